@@ -1,0 +1,3 @@
+#include "foundation/ReadError.h"
+
+bool _read_error = false;

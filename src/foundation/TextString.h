@@ -1,0 +1,79 @@
+#pragma once
+
+#include <iosfwd>
+#include <sstream>
+#include <string>
+
+// The program's own heap string: one owned NUL-terminated byte buffer, exactly
+// as long as the text, never null (the empty text owns a one-byte buffer). It
+// does no character-set work; bytes compare as unsigned values. Every change
+// reallocates, so long texts are built in an output string stream and converted
+// once.
+class TextString
+{
+public:
+    // The longest line GetLine takes: its scratch buffer holds this plus the terminator.
+    static constexpr int kMaxLine = 10239;
+    // The longest word Read takes.
+    static constexpr int kMaxWord = 1023;
+
+    TextString();
+    TextString(const char* text);
+    TextString(const TextString& other);
+    explicit TextString(const std::ostringstream& stream);
+    explicit TextString(const std::string& text);
+    ~TextString();
+
+    TextString& operator=(const TextString& other);
+    TextString& operator=(const char* text);
+
+    TextString& operator+=(const TextString& other);
+    TextString& operator+=(const char* text);
+
+    int Length() const;
+    bool IsBlank() const;
+    const char* Text() const { return m_text; }
+    operator const char*() const { return m_text; }
+
+    // Removes the last character when it is `c`; used to cut a trailing separator off a token.
+    void Chop(char c);
+
+    // Reads one line up to `delimiter`; one trailing carriage return is dropped so that
+    // files written with CR LF read the same as files written with LF.
+    void GetLine(std::istream& in, char delimiter);
+    // Reads one whitespace-delimited word.
+    std::istream& Read(std::istream& in);
+    std::ostream& Write(std::ostream& out) const;
+    std::ostream& WriteLine(std::ostream& out, char end) const;
+
+private:
+    void Replace(char* buffer);
+    static char* Duplicate(const char* text);
+
+    char* m_text;
+};
+
+int CompareText(const char* a, const char* b);
+
+inline bool operator==(const TextString& a, const TextString& b) { return CompareText(a, b) == 0; }
+inline bool operator==(const TextString& a, const char* b) { return CompareText(a, b) == 0; }
+inline bool operator==(const char* a, const TextString& b) { return CompareText(a, b) == 0; }
+inline bool operator!=(const TextString& a, const TextString& b) { return CompareText(a, b) != 0; }
+inline bool operator!=(const TextString& a, const char* b) { return CompareText(a, b) != 0; }
+inline bool operator!=(const char* a, const TextString& b) { return CompareText(a, b) != 0; }
+inline bool operator<(const TextString& a, const TextString& b) { return CompareText(a, b) < 0; }
+inline bool operator<(const TextString& a, const char* b) { return CompareText(a, b) < 0; }
+inline bool operator<(const char* a, const TextString& b) { return CompareText(a, b) < 0; }
+inline bool operator<=(const TextString& a, const TextString& b) { return CompareText(a, b) <= 0; }
+inline bool operator<=(const TextString& a, const char* b) { return CompareText(a, b) <= 0; }
+inline bool operator<=(const char* a, const TextString& b) { return CompareText(a, b) <= 0; }
+inline bool operator>(const TextString& a, const TextString& b) { return CompareText(a, b) > 0; }
+inline bool operator>(const TextString& a, const char* b) { return CompareText(a, b) > 0; }
+inline bool operator>(const char* a, const TextString& b) { return CompareText(a, b) > 0; }
+inline bool operator>=(const TextString& a, const TextString& b) { return CompareText(a, b) >= 0; }
+inline bool operator>=(const TextString& a, const char* b) { return CompareText(a, b) >= 0; }
+inline bool operator>=(const char* a, const TextString& b) { return CompareText(a, b) >= 0; }
+
+TextString operator+(const TextString& a, const TextString& b);
+TextString operator+(const TextString& a, const char* b);
+TextString operator+(const char* a, const TextString& b);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "foundation/TextString.h"
+
+#include <string>
+
+// Finding data files under the game's home folder, the program's own name, message
+// boxes that do not disturb the map view, and a few checks of text.
+
+// Reads the running executable's file name (from /proc/self/exe); runs once at
+// start-up before the first log line.
+void InitProgramName();
+// The executable's file name without its folder ("kdx"); printed in every full log line.
+const char* ExecutableName();
+// The executable's file name without its last extension.
+const char* ProgramName();
+
+// The name of a data file inside a game folder, in the form data files use:
+// "Maps" and "demo.map" give "Maps\demo.map". A name that already carries a drive,
+// a folder or starts with the folder is returned unchanged; an empty name gives "".
+TextString GameFile(TextString folder, const char* name);
+
+// Turns a name as written inside a data file ("Maps\demo.map", "OOBs/x.oob") into a
+// path on disk. Both slashes separate folders, a relative name is taken under
+// `_GameHomeDirectory`, and each component that has no exact match is matched
+// without regard to case. Components that match nothing are kept as written, so a
+// file that is about to be created gets the name asked for.
+std::string ResolveGamePath(const char* name);
+
+// The last component of the home folder.
+TextString GameFolder();
+
+// True when the path exists as given or under the home folder.
+bool FileExists(const char* path);
+
+// Waits, one second at a time and without limit, until the file can be opened for reading.
+int WaitForFile(const char* path);
+
+void SleepSeconds(unsigned seconds);
+
+// Shows a message box through the installed hook, pausing the map's edge scrolling
+// while it is up, and returns the button that closed it.
+int MessageBoxX(const char* text, const char* caption, unsigned type);
+
+// An optionally signed whole number; white space may stand anywhere except between digits.
+bool IsInteger(const char* text);
+
+// A scenario description written on one line: each backslash becomes a line break
+// (carriage return and line feed) and a blank right after it is dropped. The result
+// lives until the next call on the same thread.
+const char* BackslashToCRLF(const char* text);

@@ -1,0 +1,227 @@
+#include "foundation/BufferEncryption.h"
+
+#include <climits>
+#include <memory>
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+struct CryptCipherContextFree {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CryptCipherContext = std::unique_ptr<EVP_CIPHER_CTX, CryptCipherContextFree>;
+
+// A derived key on the stack that is wiped on every way out of its scope.
+class CryptWipedKey
+{
+public:
+    CryptWipedKey() = default;
+    CryptWipedKey(const CryptWipedKey&) = delete;
+    CryptWipedKey& operator=(const CryptWipedKey&) = delete;
+    ~CryptWipedKey() { OPENSSL_cleanse(bytes_, sizeof bytes_); }
+
+    std::span<std::uint8_t> Span() { return bytes_; }
+
+private:
+    std::uint8_t bytes_[CryptBuffer::KeyLength] = {};
+};
+
+// The library keeps a per-thread error queue; a failure we report through our own
+// status must not leave entries there for unrelated callers to find.
+static CryptStatus Fail(CryptStatus status)
+{
+    ERR_clear_error();
+    return status;
+}
+
+static const EVP_CIPHER* CbcCipherForKey(std::size_t keyLength)
+{
+    switch (keyLength) {
+    case 16:
+        return EVP_aes_128_cbc();
+    case 24:
+        return EVP_aes_192_cbc();
+    case 32:
+        return EVP_aes_256_cbc();
+    default:
+        return nullptr;
+    }
+}
+
+// The cipher interface counts in int; one block of padding must still fit.
+static bool FitsCipherLength(std::size_t length)
+{
+    return length <= static_cast<std::size_t>(INT_MAX) - CryptBuffer::BlockLength;
+}
+
+static bool IsWholeBlocks(std::size_t length)
+{
+    return length > 0 && length % CryptBuffer::BlockLength == 0;
+}
+
+const char* CryptStatusText(CryptStatus status)
+{
+    switch (status) {
+    case CryptStatus::Ok:
+        return "no error";
+    case CryptStatus::BadArgument:
+        return "invalid key, salt or iteration count";
+    case CryptStatus::BadLength:
+        return "enciphered data, salt or initialisation vector of a wrong length";
+    case CryptStatus::RandomFailed:
+        return "no random bytes from the system";
+    case CryptStatus::DeriveFailed:
+        return "key derivation failed";
+    case CryptStatus::CipherFailed:
+        return "cipher failure";
+    case CryptStatus::DecryptFailed:
+        return "decryption failed (wrong password or damaged data)";
+    }
+    return "unknown status";
+}
+
+CryptStatus CryptBuffer::RandomBytes(std::span<std::uint8_t> buffer)
+{
+    if (buffer.empty())
+        return CryptStatus::Ok;
+    if (buffer.size() > static_cast<std::size_t>(INT_MAX))
+        return CryptStatus::BadLength;
+    if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1)
+        return Fail(CryptStatus::RandomFailed);
+    return CryptStatus::Ok;
+}
+
+CryptStatus CryptBuffer::DeriveKey(std::string_view password, std::span<const std::uint8_t> salt,
+                                   int iterations, std::span<std::uint8_t> key)
+{
+    if (salt.empty() || key.empty() || iterations < 1)
+        return CryptStatus::BadArgument;
+    if (password.size() > static_cast<std::size_t>(INT_MAX) ||
+        salt.size() > static_cast<std::size_t>(INT_MAX) || key.size() > static_cast<std::size_t>(INT_MAX))
+        return CryptStatus::BadLength;
+    // An empty view may hold no pointer at all; the derivation wants a real one.
+    const char* passwordBytes = password.empty() ? "" : password.data();
+    if (PKCS5_PBKDF2_HMAC(passwordBytes, static_cast<int>(password.size()), salt.data(),
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                          static_cast<int>(key.size()), key.data()) != 1) {
+        OPENSSL_cleanse(key.data(), key.size());
+        return Fail(CryptStatus::DeriveFailed);
+    }
+    return CryptStatus::Ok;
+}
+
+CryptStatus CryptBuffer::Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
+                                 ByteBuffer& iv, ByteBuffer& enciphered)
+{
+    ByteBuffer newIv(BlockLength);
+    ByteBuffer out;
+    CryptStatus status = CryptStatus::Ok;
+    const EVP_CIPHER* cipher = CbcCipherForKey(key.size());
+    if (!cipher)
+        status = CryptStatus::BadArgument;
+    else if (!FitsCipherLength(data.size()))
+        status = CryptStatus::BadLength;
+    else
+        status = RandomBytes(newIv);
+
+    if (status == CryptStatus::Ok) {
+        CryptCipherContext context(EVP_CIPHER_CTX_new());
+        out.resize(data.size() + BlockLength);
+        int updateLength = 0;
+        int finalLength = 0;
+        if (!context || EVP_EncryptInit_ex(context.get(), cipher, nullptr, key.data(), newIv.data()) != 1 ||
+            EVP_EncryptUpdate(context.get(), out.data(), &updateLength, data.data(),
+                              static_cast<int>(data.size())) != 1 ||
+            EVP_EncryptFinal_ex(context.get(), out.data() + updateLength, &finalLength) != 1)
+            status = Fail(CryptStatus::CipherFailed);
+        else
+            out.resize(static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength));
+    }
+
+    if (status != CryptStatus::Ok) {
+        iv.clear();
+        enciphered.clear();
+        return status;
+    }
+    iv = std::move(newIv);
+    enciphered = std::move(out);
+    return CryptStatus::Ok;
+}
+
+CryptStatus CryptBuffer::Decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> enciphered,
+                                 std::span<const std::uint8_t> iv, ByteBuffer& plain)
+{
+    ByteBuffer out;
+    CryptStatus status = CryptStatus::Ok;
+    const EVP_CIPHER* cipher = CbcCipherForKey(key.size());
+    if (!cipher)
+        status = CryptStatus::BadArgument;
+    else if (iv.size() != BlockLength || !IsWholeBlocks(enciphered.size()) ||
+             !FitsCipherLength(enciphered.size()))
+        status = CryptStatus::BadLength;
+
+    if (status == CryptStatus::Ok) {
+        // The cipher reads the vector from its own copy, so the caller's stays as it was.
+        CryptCipherContext context(EVP_CIPHER_CTX_new());
+        out.resize(enciphered.size() + BlockLength);
+        int updateLength = 0;
+        int finalLength = 0;
+        if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||
+            EVP_DecryptUpdate(context.get(), out.data(), &updateLength, enciphered.data(),
+                              static_cast<int>(enciphered.size())) != 1)
+            status = Fail(CryptStatus::CipherFailed);
+        else if (EVP_DecryptFinal_ex(context.get(), out.data() + updateLength, &finalLength) != 1)
+            status = Fail(CryptStatus::DecryptFailed);
+        else
+            out.resize(static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength));
+    }
+
+    if (status != CryptStatus::Ok) {
+        plain.clear();
+        return status;
+    }
+    plain = std::move(out);
+    return CryptStatus::Ok;
+}
+
+CryptStatus CryptBuffer::EncryptWithPassword(std::string_view password, int iterations,
+                                             std::span<const std::uint8_t> plain, ByteBuffer& salt,
+                                             ByteBuffer& iv, ByteBuffer& enciphered)
+{
+    ByteBuffer newSalt(SaltLength);
+    CryptWipedKey key;
+    CryptStatus status = RandomBytes(newSalt);
+    if (status == CryptStatus::Ok)
+        status = DeriveKey(password, newSalt, iterations, key.Span());
+    if (status == CryptStatus::Ok)
+        status = Encrypt(key.Span(), plain, iv, enciphered);
+
+    if (status != CryptStatus::Ok) {
+        salt.clear();
+        iv.clear();
+        enciphered.clear();
+        return status;
+    }
+    salt = std::move(newSalt);
+    return CryptStatus::Ok;
+}
+
+CryptStatus CryptBuffer::DecryptWithPassword(std::string_view password, int iterations,
+                                             std::span<const std::uint8_t> salt,
+                                             std::span<const std::uint8_t> iv,
+                                             std::span<const std::uint8_t> enciphered, ByteBuffer& plain)
+{
+    if (salt.size() != SaltLength) {
+        plain.clear();
+        return CryptStatus::BadLength;
+    }
+    CryptWipedKey key;
+    CryptStatus status = DeriveKey(password, salt, iterations, key.Span());
+    if (status == CryptStatus::Ok)
+        status = Decrypt(key.Span(), enciphered, iv, plain);
+    else
+        plain.clear();
+    return status;
+}

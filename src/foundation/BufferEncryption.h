@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Password-based encryption of byte buffers: the key is derived from the password
+// and a random salt with PBKDF2 over HMAC-SHA-256, the data is enciphered with
+// AES in CBC mode with PKCS#7 padding under a random initialisation vector.
+//
+// CBC carries no authentication. A wrong password, salt or initialisation vector
+// almost always fails the padding check, but not always (and a changed
+// initialisation vector only garbles the first block), so a caller must still
+// check the form of what it deciphers before it uses it.
+//
+// Passwords and keys are never logged or kept: every derived key is wiped before
+// the function that derived it returns.
+
+using ByteBuffer = std::vector<std::uint8_t>;
+
+enum class CryptStatus {
+    Ok = 0,
+    BadArgument,   // empty key or salt, a key of no AES size, an iteration count below 1
+    BadLength,     // enciphered data not a whole, non-zero number of blocks, or a wrong-sized salt or vector
+    RandomFailed,  // the system's random generator gave no bytes
+    DeriveFailed,  // the key derivation failed
+    CipherFailed,  // the cipher could not be set up or run
+    DecryptFailed, // the padding check failed: wrong password, salt, vector or damaged data
+};
+
+// A short description of a status for error messages; it holds no secret.
+const char* CryptStatusText(CryptStatus status);
+
+// A family of stateless functions; each returns the status of the first step that
+// failed, CryptStatus::Ok when all succeeded. Outputs are built aside and handed
+// over only on success: on failure every output vector is left empty.
+class CryptBuffer
+{
+public:
+    static constexpr std::size_t SaltLength = 8;
+    static constexpr std::size_t KeyLength = 32; // AES-256
+    static constexpr std::size_t BlockLength = 16;
+
+    CryptBuffer() = delete;
+
+    // Fills the buffer with bytes from the system's cryptographic generator.
+    static CryptStatus RandomBytes(std::span<std::uint8_t> buffer);
+
+    // PBKDF2-HMAC-SHA-256 of the password and salt into the whole of key.
+    static CryptStatus DeriveKey(std::string_view password, std::span<const std::uint8_t> salt,
+                                 int iterations, std::span<std::uint8_t> key);
+
+    // Enciphers data under key (16, 24 or 32 bytes); iv becomes a fresh random block.
+    static CryptStatus Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
+                               ByteBuffer& iv, ByteBuffer& enciphered);
+
+    // Deciphers data enciphered by Encrypt; the caller's iv is not changed.
+    static CryptStatus Decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> enciphered,
+                               std::span<const std::uint8_t> iv, ByteBuffer& plain);
+
+    // Derives a key from the password and a fresh random salt, then enciphers.
+    static CryptStatus EncryptWithPassword(std::string_view password, int iterations,
+                                           std::span<const std::uint8_t> plain, ByteBuffer& salt,
+                                           ByteBuffer& iv, ByteBuffer& enciphered);
+
+    // Derives the key from the password and the stored salt, then deciphers.
+    static CryptStatus DecryptWithPassword(std::string_view password, int iterations,
+                                           std::span<const std::uint8_t> salt,
+                                           std::span<const std::uint8_t> iv,
+                                           std::span<const std::uint8_t> enciphered, ByteBuffer& plain);
+};

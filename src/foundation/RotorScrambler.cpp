@@ -1,0 +1,163 @@
+#include "foundation/RotorScrambler.h"
+
+#include <algorithm>
+#include <cstring>
+
+Rotor::Rotor()
+{
+    for (int i = 0; i < kSize; ++i)
+        Connect(i, i);
+}
+
+bool Rotor::SetPosition(unsigned char position)
+{
+    if (!IsPrintable(position))
+        return false;
+    m_position = position;
+    return true;
+}
+
+bool Rotor::SetNotch(unsigned char notch)
+{
+    if (!IsPrintable(notch))
+        return false;
+    m_notch = notch;
+    return true;
+}
+
+void Rotor::Advance()
+{
+    m_position = static_cast<unsigned char>(kFirst + (Offset() + 1) % kSize);
+}
+
+void Rotor::Connect(int input, int output)
+{
+    m_forward[static_cast<std::size_t>(input)] = static_cast<unsigned char>(kFirst + output);
+    m_inverse[static_cast<std::size_t>(output)] = static_cast<unsigned char>(kFirst + input);
+}
+
+unsigned char Rotor::Forward(unsigned char c) const
+{
+    if (!IsPrintable(c))
+        return c;
+    const int entry = (c - kFirst + Offset()) % kSize;
+    const int substitute = m_forward[static_cast<std::size_t>(entry)] - kFirst;
+    return static_cast<unsigned char>(kFirst + (substitute - Offset() + kSize) % kSize);
+}
+
+unsigned char Rotor::Backward(unsigned char c) const
+{
+    if (!IsPrintable(c))
+        return c;
+    const int entry = (c - kFirst + Offset()) % kSize;
+    const int substitute = m_inverse[static_cast<std::size_t>(entry)] - kFirst;
+    return static_cast<unsigned char>(kFirst + (substitute - Offset() + kSize) % kSize);
+}
+
+static int DrawCharacterOffset(Random& generator)
+{
+    // A draw is below 1, so the product stays below kSize; the clamp only guards a
+    // generator that breaks that promise.
+    return std::clamp(static_cast<int>(Rotor::kSize * generator.Fraction()), 0, Rotor::kSize - 1);
+}
+
+// Picks one of the unused indexes with equal chance: each unused index met in
+// order takes the place of the choice when 1 / count beats a fresh draw.
+static int ChooseUnused(Random& generator, const std::array<bool, Rotor::kSize>& used)
+{
+    RandomChooser chooser(&generator);
+    int choice = -1;
+    for (int j = 0; j < Rotor::kSize; ++j)
+        if (!used[static_cast<std::size_t>(j)] && chooser.TakeEqual())
+            choice = j;
+    return choice;
+}
+
+void Rotor::Wire(Random& generator)
+{
+    m_position = static_cast<unsigned char>(kFirst + DrawCharacterOffset(generator));
+    m_notch = static_cast<unsigned char>(kFirst + DrawCharacterOffset(generator));
+    std::array<bool, kSize> used{};
+    for (int i = 0; i < kSize; ++i) {
+        const int j = ChooseUnused(generator, used);
+        used[static_cast<std::size_t>(j)] = true;
+        Connect(i, j);
+    }
+}
+
+void Rotor::WireAsReflector(Random& generator)
+{
+    m_position = kFirst;
+    m_notch = kFirst;
+    std::array<bool, kSize> used{};
+    for (int a = 0; a < kSize; ++a) {
+        if (used[static_cast<std::size_t>(a)])
+            continue;
+        const int b = ChooseUnused(generator, used);
+        used[static_cast<std::size_t>(a)] = true;
+        used[static_cast<std::size_t>(b)] = true;
+        Connect(a, b);
+        Connect(b, a);
+    }
+}
+
+RotorScrambler::RotorScrambler(int rotorCount) : m_rotors(static_cast<std::size_t>(std::max(rotorCount, 0)))
+{
+}
+
+void RotorScrambler::SetWiring(Random& generator)
+{
+    for (Rotor& rotor : m_rotors)
+        rotor.Wire(generator);
+    m_reflector.WireAsReflector(generator);
+}
+
+void RotorScrambler::SetWiring(uint32_t seed)
+{
+    RandomSC generator(seed);
+    SetWiring(generator);
+}
+
+void RotorScrambler::SetWiring(std::string_view text)
+{
+    RandomSC generator(text, 1);
+    SetWiring(generator);
+}
+
+// Odometer stepping: the first rotor always moves; a rotor that arrives at its
+// notch carries the next one along.
+void RotorScrambler::Step()
+{
+    for (Rotor& rotor : m_rotors) {
+        rotor.Advance();
+        if (!rotor.AtNotch())
+            break;
+    }
+}
+
+char RotorScrambler::Scramble(char c)
+{
+    Step();
+    auto u = static_cast<unsigned char>(c);
+    if (!Rotor::IsPrintable(u))
+        return c;
+    for (const Rotor& rotor : m_rotors)
+        u = rotor.Forward(u);
+    u = m_reflector.Forward(u);
+    for (auto rotor = m_rotors.rbegin(); rotor != m_rotors.rend(); ++rotor)
+        u = rotor->Backward(u);
+    return static_cast<char>(u);
+}
+
+const char* RotorScrambler::ScrambleText(const char* text)
+{
+    if (!text)
+        text = "";
+    // Built aside so that the text may be this object's own previous result.
+    const std::size_t length = std::strlen(text);
+    std::vector<char> output(length + 1, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        output[i] = Scramble(text[i]);
+    m_output.swap(output);
+    return m_output.data();
+}

@@ -1,0 +1,222 @@
+#include "foundation/CountingStreamBuffer.h"
+#include "foundation/ReadError.h"
+#include "foundation/TextString.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace
+{
+class CountingStreamBufferTest : public testing::Test
+{
+protected:
+    void SetUp() override { ClearReadError(); }
+    void TearDown() override { ClearReadError(); }
+};
+
+// Reads every line through a counting buffer and returns the line it ends on.
+int LinesReadThrough(const std::string& text, int* lines_seen = nullptr)
+{
+    std::istringstream source(text);
+    CountingStreamBuffer counter(source.rdbuf());
+    std::istream in(&counter);
+    TextString line;
+    int seen = 0;
+    for (line.GetLine(in, '\n'); in; line.GetLine(in, '\n'))
+        ++seen;
+    if (lines_seen)
+        *lines_seen = seen;
+    EXPECT_EQ(counter.ErrorLine(), 0);
+    return counter.Line();
+}
+} // namespace
+
+TEST_F(CountingStreamBufferTest, CountsLinesAlikeForLineFeedAndCarriageReturnLineFeed)
+{
+    struct Case
+    {
+        const char* text;
+        int line;
+        int seen;
+    } cases[] = {
+        {"", 1, 0},
+        {"a\nb\nc\n", 4, 3},
+        {"a\r\nb\r\nc\r\n", 4, 3},
+        {"a\nb\nc", 3, 3},
+        {"a\r\nb\r\nc", 3, 3},
+        {"\n\n\n", 4, 3},
+        {"\r\n\r\n", 3, 2},
+    };
+    for (const Case& c : cases) {
+        int seen = 0;
+        EXPECT_EQ(LinesReadThrough(c.text, &seen), c.line) << c.text;
+        EXPECT_EQ(seen, c.seen) << c.text;
+    }
+}
+
+TEST_F(CountingStreamBufferTest, PassesEveryCharacterThroughAndCountsThem)
+{
+    std::string text = "12 ab\r\n-3\n\x01\xff";
+    std::istringstream source(text);
+    CountingStreamBuffer counter(source.rdbuf());
+    std::istream in(&counter);
+    std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(copy, text);
+    EXPECT_EQ(counter.Line(), 3);
+    EXPECT_EQ(counter.Column(), 2);
+    EXPECT_EQ(counter.Count(), static_cast<std::int64_t>(text.size()));
+
+    std::istringstream source2("12 Union\n7\n");
+    CountingStreamBuffer counter2(source2.rdbuf());
+    std::istream in2(&counter2);
+    int number = 0;
+    TextString word;
+    in2 >> number;
+    word.Read(in2);
+    EXPECT_EQ(number, 12);
+    EXPECT_STREQ(word, "Union");
+    EXPECT_EQ(counter2.Line(), 1);
+    EXPECT_EQ(counter2.Count(), 8);
+    in2 >> number;
+    EXPECT_EQ(number, 7);
+    EXPECT_EQ(counter2.Line(), 2);
+}
+
+TEST_F(CountingStreamBufferTest, ErrorLineIsTheLineWhoseEndWasReadAfterTheError)
+{
+    std::string text;
+    for (int i = 1; i <= 12; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    std::istringstream source(text);
+    CountingStreamBuffer counter(source.rdbuf());
+    std::istream in(&counter);
+    TextString line;
+    for (int i = 1; i <= 6; ++i)
+        line.GetLine(in, '\n');
+    TextString word;
+    word.Read(in);
+    EXPECT_STREQ(word, "line");
+    SetReadError();
+    EXPECT_EQ(counter.ReportLine(), 7);
+    line.GetLine(in, '\n');
+    EXPECT_EQ(counter.ErrorLine(), 7);
+    while (in)
+        line.GetLine(in, '\n');
+    EXPECT_EQ(counter.ErrorLine(), 7);
+    EXPECT_EQ(counter.ReportLine(), 7);
+    EXPECT_EQ(counter.Line(), 13);
+}
+
+TEST_F(CountingStreamBufferTest, ErrorOnALastLineWithoutLineFeedReportsTheCurrentLine)
+{
+    std::istringstream source("a\nb\nbad");
+    CountingStreamBuffer counter(source.rdbuf());
+    std::istream in(&counter);
+    TextString line;
+    line.GetLine(in, '\n');
+    line.GetLine(in, '\n');
+    SetReadError();
+    line.GetLine(in, '\n');
+    EXPECT_STREQ(line, "bad");
+    EXPECT_EQ(counter.ErrorLine(), 0);
+    EXPECT_EQ(counter.ReportLine(), 3);
+}
+
+TEST_F(CountingStreamBufferTest, PuttingBackALineFeedRestoresTheCounts)
+{
+    std::istringstream source("ab\ncd\n");
+    CountingStreamBuffer counter(source.rdbuf());
+    std::istream in(&counter);
+    EXPECT_EQ(in.get(), 'a');
+    EXPECT_EQ(in.get(), 'b');
+    int line = counter.Line(), column = counter.Column();
+    std::int64_t count = counter.Count();
+    EXPECT_EQ(in.get(), '\n');
+    EXPECT_EQ(counter.Line(), 2);
+    EXPECT_EQ(counter.Column(), 0);
+
+    in.unget();
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(counter.Line(), line);
+    EXPECT_EQ(counter.Column(), column);
+    EXPECT_EQ(counter.Count(), count);
+    EXPECT_EQ(in.get(), '\n');
+
+    EXPECT_EQ(in.get(), 'c');
+    in.putback('c');
+    EXPECT_EQ(counter.Column(), 0);
+    EXPECT_EQ(in.get(), 'c');
+    EXPECT_EQ(in.get(), 'd');
+    EXPECT_EQ(counter.Column(), 2);
+}
+
+TEST_F(CountingStreamBufferTest, RewindsOnlyToTheStart)
+{
+    std::istringstream source("a\nb\nc\n");
+    CountingStreamBuffer counter(source.rdbuf());
+    std::istream in(&counter);
+    TextString line;
+    line.GetLine(in, '\n');
+    SetReadError();
+    line.GetLine(in, '\n');
+    EXPECT_EQ(counter.ErrorLine(), 2);
+    ClearReadError();
+
+    in.seekg(1);
+    EXPECT_TRUE(in.fail());
+    in.clear();
+    EXPECT_EQ(counter.Line(), 3);
+    in.seekg(1, std::ios_base::beg);
+    EXPECT_TRUE(in.fail());
+    in.clear();
+    in.seekg(0, std::ios_base::end);
+    EXPECT_TRUE(in.fail());
+    in.clear();
+    EXPECT_EQ(counter.Line(), 3);
+    EXPECT_EQ(counter.Count(), 4);
+
+    in.seekg(0);
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(counter.Line(), 1);
+    EXPECT_EQ(counter.Column(), 0);
+    EXPECT_EQ(counter.Count(), 0);
+    EXPECT_EQ(counter.ErrorLine(), 2);
+    line.GetLine(in, '\n');
+    EXPECT_STREQ(line, "a");
+
+    in.seekg(0, std::ios_base::beg);
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(counter.Line(), 1);
+    line.GetLine(in, '\n');
+    EXPECT_STREQ(line, "a");
+}
+
+TEST_F(CountingStreamBufferTest, ReadsThroughAFileBuffer)
+{
+    std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "kdx-counting.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "first\r\nsecond\r\nthird";
+    }
+    std::filebuf file;
+    ASSERT_TRUE(file.open(path, std::ios::in | std::ios::binary));
+    CountingStreamBuffer counter(&file);
+    std::istream in(&counter);
+    TextString line;
+    line.GetLine(in, '\n');
+    EXPECT_STREQ(line, "first");
+    in.unget();
+    EXPECT_EQ(counter.Line(), 1);
+    EXPECT_EQ(in.get(), '\n');
+    line.GetLine(in, '\n');
+    EXPECT_STREQ(line, "second");
+    line.GetLine(in, '\n');
+    EXPECT_STREQ(line, "third");
+    EXPECT_EQ(counter.Line(), 3);
+    file.close();
+    std::filesystem::remove(path);
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "foundation/List.h"
+#include "foundation/TextString.h"
+#include "model/Direction.h"
+#include "model/Hex.h"
+#include "model/MapLabel.h"
+
+// " at (c, r)", appended to messages about a hex.
+TextString AtHexText(int c, int r);
+
+// The battlefield: width by height hexes with the elevation scale, the place-name
+// labels and the orientation of the compass rose. The engine object derives from
+// it, so every rule queries terrain, elevation and hexside features here.
+//
+// Two-sided hexside features (Part of the Hex tables) are kept on both hexes that
+// share the hexside: every operation that changes features through the map, and
+// every whole-map change that ends with the symmetry pass, keeps them so.
+class Map
+{
+  public:
+    using LabelNode = List<MapLabel>::Node;
+
+    // The version of a map made in memory.
+    static constexpr int kMemoryVersion = 2;
+    // The largest width or height a map may have; a reader refuses larger sizes.
+    static constexpr int kMaxSide = 1024;
+    static constexpr int kDefaultContourInterval = 30;
+    // Compass orientations 0..7: "N", "NE", "E", "SE", "S", "SW", "W", "NW" at the top.
+    static constexpr int kOrientations = 8;
+
+    // A map of the given size (each clamped to 1..kMaxSide), every hex Clear at
+    // level 0 without features, no labels.
+    explicit Map(int width = 1, int height = 1);
+    Map(const Map& other);
+    Map& operator=(const Map& other);
+    ~Map() = default;
+
+    static bool IsValidSize(int width, int height)
+    {
+        return width >= 1 && width <= kMaxSide && height >= 1 && height <= kMaxSide;
+    }
+
+    int Version() const { return _version; }
+    void SetVersion(int version) { _version = version; }
+    int Width() const { return _width; }
+    int Height() const { return _height; }
+    int BaseElevation() const { return _base_elevation; }
+    void SetBaseElevation(int feet) { _base_elevation = feet; }
+    int ContourInterval() const { return _contour_interval; }
+    void SetContourInterval(int feet) { _contour_interval = feet; }
+    int ContourFlag() const { return _contour_flag; }
+    void SetContourFlag(int flag) { _contour_flag = flag; }
+    int Orientation() const { return _orientation; }
+    // Refuses a value outside 0..7 and keeps the old one.
+    bool SetOrientation(int orientation);
+    // The compass name the view shows for a hex direction under this map's
+    // orientation; "" for a value that is not one of the six directions.
+    const char* CompassName(Direction d) const;
+
+    // Back to a 1 x 1 map of one new hex, no labels and default elevation scale;
+    // the version is kept.
+    void Clear();
+    // Changes the size, keeping the hexes that lie on both the old and the new
+    // map. Returns false, changing nothing, for a size outside 1..kMaxSide.
+    bool Resize(int width, int height);
+    // Moves the whole map by (dc, dr), dc rounded away from zero to an even
+    // number so that column parity, and with it every neighbour, is kept.
+    void Shift(int dc, int dr);
+    // Copies another map onto this one at offset (dc, dr), with its labels.
+    void Paste(const Map& other, int dc, int dr);
+    // Copies every two-sided feature onto the neighbour across its hexside.
+    void MakeSidesSymmetric();
+    void MakeSideSymmetric(int c, int r, Direction d);
+    // With contour flag 1: levels doubled and the interval halved.
+    void HalveContours();
+
+    // Queries. The callers test OnMap first; a hex off the map reads as a
+    // Blocked hex at level 0 without features.
+    bool OnMap(int c, int r) const { return c >= 0 && c < _width && r >= 0 && r < _height; }
+    const Hex& HexAt(int c, int r) const { return OnMap(c, r) ? _grid[Index(c, r)] : OffMapHex(); }
+    int Terrain(int c, int r) const { return HexAt(c, r).Terrain(); }
+    int Level(int c, int r) const { return HexAt(c, r).Level(); }
+    int Elevation(int c, int r) const { return Level(c, r) * _contour_interval + _base_elevation; }
+    DirectionSet SideSet(int c, int r, int kind) const { return HexAt(c, r).Sides(kind); }
+    bool IsNotClear(int c, int r) const { return Terrain(c, r) != TerrainClear; }
+    bool IsForestOrTown(int c, int r) const
+    {
+        int t = Terrain(c, r);
+        return t == TerrainTown || t == TerrainForest;
+    }
+    // The hex and every neighbour on the map are Forest or Town.
+    bool WithinForestOrTown(int c, int r) const;
+    bool IsFord(int c, int r) const { return HexAt(c, r).IsFord(); }
+    const char* TerrainName(int c, int r) const { return HexAt(c, r).TerrainName(); }
+    // (c2, r2) is the neighbour of (c1, r1) in direction d: a Creek or Cut on the
+    // first hex's side, or a Cut on the second hex's side facing back.
+    bool HasCreekOrCut(int c1, int r1, int c2, int r2, Direction d) const;
+    // No road of any kind crosses the hexside and HasCreekOrCut holds.
+    bool HexsideObstacle(int c1, int r1, int c2, int r2, Direction d) const;
+    // The neighbour of (c, r) in direction d when it lies on the map.
+    bool Adjacent(Direction d, int c, int r, HexCoor& neighbour) const;
+    // The square of the given radius around (c, r), cut to the map.
+    void ClampBox(int c, int r, int radius, int& firstColumn, int& lastColumn, int& firstRow,
+                  int& lastRow) const;
+    // Hex::Description with this map's elevation scale, then AtHexText.
+    TextString HexDescription(int c, int r) const;
+
+    // Changes of single hexes; a hex off the map is left alone.
+    void SetTerrain(int c, int r, int terrain);
+    void SetLevel(int c, int r, int level);
+    // Replaces one kind's whole set of a hex, as a map file stores it; not mirrored.
+    void SetSideSet(int c, int r, int kind, DirectionSet sides);
+    // Hex::AddSide, mirrored onto the neighbour for two-sided kinds.
+    void AddSide(int c, int r, Direction d, int kind);
+    void RemoveSide(int c, int r, Direction d, int kind);
+
+    // Labels.
+    const List<MapLabel>& Labels() const { return _labels; }
+    List<MapLabel>& Labels() { return _labels; }
+    // Inserts before `before`, or appends when it is null.
+    LabelNode* AddLabel(const MapLabel& label, LabelNode* before = nullptr);
+    // Inserts before the first label whose text is greater, so that a list in
+    // text order stays so and equal texts keep their arrival order.
+    LabelNode* MergeLabel(const MapLabel& label);
+    // The label nearest to the point (squared distance), the first in list order
+    // on ties; null for an empty list.
+    LabelNode* NearestLabel(double x, double y) const;
+    // Replaces the labels by the label lines up to the end of the data. A line
+    // that is not a whole label is a data error: the read-error flag is set and
+    // the result is false (the labels read before it are kept).
+    bool ReadLabels(std::istream& in);
+    // Every label line; true when the stream is still good.
+    bool WriteLabels(std::ostream& out) const;
+
+  protected:
+    // The writable hex, null off the map.
+    Hex* HexPointer(int c, int r) { return OnMap(c, r) ? &_grid[Index(c, r)] : nullptr; }
+
+  private:
+    int Index(int c, int r) const { return c * _height + r; }
+    static const Hex& OffMapHex();
+    static bool Neighbour(Direction d, int c, int r, int& nc, int& nr);
+
+    // Removes the features of kinds Stream to Cut that face off the map from a
+    // border column or row; roads are kept, they may run off the map.
+    void CleanLeftColumn(int c);
+    void CleanRightColumn(int c);
+    void CleanTopRow(int r);
+    void CleanBottomRow(int r);
+    void CleanSides(int c, int r, DirectionSet facingOff);
+
+    int _version = kMemoryVersion;
+    int _width = 1;
+    int _height = 1;
+    std::vector<Hex> _grid; // [column][row], column-major
+    int _base_elevation = 0;
+    int _contour_interval = kDefaultContourInterval;
+    int _contour_flag = 0;
+    List<MapLabel> _labels;
+    int _orientation = 0;
+};

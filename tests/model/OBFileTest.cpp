@@ -246,6 +246,7 @@ TEST(OBFileTest, MalformedFilesNameTheLineAndLeaveNothingBehind)
         {"wagon without a name", "3\nUnion S 500 0\nConfederate S 500 0 Rebel Supply Wagon\n", 2},
         {"organisation without a name", "3\nUnion B\n\tBegin\n\tEnd\n" + std::string(kWagons), 2},
         {"gunboat without a name at the end", "3\nUnion G.2 100 2 t 0 9", 2},
+        {"name longer than a line", head + "\tU 420 3 I R 0 5 " + std::string(10240, 'x') + "\n", 4},
         {"truncated unit line", head + "\tU 420 3", 4},
         {"truncated before Begin", "3\nUnion B Brigade\n", 3},
         {"missing Begin", "3\nUnion B Brigade\n\tU 420 3 I R 0 5 Regiment\n", 3},

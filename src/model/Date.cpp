@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "foundation/Logging.h"
 #include "foundation/ReadError.h"
 
 namespace
@@ -93,10 +94,15 @@ TextString Date::NumericText() const
 
 bool Date::Read(std::istream& in)
 {
+    TraceScope trace(3, "Date::Read");
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     if (!(in >> year >> month >> day >> hour >> minute))
         return false;
     if (!IsValid(year, month, day, hour, minute)) {
+        if (_loglevel >= 2)
+            logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "Date::Read",
+                  "in %s(), date %d %d %d %d %d outside the calendar", "Date::Read", year, month, day, hour,
+                  minute);
         SetReadError();
         in.setstate(std::ios::failbit);
         return false;

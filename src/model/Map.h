@@ -7,6 +7,7 @@
 #include "foundation/TextString.h"
 #include "model/Direction.h"
 #include "model/Hex.h"
+#include "model/MapFile.h"
 #include "model/MapLabel.h"
 
 // " at (c, r)", appended to messages about a hex.
@@ -16,9 +17,9 @@ TextString AtHexText(int c, int r);
 // labels and the orientation of the compass rose. The engine object derives from
 // it, so every rule queries terrain, elevation and hexside features here.
 //
-// Two-sided hexside features (Part of the Hex tables) are kept on both hexes that
-// share the hexside: every operation that changes features through the map, and
-// every whole-map change that ends with the symmetry pass, keeps them so.
+// Two-sided hexside features (every kind but Embank and Cut) are kept on both
+// hexes that share the hexside: AddSide and RemoveSide mirror them, and Resize
+// and Paste end with the symmetry pass. SetSideSet and Shift do not.
 class Map
 {
   public:
@@ -135,6 +136,40 @@ class Map
     bool ReadLabels(std::istream& in);
     // Every label line; true when the stream is still good.
     bool WriteLabels(std::ostream& out) const;
+
+    // Map file: grids, reader and writer (MapFile.cpp; versions, format settings
+    // and options in MapFile.h, the layout in docs/formats.md).
+    // The whole file. A refused file leaves the map unchanged, sets the read-error
+    // flag and is reported as "<fileName> file data error, at or before line <n>"
+    // ("map" without a name); `error`, when given, receives the reason as well.
+    bool Read(std::istream& in, const char* fileName = nullptr);
+    bool Read(std::istream& in, const char* fileName, const MapFileOptions& options,
+              MapFileError* error = nullptr);
+    // The whole file in the current version, its grids sealed (or as the options ask).
+    bool Write(std::ostream& out) const;
+    bool Write(std::ostream& out, const MapFileOptions& options, MapFileError* error = nullptr) const;
+    // One grid of height lines of width characters, through the character
+    // substitution when this map's version scrambles grids (the writers always
+    // pass it). A line shorter than the width, or a character that is no level,
+    // refuses the grid; an invalid hexside character is reported on standard
+    // error and read as no feature.
+    bool GroundRead(std::istream& in);
+    bool LevelRead(std::istream& in);
+    bool SideRead(std::istream& in, int kind);
+    bool GroundWrite(std::ostream& out) const;
+    bool LevelWrite(std::ostream& out) const;
+    bool SideWrite(std::ostream& out, int kind) const;
+    // No hex carries a feature of this kind; the writer leaves such a grid out.
+    bool SideGridEmpty(int kind) const;
+    // The terrain grid ahead holds something other than terrain letters.
+    static bool MapGibberish(std::istream& in, int width, int height, bool substitution);
+    // A sub-map reference after its keyword line: the window of another map file.
+    bool ReadSub(std::istream& in);
+    // Without rescale: levels made to start at 0 and cut at 26, returning the
+    // lowest level; with rescale: every level times 128 / 26.
+    int NormalizeLevels(bool rescale);
+    // Wires the character substitution from this map's size and the text.
+    void SetSubstitution(const char* text) const;
 
   protected:
     // The writable hex, null off the map.

@@ -3,8 +3,11 @@
 #include <istream>
 #include <ostream>
 
+#include "foundation/Logging.h"
+
 bool MapLabel::Read(std::istream& in)
 {
+    TraceScope trace(3, "MapLabel::Read");
     LabelCoor where;
     int sz = 0, align = 0, col = 0;
     if (!where.Read(in) || !(in >> sz >> align >> col))

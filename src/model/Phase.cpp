@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "foundation/Logging.h"
 #include "foundation/ReadError.h"
 
 const char* PhaseName(int phase)
@@ -48,6 +49,7 @@ char SideLetter(int side)
 
 bool Phase::Next(int firstSide, int minutesPerTurn, bool phasePlay, bool meleePhase)
 {
+    TraceScope trace(2, "Phase::Next");
     if (phasePlay)
         return NextInPhasePlay(firstSide, minutesPerTurn);
     if (meleePhase)
@@ -141,6 +143,7 @@ TextString Phase::Title(bool phasePlay) const
 
 bool Phase::Read(std::istream& in)
 {
+    TraceScope trace(1, "Phase::Read");
     Date date;
     if (!date.Read(in))
         return false;
@@ -148,6 +151,10 @@ bool Phase::Read(std::istream& in)
     if (!(in >> side >> phase >> turn >> lastTurn))
         return false;
     if ((side != 0 && side != 1) || phase < 0 || phase >= kPhases || lastTurn < 1) {
+        if (_loglevel >= 2)
+            logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "Phase::Read",
+                  "in %s(), side %d, phase %d, last turn %d out of range", "Phase::Read", side, phase,
+                  lastTurn);
         SetReadError();
         in.setstate(std::ios::failbit);
         return false;
@@ -162,6 +169,7 @@ bool Phase::Read(std::istream& in)
 
 std::ostream& Phase::Write(std::ostream& out) const
 {
+    TraceScope trace(1, "Phase::Write");
     Date::Write(out);
     return out << ' ' << _side << ' ' << _phase << ' ' << _turn << ' ' << _last_turn;
 }

@@ -15,9 +15,15 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* OrEmpty(const char* text) { return text ? text : ""; }
+const char* OrEmpty(const char* text)
+{
+    return text ? text : "";
+}
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // What follows the last folder separator (the whole text when there is none).
 std::string LastComponent(const std::string& path)
@@ -35,8 +41,7 @@ std::string ReadExecutableName()
     return LastComponent(std::string(buffer.data(), static_cast<size_t>(length)));
 }
 
-struct ProgramNames
-{
+struct ProgramNames {
     std::string executable;
     std::string program;
 };
@@ -60,9 +65,15 @@ bool IsWhiteSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -99,8 +110,8 @@ std::string HomeFolder()
 void LogPauseFlag()
 {
     if (_loglevel >= 2)
-        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "MessageBoxX", "in %s(), _pause_auto_scrollX %d",
-              "MessageBoxX", _pause_auto_scrollX.load());
+        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "MessageBoxX",
+              "in %s(), _pause_auto_scrollX %d", "MessageBoxX", _pause_auto_scrollX.load());
 }
 } // namespace
 
@@ -124,8 +135,8 @@ const char* ProgramName()
 TextString GameFile(TextString folder, const char* name)
 {
     if (!name || !*name) {
-        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "GameFile", "in %s(), file is empty string",
-              "GameFile");
+        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "GameFile",
+              "in %s(), file is empty string", "GameFile");
         return TextString();
     }
     bool carries_folder = std::strpbrk(name, ":\\/") != nullptr;

@@ -56,7 +56,8 @@ void CountingStreamBuffer::ResetCounts()
 }
 
 // Only a rewind to the start is supported; the error line survives it.
-CountingStreamBuffer::pos_type CountingStreamBuffer::seekoff(off_type offset, std::ios_base::seekdir direction,
+CountingStreamBuffer::pos_type CountingStreamBuffer::seekoff(off_type offset,
+                                                             std::ios_base::seekdir direction,
                                                              std::ios_base::openmode which)
 {
     if (offset != 0 || direction != std::ios_base::beg)

@@ -13,7 +13,7 @@
 // back to the start.
 class CountingStreamBuffer : public std::streambuf
 {
-public:
+  public:
     explicit CountingStreamBuffer(std::streambuf* source);
 
     // The line being read, counted from 1.
@@ -29,14 +29,15 @@ public:
     // The line a failed read reports: the one recorded with the error, else the current one.
     int ReportLine() const { return m_error_line != 0 ? m_error_line : m_line; }
 
-protected:
+  protected:
     int_type underflow() override;
     int_type uflow() override;
     int_type pbackfail(int_type c) override;
-    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
-private:
+  private:
     void ResetCounts();
 
     std::streambuf* m_source;

@@ -4,8 +4,7 @@
 
 // One node of a List. Callers receive node pointers and read or change the payload
 // in place; a pointer stays valid until its node is deleted or the list cleared.
-template <class T> struct ListNode
-{
+template <class T> struct ListNode {
     explicit ListNode(T payload) : data(std::move(payload)), next(nullptr), previous(this) {}
 
     T data;
@@ -18,7 +17,7 @@ template <class T> struct ListNode
 // nodes and their payload copies; pointers inside a payload are not followed.
 template <class T> class List
 {
-public:
+  public:
     using Node = ListNode<T>;
 
     List() : m_head(nullptr) {}
@@ -135,7 +134,7 @@ public:
     // Range-for over the payloads; deleting while walking needs a ListIterator.
     class Iterator
     {
-    public:
+      public:
         explicit Iterator(Node* node) : m_node(node) {}
         T& operator*() const { return m_node->data; }
         T* operator->() const { return &m_node->data; }
@@ -147,14 +146,14 @@ public:
         bool operator==(const Iterator& other) const { return m_node == other.m_node; }
         bool operator!=(const Iterator& other) const { return m_node != other.m_node; }
 
-    private:
+      private:
         Node* m_node;
     };
 
     Iterator begin() const { return Iterator(m_head); }
     Iterator end() const { return Iterator(nullptr); }
 
-private:
+  private:
     Node* m_head;
 };
 
@@ -162,7 +161,7 @@ private:
 // it, so the caller may delete the node it was just given.
 template <class T> class ListIterator
 {
-public:
+  public:
     using Node = ListNode<T>;
 
     explicit ListIterator(const List<T>& list) : m_first(list.Head()), m_current(list.Head()) {}
@@ -178,7 +177,7 @@ public:
     // Starts the walk again from the node the iterator began with.
     void Reset() { m_current = m_first; }
 
-private:
+  private:
     Node* m_first;
     Node* m_current;
 };

@@ -37,7 +37,10 @@ bool ShowsSourcePosition(int kind)
     return kind == LOG_DEBUG || kind == LOG_ERROR || kind == LOG_TRACE;
 }
 
-const char* OrEmpty(const char* text) { return text ? text : ""; }
+const char* OrEmpty(const char* text)
+{
+    return text ? text : "";
+}
 
 // The source file's own name: what follows its last folder separator.
 const char* BaseName(const char* path)
@@ -83,8 +86,8 @@ std::string Formatted(const char* format, va_list args)
 [[noreturn]] void FileFailure(const char* what, const char* function, const std::string& path)
 {
     if (function)
-        std::fprintf(stderr, "in %s() (called from %s()): %s file %s error\n", "logit", function, path.c_str(),
-                     what);
+        std::fprintf(stderr, "in %s() (called from %s()): %s file %s error\n", "logit", function,
+                     path.c_str(), what);
     else
         std::fprintf(stderr, "in %s(): %s file %s error\n", "logit", path.c_str(), what);
     std::fflush(stderr);
@@ -94,6 +97,13 @@ std::string Formatted(const char* format, va_list args)
 // Opens, appends, flushes and closes: a line on disk survives a crash right after it.
 void AppendToFile(const std::string& path, const std::string& line, const char* function)
 {
+    // Before start-up has named the log files (and in tests that never do) lines go
+    // to standard error rather than ending the program.
+    if (path.empty()) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        return;
+    }
     std::FILE* file = std::fopen(path.c_str(), "a");
     if (!file)
         FileFailure("open", OrEmpty(function), path);
@@ -112,7 +122,8 @@ void WriteToChannel(int channel, const std::string& line, const char* function)
         break;
     case LOG_ERRORS:
         AppendToFile(_error_log_path, line, function);
-        AppendToFile(_engine_log_path, line, function);
+        if (!_error_log_path.empty() || !_engine_log_path.empty())
+            AppendToFile(_engine_log_path, line, function);
         break;
     case LOG_ENGINE:
         AppendToFile(_engine_log_path, line, function);

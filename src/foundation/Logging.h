@@ -8,19 +8,10 @@
 // it again, so that a log survives a crash up to its last line. Callers test
 // `_loglevel` before they call; the facility itself writes whatever it is given.
 
-enum LogKind
-{
-    LOG_DEBUG = 0,
-    LOG_INFO,
-    LOG_NOTICE,
-    LOG_WARNING,
-    LOG_ERROR,
-    LOG_TRACE
-};
+enum LogKind { LOG_DEBUG = 0, LOG_INFO, LOG_NOTICE, LOG_WARNING, LOG_ERROR, LOG_TRACE };
 
 // Where a line goes. Any other channel writes nothing (a message box still follows its flag).
-enum LogChannel
-{
+enum LogChannel {
     LOG_STDERR = 0,
     LOG_ERRORS = 1, // the error log, then the same line to the engine log
     LOG_ENGINE = 2,
@@ -32,7 +23,7 @@ extern int _loglevel;    // 0 to 9
 extern int _ai_loglevel; // 0 to 9; read only by the computer opponent's trace writer
 
 // The four log files. InitFoundation fills them from the home folder; SetLogPaths
-// lets tests point them elsewhere.
+// lets tests point them elsewhere. While a path is empty its lines go to standard error.
 extern std::string _error_log_path;
 extern std::string _engine_log_path;
 extern std::string _ai_log_path;
@@ -69,8 +60,7 @@ void SetLogLevel(int level);
 // Message boxes. The default hook writes the box to standard error and answers with
 // the box's first button; the window layer installs a real one, tests one that
 // records. The type and answer values follow the usual message-box conventions.
-enum MessageBoxType : unsigned
-{
+enum MessageBoxType : unsigned {
     MB_OK = 0x0,
     MB_OKCANCEL = 0x1,
     MB_YESNOCANCEL = 0x3,
@@ -81,13 +71,7 @@ enum MessageBoxType : unsigned
     MB_ICONINFORMATION = 0x40
 };
 
-enum MessageBoxAnswer
-{
-    IDOK = 1,
-    IDCANCEL = 2,
-    IDYES = 6,
-    IDNO = 7
-};
+enum MessageBoxAnswer { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 using MessageBoxHook = int (*)(const char* text, const char* caption, unsigned type);
 
@@ -101,7 +85,7 @@ int ShowMessageBox(const char* text, const char* caption, unsigned type);
 // 4 (2041/2042) at 7. Below the threshold it costs one integer compare each way.
 class TraceScope
 {
-public:
+  public:
     TraceScope(int group, const char* function, std::source_location where = std::source_location::current())
         : m_group(group), m_function(function), m_where(where)
     {
@@ -120,7 +104,7 @@ public:
 
     static constexpr int Threshold(int group) { return 2 * group - 1; }
 
-private:
+  private:
     void Write(bool entering) const;
 
     int m_group;

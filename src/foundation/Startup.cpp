@@ -67,7 +67,10 @@ std::string LogRoot(const FoundationOptions& options, const std::string& home)
     return root;
 }
 
-int LevelInRange(int level) { return std::clamp(level, 0, 9); }
+int LevelInRange(int level)
+{
+    return std::clamp(level, 0, 9);
+}
 
 void RemoveFile(const std::string& path)
 {

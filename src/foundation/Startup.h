@@ -36,33 +36,27 @@ extern const TextString _screens_folder;   // "Screens"
 extern std::atomic<int> _pause_auto_scrollX;
 
 // The setting "scrollingtype": 0 scroll bars, 1 window edge, 2 screen edge.
-enum ScrollingType
-{
-    SCROLL_BARS = 0,
-    SCROLL_WINDOW_EDGE = 1,
-    SCROLL_SCREEN_EDGE = 2
-};
+enum ScrollingType { SCROLL_BARS = 0, SCROLL_WINDOW_EDGE = 1, SCROLL_SCREEN_EDGE = 2 };
 extern std::atomic<int> _scrolling_type;
 
 // Sets `_pause_auto_scrollX` for the life of a modal window when the scrolling type is
 // 1 (with 2 the map keeps scrolling), then puts the old value back.
 class AutoScrollPause
 {
-public:
+  public:
     AutoScrollPause();
     ~AutoScrollPause();
     AutoScrollPause(const AutoScrollPause&) = delete;
     AutoScrollPause& operator=(const AutoScrollPause&) = delete;
 
-private:
+  private:
     int m_saved;
 };
 
 // What the command line gave the foundation.
-struct FoundationOptions
-{
-    int loglevel = 0;          // switch "L"
-    int ai_loglevel = 0;       // switch "A"
+struct FoundationOptions {
+    int loglevel = 0;             // switch "L"
+    int ai_loglevel = 0;          // switch "A"
     bool unattended_test = false; // switch "T"
     bool temporary_logs = false;  // switch "R": logs under the system's temporary folder
     std::string file_name;        // the scenario or battle named on the command line

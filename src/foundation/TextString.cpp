@@ -7,7 +7,10 @@
 
 namespace
 {
-const char* OrEmpty(const char* text) { return text ? text : ""; }
+const char* OrEmpty(const char* text)
+{
+    return text ? text : "";
+}
 
 // A fresh buffer holding `a` followed by `b`.
 char* Join(const char* a, const char* b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <iosfwd>
 #include <sstream>
 #include <string>
@@ -11,7 +12,7 @@
 // once.
 class TextString
 {
-public:
+  public:
     // The longest line GetLine takes: its scratch buffer holds this plus the terminator.
     static constexpr int kMaxLine = 10239;
     // The longest word Read takes.
@@ -46,7 +47,7 @@ public:
     std::ostream& Write(std::ostream& out) const;
     std::ostream& WriteLine(std::ostream& out, char end) const;
 
-private:
+  private:
     void Replace(char* buffer);
     static char* Duplicate(const char* text);
 
@@ -55,25 +56,84 @@ private:
 
 int CompareText(const char* a, const char* b);
 
-inline bool operator==(const TextString& a, const TextString& b) { return CompareText(a, b) == 0; }
-inline bool operator==(const TextString& a, const char* b) { return CompareText(a, b) == 0; }
-inline bool operator==(const char* a, const TextString& b) { return CompareText(a, b) == 0; }
-inline bool operator!=(const TextString& a, const TextString& b) { return CompareText(a, b) != 0; }
-inline bool operator!=(const TextString& a, const char* b) { return CompareText(a, b) != 0; }
-inline bool operator!=(const char* a, const TextString& b) { return CompareText(a, b) != 0; }
-inline bool operator<(const TextString& a, const TextString& b) { return CompareText(a, b) < 0; }
-inline bool operator<(const TextString& a, const char* b) { return CompareText(a, b) < 0; }
-inline bool operator<(const char* a, const TextString& b) { return CompareText(a, b) < 0; }
-inline bool operator<=(const TextString& a, const TextString& b) { return CompareText(a, b) <= 0; }
-inline bool operator<=(const TextString& a, const char* b) { return CompareText(a, b) <= 0; }
-inline bool operator<=(const char* a, const TextString& b) { return CompareText(a, b) <= 0; }
-inline bool operator>(const TextString& a, const TextString& b) { return CompareText(a, b) > 0; }
-inline bool operator>(const TextString& a, const char* b) { return CompareText(a, b) > 0; }
-inline bool operator>(const char* a, const TextString& b) { return CompareText(a, b) > 0; }
-inline bool operator>=(const TextString& a, const TextString& b) { return CompareText(a, b) >= 0; }
-inline bool operator>=(const TextString& a, const char* b) { return CompareText(a, b) >= 0; }
-inline bool operator>=(const char* a, const TextString& b) { return CompareText(a, b) >= 0; }
+inline bool operator==(const TextString& a, const TextString& b)
+{
+    return CompareText(a, b) == 0;
+}
+inline bool operator==(const TextString& a, const char* b)
+{
+    return CompareText(a, b) == 0;
+}
+inline bool operator==(const char* a, const TextString& b)
+{
+    return CompareText(a, b) == 0;
+}
+inline bool operator!=(const TextString& a, const TextString& b)
+{
+    return CompareText(a, b) != 0;
+}
+inline bool operator!=(const TextString& a, const char* b)
+{
+    return CompareText(a, b) != 0;
+}
+inline bool operator!=(const char* a, const TextString& b)
+{
+    return CompareText(a, b) != 0;
+}
+inline bool operator<(const TextString& a, const TextString& b)
+{
+    return CompareText(a, b) < 0;
+}
+inline bool operator<(const TextString& a, const char* b)
+{
+    return CompareText(a, b) < 0;
+}
+inline bool operator<(const char* a, const TextString& b)
+{
+    return CompareText(a, b) < 0;
+}
+inline bool operator<=(const TextString& a, const TextString& b)
+{
+    return CompareText(a, b) <= 0;
+}
+inline bool operator<=(const TextString& a, const char* b)
+{
+    return CompareText(a, b) <= 0;
+}
+inline bool operator<=(const char* a, const TextString& b)
+{
+    return CompareText(a, b) <= 0;
+}
+inline bool operator>(const TextString& a, const TextString& b)
+{
+    return CompareText(a, b) > 0;
+}
+inline bool operator>(const TextString& a, const char* b)
+{
+    return CompareText(a, b) > 0;
+}
+inline bool operator>(const char* a, const TextString& b)
+{
+    return CompareText(a, b) > 0;
+}
+inline bool operator>=(const TextString& a, const TextString& b)
+{
+    return CompareText(a, b) >= 0;
+}
+inline bool operator>=(const TextString& a, const char* b)
+{
+    return CompareText(a, b) >= 0;
+}
+inline bool operator>=(const char* a, const TextString& b)
+{
+    return CompareText(a, b) >= 0;
+}
 
 TextString operator+(const TextString& a, const TextString& b);
 TextString operator+(const TextString& a, const char* b);
 TextString operator+(const char* a, const TextString& b);
+
+// The conversion to a raw text would otherwise turn "text + number" into pointer
+// arithmetic; numbers are formatted through an output string stream instead.
+template <std::integral N> TextString operator+(const TextString&, N) = delete;
+template <std::integral N> TextString operator+(N, const TextString&) = delete;

@@ -35,7 +35,7 @@ void Touch(const fs::path& path)
 // helpers may log, and the process-wide values put back afterwards.
 class AuxiliaryTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         home_ = fs::path(testing::TempDir()) / ("kdx-aux-" + std::to_string(::getpid())) / "Home Game";
@@ -62,13 +62,15 @@ protected:
     TextString saved_home_;
 };
 
-int AnswerNo(const char*, const char*, unsigned) { return IDNO; }
+int AnswerNo(const char*, const char*, unsigned)
+{
+    return IDNO;
+}
 } // namespace
 
 TEST_F(AuxiliaryTest, GameFilePutsTheFolderBeforeBareNames)
 {
-    struct Case
-    {
+    struct Case {
         const char* folder;
         const char* name;
         const char* result;
@@ -106,8 +108,7 @@ TEST_F(AuxiliaryTest, ResolveGamePathMatchesComponentsWithoutCase)
     Touch(home_ / "Data" / "B.dat");
     Touch(home_ / "Data" / "b.DAT");
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string path;
     } cases[] = {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -13,7 +13,7 @@ namespace
 {
 class CountingStreamBufferTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override { ClearReadError(); }
     void TearDown() override { ClearReadError(); }
 };
@@ -37,18 +37,13 @@ int LinesReadThrough(const std::string& text, int* lines_seen = nullptr)
 
 TEST_F(CountingStreamBufferTest, CountsLinesAlikeForLineFeedAndCarriageReturnLineFeed)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         int line;
         int seen;
     } cases[] = {
-        {"", 1, 0},
-        {"a\nb\nc\n", 4, 3},
-        {"a\r\nb\r\nc\r\n", 4, 3},
-        {"a\nb\nc", 3, 3},
-        {"a\r\nb\r\nc", 3, 3},
-        {"\n\n\n", 4, 3},
+        {"", 1, 0},         {"a\nb\nc\n", 4, 3},   {"a\r\nb\r\nc\r\n", 4, 3},
+        {"a\nb\nc", 3, 3},  {"a\r\nb\r\nc", 3, 3}, {"\n\n\n", 4, 3},
         {"\r\n\r\n", 3, 2},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
-#include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
+#include "foundation/Auxiliary.h"
 #include "foundation/Startup.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-struct Box
-{
+struct Box {
     std::string text;
     std::string caption;
     unsigned type;
@@ -45,7 +44,7 @@ std::string ReadAll(const std::string& path)
 // box hook that records, and the log level and flags put back afterwards.
 class LoggingTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         root_ = fs::path(testing::TempDir()) / ("kdx-logging-" + std::to_string(::getpid()));
@@ -83,8 +82,7 @@ const std::string kStamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} )";
 TEST_F(LoggingTest, EachKindHasItsExactHeader)
 {
     std::string exe = ExecutableName();
-    struct Case
-    {
+    struct Case {
         int kind;
         const char* header;
     } cases[] = {
@@ -97,8 +95,8 @@ TEST_F(LoggingTest, EachKindHasItsExactHeader)
     };
     for (const Case& c : cases) {
         fs::remove(root_ / "Logs" / "engine.log");
-        logit(LOG_ENGINE, false, c.kind, 7, "C:\\src\\model\\Units.cpp", 42, "Units::Read", "value %d of %s", 5,
-              "x");
+        logit(LOG_ENGINE, false, c.kind, 7, "C:\\src\\model\\Units.cpp", 42, "Units::Read", "value %d of %s",
+              5, "x");
         std::string line = Log("engine.log");
         std::string expected = " " + exe + ": " + c.header + "value 5 of x\n";
         ASSERT_GE(line.size(), 20u);
@@ -109,8 +107,7 @@ TEST_F(LoggingTest, EachKindHasItsExactHeader)
 
 TEST_F(LoggingTest, SourceFileLosesItsFolders)
 {
-    struct Case
-    {
+    struct Case {
         const char* file;
         const char* shown;
     } cases[] = {{"a\\b\\c\\Map.cpp", "Map.cpp"},
@@ -120,7 +117,8 @@ TEST_F(LoggingTest, SourceFileLosesItsFolders)
     for (const Case& c : cases) {
         fs::remove(root_ / "Logs" / "engine.log");
         logit(LOG_ENGINE, false, LOG_DEBUG, 0, c.file, 1, "f", "m");
-        EXPECT_NE(Log("engine.log").find(std::string("(") + c.shown + ", line 1, f()) m\n"), std::string::npos)
+        EXPECT_NE(Log("engine.log").find(std::string("(") + c.shown + ", line 1, f()) m\n"),
+                  std::string::npos)
             << Log("engine.log");
     }
 }
@@ -198,8 +196,7 @@ TEST_F(LoggingTest, BoxShowsTheWholeLineUnderTheKindName)
 
 TEST_F(LoggingTest, BoxPausesEdgeScrollingOnlyForWindowEdge)
 {
-    struct Case
-    {
+    struct Case {
         int type;
         int before;
         int during;
@@ -235,12 +232,13 @@ TEST_F(LoggingTest, LevelZeroWritesNoTraceAndNoEngineLog)
 
 TEST_F(LoggingTest, TraceScopeGroupsAndThresholds)
 {
-    struct Case
-    {
+    struct Case {
         int group;
         int level;
         const char* entry;
-    } cases[] = {{1, 1, "[TRACE ID 2011]"}, {2, 3, "[TRACE ID 2021]"}, {3, 5, "[TRACE ID 2031]"},
+    } cases[] = {{1, 1, "[TRACE ID 2011]"},
+                 {2, 3, "[TRACE ID 2021]"},
+                 {3, 5, "[TRACE ID 2031]"},
                  {4, 7, "[TRACE ID 2041]"}};
     for (const Case& c : cases) {
         fs::remove(root_ / "Logs" / "engine.log");
@@ -270,7 +268,8 @@ TEST_F(LoggingTest, SetLogLevelTellsThePlayer)
     EXPECT_EQ(g_boxes[0].caption, "INFO");
     std::string log = Log("engine.log");
     EXPECT_EQ(log.find("entering SetLogLevel()"), std::string::npos);
-    EXPECT_NE(log.find("[INFO ID 1] in SetLogLevel(), old log level 0, new log level 4\n"), std::string::npos);
+    EXPECT_NE(log.find("[INFO ID 1] in SetLogLevel(), old log level 0, new log level 4\n"),
+              std::string::npos);
     EXPECT_NE(log.find("[TRACE ID 2012]"), std::string::npos);
 
     SetLogLevel(0);
@@ -301,10 +300,25 @@ TEST_F(LoggingTest, ConcurrentLinesStayWhole)
     EXPECT_EQ(count, 200);
 }
 
+TEST_F(LoggingTest, UnnamedLogFilesWriteToStandardError)
+{
+    SetLogPaths(root_.string());
+    _error_log_path.clear();
+    _engine_log_path.clear();
+    testing::internal::CaptureStderr();
+    logit(LOG_ERRORS, false, LOG_ERROR, 100, "f.cpp", 1, "f", "before start-up");
+    std::string text = testing::internal::GetCapturedStderr();
+    SetLogPaths(root_.string());
+    EXPECT_NE(text.find("before start-up\n"), std::string::npos);
+    EXPECT_EQ(text.find("before start-up"), text.rfind("before start-up"));
+    EXPECT_FALSE(Exists("engine.log"));
+}
+
 TEST_F(LoggingTest, MissingLogsFolderEndsTheProgram)
 {
     fs::remove_all(root_ / "Logs");
-    EXPECT_EXIT(logit(LOG_ENGINE, false, LOG_INFO, 1, "f.cpp", 1, "Units::Read", "x"), testing::ExitedWithCode(1),
+    EXPECT_EXIT(logit(LOG_ENGINE, false, LOG_INFO, 1, "f.cpp", 1, "Units::Read", "x"),
+                testing::ExitedWithCode(1),
                 "in logit\\(\\) \\(called from Units::Read\\(\\)\\): .*Logs/engine.log file open error");
     EXPECT_EXIT(logit(LOG_AI, "AI::Trace", "x\n"), testing::ExitedWithCode(1),
                 "called from AI::Trace\\(\\)\\): .*ai.log file open error");

@@ -1,5 +1,5 @@
-#include "foundation/Logging.h"
 #include "foundation/Startup.h"
+#include "foundation/Logging.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace
 {
 class StartupTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         home_ = fs::path(testing::TempDir()) / ("kdx-startup-" + std::to_string(::getpid()));
@@ -108,8 +108,7 @@ TEST_F(StartupTest, TemporaryLogsGoUnderTheSystemTemporaryFolder)
 
 TEST_F(StartupTest, BattleBaseName)
 {
-    struct Case
-    {
+    struct Case {
         const char* file;
         const char* base;
     } cases[] = {

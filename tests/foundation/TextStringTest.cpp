@@ -23,8 +23,7 @@ TEST(TextStringTest, EmptyFormsAreEqualToEmptyText)
 
 TEST(TextStringTest, OrdersBytesAsUnsignedValues)
 {
-    struct Case
-    {
+    struct Case {
         const char* less;
         const char* greater;
     } cases[] = {{"abc", "abd"}, {"ab", "abc"}, {"B", "a"}, {"z", "\xE9"}, {"", "a"}};
@@ -113,8 +112,7 @@ TEST(TextStringTest, IsBlank)
 
 TEST(TextStringTest, Chop)
 {
-    struct Case
-    {
+    struct Case {
         const char* before;
         const char* after;
     } cases[] = {{"12,", "12"}, {"12", "12"}, {"", ""}, {",,", ","}};

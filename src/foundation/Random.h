@@ -8,7 +8,7 @@
 // The one interface behind every chance in the program: a uniform draw in [0, 1).
 class Random
 {
-public:
+  public:
     virtual ~Random() = default;
     virtual double Fraction() = 0;
 };
@@ -24,11 +24,12 @@ void SetClockSeedForTesting(std::optional<uint32_t> seed);
 // games, so its arithmetic must never change.
 class RandomSC : public Random
 {
-public:
+  public:
     explicit RandomSC(uint32_t seed) : _seed(seed) {}
     // The seed is the sum of the text's bytes taken as signed 8-bit values,
-    // times the factor, with 32-bit wrap-around.
+    // times the factor, with 32-bit wrap-around. A null text counts as empty.
     RandomSC(std::string_view text, int32_t factor);
+    RandomSC(const char* text, int32_t factor) : RandomSC(std::string_view(text ? text : ""), factor) {}
     // Seeded from ClockSeed().
     RandomSC();
 
@@ -37,7 +38,7 @@ public:
     uint32_t Seed() const { return _seed; }
     void SetSeed(uint32_t seed) { _seed = seed; }
 
-private:
+  private:
     uint32_t _seed;
 };
 
@@ -46,7 +47,7 @@ private:
 // the weather update relies on comparing one value with several thresholds.
 class RandomMTW : public Random
 {
-public:
+  public:
     explicit RandomMTW(uint32_t seed) : _seed(seed) {}
     // Seeded from ClockSeed().
     RandomMTW();
@@ -56,7 +57,7 @@ public:
     uint32_t Seed() const { return _seed; }
     void SetSeed(uint32_t seed) { _seed = seed; }
 
-private:
+  private:
     uint32_t _seed;
 };
 
@@ -66,7 +67,7 @@ private:
 // The k-th of k equal candidates is then kept with probability 1/k.
 class RandomChooser
 {
-public:
+  public:
     // Owns a new clock-seeded RandomSC.
     RandomChooser();
     // Owns a new RandomSC with this seed.
@@ -90,7 +91,7 @@ public:
     int32_t Count() const { return _count; }
     void SetCount(int32_t count) { _count = count; }
 
-private:
+  private:
     std::unique_ptr<Random> _owned;
     Random* _generator;
     int32_t _count = 1;

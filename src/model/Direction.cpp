@@ -22,8 +22,7 @@ std::ostream& HexCoor::Write(std::ostream& out) const
 
 namespace
 {
-struct Step
-{
+struct Step {
     int32_t dc;
     int32_t dr;
 };

@@ -9,8 +9,7 @@
 
 // A hex address: column then row, both from 0 at the top-left hex. (-1, -1) is
 // no hex, and is what a default-made HexCoor holds.
-struct HexCoor
-{
+struct HexCoor {
     int32_t column = -1;
     int32_t row = -1;
 
@@ -32,9 +31,8 @@ struct HexCoor
 // flat-topped hexes; odd columns sit half a hex higher than even ones.
 class Direction
 {
-public:
-    enum : uint32_t
-    {
+  public:
+    enum : uint32_t {
         Up = 1,
         UpRight = 2,
         DownRight = 4,
@@ -98,7 +96,7 @@ public:
 
     friend constexpr bool operator==(Direction a, Direction b) { return a._value == b._value; }
 
-private:
+  private:
     static constexpr bool IsOneOfSix(uint32_t v) { return v != 0 && v <= UpLeft && (v & (v - 1)) == 0; }
 
     uint32_t _value = None;
@@ -127,7 +125,7 @@ constexpr Direction DirectionFromIndex(int n)
 // which readers must reject.
 class DirectionSet
 {
-public:
+  public:
     constexpr DirectionSet() = default;
     constexpr explicit DirectionSet(int32_t mask) : _mask(mask) {}
 
@@ -142,7 +140,7 @@ public:
 
     friend constexpr bool operator==(DirectionSet, DirectionSet) = default;
 
-private:
+  private:
     int32_t _mask = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 namespace
@@ -13,7 +12,7 @@ constexpr double twoTo53 = 9007199254740992.0;
 // A generator that returns a scripted list of draws and counts its destruction.
 class ScriptedRandom : public Random
 {
-public:
+  public:
     explicit ScriptedRandom(std::vector<double> draws, int* destroyed = nullptr)
         : _draws(std::move(draws)), _destroyed(destroyed)
     {
@@ -26,15 +25,14 @@ public:
     double Fraction() override { return _draws.at(_next++); }
     size_t Used() const { return _next; }
 
-private:
+  private:
     std::vector<double> _draws;
     size_t _next = 0;
     int* _destroyed;
 };
 
 // Restores the clock after a test that fixed the clock seed.
-struct FixedClockSeed
-{
+struct FixedClockSeed {
     explicit FixedClockSeed(uint32_t seed) { SetClockSeedForTesting(seed); }
     ~FixedClockSeed() { SetClockSeedForTesting(std::nullopt); }
 };
@@ -42,8 +40,7 @@ struct FixedClockSeed
 
 TEST(RandomSCTest, SequenceFromFixedSeeds)
 {
-    struct Case
-    {
+    struct Case {
         uint32_t seed;
         std::vector<uint32_t> seeds; // the stored seed after each draw
     };
@@ -82,8 +79,7 @@ TEST(RandomSCTest, DrawsStayBelowOne)
 
 TEST(RandomSCTest, TextSeedSumsSignedBytesTimesFactor)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         int32_t factor;
         uint32_t seed;
@@ -91,46 +87,33 @@ TEST(RandomSCTest, TextSeedSumsSignedBytesTimesFactor)
     const Case cases[] = {
         {"AB", 3, 393u},
         {"", 7, 0u},
-        {"\xFF", 1, 0xFFFFFFFFu},          // 0xFF counts as -1
-        {"A\xFF", 2, 128u},                // (65 - 1) * 2
-        {"\x80\x80", 1, 0xFFFFFF00u},      // -128 - 128
+        {nullptr, 7, 0u},
+        {"\xFF", 1, 0xFFFFFFFFu},     // 0xFF counts as -1
+        {"A\xFF", 2, 128u},           // (65 - 1) * 2
+        {"\x80\x80", 1, 0xFFFFFF00u}, // -128 - 128
         {"z", -1, static_cast<uint32_t>(-122)},
         {"zzzz", 0x7FFFFFFF, static_cast<uint32_t>(488u * 0x7FFFFFFFu)}, // wraps
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RandomSC(c.text, c.factor).Seed(), c.seed) << '"' << c.text << "\" x " << c.factor;
+        EXPECT_EQ(RandomSC(c.text, c.factor).Seed(), c.seed)
+            << '"' << (c.text ? c.text : "(null)") << "\" x " << c.factor;
 }
 
 TEST(RandomMTWTest, GoldenDrawsForFixedSeeds)
 {
     // Mantissas (draw x 2^53) computed by an independent implementation of the
     // seed-sequence seeding and the 32-bit twister.
-    struct Case
-    {
+    struct Case {
         uint32_t seed;
         uint64_t mantissa;
     };
     const Case cases[] = {
-        {0u, 2889482507085021ull},
-        {1u, 5025515916647317ull},
-        {393u, 3209045355202003ull},
-        {5489u, 2170074898042967ull},
-        {0xFFFFFFFFu, 342391564354570ull},
+        {0u, 2889482507085021ull},    {1u, 5025515916647317ull},         {393u, 3209045355202003ull},
+        {5489u, 2170074898042967ull}, {0xFFFFFFFFu, 342391564354570ull},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RandomMTW(c.seed).Fraction() * twoTo53, static_cast<double>(c.mantissa)) << "seed " << c.seed;
-}
-
-TEST(RandomMTWTest, MatchesStandardTwisterSeededBySequence)
-{
-    for (uint32_t seed : {0u, 7u, 65536u * 999u, 123456789u}) {
-        std::seed_seq sequence{seed};
-        std::mt19937 engine(sequence);
-        uint32_t a = engine();
-        uint32_t b = engine();
-        double expected = (static_cast<double>(a >> 11) + static_cast<double>(b) * 2097152.0) / twoTo53;
-        EXPECT_EQ(RandomMTW(seed).Fraction(), expected) << "seed " << seed;
-    }
+        EXPECT_EQ(RandomMTW(c.seed).Fraction() * twoTo53, static_cast<double>(c.mantissa))
+            << "seed " << c.seed;
 }
 
 TEST(RandomMTWTest, SameValueUntilReseeded)

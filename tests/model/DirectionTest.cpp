@@ -81,8 +81,7 @@ TEST(DirectionTest, WalkFromAValueThatIsNoDirectionEnds)
 
 TEST(DirectionTest, TurnsAndOpposites)
 {
-    struct Case
-    {
+    struct Case {
         Direction d;
         Direction clockwise;
         Direction counterclockwise;
@@ -135,8 +134,7 @@ TEST(DirectionTest, IsSameOrNext)
 
 TEST(DirectionTest, NeighbourRuleForEvenAndOddColumns)
 {
-    struct Case
-    {
+    struct Case {
         HexCoor from;
         HexCoor to[6]; // in walk order, Up .. Up-Left
     };
@@ -204,8 +202,7 @@ TEST(DirectionSetTest, AddRemoveContains)
 
 TEST(DirectionSetTest, OneCharacterTextForm)
 {
-    struct Case
-    {
+    struct Case {
         int32_t mask;
         char written;
     };

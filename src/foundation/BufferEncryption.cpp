@@ -1,4 +1,5 @@
 #include "foundation/BufferEncryption.h"
+#include "foundation/Logging.h"
 
 #include <climits>
 #include <memory>
@@ -115,6 +116,7 @@ CryptStatus CryptBuffer::DeriveKey(std::string_view password, std::span<const st
 CryptStatus CryptBuffer::Encrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
                                  ByteBuffer& iv, ByteBuffer& enciphered)
 {
+    TraceScope trace(3, "CryptBuffer::Encrypt");
     ByteBuffer newIv(BlockLength);
     ByteBuffer out;
     CryptStatus status = CryptStatus::Ok;
@@ -153,6 +155,7 @@ CryptStatus CryptBuffer::Encrypt(std::span<const std::uint8_t> key, std::span<co
 CryptStatus CryptBuffer::Decrypt(std::span<const std::uint8_t> key, std::span<const std::uint8_t> enciphered,
                                  std::span<const std::uint8_t> iv, ByteBuffer& plain)
 {
+    TraceScope trace(3, "CryptBuffer::Decrypt");
     ByteBuffer out;
     CryptStatus status = CryptStatus::Ok;
     const EVP_CIPHER* cipher = CbcCipherForKey(key.size());
@@ -190,6 +193,7 @@ CryptStatus CryptBuffer::EncryptWithPassword(std::string_view password, int iter
                                              std::span<const std::uint8_t> plain, ByteBuffer& salt,
                                              ByteBuffer& iv, ByteBuffer& enciphered)
 {
+    TraceScope trace(2, "CryptBuffer::EncryptWithPassword");
     ByteBuffer newSalt(SaltLength);
     CryptWipedKey key;
     CryptStatus status = RandomBytes(newSalt);
@@ -213,6 +217,7 @@ CryptStatus CryptBuffer::DecryptWithPassword(std::string_view password, int iter
                                              std::span<const std::uint8_t> iv,
                                              std::span<const std::uint8_t> enciphered, ByteBuffer& plain)
 {
+    TraceScope trace(2, "CryptBuffer::DecryptWithPassword");
     if (salt.size() != SaltLength) {
         plain.clear();
         return CryptStatus::BadLength;

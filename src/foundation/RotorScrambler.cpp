@@ -1,4 +1,5 @@
 #include "foundation/RotorScrambler.h"
+#include "foundation/Logging.h"
 
 #include <algorithm>
 #include <cstring>
@@ -107,6 +108,7 @@ RotorScrambler::RotorScrambler(int rotorCount) : m_rotors(static_cast<std::size_
 
 void RotorScrambler::SetWiring(Random& generator)
 {
+    TraceScope trace(2, "RotorScrambler::SetWiring");
     for (Rotor& rotor : m_rotors)
         rotor.Wire(generator);
     m_reflector.WireAsReflector(generator);
@@ -151,6 +153,7 @@ char RotorScrambler::Scramble(char c)
 
 const char* RotorScrambler::ScrambleText(const char* text)
 {
+    TraceScope trace(3, "RotorScrambler::ScrambleText");
     if (!text)
         text = "";
     // Built aside so that the text may be this object's own previous result.

@@ -78,6 +78,8 @@ public:
     void SetWiring(uint32_t seed);
     // From a RandomSC seeded with the sum of the text's bytes taken as signed 8-bit values.
     void SetWiring(std::string_view text);
+    // The same for a raw text (and so for a TextString); null counts as "".
+    void SetWiring(const char* text) { SetWiring(std::string_view(text ? text : "")); }
 
     // Steps the rotors and returns the substitute of c.
     char Scramble(char c);

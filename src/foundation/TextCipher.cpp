@@ -1,10 +1,12 @@
 #include "foundation/TextCipher.h"
+#include "foundation/Logging.h"
 
 #include <cstring>
 #include <string>
 
 void TextCipher::SetKey(const char* key)
 {
+    TraceScope trace(3, "TextCipher::SetKey");
     m_key = key;
     m_keyPosition = 0;
 }
@@ -23,6 +25,7 @@ int TextCipher::NextKeyChar()
 
 const char* TextCipher::Encrypt(const char* text)
 {
+    TraceScope trace(3, "TextCipher::Encrypt");
     if (!text)
         text = "";
     if (m_key.Length() == 0)
@@ -43,6 +46,7 @@ const char* TextCipher::Encrypt(const char* text)
 
 char* TextCipher::Decrypt(char* text)
 {
+    TraceScope trace(3, "TextCipher::Decrypt");
     if (!text || m_key.Length() == 0)
         return text;
     for (char* p = text; *p; ++p) {

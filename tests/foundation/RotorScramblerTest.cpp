@@ -1,4 +1,5 @@
 #include "foundation/RotorScrambler.h"
+#include "foundation/TextString.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,8 @@ TEST(RotorScramblerTest, GoldenOutputForOneSeed)
 
     RotorScrambler fromText;
     fromText.SetWiring(std::string_view("Maps")); // seed 401
+    EXPECT_STREQ(fromText.ScrambleText("aaaaaaaaaa"), R"(SC'bn\+[{u)");
+    fromText.SetWiring(TextString("Maps"));
     EXPECT_STREQ(fromText.ScrambleText("aaaaaaaaaa"), R"(SC'bn\+[{u)");
 
     RotorScrambler threeRotors(3);

@@ -277,18 +277,31 @@ TEST_F(PdataFiles, CompleteFileReadsEveryPart)
     EXPECT_TRUE(pdata.WeatherFlag(kWeatherFog, 2));
 }
 
-TEST_F(PdataFiles, CarriageReturnsAndAnEmptyTableAndWeatherList)
+TEST_F(PdataFiles, CarriageReturnsReadLikeLineFeeds)
+{
+    Pdata pdata;
+    TextString message;
+    std::string path = Write("crlf.pdt", CompleteLines(), "\r\n");
+    ASSERT_TRUE(pdata.ReadFile(path.c_str(), message)) << message.Text();
+    EXPECT_EQ(pdata.Title(), "Standard Parameters 1863");
+    EXPECT_DOUBLE_EQ(pdata.FatigueMultiplier(), 6.0);
+    EXPECT_DOUBLE_EQ(pdata.WeaponValue('d', 30), 0.5);
+    ASSERT_EQ(pdata.WeatherCount(), 2);
+    EXPECT_EQ(pdata.WeatherName(2), "Morning Fog");
+}
+
+TEST_F(PdataFiles, EmptyWeaponTableAndWeatherListWithoutFinalLineFeed)
 {
     std::vector<std::string> lines = CompleteLines();
     // No weapons (lines 91-95) and no weather records (lines 97-98).
     lines.erase(lines.begin() + 96, lines.begin() + 98);
     lines.erase(lines.begin() + 90, lines.begin() + 95);
-    std::string path = Write("crlf.pdt", lines, "\r\n");
+    std::string path = Write("empty.pdt", lines);
+    fs::resize_file(path, fs::file_size(path) - 1);
 
     Pdata pdata;
     TextString message;
     ASSERT_TRUE(pdata.ReadFile(path.c_str(), message)) << message.Text();
-    EXPECT_EQ(pdata.Title(), "Standard Parameters 1863");
     EXPECT_EQ(pdata.GunLoss(), 60);
     EXPECT_EQ(pdata.WeatherCount(), 0);
     EXPECT_DOUBLE_EQ(pdata.WeaponValue('R', 1), 0.0);
@@ -297,7 +310,7 @@ TEST_F(PdataFiles, CarriageReturnsAndAnEmptyTableAndWeatherList)
 // One malformed variant of the complete file: its physical line `line` replaced
 // by `text` (removed when `text` is null), or, with `cut`, the file ended after
 // that line.
-struct Malformed {
+struct PdataMalformed {
     const char* what;
     int line;
     const char* text;
@@ -305,7 +318,7 @@ struct Malformed {
     bool cut = false;
 };
 
-static const Malformed kMalformed[] = {
+static const PdataMalformed kMalformed[] = {
     {"unknown version", 1, "12", 1},
     {"version with more", 1, "11 2", 1},
     {"missing field", 15, "1200", 15},
@@ -362,7 +375,7 @@ TEST_F(PdataFiles, MalformedFilesNameTheFileAndTheLine)
     ASSERT_TRUE(pdata.ReadFile(kComplete.c_str(), message));
 
     int number = 0;
-    for (const Malformed& c : kMalformed) {
+    for (const PdataMalformed& c : kMalformed) {
         std::vector<std::string> lines = CompleteLines();
         if (c.text)
             lines[c.line - 1] = c.text;
@@ -424,8 +437,8 @@ TEST(PdataLosses, AverageAndRandomLossFromTheRange)
 }
 
 // Items live as long as the counters that point at them.
-struct Forces {
-    Forces()
+struct PdataForces {
+    PdataForces()
     {
         infantry.Set(400, 3, kInfantry, 'R', 0);
         guns.Set(4, 3, kGuns, 'N', 0);
@@ -449,7 +462,7 @@ TEST(PdataAllowance, ByKindFormationAndDisruption)
     TextString message;
     ASSERT_TRUE(pdata.ReadFile(kComplete.c_str(), message)) << message.Text();
     // Infantry 9, cavalry 18, guns 12, supply 12.
-    Forces f;
+    PdataForces f;
     struct Case {
         const char* what;
         Item* item;

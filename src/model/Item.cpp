@@ -2,6 +2,7 @@
 
 #include "foundation/ReadError.h"
 #include "model/Misc.h"
+#include "model/Pdata.h"
 
 #include <cctype>
 #include <cstring>
@@ -471,7 +472,7 @@ Item* ListSpecIn(const List<Item*>& list, std::istream& in)
 
 bool IsWeaponCode(char code)
 {
-    return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || (code >= ';' && code <= '@');
+    return WeaponIndex(code) >= 0;
 }
 
 const char* StrengthUnitName(const Item* item, int32_t n)

@@ -1,0 +1,455 @@
+#pragma once
+
+#include "foundation/List.h"
+#include "foundation/TextString.h"
+#include "model/BattleVersion.h"
+#include "model/Counter.h"
+#include "model/Direction.h"
+#include "model/Map.h"
+#include "model/OB.h"
+#include "model/Phase.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+class AIScriptList;
+class Fallen;
+class Objective;
+class Reinforce;
+class Release;
+class Scheduled;
+
+// Bits of the optional-rules mask; bit i is check box 101 + i of the rules dialog.
+enum OptionalRule : int32_t {
+    kRuleOptionalFireResults = 1 << 0,
+    kRuleOptionalMeleeResults = 1 << 1,
+    kRuleQualityFire = 1 << 2,
+    kRuleHigherFatigueRecovery = 1 << 3,
+    kRuleLeaderVictoryPoints = 1 << 4,
+    kRuleRoutLimiting = 1 << 5,
+    kRuleQualityMelee = 1 << 6,
+    kRuleIsolation = 1 << 7,
+    kRuleManualDefensiveFire = 1 << 8, // play in phases instead of turns
+    kRulePartialRetreats = 1 << 9,
+    kRuleAutomatedDefensiveFire = 1 << 10,
+    kRuleFlankMorale = 1 << 11,
+    kRuleWeakZoc = 1 << 12,
+    kRuleFullMeleeDefensiveFire = 1 << 13,
+    kRuleDensityFire = 1 << 14,
+    kRuleBridgeRepair = 1 << 15,
+    kRuleNightMovementFatigue = 1 << 16,
+    kRuleGunCapture = 1 << 17,
+    kRuleCavalrySkirmisherDetection = 1 << 18,
+    kRuleGunRearMove = 1 << 19,
+    kRuleDisruptedTwoThirds = 1 << 20,
+    kRuleAmmoPerGun = 1 << 21,
+    kRuleOptionalMeleeResolution = 1 << 22, // a separate melee phase in turn play
+    kRuleProportionalOpportunityFire = 1 << 23,
+    kRuleAlternateFixedRelease = 1 << 24,
+    kRuleMixedOrganizationPenalty = 1 << 25,
+    kRuleExtremeFogOfWar = 1 << 26,
+    kRuleGunUnlimberClearing = 1 << 27,
+};
+constexpr int32_t kDefaultRules = 0x06FFFCD4;
+
+// Loss kinds, the first index of the losses table.
+enum LossKind : int {
+    kLossInfantry = 0,
+    kLossCavalry = 1,
+    kLossGunsLost = 2,
+    kLossGunsSpiked = 3,
+    kLossGunboatsSunk = 4,
+    kLossSupply = 5,
+};
+constexpr int kLossKinds = 6;
+
+// Point value kinds, the first index of the point values table.
+enum PointKind : int {
+    kPointInfantry = 0,
+    kPointCavalry = 1,
+    kPointGuns = 2,
+    kPointGunboats = 3,
+    kPointSupply = 4,
+};
+constexpr int kPointKinds = 5;
+constexpr int kVictoryLevels = 4;
+
+// Order types of the computer opponent.
+enum OrderType : int32_t {
+    kOrderAttackExtreme = 0,
+    kOrderAttack = 1,
+    kOrderNone = 2,
+    kOrderDefend = 3,
+    kOrderDefendExtreme = 4,
+};
+
+// Automatic defensive fire levels: 0 short, 1 medium, anything else maximum.
+enum AutoFireSlot : int {
+    kAutoFireOther0 = 0,
+    kAutoFireOther1 = 1,
+    kAutoFireGuns0 = 2,
+    kAutoFireGuns1 = 3,
+};
+constexpr int kAutoFireSlots = 4;
+
+// Hex flag bits.
+enum HexFlag : uint32_t {
+    kHexAbatis = 1,
+    kHexTrench = 2,
+    kHexMine = 4,
+};
+
+// Spotted values of a hex.
+enum SpottedValue : int32_t {
+    kNotSeen = 0,
+    kSpotted = 1,
+    kDetectedOnly = 2,
+};
+
+// The cost byte's bit that marks a hex whose units fired this turn.
+constexpr int kHexFiredBit = 0x40;
+// The casualty entry's marker bit, set where a gun crew or wagon was destroyed.
+constexpr int32_t kBodiesMark = 0x4000;
+
+// A bridge in a hex: the hexside it spans (None for no bridge) and its strength.
+struct Bridge {
+    Direction direction = Direction::None;
+    int32_t value = 0;
+
+    bool IsNone() const { return direction == Direction::None; }
+    friend bool operator==(const Bridge&, const Bridge&) = default;
+};
+
+// An organisation's strength and the part of it that is routed or disrupted,
+// summed by Units::UpdateOrganizations.
+struct Organization {
+    Item* item = nullptr;
+    int32_t strength = 0;
+    int32_t disrupted = 0;
+};
+
+// One value per hex, indexed [column][row] like every grid of the engine. The
+// cells are made once per map size; a grid of the 1 x 1 map stands before the
+// first battle is read.
+template <class T> class HexGrid
+{
+  public:
+    void Allocate(int width, int height, const T& empty)
+    {
+        m_cells = std::make_unique<T[]>(static_cast<size_t>(width) * height);
+        m_width = width;
+        m_height = height;
+        Fill(empty);
+    }
+    void Free()
+    {
+        m_cells.reset();
+        m_width = 0;
+        m_height = 0;
+    }
+    void Fill(const T& value)
+    {
+        for (int i = 0, n = m_width * m_height; i < n; ++i)
+            m_cells[i] = value;
+    }
+
+    bool Holds(int c, int r) const { return c >= 0 && c < m_width && r >= 0 && r < m_height; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // The column's cells, so that grid[c][r] reads as the engine's grids always have.
+    T* operator[](int c) { return &m_cells[static_cast<size_t>(c) * m_height]; }
+    const T* operator[](int c) const { return &m_cells[static_cast<size_t>(c) * m_height]; }
+
+  private:
+    std::unique_ptr<T[]> m_cells;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// The first layer of the engine that knows about forces: the counters of every
+// hex, the per-hex grids, the embedded order of battle, the record lists, the
+// loss and point tables and the computer opponent's scripts. Later layers derive
+// from it; each owns its own state, frees it and builds it again in its own
+// ReadModuleData after calling its base's.
+//
+// Hex operations take (column, row). A hex off the map is invalid input, not an
+// error to crash on: queries answer as for an empty hex and changes are ignored.
+// Per-side operations take side 0 or 1 and treat any other side the same way.
+class Units : public Map, public Phase
+{
+  public:
+    // The selected counters of one hex: 1-based positions from the top of the stack.
+    static constexpr int kMaxSelection = 128;
+
+    Units();
+    Units(const Units&) = delete;
+    Units& operator=(const Units&) = delete;
+
+    // The engine's virtual operations in slot order, with the neutral answers of
+    // a battle that has no rules and no computer opponent yet.
+    virtual bool IsAI(int side) const;
+    virtual ~Units();
+    virtual TextString Title() const;
+    virtual bool IsHexOccupied(int c, int r) const;
+    virtual int AIMode(int side) const;
+    virtual int AIStackLimit() const;
+    virtual int AIColumnStackLimit() const;
+    virtual int AIStackRange() const;
+    virtual bool CanSee(int c1, int r1, int c2, int r2);
+    virtual bool IsFOW(int side) const;
+    virtual void SpotFrom(int c, int r, int side, int range);
+    virtual int NearestVisible(int c, int r, int side, int range);
+    virtual void MakeEnemyDistance();
+    virtual int EnemyDistance(int c, int r) const;
+    virtual int EnemyDistanceLimit() const;
+    // Reads the map and order of battle that the file names set; every failure
+    // leaves a cleared 1 x 1 map with fresh grids and an empty order of battle.
+    virtual bool ReadModuleData();
+
+    // Lifecycle.
+    void Clear();
+    // A new scenario: Read with the upgrade flag, then one script list is chosen
+    // and the others emptied.
+    bool New(std::istream& in);
+    void AllocateGrids();
+    void FreeGrids();
+
+    // Battle file (UnitsFile.cpp). Each layer above has its own Read and Write
+    // that call its base's first and then handle its own section.
+    bool Read(std::istream& in, bool upgrade);
+    bool Write(std::ostream& out) const;
+    void WriteHeader(std::ostream& out) const;
+
+    // State services.
+    void SetOptions(int32_t rules);
+    int32_t Rules() const { return _rules; }
+    bool HasRule(int32_t bits) const { return (_rules & bits) != 0; }
+    // Advances side, phase, turn and date and resets the per-phase counter flags;
+    // false when the battle cannot go on or its last turn is over.
+    bool Next(int firstSide, int minutesPerTurn);
+    bool CanContinue() const;
+    void UseAmmo(int side, int32_t amount);
+    int32_t GunAmmo(int side) const;
+    // Moves a loss or gain one step at a time towards the side the advantage favours.
+    void ApplyAdvantage(int32_t& value, int32_t maximum, int side) const;
+    void UpdateOrganizations(int32_t crewPerGun);
+    void AmmoPerGun();
+    // Takes supply from the first wagon of (c, r); a wagon left with nothing is
+    // removed unless the hex is the supply source hex.
+    void UseSupply(int32_t amount, int sourceColumn, int sourceRow, int c, int r);
+    // The arrived groups of a side; -1 means the side to move. Any other value
+    // gives an empty scratch list.
+    List<Reinforce>& Reinforcements(int side);
+
+    // Plain state.
+    int32_t Version() const { return _version; }
+    void SetVersion(int32_t version) { _version = version; }
+    int32_t VersionRead() const { return _version_read; }
+    const TextString& MapFileName() const { return _map_file; }
+    const TextString& OobFileName() const { return _oob_file; }
+    const TextString& PdataFileName() const { return _pdata_file; }
+    void SetFileNames(const char* map, const char* oob, const char* pdata);
+    const TextString& BattleTitle() const { return _title; }
+    void SetBattleTitle(const char* title) { _title = title; }
+    OB& Ob() { return _ob; }
+    const OB& Ob() const { return _ob; }
+    const List<Organization>& Organizations() const { return _organizations; }
+    List<Scheduled>& ScheduledGroups() { return _scheduled; }
+    const List<Scheduled>& ScheduledGroups() const { return _scheduled; }
+    List<Fallen>& FallenLeaders() { return _fallen; }
+    const List<Fallen>& FallenLeaders() const { return _fallen; }
+    List<Release>& Releases() { return _releases; }
+    const List<Release>& Releases() const { return _releases; }
+    List<Counter>& Exited() { return _exited; }
+    List<Counter>& Dead() { return _dead; }
+    List<Counter>& Saved() { return _saved; }
+    const List<Counter>& Exited() const { return _exited; }
+    const List<Counter>& Dead() const { return _dead; }
+    const List<Counter>& Saved() const { return _saved; }
+    int32_t Ammo(int side) const { return IsSide(side) ? _gun_ammo[side] : 0; }
+    void SetAmmo(int side, int32_t amount);
+    int32_t Losses(int kind, int side) const;
+    void SetLosses(int kind, int side, int32_t value);
+    int32_t PointValue(int kind, int side) const;
+    void SetPointValue(int kind, int side, int32_t value);
+    int32_t VictoryLevel(int i) const { return i >= 0 && i < kVictoryLevels ? _victory_levels[i] : 0; }
+    void SetVictoryLevel(int i, int32_t points);
+    int32_t OrderTypeOf(int side) const { return IsSide(side) ? _order_type[side] : kOrderNone; }
+    void SetOrderType(int side, int32_t type);
+    bool ArmyOrders() const { return _army_orders; }
+    void SetArmyOrders(bool on) { _army_orders = on; }
+    int ScriptCount() const { return _script_count; }
+    int ChosenScript() const { return _script_chosen; }
+    AIScriptList& Script(int i);
+    const AIScriptList& Script(int i) const;
+    int32_t Advantage() const { return _advantage; }
+    void SetAdvantage(int32_t percent) { _advantage = percent; }
+    int32_t AutoFireLevel(int slot) const;
+    void SetAutoFireLevel(int slot, int32_t level);
+    bool OnMapReports() const { return _onmap; }
+    void SetOnMapReports(bool on) { _onmap = on; }
+    int32_t Weather() const { return _weather; }
+    void SetWeather(int32_t index) { _weather = index; }
+    bool AltArt() const { return _alt_art; }
+    void SetAltArt(bool on) { _alt_art = on; }
+
+    // Hex contents (UnitsQueries.cpp). The stack's head is its top. Off the map
+    // the stack is an empty scratch list that holds nothing between calls.
+    List<Counter>& Stack(int c, int r);
+    const List<Counter>& Stack(int c, int r) const;
+    Counter* TopUnit(int c, int r) const;
+    int TopUnitSide(int c, int r) const;
+    bool HasCombatUnit(int c, int r) const;
+    Counter* UnitAt(int c, int r, int n) const;
+    int FindCounter(const Item* item, HexCoor& hex, bool byCommand) const;
+    int HexSpotted(int c, int r) const;
+    bool IsHexVisible(int c, int r) const;
+    bool UnknownUnits(int c, int r) const;
+    void ClearSpotted();
+    int32_t Spotted(int side, int c, int r) const;
+    void SetSpotted(int side, int c, int r, int32_t value);
+    int32_t Cost(int c, int r) const;
+    void SetCost(int c, int r, int32_t value);
+    bool HexFired(int c, int r) const;
+    void SetHexFired(int c, int r);
+    void ClearFired(int c, int r);
+    int32_t Bodies(int c, int r, int side) const;
+    int32_t BodiesEntry(int c, int r, int side) const;
+    void SetBodiesEntry(int c, int r, int side, int32_t entry);
+    bool HasBodies(int c, int r) const;
+    int BodiesMarkA(int c, int r) const;
+    int BodiesMarkB(int c, int r) const;
+    void SetBodiesMarkA(int c, int r);
+    void SetBodiesMarkB(int c, int r);
+    uint32_t HexFlags(int c, int r) const;
+    void AddHexFlags(int c, int r, uint32_t bits);
+    void ClearHexFlags(int c, int r, uint32_t bits);
+    bool HasHexFlags(int c, int r, uint32_t bits) const;
+    DirectionSet Breastworks(int c, int r) const;
+    void AddBreastworks(int c, int r, DirectionSet directions);
+    int32_t TrenchValue(int c, int r) const;
+    void SetTrenchValue(int c, int r, int32_t value);
+    Bridge BridgeAt(int c, int r) const;
+    void SetBridge(int c, int r, const Bridge& bridge);
+    bool HasBridge(int c, int r) const;
+    bool BridgeOrTrail(int c, int r) const;
+    int32_t Source(int c, int r) const;
+    void SetSource(int c, int r, int32_t side);
+    // The hex's objective; off the map an empty scratch objective.
+    Objective& ObjectiveAt(int c, int r);
+    const Objective& ObjectiveAt(int c, int r) const;
+    // Move undo: exchanges the hex's stack with the list, and in the second form
+    // also the holder of the hex's objective with the value.
+    void SwapHexCounters(int c, int r, List<Counter>& list);
+    void SwapHexCounters(int c, int r, List<Counter>& list, int32_t& holder);
+
+    // ---- Placement, arrivals, mines and network forms (UnitsPlacement.cpp) ----
+    // ---- end of placement ----
+
+  protected:
+    static bool IsSide(int side) { return side == 0 || side == 1; }
+
+    // Battle file records (UnitsFile.cpp).
+    bool ReadCounter(std::istream& in);
+    bool ReadScheduled(std::istream& in);
+    bool ReadLeaders(std::istream& in);
+    bool ReadRelease(std::istream& in);
+    bool ReadReinforce(std::istream& in);
+    bool ReadCost(std::istream& in);
+    bool ReadObjective(std::istream& in);
+    bool ReadSpotted(std::istream& in);
+    bool ReadBodies(std::istream& in);
+    bool ReadBreastworks(std::istream& in);
+    bool ReadBridge(std::istream& in);
+    bool ReadExit(std::istream& in);
+    bool ReadDead(std::istream& in);
+    bool ReadHexFlags(std::istream& in);
+    bool ReadSource(std::istream& in);
+    bool ReadSave(std::istream& in);
+    bool ReadTrenchValue(std::istream& in);
+    bool ReadLosses(std::istream& in);
+    bool ReadAllScripts(std::istream& in);
+    void WriteCounter(std::ostream& out) const;
+    void WriteScheduled(std::ostream& out) const;
+    void WriteLeaders(std::ostream& out) const;
+    void WriteRelease(std::ostream& out) const;
+    void WriteReinforce(std::ostream& out, int side) const;
+    void WriteCost(std::ostream& out) const;
+    void WriteObjective(std::ostream& out) const;
+    void WriteSpotted(std::ostream& out) const;
+    void WriteBodies(std::ostream& out) const;
+    void WriteBreastworks(std::ostream& out) const;
+    void WriteBridge(std::ostream& out) const;
+    void WriteExit(std::ostream& out) const;
+    void WriteDead(std::ostream& out) const;
+    void WriteHexFlags(std::ostream& out) const;
+    void WriteSource(std::ostream& out) const;
+    void WriteSave(std::ostream& out) const;
+    void WriteTrenchValue(std::ostream& out) const;
+    void WriteLosses(std::ostream& out) const;
+    void WriteAllScripts(std::ostream& out) const;
+
+    // State, in the order the battle file and the layers above rely on.
+    int32_t _version = kBattleVersion;
+    int32_t _version_read = kBattleVersion;
+    TextString _map_file;
+    TextString _oob_file;
+    TextString _pdata_file;
+    TextString _title;
+    int32_t _rules = kDefaultRules;
+    OB _ob;
+    List<Organization> _organizations;
+
+    // Per-hex grids, [column][row].
+    HexGrid<List<Counter>> _counters;
+    HexGrid<signed char> _cost;
+    HexGrid<Objective> _objective;
+    HexGrid<int32_t> _spotted[2];
+    HexGrid<int32_t> _source;
+    HexGrid<DirectionSet> _breastworks;
+    HexGrid<Bridge> _bridge;
+    HexGrid<int32_t> _bodies[2];
+    HexGrid<uint32_t> _hex_flags;
+    HexGrid<int32_t> _trench_value;
+
+    List<Scheduled> _scheduled;
+    List<Fallen> _fallen;
+    List<Release> _releases;
+    List<Reinforce> _arrived[2];
+    List<Counter> _exited;
+    List<Counter> _dead;
+    List<Counter> _saved;
+
+    int32_t _gun_ammo[2] = {0, 0};
+    int32_t _losses[kLossKinds][2] = {};
+    int32_t _points[kPointKinds][2] = {{10, 10}, {20, 20}, {30, 30}, {30, 30}, {0, 0}};
+    int32_t _victory_levels[kVictoryLevels] = {0, 0, 0, 0};
+    int32_t _order_type[2] = {kOrderNone, kOrderNone};
+    bool _army_orders = false;
+
+    std::unique_ptr<AIScriptList[]> _scripts;
+    int32_t _script_count = 0;
+    int32_t _script_chosen = 0;
+
+    int32_t _advantage = 0;
+    int32_t _auto_fire[kAutoFireSlots] = {1, 1, 1, 1};
+    bool _onmap = false;
+    int32_t _weather = 0;
+    bool _alt_art = false;
+
+  private:
+    // Sinks for hexes and sides off the map, so that bad input never reaches
+    // memory outside the grids.
+    mutable List<Counter> _off_map_stack;
+    mutable std::unique_ptr<Objective> _off_map_objective;
+    List<Reinforce> _no_side_arrivals;
+
+    void ResetScripts();
+    bool ReadMapPart();
+    bool ReadOobPart();
+    bool FailModuleData();
+    void ResetCounterFlagsForPhase(int phase);
+    bool ReadNames(std::istream& in);
+    bool ReadRecords(std::istream& in);
+};

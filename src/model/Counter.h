@@ -2,11 +2,10 @@
 
 #include "model/Direction.h"
 #include "model/Item.h"
+#include "model/OB.h"
 
 #include <cstdint>
 #include <iosfwd>
-
-class OB;
 
 // Bits of Counter::flags.
 enum CounterFlag : uint32_t {
@@ -54,8 +53,6 @@ enum CounterFlag2 : uint32_t {
 // Bounds of the counts a read counter may hold; like the item bounds they leave
 // room for the scaling of old battle files.
 constexpr int32_t kMaxCounterValue = 1000000;
-// The longest item path a counter line may give.
-constexpr int kMaxPathLength = 255;
 
 // One order-of-battle item on the map: the unit, leader, wagon or gunboat with
 // its facing, place in the hex, present strength, fatigue, movement spent and

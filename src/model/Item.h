@@ -60,7 +60,8 @@ class Item
     virtual bool Write(std::ostream& out, int depth) const = 0;
 
     virtual int32_t Icon() const { return 0; }
-    // Continues a path after this item's "."; see ListSpecIn.
+    // Continues a path after this item's ".": an organisation reads the next
+    // position among its children; any other item has none, so the path names nothing.
     virtual Item* FindByPath(std::istream& in);
     // True when `target` is this item or lies below it; the 1-based child
     // positions on the way are pushed onto `path`, innermost first.

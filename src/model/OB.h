@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <iosfwd>
 
+// The longest item path that a battle file may give for an item.
+constexpr int kMaxPathLength = 255;
+
 // The order of battle of one battle: the item trees of both sides, read from
 // the order-of-battle file the scenario names. Counters and records in battle
 // files name its items by path ("1.2.3", "0" for none).

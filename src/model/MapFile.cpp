@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -218,8 +220,8 @@ bool DataError(ReadContext& ctx, const LineReader& in, const std::string& reason
     return false;
 }
 
-// A refusal that concerns another file, named by `path`: not found, not opened
-// or not read.
+// A refusal that concerns the file a sub-map names: missing, not opened or not
+// read. The message is the standard one for that case.
 bool FileError(ReadContext& ctx, const LineReader& in, int id, const std::string& message, const std::string& reason)
 {
     ctx.error.file = ctx.file;
@@ -306,6 +308,42 @@ void ReportInvalidSide(int c, int r, int kind, int value)
               << " Invalid DirectionSet value: " << value << "\n";
 }
 
+// Stores one decoded grid character in hex (c, r); false, with the reason, for
+// a character that the grid cannot hold.
+bool StoreCell(Map& map, GridKind grid, int kind, int c, int r, char ch, const GridReading& how, std::string& why)
+{
+    switch (grid) {
+    case GridKind::Terrain:
+        if (how.strict_terrain && !IsTerrainLetter(ch)) {
+            why = Format("the terrain grid does not decode to terrain letters at column %d: the file is damaged or "
+                         "was scrambled with another key text",
+                         c);
+            return false;
+        }
+        map.SetTerrain(c, r, TerrainFromLetter(ch));
+        return true;
+    case GridKind::Levels: {
+        int level = 0;
+        if (!LevelFromChar(ch, level)) {
+            why = Format("column %d of the level grid holds no level character", c);
+            return false;
+        }
+        map.SetLevel(c, r, level);
+        return true;
+    }
+    case GridKind::Side: {
+        DirectionSet set(SideValue(ch));
+        if (!set.HoldsOnlyDirections()) {
+            ReportInvalidSide(c, r, kind, set.Mask());
+            set = DirectionSet();
+        }
+        map.SetSideSet(c, r, kind, set);
+        return true;
+    }
+    }
+    return true;
+}
+
 // One grid of `height` lines into the map. Every line must hold at least the
 // map's width of characters: a blank is a grid character, so a shorter line
 // means the file was cut or an editor took blanks away.
@@ -313,7 +351,7 @@ bool ReadGrid(Map& map, LineReader& in, GridKind grid, int kind, const GridReadi
 {
     const int width = map.Width();
     const int height = map.Height();
-    std::string line;
+    std::string line, why;
     for (int r = 0; r < height; ++r) {
         if (!in.Next(line))
             return DataError(ctx, in, Format("the grid ends after %d of its %d rows", r, height));
@@ -325,32 +363,8 @@ bool ReadGrid(Map& map, LineReader& in, GridKind grid, int kind, const GridReadi
             char ch = line[static_cast<std::size_t>(c)];
             if (how.substitution)
                 ch = how.substitution->Scramble(ch);
-            switch (grid) {
-            case GridKind::Terrain:
-                if (how.strict_terrain && !IsTerrainLetter(ch))
-                    return DataError(ctx, in,
-                                     Format("the terrain grid does not decode to terrain letters at column %d: "
-                                            "the file is damaged or was scrambled with another key text",
-                                            c));
-                map.SetTerrain(c, r, TerrainFromLetter(ch));
-                break;
-            case GridKind::Levels: {
-                int level = 0;
-                if (!LevelFromChar(ch, level))
-                    return DataError(ctx, in, Format("column %d of the level grid holds no level character", c));
-                map.SetLevel(c, r, level);
-                break;
-            }
-            case GridKind::Side: {
-                DirectionSet set(SideValue(ch));
-                if (!set.HoldsOnlyDirections()) {
-                    ReportInvalidSide(c, r, kind, set.Mask());
-                    set = DirectionSet();
-                }
-                map.SetSideSet(c, r, kind, set);
-                break;
-            }
-            }
+            if (!StoreCell(map, grid, kind, c, r, ch, how, why))
+                return DataError(ctx, in, why);
         }
     }
     return true;
@@ -373,7 +387,7 @@ bool ReadGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext
     while (in.NextSignificant(line)) {
         std::string_view name;
         if (!IsKeywordLine(line, "side", &name)) {
-            if (!Tokens(line).empty() && Tokens(line)[0] == "side")
+            if (Tokens(line)[0] == "side")
                 return DataError(ctx, in, "the line \"side\" takes one kind name");
             in.PushBack(line);
             break;
@@ -521,7 +535,6 @@ bool ReadSealed(const Map& map, const std::string& header, LineReader& in, ReadC
         return DataError(ctx, in, "the sealed grids do not decipher: the data is damaged or was sealed with another "
                                   "password");
     std::string text(plain.begin(), plain.end());
-    std::fill(plain.begin(), plain.end(), 0);
     if (text.size() != static_cast<std::size_t>(plain_length) || SealCheck(text) != check || !IsSealableText(text))
         return DataError(ctx, in, "the sealed grids fail their check: the data is damaged or was sealed with "
                                   "another password");
@@ -752,6 +765,15 @@ bool WriteError(MapFileError* error, const std::string& reason)
     return false;
 }
 
+// A label the reader reads back as it is: a finite position and a text
+// without line ends.
+bool IsWritableLabel(const MapLabel& label)
+{
+    const char* text = label.text.Text();
+    return std::isfinite(label.position.x) && std::isfinite(label.position.y) && !std::strchr(text, '\n') &&
+           !std::strchr(text, '\r');
+}
+
 bool SealBlock(const std::string& block, const MapFileOptions& options, std::string& section, MapFileError* error)
 {
     std::span<const uint8_t> plain(reinterpret_cast<const uint8_t*>(block.data()), block.size());
@@ -829,6 +851,11 @@ bool Map::Write(std::ostream& out, const MapFileOptions& options, MapFileError* 
                                                 Level(c, r), AtHexText(c, r).Text(), kMapLowestLevel,
                                                 kMapHighestLevel));
         }
+    }
+    for (const MapLabel& label : _labels) {
+        if (!IsWritableLabel(label))
+            return WriteError(error, Format("the label \"%s\" has no finite position or holds a line end",
+                                            label.text.Text()));
     }
 
     RotorScrambler* substitution = nullptr;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -383,7 +384,7 @@ TEST(MapFileTest, GridsScrambledWithAnotherKeyTextAreRefused)
     ExpectSameMap(original, map);
 }
 
-TEST(MapFileTest, WriterRefusesLevelsThatCannotReadBack)
+TEST(MapFileTest, WriterRefusesLevelsAndLabelsThatCannotReadBack)
 {
     for (int level : {kMapLowestLevel - 1, kMapHighestLevel + 1, -1000}) {
         Map map(3, 2);
@@ -393,6 +394,14 @@ TEST(MapFileTest, WriterRefusesLevelsThatCannotReadBack)
         EXPECT_FALSE(map.Write(out, Quiet(), &error)) << level;
         EXPECT_TRUE(out.str().empty());
         EXPECT_NE(std::string(error.reason.Text()).find(" at (2, 1)"), std::string::npos);
+    }
+    // Nor labels that would not read back.
+    for (MapLabel label : {MapLabel(1, 1, 0, 0, "two\nlines", 0), MapLabel(std::nan(""), 1, 0, 0, "x", 0)}) {
+        Map map(3, 2);
+        map.AddLabel(label);
+        std::ostringstream out;
+        EXPECT_FALSE(map.Write(out, Quiet()));
+        EXPECT_TRUE(out.str().empty());
     }
     // Every level in the range reads back as itself.
     Map map(kMapHighestLevel - kMapLowestLevel + 1, 1);

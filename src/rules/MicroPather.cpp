@@ -1,0 +1,509 @@
+#include "rules/MicroPather.h"
+
+#include <chrono>
+
+namespace micropather
+{
+
+namespace
+{
+
+// A step the search can take: its cost is a number from 0 up to, not including, FLT_BIG.
+// A negative cost could hang a node's parent chain in a cycle and NaN would break the
+// heap order, so both are refused like an impassable step.
+bool IsPassable(float stepCost)
+{
+    return stepCost >= 0.0f && stepCost < FLT_BIG;
+}
+
+uint32_t HashShiftFor(uint32_t blockSize)
+{
+    uint32_t shift = 3;
+    while (shift < 31 && (1u << shift) < blockSize)
+        ++shift;
+    return shift;
+}
+
+// 32-bit FNV-1a over the little-endian bytes of the two states.
+uint32_t HashPair(uint32_t start, uint32_t end)
+{
+    uint32_t h = 2166136261u;
+    for (uint32_t word : {start, end}) {
+        for (int byte = 0; byte < 4; ++byte) {
+            h ^= (word >> (8 * byte)) & 0xFFu;
+            h *= 16777619u;
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+// ---- PathNodePool ----
+
+PathNodePool::PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent)
+    : blockSize_(blockSize), hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new PathNode*[hashSize_]()),
+      cacheCap_(blockSize * typicalAdjacent), cache_(new NodeCost[cacheCap_])
+{
+    freeMemSentinel_.Clear();
+    freeMemSentinel_.costFromStart = FLT_BIG;
+    freeMemSentinel_.estToGoal = FLT_BIG;
+    freeMemSentinel_.totalCost = FLT_BIG;
+    freeMemSentinel_.free.next = &freeMemSentinel_;
+    freeMemSentinel_.free.prev = &freeMemSentinel_;
+    AddBlock();
+}
+
+PathNodePool::~PathNodePool() = default;
+
+void PathNodePool::AddBlock()
+{
+    std::unique_ptr<PathNode[]> block(new PathNode[blockSize_]());
+    for (uint32_t i = 0; i < blockSize_; ++i)
+        AddToFreeList(&block[i]);
+    nodesAvailable_ += blockSize_;
+    blocks_.push_back(std::move(block));
+}
+
+void PathNodePool::AddToFreeList(PathNode* node)
+{
+    node->free.prev = freeMemSentinel_.free.prev;
+    node->free.next = &freeMemSentinel_;
+    freeMemSentinel_.free.prev->free.next = node;
+    freeMemSentinel_.free.prev = node;
+}
+
+void PathNodePool::RemoveFromFreeList(PathNode* node)
+{
+    node->free.prev->free.next = node->free.next;
+    node->free.next->free.prev = node->free.prev;
+}
+
+PathNode* PathNodePool::Alloc()
+{
+    if (freeMemSentinel_.free.next == &freeMemSentinel_)
+        AddBlock();
+    PathNode* node = freeMemSentinel_.free.next;
+    RemoveFromFreeList(node);
+    ++nodesInUse_;
+    --nodesAvailable_;
+    usedSinceClear_ = true;
+    return node;
+}
+
+void PathNodePool::Clear()
+{
+    blocks_.resize(1);
+    if (usedSinceClear_) {
+        freeMemSentinel_.free.next = &freeMemSentinel_;
+        freeMemSentinel_.free.prev = &freeMemSentinel_;
+        PathNode* first = blocks_[0].get();
+        for (uint32_t i = 0; i < blockSize_; ++i)
+            AddToFreeList(&first[i]);
+        std::fill(hashTable_.get(), hashTable_.get() + hashSize_, nullptr);
+        usedSinceClear_ = false;
+    }
+    nodesInUse_ = 0;
+    nodesAvailable_ = blockSize_;
+    cacheSize_ = 0;
+}
+
+PathNode* PathNodePool::GetPathNode(uint32_t frame, uint32_t state, float costFromStart, float estToGoal,
+                                    PathNode* parent)
+{
+    PathNode** link = &Bucket(state);
+    for (PathNode* node = *link; node; node = *link) {
+        if (node->state == state) {
+            if (node->frame != frame)
+                node->Init(frame, state, costFromStart, estToGoal, parent);
+            return node;
+        }
+        link = &node->child[state < node->state ? 0 : 1];
+    }
+    PathNode* node = Alloc();
+    node->Clear();
+    node->Init(frame, state, costFromStart, estToGoal, parent);
+    *link = node;
+    return node;
+}
+
+int32_t PathNodePool::PushCache(const NodeCost* nodes, uint32_t n)
+{
+    if (n > cacheCap_ - cacheSize_)
+        return -1;
+    int32_t start = static_cast<int32_t>(cacheSize_);
+    std::copy(nodes, nodes + n, cache_.get() + cacheSize_);
+    cacheSize_ += n;
+    return start;
+}
+
+// ---- OpenQueue ----
+
+void OpenQueue::Push(PathNode* node)
+{
+    node->inOpen = 1;
+    const uint32_t index = heap_.size();
+    heap_.push_back({node, node->totalCost});
+    node->heapIndex = static_cast<int32_t>(index);
+    SiftUp(index);
+}
+
+PathNode* OpenQueue::Pop()
+{
+    PathNode* result = heap_[1].node;
+    result->inOpen = 0;
+    result->heapIndex = -1;
+    const Entry last = heap_.back();
+    heap_.pop_back(); // keeps the slot, which SiftDown uses for its guard
+    if (heap_.size() > 1) {
+        Place(last, 1);
+        SiftDown(1);
+    }
+    return result;
+}
+
+void OpenQueue::SiftUp(uint32_t index)
+{
+    const Entry entry = heap_[index];
+    while (index > 1 && heap_[index / 2].totalCost > entry.totalCost) {
+        Place(heap_[index / 2], index);
+        index /= 2;
+    }
+    Place(entry, index);
+}
+
+// The child is chosen with conditional moves rather than branches: which way a node sinks
+// is as good as random, and mispredicted jumps would cost more than the comparisons. The
+// slot just past the end holds a guard whose total nothing exceeds, so that a missing
+// right child is never chosen.
+void OpenQueue::SiftDown(uint32_t index)
+{
+    Entry* heap = heap_.begin();
+    const uint32_t size = heap_.size();
+    heap[size] = {nullptr, std::numeric_limits<float>::infinity()};
+    const Entry entry = heap[index];
+    for (uint32_t left = index * 2; left < size; left = index * 2) {
+        const float leftCost = heap[left].totalCost;
+        const float rightCost = heap[left + 1].totalCost;
+        const bool takeLeft = entry.totalCost > leftCost;
+        uint32_t chosen = takeLeft ? left : index;
+        const float chosenCost = takeLeft ? leftCost : entry.totalCost;
+        chosen = chosenCost > rightCost ? left + 1 : chosen;
+        if (chosen == index)
+            break;
+        Place(heap[chosen], index);
+        index = chosen;
+    }
+    Place(entry, index);
+}
+
+// ---- PathCache ----
+
+PathCache::PathCache(uint32_t itemsAllocated) : allocated_(itemsAllocated), mem_(new Item[allocated_]()) {}
+
+void PathCache::Reset()
+{
+    if (numItems_ == 0)
+        return;
+    std::fill(mem_.get(), mem_.get() + allocated_, Item{});
+    numItems_ = 0;
+    hit_ = 0;
+    miss_ = 0;
+}
+
+uint32_t PathCache::Slot(uint32_t start, uint32_t end) const
+{
+    return HashPair(start, end) % allocated_;
+}
+
+// The table is never more than three-quarters full, so the probe always meets an empty slot.
+const PathCache::Item* PathCache::Find(uint32_t start, uint32_t end) const
+{
+    for (uint32_t slot = Slot(start, end); !mem_[slot].Empty(); slot = (slot + 1) % allocated_) {
+        if (mem_[slot].KeyEqual(start, end))
+            return &mem_[slot];
+    }
+    return nullptr;
+}
+
+void PathCache::AddItem(const Item& item)
+{
+    uint32_t slot = Slot(item.start, item.end);
+    while (!mem_[slot].Empty())
+        slot = (slot + 1) % allocated_;
+    mem_[slot] = item;
+    ++numItems_;
+}
+
+void PathCache::Add(const MPVector<uint32_t>& path, const MPVector<float>& stepCosts)
+{
+    const uint32_t n = path.size();
+    if (n == 1 || !HasRoomFor(n))
+        return;
+    const uint32_t end = path[n - 1];
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+        if (!Find(path[i], end))
+            AddItem({path[i], end, path[i + 1], stepCosts[i]});
+    }
+}
+
+void PathCache::AddNoSolution(uint32_t start, uint32_t end)
+{
+    if (HasRoomFor(1) && !Find(start, end))
+        AddItem({start, end, 0, FLT_BIG});
+}
+
+int PathCache::Solve(uint32_t start, uint32_t end, MPVector<uint32_t>* path, float* totalCost,
+                     uint32_t maxSteps)
+{
+    const Item* item = Find(start, end);
+    if (!item) {
+        ++miss_;
+        return -1;
+    }
+    if (item->cost == FLT_BIG) {
+        ++hit_;
+        return MicroPather::NoSolution;
+    }
+    // Items of one end state form chains towards it, but an older no-path item for a state
+    // on the way, or a chain longer than the graph has states, cannot be followed: the
+    // search then runs as for a miss.
+    float cost = 0.0f;
+    path->clear();
+    path->push_back(start);
+    for (uint32_t steps = 1;; ++steps) {
+        cost += item->cost;
+        path->push_back(item->next);
+        if (item->next == end)
+            break;
+        if (steps >= maxSteps)
+            item = nullptr;
+        else
+            item = Find(item->next, end);
+        if (!item || item->cost == FLT_BIG) {
+            path->clear();
+            ++miss_;
+            return -1;
+        }
+    }
+    *totalCost = cost;
+    ++hit_;
+    return MicroPather::Solved;
+}
+
+// ---- MicroPather ----
+
+MicroPather::MicroPather(Graph* graph, uint32_t numStates, uint32_t typicalAdjacent, bool cache)
+    : pathNodePool_(std::max(numStates, 1u), typicalAdjacent), graph_(graph),
+      numStates_(std::max(numStates, 1u))
+{
+    // A pool of zero-node blocks could never hand out a node, and an empty path cache
+    // would have no slot to hash into: a size of 0 is taken as 1.
+    if (cache)
+        pathCache_ = std::make_unique<PathCache>(numStates_ * 4);
+}
+
+MicroPather::~MicroPather() = default;
+
+void MicroPather::Reset()
+{
+    pathNodePool_.Clear();
+    if (pathCache_)
+        pathCache_->Reset();
+    frame_ = 0;
+}
+
+// Nodes lie scattered over the pool in the order they were first met, so the search asks
+// the memory for the next node's neighbours while it works on the current one.
+void MicroPather::PrefetchNeighbours(const PathNode* node) const
+{
+    if (node->cacheIndex < 0)
+        return;
+    const NodeCost* list = pathNodePool_.CachedList(node->cacheIndex);
+    for (int32_t i = 0; i < node->numAdjacent; ++i)
+        __builtin_prefetch(list[i].node, 1);
+}
+
+MicroPather::NeighbourList MicroPather::GetNodeNeighbours(PathNode* node)
+{
+    if (node->numAdjacent == 0)
+        return {nullptr, 0};
+    if (node->cacheIndex < 0) {
+        stateCostVec_.clear();
+        graph_->AdjacentCost(node->state, &stateCostVec_);
+        const uint32_t n = stateCostVec_.size();
+        node->numAdjacent = static_cast<int32_t>(n);
+        nodeCostVec_.resize(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            PathNode* neighbour =
+                pathNodePool_.GetPathNode(frame_, stateCostVec_[i].state, FLT_BIG, FLT_BIG, nullptr);
+            nodeCostVec_[i] = {neighbour, stateCostVec_[i].cost};
+        }
+        if (n > 0)
+            node->cacheIndex = pathNodePool_.PushCache(nodeCostVec_.begin(), n);
+        return {nodeCostVec_.begin(), n};
+    }
+    // A cached list is used in place; the caller re-initialises its nodes left over from an
+    // earlier search (StartUnvisited) as it walks the list.
+    return {pathNodePool_.CachedList(node->cacheIndex), static_cast<uint32_t>(node->numAdjacent)};
+}
+
+int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t>* path, float* cost,
+                       int timeLimitMs)
+{
+    using Clock = std::chrono::steady_clock;
+
+    path->clear();
+    const float cap = *cost;
+    const bool capped = cap > 0.0f;
+    *cost = 0.0f;
+    expanded_ = 0;
+
+    if (startState == endState)
+        return StartEndSame;
+
+    if (pathCache_) {
+        int cached = pathCache_->Solve(startState, endState, path, cost, numStates_);
+        if (cached == NoSolution)
+            return NoSolution;
+        if (cached == Solved) {
+            if (capped && *cost > cap) {
+                path->clear();
+                return AboveCap;
+            }
+            return Solved;
+        }
+    }
+
+    ++frame_;
+    open_.Clear();
+    const float startEstimate = graph_->LeastCostEstimate(startState, endState);
+    open_.Push(pathNodePool_.GetPathNode(frame_, startState, 0.0f, startEstimate, nullptr));
+    stateCostVec_.clear();
+    nodeCostVec_.clear();
+
+    const bool timed = timeLimitMs > 0;
+    const Clock::time_point startTime = timed ? Clock::now() : Clock::time_point{};
+
+    while (!open_.Empty()) {
+        if (timed) {
+            auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - startTime);
+            if (elapsed.count() / 1000000 >= timeLimitMs)
+                return TimedOut;
+        }
+        PathNode* node = open_.Pop();
+        ++expanded_;
+        if (!open_.Empty())
+            PrefetchNeighbours(open_.Top());
+
+        if (capped && node->totalCost > cap) {
+            *cost = node->totalCost;
+            return AboveCap;
+        }
+        if (node->state == endState) {
+            if (capped && node->costFromStart > cap) {
+                *cost = node->costFromStart;
+                return AboveCap;
+            }
+            BuildPath(node, startState, endState, path);
+            if (pathCache_)
+                CachePath(node, *path);
+            *cost = node->costFromStart;
+            return Solved;
+        }
+
+        node->inClosed = 1;
+        const NeighbourList neighbours = GetNodeNeighbours(node);
+        for (uint32_t i = 0; i < neighbours.count; ++i) {
+            PathNode* child = neighbours.nodes[i].node;
+            StartUnvisited(child);
+            const float stepCost = neighbours.nodes[i].cost;
+            if (!IsPassable(stepCost))
+                continue;
+            const float newCost = node->costFromStart + stepCost;
+            if (child->inOpen || child->inClosed) {
+                // A closed node takes the cheaper parent but is not expanded again.
+                if (child->costFromStart > newCost) {
+                    child->parent = node;
+                    child->costFromStart = newCost;
+                    child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
+                    child->CalcTotalCost();
+                    if (child->inOpen)
+                        open_.Update(child);
+                }
+            } else {
+                child->parent = node;
+                child->costFromStart = newCost;
+                child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
+                child->CalcTotalCost();
+                open_.Push(child);
+                // Fetch the new node's neighbour list ahead of its expansion.
+                if (child->cacheIndex >= 0) {
+                    const NodeCost* list = pathNodePool_.CachedList(child->cacheIndex);
+                    __builtin_prefetch(list);
+                    __builtin_prefetch(list + child->numAdjacent - 1);
+                }
+            }
+        }
+    }
+
+    if (pathCache_)
+        pathCache_->AddNoSolution(startState, endState);
+    return NoSolution;
+}
+
+// Step costs are never negative, so a parent chain cannot loop.
+void MicroPather::BuildPath(PathNode* goal, uint32_t startState, uint32_t endState, MPVector<uint32_t>* path)
+{
+    uint32_t count = 0;
+    for (PathNode* node = goal; node; node = node->parent)
+        ++count;
+    if (count < 3) {
+        path->resize(2);
+        (*path)[0] = startState;
+        (*path)[1] = endState;
+        return;
+    }
+    path->resize(count);
+    (*path)[0] = startState;
+    (*path)[count - 1] = endState;
+    PathNode* node = goal->parent;
+    for (uint32_t i = count - 2; i > 0; --i, node = node->parent)
+        (*path)[i] = node->state;
+}
+
+bool MicroPather::StepCost(PathNode* from, uint32_t to, float* cost)
+{
+    const NeighbourList neighbours = GetNodeNeighbours(from);
+    bool found = false;
+    for (uint32_t i = 0; i < neighbours.count; ++i) {
+        const NodeCost& entry = neighbours.nodes[i];
+        StartUnvisited(entry.node);
+        if (entry.node->state == to && IsPassable(entry.cost) && (!found || entry.cost < *cost)) {
+            *cost = entry.cost;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Each step's cost is taken from the neighbour list of the state it leaves; the nodes of
+// the path are still current, so their lists come from the neighbour cache when they were
+// stored there.
+void MicroPather::CachePath(PathNode* goal, const MPVector<uint32_t>& path)
+{
+    const uint32_t n = path.size();
+    if (!pathCache_->HasRoomFor(n))
+        return;
+    costVec_.resize(n - 1);
+    PathNode* child = goal;
+    for (uint32_t i = n - 1; i > 0; --i) {
+        PathNode* parent = child->parent;
+        if (!StepCost(parent, child->state, &costVec_[i - 1]))
+            return;
+        child = parent;
+    }
+    pathCache_->Add(path, costVec_);
+}
+
+} // namespace micropather

@@ -1,0 +1,374 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+// A* search over a graph known only through micropather::Graph. Nodes come from a pool
+// that outlives single searches: each search bumps a frame number and a node stamped
+// with an older frame counts as unvisited, so nothing is cleared per search. Neighbour
+// lists are cached per node and whole solved paths are cached per (start, end) pair
+// until the next Reset.
+namespace micropather
+{
+
+// Step cost of a move that may not be taken; the solver never enters such a step.
+constexpr float FLT_BIG = std::numeric_limits<float>::max();
+
+struct PathNode;
+
+struct StateCost {
+    uint32_t state;
+    float cost;
+};
+
+struct NodeCost {
+    PathNode* node;
+    float cost;
+};
+
+// Growable array of plain records. Shrinking or clearing keeps the buffer, so a vector
+// that has been used once no longer allocates.
+template <typename T> class MPVector
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+
+  public:
+    MPVector() = default;
+    MPVector(const MPVector& other) { *this = other; }
+    MPVector(MPVector&& other) noexcept { swap(other); }
+    MPVector& operator=(const MPVector& other)
+    {
+        if (this != &other) {
+            resize(other.size_);
+            std::copy(other.begin(), other.end(), begin());
+        }
+        return *this;
+    }
+    MPVector& operator=(MPVector&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+
+    void swap(MPVector& other) noexcept
+    {
+        std::swap(capacity_, other.capacity_);
+        std::swap(size_, other.size_);
+        std::swap(buf_, other.buf_);
+    }
+
+    uint32_t size() const { return size_; }
+    uint32_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+
+    T& operator[](uint32_t i) { return buf_[i]; }
+    const T& operator[](uint32_t i) const { return buf_[i]; }
+    T* begin() { return buf_.get(); }
+    T* end() { return buf_.get() + size_; }
+    const T* begin() const { return buf_.get(); }
+    const T* end() const { return buf_.get() + size_; }
+    T& back() { return buf_[size_ - 1]; }
+    const T& back() const { return buf_[size_ - 1]; }
+
+    void push_back(const T& t)
+    {
+        if (size_ == capacity_)
+            grow(size_ + 1);
+        buf_[size_++] = t;
+    }
+    void pop_back() { --size_; }
+
+    void resize(uint32_t n)
+    {
+        if (n > capacity_)
+            grow(n);
+        size_ = n;
+    }
+
+  private:
+    void grow(uint32_t n)
+    {
+        uint32_t cap = n * 3 / 2 + 16;
+        std::unique_ptr<T[]> buf(new T[cap]);
+        std::copy(begin(), end(), buf.get());
+        buf_ = std::move(buf);
+        capacity_ = cap;
+    }
+
+    uint32_t capacity_ = 0;
+    uint32_t size_ = 0;
+    std::unique_ptr<T[]> buf_;
+};
+
+// The graph searched by MicroPather. States are unsigned 32-bit values; 0 is a valid state.
+class Graph
+{
+  public:
+    virtual ~Graph() = default;
+    // A lower bound of the cost between two states.
+    virtual float LeastCostEstimate(uint32_t stateStart, uint32_t stateEnd) = 0;
+    // Appends every neighbour of the state with the cost of the step to it; a step that
+    // may not be taken carries FLT_BIG. Costs are expected to be non-negative.
+    virtual void AdjacentCost(uint32_t state, MPVector<StateCost>* adjacent) = 0;
+    // Diagnostic output about one state; the solver never calls it.
+    virtual void PrintStateInfo(uint32_t state) = 0;
+};
+
+struct FreeLinks {
+    PathNode* next;
+    PathNode* prev;
+};
+
+// One cache line per node: the search touches every neighbour of every node it expands.
+struct alignas(64) PathNode {
+    uint32_t state;
+    float costFromStart;
+    float estToGoal;
+    float totalCost;
+    PathNode* parent;
+    uint32_t frame;
+    int32_t numAdjacent;
+    int32_t cacheIndex;
+    int32_t heapIndex;
+    // A node in use sits in the search tree of its hash bucket (child[0] smaller states,
+    // child[1] greater or equal); a free node sits in the free list. Never both at once,
+    // so the two pairs of links share their storage.
+    union {
+        PathNode* child[2];
+        FreeLinks free;
+    };
+    uint8_t inOpen;
+    uint8_t inClosed;
+
+    void Clear()
+    {
+        *this = PathNode{};
+        numAdjacent = -1;
+        cacheIndex = -1;
+        heapIndex = -1;
+    }
+
+    // Keeps numAdjacent and cacheIndex, so a neighbour list survives from one search to the next.
+    void Init(uint32_t frame_, uint32_t state_, float cost, float est, PathNode* parent_)
+    {
+        frame = frame_;
+        state = state_;
+        costFromStart = cost;
+        estToGoal = est;
+        parent = parent_;
+        CalcTotalCost();
+        inOpen = 0;
+        inClosed = 0;
+    }
+
+    void CalcTotalCost()
+    {
+        totalCost = (costFromStart < FLT_BIG && estToGoal < FLT_BIG) ? costFromStart + estToGoal : FLT_BIG;
+    }
+};
+static_assert(sizeof(PathNode) == 64);
+
+// Every node ever touched between two Resets, allocated in blocks of the graph's size,
+// found by state through a hash table of search trees, plus the neighbour-list cache.
+class PathNodePool
+{
+  public:
+    PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent);
+    ~PathNodePool();
+    PathNodePool(const PathNodePool&) = delete;
+    PathNodePool& operator=(const PathNodePool&) = delete;
+
+    // Frees every block but the first and forgets every node and cached neighbour list.
+    void Clear();
+
+    // The node of a state for this frame: a node of an older frame is re-initialised.
+    PathNode* GetPathNode(uint32_t frame, uint32_t state, float costFromStart, float estToGoal,
+                          PathNode* parent);
+
+    // Stores a neighbour list when there is room; returns its start index or -1.
+    int32_t PushCache(const NodeCost* nodes, uint32_t n);
+    const NodeCost* CachedList(int32_t start) const { return cache_.get() + start; }
+
+    uint32_t NodesInUse() const { return nodesInUse_; }
+    uint32_t NodesAvailable() const { return nodesAvailable_; }
+
+  private:
+    void AddBlock();
+    PathNode* Alloc();
+    void AddToFreeList(PathNode* node);
+    void RemoveFromFreeList(PathNode* node);
+    PathNode*& Bucket(uint32_t state) { return hashTable_[state % (hashSize_ - 1)]; }
+
+    uint32_t blockSize_;
+    std::vector<std::unique_ptr<PathNode[]>> blocks_; // blocks_[0] lives as long as the pool
+    PathNode freeMemSentinel_;
+    uint32_t nodesInUse_ = 0;
+    uint32_t nodesAvailable_ = 0;
+    bool usedSinceClear_ = false;
+
+    uint32_t hashSize_;
+    std::unique_ptr<PathNode*[]> hashTable_;
+
+    uint32_t cacheCap_;
+    uint32_t cacheSize_ = 0;
+    std::unique_ptr<NodeCost[]> cache_;
+};
+
+// Binary min-heap on the total cost; element 0 of the vector is an unused null entry, so
+// the children of element i are 2i and 2i+1. Every node in it knows its heap index. Each
+// entry carries its node's total, so that sifting compares without visiting the nodes.
+class OpenQueue
+{
+  public:
+    OpenQueue() { Clear(); }
+
+    void Clear()
+    {
+        heap_.resize(1);
+        heap_[0] = {nullptr, 0.0f};
+    }
+    bool Empty() const { return heap_.size() == 1; }
+    PathNode* Top() const { return heap_[1].node; }
+
+    void Push(PathNode* node);
+    PathNode* Pop();
+    // Restores the order after the node's total cost has dropped.
+    void Update(PathNode* node)
+    {
+        const uint32_t index = static_cast<uint32_t>(node->heapIndex);
+        heap_[index].totalCost = node->totalCost;
+        SiftUp(index);
+    }
+
+  private:
+    struct Entry {
+        PathNode* node;
+        float totalCost;
+    };
+
+    void SiftUp(uint32_t index);
+    void SiftDown(uint32_t index);
+    void Place(const Entry& entry, uint32_t index)
+    {
+        heap_[index] = entry;
+        entry.node->heapIndex = static_cast<int32_t>(index);
+    }
+
+    MPVector<Entry> heap_;
+};
+
+// Open-addressing table of solved steps: the item (start, end) names the next state on
+// the cheapest known path from start to end and the cost of that step. An item whose
+// cost is FLT_BIG records that no path leads from start to end.
+class PathCache
+{
+  public:
+    explicit PathCache(uint32_t itemsAllocated);
+
+    void Reset();
+    // Appends a solved path of n states with its n - 1 step costs, when there is room.
+    void Add(const MPVector<uint32_t>& path, const MPVector<float>& stepCosts);
+    void AddNoSolution(uint32_t start, uint32_t end);
+    // Rebuilds the cached path from start to end: MicroPather::Solved with path and cost,
+    // MicroPather::NoSolution for a cached no-path item, or -1 on a miss. A chain that
+    // breaks off or runs longer than maxSteps is a miss.
+    int Solve(uint32_t start, uint32_t end, MPVector<uint32_t>* path, float* totalCost, uint32_t maxSteps);
+
+    // Items are added only while the table stays at most three-quarters full.
+    bool HasRoomFor(uint32_t n) const { return numItems_ + n <= allocated_ * 3 / 4; }
+    uint32_t Items() const { return numItems_; }
+    uint32_t Hits() const { return hit_; }
+    uint32_t Misses() const { return miss_; }
+
+  private:
+    struct Item {
+        uint32_t start;
+        uint32_t end;
+        uint32_t next;
+        float cost;
+
+        bool Empty() const { return start == 0 && end == 0; }
+        bool KeyEqual(uint32_t s, uint32_t e) const { return start == s && end == e; }
+    };
+
+    uint32_t Slot(uint32_t start, uint32_t end) const;
+    const Item* Find(uint32_t start, uint32_t end) const;
+    void AddItem(const Item& item);
+
+    uint32_t allocated_;
+    std::unique_ptr<Item[]> mem_;
+    uint32_t numItems_ = 0;
+    uint32_t hit_ = 0;
+    uint32_t miss_ = 0;
+};
+
+class MicroPather
+{
+  public:
+    enum Result : int {
+        Solved = 0,
+        NoSolution = 1,
+        StartEndSame = 2,
+        TimedOut = 3,
+        AboveCap = 4,
+    };
+
+    // numStates sizes the node blocks and the caches; typicalAdjacent is the usual number
+    // of neighbours of a state (the neighbour cache holds numStates * typicalAdjacent entries).
+    MicroPather(Graph* graph, uint32_t numStates, uint32_t typicalAdjacent, bool cache);
+    ~MicroPather();
+    MicroPather(const MicroPather&) = delete;
+    MicroPather& operator=(const MicroPather&) = delete;
+
+    // Finds a cheapest path from start to end. On entry *cost is the cap (0 or less: none);
+    // on return it is the path's cost, or with AboveCap the lowest total met above the cap.
+    // A time limit of 0 or less means none. Returns a Result.
+    int Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t>* path, float* cost, int timeLimitMs);
+
+    // Returns the node pool and both caches to their empty state and the frame to 0.
+    void Reset();
+
+    // Diagnostics: nodes taken from the open queue by the last search, the path cache's
+    // counters, and the pool's node counts.
+    uint32_t LastSearchExpanded() const { return expanded_; }
+    uint32_t CacheHits() const { return pathCache_ ? pathCache_->Hits() : 0; }
+    uint32_t CacheMisses() const { return pathCache_ ? pathCache_->Misses() : 0; }
+    uint32_t NodesInUse() const { return pathNodePool_.NodesInUse(); }
+    uint32_t NodesAvailable() const { return pathNodePool_.NodesAvailable(); }
+
+  private:
+    struct NeighbourList {
+        const NodeCost* nodes;
+        uint32_t count;
+    };
+
+    NeighbourList GetNodeNeighbours(PathNode* node);
+    void PrefetchNeighbours(const PathNode* node) const;
+    // A node last met by an earlier search starts this one unvisited, with no parent.
+    void StartUnvisited(PathNode* node)
+    {
+        if (node->frame != frame_)
+            node->Init(frame_, node->state, FLT_BIG, FLT_BIG, nullptr);
+    }
+    void BuildPath(PathNode* goal, uint32_t startState, uint32_t endState, MPVector<uint32_t>* path);
+    bool StepCost(PathNode* from, uint32_t to, float* cost);
+    void CachePath(PathNode* goal, const MPVector<uint32_t>& path);
+
+    PathNodePool pathNodePool_;
+    MPVector<StateCost> stateCostVec_;
+    MPVector<NodeCost> nodeCostVec_;
+    MPVector<float> costVec_;
+    Graph* graph_;
+    uint32_t numStates_;
+    uint32_t frame_ = 0;
+    std::unique_ptr<PathCache> pathCache_;
+    OpenQueue open_;
+    uint32_t expanded_ = 0;
+};
+
+} // namespace micropather

@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 struct CryptCipherContextFree {
@@ -119,35 +120,37 @@ CryptStatus CryptBuffer::Encrypt(std::span<const std::uint8_t> key, std::span<co
     TraceScope trace(3, "CryptBuffer::Encrypt");
     ByteBuffer newIv(BlockLength);
     ByteBuffer out;
-    CryptStatus status = CryptStatus::Ok;
-    const EVP_CIPHER* cipher = CbcCipherForKey(key.size());
-    if (!cipher)
-        status = CryptStatus::BadArgument;
-    else if (!FitsCipherLength(data.size()))
-        status = CryptStatus::BadLength;
-    else
-        status = RandomBytes(newIv);
-
-    if (status == CryptStatus::Ok) {
-        CryptCipherContext context(EVP_CIPHER_CTX_new());
-        out.resize(data.size() + BlockLength);
-        int updateLength = 0;
-        int finalLength = 0;
-        if (!context || EVP_EncryptInit_ex(context.get(), cipher, nullptr, key.data(), newIv.data()) != 1 ||
-            EVP_EncryptUpdate(context.get(), out.data(), &updateLength, data.data(),
-                              static_cast<int>(data.size())) != 1 ||
-            EVP_EncryptFinal_ex(context.get(), out.data() + updateLength, &finalLength) != 1)
-            status = Fail(CryptStatus::CipherFailed);
-        else
-            out.resize(static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength));
-    }
-
+    CryptStatus status = RandomBytes(newIv);
+    if (status == CryptStatus::Ok)
+        status = EncryptUnderVector(key, data, newIv, out);
     if (status != CryptStatus::Ok) {
         iv.clear();
         enciphered.clear();
         return status;
     }
     iv = std::move(newIv);
+    enciphered = std::move(out);
+    return CryptStatus::Ok;
+}
+
+CryptStatus CryptBuffer::EncryptUnderVector(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
+                                            std::span<const std::uint8_t> iv, ByteBuffer& enciphered)
+{
+    const EVP_CIPHER* cipher = CbcCipherForKey(key.size());
+    if (!cipher)
+        return CryptStatus::BadArgument;
+    if (!FitsCipherLength(data.size()) || iv.size() != BlockLength)
+        return CryptStatus::BadLength;
+    CryptCipherContext context(EVP_CIPHER_CTX_new());
+    ByteBuffer out(data.size() + BlockLength);
+    int updateLength = 0;
+    int finalLength = 0;
+    if (!context || EVP_EncryptInit_ex(context.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||
+        EVP_EncryptUpdate(context.get(), out.data(), &updateLength, data.data(), static_cast<int>(data.size())) !=
+            1 ||
+        EVP_EncryptFinal_ex(context.get(), out.data() + updateLength, &finalLength) != 1)
+        return Fail(CryptStatus::CipherFailed);
+    out.resize(static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength));
     enciphered = std::move(out);
     return CryptStatus::Ok;
 }
@@ -195,13 +198,12 @@ CryptStatus CryptBuffer::EncryptWithPassword(std::string_view password, int iter
 {
     TraceScope trace(2, "CryptBuffer::EncryptWithPassword");
     ByteBuffer newSalt(SaltLength);
-    CryptWipedKey key;
+    ByteBuffer newIv(BlockLength);
     CryptStatus status = RandomBytes(newSalt);
     if (status == CryptStatus::Ok)
-        status = DeriveKey(password, newSalt, iterations, key.Span());
+        status = RandomBytes(newIv);
     if (status == CryptStatus::Ok)
-        status = Encrypt(key.Span(), plain, iv, enciphered);
-
+        status = EncryptWithSaltAndVector(password, iterations, plain, newSalt, newIv, enciphered);
     if (status != CryptStatus::Ok) {
         salt.clear();
         iv.clear();
@@ -209,7 +211,52 @@ CryptStatus CryptBuffer::EncryptWithPassword(std::string_view password, int iter
         return status;
     }
     salt = std::move(newSalt);
+    iv = std::move(newIv);
     return CryptStatus::Ok;
+}
+
+CryptStatus CryptBuffer::EncryptWithPasswordRepeatable(std::string_view password, int iterations,
+                                                       std::span<const std::uint8_t> plain, ByteBuffer& salt,
+                                                       ByteBuffer& iv, ByteBuffer& enciphered)
+{
+    TraceScope trace(2, "CryptBuffer::EncryptWithPasswordRepeatable");
+    std::uint8_t digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    CryptStatus status = CryptStatus::Ok;
+    if (!HMAC(EVP_sha256(), password.data(), static_cast<int>(password.size()), plain.data(), plain.size(),
+              digest, &digestLength) ||
+        digestLength < SaltLength + BlockLength)
+        status = Fail(CryptStatus::DeriveFailed);
+    ByteBuffer newSalt(digest, digest + SaltLength);
+    ByteBuffer newIv(digest + SaltLength, digest + SaltLength + BlockLength);
+    OPENSSL_cleanse(digest, sizeof digest);
+    if (status == CryptStatus::Ok)
+        status = EncryptWithSaltAndVector(password, iterations, plain, newSalt, newIv, enciphered);
+    if (status != CryptStatus::Ok) {
+        salt.clear();
+        iv.clear();
+        enciphered.clear();
+        return status;
+    }
+    salt = std::move(newSalt);
+    iv = std::move(newIv);
+    return CryptStatus::Ok;
+}
+
+// Derives the key from the password and the given salt and enciphers under the
+// given vector; the caller has made both and hands them over on success.
+CryptStatus CryptBuffer::EncryptWithSaltAndVector(std::string_view password, int iterations,
+                                                  std::span<const std::uint8_t> plain, ByteBuffer& salt,
+                                                  ByteBuffer& iv, ByteBuffer& enciphered)
+{
+    CryptWipedKey key;
+    ByteBuffer out;
+    CryptStatus status = DeriveKey(password, salt, iterations, key.Span());
+    if (status == CryptStatus::Ok)
+        status = EncryptUnderVector(key.Span(), plain, iv, out);
+    if (status == CryptStatus::Ok)
+        enciphered = std::move(out);
+    return status;
 }
 
 CryptStatus CryptBuffer::DecryptWithPassword(std::string_view password, int iterations,

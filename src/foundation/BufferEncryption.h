@@ -65,9 +65,25 @@ public:
                                            std::span<const std::uint8_t> plain, ByteBuffer& salt,
                                            ByteBuffer& iv, ByteBuffer& enciphered);
 
+    // The same as EncryptWithPassword, except that the salt and the vector are taken
+    // from an HMAC-SHA-256 of the plain data under the password instead of from the
+    // random generator: the same data and password always give the same bytes. For
+    // files that must be rebuilt byte for byte from their source (a sealed map);
+    // it shows only whether two such files hold the same data.
+    static CryptStatus EncryptWithPasswordRepeatable(std::string_view password, int iterations,
+                                                     std::span<const std::uint8_t> plain, ByteBuffer& salt,
+                                                     ByteBuffer& iv, ByteBuffer& enciphered);
+
     // Derives the key from the password and the stored salt, then deciphers.
     static CryptStatus DecryptWithPassword(std::string_view password, int iterations,
                                            std::span<const std::uint8_t> salt,
                                            std::span<const std::uint8_t> iv,
                                            std::span<const std::uint8_t> enciphered, ByteBuffer& plain);
+
+private:
+    static CryptStatus EncryptUnderVector(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
+                                          std::span<const std::uint8_t> iv, ByteBuffer& enciphered);
+    static CryptStatus EncryptWithSaltAndVector(std::string_view password, int iterations,
+                                                std::span<const std::uint8_t> plain, ByteBuffer& salt,
+                                                ByteBuffer& iv, ByteBuffer& enciphered);
 };

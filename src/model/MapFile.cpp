@@ -778,8 +778,10 @@ bool SealBlock(const std::string& block, const MapFileOptions& options, std::str
 {
     std::span<const uint8_t> plain(reinterpret_cast<const uint8_t*>(block.data()), block.size());
     ByteBuffer salt, iv, enciphered;
-    CryptStatus status = CryptBuffer::EncryptWithPassword(std::string_view(options.seal_password.Text()),
-                                                          options.seal_iterations, plain, salt, iv, enciphered);
+    // The same map always seals to the same bytes, so a map rebuilt from its source
+    // or saved again without changes is identical to the file it replaces.
+    CryptStatus status = CryptBuffer::EncryptWithPasswordRepeatable(
+        std::string_view(options.seal_password.Text()), options.seal_iterations, plain, salt, iv, enciphered);
     if (status != CryptStatus::Ok)
         return WriteError(error, Format("the grids could not be sealed (%s)", CryptStatusText(status)));
     section = Format("sealed %d %08x\n", static_cast<int>(block.size()), SealCheck(block));

@@ -210,3 +210,22 @@ TEST(BufferEncryptionTest, AcceptsEveryAesKeySize)
         EXPECT_EQ(iv, ivBefore);
     }
 }
+
+TEST(BufferEncryptionTest, RepeatableEncryptionGivesTheSameBytesAndDecrypts)
+{
+    const std::string text = "terrain and levels";
+    std::span<const std::uint8_t> plain(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    ByteBuffer salt1, iv1, out1, salt2, iv2, out2, back;
+    ASSERT_EQ(CryptBuffer::EncryptWithPasswordRepeatable("pw", 100, plain, salt1, iv1, out1), CryptStatus::Ok);
+    ASSERT_EQ(CryptBuffer::EncryptWithPasswordRepeatable("pw", 100, plain, salt2, iv2, out2), CryptStatus::Ok);
+    EXPECT_EQ(salt1, salt2);
+    EXPECT_EQ(iv1, iv2);
+    EXPECT_EQ(out1, out2);
+    ASSERT_EQ(CryptBuffer::DecryptWithPassword("pw", 100, salt1, iv1, out1, back), CryptStatus::Ok);
+    EXPECT_EQ(std::string(back.begin(), back.end()), text);
+
+    ByteBuffer salt3, iv3, out3;
+    ASSERT_EQ(CryptBuffer::EncryptWithPasswordRepeatable("other", 100, plain, salt3, iv3, out3), CryptStatus::Ok);
+    EXPECT_NE(salt3, salt1);
+    EXPECT_NE(out3, out1);
+}

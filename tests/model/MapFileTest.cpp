@@ -214,16 +214,16 @@ TEST(MapFileTest, EveryVersionRoundTripsFieldByField)
         ASSERT_TRUE(ReadText(read, text, &error)) << error.message.Text() << ": " << error.reason.Text();
         EXPECT_EQ(read.Version(), form.version);
         ExpectSameMap(original, read);
-        const std::string again = WriteText(read, Version(form.version, form.seal));
-        if (form.seal) {
-            // A new salt and vector every time: the sealed sections differ, their content does not.
-            EXPECT_NE(again, text);
-            EXPECT_EQ(again.size(), text.size());
-            EXPECT_EQ(WriteText(read, Version(form.version, false)), WriteText(original, Version(form.version, false)));
-        } else {
-            EXPECT_EQ(again, text);
-        }
+        EXPECT_EQ(WriteText(read, Version(form.version, form.seal)), text);
     }
+}
+
+TEST(MapFileTest, SealingDependsOnTheContent)
+{
+    Map changed = SampleMap();
+    changed.SetLevel(0, 0, changed.Level(0, 0) + 1);
+    EXPECT_NE(WriteText(changed, Version(kMapVersionCurrent, true)),
+              WriteText(SampleMap(), Version(kMapVersionCurrent, true)));
 }
 
 TEST(MapFileTest, ScrambledGridsAreNotPlainText)

@@ -144,8 +144,8 @@ bool ReadScriptSection(std::istream& in, const OB& ob, int32_t version, const Ma
     return true;
 }
 
-bool WriteScriptSection(std::ostream& out, const OB& ob, const std::vector<AIScriptList>& lists, int32_t chosen,
-                        int32_t column_shift, int32_t row_shift)
+bool WriteScriptSection(std::ostream& out, const OB& ob, const std::vector<AIScriptList>& lists,
+                        int32_t chosen, int32_t column_shift, int32_t row_shift)
 {
     TraceScope trace(1, "WriteScriptSection");
     out << lists.size() << ' ' << chosen << '\n';

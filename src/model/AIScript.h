@@ -72,8 +72,8 @@ class AIScriptList
 bool ReadScriptSection(std::istream& in, const OB& ob, int32_t version, const Map& map,
                        std::vector<AIScriptList>& lists, int32_t& chosen);
 // Writes the section in the form ReadScriptSection reads.
-bool WriteScriptSection(std::ostream& out, const OB& ob, const std::vector<AIScriptList>& lists, int32_t chosen,
-                        int32_t column_shift, int32_t row_shift);
+bool WriteScriptSection(std::ostream& out, const OB& ob, const std::vector<AIScriptList>& lists,
+                        int32_t chosen, int32_t column_shift, int32_t row_shift);
 // What a battle holds before any scripts are read: one empty list named
 // DefaultName(1), chosen.
 void ResetScripts(std::vector<AIScriptList>& lists, int32_t& chosen);

@@ -170,16 +170,17 @@ std::vector<std::string> SplitWords(const char* text)
 
 bool RefuseValues(const char* word)
 {
-    logit(LOG_ERRORS, false, LOG_ERROR, kObjectiveLogId, __FILE__, __LINE__, "Objective::ParseObjectiveValues",
-          "%s: %s", kInvalidValues, word);
+    logit(LOG_ERRORS, false, LOG_ERROR, kObjectiveLogId, __FILE__, __LINE__,
+          "Objective::ParseObjectiveValues", "%s: %s", kInvalidValues, word);
     MessageBoxX(kInvalidValues, kInvalidInput, MB_OK | MB_ICONERROR);
     return false;
 }
 
 bool RefuseUnknownForm(const char* word, int fields)
 {
-    logit(LOG_ERRORS, false, LOG_ERROR, kObjectiveLogId, __FILE__, __LINE__, "Objective::ParseObjectiveValues",
-          "expected %d assignments, but %d fields were assigned: %s", 3, fields, word);
+    logit(LOG_ERRORS, false, LOG_ERROR, kObjectiveLogId, __FILE__, __LINE__,
+          "Objective::ParseObjectiveValues", "expected %d assignments, but %d fields were assigned: %s", 3,
+          fields, word);
     MessageBoxX(kInvalidValues, kInvalidInput, MB_OK | MB_ICONERROR);
     return false;
 }
@@ -260,7 +261,8 @@ void Objective::DeAllocate()
 
 bool Objective::CheckTurnRange(int32_t first, int32_t last, int32_t covered, int32_t last_turn)
 {
-    return static_cast<int64_t>(first) == static_cast<int64_t>(covered) + 1 && first <= last && last <= last_turn;
+    return static_cast<int64_t>(first) == static_cast<int64_t>(covered) + 1 && first <= last &&
+           last <= last_turn;
 }
 
 bool Objective::ParseObjectiveValues(const char* text, int32_t last_turn)
@@ -282,7 +284,8 @@ bool Objective::ParseObjectiveValues(const char* text, int32_t last_turn, bool e
         return RefuseValues(text);
 
     int32_t values[2] = {0, 0};
-    std::vector<int32_t> per_turn[2] = {std::vector<int32_t>(last_turn, 0), std::vector<int32_t>(last_turn, 0)};
+    std::vector<int32_t> per_turn[2] = {std::vector<int32_t>(last_turn, 0),
+                                        std::vector<int32_t>(last_turn, 0)};
     int32_t value_form = kUnparsed;
     int32_t covered = 0;
     WordForm first_form = kNoForm;
@@ -445,8 +448,8 @@ bool Objective::Write(std::ostream& out) const
     return out.good();
 }
 
-bool BookLoss(LossTable& losses, PointValueTable& values, const Item* item, int32_t amount, bool spiked, bool sunk,
-              int32_t hex_holder)
+bool BookLoss(LossTable& losses, PointValueTable& values, const Item* item, int32_t amount, bool spiked,
+              bool sunk, int32_t hex_holder)
 {
     if (!item || !IsSide(item->Side()))
         return false;
@@ -581,14 +584,15 @@ LossPointsReport CountLossPoints(const LossTable& losses, const PointValueTable&
         auto value = [&](int kind) { return static_cast<int64_t>(values[kind][side]); };
         report.infantry_losses[side] = losses[kLossInfantry][side];
         report.cavalry_losses[side] = losses[kLossCavalry][side];
-        report.gun_losses[side] = Saturate(static_cast<int64_t>(losses[kLossGuns][side]) + losses[kLossGunsSpiked][side]);
+        report.gun_losses[side] =
+            Saturate(static_cast<int64_t>(losses[kLossGuns][side]) + losses[kLossGunsSpiked][side]);
         report.supply_losses[side] = losses[kLossSupply][side];
         report.gunboats_sunk[side] = losses[kLossGunboats][side];
         report.infantry_points[side] = Saturate(value(kPointsInfantry) * losses[kLossInfantry][side] / 25);
         report.cavalry_points[side] = Saturate(value(kPointsCavalry) * losses[kLossCavalry][side] / 25);
         report.gun_points[side] =
-            Saturate(value(kPointsGuns) * losses[kLossGuns][side] + value(kPointsGuns) * losses[kLossGunsSpiked][side] / 2 +
-                     abandoned_gun_points[side]);
+            Saturate(value(kPointsGuns) * losses[kLossGuns][side] +
+                     value(kPointsGuns) * losses[kLossGunsSpiked][side] / 2 + abandoned_gun_points[side]);
         report.gunboat_points[side] = values[kPointsGunboats][side];
         report.supply_points[side] = Saturate(value(kPointsSupply) * losses[kLossSupply][side] / 10);
     }
@@ -601,8 +605,8 @@ LossPointsReport CountLossPoints(const LossTable& losses, const PointValueTable&
         if (!IsSide(side))
             continue;
         ++report.leader_casualties[side];
-        report.leader_points[side] =
-            Saturate(static_cast<int64_t>(report.leader_points[side]) + LeaderPoints(record, first_level, fourth_level));
+        report.leader_points[side] = Saturate(static_cast<int64_t>(report.leader_points[side]) +
+                                              LeaderPoints(record, first_level, fourth_level));
     }
     return report;
 }

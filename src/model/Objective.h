@@ -139,8 +139,8 @@ using PointValueTable = int32_t[kPointKindCount][2];
 // is the enemy, which takes them. True when the side's casualties in the hex
 // grow by the amount too, which they do for everything but wagons and
 // gunboats. An item without a side 0 or 1 books nothing.
-bool BookLoss(LossTable& losses, PointValueTable& values, const Item* item, int32_t amount, bool spiked, bool sunk,
-              int32_t hex_holder);
+bool BookLoss(LossTable& losses, PointValueTable& values, const Item* item, int32_t amount, bool spiked,
+              bool sunk, int32_t hex_holder);
 
 // The points a counter is worth when it leaves the map through an exit hex.
 int32_t ExitPoints(const Counter& counter, const PointValueTable& values);

@@ -81,12 +81,12 @@ TEST_F(ObjectiveTest, ParserTable)
         {"-50", 10, false, nullptr, Objective::kOneValue, -50, -50, 1, 0, 0},
         {"-1", 10, true, nullptr, Objective::kOneValue, -1, -1, 1, 0, 0},
         {"1-5[10/20] 6-10[30/40]", 12, false, kBadValues}, // turns 11 and 12 not covered
-        {"1-5[10] 7-10[20]", 10, false, kBadTurns},       // turn 6 missing
-        {"1-5[10] 5-10[20]", 10, false, kBadTurns},       // turn 5 twice
-        {"2-10[10]", 10, false, kBadTurns},               // must start at turn 1
-        {"1-12[10]", 10, false, kBadTurns},               // beyond the last turn
-        {"1-5[10] 6-10[20/30]", 10, false, kBadValues},   // forms differ
-        {"10/20 30", 10, false, kBadValues},              // forms differ
+        {"1-5[10] 7-10[20]", 10, false, kBadTurns},        // turn 6 missing
+        {"1-5[10] 5-10[20]", 10, false, kBadTurns},        // turn 5 twice
+        {"2-10[10]", 10, false, kBadTurns},                // must start at turn 1
+        {"1-12[10]", 10, false, kBadTurns},                // beyond the last turn
+        {"1-5[10] 6-10[20/30]", 10, false, kBadValues},    // forms differ
+        {"10/20 30", 10, false, kBadValues},               // forms differ
         {"0/0", 10, false, kBadValues},
         {"-5/10", 10, false, kBadValues},
         {"1-10[-5]", 10, false, kBadValues},
@@ -309,7 +309,8 @@ TEST_F(PointsTest, BookingLosses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LossTable booked = {};
-        EXPECT_EQ(BookLoss(booked, values, At(c.path), c.amount, c.spiked, c.sunk, c.hex_holder), c.casualties);
+        EXPECT_EQ(BookLoss(booked, values, At(c.path), c.amount, c.spiked, c.sunk, c.hex_holder),
+                  c.casualties);
         int32_t side = At(c.path)->Side();
         for (int kind = 0; kind < kLossKindCount; ++kind)
             EXPECT_EQ(booked[kind][side], kind == c.kind ? c.amount : 0) << "kind " << kind;
@@ -330,11 +331,11 @@ TEST_F(PointsTest, SunkGunboatRaisesTheGunboatValue)
 
 TEST_F(PointsTest, ExitPointsByKind)
 {
-    EXPECT_EQ(ExitPoints(Make("1.2.1.2", 60), values), 24);  // 10 x 60 / 25
-    EXPECT_EQ(ExitPoints(Make("3.1.2", 30), values), 24);    // 20 x 30 / 25
-    EXPECT_EQ(ExitPoints(Make("1.2.1.3", 4), values), 120);  // 30 x 4
+    EXPECT_EQ(ExitPoints(Make("1.2.1.2", 60), values), 24); // 10 x 60 / 25
+    EXPECT_EQ(ExitPoints(Make("3.1.2", 30), values), 24);   // 20 x 30 / 25
+    EXPECT_EQ(ExitPoints(Make("1.2.1.3", 4), values), 120); // 30 x 4
     EXPECT_EQ(ExitPoints(Make("1.2.1.3", 3, kSpiked), values), 45);
-    EXPECT_EQ(ExitPoints(Make("2", 30), values), 15);        // 5 x 30 / 10
+    EXPECT_EQ(ExitPoints(Make("2", 30), values), 15); // 5 x 30 / 10
     EXPECT_EQ(ExitPoints(Make("1.1", 3), values), 0);
 }
 

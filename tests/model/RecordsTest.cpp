@@ -29,7 +29,8 @@ class RecordsTest : public ::testing::Test
     Item* At(const char* path) { return ob.FindItem(path); }
 
     // Reads a record with the read-error flag cleared first.
-    template <class Record, class... Extra> bool ReadText(Record& record, const std::string& text, const Extra&... extra)
+    template <class Record, class... Extra>
+    bool ReadText(Record& record, const std::string& text, const Extra&... extra)
     {
         ClearReadError();
         std::istringstream in(text);
@@ -88,7 +89,8 @@ TEST_F(RecordsTest, ScheduledVersionGates)
     };
     const Case cases[] = {
         // Before the delay bonus: chance then the group.
-        {"v17 without bonus", 17, "1863 7 1 8 0 50 0 4 5 1\n 1.2.1.2 2 2 400 0 0 0\n 1\n 6 7 40", 0, 1, 2, 400},
+        {"v17 without bonus", 17, "1863 7 1 8 0 50 0 4 5 1\n 1.2.1.2 2 2 400 0 0 0\n 1\n 6 7 40", 0, 1, 2,
+         400},
         // Before alternative hexes: the record ends with the group.
         {"v14 without arrival hexes", 14, "1863 7 1 8 0 50 0 4 5 1\n 1.2.1.2 4 4 300 0 0 0", 0, 0, 4, 300},
         // Before whole counters: one facing for all units, then item paths.
@@ -240,12 +242,12 @@ TEST_F(RecordsTest, FallenLeaderRecord)
     EXPECT_FALSE(fallen.IsOnMapLoss());
 
     const char* const bad[] = {
-        "1.1 1 1 3 0 0 0 0 3 4 3 0",        // kind outside 0..2
-        "1.2.1.2 1 1 3 0 0 0 0 3 4 0 0",    // not a leader
-        "0 1 1 3 0 0 0 0 3 4 0 0",          // no item
-        "1.1 1 1 3 0 0 0 0 12 4 0 0",       // column off the map
-        "1.1 1 1 3 0 0 0 0 3 -3 0 0",       // row neither on the map nor a marker
-        "1.1 1 1 3 0 0 0 0 3 4",            // kind and flag missing
+        "1.1 1 1 3 0 0 0 0 3 4 3 0",     // kind outside 0..2
+        "1.2.1.2 1 1 3 0 0 0 0 3 4 0 0", // not a leader
+        "0 1 1 3 0 0 0 0 3 4 0 0",       // no item
+        "1.1 1 1 3 0 0 0 0 12 4 0 0",    // column off the map
+        "1.1 1 1 3 0 0 0 0 3 -3 0 0",    // row neither on the map nor a marker
+        "1.1 1 1 3 0 0 0 0 3 4",         // kind and flag missing
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
@@ -305,13 +307,13 @@ TEST_F(RecordsTest, ScriptSectionDropsUnknownFormationsAndKeepsNumbering)
 TEST_F(RecordsTest, BadScriptSectionsAreRefused)
 {
     const char* const cases[] = {
-        "0 0\n",                                   // no list
-        "2 2\n0 a\n0 b\n",                         // chosen index past the lists
-        "1 -1\n0 a\n",                             // negative chosen index
-        "1 0\n-1 a\n",                             // negative entry count
-        "1 0\n1 a\n1.2 1863 7 1 8 0 12 6 1\n",     // target off the map
-        "1 0\n2 a\n1.2 1863 7 1 8 0 5 6 1\n",      // entries missing
-        "",                                        // no section at all
+        "0 0\n",                               // no list
+        "2 2\n0 a\n0 b\n",                     // chosen index past the lists
+        "1 -1\n0 a\n",                         // negative chosen index
+        "1 0\n-1 a\n",                         // negative entry count
+        "1 0\n1 a\n1.2 1863 7 1 8 0 12 6 1\n", // target off the map
+        "1 0\n2 a\n1.2 1863 7 1 8 0 5 6 1\n",  // entries missing
+        "",                                    // no section at all
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

@@ -7,18 +7,33 @@
 #include "model/Direction.h"
 #include "model/Map.h"
 #include "model/OB.h"
+#include "model/Objective.h"
 #include "model/Phase.h"
+
+#include "model/AIScript.h"
+#include "model/Fallen.h"
+#include "model/Reinforce.h"
+#include "model/Release.h"
+#include "model/Scheduled.h"
 
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <vector>
 
-class AIScriptList;
-class Fallen;
-class Objective;
-class Reinforce;
-class Release;
-class Scheduled;
+// Gates of the battle file's header and per-hex data (the record texts' own
+// gates are in BattleVersion.h): the first version that has the field.
+constexpr int32_t kRulesVersion = 4;
+constexpr int32_t kSpottedSideVersion = 5;
+// Counter strengths, fatigue and bridge values in today's units; before, they
+// were scaled when read.
+constexpr int32_t kNewStrengthVersion = 7;
+constexpr int32_t kAutoFireVersion = 8;
+constexpr int32_t kSupplyValuesVersion = 11;
+constexpr int32_t kSpikedLossVersion = 12;
+constexpr int32_t kWeatherVersion = 13;
+constexpr int32_t kAltArtVersion = 14;
+constexpr int32_t kGunboatValuesVersion = 17;
 
 // Bits of the optional-rules mask; bit i is check box 101 + i of the rules dialog.
 enum OptionalRule : int32_t {
@@ -53,26 +68,6 @@ enum OptionalRule : int32_t {
 };
 constexpr int32_t kDefaultRules = 0x06FFFCD4;
 
-// Loss kinds, the first index of the losses table.
-enum LossKind : int {
-    kLossInfantry = 0,
-    kLossCavalry = 1,
-    kLossGunsLost = 2,
-    kLossGunsSpiked = 3,
-    kLossGunboatsSunk = 4,
-    kLossSupply = 5,
-};
-constexpr int kLossKinds = 6;
-
-// Point value kinds, the first index of the point values table.
-enum PointKind : int {
-    kPointInfantry = 0,
-    kPointCavalry = 1,
-    kPointGuns = 2,
-    kPointGunboats = 3,
-    kPointSupply = 4,
-};
-constexpr int kPointKinds = 5;
 constexpr int kVictoryLevels = 4;
 
 // Order types of the computer opponent.
@@ -242,6 +237,16 @@ class Units : public Map, public Phase
     // gives an empty scratch list.
     List<Reinforce>& Reinforcements(int side);
 
+    // Objectives and points. A loss is booked on the item's side; the casualties
+    // of a hex count strength lost there, below the marker bit.
+    void CaptureObjective(int c, int r);
+    void AddLoss(const Item* item, int c, int r, int32_t amount, bool spiked, bool sunk);
+    void AddBodies(int32_t amount, int c, int r, int side);
+    LossPointsReport LossPoints() const;
+    int32_t LeaderPoints(const Fallen& fallen) const;
+    const LossTable& LossesTable() const { return _losses; }
+    const PointValueTable& PointValues() const { return _points; }
+
     // Plain state.
     int32_t Version() const { return _version; }
     void SetVersion(int32_t version) { _version = version; }
@@ -279,7 +284,7 @@ class Units : public Map, public Phase
     void SetOrderType(int side, int32_t type);
     bool ArmyOrders() const { return _army_orders; }
     void SetArmyOrders(bool on) { _army_orders = on; }
-    int ScriptCount() const { return _script_count; }
+    int ScriptCount() const { return static_cast<int>(_scripts.size()); }
     int ChosenScript() const { return _script_chosen; }
     AIScriptList& Script(int i);
     const AIScriptList& Script(int i) const;
@@ -345,6 +350,103 @@ class Units : public Map, public Phase
     void SwapHexCounters(int c, int r, List<Counter>& list, int32_t& holder);
 
     // ---- Placement, arrivals, mines and network forms (UnitsPlacement.cpp) ----
+    // A selection names counters of one hex by their 1-based positions from the
+    // top of its stack. An operation given a hex off the map, a count outside
+    // 0..kMaxSelection, a position outside the stack or one position twice
+    // changes nothing.
+
+    // A scheduled group that arrived: its 1-based place in the scheduled list
+    // at the moment it left it, and the hex it arrived at.
+    struct Arrival {
+        int32_t position = 0;
+        HexCoor hex;
+    };
+
+    // The hex of the last successful mine or torpedo attack; the main window
+    // reports it after a move.
+    static HexCoor _mine_hex;
+
+    // Moves the selected counters of (c1, r1) to the top of (c2, r2), keeping
+    // their selection order, and rewrites the selection to 1..count. A mined hex
+    // may sink a gunboat that entered it: then the result is false.
+    bool MoveTo(int c1, int r1, int c2, int r2, int* selection, int count);
+    // New in-hex places around the counters' facing, or around its opposite
+    // after a backward move.
+    void ArrangeCounters(int c, int r, const int* selection, int count);
+    void ArrangeBackward(int c, int r, const int* selection, int count);
+    // Gives a copy of the counter a free place near its facing and puts it at
+    // the bottom of the stack.
+    void PlaceCounter(const Counter& counter, int c, int r);
+    // Places an arrived group at its hex; every unit placed after the first
+    // finds the hex's movement cost raised by extraCost.
+    void PlaceReinforcement(const Reinforce& group, int32_t extraCost);
+    void ToTop(int c, int r, const int* selection, int count);
+    void ToBottom(int c, int r, const int* selection, int count);
+    void AboutFace(int c, int r, const int* selection, int count);
+    void Clockwise(int c, int r, const int* selection, int count);
+    void Counterclockwise(int c, int r, const int* selection, int count);
+    void ChangeFormation(int c, int r, const int* selection, int count);
+    void ToggleSkirmishers(int c, int r, const int* selection, int count);
+
+    // Books the selected units and gunboats as losses, moves them to the dead
+    // list and deletes every selected counter.
+    void Eliminate(int c, int r, const int* selection, int count);
+    // The selected counters leave the map through (c, r), whose exit objective
+    // loses their exit points.
+    void ExitUnits(int c, int r, const int* selection, int count);
+    // Moves a counter of the hex to the dead list without booking a loss; a
+    // counter that is not in the hex is left alone.
+    void KillCounter(int c, int r, const Counter* counter);
+
+    // The start of a movement phase: arrivals, then releases; the hexes that
+    // fired are listed in `hexes` and every cost byte becomes 0. The outputs are
+    // emptied first; outside phase 0 they stay empty and the text is "".
+    TextString NewPhase(List<Arrival>& arrivals, List<int32_t>& released, List<HexCoor>& hexes);
+    // Rolls for every due scheduled group of the side to move and appends the
+    // groups that arrived.
+    TextString ArriveReinforcements(List<Arrival>& arrivals);
+    // Makes a scheduled group an arrived group at (c, r), or at its own hex when
+    // c or r is -1, and deletes it from the scheduled list. An empty group is
+    // dropped. False, changing nothing, for another hex off the map or a node
+    // that is not in the scheduled list.
+    bool ArriveScheduled(List<Scheduled>::Node* group, int c, int r);
+    // The same by 1-based position in the scheduled list, as the arrivals of
+    // another player name them.
+    bool ArriveScheduled(int32_t position, int c, int r);
+    // Tests every due release of the side to move and frees the counters of the
+    // released formations; appends the releases' 1-based positions and the hexes
+    // where counters were set free.
+    TextString ReleaseUnits(List<int32_t>& released, List<HexCoor>& hexes);
+    // Frees the fixed counters that an enemy came near, in hexes held by the
+    // side to move, and appends their hexes. The text is always empty.
+    TextString ReleaseFixedUnits(List<HexCoor>& hexes);
+    // The chosen script has an entry for the formation whose date has come.
+    bool ScriptReleases(const Item* formation) const;
+    bool ArrivalsWaiting() const;
+
+    // Network forms, in the battle's version in memory. The readers check the
+    // whole text before they change anything; a bad text changes nothing and
+    // gives false.
+    bool WriteHex(std::ostream& out, int c, int r) const;
+    bool ReadHex(std::istream& in, HexCoor hex, bool takeSpotted);
+    bool WriteAmmoAndLosses(std::ostream& out) const;
+    bool ReadAmmoAndLosses(std::istream& in);
+    bool WriteFallenList(std::ostream& out) const;
+    bool ReadFallenList(std::istream& in);
+
+  private:
+    struct HexText;
+    // A mine or torpedo strikes one counter of the hex; true when it sank a gunboat.
+    bool MineAttack(int c, int r);
+    void Arrange(int c, int r, const int* selection, int count, bool backward);
+    // The selected counters, or none (with an internal error logged) for a
+    // selection that names counters that are not there.
+    std::vector<Counter*> Selected(const char* function, int c, int r, const int* selection, int count);
+    void FreeFormations(List<Item*>& formations, List<HexCoor>& hexes);
+    bool HexTextFits(const HexText& text, int c, int r) const;
+    bool RefuseHexText(const char* reason, int c, int r) const;
+
+  public:
     // ---- end of placement ----
 
   protected:
@@ -422,14 +524,14 @@ class Units : public Map, public Phase
     List<Counter> _saved;
 
     int32_t _gun_ammo[2] = {0, 0};
-    int32_t _losses[kLossKinds][2] = {};
-    int32_t _points[kPointKinds][2] = {{10, 10}, {20, 20}, {30, 30}, {30, 30}, {0, 0}};
+    LossTable _losses = {};
+    PointValueTable _points = {{10, 10}, {20, 20}, {30, 30}, {30, 30}, {0, 0}};
     int32_t _victory_levels[kVictoryLevels] = {0, 0, 0, 0};
     int32_t _order_type[2] = {kOrderNone, kOrderNone};
     bool _army_orders = false;
 
-    std::unique_ptr<AIScriptList[]> _scripts;
-    int32_t _script_count = 0;
+    // At least one list; the chosen one is what the computer opponent follows.
+    std::vector<AIScriptList> _scripts;
     int32_t _script_chosen = 0;
 
     int32_t _advantage = 0;
@@ -442,14 +544,23 @@ class Units : public Map, public Phase
     // Sinks for hexes and sides off the map, so that bad input never reaches
     // memory outside the grids.
     mutable List<Counter> _off_map_stack;
-    mutable std::unique_ptr<Objective> _off_map_objective;
+    mutable Objective _off_map_objective;
     List<Reinforce> _no_side_arrivals;
 
-    void ResetScripts();
+    void ClearGrids();
+    void ForgetOrderOfBattle();
     bool ReadMapPart();
     bool ReadOobPart();
     bool FailModuleData();
     void ResetCounterFlagsForPhase(int phase);
+    bool ReadHeader(std::istream& in);
     bool ReadNames(std::istream& in);
+    void FindMapBitmap();
+    bool ReadAutoFire(std::istream& in);
     bool ReadRecords(std::istream& in);
+    bool ReadRecord(int code, std::istream& in);
+    void ScaleOldCounter(Counter& counter) const;
+    bool ReadListCounter(std::istream& in, List<Counter>& list);
+    void WriteListCounters(std::ostream& out, int code, const List<Counter>& list) const;
+    bool ReadGridHex(std::istream& in, int& c, int& r) const;
 };

@@ -518,9 +518,12 @@ void Units::AmmoPerGun()
     for (const Scheduled& group : _scheduled)
         for (const Counter& counter : group.counters)
             count(counter);
-    for (int side = 0; side < 2; ++side)
-        if (counters[side] > 0)
-            _gun_ammo[side] = static_cast<int32_t>(_gun_ammo[side] * guns[side] / counters[side]);
+    for (int side = 0; side < 2; ++side) {
+        if (counters[side] > 0) {
+            const int64_t ammo = _gun_ammo[side] * guns[side] / counters[side];
+            _gun_ammo[side] = static_cast<int32_t>(std::min<int64_t>(ammo, INT32_MAX));
+        }
+    }
 }
 
 // An overdraw empties the wagon rather than leaving negative supply on the map.

@@ -211,7 +211,9 @@ class Units : public Map, public Phase
     void FreeGrids();
 
     // Battle file (UnitsFile.cpp). Each layer above has its own Read and Write
-    // that call its base's first and then handle its own section.
+    // that call its base's first and then handle its own section. Read refuses
+    // damaged input with the read-error flag set, keeping what it read (the
+    // caller drops the battle); Write always writes the current version.
     bool Read(std::istream& in, bool upgrade);
     bool Write(std::ostream& out) const;
     void WriteHeader(std::ostream& out) const;

@@ -1,0 +1,213 @@
+// The demo battle that ships in game/: Kessick's Crossing. These tests read the
+// shipped files as the game does and hold them to what the demo promises.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "foundation/ReadError.h"
+#include "model/Hex.h"
+#include "model/Item.h"
+#include "model/Map.h"
+#include "model/MapFile.h"
+#include "model/OB.h"
+#include "model/Pdata.h"
+#include "model/Date.h"
+
+namespace
+{
+
+const std::string kGame = KDX_GAME_DIR;
+const std::string kOob = kGame + "/OOBs/kessick.oob";
+const std::string kPdata = kGame + "/Data/kessick.pdt";
+const std::string kMap = kGame + "/Maps/kessick.map";
+// The readable source the shipped map is made from.
+const std::string kMapSource = kGame + "/../tools/mapwriter/demo/kessick.map";
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+MapFileOptions Quiet()
+{
+    MapFileOptions options;
+    options.log = false;
+    return options;
+}
+
+bool ReadMap(const std::string& path, Map& map)
+{
+    std::ifstream in(path, std::ios::binary);
+    MapFileError error;
+    bool ok = in && map.Read(in, path.c_str(), Quiet(), &error);
+    EXPECT_TRUE(ok) << path << ": " << error.message.Text() << ": " << error.reason.Text();
+    return ok;
+}
+
+// Every item of one side that stands for a counter (leaders, units, wagons),
+// leaving out the side's top-level wagon, which the order of battle must have
+// but the battle does not put on the map.
+std::vector<Item*> SideCounters(const OB& ob, int side)
+{
+    std::vector<Item*> items;
+    for (Item* top : ob.Items()) {
+        if (top->Side() != side || !top->IsOrganization())
+            continue;
+        List<Item*> all;
+        top->CollectItems(all);
+        for (Item* item : all)
+            items.push_back(item);
+    }
+    return items;
+}
+
+TEST(DemoBattle, OrderOfBattleHasADivisionASideAndWritesBackUnchanged)
+{
+    std::ifstream in(kOob);
+    ASSERT_TRUE(in) << kOob;
+    OB ob;
+    ClearReadError();
+    ASSERT_TRUE(ob.Read(in));
+    EXPECT_NE(ob.Wagon(0), nullptr);
+    EXPECT_NE(ob.Wagon(1), nullptr);
+
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        int divisions = 0;
+        for (Item* top : ob.Items()) {
+            if (top->Side() != side || top->Type() != kDivision)
+                continue;
+            ++divisions;
+            auto* division = static_cast<CompoundItem*>(top);
+            EXPECT_TRUE(division->HasLeader());
+            int brigades = 0;
+            for (Item* child : division->Children()) {
+                if (child->Type() == kBrigade && !child->IsAllCavalry()) {
+                    ++brigades;
+                    EXPECT_EQ(child->FirstChild()->Type(), kLeaderItem) << child->Name().Text();
+                }
+            }
+            EXPECT_GE(brigades, 2);
+            EXPECT_LE(brigades, 5);
+        }
+        EXPECT_EQ(divisions, 1);
+
+        std::vector<Item*> counters = SideCounters(ob, side);
+        EXPECT_GE(counters.size(), 25u);
+        EXPECT_LE(counters.size(), 40u);
+        std::set<int> qualities, weapons;
+        int guns = 0, horseGuns = 0, cavalry = 0, wagons = 0;
+        for (Item* item : counters) {
+            if (item->Type() == kSupplyItem)
+                ++wagons;
+            if (item->Type() != kUnitItem)
+                continue;
+            switch (item->Kind()) {
+            case kInfantry:
+                qualities.insert(item->Quality());
+                weapons.insert(item->Weapon());
+                break;
+            case kGuns:
+                ++guns;
+                break;
+            case kHorseGuns:
+                ++horseGuns;
+                break;
+            case kCavalry:
+                ++cavalry;
+                break;
+            }
+        }
+        EXPECT_GE(qualities.size(), 3u);
+        EXPECT_GE(weapons.size(), 2u);
+        EXPECT_GE(guns, 1);
+        EXPECT_GE(horseGuns, 1);
+        EXPECT_GE(cavalry, 1);
+        EXPECT_GE(wagons, 1);
+    }
+
+    // The file is in the writer's own form, so the program never rewrites it differently.
+    std::ostringstream out;
+    ASSERT_TRUE(ob.Write(out));
+    EXPECT_EQ(out.str(), ReadAll(kOob));
+}
+
+TEST(DemoBattle, ParameterDataGivesEveryWeaponOfTheOrderOfBattleARange)
+{
+    Pdata pdata;
+    TextString message;
+    ASSERT_TRUE(pdata.ReadFile(kPdata.c_str(), message)) << message.Text();
+
+    std::ifstream in(kOob);
+    OB ob;
+    ASSERT_TRUE(ob.Read(in));
+    for (int side = 0; side < 2; ++side) {
+        for (Item* item : SideCounters(ob, side)) {
+            if (item->Type() != kUnitItem)
+                continue;
+            int medium = 0, maximum = 0;
+            pdata.WeaponRanges(item->Weapon(), 0, medium, maximum);
+            EXPECT_GT(pdata.WeaponValue(item->Weapon(), 1), 0.0) << item->Name().Text();
+            // Muskets reach a few hexes, guns across much of the field.
+            EXPECT_GE(maximum, item->IsGun() ? 10 : 3) << item->Name().Text();
+        }
+    }
+
+    // The weather can change during the battle: records that come during its
+    // afternoon and evening, each with a chance.
+    ASSERT_GE(pdata.WeatherCount(), 2);
+    for (int n = 1; n <= pdata.WeatherCount(); ++n) {
+        EXPECT_GT(pdata.WeatherChance(n), 0);
+        EXPECT_LT(Date(1863, 10, 2, 14, 40), pdata.WeatherDate(n));
+        EXPECT_LT(pdata.WeatherDate(n), Date(1863, 10, 2, 19, 40));
+    }
+}
+
+TEST(DemoBattle, ShippedMapIsExactlyWhatTheMapWriterMakesOfItsSource)
+{
+    Map source;
+    ASSERT_TRUE(ReadMap(kMapSource, source));
+    std::ostringstream out;
+    ASSERT_TRUE(source.Write(out, Quiet()));
+    std::string shipped = ReadAll(kMap);
+    ASSERT_FALSE(shipped.empty()) << kMap;
+    EXPECT_TRUE(out.str() == shipped) << kMap << " is not what the map writer makes of " << kMapSource
+                                      << "; run: mapwriter build " << kMapSource << " " << kMap;
+}
+
+TEST(DemoBattle, MapHasEveryTerrainFeatureAndARiverCrossing)
+{
+    Map map;
+    ASSERT_TRUE(ReadMap(kMap, map));
+    EXPECT_EQ(map.Width(), 40);
+    EXPECT_EQ(map.Height(), 30);
+
+    std::set<int> terrains, levels, kinds;
+    int fords = 0, bridgeSites = 0;
+    for (int c = 0; c < map.Width(); ++c) {
+        for (int r = 0; r < map.Height(); ++r) {
+            terrains.insert(map.Terrain(c, r));
+            levels.insert(map.Level(c, r));
+            for (int kind = 0; kind < kHexsideTypes; ++kind)
+                if (!map.SideSet(c, r, kind).IsEmpty())
+                    kinds.insert(kind);
+            fords += map.IsFord(c, r);
+            bridgeSites += map.Terrain(c, r) == TerrainWater && !map.SideSet(c, r, HexsidePike).IsEmpty();
+        }
+    }
+    EXPECT_EQ(terrains.size(), static_cast<size_t>(kTerrainTypes));
+    EXPECT_GE(levels.size(), 3u);
+    EXPECT_EQ(kinds.size(), static_cast<size_t>(kHexsideTypes));
+    EXPECT_EQ(fords, 1);
+    EXPECT_EQ(bridgeSites, 1);
+    EXPECT_GE(map.Labels().Length(), 10);
+}
+
+} // namespace

@@ -159,7 +159,7 @@ class NextTest : public UnitsTest
     {
         for (int side = 0; side < 2; ++side) {
             for (Counter& counter : units.Stack(side, 0)) {
-                counter.flags = kAll | (counter.item->IsGun() ? kUncrewed : 0);
+                counter.flags = kAll | (counter.item->IsGun() ? uint32_t{kUncrewed} : 0u);
                 counter.movement = 4;
             }
         }

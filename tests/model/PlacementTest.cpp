@@ -637,10 +637,10 @@ class HexTextTest : public ::testing::Test
         }
         UnitItem* kinds[] = {ob.foot1, ob.foot2, ob.battery, ob.horse, ob.rifles};
         for (int i = 0; i < 23; ++i) {
-            Counter counter = MakeCounter(kinds[i % 5], Direction::DownLeft, i % 2 ? kColumn : 0);
+            Counter counter = MakeCounter(kinds[i % 5], Direction::DownLeft, i % 2 ? kColumn : 0u);
             counter.position = Direction::Up;
             counter.movement = i;
-            counter.flags2 = i % 3 == 0 ? kNewlyDisrupted : 0;
+            counter.flags2 = i % 3 == 0 ? kNewlyDisrupted : 0u;
             source.Stack(0, 0).Add(counter);
         }
         source.Stack(1, 1).Add(MakeCounter(ob.general));

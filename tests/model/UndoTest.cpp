@@ -169,4 +169,40 @@ TEST(UndoRead, ReadModuleDataStartsAfresh)
     _unattended_test = unattended;
 }
 
+// A battle file read through the top of the chain reaches every layer's module
+// data: the map and order of battle, the parameter data and the trail grid.
+TEST(UndoRead, ABattleFileReadsThroughEveryLayer)
+{
+    const TextString home = _GameHomeDirectory;
+    const bool unattended = _unattended_test;
+    _GameHomeDirectory = (std::string(KDX_TEST_DATA) + "/battle").c_str();
+    _unattended_test = true;
+    Undo undo;
+    std::ifstream in(std::string(KDX_TEST_DATA) + "/battle/Scenarios/full.scn", std::ios::binary);
+    ASSERT_TRUE(undo.Read(in, true));
+    EXPECT_EQ(undo.GetPdata().DawnMinute(), 30);
+    EXPECT_GT(undo.Width(), 1);
+    undo.MarkDirection(undo.Width() - 1, 0, undo.Width() - 1, 1);
+    EXPECT_EQ(undo.Trail(undo.Width() - 1, 0), kDownTrail);
+
+    // Every hex of the battle comes back through its network text.
+    Undo copy;
+    std::ifstream again(std::string(KDX_TEST_DATA) + "/battle/Scenarios/full.scn", std::ios::binary);
+    ASSERT_TRUE(copy.Read(again, true));
+    for (int c = 0; c < undo.Width(); ++c) {
+        for (int r = 0; r < undo.Height(); ++r) {
+            copy.Stack(c, r).Clear();
+            std::ostringstream text;
+            ASSERT_TRUE(undo.WriteHex(text, c, r));
+            std::istringstream read(text.str());
+            ASSERT_TRUE(copy.ReadHex(read, HexCoor(c, r), true)) << text.str();
+            std::ostringstream back;
+            copy.WriteHex(back, c, r);
+            EXPECT_EQ(back.str(), text.str());
+        }
+    }
+    _GameHomeDirectory = home;
+    _unattended_test = unattended;
+}
+
 } // namespace

@@ -8,14 +8,17 @@
 #include <sstream>
 #include <string>
 
+#include "BattleTestSupport.h"
 #include "foundation/ReadError.h"
 #include "model/Hex.h"
 #include "model/Item.h"
+#include "model/Misc.h"
 #include "model/Map.h"
 #include "model/MapFile.h"
 #include "model/OB.h"
 #include "model/Pdata.h"
 #include "model/Date.h"
+#include "model/Units.h"
 
 namespace
 {
@@ -24,6 +27,7 @@ const std::string kGame = KDX_GAME_DIR;
 const std::string kOob = kGame + "/OOBs/kessick.oob";
 const std::string kPdata = kGame + "/Data/kessick.pdt";
 const std::string kMap = kGame + "/Maps/kessick.map";
+const std::string kScenario = kGame + "/Scenarios/kessick.scn";
 // The readable source the shipped map is made from.
 const std::string kMapSource = kGame + "/../tools/mapwriter/demo/kessick.map";
 
@@ -208,6 +212,135 @@ TEST(DemoBattle, MapHasEveryTerrainFeatureAndARiverCrossing)
     EXPECT_EQ(fords, 1);
     EXPECT_EQ(bridgeSites, 1);
     EXPECT_GE(map.Labels().Length(), 10);
+}
+
+// The scenario is read into the engine from the shipped game folder, with the
+// logs and message boxes of the battle tests.
+class DemoScenario : public BattleTest
+{
+  protected:
+    void SetUp() override
+    {
+        BattleTest::SetUp();
+        _GameHomeDirectory = kGame.c_str();
+    }
+
+    // Reads the scenario as a new battle, the way the game starts it.
+    static bool Start(Units& battle)
+    {
+        std::ifstream file(kScenario, std::ios::binary);
+        CountingStreamBuffer counting(file.rdbuf());
+        std::istream in(&counting);
+        ClearReadError();
+        bool ok = file && battle.New(in);
+        EXPECT_TRUE(ok) << kScenario << " refused at or before line " << counting.ReportLine();
+        EXPECT_FALSE(_read_error);
+        return ok;
+    }
+};
+
+TEST_F(DemoScenario, ReadsWithItsMapForcesObjectivesAndArrivals)
+{
+    Units battle;
+    ASSERT_TRUE(Start(battle));
+    EXPECT_TRUE(RecordedBoxes().empty());
+    EXPECT_STREQ(battle.BattleTitle().Text(), "Kessick's Crossing");
+    EXPECT_STREQ(battle.MapFileName().Text(), "Maps\\kessick.map");
+    EXPECT_STREQ(battle.OobFileName().Text(), "OOBs\\kessick.oob");
+    EXPECT_STREQ(battle.PdataFileName().Text(), "Data\\kessick.pdt");
+    EXPECT_EQ(battle.Width(), 40);
+    EXPECT_EQ(battle.Height(), 30);
+    EXPECT_EQ(battle.Turn(), 1);
+    EXPECT_EQ(battle.LastTurn(), 14);
+    EXPECT_EQ(battle.SideToMove(), 1);
+
+    // Counters per side on the map, and every infantry regiment within two
+    // turns' march in line (four hexes a turn) and a rifle's range of the enemy,
+    // so that the player meets him in the first turns.
+    int counters[2] = {0, 0};
+    std::vector<std::pair<HexCoor, const Item*>> placed;
+    for (int c = 0; c < battle.Width(); ++c) {
+        for (int r = 0; r < battle.Height(); ++r) {
+            for (const Counter& counter : battle.Stack(c, r)) {
+                ++counters[counter.item->Side()];
+                placed.emplace_back(HexCoor(c, r), counter.item);
+            }
+        }
+    }
+    EXPECT_EQ(counters[0], 22);
+    EXPECT_EQ(counters[1], 26);
+    for (const auto& [hex, item] : placed) {
+        if (item->Kind() != kInfantry)
+            continue;
+        int nearest = 1000;
+        for (const auto& [other, enemy] : placed)
+            if (enemy->Side() != item->Side())
+                nearest = std::min(nearest, HexDistance(hex.column, hex.row, other.column, other.row));
+        EXPECT_LE(nearest, 12) << item->Name().Text();
+    }
+
+    // Five objectives: held by the Union or by neither side, worth something to both.
+    int objectives = 0;
+    for (int c = 0; c < battle.Width(); ++c) {
+        for (int r = 0; r < battle.Height(); ++r) {
+            const Objective& objective = battle.ObjectiveAt(c, r);
+            if (objective.holder == kNoObjective)
+                continue;
+            ++objectives;
+            EXPECT_TRUE(objective.holder == 0 || objective.holder == -2) << c << "," << r;
+            for (int turn : {1, 14}) {
+                Objective held = objective;
+                held.holder = 0;
+                EXPECT_GT(held.Value(turn, 0), 0) << c << "," << r;
+                EXPECT_GT(held.Value(turn, 1), 0) << c << "," << r;
+            }
+        }
+    }
+    EXPECT_EQ(objectives, 5);
+    EXPECT_EQ(battle.ObjectiveAt(14, 13).holder, 0);
+
+    // Wyndle's brigade comes up the pike in the fourth turn, or by the Ridge Road.
+    ASSERT_EQ(battle.ScheduledGroups().Length(), 1);
+    const Scheduled& group = battle.ScheduledGroups().Head()->data;
+    EXPECT_EQ(group.Side(), 0);
+    EXPECT_EQ(group.counters.Length(), 5);
+    EXPECT_EQ(group.hex, HexCoor(39, 16));
+    EXPECT_EQ(group.date, Date(1863, 10, 2, 15, 40));
+    ASSERT_EQ(group.alternatives.Length(), 1);
+    EXPECT_EQ(group.alternatives.Head()->data.hex, HexCoor(39, 8));
+
+    // Coldwell's brigade waits fixed on the west bank until it is released.
+    ASSERT_EQ(battle.Releases().Length(), 1);
+    const Item* fixed = battle.Releases().Head()->data.formation;
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_STREQ(fixed->Name().Text(), "Coldwell's Brigade");
+    for (const Counter& counter : battle.Stack(8, 13))
+        EXPECT_TRUE(fixed->Contains(counter.item) && counter.HasFlags(kFixed)) << counter.Name();
+
+    // The pike crosses the river by a bridge that carries guns.
+    EXPECT_EQ(battle.BridgeAt(10, 13).direction.Value(), Direction::DownRight);
+    EXPECT_EQ(battle.BridgeAt(10, 13).value, 200);
+    EXPECT_EQ(battle.Source(39, 16), 0);
+    EXPECT_EQ(battle.Source(11, 0), 1);
+    ASSERT_EQ(battle.ScriptCount(), 1);
+    EXPECT_EQ(battle.Script(0).entries.Length(), 3);
+}
+
+TEST_F(DemoScenario, SavedBattleReadsBackAndWritesTheSameBytes)
+{
+    Units battle;
+    ASSERT_TRUE(Start(battle));
+    std::ostringstream first;
+    ASSERT_TRUE(battle.Write(first));
+
+    Units again;
+    std::istringstream saved(first.str());
+    ClearReadError();
+    ASSERT_TRUE(again.Read(saved, true));
+    std::ostringstream second;
+    ASSERT_TRUE(again.Write(second));
+    EXPECT_EQ(second.str(), first.str());
+    EXPECT_TRUE(RecordedBoxes().empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "rules/MicroPather.h"
 
+#include <bit>
 #include <chrono>
 
 namespace micropather
@@ -14,6 +15,21 @@ namespace
 bool IsPassable(float stepCost)
 {
     return stepCost >= 0.0f && stepCost < FLT_BIG;
+}
+
+// IsPassable as a 0 or 1 computed from the bits, without a jump: a passable cost is +0,
+// -0 or a positive float below FLT_BIG (every NaN and every other negative fails).
+uint32_t PassableBit(float stepCost)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(stepCost);
+    return static_cast<uint32_t>(bits < std::bit_cast<uint32_t>(FLT_BIG)) | static_cast<uint32_t>(bits == 0x80000000u);
+}
+
+// Makes the compiler treat the value as computed, so that it keeps the flag arithmetic
+// before it instead of turning each condition back into a jump of its own.
+inline void KeepInRegister(uint32_t& value)
+{
+    asm("" : "+r"(value));
 }
 
 uint32_t HashShiftFor(uint32_t blockSize)
@@ -172,10 +188,12 @@ void OpenQueue::SiftUp(uint32_t index)
     Place(entry, index);
 }
 
-// The child is chosen with conditional moves rather than branches: which way a node sinks
-// is as good as random, and mispredicted jumps would cost more than the comparisons. The
-// slot just past the end holds a guard whose total nothing exceeds, so that a missing
-// right child is never chosen.
+// Moves the smaller child up (the left one on equal totals) while the entry's total is
+// greater than that child's. The child is picked arithmetically from one comparison, so
+// the only jump left per level is the loop's exit: which way a node sinks is as good as
+// random, and a mispredicted jump there would cost more than the work of a level. The slot
+// just past the end holds a guard whose total nothing exceeds, so that a missing right
+// child is never chosen.
 void OpenQueue::SiftDown(uint32_t index)
 {
     Entry* heap = heap_.begin();
@@ -183,16 +201,11 @@ void OpenQueue::SiftDown(uint32_t index)
     heap[size] = {nullptr, std::numeric_limits<float>::infinity()};
     const Entry entry = heap[index];
     for (uint32_t left = index * 2; left < size; left = index * 2) {
-        const float leftCost = heap[left].totalCost;
-        const float rightCost = heap[left + 1].totalCost;
-        const bool takeLeft = entry.totalCost > leftCost;
-        uint32_t chosen = takeLeft ? left : index;
-        const float chosenCost = takeLeft ? leftCost : entry.totalCost;
-        chosen = chosenCost > rightCost ? left + 1 : chosen;
-        if (chosen == index)
+        const uint32_t child = left + static_cast<uint32_t>(heap[left + 1].totalCost < heap[left].totalCost);
+        if (!(entry.totalCost > heap[child].totalCost))
             break;
-        Place(heap[chosen], index);
-        index = chosen;
+        Place(heap[child], index);
+        index = child;
     }
     Place(entry, index);
 }
@@ -343,8 +356,8 @@ MicroPather::NeighbourList MicroPather::GetNodeNeighbours(PathNode* node)
             node->cacheIndex = pathNodePool_.PushCache(nodeCostVec_.begin(), n);
         return {nodeCostVec_.begin(), n};
     }
-    // A cached list is used in place; the caller re-initialises its nodes left over from an
-    // earlier search (StartUnvisited) as it walks the list.
+    // A cached list is used in place; the caller treats its nodes left over from an earlier
+    // search as unvisited as it walks the list.
     return {pathNodePool_.CachedList(node->cacheIndex), static_cast<uint32_t>(node->numAdjacent)};
 }
 
@@ -414,24 +427,28 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
 
         node->inClosed = 1;
         const NeighbourList neighbours = GetNodeNeighbours(node);
+        // Steps never cost less than 0, so no neighbour (not even the node itself) can
+        // lower the node's own cost during this loop.
+        const float baseCost = node->costFromStart;
+        const uint32_t frame = frame_;
         for (uint32_t i = 0; i < neighbours.count; ++i) {
             PathNode* child = neighbours.nodes[i].node;
-            StartUnvisited(child);
             const float stepCost = neighbours.nodes[i].cost;
-            if (!IsPassable(stepCost))
+            const float newCost = baseCost + stepCost;
+            // A node left over from an earlier search counts as unvisited; it is
+            // re-initialised below only when it is entered, since nothing reads a stale
+            // node's fields before its frame has been checked. The test is folded into
+            // one jump: whether a step is blocked, or an open node is cheaper this way,
+            // is as good as random, and every mispredicted jump costs a pipeline refill.
+            const uint32_t fresh = (child->frame != frame) | ((child->inOpen | child->inClosed) == 0);
+            const uint32_t cheaper = child->costFromStart > newCost;
+            uint32_t enter = PassableBit(stepCost) & (fresh | cheaper);
+            KeepInRegister(enter); // computed with flag moves, not one jump per condition
+            if (!enter)
                 continue;
-            const float newCost = node->costFromStart + stepCost;
-            if (child->inOpen || child->inClosed) {
-                // A closed node takes the cheaper parent but is not expanded again.
-                if (child->costFromStart > newCost) {
-                    child->parent = node;
-                    child->costFromStart = newCost;
-                    child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
-                    child->CalcTotalCost();
-                    if (child->inOpen)
-                        open_.Update(child);
-                }
-            } else {
+            if (fresh) {
+                child->frame = frame;
+                child->inClosed = 0;
                 child->parent = node;
                 child->costFromStart = newCost;
                 child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
@@ -443,6 +460,14 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
                     __builtin_prefetch(list);
                     __builtin_prefetch(list + child->numAdjacent - 1);
                 }
+            } else {
+                // A closed node takes the cheaper parent but is not expanded again.
+                child->parent = node;
+                child->costFromStart = newCost;
+                child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
+                child->CalcTotalCost();
+                if (child->inOpen)
+                    open_.Update(child);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -480,4 +481,46 @@ TEST(MicroPather, PoolGrowsAndResetKeepsOneBlock)
         ASSERT_EQ(pather.Solve(49, 0, &path, &cost, 0), MicroPather::Solved);
         EXPECT_EQ(cost, 49.0f);
     }
+}
+
+// A fingerprint of every result, cost, expansion count and path of a fixed query run on a
+// seeded grid, with repeated pairs (path cache hits) and a Reset halfway. The value was
+// taken from the solver before its inner loops were reworked for speed: which of several
+// equal-cost paths comes back must never change.
+TEST(MicroPather, SeededRunMatchesTheRecordedFingerprint)
+{
+    HexGrid grid(40, 40, 11, 25);
+    MicroPather pather(&grid, 1600, 6, true);
+    std::mt19937 rng(99);
+    uint32_t hash = 2166136261u;
+    auto mix = [&hash](uint32_t v) {
+        for (int byte = 0; byte < 4; ++byte) {
+            hash ^= (v >> (8 * byte)) & 0xFFu;
+            hash *= 16777619u;
+        }
+    };
+    MPVector<uint32_t> path;
+    uint32_t prevStart = 0, prevEnd = 0;
+    for (int q = 0; q < 120; ++q) {
+        if (q == 60)
+            pather.Reset();
+        uint32_t start = rng() % 1600, end = rng() % 1600;
+        if (q % 3 == 2) {
+            start = prevStart;
+            end = prevEnd;
+        }
+        prevStart = start;
+        prevEnd = end;
+        float cost = 0;
+        const int result = pather.Solve(start, end, &path, &cost, 0);
+        mix(uint32_t(result));
+        mix(std::bit_cast<uint32_t>(cost));
+        mix(pather.LastSearchExpanded());
+        mix(path.size());
+        for (uint32_t s : path)
+            mix(s);
+    }
+    EXPECT_EQ(hash, 0xa7d5fdb6u);
+    EXPECT_EQ(pather.CacheHits(), 20u);
+    EXPECT_EQ(pather.CacheMisses(), 40u);
 }

@@ -181,6 +181,20 @@ void SetLogPaths(const std::string& root)
     _path_log_path = logs + "path.log";
 }
 
+ScopedLogPaths::ScopedLogPaths(const std::string& root)
+    : saved_{_error_log_path, _engine_log_path, _ai_log_path, _path_log_path}
+{
+    SetLogPaths(root);
+}
+
+ScopedLogPaths::~ScopedLogPaths()
+{
+    _error_log_path = saved_[0];
+    _engine_log_path = saved_[1];
+    _ai_log_path = saved_[2];
+    _path_log_path = saved_[3];
+}
+
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
 {
     return g_box_hook.exchange(hook ? hook : &DefaultMessageBox);

@@ -32,6 +32,20 @@ extern std::string _path_log_path;
 // Fills the four paths as <root>/Logs/<name>.
 void SetLogPaths(const std::string& root);
 
+// Points the four log files at <root>/Logs for its lifetime and puts the previous
+// paths back when it ends, so that a folder removed afterwards is never written to.
+class ScopedLogPaths
+{
+public:
+    explicit ScopedLogPaths(const std::string& root);
+    ~ScopedLogPaths();
+    ScopedLogPaths(const ScopedLogPaths&) = delete;
+    ScopedLogPaths& operator=(const ScopedLogPaths&) = delete;
+
+private:
+    std::string saved_[4];
+};
+
 // The longest full line, line feed included, and the longest raw-form text; longer
 // texts are cut to fit.
 constexpr int kLogLineSize = 16384;

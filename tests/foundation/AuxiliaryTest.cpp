@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -43,7 +45,7 @@ class AuxiliaryTest : public testing::Test
         fs::create_directories(home_ / "Logs");
         saved_home_ = _GameHomeDirectory;
         _GameHomeDirectory = home_.string().c_str();
-        SetLogPaths(home_.string());
+        log_paths_.emplace(home_.string());
         _loglevel = 0;
     }
 
@@ -53,12 +55,14 @@ class AuxiliaryTest : public testing::Test
         _loglevel = 0;
         _scrolling_type = SCROLL_BARS;
         _pause_auto_scrollX = 0;
+        log_paths_.reset();
         fs::remove_all(home_.parent_path());
     }
 
     std::string Home(const std::string& rest) const { return (home_ / rest).string(); }
 
     fs::path home_;
+    std::optional<ScopedLogPaths> log_paths_;
     TextString saved_home_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -50,7 +52,7 @@ class LoggingTest : public testing::Test
         root_ = fs::path(testing::TempDir()) / ("kdx-logging-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "Logs");
-        SetLogPaths(root_.string());
+        log_paths_.emplace(root_.string());
         g_boxes.clear();
         old_hook_ = SetMessageBoxHook(&RecordBox);
         _loglevel = 0;
@@ -66,6 +68,7 @@ class LoggingTest : public testing::Test
         _unattended_test = false;
         _scrolling_type = SCROLL_BARS;
         _pause_auto_scrollX = 0;
+        log_paths_.reset();
         fs::remove_all(root_);
     }
 
@@ -73,6 +76,7 @@ class LoggingTest : public testing::Test
     bool Exists(const char* name) const { return fs::exists(root_ / "Logs" / name); }
 
     fs::path root_;
+    std::optional<ScopedLogPaths> log_paths_;
     MessageBoxHook old_hook_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,11 +53,10 @@ class BattleTest : public ::testing::Test
     void SetUp() override
     {
         saved_home_ = _GameHomeDirectory;
-        saved_logs_ = {_error_log_path, _engine_log_path, _ai_log_path, _path_log_path};
         _GameHomeDirectory = BattleFixturePath("").c_str();
         logs_ = std::filesystem::temp_directory_path() / ("kdx_battle_logs_" + std::to_string(::getpid()));
         std::filesystem::create_directories(logs_ / "Logs");
-        SetLogPaths(logs_.string());
+        log_paths_.emplace(logs_.string());
         saved_hook_ = SetMessageBoxHook(&RecordBattleBox);
         saved_unattended_ = _unattended_test;
         _unattended_test = false;
@@ -69,10 +69,7 @@ class BattleTest : public ::testing::Test
         SetMessageBoxHook(saved_hook_);
         _unattended_test = saved_unattended_;
         _GameHomeDirectory = saved_home_;
-        _error_log_path = saved_logs_[0];
-        _engine_log_path = saved_logs_[1];
-        _ai_log_path = saved_logs_[2];
-        _path_log_path = saved_logs_[3];
+        log_paths_.reset();
         std::error_code ignored;
         std::filesystem::remove_all(logs_, ignored);
     }
@@ -115,7 +112,7 @@ class BattleTest : public ::testing::Test
 
   private:
     TextString saved_home_;
-    std::vector<std::string> saved_logs_;
+    std::optional<ScopedLogPaths> log_paths_;
     MessageBoxHook saved_hook_ = nullptr;
     bool saved_unattended_ = false;
     std::filesystem::path logs_;

@@ -528,7 +528,7 @@ TEST(MapFileTest, EngineFormLogsTheRefusal)
 {
     const fs::path root = fs::path(testing::TempDir()) / ("kdx-mapfile-" + std::to_string(::getpid()));
     fs::create_directories(root / "Logs");
-    SetLogPaths(root.string());
+    ScopedLogPaths logs(root.string());
     MessageBoxHook old = SetMessageBoxHook(&RecordBox);
     g_boxes.clear();
     _unattended_test = false;

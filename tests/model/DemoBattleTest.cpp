@@ -18,7 +18,7 @@
 #include "model/OB.h"
 #include "model/Pdata.h"
 #include "model/Date.h"
-#include "model/Units.h"
+#include "model/Undo.h"
 
 namespace
 {
@@ -225,8 +225,9 @@ class DemoScenario : public BattleTest
         _GameHomeDirectory = kGame.c_str();
     }
 
-    // Reads the scenario as a new battle, the way the game starts it.
-    static bool Start(Units& battle)
+    // Reads the scenario as a new battle, the way the game starts it, into the
+    // most derived engine layer there is.
+    static bool Start(Undo& battle)
     {
         std::ifstream file(kScenario, std::ios::binary);
         CountingStreamBuffer counting(file.rdbuf());
@@ -241,7 +242,7 @@ class DemoScenario : public BattleTest
 
 TEST_F(DemoScenario, ReadsWithItsMapForcesObjectivesAndArrivals)
 {
-    Units battle;
+    Undo battle;
     ASSERT_TRUE(Start(battle));
     EXPECT_TRUE(RecordedBoxes().empty());
     EXPECT_STREQ(battle.BattleTitle().Text(), "Kessick's Crossing");
@@ -253,6 +254,7 @@ TEST_F(DemoScenario, ReadsWithItsMapForcesObjectivesAndArrivals)
     EXPECT_EQ(battle.Turn(), 1);
     EXPECT_EQ(battle.LastTurn(), 14);
     EXPECT_EQ(battle.SideToMove(), 1);
+    EXPECT_EQ(battle.GetPdata().FirstSide(), 1);
 
     // Counters per side on the map, and every infantry regiment within two
     // turns' march in line (four hexes a turn) and a rifle's range of the enemy,
@@ -326,14 +328,37 @@ TEST_F(DemoScenario, ReadsWithItsMapForcesObjectivesAndArrivals)
     EXPECT_EQ(battle.Script(0).entries.Length(), 3);
 }
 
+TEST_F(DemoScenario, AfternoonRunsIntoDuskAndNight)
+{
+    Undo battle;
+    ASSERT_TRUE(Start(battle));
+    const Pdata& pdata = battle.GetPdata();
+    int turns = 0, dusk = 0, night = 0, lastTurn = 0;
+    do {
+        if (battle.Turn() != lastTurn) {
+            lastTurn = battle.Turn();
+            ++turns;
+            dusk += battle.IsDusk();
+            night += battle.IsNight();
+        }
+    } while (battle.Next(pdata.FirstSide(), battle.IsDaylight() ? pdata.DayTurn() : pdata.NightTurn()));
+    // Twenty-minute turns from 2:40 PM, dusk from 5:40, hour-long turns from
+    // nightfall at 6:40 until the last turn at 7:40.
+    EXPECT_EQ(turns, 14);
+    EXPECT_EQ(dusk, 3);
+    EXPECT_EQ(night, 2);
+    EXPECT_EQ(battle.Hour(), 19);
+    EXPECT_EQ(battle.Minute(), 40);
+}
+
 TEST_F(DemoScenario, SavedBattleReadsBackAndWritesTheSameBytes)
 {
-    Units battle;
+    Undo battle;
     ASSERT_TRUE(Start(battle));
     std::ostringstream first;
     ASSERT_TRUE(battle.Write(first));
 
-    Units again;
+    Undo again;
     std::istringstream saved(first.str());
     ClearReadError();
     ASSERT_TRUE(again.Read(saved, true));

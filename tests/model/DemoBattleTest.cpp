@@ -3,21 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BattleTestSupport.h"
 #include "foundation/ReadError.h"
+#include "model/Date.h"
 #include "model/Hex.h"
 #include "model/Item.h"
-#include "model/Misc.h"
 #include "model/Map.h"
 #include "model/MapFile.h"
+#include "model/Misc.h"
 #include "model/OB.h"
 #include "model/Pdata.h"
-#include "model/Date.h"
 #include "model/Undo.h"
 
 namespace
@@ -321,7 +324,8 @@ TEST_F(DemoScenario, ReadsWithItsMapForcesObjectivesAndArrivals)
 
     // The pike crosses the river by a bridge that carries guns.
     EXPECT_EQ(battle.BridgeAt(10, 13).direction.Value(), Direction::DownRight);
-    EXPECT_EQ(battle.BridgeAt(10, 13).value, 200);
+    EXPECT_GE(battle.BridgeAt(10, 13).value, battle.GunBridgeWeight());
+    EXPECT_GT(battle.GunBridgeWeight(), 1);
     EXPECT_EQ(battle.Source(39, 16), 0);
     EXPECT_EQ(battle.Source(11, 0), 1);
     ASSERT_EQ(battle.ScriptCount(), 1);

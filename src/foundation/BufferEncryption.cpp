@@ -202,17 +202,7 @@ CryptStatus CryptBuffer::EncryptWithPassword(std::string_view password, int iter
     CryptStatus status = RandomBytes(newSalt);
     if (status == CryptStatus::Ok)
         status = RandomBytes(newIv);
-    if (status == CryptStatus::Ok)
-        status = EncryptWithSaltAndVector(password, iterations, plain, newSalt, newIv, enciphered);
-    if (status != CryptStatus::Ok) {
-        salt.clear();
-        iv.clear();
-        enciphered.clear();
-        return status;
-    }
-    salt = std::move(newSalt);
-    iv = std::move(newIv);
-    return CryptStatus::Ok;
+    return EncryptWithSaltAndVector(status, password, iterations, plain, newSalt, newIv, salt, iv, enciphered);
 }
 
 CryptStatus CryptBuffer::EncryptWithPasswordRepeatable(std::string_view password, int iterations,
@@ -230,8 +220,23 @@ CryptStatus CryptBuffer::EncryptWithPasswordRepeatable(std::string_view password
     ByteBuffer newSalt(digest, digest + SaltLength);
     ByteBuffer newIv(digest + SaltLength, digest + SaltLength + BlockLength);
     OPENSSL_cleanse(digest, sizeof digest);
+    return EncryptWithSaltAndVector(status, password, iterations, plain, newSalt, newIv, salt, iv, enciphered);
+}
+
+// When the salt and vector were made (status Ok), derives the key from the password
+// and the salt and enciphers under the vector; hands salt, vector and data over
+// only on success and leaves all three outputs empty otherwise.
+CryptStatus CryptBuffer::EncryptWithSaltAndVector(CryptStatus status, std::string_view password, int iterations,
+                                                  std::span<const std::uint8_t> plain, ByteBuffer& newSalt,
+                                                  ByteBuffer& newIv, ByteBuffer& salt, ByteBuffer& iv,
+                                                  ByteBuffer& enciphered)
+{
+    CryptWipedKey key;
+    ByteBuffer out;
     if (status == CryptStatus::Ok)
-        status = EncryptWithSaltAndVector(password, iterations, plain, newSalt, newIv, enciphered);
+        status = DeriveKey(password, newSalt, iterations, key.Span());
+    if (status == CryptStatus::Ok)
+        status = EncryptUnderVector(key.Span(), plain, newIv, out);
     if (status != CryptStatus::Ok) {
         salt.clear();
         iv.clear();
@@ -240,23 +245,8 @@ CryptStatus CryptBuffer::EncryptWithPasswordRepeatable(std::string_view password
     }
     salt = std::move(newSalt);
     iv = std::move(newIv);
+    enciphered = std::move(out);
     return CryptStatus::Ok;
-}
-
-// Derives the key from the password and the given salt and enciphers under the
-// given vector; the caller has made both and hands them over on success.
-CryptStatus CryptBuffer::EncryptWithSaltAndVector(std::string_view password, int iterations,
-                                                  std::span<const std::uint8_t> plain, ByteBuffer& salt,
-                                                  ByteBuffer& iv, ByteBuffer& enciphered)
-{
-    CryptWipedKey key;
-    ByteBuffer out;
-    CryptStatus status = DeriveKey(password, salt, iterations, key.Span());
-    if (status == CryptStatus::Ok)
-        status = EncryptUnderVector(key.Span(), plain, iv, out);
-    if (status == CryptStatus::Ok)
-        enciphered = std::move(out);
-    return status;
 }
 
 CryptStatus CryptBuffer::DecryptWithPassword(std::string_view password, int iterations,

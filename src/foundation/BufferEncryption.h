@@ -83,7 +83,8 @@ public:
 private:
     static CryptStatus EncryptUnderVector(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
                                           std::span<const std::uint8_t> iv, ByteBuffer& enciphered);
-    static CryptStatus EncryptWithSaltAndVector(std::string_view password, int iterations,
-                                                std::span<const std::uint8_t> plain, ByteBuffer& salt,
-                                                ByteBuffer& iv, ByteBuffer& enciphered);
+    static CryptStatus EncryptWithSaltAndVector(CryptStatus status, std::string_view password, int iterations,
+                                                std::span<const std::uint8_t> plain, ByteBuffer& newSalt,
+                                                ByteBuffer& newIv, ByteBuffer& salt, ByteBuffer& iv,
+                                                ByteBuffer& enciphered);
 };

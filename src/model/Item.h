@@ -35,7 +35,9 @@ enum UnitKind : int32_t {
 constexpr int32_t kMaxItemStrength = 1000000;
 constexpr int32_t kMaxItemRating = 1000;
 constexpr int32_t kMaxPictureIndex = 65535;
-constexpr int32_t kMaxGunboatCount = 100;
+// GunboatFactor covers one to six boats; a larger group would have the factor
+// 0.0, and the fire rules divide by a share of that factor.
+constexpr int32_t kMaxGunboatCount = 6;
 // Deeper nesting than this is damage, not an order of battle; it also keeps the
 // recursive readers and searches far from the end of the stack.
 constexpr int kMaxItemDepth = 32;

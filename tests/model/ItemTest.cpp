@@ -293,7 +293,7 @@ TEST(NewItemTest, CodeWordsMakeTheirClasses)
                  {"D", kDivision, 1},      {"B", kBrigade, 1},
                  {"L", kLeaderItem, 1},    {"S", kSupplyItem, 1},
                  {"U", kUnitItem, 1},      {"G", kGunboatItem, 1},
-                 {"G.3", kGunboatItem, 3}, {"G.100", kGunboatItem, 100}};
+                 {"G.3", kGunboatItem, 3}, {"G.6", kGunboatItem, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         ClearReadError();
@@ -307,7 +307,7 @@ TEST(NewItemTest, CodeWordsMakeTheirClasses)
         delete item;
     }
     for (const char* code :
-         {"X", "a", "G.", "G.0", "G.-3", "G.101", "G.99999999999", "G.3x", "G3", "AA", ""}) {
+         {"X", "a", "G.", "G.0", "G.-3", "G.7", "G.101", "G.99999999999", "G.3x", "G3", "AA", ""}) {
         SCOPED_TRACE(code);
         ClearReadError();
         EXPECT_EQ(NewItem(0, code, nullptr, false), nullptr);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -22,20 +23,33 @@ class StartupTest : public testing::Test
         fs::remove_all(home_);
         fs::create_directories(home_ / "Logs");
         saved_home_ = _GameHomeDirectory;
+        saved_loglevel_ = _loglevel;
+        saved_ai_loglevel_ = _ai_loglevel;
+        saved_unattended_ = _unattended_test;
+        saved_base_name_ = _battle_base_name;
+        log_paths_.emplace(home_.string());
     }
 
+    // InitFoundation points the logs into the folder removed here: the paths of
+    // the rest of the test program are put back with the other start-up values.
     void TearDown() override
     {
         _GameHomeDirectory = saved_home_;
-        _loglevel = 0;
-        _ai_loglevel = 0;
-        _unattended_test = false;
-        _battle_base_name = "";
+        _loglevel = saved_loglevel_;
+        _ai_loglevel = saved_ai_loglevel_;
+        _unattended_test = saved_unattended_;
+        _battle_base_name = saved_base_name_;
+        log_paths_.reset();
         fs::remove_all(home_);
     }
 
     fs::path home_;
     TextString saved_home_;
+    int saved_loglevel_ = 0;
+    int saved_ai_loglevel_ = 0;
+    bool saved_unattended_ = false;
+    TextString saved_base_name_;
+    std::optional<ScopedLogPaths> log_paths_;
 };
 } // namespace
 

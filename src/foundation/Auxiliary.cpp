@@ -60,11 +60,6 @@ const ProgramNames& Names()
     return names;
 }
 
-bool IsWhiteSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -221,7 +216,7 @@ bool IsInteger(const char* text)
     bool digits = false;
     bool digits_ended = false;
     for (const char* p = text; *p; ++p) {
-        if (IsWhiteSpace(*p)) {
+        if (TextString::IsWhiteSpace(static_cast<unsigned char>(*p))) {
             digits_ended = digits;
         } else if (*p == '-') {
             if (minus || digits)

@@ -22,11 +22,6 @@ char* Join(const char* a, const char* b)
     std::memcpy(buffer + la, b, lb + 1);
     return buffer;
 }
-
-bool IsWhiteSpace(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 } // namespace
 
 char* TextString::Duplicate(const char* text)

@@ -33,6 +33,12 @@ class TextString
 
     int Length() const;
     bool IsBlank() const;
+    // The white space IsBlank skips: blank, tab, line feed, vertical tab, form feed
+    // and carriage return; a byte of 128 or more never is.
+    static bool IsWhiteSpace(unsigned char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
     const char* Text() const { return m_text; }
     operator const char*() const { return m_text; }
 

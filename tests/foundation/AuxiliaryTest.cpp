@@ -164,7 +164,7 @@ TEST_F(AuxiliaryTest, IsInteger)
 {
     for (const char* yes : {"42", " -7 ", "- 7", "  12", "0", "-0", "\t9\n", "007"})
         EXPECT_TRUE(IsInteger(yes)) << '"' << yes << '"';
-    for (const char* no : {"", "-", "  ", "4 2", "4-2", "--4", "+4", "4.0", "12a", "7 -", "- -7"})
+    for (const char* no : {"", "-", "  ", "4 2", "4-2", "--4", "+4", "4.0", "12a", "7 -", "- -7", "\xA0\x37"})
         EXPECT_FALSE(IsInteger(no)) << '"' << no << '"';
     EXPECT_FALSE(IsInteger(nullptr));
 }

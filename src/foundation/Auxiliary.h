@@ -16,8 +16,10 @@ const char* ExecutableName();
 const char* ProgramName();
 
 // The name of a data file inside a game folder, in the form data files use:
-// "Maps" and "demo.map" give "Maps\demo.map". A name that already carries a drive,
-// a folder or starts with the folder is returned unchanged; an empty name gives "".
+// "Maps" and "demo.map" give "Maps\demo.map". A name that already carries a drive
+// or a folder ("Maps\demo.map", "C:demo.map") is returned unchanged; a bare name
+// that merely contains the folder's letters ("OldMaps.map") still gets the folder,
+// so that the file is looked for where it lies. An empty name gives "".
 TextString GameFile(TextString folder, const char* name);
 
 // Turns a name as written inside a data file ("Maps\demo.map", "OOBs/x.oob") into a

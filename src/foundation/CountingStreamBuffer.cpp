@@ -55,7 +55,8 @@ void CountingStreamBuffer::ResetCounts()
     m_count = 0;
 }
 
-// Only a rewind to the start is supported; the error line survives it.
+// Only a rewind to the start is supported; the error line survives it. The counts
+// restart only when the source did rewind, so a failed seek leaves them true.
 CountingStreamBuffer::pos_type CountingStreamBuffer::seekoff(off_type offset,
                                                              std::ios_base::seekdir direction,
                                                              std::ios_base::openmode which)

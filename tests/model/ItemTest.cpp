@@ -289,11 +289,10 @@ TEST(NewItemTest, CodeWordsMakeTheirClasses)
         const char* code;
         int32_t type;
         int32_t count;
-    } cases[] = {{"A", kArmy, 1},          {"C", kCorps, 1},
-                 {"D", kDivision, 1},      {"B", kBrigade, 1},
-                 {"L", kLeaderItem, 1},    {"S", kSupplyItem, 1},
-                 {"U", kUnitItem, 1},      {"G", kGunboatItem, 1},
-                 {"G.3", kGunboatItem, 3}, {"G.6", kGunboatItem, 6}};
+    } cases[] = {{"A", kArmy, 1},         {"C", kCorps, 1},       {"D", kDivision, 1},
+                 {"B", kBrigade, 1},      {"L", kLeaderItem, 1},  {"S", kSupplyItem, 1},
+                 {"U", kUnitItem, 1},     {"G", kGunboatItem, 1}, {"G.3", kGunboatItem, 3},
+                 {"G.6", kGunboatItem, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         ClearReadError();

@@ -22,7 +22,8 @@ bool IsPassable(float stepCost)
 uint32_t PassableBit(float stepCost)
 {
     const uint32_t bits = std::bit_cast<uint32_t>(stepCost);
-    return static_cast<uint32_t>(bits < std::bit_cast<uint32_t>(FLT_BIG)) | static_cast<uint32_t>(bits == 0x80000000u);
+    return static_cast<uint32_t>(bits < std::bit_cast<uint32_t>(FLT_BIG)) |
+           static_cast<uint32_t>(bits == 0x80000000u);
 }
 
 // Makes the compiler treat the value as computed, so that it keeps the flag arithmetic
@@ -260,9 +261,11 @@ void PathCache::Add(const MPVector<uint32_t>& path, const MPVector<float>& stepC
     }
 }
 
+// Without a check for an item of the pair: a search only runs after a miss, and after a
+// broken chain the new item lies behind the old one on the probe sequence.
 void PathCache::AddNoSolution(uint32_t start, uint32_t end)
 {
-    if (HasRoomFor(1) && !Find(start, end))
+    if (HasRoomFor(1))
         AddItem({start, end, 0, FLT_BIG});
 }
 

@@ -446,6 +446,31 @@ TEST(MicroPather, BrokenCacheChainIsAMiss)
     EXPECT_EQ(pather.CacheMisses(), misses + 1);
 }
 
+// A search that follows a broken chain and then finds no path records its no-path item
+// like any other miss, even though an item for the pair is already stored: the table of
+// 2 x 4 items is then three-quarters full (six items), and a later path is not cached.
+TEST(MicroPather, NoPathAfterABrokenChainTakesRoomInThePathCache)
+{
+    ListGraph g(3);
+    g.Edge(0, 1, 1);
+    g.Edge(1, 2, FLT_BIG);
+    g.Edge(2, 0, 1);
+    MicroPather pather(&g, 2, 0, true);
+    MPVector<uint32_t> path;
+    float cost = 0;
+    ASSERT_EQ(pather.Solve(1, 2, &path, &cost, 0), MicroPather::NoSolution); // items: (1,2)
+    g.adjacent[1][0].cost = 1;
+    ASSERT_EQ(pather.Solve(0, 2, &path, &cost, 0), MicroPather::Solved); // items: (0,2)
+    g.adjacent[1][0].cost = FLT_BIG;
+    for (int i = 0; i < 4; ++i) // each a broken chain, then one more no-path item
+        ASSERT_EQ(pather.Solve(0, 2, &path, &cost, 0), MicroPather::NoSolution);
+
+    ASSERT_EQ(pather.Solve(2, 0, &path, &cost, 0), MicroPather::Solved);
+    const uint32_t misses = pather.CacheMisses();
+    ASSERT_EQ(pather.Solve(2, 0, &path, &cost, 0), MicroPather::Solved);
+    EXPECT_EQ(pather.CacheMisses(), misses + 1);
+}
+
 // Negative and NaN step costs are refused like impassable ones; a negative step would
 // otherwise give 1 the parent 2 while 2 descends from 1, and the path walk would not end.
 TEST(MicroPather, NegativeAndNaNStepsAreNotTaken)

@@ -31,10 +31,30 @@ void ReportError(int id, const char* format, const char* text, int line = 0,
           "Units::ReadModuleData", format, text, line);
 }
 
-void ClearCounterFlags(List<Counter>& stack, uint32_t bits)
+// Finds a module file in its game folder and opens it. Each failure is reported
+// by the file's path; `what` names the file when its name is empty, and `field`
+// is the name the engine log gives it.
+bool OpenModuleFile(const TextString& folder, const TextString& name, const char* field, const char* what,
+                    std::ios::openmode mode, std::ifstream& file, std::string& path)
 {
-    for (Counter& counter : stack)
-        counter.ClearFlags(bits);
+    if (_loglevel >= 2)
+        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "Units::ReadModuleData",
+              "in %s(), %s is %s", "Units::ReadModuleData", field, name.Text());
+    if (name.Length() == 0) {
+        ReportError(kIdModuleData, "%s is empty", what);
+        return false;
+    }
+    path = ResolveGamePath(GameFile(folder, name));
+    if (!FileExists(path.c_str())) {
+        ReportError(kIdNotFound, "%s not found", path.c_str());
+        return false;
+    }
+    file.open(path, mode);
+    if (!file) {
+        ReportError(kIdOpenError, "%s file open error", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool IsGunCounter(const Counter& counter)
@@ -268,23 +288,11 @@ bool Units::FailModuleData()
 
 bool Units::ReadMapPart()
 {
-    if (_loglevel >= 2)
-        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "Units::ReadModuleData",
-              "in %s(), _map_file is %s", "Units::ReadModuleData", _map_file.Text());
-    if (_map_file.Length() == 0) {
-        ReportError(kIdModuleData, "%s is empty", "The map file name");
+    std::ifstream in;
+    std::string path;
+    if (!OpenModuleFile(_maps_folder, _map_file, "_map_file", "The map file name",
+                        std::ios::in | std::ios::binary, in, path))
         return false;
-    }
-    const std::string path = ResolveGamePath(GameFile(_maps_folder, _map_file));
-    if (!FileExists(path.c_str())) {
-        ReportError(kIdNotFound, "%s not found", path.c_str());
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ReportError(kIdOpenError, "%s file open error", path.c_str());
-        return false;
-    }
     // The map reader's own report would show a second box; its reason goes to the engine log.
     MapFileOptions options;
     options.log = false;
@@ -300,23 +308,11 @@ bool Units::ReadMapPart()
 
 bool Units::ReadOobPart()
 {
-    if (_loglevel >= 2)
-        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "Units::ReadModuleData",
-              "in %s(), _oob_file is %s", "Units::ReadModuleData", _oob_file.Text());
-    if (_oob_file.Length() == 0) {
-        ReportError(kIdModuleData, "%s is empty", "The order-of-battle file name");
+    std::ifstream file;
+    std::string path;
+    if (!OpenModuleFile(_oobs_folder, _oob_file, "_oob_file", "The order-of-battle file name", std::ios::in,
+                        file, path))
         return false;
-    }
-    const std::string path = ResolveGamePath(GameFile(_oobs_folder, _oob_file));
-    if (!FileExists(path.c_str())) {
-        ReportError(kIdNotFound, "%s not found", path.c_str());
-        return false;
-    }
-    std::ifstream file(path);
-    if (!file) {
-        ReportError(kIdOpenError, "%s file open error", path.c_str());
-        return false;
-    }
     CountingStreamBuffer counting(file.rdbuf());
     std::istream in(&counting);
     ClearReadError();
@@ -370,7 +366,7 @@ void Units::ResetCounterFlagsForPhase(int phase)
                 continue;
             const int holder = TopUnitSide(c, r);
             if (phase == MovementPhase) {
-                ClearCounterFlags(stack, kDismounting | kMeleed);
+                ResetFlags(c, r, kDismounting | kMeleed);
                 if (holder == mover) {
                     for (Counter& counter : stack)
                         if (counter.HasFlags(kUncrewed))
@@ -378,9 +374,9 @@ void Units::ResetCounterFlagsForPhase(int phase)
                 }
             }
             if (phase != MeleePhase) {
-                ClearCounterFlags(stack, kFired);
+                ResetFlags(c, r, kFired);
                 if (holder == other)
-                    ClearCounterFlags(stack, kFiredOn);
+                    ResetFlags(c, r, kFiredOn);
             }
             if (phase == MovementPhase || phase == MeleePhase) {
                 for (Counter& counter : stack) {

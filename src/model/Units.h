@@ -346,6 +346,8 @@ class Units : public Map, public Phase
     // The hex's objective; off the map an empty scratch objective.
     Objective& ObjectiveAt(int c, int r);
     const Objective& ObjectiveAt(int c, int r) const;
+    // Clears the bits on every counter of the hex, as when fixed units are set free.
+    void ResetFlags(int c, int r, uint32_t bits);
     // Move undo: exchanges the hex's stack with the list, and in the second form
     // also the holder of the hex's objective with the value.
     void SwapHexCounters(int c, int r, List<Counter>& list);

@@ -309,6 +309,12 @@ const Objective& Units::ObjectiveAt(int c, int r) const
     return _objective[c][r];
 }
 
+void Units::ResetFlags(int c, int r, uint32_t bits)
+{
+    for (Counter& counter : Stack(c, r))
+        counter.ClearFlags(bits);
+}
+
 void Units::SwapHexCounters(int c, int r, List<Counter>& list)
 {
     if (!_counters.Holds(c, r))

@@ -174,6 +174,18 @@ TEST_F(UnitsQueriesTest, MarksAndWorksOfAHex)
     EXPECT_TRUE(units.BridgeOrTrail(3, 1));
 }
 
+TEST_F(UnitsQueriesTest, ResetFlagsClearsTheBitsOfEveryCounterOfTheHex)
+{
+    Stack(1, 1, {Make("1.2.2", kFixed | kRouted), Make("1.2.3", kFixed)});
+    Stack(2, 1, {Make("3.2", kFixed)});
+    units.ResetFlags(1, 1, kFixed);
+    for (const Counter& counter : units.Stack(1, 1))
+        EXPECT_FALSE(counter.HasFlags(kFixed));
+    EXPECT_TRUE(units.Stack(1, 1).Head()->data.HasFlags(kRouted)) << "other bits stay";
+    EXPECT_TRUE(units.Stack(2, 1).Head()->data.HasFlags(kFixed)) << "other hexes stay";
+    units.ResetFlags(-1, 9, kFixed);
+}
+
 TEST_F(UnitsQueriesTest, HexesOffTheMapAreEmptyAndIgnored)
 {
     const int hexes[][2] = {{-1, 0}, {0, -1}, {4, 0}, {0, 3}, {-1, -1}, {100000, 7}};

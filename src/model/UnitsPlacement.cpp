@@ -761,13 +761,20 @@ bool Units::ReadAmmoAndLosses(std::istream& in)
     return true;
 }
 
+// Each record in the form ReadFallenList expects of the battle's version: the
+// counter's second flag word and the kind and replaced flag only where that
+// version has them, so that an older battle's list does not misread.
 bool Units::WriteFallenList(std::ostream& out) const
 {
     TraceScope trace(3, "Units::WriteFallenList");
     out << _fallen.Length();
     for (const Fallen& fallen : _fallen) {
         out << '\n';
-        fallen.Write(out, _ob);
+        WriteCounterText(out, fallen.counter, _ob, _version);
+        out << ' ';
+        fallen.hex.Write(out);
+        if (_version >= kFallenKindVersion)
+            out << ' ' << fallen.kind << ' ' << (fallen.replaced ? 1 : 0);
     }
     return out.good();
 }

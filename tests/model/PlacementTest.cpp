@@ -838,4 +838,35 @@ TEST_F(HexTextTest, FallenListIsReplacedOnlyByAWholeGoodList)
     }
 }
 
+TEST_F(HexTextTest, FallenListComesBackAcrossTheVersionGates)
+{
+    Counter general = MakeCounter(ob.general);
+    general.flags2 = kNewlyDisrupted;
+    source.FallenLeaders().Add(Fallen(general, HexCoor(1, 2), kLeaderWounded, true));
+    source.FallenLeaders().Add(Fallen(MakeCounter(ob.enemyGeneral), HexCoor(-1, -2), kLeaderCaptured, false));
+    for (int32_t version : {2, 3, 4, 18, 19}) {
+        SCOPED_TRACE(version);
+        source.SetVersion(version);
+        target.SetVersion(version);
+        std::ostringstream out;
+        ASSERT_TRUE(source.WriteFallenList(out));
+        std::istringstream in(out.str() + " 7");
+        ASSERT_TRUE(target.ReadFallenList(in)) << out.str();
+        int32_t next = 0;
+        EXPECT_TRUE(in >> next && next == 7) << "the list reads no further than its own text";
+        std::ostringstream again;
+        target.WriteFallenList(again);
+        EXPECT_EQ(again.str(), out.str());
+        ASSERT_EQ(target.FallenLeaders().Length(), 2);
+        const Fallen& first = target.FallenLeaders().Head()->data;
+        const Fallen& second = target.FallenLeaders().GetAt(2)->data;
+        EXPECT_EQ(first.hex, HexCoor(1, 2));
+        EXPECT_EQ(first.counter.flags2, version >= 19 ? kNewlyDisrupted : 0u);
+        EXPECT_EQ(first.kind, version >= 4 ? kLeaderWounded : kLeaderKilled);
+        EXPECT_EQ(first.replaced, version >= 4);
+        EXPECT_EQ(second.hex, HexCoor(-1, -2));
+        EXPECT_EQ(second.kind, version >= 4 ? kLeaderCaptured : kLeaderKilled);
+    }
+}
+
 } // namespace

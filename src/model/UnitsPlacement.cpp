@@ -75,6 +75,18 @@ bool SelectedNodes(List<Counter>& stack, const int* selection, int count, std::v
     return true;
 }
 
+// The nodes a selection names in a hex, or false, with an internal error
+// logged, for a hex off the map or a selection that names counters that are
+// not there.
+bool SelectionNodes(Units& units, const char* function, int c, int r, const int* selection, int count,
+                    std::vector<Node*>& nodes)
+{
+    if (units.OnMap(c, r) && SelectedNodes(units.Stack(c, r), selection, count, nodes))
+        return true;
+    ReportBadSelection(function, c, r, count);
+    return false;
+}
+
 // The places already taken in a stack by counters of one class (leaders or the
 // others). A counter without a place takes none.
 DirectionSet TakenPlaces(const List<Counter>& stack, bool leaders)
@@ -212,10 +224,8 @@ void Units::Arrange(int c, int r, const int* selection, int count, bool backward
 {
     TraceScope trace(3, "Units::Arrange");
     std::vector<Node*> nodes;
-    if (!OnMap(c, r) || !SelectedNodes(Stack(c, r), selection, count, nodes)) {
-        ReportBadSelection("Units::Arrange", c, r, count);
+    if (!SelectionNodes(*this, "Units::Arrange", c, r, selection, count, nodes))
         return;
-    }
     for (Node* node : nodes)
         node->data.position = Direction::None;
     AssignPositions(Payloads(nodes), _counters[c][r], backward);
@@ -261,10 +271,8 @@ void Units::ToTop(int c, int r, const int* selection, int count)
 {
     TraceScope trace(3, "Units::ToTop");
     std::vector<Node*> nodes;
-    if (!OnMap(c, r) || !SelectedNodes(Stack(c, r), selection, count, nodes)) {
-        ReportBadSelection("Units::ToTop", c, r, count);
+    if (!SelectionNodes(*this, "Units::ToTop", c, r, selection, count, nodes))
         return;
-    }
     List<Counter>& stack = _counters[c][r];
     for (int i = count - 1; i >= 0; --i) {
         stack.Prepend(nodes[i]->data);
@@ -276,10 +284,8 @@ void Units::ToBottom(int c, int r, const int* selection, int count)
 {
     TraceScope trace(3, "Units::ToBottom");
     std::vector<Node*> nodes;
-    if (!OnMap(c, r) || !SelectedNodes(Stack(c, r), selection, count, nodes)) {
-        ReportBadSelection("Units::ToBottom", c, r, count);
+    if (!SelectionNodes(*this, "Units::ToBottom", c, r, selection, count, nodes))
         return;
-    }
     List<Counter>& stack = _counters[c][r];
     for (Node* node : nodes) {
         stack.Add(node->data);
@@ -290,10 +296,8 @@ void Units::ToBottom(int c, int r, const int* selection, int count)
 std::vector<Counter*> Units::Selected(const char* function, int c, int r, const int* selection, int count)
 {
     std::vector<Node*> nodes;
-    if (!OnMap(c, r) || !SelectedNodes(Stack(c, r), selection, count, nodes)) {
-        ReportBadSelection(function, c, r, count);
+    if (!SelectionNodes(*this, function, c, r, selection, count, nodes))
         return {};
-    }
     return Payloads(nodes);
 }
 
@@ -347,10 +351,8 @@ void Units::Eliminate(int c, int r, const int* selection, int count)
 {
     TraceScope trace(3, "Units::Eliminate");
     std::vector<Node*> nodes;
-    if (!OnMap(c, r) || !SelectedNodes(Stack(c, r), selection, count, nodes)) {
-        ReportBadSelection("Units::Eliminate", c, r, count);
+    if (!SelectionNodes(*this, "Units::Eliminate", c, r, selection, count, nodes))
         return;
-    }
     // Every loss is booked while the whole stack still stands, so that the
     // hex's holder decides the guns of all of them alike.
     for (Node* node : nodes) {
@@ -369,10 +371,8 @@ void Units::ExitUnits(int c, int r, const int* selection, int count)
 {
     TraceScope trace(3, "Units::ExitUnits");
     std::vector<Node*> nodes;
-    if (!OnMap(c, r) || !SelectedNodes(Stack(c, r), selection, count, nodes)) {
-        ReportBadSelection("Units::ExitUnits", c, r, count);
+    if (!SelectionNodes(*this, "Units::ExitUnits", c, r, selection, count, nodes))
         return;
-    }
     const int32_t holder = TopUnitSide(c, r);
     int64_t points = 0;
     for (Node* node : nodes) {

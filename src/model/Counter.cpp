@@ -172,17 +172,18 @@ bool Counter::Read(std::istream& in, const OB& ob, bool with_flags2)
     if (!path.Read(in) || path.Length() > kMaxPathLength)
         return fail();
     Counter read;
-    // "0" names no item like any other path that names nothing: no file holds
-    // a counter without one, and the callers would dereference it.
-    read.item = ob.FindItem(path);
-    if (!read.item) {
-        if (_loglevel >= 2)
-            logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "Counter::Read",
-                  "in %s(), item path %s names no item", "Counter::Read", path.Text());
-        return fail();
+    // "0" is how a counter without an item is written.
+    if (path != "0") {
+        read.item = ob.FindItem(path);
+        if (!read.item) {
+            if (_loglevel >= 2)
+                logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "Counter::Read",
+                      "in %s(), item path %s names no item", "Counter::Read", path.Text());
+            return fail();
+        }
+        if (read.item->IsOrganization())
+            return fail();
     }
-    if (read.item->IsOrganization())
-        return fail();
     if (!(in >> read.facing >> read.position >> read.strength >> read.fatigue >> read.movement >> read.flags))
         return fail();
     if (with_flags2 && !(in >> read.flags2))

@@ -97,9 +97,9 @@ class Counter
     // movement used, flags (without the attacking bit) and second flags.
     bool Write(std::ostream& out, const OB& ob) const;
     // Reads the form Write writes (second flags only when `with_flags2`) and
-    // applies the consistency fixes. False, with the read-error flag set and the
-    // counter unchanged, on a stream error, a value out of range, or a path that
-    // names an organisation or nothing ("0" included).
+    // applies the consistency fixes. The path "0" gives an empty counter. False,
+    // with the read-error flag set and the counter unchanged, on a stream error,
+    // a value out of range, or a path that names an organisation or nothing.
     bool Read(std::istream& in, const OB& ob, bool with_flags2);
 
     Item* item = nullptr;

@@ -209,14 +209,13 @@ TEST_F(CounterTest, WriteDropsTheAttackingBit)
     EXPECT_EQ(back.position, Direction::Down);
     EXPECT_EQ(back.fatigue, 150);
 
-    // An empty counter is written with the path "0", which names no item, so
-    // reading it back is refused like any other path that names nothing.
     Counter empty;
     empty.flags2 = 1;
     EXPECT_EQ(Written(empty), "0 1 1 0 0 0 0 1");
-    EXPECT_FALSE(ReadLine(back, Written(empty)));
-    EXPECT_TRUE(_read_error);
-    EXPECT_EQ(back.item, counter.item);
+    ASSERT_TRUE(ReadLine(back, Written(empty)));
+    EXPECT_EQ(back.item, nullptr);
+    EXPECT_EQ(back.flags2, 1u);
+    EXPECT_FALSE(_read_error);
 }
 
 TEST_F(CounterTest, ReadingAppliesTheConsistencyFixes)
@@ -283,7 +282,6 @@ TEST_F(CounterTest, BadCounterLinesAreRefusedAndLeaveTheCounterAlone)
     const char* lines[] = {
         "",                                  // no path
         "1.7 1 1 100 0 0 0 0",               // path names nothing
-        "0 1 1 0 0 0 0 0",                   // the path of no item
         "1.2.1.2.1 1 1 100 0 0 0 0",         // path goes on below a unit
         "-1 1 1 100 0 0 0 0",                // negative position
         "1.2 1 1 100 0 0 0 0",               // an organisation

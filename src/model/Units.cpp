@@ -525,7 +525,7 @@ void Units::AmmoPerGun()
 // An overdraw empties the wagon rather than leaving negative supply on the map.
 void Units::UseSupply(int32_t amount, int sourceColumn, int sourceRow, int c, int r)
 {
-    if (!OnMap(c, r))
+    if (!_counters.Holds(c, r))
         return;
     List<Counter>& stack = _counters[c][r];
     for (ListNode<Counter>* node = stack.Head(); node; node = node->next) {
@@ -616,7 +616,7 @@ void Units::SetAutoFireLevel(int slot, int32_t level)
 
 void Units::CaptureObjective(int c, int r)
 {
-    if (OnMap(c, r) && HasCombatUnit(c, r))
+    if (_objective.Holds(c, r) && HasCombatUnit(c, r))
         _objective[c][r].CaptureBy(TopUnitSide(c, r));
 }
 
@@ -631,7 +631,7 @@ void Units::AddLoss(const Item* item, int c, int r, int32_t amount, bool spiked,
 // The count stays below the marker bit, so that a great loss never reads as a mark.
 void Units::AddBodies(int32_t amount, int c, int r, int side)
 {
-    if (!OnMap(c, r) || !IsSide(side))
+    if (!IsSide(side) || !_bodies[side].Holds(c, r))
         return;
     int32_t& entry = _bodies[side][c][r];
     const int64_t count = static_cast<int64_t>(entry & ~kBodiesMark) + amount;

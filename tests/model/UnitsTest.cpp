@@ -332,6 +332,21 @@ TEST_F(UnitsTest, SupplyOverdrawEmptiesAndRemovesTheWagon)
     units.UseSupply(10, 1, 0, 7, 7);
 }
 
+// The map part can be resized on its own (the editor does); the grids keep the
+// size they were made for, and a hex beyond them is off the map for the layer.
+TEST_F(UnitsTest, HexesBeyondTheGridsAreIgnoredWhenTheMapPartGrew)
+{
+    Units units;
+    PrepareBoard(units, 2, 1);
+    ASSERT_TRUE(units.Resize(8, 8));
+    units.UseSupply(5, 0, 0, 6, 6);
+    units.AddBodies(5, 6, 6, 0);
+    units.AddLoss(units.Ob().FindItem("1.2.2"), 6, 6, 5, false, false);
+    units.CaptureObjective(6, 6);
+    EXPECT_EQ(units.Bodies(6, 6, 0), 0);
+    EXPECT_EQ(units.Losses(kLossInfantry, 0), 5) << "the loss is booked all the same";
+}
+
 TEST_F(UnitsTest, GunAmmunitionPerGun)
 {
     Units units;

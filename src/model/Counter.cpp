@@ -172,7 +172,8 @@ bool Counter::Read(std::istream& in, const OB& ob, bool with_flags2)
     if (!path.Read(in) || path.Length() > kMaxPathLength)
         return fail();
     Counter read;
-    // "0" is how a counter without an item is written.
+    // "0" is how a counter without an item is written: an order with no leader
+    // saves its empty leader counter that way, and a battle holding one must read back.
     if (path != "0") {
         read.item = ob.FindItem(path);
         if (!read.item) {

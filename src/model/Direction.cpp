@@ -34,12 +34,15 @@ constexpr Step oddColumnSteps[6] = {{0, -1}, {1, -1}, {1, 0}, {0, 1}, {-1, 0}, {
 
 Direction::Direction(int32_t c1, int32_t r1, int32_t c2, int32_t r2)
 {
-    // Signed remainder: a negative odd column is taken as an even one, the same
-    // rule the plane geometry uses for the centre of a hex.
-    const Step* steps = c1 % 2 == 1 ? oddColumnSteps : evenColumnSteps;
+    // Parity by the signed remainder: a negative odd column (remainder -1) is
+    // neither odd nor even here, so it has only its Up and Down neighbours.
+    const int parity = c1 % 2;
+    const Step* steps = parity == 1 ? oddColumnSteps : evenColumnSteps;
     int64_t dc = static_cast<int64_t>(c2) - c1;
     int64_t dr = static_cast<int64_t>(r2) - r1;
     for (int i = 0; i < 6; ++i) {
+        if (parity < 0 && steps[i].dc != 0)
+            continue;
         if (steps[i].dc == dc && steps[i].dr == dr) {
             _value = 1u << i;
             return;

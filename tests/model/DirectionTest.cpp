@@ -157,8 +157,16 @@ TEST(DirectionTest, HexesThatAreNotNeighbours)
     EXPECT_EQ(Direction(3, 5, 3, 5), Direction(Direction::None));
     EXPECT_EQ(Direction(3, 5, 5, 5), Direction(Direction::None));
     EXPECT_EQ(Direction(0, 0, INT32_MIN, INT32_MAX), Direction(Direction::None));
-    // A negative odd column is taken as even by the signed remainder.
-    EXPECT_EQ(Direction(-1, 5, 0, 6), Direction(Direction::DownRight));
+    // A negative odd column fails both parity tests of the signed remainder: it
+    // keeps its Up and Down neighbours and has none to either side.
+    EXPECT_EQ(Direction(-1, 5, -1, 4), Direction(Direction::Up));
+    EXPECT_EQ(Direction(-1, 5, -1, 6), Direction(Direction::Down));
+    for (HexCoor side :
+         {HexCoor(0, 5), HexCoor(0, 6), HexCoor(0, 4), HexCoor(-2, 5), HexCoor(-2, 6), HexCoor(-2, 4)})
+        EXPECT_EQ(Direction(-1, 5, side.column, side.row), Direction(Direction::None))
+            << side.column << "," << side.row;
+    // A negative even column follows the even-column rule.
+    EXPECT_EQ(Direction(-2, 5, -1, 6), Direction(Direction::DownRight));
 }
 
 TEST(DirectionTest, TextFormIsTheDecimalValue)

@@ -116,12 +116,10 @@ bool Map::Resize(int width, int height)
     _width = width;
     _height = height;
 
-    // The new last column and row are borders now, also when the map shrinks to
-    // a single column or row.
     if (width < oldWidth)
-        CleanRightColumn(width - 1);
+        CleanBorderColumn(width - 1);
     if (height < oldHeight)
-        CleanBottomRow(height - 1);
+        CleanBorderRow(height - 1);
 
     ListIterator<MapLabel> it(_labels);
     while (LabelNode* node = it.Next())
@@ -150,13 +148,13 @@ void Map::Shift(int dc, int dr)
     _grid = std::move(grid);
 
     if (dc < 0)
-        CleanLeftColumn(0);
+        CleanBorderColumn(0);
     if (dc > 0)
-        CleanRightColumn(_width - 1);
+        CleanBorderColumn(_width - 1);
     if (dr > 0)
-        CleanBottomRow(_height - 1);
+        CleanBorderRow(_height - 1);
     if (dr < 0)
-        CleanTopRow(0);
+        CleanBorderRow(0);
 
     ListIterator<MapLabel> it(_labels);
     while (LabelNode* node = it.Next()) {
@@ -436,32 +434,23 @@ void Map::CleanSides(int c, int r, DirectionSet facingOff)
         hex->SetSides(kind, DirectionSet(hex->Sides(kind).Mask() & ~facingOff.Mask()));
 }
 
-void Map::CleanLeftColumn(int c)
+// Column 0 is cleaned as the left border, any other column as the right one;
+// so a map cut to a single column keeps the features on its right sides.
+void Map::CleanBorderColumn(int c)
 {
-    DirectionSet off = Sides({Direction::UpLeft, Direction::DownLeft});
+    DirectionSet off = c == 0 ? Sides({Direction::UpLeft, Direction::DownLeft})
+                              : Sides({Direction::UpRight, Direction::DownRight});
     for (int r = 0; r < _height; ++r)
         CleanSides(c, r, off);
 }
 
-void Map::CleanRightColumn(int c)
+// Row 0 is cleaned as the top border, any other row as the bottom one.
+void Map::CleanBorderRow(int r)
 {
-    DirectionSet off = Sides({Direction::UpRight, Direction::DownRight});
-    for (int r = 0; r < _height; ++r)
-        CleanSides(c, r, off);
-}
-
-void Map::CleanTopRow(int r)
-{
-    DirectionSet even = Sides({Direction::Up});
-    DirectionSet odd = Sides({Direction::UpRight, Direction::Up, Direction::UpLeft});
-    for (int c = 0; c < _width; ++c)
-        CleanSides(c, r, IsOddColumn(c) ? odd : even);
-}
-
-void Map::CleanBottomRow(int r)
-{
-    DirectionSet even = Sides({Direction::DownRight, Direction::Down, Direction::DownLeft});
-    DirectionSet odd = Sides({Direction::Down});
+    DirectionSet even =
+        r == 0 ? Sides({Direction::Up}) : Sides({Direction::DownRight, Direction::Down, Direction::DownLeft});
+    DirectionSet odd =
+        r == 0 ? Sides({Direction::UpRight, Direction::Up, Direction::UpLeft}) : Sides({Direction::Down});
     for (int c = 0; c < _width; ++c)
         CleanSides(c, r, IsOddColumn(c) ? odd : even);
 }

@@ -182,10 +182,8 @@ class Map
 
     // Removes the features of kinds Stream to Cut that face off the map from a
     // border column or row; roads are kept, they may run off the map.
-    void CleanLeftColumn(int c);
-    void CleanRightColumn(int c);
-    void CleanTopRow(int r);
-    void CleanBottomRow(int r);
+    void CleanBorderColumn(int c);
+    void CleanBorderRow(int r);
     void CleanSides(int c, int r, DirectionSet facingOff);
 
     int _version = kMemoryVersion;

@@ -169,13 +169,29 @@ TEST(MapTest, ResizeKeepsTheCommonPartAndCleansTheNewBorders)
     EXPECT_EQ(map.Terrain(3, 3), TerrainClear);
 }
 
-TEST(MapTest, ResizeToOneColumnCleansItsRightSide)
+// Column 0 and row 0 are always cleaned as the left and the top border, also
+// when the map shrinks to that one column or row.
+TEST(MapTest, ResizeToOneColumnOrRowCleansItAsTheLeftOrTopBorder)
 {
-    Map map(3, 3);
-    Decorate(map, 0, 1, HexsideRoad, HexsideCreek, HexsideStone, HexsideCut);
-    ASSERT_TRUE(map.Resize(1, 3));
-    EXPECT_FALSE(map.SideSet(0, 1, HexsideCreek).Contains(Direction::UpRight));
-    EXPECT_FALSE(map.SideSet(0, 1, HexsideCut).Contains(Direction::DownRight));
+    Map column(3, 3);
+    Decorate(column, 0, 1, HexsideRoad, HexsideCreek, HexsideStone, HexsideCut);
+    ASSERT_TRUE(column.Resize(1, 3));
+    const auto rightSides =
+        int32_t(Direction::Up | Direction::UpRight | Direction::DownRight | Direction::Down);
+    for (int kind : {HexsideCreek, HexsideStone, HexsideCut})
+        EXPECT_EQ(column.SideSet(0, 1, kind).Mask(), rightSides) << kind;
+    EXPECT_EQ(column.SideSet(0, 1, HexsideRoad), DirectionSet(kAllSix));
+
+    Map row(3, 3);
+    Decorate(row, 0, 0, HexsideRoad, HexsideCreek, HexsideStone, HexsideCut);
+    Decorate(row, 1, 0, HexsideRoad, HexsideCreek, HexsideStone, HexsideCut);
+    ASSERT_TRUE(row.Resize(3, 1));
+    for (int kind : {HexsideCreek, HexsideStone, HexsideCut}) {
+        EXPECT_EQ(row.SideSet(0, 0, kind).Mask(), int32_t(kAllSix & ~Direction::Up)) << kind;
+        EXPECT_EQ(row.SideSet(1, 0, kind).Mask(),
+                  int32_t(Direction::DownRight | Direction::Down | Direction::DownLeft))
+            << kind;
+    }
 }
 
 TEST(MapTest, ResizeRefusesSizesOutsideTheLimits)

@@ -104,15 +104,7 @@ bool Phase::NextWithMeleePhase(int firstSide, int minutesPerTurn)
         _phase = MeleePhase;
         return true;
     }
-    if (_side == firstSide) {
-        _side = OtherSide(firstSide);
-        _phase = MovementPhase;
-        return true;
-    }
-    if (_turn >= _last_turn)
-        return false;
-    StartNextTurn(firstSide, minutesPerTurn);
-    return true;
+    return NextInTurnPlay(firstSide, minutesPerTurn);
 }
 
 bool Phase::NextInTurnPlay(int firstSide, int minutesPerTurn)

@@ -10,6 +10,7 @@
 
 #include "foundation/Random.h"
 #include "model/Map.h"
+#include "model/Misc.h"
 
 namespace {
 
@@ -67,20 +68,6 @@ private:
     std::vector<double> _values;
 };
 
-// Hex centres in row units: columns 0.866 apart, even columns half a row lower.
-double CentreX(int c) { return c * 0.8660254037844386; }
-double CentreY(int c, int r) { return r + (c % 2 == 0 ? 0.5 : 0.0); }
-
-// Hexes apart, through cube coordinates of the column-offset grid whose even
-// columns sit lower.
-int HexDistance(int c1, int r1, int c2, int r2)
-{
-    int q1 = c1, s1 = r1 - (c1 + (c1 & 1)) / 2;
-    int q2 = c2, s2 = r2 - (c2 + (c2 & 1)) / 2;
-    int dq = q1 - q2, ds = s1 - s2;
-    return (std::abs(dq) + std::abs(ds) + std::abs(dq + ds)) / 2;
-}
-
 double Octaves(const ValueNoise& a, const ValueNoise& b, const ValueNoise& c, double x, double y)
 {
     return (a.At(x, y) + 0.5 * b.At(x, y) + 0.25 * c.At(x, y)) / 1.75;
@@ -123,7 +110,7 @@ private:
         const int top = 8 + _dice.Below(8);
         for (int c = 0; c < _w; ++c) {
             for (int r = 0; r < _h; ++r) {
-                double v = Octaves(broad, middle, fine, CentreX(c), CentreY(c, r));
+                double v = Octaves(broad, middle, fine, HexCenterX(c), HexCenterY(c, r));
                 double shaped = std::pow(std::clamp((v - 0.2) / 0.6, 0.0, 1.0), 1.4);
                 _map.SetLevel(c, r, static_cast<int>(shaped * top + 0.5));
             }
@@ -200,8 +187,8 @@ private:
         for (int i = 0; i < count; ++i) {
             const int kind = i % 3 == 0 ? HexsideStream : HexsideCreek;
             int c = _dice.Below(_w), r = _dice.Below(_h), v = _dice.Below(6);
-            const double tx = _dice.Chance(0.5) ? (_dice.Chance(0.5) ? 0.0 : CentreX(_w - 1)) : CentreX(_dice.Below(_w));
-            const double ty = tx == 0.0 || tx == CentreX(_w - 1) ? _dice.Below(_h) : (_dice.Chance(0.5) ? 0 : _h);
+            const double tx = _dice.Chance(0.5) ? (_dice.Chance(0.5) ? 0.0 : HexCenterX(_w - 1)) : HexCenterX(_dice.Below(_w));
+            const double ty = tx == 0.0 || tx == HexCenterX(_w - 1) ? _dice.Below(_h) : (_dice.Chance(0.5) ? 0 : _h);
             std::set<std::pair<int, int>> visited{VertexKey(c, r, v)};
             const int steps = (_w + _h) / 2 + _dice.Below(_w + _h);
             for (int step = 0; step < steps; ++step) {
@@ -254,7 +241,7 @@ private:
             for (int r = 0; r < _h; ++r) {
                 if (!Land(c, r))
                     continue;
-                double x = CentreX(c), y = CentreY(c, r);
+                double x = HexCenterX(c), y = HexCenterY(c, r);
                 double wood = 0.7 * woods.At(x, y) + 0.3 * patches.At(x, y);
                 if (wood > 0.66)
                     _map.SetTerrain(c, r, TerrainForest);

@@ -1,3 +1,5 @@
+#include "MapTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -23,21 +25,6 @@ namespace
 {
 
 const std::string kMaps = std::string(KDX_TEST_DATA) + "/maps/";
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-MapFileOptions Quiet()
-{
-    MapFileOptions options;
-    options.log = false;
-    return options;
-}
 
 bool ReadText(Map& map, const std::string& text, MapFileError* error = nullptr,
               const MapFileOptions& options = Quiet())
@@ -524,12 +511,23 @@ int RecordBox(const char* text, const char*, unsigned)
     return IDOK;
 }
 
+// Puts back the box hook and the unattended switch however the test ends.
+struct BoxAndSwitchGuard {
+    MessageBoxHook hook = SetMessageBoxHook(&RecordBox);
+    bool unattended = _unattended_test;
+    ~BoxAndSwitchGuard()
+    {
+        SetMessageBoxHook(hook);
+        _unattended_test = unattended;
+    }
+};
+
 TEST(MapFileTest, EngineFormLogsTheRefusal)
 {
     const fs::path root = fs::path(testing::TempDir()) / ("kdx-mapfile-" + std::to_string(::getpid()));
     fs::create_directories(root / "Logs");
     ScopedLogPaths logs(root.string());
-    MessageBoxHook old = SetMessageBoxHook(&RecordBox);
+    BoxAndSwitchGuard guard;
     g_boxes.clear();
     _unattended_test = false;
 
@@ -542,8 +540,6 @@ TEST(MapFileTest, EngineFormLogsTheRefusal)
     EXPECT_NE(g_boxes[0].find("Maps\\bad.map file data error, at or before line 8"), std::string::npos);
     const std::string log = ReadAll((root / "Logs" / "error.log").string());
     EXPECT_NE(log.find("fewer than the map's width 4"), std::string::npos);
-
-    SetMessageBoxHook(old);
     fs::remove_all(root);
 }
 

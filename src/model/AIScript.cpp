@@ -59,8 +59,9 @@ bool AIScriptList::Read(std::istream& in, const OB& ob, int32_t version, const M
         return RefuseRecord("AIScriptList::Read", "entry count unreadable or negative");
     TextString line;
     line.GetLine(in, '\n');
+    // One blank separates the count from the name; the name keeps any more.
     const char* text = line.Text();
-    while (*text == ' ' || *text == '\t')
+    if (*text == ' ' || *text == '\t')
         ++text;
     AIScriptList read;
     read.name = text;

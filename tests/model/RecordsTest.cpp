@@ -299,6 +299,15 @@ TEST_F(RecordsTest, ScriptSectionDropsUnknownFormationsAndKeepsNumbering)
                          "1.2.1 1863 7 1 9 0 -1 -1 2\n"
                          "0 AI Script #2\n");
 
+    // A name that starts with blanks keeps them through writing and reading.
+    lists[1].name = "  Hold the ford";
+    std::ostringstream written;
+    ASSERT_TRUE(WriteScriptSection(written, ob, lists, chosen, 0, 0));
+    std::istringstream again(written.str());
+    std::vector<AIScriptList> reread;
+    ASSERT_TRUE(ReadScriptSection(again, ob, kBattleVersion, map, reread, chosen));
+    EXPECT_EQ(reread[1].name, "  Hold the ford");
+
     EXPECT_TRUE(lists[0].Releases(At("1.2"), Date(1863, 7, 1, 8, 0)));
     EXPECT_FALSE(lists[0].Releases(At("1.2"), Date(1863, 7, 1, 7, 0)));
     EXPECT_FALSE(lists[0].Releases(At("1.2.2"), Date(1863, 7, 2, 8, 0)));

@@ -19,6 +19,8 @@ class PlacementTest : public ::testing::Test
 {
   protected:
     void SetUp() override { ob = SetUpSmallBattle(units, 8, 8); }
+    // The mine hex is process-wide; no test leaves an attack behind for another.
+    void TearDown() override { Units::_mine_hex = HexCoor(); }
 
     // Pushes counters on top of a hex, the last given ending on top.
     void Stack(int c, int r, std::initializer_list<Counter> counters)

@@ -1,6 +1,6 @@
+#include "BattleTestSupport.h"
 #include "SmallBattle.h"
 
-#include "foundation/Startup.h"
 #include "model/Undo.h"
 
 #include <gtest/gtest.h>
@@ -134,14 +134,15 @@ TEST_F(UndoTest, StepsThatAreNotBetweenNeighboursOrOffTheMapLeaveNoTrail)
     EXPECT_EQ(Changed(), (std::vector<HexCoor>{HexCoor(1, 1), HexCoor(1, 3)}));
 }
 
+// The battle fixtures' game folder, put back after each test even when it fails.
+class UndoRead : public BattleTest
+{
+};
+
 // Reading a battle builds the trail grid for its map and forgets the snapshots
 // and trails of the battle before.
-TEST(UndoRead, ReadModuleDataStartsAfresh)
+TEST_F(UndoRead, ReadModuleDataStartsAfresh)
 {
-    const TextString home = _GameHomeDirectory;
-    const bool unattended = _unattended_test;
-    _GameHomeDirectory = (std::string(KDX_TEST_DATA) + "/battle").c_str();
-    _unattended_test = true;
     TestUndo undo;
     undo.SetUp(3, 3);
     undo.MarkDirection(0, 0, 0, 1);
@@ -165,18 +166,12 @@ TEST(UndoRead, ReadModuleDataStartsAfresh)
     EXPECT_EQ(undo.Trail(c, r), 0);
     undo.MarkDirection(0, 0, 0, 1);
     EXPECT_EQ(undo.Trail(0, 0), 0);
-    _GameHomeDirectory = home;
-    _unattended_test = unattended;
 }
 
 // A battle file read through the top of the chain reaches every layer's module
 // data: the map and order of battle, the parameter data and the trail grid.
-TEST(UndoRead, ABattleFileReadsThroughEveryLayer)
+TEST_F(UndoRead, ABattleFileReadsThroughEveryLayer)
 {
-    const TextString home = _GameHomeDirectory;
-    const bool unattended = _unattended_test;
-    _GameHomeDirectory = (std::string(KDX_TEST_DATA) + "/battle").c_str();
-    _unattended_test = true;
     Undo undo;
     std::ifstream in(std::string(KDX_TEST_DATA) + "/battle/Scenarios/full.scn", std::ios::binary);
     ASSERT_TRUE(undo.Read(in, true));
@@ -201,8 +196,6 @@ TEST(UndoRead, ABattleFileReadsThroughEveryLayer)
             EXPECT_EQ(back.str(), text.str());
         }
     }
-    _GameHomeDirectory = home;
-    _unattended_test = unattended;
 }
 
 } // namespace

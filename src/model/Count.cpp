@@ -80,6 +80,39 @@ int32_t RoundedDown(int32_t strength)
     return strength / 1000 * 1000;
 }
 
+// The counter at a selection's i-th position; null when it names none.
+const Counter* SelectedAt(const List<Counter>& stack, const int* positions, int i)
+{
+    const int position = positions ? positions[i] : 0;
+    if (position < 1)
+        return nullptr;
+    const ListNode<Counter>* node = stack.GetAt(position);
+    return node ? &node->data : nullptr;
+}
+
+// Every counter the selection names passes the test; true for none.
+template <class Test> bool EverySelected(const List<Counter>& stack, const int* positions, int n, Test test)
+{
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedAt(stack, positions, i);
+        if (counter && !test(*counter))
+            return false;
+    }
+    return true;
+}
+
+// How many of the counters the selection names pass the test.
+template <class Test> int CountSelected(const List<Counter>& stack, const int* positions, int n, Test test)
+{
+    int passed = 0;
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedAt(stack, positions, i);
+        if (counter && test(*counter))
+            ++passed;
+    }
+    return passed;
+}
+
 } // namespace
 
 Count::Count()
@@ -115,104 +148,56 @@ bool Count::ReadModuleData()
     return true;
 }
 
-const Counter* Count::SelectedAt(int x, int y, const int* positions, int i) const
-{
-    const List<Counter>& stack = Stack(x, y);
-    const int position = positions ? positions[i] : 0;
-    if (position < 1)
-        return nullptr;
-    const ListNode<Counter>* node = stack.GetAt(position);
-    return node ? &node->data : nullptr;
-}
-
 // ---- Selection questions ----
 
 bool Count::AllGuns(int x, int y, const int* positions, int n) const
 {
-    if (Stack(x, y).IsEmpty())
-        return false;
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (counter && !IsGun(*counter))
-            return false;
-    }
-    return true;
+    return !Stack(x, y).IsEmpty() && EverySelected(Stack(x, y), positions, n, IsGun);
 }
 
 bool Count::AllDisruptedOrRouted(int x, int y, const int* positions, int n) const
 {
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (counter && IsUnit(*counter) && !counter->HasFlags(kRouted | kDisrupted))
-            return false;
-    }
-    return true;
+    return EverySelected(Stack(x, y), positions, n, [](const Counter& counter) {
+        return !IsUnit(counter) || counter.HasFlags(kRouted | kDisrupted);
+    });
 }
 
 bool Count::AllGunboats(int x, int y, const int* positions, int n) const
 {
-    if (Stack(x, y).IsEmpty())
-        return false;
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (counter && !IsGunboat(*counter))
-            return false;
-    }
-    return true;
+    return !Stack(x, y).IsEmpty() && EverySelected(Stack(x, y), positions, n, IsGunboat);
 }
 
 bool Count::AllEmbarked(int x, int y, const int* positions, int n) const
 {
-    bool anyNonLeader = false;
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (!counter || IsLeader(*counter))
-            continue;
-        anyNonLeader = true;
-        if (!IsGunboat(*counter) && (counter->flags & (kEmbarked | kColumn)) != (kEmbarked | kColumn))
-            return false;
-    }
-    return anyNonLeader;
+    const bool embarked = EverySelected(Stack(x, y), positions, n, [](const Counter& counter) {
+        return IsLeader(counter) || IsGunboat(counter) ||
+               (counter.flags & (kEmbarked | kColumn)) == (kEmbarked | kColumn);
+    });
+    return embarked && NonLeaders(x, y, positions, n) > 0;
 }
 
 bool Count::AllInColumn(int x, int y, const int* positions, int n) const
 {
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (counter && !IsLeader(*counter) && !counter->HasFlags(kColumn))
-            return false;
-    }
-    return true;
+    return EverySelected(Stack(x, y), positions, n, [](const Counter& counter) {
+        return IsLeader(counter) || counter.HasFlags(kColumn);
+    });
 }
 
 bool Count::AllLeaders(int x, int y, const int* positions, int n) const
 {
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (counter && !IsLeader(*counter))
-            return false;
-    }
-    return true;
+    return EverySelected(Stack(x, y), positions, n, IsLeader);
 }
 
 bool Count::AllRouted(int x, int y, const int* positions, int n) const
 {
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (counter && !IsLeader(*counter) && !counter->HasFlags(kRouted))
-            return false;
-    }
-    return true;
+    return EverySelected(Stack(x, y), positions, n, [](const Counter& counter) {
+        return IsLeader(counter) || counter.HasFlags(kRouted);
+    });
 }
 
 bool Count::AnyGuns(int x, int y, const int* positions, int n) const
 {
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (counter && IsGun(*counter))
-            return true;
-    }
-    return false;
+    return CountSelected(Stack(x, y), positions, n, IsGun) > 0;
 }
 
 bool Count::AnyGunboats(int x, int y, const int* positions, int n) const
@@ -222,43 +207,25 @@ bool Count::AnyGunboats(int x, int y, const int* positions, int n) const
 
 bool Count::HasMounted(int x, int y, const int* positions, int n) const
 {
-    if (Stack(x, y).IsEmpty())
-        return false;
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (counter && IsMountedCavalry(*counter))
-            return true;
-    }
-    return false;
+    return CountSelected(Stack(x, y), positions, n, IsMountedCavalry) > 0;
 }
 
 int Count::SelectedGunboats(int x, int y, const int* positions, int n) const
 {
-    int boats = 0;
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (counter && IsGunboat(*counter))
-            ++boats;
-    }
-    return boats;
+    return CountSelected(Stack(x, y), positions, n, IsGunboat);
 }
 
 int Count::NonLeaders(int x, int y, const int* positions, int n) const
 {
-    int others = 0;
-    for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
-        if (counter && !IsLeader(*counter))
-            ++others;
-    }
-    return others;
+    return CountSelected(Stack(x, y), positions, n,
+                         [](const Counter& counter) { return !IsLeader(counter); });
 }
 
 int32_t Count::SelectedStackStrength(int x, int y, const int* positions, int n) const
 {
     int32_t strength = 0;
     for (int i = 0; i < n; ++i) {
-        const Counter* counter = SelectedAt(x, y, positions, i);
+        const Counter* counter = SelectedAt(Stack(x, y), positions, i);
         if (!counter || !IsUnit(*counter) || counter->HasFlags(kUncrewed))
             continue;
         strength += IsGun(*counter) ? counter->strength * kMenPerGun : counter->strength;

@@ -140,8 +140,4 @@ class Count : public Units
 
   protected:
     Pdata _pdata;
-
-  private:
-    // The counter at a selection's i-th position; null when it names none.
-    const Counter* SelectedAt(int x, int y, const int* positions, int i) const;
 };

@@ -33,7 +33,11 @@ class ObjectiveTest : public ::testing::Test
         g_objective_boxes.clear();
         m_old_hook = SetMessageBoxHook(&RecordObjectiveBox);
     }
-    void TearDown() override { SetMessageBoxHook(m_old_hook); }
+    void TearDown() override
+    {
+        SetMessageBoxHook(m_old_hook);
+        ClearReadError();
+    }
 
     bool ReadRecord(Objective& objective, const std::string& text, int32_t last_turn)
     {

@@ -25,6 +25,8 @@ class RecordsTest : public ::testing::Test
 {
   protected:
     void SetUp() override { ASSERT_TRUE(LoadOB(ob, "tree.oob")); }
+    // The refusals set the process-wide read-error flag; later tests start clean.
+    void TearDown() override { ClearReadError(); }
 
     Item* At(const char* path) { return ob.FindItem(path); }
 

@@ -437,12 +437,16 @@ bool Units::ReadSpotted(std::istream& in)
     return true;
 }
 
+// A casualty entry counts below its marker bit and may carry the mark: what a
+// battle and the hex text of another player can hold.
 bool Units::ReadBodies(std::istream& in)
 {
     int c = 0, r = 0;
     int32_t entries[2];
-    if (!ReadGridHex(in, c, r) || !(in >> entries[0] >> entries[1]) || entries[0] < 0 || entries[1] < 0)
-        return Refuse("record 9: hex off the map or casualties unreadable or negative");
+    const int32_t most = kBodiesMark | (kBodiesMark - 1);
+    if (!ReadGridHex(in, c, r) || !(in >> entries[0] >> entries[1]) || !IsRange(entries[0], 0, most) ||
+        !IsRange(entries[1], 0, most))
+        return Refuse("record 9: hex off the map or casualties unreadable or out of range");
     _bodies[0][c][r] = entries[0];
     _bodies[1][c][r] = entries[1];
     return true;
@@ -521,8 +525,8 @@ bool Units::ReadTrenchValue(std::istream& in)
 {
     int c = 0, r = 0;
     int32_t value = 0;
-    if (!ReadGridHex(in, c, r) || !(in >> value))
-        return Refuse("record 17: hex off the map or trench value unreadable");
+    if (!ReadGridHex(in, c, r) || !(in >> value) || value < 0)
+        return Refuse("record 17: hex off the map or trench value unreadable or negative");
     _trench_value[c][r] = value;
     return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BattleTestSupport.h"
+#include "MapTestSupport.h"
 #include "foundation/ReadError.h"
 #include "model/Date.h"
 #include "model/Hex.h"
@@ -33,21 +34,6 @@ const std::string kMap = kGame + "/Maps/kessick.map";
 const std::string kScenario = kGame + "/Scenarios/kessick.scn";
 // The readable source the shipped map is made from.
 const std::string kMapSource = kGame + "/../tools/mapwriter/demo/kessick.map";
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-MapFileOptions Quiet()
-{
-    MapFileOptions options;
-    options.log = false;
-    return options;
-}
 
 bool ReadMap(const std::string& path, Map& map)
 {

@@ -181,6 +181,11 @@ class Units : public Map, public Phase
     Units(const Units&) = delete;
     Units& operator=(const Units&) = delete;
 
+    // Whether the per-hex grids have a cell for the hex. The grids are all made
+    // together for the map that was read; the map part alone can be resized (the
+    // editor does), so code that indexes a grid asks this, not OnMap.
+    bool OnGrids(int c, int r) const { return _counters.Holds(c, r); }
+
     // The engine's virtual operations in slot order, with the neutral answers of
     // a battle that has no rules and no computer opponent yet.
     virtual bool IsAI(int side) const;

@@ -81,7 +81,7 @@ bool SelectedNodes(List<Counter>& stack, const int* selection, int count, std::v
 bool SelectionNodes(Units& units, const char* function, int c, int r, const int* selection, int count,
                     std::vector<Node*>& nodes)
 {
-    if (units.OnMap(c, r) && SelectedNodes(units.Stack(c, r), selection, count, nodes))
+    if (units.OnGrids(c, r) && SelectedNodes(units.Stack(c, r), selection, count, nodes))
         return true;
     ReportBadSelection(function, c, r, count);
     return false;
@@ -154,7 +154,7 @@ bool Units::MoveTo(int c1, int r1, int c2, int r2, int* selection, int count)
 {
     TraceScope trace(3, "Units::MoveTo");
     std::vector<Node*> nodes;
-    if (!OnMap(c1, r1) || !OnMap(c2, r2) || !SelectedNodes(Stack(c1, r1), selection, count, nodes)) {
+    if (!OnGrids(c1, r1) || !OnGrids(c2, r2) || !SelectedNodes(Stack(c1, r1), selection, count, nodes)) {
         ReportBadSelection("Units::MoveTo", c1, r1, count);
         return true;
     }
@@ -234,7 +234,7 @@ void Units::Arrange(int c, int r, const int* selection, int count, bool backward
 void Units::PlaceCounter(const Counter& counter, int c, int r)
 {
     TraceScope trace(3, "Units::PlaceCounter");
-    if (!OnMap(c, r))
+    if (!OnGrids(c, r))
         return;
     List<Counter>& stack = _counters[c][r];
     Counter placed = counter;
@@ -249,7 +249,7 @@ void Units::PlaceReinforcement(const Reinforce& group, int32_t extraCost)
     TraceScope trace(1, "Units::PlaceReinforcement");
     const int c = group.hex.column;
     const int r = group.hex.row;
-    if (!OnMap(c, r))
+    if (!OnGrids(c, r))
         return;
     const int32_t fired = _cost[c][r] & kHexFiredBit;
     const int32_t spent = _cost[c][r] & ~kHexFiredBit;
@@ -451,7 +451,7 @@ bool Units::ArriveScheduled(List<Scheduled>::Node* group, int c, int r)
         return false;
     Reinforce arrived = group->data;
     if (c != -1 && r != -1) {
-        if (!OnMap(c, r))
+        if (!OnGrids(c, r))
             return false;
         arrived.hex = HexCoor(c, r);
     }
@@ -639,7 +639,7 @@ struct Units::HexText {
 bool Units::WriteHex(std::ostream& out, int c, int r) const
 {
     TraceScope trace(4, "Units::WriteHex");
-    if (!OnMap(c, r))
+    if (!OnGrids(c, r))
         return false;
     const List<Counter>& stack = _counters[c][r];
     out << stack.Length();
@@ -669,7 +669,7 @@ bool Units::ReadHex(std::istream& in, HexCoor hex, bool takeSpotted)
     TraceScope trace(4, "Units::ReadHex");
     const int c = hex.column;
     const int r = hex.row;
-    if (!OnMap(c, r))
+    if (!OnGrids(c, r))
         return RefuseHexText("hex off the map", c, r);
     HexText text;
     int32_t count = 0;

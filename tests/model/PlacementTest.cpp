@@ -188,6 +188,19 @@ TEST_F(PlacementTest, BadSelectionsChangeNothing)
     EXPECT_TRUE(units.Stack(2, 3).IsEmpty());
 }
 
+TEST_F(PlacementTest, HexesBeyondTheGridsAreRefusedWhenTheMapPartGrew)
+{
+    Stack(2, 2, {MakeCounter(ob.foot1)});
+    ASSERT_TRUE(units.Resize(12, 12));
+    int none[] = {1};
+    EXPECT_TRUE(units.MoveTo(2, 2, 10, 10, none, 1));
+    units.MoveTo(10, 10, 2, 2, none, 0);
+    units.PlaceCounter(MakeCounter(ob.foot2), 10, 10);
+    std::ostringstream out;
+    EXPECT_FALSE(units.WriteHex(out, 10, 10));
+    EXPECT_EQ(units.Stack(2, 2).Length(), 1);
+}
+
 // ---- Mines and torpedoes ----
 
 // The draws the tests rely on, from the rules' generator.

@@ -70,13 +70,14 @@ constexpr int32_t kDefaultRules = 0x06FFFCD4;
 
 constexpr int kVictoryLevels = 4;
 
-// Order types of the computer opponent.
+// Order types of the computer opponent, as its orders number them: defending
+// below "No Order", attacking above it.
 enum OrderType : int32_t {
-    kOrderAttackExtreme = 0,
-    kOrderAttack = 1,
+    kOrderDefendExtreme = 0,
+    kOrderDefend = 1,
     kOrderNone = 2,
-    kOrderDefend = 3,
-    kOrderDefendExtreme = 4,
+    kOrderAttack = 3,
+    kOrderAttackExtreme = 4,
 };
 
 // Automatic defensive fire levels: 0 short, 1 medium, anything else maximum.

@@ -154,8 +154,8 @@ bool Units::ReadHeader(std::istream& in)
         return Refuse("weather index unreadable");
     if (version >= kAltArtVersion && !(in >> alt_art))
         return Refuse("unit art flag unreadable");
-    if (!IsRange(orders[0], kOrderAttackExtreme, kOrderDefendExtreme) ||
-        !IsRange(orders[1], kOrderAttackExtreme, kOrderDefendExtreme) || weather < 0)
+    if (!IsRange(orders[0], kOrderDefendExtreme, kOrderAttackExtreme) ||
+        !IsRange(orders[1], kOrderDefendExtreme, kOrderAttackExtreme) || weather < 0)
         return Refuse("order type or weather index out of range");
 
     int32_t ammo[2];

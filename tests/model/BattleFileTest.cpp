@@ -55,8 +55,8 @@ TEST_F(BattleFileTest, HeaderFieldsAsRead)
     EXPECT_EQ(units.PointValue(kPointsSupply, 1), 5);
     EXPECT_EQ(units.VictoryLevel(0), -100);
     EXPECT_EQ(units.VictoryLevel(3), 200);
-    EXPECT_EQ(units.OrderTypeOf(0), kOrderAttack);
-    EXPECT_EQ(units.OrderTypeOf(1), kOrderDefend);
+    EXPECT_EQ(units.OrderTypeOf(0), kOrderDefend);
+    EXPECT_EQ(units.OrderTypeOf(1), kOrderAttack);
     EXPECT_TRUE(units.ArmyOrders());
     EXPECT_EQ(units.Advantage(), 25);
     EXPECT_TRUE(units.AltArt());

@@ -17,15 +17,6 @@ bool IsPassable(float stepCost)
     return stepCost >= 0.0f && stepCost < FLT_BIG;
 }
 
-// IsPassable as a 0 or 1 computed from the bits, without a jump: a passable cost is +0,
-// -0 or a positive float below FLT_BIG (every NaN and every other negative fails).
-uint32_t PassableBit(float stepCost)
-{
-    const uint32_t bits = std::bit_cast<uint32_t>(stepCost);
-    return static_cast<uint32_t>(bits < std::bit_cast<uint32_t>(FLT_BIG)) |
-           static_cast<uint32_t>(bits == 0x80000000u);
-}
-
 // Makes the compiler treat the value as computed, so that it keeps the flag arithmetic
 // before it instead of turning each condition back into a jump of its own.
 inline void KeepInRegister(uint32_t& value)
@@ -62,12 +53,6 @@ PathNodePool::PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent)
     : blockSize_(blockSize), hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new PathNode*[hashSize_]()),
       cacheCap_(blockSize * typicalAdjacent), cache_(new NodeCost[cacheCap_])
 {
-    freeMemSentinel_.Clear();
-    freeMemSentinel_.costFromStart = FLT_BIG;
-    freeMemSentinel_.estToGoal = FLT_BIG;
-    freeMemSentinel_.totalCost = FLT_BIG;
-    freeMemSentinel_.free.next = &freeMemSentinel_;
-    freeMemSentinel_.free.prev = &freeMemSentinel_;
     AddBlock();
 }
 
@@ -75,51 +60,40 @@ PathNodePool::~PathNodePool() = default;
 
 void PathNodePool::AddBlock()
 {
-    std::unique_ptr<PathNode[]> block(new PathNode[blockSize_]());
-    for (uint32_t i = 0; i < blockSize_; ++i)
-        AddToFreeList(&block[i]);
+    blocks_.emplace_back(new PathNode[blockSize_]());
+    nextFree_ = blocks_.back().get();
+    blockEnd_ = nextFree_ + blockSize_;
     nodesAvailable_ += blockSize_;
-    blocks_.push_back(std::move(block));
-}
-
-void PathNodePool::AddToFreeList(PathNode* node)
-{
-    node->free.prev = freeMemSentinel_.free.prev;
-    node->free.next = &freeMemSentinel_;
-    freeMemSentinel_.free.prev->free.next = node;
-    freeMemSentinel_.free.prev = node;
-}
-
-void PathNodePool::RemoveFromFreeList(PathNode* node)
-{
-    node->free.prev->free.next = node->free.next;
-    node->free.next->free.prev = node->free.prev;
 }
 
 PathNode* PathNodePool::Alloc()
 {
-    if (freeMemSentinel_.free.next == &freeMemSentinel_)
+    if (nextFree_ == blockEnd_)
         AddBlock();
-    PathNode* node = freeMemSentinel_.free.next;
-    RemoveFromFreeList(node);
     ++nodesInUse_;
     --nodesAvailable_;
-    usedSinceClear_ = true;
-    return node;
+    return nextFree_++;
 }
 
+// Only the buckets of the nodes in use can hold anything; with many nodes in use one fill
+// of the whole table is cheaper than finding each node's bucket.
 void PathNodePool::Clear()
 {
-    blocks_.resize(1);
-    if (usedSinceClear_) {
-        freeMemSentinel_.free.next = &freeMemSentinel_;
-        freeMemSentinel_.free.prev = &freeMemSentinel_;
-        PathNode* first = blocks_[0].get();
-        for (uint32_t i = 0; i < blockSize_; ++i)
-            AddToFreeList(&first[i]);
-        std::fill(hashTable_.get(), hashTable_.get() + hashSize_, nullptr);
-        usedSinceClear_ = false;
+    if (nodesInUse_ > 0) {
+        if (nodesInUse_ >= hashSize_ / 8) {
+            std::fill(hashTable_.get(), hashTable_.get() + hashSize_, nullptr);
+        } else {
+            for (const std::unique_ptr<PathNode[]>& block : blocks_) {
+                const PathNode* end =
+                    block.get() == blocks_.back().get() ? nextFree_ : block.get() + blockSize_;
+                for (const PathNode* node = block.get(); node != end; ++node)
+                    Bucket(node->state) = nullptr;
+            }
+        }
     }
+    blocks_.resize(1);
+    nextFree_ = blocks_[0].get();
+    blockEnd_ = nextFree_ + blockSize_;
     nodesInUse_ = 0;
     nodesAvailable_ = blockSize_;
     cacheSize_ = 0;
@@ -131,7 +105,7 @@ PathNode* PathNodePool::GetPathNode(uint32_t frame, uint32_t state, float costFr
     PathNode** link = &Bucket(state);
     for (PathNode* node = *link; node; node = *link) {
         if (node->state == state) {
-            if (node->frame != frame)
+            if (node->Frame() != frame)
                 node->Init(frame, state, costFromStart, estToGoal, parent);
             return node;
         }
@@ -158,7 +132,7 @@ int32_t PathNodePool::PushCache(const NodeCost* nodes, uint32_t n)
 
 void OpenQueue::Push(PathNode* node)
 {
-    node->inOpen = 1;
+    node->status |= PathNode::kOpen;
     const uint32_t index = heap_.size();
     heap_.push_back({node, node->totalCost});
     node->heapIndex = static_cast<int32_t>(index);
@@ -168,7 +142,7 @@ void OpenQueue::Push(PathNode* node)
 PathNode* OpenQueue::Pop()
 {
     PathNode* result = heap_[1].node;
-    result->inOpen = 0;
+    result->status &= ~PathNode::kOpen;
     result->heapIndex = -1;
     const Entry last = heap_.back();
     heap_.pop_back(); // keeps the slot, which SiftDown uses for its guard
@@ -213,13 +187,23 @@ void OpenQueue::SiftDown(uint32_t index)
 
 // ---- PathCache ----
 
-PathCache::PathCache(uint32_t itemsAllocated) : allocated_(itemsAllocated), mem_(new Item[allocated_]()) {}
+PathCache::PathCache(uint32_t itemsAllocated)
+    : allocated_(itemsAllocated), mem_(new Item[allocated_]()),
+      usedSlots_(new uint32_t[allocated_ * 3 / 4 + 1])
+{
+}
 
+// A few items are emptied one by one, many with one fill of the whole table.
 void PathCache::Reset()
 {
     if (numItems_ == 0)
         return;
-    std::fill(mem_.get(), mem_.get() + allocated_, Item{});
+    if (numItems_ < allocated_ / 8) {
+        for (uint32_t i = 0; i < numItems_; ++i)
+            mem_[usedSlots_[i]] = Item{};
+    } else {
+        std::fill(mem_.get(), mem_.get() + allocated_, Item{});
+    }
     numItems_ = 0;
     hit_ = 0;
     miss_ = 0;
@@ -246,7 +230,7 @@ void PathCache::AddItem(const Item& item)
     while (!mem_[slot].Empty())
         slot = (slot + 1) % allocated_;
     mem_[slot] = item;
-    ++numItems_;
+    usedSlots_[numItems_++] = slot;
 }
 
 void PathCache::Add(const MPVector<uint32_t>& path, const MPVector<float>& stepCosts)
@@ -311,7 +295,7 @@ int PathCache::Solve(uint32_t start, uint32_t end, MPVector<uint32_t>* path, flo
 
 MicroPather::MicroPather(Graph* graph, uint32_t numStates, uint32_t typicalAdjacent, bool cache)
     : pathNodePool_(std::max(numStates, 1u), typicalAdjacent), graph_(graph),
-      numStates_(std::max(numStates, 1u))
+      numStates_(std::max(numStates, 1u)), prefetch_(uint64_t(numStates_) * sizeof(PathNode) > (2u << 20))
 {
     // A pool of zero-node blocks could never hand out a node, and an empty path cache
     // would have no slot to hash into: a size of 0 is taken as 1.
@@ -329,8 +313,9 @@ void MicroPather::Reset()
     frame_ = 0;
 }
 
-// Nodes lie scattered over the pool in the order they were first met, so the search asks
-// the memory for the next node's neighbours while it works on the current one.
+// Nodes lie scattered over the pool in the order they were first met, so on a graph whose
+// nodes do not fit in the processor's caches the search asks the memory for the next
+// node's neighbours while it works on the current one. On a small graph that is only work.
 void MicroPather::PrefetchNeighbours(const PathNode* node) const
 {
     if (node->cacheIndex < 0)
@@ -350,10 +335,13 @@ MicroPather::NeighbourList MicroPather::GetNodeNeighbours(PathNode* node)
         const uint32_t n = stateCostVec_.size();
         node->numAdjacent = static_cast<int32_t>(n);
         nodeCostVec_.resize(n);
+        // Every answer gets its node, but the list names blocked_ for a step that may not be
+        // taken, here and in the neighbour cache.
         for (uint32_t i = 0; i < n; ++i) {
             PathNode* neighbour =
                 pathNodePool_.GetPathNode(frame_, stateCostVec_[i].state, FLT_BIG, FLT_BIG, nullptr);
-            nodeCostVec_[i] = {neighbour, stateCostVec_[i].cost};
+            const float stepCost = stateCostVec_[i].cost;
+            nodeCostVec_[i] = {IsPassable(stepCost) ? neighbour : &blocked_, stepCost};
         }
         if (n > 0)
             node->cacheIndex = pathNodePool_.PushCache(nodeCostVec_.begin(), n);
@@ -392,6 +380,8 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
     }
 
     ++frame_;
+    blocked_.status = PathNode::FrameBits(frame_) | PathNode::kClosed;
+    blocked_.costFromStart = -std::numeric_limits<float>::infinity();
     open_.Clear();
     const float startEstimate = graph_->LeastCostEstimate(startState, endState);
     open_.Push(pathNodePool_.GetPathNode(frame_, startState, 0.0f, startEstimate, nullptr));
@@ -409,7 +399,7 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
         }
         PathNode* node = open_.Pop();
         ++expanded_;
-        if (!open_.Empty())
+        if (prefetch_ && !open_.Empty())
             PrefetchNeighbours(open_.Top());
 
         if (capped && node->totalCost > cap) {
@@ -428,30 +418,29 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
             return Solved;
         }
 
-        node->inClosed = 1;
+        node->status |= PathNode::kClosed;
         const NeighbourList neighbours = GetNodeNeighbours(node);
         // Steps never cost less than 0, so no neighbour (not even the node itself) can
         // lower the node's own cost during this loop.
         const float baseCost = node->costFromStart;
-        const uint32_t frame = frame_;
+        const uint64_t frameBits = PathNode::FrameBits(frame_);
         for (uint32_t i = 0; i < neighbours.count; ++i) {
             PathNode* child = neighbours.nodes[i].node;
-            const float stepCost = neighbours.nodes[i].cost;
-            const float newCost = baseCost + stepCost;
+            const float newCost = baseCost + neighbours.nodes[i].cost;
             // A node left over from an earlier search counts as unvisited; it is
             // re-initialised below only when it is entered, since nothing reads a stale
-            // node's fields before its frame has been checked. The test is folded into
-            // one jump: whether a step is blocked, or an open node is cheaper this way,
-            // is as good as random, and every mispredicted jump costs a pipeline refill.
-            const uint32_t fresh = (child->frame != frame) | ((child->inOpen | child->inClosed) == 0);
+            // node's fields before its frame has been checked. A blocked step names
+            // blocked_, which is neither unvisited nor ever cheaper. The test is folded
+            // into one jump: whether an open node is cheaper this way is as good as
+            // random, and every mispredicted jump costs a pipeline refill.
+            const uint32_t fresh = PathNode::Unvisited(child->status, frameBits);
             const uint32_t cheaper = child->costFromStart > newCost;
-            uint32_t enter = PassableBit(stepCost) & (fresh | cheaper);
+            uint32_t enter = fresh | cheaper;
             KeepInRegister(enter); // computed with flag moves, not one jump per condition
             if (!enter)
                 continue;
             if (fresh) {
-                child->frame = frame;
-                child->inClosed = 0;
+                child->status = frameBits;
                 child->parent = node;
                 child->costFromStart = newCost;
                 child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
@@ -469,7 +458,7 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
                 child->costFromStart = newCost;
                 child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
                 child->CalcTotalCost();
-                if (child->inOpen)
+                if (child->InOpen())
                     open_.Update(child);
             }
         }
@@ -506,6 +495,8 @@ bool MicroPather::StepCost(PathNode* from, uint32_t to, float* cost)
     bool found = false;
     for (uint32_t i = 0; i < neighbours.count; ++i) {
         const NodeCost& entry = neighbours.nodes[i];
+        if (entry.node == &blocked_)
+            continue;
         StartUnvisited(entry.node);
         if (entry.node->state == to && IsPassable(entry.cost) && (!found || entry.cost < *cost)) {
             *cost = entry.cost;

@@ -119,31 +119,33 @@ class Graph
     virtual void PrintStateInfo(uint32_t state) = 0;
 };
 
-struct FreeLinks {
-    PathNode* next;
-    PathNode* prev;
-};
-
 // One cache line per node: the search touches every neighbour of every node it expands.
 struct alignas(64) PathNode {
+    // The frame (the number of the search that last initialised the node) and the in-open
+    // and in-closed flags share one word, so that one subtraction tells whether a node is
+    // unvisited in the current search (see Unvisited).
+    static constexpr uint64_t kOpen = 1;
+    static constexpr uint64_t kClosed = 2;
+    static uint64_t FrameBits(uint32_t frame) { return uint64_t(frame) << 2; }
+
     uint32_t state;
     float costFromStart;
     float estToGoal;
     float totalCost;
     PathNode* parent;
-    uint32_t frame;
+    uint64_t status; // frame << 2 | in-closed << 1 | in-open
     int32_t numAdjacent;
     int32_t cacheIndex;
     int32_t heapIndex;
-    // A node in use sits in the search tree of its hash bucket (child[0] smaller states,
-    // child[1] greater or equal); a free node sits in the free list. Never both at once,
-    // so the two pairs of links share their storage.
-    union {
-        PathNode* child[2];
-        FreeLinks free;
-    };
-    uint8_t inOpen;
-    uint8_t inClosed;
+    PathNode* child[2]; // search tree of the hash bucket: smaller states left, greater or equal right
+
+    uint32_t Frame() const { return uint32_t(status >> 2); }
+    bool InOpen() const { return (status & kOpen) != 0; }
+    bool InClosed() const { return (status & kClosed) != 0; }
+
+    // True when the node is stale (another frame) or neither open nor closed in this
+    // frame: frameBits + 1 .. frameBits + 3 are the visited states of the frame.
+    static bool Unvisited(uint64_t status, uint64_t frameBits) { return status - (frameBits | kOpen) > 2; }
 
     void Clear()
     {
@@ -156,14 +158,12 @@ struct alignas(64) PathNode {
     // Keeps numAdjacent and cacheIndex, so a neighbour list survives from one search to the next.
     void Init(uint32_t frame_, uint32_t state_, float cost, float est, PathNode* parent_)
     {
-        frame = frame_;
+        status = FrameBits(frame_);
         state = state_;
         costFromStart = cost;
         estToGoal = est;
         parent = parent_;
         CalcTotalCost();
-        inOpen = 0;
-        inClosed = 0;
     }
 
     void CalcTotalCost()
@@ -175,6 +175,8 @@ static_assert(sizeof(PathNode) == 64);
 
 // Every node ever touched between two Resets, allocated in blocks of the graph's size,
 // found by state through a hash table of search trees, plus the neighbour-list cache.
+// Nodes are handed out in block and address order and only ever given back all at once
+// (Clear), so the free store is the tail of the newest block.
 class PathNodePool
 {
   public:
@@ -184,6 +186,7 @@ class PathNodePool
     PathNodePool& operator=(const PathNodePool&) = delete;
 
     // Frees every block but the first and forgets every node and cached neighbour list.
+    // Costs time in proportion to the nodes used since the last Clear, not to the block.
     void Clear();
 
     // The node of a state for this frame: a node of an older frame is re-initialised.
@@ -200,16 +203,14 @@ class PathNodePool
   private:
     void AddBlock();
     PathNode* Alloc();
-    void AddToFreeList(PathNode* node);
-    void RemoveFromFreeList(PathNode* node);
     PathNode*& Bucket(uint32_t state) { return hashTable_[state % (hashSize_ - 1)]; }
 
     uint32_t blockSize_;
     std::vector<std::unique_ptr<PathNode[]>> blocks_; // blocks_[0] lives as long as the pool
-    PathNode freeMemSentinel_;
+    PathNode* nextFree_ = nullptr;                    // in the newest block
+    PathNode* blockEnd_ = nullptr;
     uint32_t nodesInUse_ = 0;
     uint32_t nodesAvailable_ = 0;
-    bool usedSinceClear_ = false;
 
     uint32_t hashSize_;
     std::unique_ptr<PathNode*[]> hashTable_;
@@ -302,6 +303,7 @@ class PathCache
 
     uint32_t allocated_;
     std::unique_ptr<Item[]> mem_;
+    std::unique_ptr<uint32_t[]> usedSlots_; // slot of every item, in insertion order
     uint32_t numItems_ = 0;
     uint32_t hit_ = 0;
     uint32_t miss_ = 0;
@@ -352,7 +354,7 @@ class MicroPather
     // A node last met by an earlier search starts this one unvisited, with no parent.
     void StartUnvisited(PathNode* node)
     {
-        if (node->frame != frame_)
+        if (node->Frame() != frame_)
             node->Init(frame_, node->state, FLT_BIG, FLT_BIG, nullptr);
     }
     void BuildPath(PathNode* goal, uint32_t startState, uint32_t endState, MPVector<uint32_t>* path);
@@ -365,10 +367,15 @@ class MicroPather
     MPVector<float> costVec_;
     Graph* graph_;
     uint32_t numStates_;
+    bool prefetch_; // the nodes of one block fill more than the processor's caches
     uint32_t frame_ = 0;
     std::unique_ptr<PathCache> pathCache_;
     OpenQueue open_;
     uint32_t expanded_ = 0;
+    // Stands in neighbour lists for every neighbour behind a step that may not be taken
+    // (see GetNodeNeighbours): closed in every search and never cheaper, so the search
+    // skips it without looking at the step cost.
+    PathNode blocked_{};
 };
 
 } // namespace micropather

@@ -508,6 +508,39 @@ TEST(MicroPather, PoolGrowsAndResetKeepsOneBlock)
     }
 }
 
+// After a Reset the solver answers every search as a new one would, whether the searches
+// before it used a few nodes and path-cache items or many, in one pool block or several.
+TEST(MicroPather, ResetSolverAnswersLikeANewOne)
+{
+    HexGrid grid(40, 40, 5, 20);
+    for (uint32_t block : {1600u, 50u}) {
+        SCOPED_TRACE(block);
+        MicroPather reused(&grid, block, 6, true);
+        std::mt19937 rng(block);
+        MPVector<uint32_t> path, freshPath;
+        uint32_t start = 0, end = 0;
+        for (int q = 0; q < 30; ++q) {
+            if (q % 3 != 2) { // else the pair again, which the emptied path cache must not know
+                start = rng() % 1600;
+                end = q % 2 ? (start + 41) % 1600 : rng() % 1600;
+            }
+            MicroPather fresh(&grid, block, 6, true);
+            float cost = 0, freshCost = 0;
+            reused.Reset();
+            const int result = reused.Solve(start, end, &path, &cost, 0);
+            ASSERT_EQ(result, fresh.Solve(start, end, &freshPath, &freshCost, 0));
+            EXPECT_EQ(cost, freshCost);
+            EXPECT_EQ(ToStd(path), ToStd(freshPath));
+            EXPECT_EQ(reused.LastSearchExpanded(), fresh.LastSearchExpanded());
+            EXPECT_EQ(reused.NodesInUse(), fresh.NodesInUse());
+            EXPECT_EQ(reused.NodesAvailable(), fresh.NodesAvailable());
+            // The path cache was emptied too: the pair is a miss for both, then a hit.
+            EXPECT_EQ(reused.Solve(start, end, &path, &cost, 0), result);
+            EXPECT_EQ(reused.CacheHits(), fresh.CacheHits() + (result <= MicroPather::NoSolution ? 1u : 0u));
+        }
+    }
+}
+
 // A fingerprint of every result, cost, expansion count and path of a fixed query run on a
 // seeded grid, with repeated pairs (path cache hits) and a Reset halfway. The value was
 // taken from the solver before its inner loops were reworked for speed: which of several

@@ -9,19 +9,15 @@ namespace micropather
 namespace
 {
 
+// Neighbours examined together before any of them is entered (see Solve).
+constexpr uint32_t kChunk = 8;
+
 // A step the search can take: its cost is a number from 0 up to, not including, FLT_BIG.
 // A negative cost could hang a node's parent chain in a cycle and NaN would break the
 // heap order, so both are refused like an impassable step.
 bool IsPassable(float stepCost)
 {
     return stepCost >= 0.0f && stepCost < FLT_BIG;
-}
-
-// Makes the compiler treat the value as computed, so that it keeps the flag arithmetic
-// before it instead of turning each condition back into a jump of its own.
-inline void KeepInRegister(uint32_t& value)
-{
-    asm("" : "+r"(value));
 }
 
 uint32_t HashShiftFor(uint32_t blockSize)
@@ -168,21 +164,29 @@ void OpenQueue::SiftUp(uint32_t index)
 // the only jump left per level is the loop's exit: which way a node sinks is as good as
 // random, and a mispredicted jump there would cost more than the work of a level. The slot
 // just past the end holds a guard whose total nothing exceeds, so that a missing right
-// child is never chosen.
+// child is never chosen. The indexes are full-width and the hole is kept as a pointer, so
+// that a level widens no index and turns none into an address twice.
 void OpenQueue::SiftDown(uint32_t index)
 {
-    Entry* heap = heap_.begin();
-    const uint32_t size = heap_.size();
+    Entry* const heap = heap_.begin();
+    const size_t size = heap_.size();
     heap[size] = {nullptr, std::numeric_limits<float>::infinity()};
     const Entry entry = heap[index];
-    for (uint32_t left = index * 2; left < size; left = index * 2) {
-        const uint32_t child = left + static_cast<uint32_t>(heap[left + 1].totalCost < heap[left].totalCost);
-        if (!(entry.totalCost > heap[child].totalCost))
+    size_t at = index;
+    Entry* hole = heap + at;
+    for (size_t left = at * 2; left < size; left = at * 2) {
+        const Entry* pair = heap + left;
+        const size_t pick = static_cast<size_t>(pair[1].totalCost < pair[0].totalCost);
+        Entry* child = heap + (left + pick);
+        if (!(entry.totalCost > child->totalCost))
             break;
-        Place(heap[child], index);
-        index = child;
+        *hole = *child;
+        child->node->heapIndex = static_cast<int32_t>(at);
+        hole = child;
+        at = left + pick;
     }
-    Place(entry, index);
+    *hole = entry;
+    entry.node->heapIndex = static_cast<int32_t>(at);
 }
 
 // ---- PathCache ----
@@ -424,42 +428,51 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
         // lower the node's own cost during this loop.
         const float baseCost = node->costFromStart;
         const uint64_t frameBits = PathNode::FrameBits(frame_);
-        for (uint32_t i = 0; i < neighbours.count; ++i) {
-            PathNode* child = neighbours.nodes[i].node;
-            const float newCost = baseCost + neighbours.nodes[i].cost;
-            // A node left over from an earlier search counts as unvisited; it is
-            // re-initialised below only when it is entered, since nothing reads a stale
-            // node's fields before its frame has been checked. A blocked step names
-            // blocked_, which is neither unvisited nor ever cheaper. The test is folded
-            // into one jump: whether an open node is cheaper this way is as good as
-            // random, and every mispredicted jump costs a pipeline refill.
-            const uint32_t fresh = PathNode::Unvisited(child->status, frameBits);
-            const uint32_t cheaper = child->costFromStart > newCost;
-            uint32_t enter = fresh | cheaper;
-            KeepInRegister(enter); // computed with flag moves, not one jump per condition
-            if (!enter)
-                continue;
-            if (fresh) {
-                child->status = frameBits;
-                child->parent = node;
-                child->costFromStart = newCost;
-                child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
-                child->CalcTotalCost();
-                open_.Push(child);
-                // Fetch the new node's neighbour list ahead of its expansion.
-                if (child->cacheIndex >= 0) {
-                    const NodeCost* list = pathNodePool_.CachedList(child->cacheIndex);
-                    __builtin_prefetch(list);
-                    __builtin_prefetch(list + child->numAdjacent - 1);
+        const NodeCost* const list = neighbours.nodes;
+        for (uint32_t first = 0; first < neighbours.count; first += kChunk) {
+            const uint32_t last = std::min(neighbours.count, first + kChunk);
+            // Which neighbours may be entered is as good as random, so they are picked
+            // without a jump per neighbour. Entering one only ever makes a node visited or
+            // cheaper, so a neighbour not picked here would not be entered later in the
+            // list either; a picked one is tested again when its turn comes.
+            uint32_t picked[kChunk];
+            uint32_t numPicked = 0;
+            for (uint32_t i = first; i < last; ++i) {
+                const PathNode* child = list[i].node;
+                const float newCost = baseCost + list[i].cost;
+                picked[numPicked] = i;
+                numPicked += static_cast<uint32_t>(PathNode::Unvisited(child->status, frameBits)) |
+                             static_cast<uint32_t>(child->costFromStart > newCost);
+            }
+            for (uint32_t p = 0; p < numPicked; ++p) {
+                const NodeCost& entry = list[picked[p]];
+                PathNode* child = entry.node;
+                const float newCost = baseCost + entry.cost;
+                if (PathNode::Unvisited(child->status, frameBits)) {
+                    // A node left over from an earlier search is re-initialised only
+                    // here, when it is entered: nothing reads a stale node's fields
+                    // before its frame has been checked.
+                    child->status = frameBits;
+                    child->parent = node;
+                    child->costFromStart = newCost;
+                    child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
+                    child->CalcTotalCost();
+                    open_.Push(child);
+                    // Fetch the new node's neighbour list ahead of its expansion.
+                    if (child->cacheIndex >= 0) {
+                        const NodeCost* next = pathNodePool_.CachedList(child->cacheIndex);
+                        __builtin_prefetch(next);
+                        __builtin_prefetch(next + child->numAdjacent - 1);
+                    }
+                } else if (child->costFromStart > newCost) {
+                    // A closed node takes the cheaper parent but is not expanded again.
+                    child->parent = node;
+                    child->costFromStart = newCost;
+                    child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
+                    child->CalcTotalCost();
+                    if (child->InOpen())
+                        open_.Update(child);
                 }
-            } else {
-                // A closed node takes the cheaper parent but is not expanded again.
-                child->parent = node;
-                child->costFromStart = newCost;
-                child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
-                child->CalcTotalCost();
-                if (child->InOpen())
-                    open_.Update(child);
             }
         }
     }

@@ -114,14 +114,14 @@ PathNode* PathNodePool::GetPathNode(uint32_t frame, uint32_t state, float costFr
     return node;
 }
 
-int32_t PathNodePool::PushCache(const NodeCost* nodes, uint32_t n)
+NodeCost* PathNodePool::ReserveCache(uint32_t n, int32_t* start)
 {
     if (n > cacheCap_ - cacheSize_)
-        return -1;
-    int32_t start = static_cast<int32_t>(cacheSize_);
-    std::copy(nodes, nodes + n, cache_.get() + cacheSize_);
+        return nullptr;
+    *start = static_cast<int32_t>(cacheSize_);
+    NodeCost* list = cache_.get() + cacheSize_;
     cacheSize_ += n;
-    return start;
+    return list;
 }
 
 // ---- OpenQueue ----
@@ -338,18 +338,24 @@ MicroPather::NeighbourList MicroPather::GetNodeNeighbours(PathNode* node)
         graph_->AdjacentCost(node->state, &stateCostVec_);
         const uint32_t n = stateCostVec_.size();
         node->numAdjacent = static_cast<int32_t>(n);
-        nodeCostVec_.resize(n);
+        // The list is written straight into the neighbour cache when it has room for all
+        // of it, else into the scratch list.
+        int32_t start = -1;
+        NodeCost* list = n > 0 ? pathNodePool_.ReserveCache(n, &start) : nullptr;
+        if (!list) {
+            nodeCostVec_.resize(n);
+            list = nodeCostVec_.begin();
+        }
         // Every answer gets its node, but the list names blocked_ for a step that may not be
         // taken, here and in the neighbour cache.
         for (uint32_t i = 0; i < n; ++i) {
             PathNode* neighbour =
                 pathNodePool_.GetPathNode(frame_, stateCostVec_[i].state, FLT_BIG, FLT_BIG, nullptr);
             const float stepCost = stateCostVec_[i].cost;
-            nodeCostVec_[i] = {IsPassable(stepCost) ? neighbour : &blocked_, stepCost};
+            list[i] = {IsPassable(stepCost) ? neighbour : &blocked_, stepCost};
         }
-        if (n > 0)
-            node->cacheIndex = pathNodePool_.PushCache(nodeCostVec_.begin(), n);
-        return {nodeCostVec_.begin(), n};
+        node->cacheIndex = start;
+        return {list, n};
     }
     // A cached list is used in place; the caller treats its nodes left over from an earlier
     // search as unvisited as it walks the list.

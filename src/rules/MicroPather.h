@@ -193,8 +193,9 @@ class PathNodePool
     PathNode* GetPathNode(uint32_t frame, uint32_t state, float costFromStart, float estToGoal,
                           PathNode* parent);
 
-    // Stores a neighbour list when there is room; returns its start index or -1.
-    int32_t PushCache(const NodeCost* nodes, uint32_t n);
+    // Room for a neighbour list of n entries, or null when the cache has no room for all
+    // of them; *start is the list's start index.
+    NodeCost* ReserveCache(uint32_t n, int32_t* start);
     const NodeCost* CachedList(int32_t start) const { return cache_.get() + start; }
 
     uint32_t NodesInUse() const { return nodesInUse_; }

@@ -405,6 +405,28 @@ TEST(MicroPather, NeighbourListsAreAskedOnceUntilReset)
     EXPECT_EQ(uncached.adjacentCalls, 2 * first);
 }
 
+// A state listed twice among one node's neighbours is entered once: by its first passable
+// entry, and the second only lowers its cost when cheaper.
+TEST(MicroPather, AStateListedTwiceIsEnteredOnce)
+{
+    for (float first : {5.0f, 2.0f}) {
+        SCOPED_TRACE(first);
+        ListGraph g(3);
+        g.Edge(0, 1, first);
+        g.Edge(0, 1, 7.0f - first);
+        g.Edge(1, 2, 1);
+        MicroPather pather(&g, 3, 6, true);
+        MPVector<uint32_t> path;
+        float cost = 0;
+        ASSERT_EQ(pather.Solve(0, 2, &path, &cost, 0), MicroPather::Solved);
+        EXPECT_EQ(ToStd(path), (std::vector<uint32_t>{0, 1, 2}));
+        EXPECT_EQ(cost, 3.0f);
+        EXPECT_EQ(pather.LastSearchExpanded(), 3u);
+        EXPECT_EQ(pather.Solve(0, 2, &path, &cost, 0), MicroPather::Solved); // cached, same cost
+        EXPECT_EQ(cost, 3.0f);
+    }
+}
+
 // An overestimate at 1 makes 2 close over the dear step 0 -> 2 before 1 offers the cheap
 // one: 2 takes 1 as parent and cost 2, but is not expanded again, so the goal keeps the
 // cost it got from the first expansion of 2.

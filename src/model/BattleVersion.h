@@ -8,6 +8,21 @@
 constexpr int32_t kBattleVersion = 19;
 constexpr int32_t kOldestBattleVersion = 2;
 
+// Gates of the header, the per-hex data and their network text.
+constexpr int32_t kRulesVersion = 4;
+constexpr int32_t kSpottedSideVersion = 5;
+constexpr int32_t kHexBridgeVersion = 6;
+// Counter strengths, fatigue and bridge values in today's units; before, they
+// were scaled when read.
+constexpr int32_t kNewStrengthVersion = 7;
+constexpr int32_t kAutoFireVersion = 8;
+constexpr int32_t kSupplyValuesVersion = 11;
+constexpr int32_t kSpikedLossVersion = 12;
+constexpr int32_t kWeatherVersion = 13;
+constexpr int32_t kAltArtVersion = 14;
+constexpr int32_t kHexTrenchVersion = 16;
+constexpr int32_t kGunboatValuesVersion = 17;
+
 // Gates of the record texts.
 constexpr int32_t kReleaseChanceVersion = 3;
 constexpr int32_t kFallenKindVersion = 4;

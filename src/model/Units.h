@@ -21,19 +21,21 @@
 #include <memory>
 #include <vector>
 
-// Gates of the battle file's header and per-hex data (the record texts' own
-// gates are in BattleVersion.h): the first version that has the field.
-constexpr int32_t kRulesVersion = 4;
-constexpr int32_t kSpottedSideVersion = 5;
-// Counter strengths, fatigue and bridge values in today's units; before, they
-// were scaled when read.
-constexpr int32_t kNewStrengthVersion = 7;
-constexpr int32_t kAutoFireVersion = 8;
-constexpr int32_t kSupplyValuesVersion = 11;
-constexpr int32_t kSpikedLossVersion = 12;
-constexpr int32_t kWeatherVersion = 13;
-constexpr int32_t kAltArtVersion = 14;
-constexpr int32_t kGunboatValuesVersion = 17;
+// Whether a battle of the version carries losses of the kind: spiked guns,
+// wagons and sunk gunboats came in later versions.
+inline bool BattleHasLossKind(int kind, int32_t version)
+{
+    switch (kind) {
+    case kLossGunsSpiked:
+        return version >= kSpikedLossVersion;
+    case kLossGunboats:
+        return version >= kGunboatValuesVersion;
+    case kLossSupply:
+        return version >= kSupplyValuesVersion;
+    default:
+        return true;
+    }
+}
 
 // Bits of the optional-rules mask; bit i is check box 101 + i of the rules dialog.
 enum OptionalRule : int32_t {

@@ -234,11 +234,7 @@ bool Units::ReadLosses(std::istream& in)
 {
     LossTable losses = {};
     for (int kind = 0; kind < kLossKindCount; ++kind) {
-        if (kind == kLossGunsSpiked && _version < kSpikedLossVersion)
-            continue;
-        if (kind == kLossGunboats && _version < kGunboatValuesVersion)
-            continue;
-        if (kind == kLossSupply && _version < kSupplyValuesVersion)
+        if (!BattleHasLossKind(kind, _version))
             continue;
         for (int side = 0; side < 2; ++side)
             if (!(in >> losses[kind][side]) || losses[kind][side] < 0)

@@ -560,30 +560,9 @@ bool Units::ArrivalsWaiting() const
 namespace
 {
 
-// The first battle versions whose network forms carry a field.
-constexpr int32_t kSpottedPerSideVersion = 5;
-constexpr int32_t kHexBridgeVersion = 6;
-constexpr int32_t kHexTrenchVersion = 16;
-constexpr int32_t kLossesSupplyVersion = 11;
-constexpr int32_t kLossesSpikedVersion = 12;
-constexpr int32_t kLossesSunkVersion = 17;
-
 // Another player's text names at most this many counters in one hex or fallen
 // leaders in one list; more is not a battle but damage.
 constexpr int32_t kMaxNetworkCount = 100000;
-
-// The loss kinds a battle of the version carries, in the order they are written.
-std::vector<int> LossKindsOf(int32_t version)
-{
-    std::vector<int> kinds = {kLossInfantry, kLossCavalry, kLossGuns};
-    if (version >= kLossesSpikedVersion)
-        kinds.push_back(kLossGunsSpiked);
-    if (version >= kLossesSunkVersion)
-        kinds.push_back(kLossGunboats);
-    if (version >= kLossesSupplyVersion)
-        kinds.push_back(kLossSupply);
-    return kinds;
-}
 
 bool ReadNetworkCount(std::istream& in, int32_t& count)
 {
@@ -651,7 +630,7 @@ bool Units::WriteHex(std::ostream& out, int c, int r) const
         ++n;
     }
     out << ' ' << _spotted[0][c][r];
-    if (_version >= kSpottedPerSideVersion)
+    if (_version >= kSpottedSideVersion)
         out << ' ' << _spotted[1][c][r];
     out << ' ' << _objective[c][r].holder << ' ' << static_cast<int32_t>(_cost[c][r]) << ' '
         << _bodies[0][c][r] << ' ' << _bodies[1][c][r] << ' ' << _breastworks[c][r].Mask();
@@ -684,7 +663,7 @@ bool Units::ReadHex(std::istream& in, HexCoor hex, bool takeSpotted)
     if (!(in >> text.spotted[0]))
         return RefuseHexText("no spotted value", c, r);
     text.spotted[1] = text.spotted[0];
-    if (_version >= kSpottedPerSideVersion && !(in >> text.spotted[1]))
+    if (_version >= kSpottedSideVersion && !(in >> text.spotted[1]))
         return RefuseHexText("no spotted value", c, r);
     if (!(in >> text.holder >> text.cost >> text.bodies[0] >> text.bodies[1] >> text.breastworks))
         return RefuseHexText("missing values", c, r);
@@ -739,8 +718,9 @@ bool Units::WriteAmmoAndLosses(std::ostream& out) const
 {
     TraceScope trace(3, "Units::WriteAmmoAndLosses");
     out << _gun_ammo[0] << ' ' << _gun_ammo[1];
-    for (int kind : LossKindsOf(_version))
-        out << ' ' << _losses[kind][0] << ' ' << _losses[kind][1];
+    for (int kind = 0; kind < kLossKindCount; ++kind)
+        if (BattleHasLossKind(kind, _version))
+            out << ' ' << _losses[kind][0] << ' ' << _losses[kind][1];
     return out.good();
 }
 
@@ -752,8 +732,9 @@ bool Units::ReadAmmoAndLosses(std::istream& in)
     std::copy(&_losses[0][0], &_losses[0][0] + kLossKindCount * 2, &losses[0][0]);
     if (!(in >> ammo[0] >> ammo[1]) || ammo[0] < 0 || ammo[1] < 0)
         return false;
-    for (int kind : LossKindsOf(_version))
-        if (!(in >> losses[kind][0] >> losses[kind][1]) || losses[kind][0] < 0 || losses[kind][1] < 0)
+    for (int kind = 0; kind < kLossKindCount; ++kind)
+        if (BattleHasLossKind(kind, _version) &&
+            (!(in >> losses[kind][0] >> losses[kind][1]) || losses[kind][0] < 0 || losses[kind][1] < 0))
             return false;
     _gun_ammo[0] = ammo[0];
     _gun_ammo[1] = ammo[1];

@@ -7,3 +7,10 @@ extern bool _read_error;
 
 inline void SetReadError() { _read_error = true; }
 inline void ClearReadError() { _read_error = false; }
+
+// Sets the flag and gives the false that a failing reader returns.
+inline bool FailRead()
+{
+    SetReadError();
+    return false;
+}

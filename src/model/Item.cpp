@@ -13,12 +13,6 @@
 
 namespace
 {
-bool Fail()
-{
-    SetReadError();
-    return false;
-}
-
 bool InRange(int64_t value, int64_t low, int64_t high)
 {
     return value >= low && value <= high;
@@ -178,13 +172,13 @@ bool Item::ReadName(std::istream& in)
     // line feed as the separator would take the next line for the name.
     int next = in.peek();
     if (next == std::char_traits<char>::eof() || next == '\n' || next == '\r')
-        return Fail();
+        return FailRead();
     in.get();
     m_name.GetLine(in, '\n');
     // A blank name on the file's last line, without a line feed, is still a line.
     if (in.fail() && in.eof() && !in.bad())
         in.clear(std::ios::eofbit);
-    return !in.fail() || Fail();
+    return !in.fail() || FailRead();
 }
 
 bool Item::WriteName(std::ostream& out) const
@@ -225,11 +219,11 @@ bool CompoundItem::Read(std::istream& in)
         return false;
     TextString word;
     if (!word.Read(in) || word != "Begin")
-        return Fail();
+        return FailRead();
     for (;;) {
         // The end of the file closes every open block, as "End" would.
         if (!word.Read(in))
-            return !in.bad() || Fail();
+            return !in.bad() || FailRead();
         if (word == "End")
             return true;
         std::unique_ptr<Item> child(NewItem(Side(), word, this, IsOldFormat()));
@@ -238,9 +232,9 @@ bool CompoundItem::Read(std::istream& in)
         // A higher organisation inside a lower one (a division in a brigade)
         // breaks the chain of command; one of the same level is allowed.
         if (child->Type() < m_level)
-            return Fail();
+            return FailRead();
         if (child->IsOrganization() && Depth() >= kMaxItemDepth)
-            return Fail();
+            return FailRead();
         if (!child->Read(in))
             return false;
         m_children.Add(child.release());
@@ -337,7 +331,7 @@ bool Leader::Read(std::istream& in)
     int32_t picture = 0;
     if (!ReadNumber(in, m_command, kMaxItemStrength) || !ReadNumber(in, m_leadership, kMaxItemRating) ||
         !ReadNumber(in, picture, kMaxPictureIndex))
-        return Fail();
+        return FailRead();
     SetPicture(picture);
     return ReadName(in);
 }
@@ -361,7 +355,7 @@ bool SupplyType::Read(std::istream& in)
     int32_t scale = IsOldFormat() ? 50 : 1;
     int32_t picture = 0;
     if (!ReadNumber(in, m_supply, kMaxItemStrength, scale) || !ReadNumber(in, picture, kMaxPictureIndex))
-        return Fail();
+        return FailRead();
     SetPicture(picture);
     return ReadName(in);
 }
@@ -383,11 +377,11 @@ bool UnitItem::Read(std::istream& in)
     if (!(in >> strength) || !ReadNumber(in, m_quality, kMaxItemRating) || !kind_word.Read(in) ||
         !ParseKindWord(kind_word, m_kind, m_emplaced) || !ReadWeapon(in, m_weapon) ||
         !ReadNumber(in, picture, kMaxPictureIndex) || !ReadNumber(in, m_icon, kMaxPictureIndex))
-        return Fail();
+        return FailRead();
     // Old files counted infantry and cavalry in units of 25 men.
     int64_t scale = IsOldFormat() && (m_kind == kInfantry || m_kind == kCavalry) ? 25 : 1;
     if (!InRange(strength * scale, 0, kMaxItemStrength))
-        return Fail();
+        return FailRead();
     m_strength = static_cast<int32_t>(strength * scale);
     SetPicture(picture);
     return ReadName(in);
@@ -412,7 +406,7 @@ bool Gunboat::Read(std::istream& in)
     if (!ReadNumber(in, m_strength, kMaxItemStrength) || !ReadNumber(in, m_quality, kMaxItemRating) ||
         !ReadWeapon(in, m_weapon) || !ReadNumber(in, picture, kMaxPictureIndex) ||
         !ReadNumber(in, m_icon, kMaxPictureIndex))
-        return Fail();
+        return FailRead();
     SetPicture(picture);
     return ReadName(in);
 }

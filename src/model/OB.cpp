@@ -15,12 +15,6 @@
 
 namespace
 {
-bool Fail()
-{
-    SetReadError();
-    return false;
-}
-
 // A path is positions joined by dots: digits, single dots between them.
 bool IsPathText(const char* text)
 {
@@ -66,26 +60,26 @@ bool OB::Read(std::istream& in)
 bool OB::ReadItems(std::istream& in)
 {
     if (!(in >> m_version) || m_version < kOldestVersion || m_version > kVersion)
-        return Fail();
+        return FailRead();
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     bool old_format = m_version < kNewFormatVersion;
     TextString word;
     while (word.Read(in)) {
         int32_t side = word == "Union" ? 0 : word == "Confederate" ? 1 : -1;
         if (side < 0)
-            return Fail();
+            return FailRead();
         TextString code;
         if (!code.Read(in))
-            return Fail();
+            return FailRead();
         std::unique_ptr<Item> item(NewItem(side, code, nullptr, old_format));
         if (!item || !item->Read(in))
             return false;
         AddItem(item.release());
     }
     if (in.bad())
-        return Fail();
+        return FailRead();
     // Every battle needs a supply source for each side.
-    return (m_union_wagon && m_confederate_wagon) || Fail();
+    return (m_union_wagon && m_confederate_wagon) || FailRead();
 }
 
 bool OB::Write(std::ostream& out) const

@@ -1,19 +1,11 @@
-// The game's executable. For now it knows only its version switch; the
-// windowed game grows around it.
+// The game's executable. The version switch is answered before any Qt object
+// exists, so that it needs no display; the windowed game grows around the rest.
+#include "shell/CommandLine.h"
+
 #include <cstdio>
-#include <cstring>
 
-namespace {
-
-// The command line's switches follow a "-"; "V" asks for the version line.
-bool AsksForVersion(int argc, char** argv)
+namespace
 {
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] == '-' && std::strchr(argv[i] + 1, 'V') != nullptr)
-            return true;
-    return false;
-}
-
 void PrintVersion()
 {
     std::fputs("Brevisk ", stdout);
@@ -22,12 +14,12 @@ void PrintVersion()
     std::fputs(" RELEASE", stdout);
     std::fputs("\n", stdout);
 }
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (AsksForVersion(argc, argv)) {
+    CommandLine line = ParseCommandLine(CommandLineText(argc, argv));
+    if (line.version) {
         PrintVersion();
         return 0;
     }

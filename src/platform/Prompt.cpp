@@ -1,0 +1,173 @@
+#include "platform/Prompt.h"
+
+#include "foundation/Logging.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+
+#include <atomic>
+
+namespace
+{
+std::atomic<PromptService*> g_service{nullptr};
+
+bool OnGuiThread()
+{
+    return QCoreApplication::instance() != nullptr &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// The foundation's box hook. A box asked for on another thread (the sound worker's
+// errors) is shown later on the window thread, and the caller goes on with OK at once.
+int RoutedBox(const char* text, const char* caption, unsigned type)
+{
+    QString box_text = QString::fromUtf8(text ? text : "");
+    QString box_caption = QString::fromUtf8(caption ? caption : "");
+    if (!OnGuiThread()) {
+        if (QCoreApplication::instance() != nullptr)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [box_text, box_caption, type] {
+                    if (PromptService* service = g_service.load())
+                        service->MessageBox(box_text, box_caption, type);
+                },
+                Qt::QueuedConnection);
+        return IDOK;
+    }
+    PromptService* service = g_service.load();
+    return service ? service->MessageBox(box_text, box_caption, type) : FirstButton(type);
+}
+
+QMessageBox::Icon BoxIcon(unsigned type)
+{
+    switch (type & 0xF0) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButtons BoxButtons(unsigned type)
+{
+    switch (type & 0xF) {
+    case MB_OKCANCEL:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNOCANCEL:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO:
+        return QMessageBox::Yes | QMessageBox::No;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+int BoxAnswer(int button)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
+}
+} // namespace
+
+int FirstButton(unsigned type)
+{
+    switch (type & 0xF) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return IDYES;
+    default:
+        return IDOK;
+    }
+}
+
+PromptService* SetPromptService(PromptService* service)
+{
+    PromptService* old = g_service.exchange(service);
+    SetMessageBoxHook(service ? &RoutedBox : nullptr);
+    return old;
+}
+
+PromptService* CurrentPromptService()
+{
+    return g_service.load();
+}
+
+std::optional<QString> AskFileName(const FileDialogRequest& request)
+{
+    PromptService* service = g_service.load();
+    if (service == nullptr)
+        return std::nullopt;
+    return service->FileName(request);
+}
+
+int WidgetPrompts::MessageBox(const QString& text, const QString& caption, unsigned type)
+{
+    QMessageBox box(BoxIcon(type), caption, text, BoxButtons(type), QApplication::activeWindow());
+    return BoxAnswer(box.exec());
+}
+
+std::optional<QString> WidgetPrompts::FileName(const FileDialogRequest& request)
+{
+    // Qt's own dialog, so that it opens centred on its parent like every other window.
+    QFileDialog dialog(request.parent, QString(), request.directory, request.filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(request.default_suffix);
+    if (!request.file_name.isEmpty())
+        dialog.selectFile(request.file_name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+int AnsweringPrompts::MessageBox(const QString& text, const QString& caption, unsigned type)
+{
+    Box box{text.toStdString(), caption.toStdString(), type};
+    m_boxes.push_back(box);
+    if (m_answers.empty()) {
+        m_unexpected.push_back(box);
+        return FirstButton(type);
+    }
+    int answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> AnsweringPrompts::FileName(const FileDialogRequest& request)
+{
+    m_dialogs.push_back(request);
+    if (m_names.empty())
+        return std::nullopt;
+    bool cancelled = !m_names.front().has_value();
+    QString name = cancelled ? QString() : *m_names.front();
+    m_names.pop_front();
+    if (cancelled)
+        return std::nullopt;
+    return name;
+}
+
+void AnsweringPrompts::Clear()
+{
+    m_boxes.clear();
+    m_unexpected.clear();
+    m_dialogs.clear();
+    m_answers.clear();
+    m_names.clear();
+}

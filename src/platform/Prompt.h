@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// Every message box and file dialog of the program goes through one prompt service.
+// The window layer installs the one that shows real windows; tests and unattended
+// play install one that answers at once without showing anything.
+
+// What a file dialog is asked to show.
+struct FileDialogRequest {
+    bool save = false;      // a Save dialog, else an Open dialog
+    QString directory;      // the folder it starts in
+    QString file_name;      // the initial name, a full path or a pattern such as "/game/*.btl"
+    QString filter;         // Qt's form: "Battle Files (*.btl);;All Files (*)"
+    QString default_suffix; // without the dot
+    QWidget* parent = nullptr;
+};
+
+class PromptService
+{
+  public:
+    virtual ~PromptService() = default;
+    // Shows a box; the type and the answer follow the message-box values of Logging.h.
+    virtual int MessageBox(const QString& text, const QString& caption, unsigned type) = 0;
+    // Shows a file dialog; the chosen path, or nothing when it was cancelled.
+    virtual std::optional<QString> FileName(const FileDialogRequest& request) = 0;
+};
+
+// Installs `service` (not owned; null removes it) and routes the foundation's box
+// hook to it. Returns the service it replaced.
+PromptService* SetPromptService(PromptService* service);
+PromptService* CurrentPromptService();
+
+// Shows a file dialog through the installed service; nothing when none is installed.
+std::optional<QString> AskFileName(const FileDialogRequest& request);
+
+// The service that shows real windows: message boxes and file dialogs centred on
+// their parent.
+class WidgetPrompts : public PromptService
+{
+  public:
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override;
+    std::optional<QString> FileName(const FileDialogRequest& request) override;
+};
+
+// Answers without showing anything and records what it was asked. Boxes take the
+// answers queued with ExpectBox in turn; a box nobody expected is answered with its
+// first button and counted as unexpected. File dialogs take the queued names
+// (an empty optional cancels) and are cancelled when none is queued.
+class AnsweringPrompts : public PromptService
+{
+  public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        unsigned type;
+    };
+
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override;
+    std::optional<QString> FileName(const FileDialogRequest& request) override;
+
+    void ExpectBox(int answer) { m_answers.push_back(answer); }
+    void QueueFileName(std::optional<QString> name) { m_names.push_back(std::move(name)); }
+
+    const std::vector<Box>& Boxes() const { return m_boxes; }
+    const std::vector<FileDialogRequest>& Dialogs() const { return m_dialogs; }
+    // Boxes that came without an answer queued for them.
+    const std::vector<Box>& Unexpected() const { return m_unexpected; }
+    // Answers queued but never asked for.
+    size_t UnusedAnswers() const { return m_answers.size(); }
+    // Forgets everything recorded and queued.
+    void Clear();
+
+  private:
+    std::vector<Box> m_boxes;
+    std::vector<Box> m_unexpected;
+    std::vector<FileDialogRequest> m_dialogs;
+    std::deque<int> m_answers;
+    std::deque<std::optional<QString>> m_names;
+};
+
+// The first button of a box type: Yes for the Yes/No kinds, else OK.
+int FirstButton(unsigned type);

@@ -1,0 +1,1518 @@
+#include "rules/Move.h"
+
+#include "foundation/Logging.h"
+#include "model/Misc.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace
+{
+
+constexpr int kLeaderThreatRange = 4;
+constexpr int kRoutThreatRange = 7;
+constexpr int32_t kSkirmisherMen = 50;
+constexpr int kMaxGunboatsInHex = 3;
+// The two gun refusals name the arm between their words.
+constexpr const char* kGunArmName = "Artillery";
+
+const int kRoadKinds[] = {HexsideTrail, HexsideRoad, HexsidePike, HexsideRail};
+
+int32_t TypeOf(const Counter& counter)
+{
+    return counter.item ? counter.item->Type() : -1;
+}
+
+int32_t KindOf(const Counter& counter)
+{
+    return counter.item ? counter.item->Kind() : -1;
+}
+
+int32_t SideOf(const Counter& counter)
+{
+    return counter.item ? counter.item->Side() : -1;
+}
+
+bool IsLeader(const Counter& counter)
+{
+    return TypeOf(counter) == kLeaderItem;
+}
+
+// A combat unit of guns or horse-drawn guns; gunboats are not counted.
+bool IsGunUnit(const Counter& counter)
+{
+    return TypeOf(counter) == kUnitItem && counter.item->IsGun();
+}
+
+bool IsInfantryOrCavalry(const Counter& counter)
+{
+    const int32_t kind = KindOf(counter);
+    return TypeOf(counter) == kUnitItem && (kind == kInfantry || kind == kCavalry);
+}
+
+TextString GunText(const char* state, const char* rest)
+{
+    return TextString(state) + " " + kGunArmName + " " + rest;
+}
+
+} // namespace
+
+Move::Move()
+{
+    TraceScope trace(1, "Move::Move");
+}
+
+Move::~Move()
+{
+    TraceScope trace(1, "Move::~Move");
+}
+
+int Move::PathCost(int, int, int, int)
+{
+    return 0;
+}
+
+float Move::LeastCostEstimate(uint32_t stateStart, uint32_t stateEnd)
+{
+    const int width = Width();
+    return static_cast<float>(HexDistance(static_cast<int>(stateStart % width), static_cast<int>(stateStart / width),
+                                          static_cast<int>(stateEnd % width), static_cast<int>(stateEnd / width)));
+}
+
+void Move::AdjacentCost(uint32_t state, micropather::MPVector<micropather::StateCost>* adjacent)
+{
+    const int width = Width();
+    const int x = static_cast<int>(state % width);
+    const int y = static_cast<int>(state / width);
+    for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+        HexCoor n;
+        if (!Adjacent(d, x, y, n))
+            continue;
+        const int cost = PathCost(x, y, n.column, n.row);
+        const uint32_t next = static_cast<uint32_t>(n.row) * width + n.column;
+        adjacent->push_back({next, cost == 0 ? micropather::FLT_BIG : static_cast<float>(cost)});
+    }
+}
+
+void Move::PrintStateInfo(uint32_t) {}
+
+bool Move::Refuse(const char* text)
+{
+    _refusal = text;
+    return false;
+}
+
+bool Move::Refuse(const TextString& text)
+{
+    _refusal = text;
+    return false;
+}
+
+Counter* Move::SelectedCounter(int x, int y, const int* positions, int i)
+{
+    const int position = positions ? positions[i] : 0;
+    if (position < 1)
+        return nullptr;
+    ListNode<Counter>* node = Stack(x, y).GetAt(position);
+    return node ? &node->data : nullptr;
+}
+
+const Counter* Move::SelectedCounter(int x, int y, const int* positions, int i) const
+{
+    const int position = positions ? positions[i] : 0;
+    if (position < 1)
+        return nullptr;
+    const ListNode<Counter>* node = Stack(x, y).GetAt(position);
+    return node ? &node->data : nullptr;
+}
+
+// ---- Moves ----
+
+TextString Move::MoveUnits(int x1, int y1, int x2, int y2, int* positions, int& n, TextString& report)
+{
+    TraceScope trace(1, "Move::MoveUnits");
+    if (MoveUnitsI(x1, y1, x2, y2, positions, n, &report))
+        return TextString();
+    return _refusal;
+}
+
+bool Move::MoveUnitsI(int x1, int y1, int x2, int y2, int* positions, int& n, TextString* report)
+{
+    TraceScope trace(2, "Move::MoveUnitsI");
+    _refusal = "";
+    if (AllGunboats(x1, y1, positions, n))
+        return WaterMove(x1, y1, x2, y2, positions, n);
+    if (!CheckMoveUnits(x1, y1, x2, y2, positions, n))
+        return false;
+
+    if (report)
+        *report = "";
+    const int holder = TopUnitSide(x1, y1);
+    if (TopUnitSide(x2, y2) == OtherSide(holder) && OtherSide(holder) != -1)
+        TakeHex(x2, y2, report);
+    MarkMove(x1, y1, x2, y2);
+    const Direction d(x1, y1, x2, y2);
+    PayStep(x1, y1, d, positions, n);
+    if (Terrain(x1, y1) == TerrainWater && Terrain(x2, y2) != TerrainWater && !BridgeOrTrail(x1, y1) &&
+        AllEmbarked(x1, y1, positions, n))
+        Disembark(x1, y1, positions, n);
+    MoveTo(x1, y1, x2, y2, positions, n);
+    const int mover = TopUnitSide(x2, y2);
+    if (IsSide(mover))
+        SetSpotted(mover, x2, y2, kSpotted);
+    RevealFrom(x2, y2, SideToMove());
+    if (InKnownEnemyZoc(x2, y2, -1))
+        ExhaustMovement(x2, y2, positions, n);
+    return true;
+}
+
+bool Move::CheckMoveUnits(int x1, int y1, int x2, int y2, int* positions, int& n)
+{
+    TraceScope trace(2, "Move::CheckMoveUnits");
+    TrimSelection(x1, y1, positions, n);
+    if (n == 0)
+        return Refuse("Unit is not allowed to make requested move");
+    if (!IsMovementPhase())
+        return Refuse("Cannot move units unless in Movement Phase");
+    const int side = SideToMove();
+    const int enemy = OtherSide(side);
+    if (TopUnitSide(x1, y1) != side)
+        return Refuse("Cannot move units from other side");
+    const Direction d(x1, y1, x2, y2);
+    if (!d.IsValid())
+        return Refuse("Cannot move units to non-adjacent hex");
+    const bool enemyHeld = TopUnitSide(x2, y2) == enemy;
+    if (enemyHeld && !CanCapture(x1, y1, x2, y2, positions, n))
+        return Refuse("Cannot move into hex containing enemy units");
+    if (OnMap(x2, y2) && Terrain(x2, y2) == TerrainBlocked)
+        return Refuse("Cannot move units into blocked hex");
+    const int weight = MaxBridgeWeight(x1, y1, positions, n);
+    if (HasBridge(x2, y2) && BridgeAt(x2, y2).value < weight)
+        return Refuse("Bridge too weak to support movement");
+    const int nonLeaders = NonLeaders(x1, y1, positions, n);
+    if ((Terrain(x1, y1) == TerrainWater || Terrain(x2, y2) == TerrainWater) &&
+        !AllEmbarked(x1, y1, positions, n) &&
+        (!AllInColumn(x1, y1, positions, n) || !RoadMove(x1, y1, x2, y2, nonLeaders, weight, true)))
+        return Refuse("Crossing water without boats only possible by road movement across bridges or fords");
+    if (Terrain(x2, y2) != TerrainWater && AnyGunboats(x1, y1, positions, n))
+        return Refuse("Must move boat units from one water hex to another");
+    if (Terrain(x1, y1) == TerrainWater && !HasBridge(x1, y1) && !IsFord(x1, y1) &&
+        LeadersLeftBehind(x1, y1, positions, n))
+        return Refuse("Cannot leave leaders behind in water hexes");
+    if (TopUnitSide(x2, y2) == side) {
+        if (_pdata.MaxStacking() < StackStrength(x2, y2, false) + SelectedStackStrength(x1, y1, positions, n))
+            return Refuse("Movement exceeds maximum stacking limitation");
+        if (_pdata.MaxCounters() < HexNonLeaders(x2, y2) + nonLeaders)
+            return Refuse("Movement exceeds maximum counter limitation");
+    }
+    if (InEnemyZoc(x1, y1, -1) && InEnemyZoc(x2, y2, -1) && !HasRule(kRuleWeakZoc))
+        return Refuse("Cannot move units from enemy ZOC to enemy ZOC");
+    if (AllLeaders(x1, y1, positions, n) && AIMode(side) == 0) {
+        const int d1 = NearestVisible(x1, y1, enemy, kLeaderThreatRange);
+        const int d2 = NearestVisible(x2, y2, enemy, kLeaderThreatRange);
+        const int d3 = NearestCombatUnit(x2, y2, side, kLeaderThreatRange, x1, y1);
+        if (d2 != 0 && d2 <= d1 && d2 <= d3 && Stack(x2, y2).IsEmpty())
+            return Refuse("Leader movement prevent by enemy threat");
+    }
+    return CheckUnitSteps(x1, y1, d, positions, n);
+}
+
+bool Move::CheckUnitSteps(int x1, int y1, Direction d, const int* positions, int n)
+{
+    TraceScope trace(3, "Move::CheckUnitSteps");
+    HexCoor to;
+    if (!Adjacent(d, x1, y1, to))
+        return Refuse("Cannot move off map");
+    const int nonLeaders = NonLeaders(x1, y1, positions, n);
+    const bool embarked = AllEmbarked(x1, y1, positions, n);
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedCounter(x1, y1, positions, i);
+        if (!counter)
+            continue;
+        if (!CanCounterMove(*counter))
+            return false;
+        const int cost = StepCost(*counter, x1, y1, d, nonLeaders, embarked);
+        if (cost == 0)
+            return Refuse("Unit is not allowed to make requested move");
+        if (counter->movement != 0 && counter->movement + cost > MovementAllowance(*counter))
+            return Refuse("Movement allowance exceeded");
+        if (counter->HasFlags(kRouted)) {
+            const int side = SideOf(*counter);
+            const int d1 = NearestVisible(x1, y1, OtherSide(side), kRoutThreatRange);
+            const int d2 = NearestVisible(to.column, to.row, OtherSide(side), kRoutThreatRange);
+            const int d3 = NearestCombatUnit(to.column, to.row, side, kRoutThreatRange, x1, y1);
+            if (d2 != 0 && d2 < kRoutThreatRange && d2 <= d1 && (d2 == 1 || d2 <= d3))
+                return Refuse("Routed units can only increase distance to nearby enemies");
+        }
+        if (TypeOf(*counter) == kSupplyItem && HasSupply(to.column, to.row, 1))
+            return Refuse("Cannot move supply unit into hex with another supply unit");
+    }
+    return true;
+}
+
+bool Move::CanCounterMove(const Counter& counter)
+{
+    if (counter.HasFlags(kEmplaced))
+        return Refuse("Emplaced units cannot turn or move");
+    if (counter.HasFlags(kMeleed))
+        return Refuse("Unit that has meleed cannot move");
+    if (counter.HasFlags(kFired))
+        return Refuse("Unit that has fired cannot move");
+    if (counter.HasFlags(kFixed))
+        return Refuse("Fixed unit cannot move");
+    if (counter.HasFlags(kUncrewed))
+        return Refuse(GunText("Uncrewed", "cannot move"));
+    if (counter.HasFlags(kSpiked))
+        return Refuse(GunText("Spiked", "cannot move"));
+    if (counter.HasFlags(kWorks))
+        return Refuse("Entrenching units cannot move");
+    if (counter.HasFlags(kRepairing))
+        return Refuse("Units repairing bridges cannot move");
+    return true;
+}
+
+bool Move::WaterMove(int x1, int y1, int x2, int y2, int* positions, int n)
+{
+    TraceScope trace(2, "Move::WaterMove");
+    if (n == 0)
+        return Refuse("Unit is not allowed to make requested move");
+    if (!IsMovementPhase())
+        return Refuse("Cannot move units unless in Movement Phase");
+    const int side = SideToMove();
+    if (TopUnitSide(x1, y1) != side)
+        return Refuse("Cannot move units from other side");
+    if (TopUnitSide(x2, y2) == OtherSide(side))
+        return Refuse("Cannot move into hex containing enemy units");
+    if (!Direction(x1, y1, x2, y2).IsValid())
+        return Refuse("Cannot move units to non-adjacent hex");
+    if (Terrain(x2, y2) != TerrainWater)
+        return Refuse("Must move boat units from one water hex to another");
+    if (TopUnitSide(x2, y2) == side &&
+        HexGunboats(x2, y2) + SelectedGunboats(x1, y1, positions, n) >= kMaxGunboatsInHex)
+        return Refuse("Movement exceeds maximum gunboat stacking limitation");
+    for (int i = 0; i < n; ++i) {
+        const Counter* boat = SelectedCounter(x1, y1, positions, i);
+        if (!boat || TypeOf(*boat) != kGunboatItem)
+            continue;
+        if (boat->movement >= MovementAllowance(*boat))
+            return Refuse("Movement allowance exceeded");
+        if (boat->HasFlags(kFixed))
+            return Refuse("Fixed unit cannot move");
+    }
+    for (int i = 0; i < n; ++i) {
+        Counter* boat = SelectedCounter(x1, y1, positions, i);
+        if (boat && TypeOf(*boat) == kGunboatItem)
+            boat->AddMovement(1);
+    }
+    MarkMove(x1, y1, x2, y2);
+    if (!MoveTo(x1, y1, x2, y2, positions, n))
+        _refusal = "Unit was sunk";
+    return true;
+}
+
+bool Move::IsExitHex(int x, int y) const
+{
+    for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+        HexCoor n;
+        if (!Adjacent(d, x, y, n))
+            return true;
+        if (Terrain(n.column, n.row) != TerrainBlocked)
+            continue;
+        const bool road = SideSet(x, y, HexsidePike).Contains(d) || SideSet(x, y, HexsideRoad).Contains(d) ||
+                          SideSet(x, y, HexsideRail).Contains(d);
+        if (road || !SideSet(x, y, HexsideCreek).Contains(d))
+            return true;
+    }
+    return false;
+}
+
+// ---- Step costs ----
+
+int Move::StepCost(const Counter& counter, int x, int y, Direction d, int nonLeaders, bool embarked) const
+{
+    TraceScope trace(4, "Move::StepCost");
+    HexCoor n;
+    const bool neighbour = Adjacent(d, x, y, n);
+    if (embarked && neighbour && Terrain(n.column, n.row) == TerrainWater)
+        return MovementAllowance(counter) / 4;
+    const bool mounted = counter.HasFlags(kColumn);
+    switch (TypeOf(counter)) {
+    case kLeaderItem:
+        return mounted ? CavalryStepCost(x, y, d, nonLeaders) : ColumnStepCost(x, y, d, nonLeaders);
+    case kUnitItem:
+        switch (KindOf(counter)) {
+        case kInfantry:
+            return mounted ? ColumnStepCost(x, y, d, nonLeaders) : LineStepCost(counter, x, y, d);
+        case kGuns:
+        case kHorseGuns:
+            if (mounted)
+                return GunStepCost(x, y, d, nonLeaders);
+            return CanMoveToRear(counter, x, y, d) ? MovementAllowance(counter) : 0;
+        case kCavalry:
+            return mounted ? CavalryStepCost(x, y, d, nonLeaders) : LineStepCost(counter, x, y, d);
+        default:
+            return 0;
+        }
+    case kSupplyItem:
+        return WagonStepCost(x, y, d, nonLeaders);
+    case kGunboatItem:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int Move::ClassStepCost(int mover, int weight, int x, int y, Direction d, int nonLeaders) const
+{
+    HexCoor n;
+    if (!Adjacent(d, x, y, n))
+        return 0;
+    if (RoadMove(x, y, n.column, n.row, nonLeaders, weight, true)) {
+        // Weather does not slow a road move.
+        if (SideSet(x, y, HexsideRoad).Contains(d))
+            return _pdata.HexsideCost(mover, HexsideRoad);
+        if (SideSet(x, y, HexsideTrail).Contains(d))
+            return _pdata.HexsideCost(mover, HexsideTrail) +
+                   (Terrain(n.column, n.row) == TerrainWater ? _pdata.HexsideCost(mover, HexsideStream) : 0);
+        if (SideSet(x, y, HexsidePike).Contains(d))
+            return _pdata.HexsideCost(mover, HexsidePike);
+        if (SideSet(x, y, HexsideRail).Contains(d))
+            return _pdata.HexsideCost(mover, HexsideRail);
+        return _pdata.HexsideCost(kColumnInfantryMover, HexsideTrail);
+    }
+    if (HexsideObstacle(x, y, n.column, n.row, d))
+        return 0;
+    const int source = Terrain(x, y);
+    if (_pdata.TerrainCost(mover, source) == 0 && source != TerrainWater)
+        return 0;
+    const int entry = _pdata.TerrainCost(mover, Terrain(n.column, n.row));
+    if (entry == 0)
+        return 0;
+    return WeatherMoveCost(entry + FeatureCost(x, y, n.column, n.row, d, mover, _pdata.ElevationCost(mover)));
+}
+
+int Move::LineStepCost(const Counter& counter, int x, int y, Direction d) const
+{
+    HexCoor n;
+    if (!Adjacent(d, x, y, n) || HasCreekOrCut(x, y, n.column, n.row, d))
+        return 0;
+    const int source = Terrain(x, y);
+    const int entry = _pdata.TerrainCost(kLineInfantryMover, Terrain(n.column, n.row));
+    if ((_pdata.TerrainCost(kLineInfantryMover, source) == 0 && source != TerrainWater) || entry == 0)
+        return 0;
+    int cost = entry + FeatureCost(x, y, n.column, n.row, d, kLineInfantryMover,
+                                   _pdata.ElevationCost(kLineInfantryMover));
+    if (!IsFacing(x, y, counter.facing, n.column, n.row))
+        cost += _pdata.RearMove();
+    if (counter.HasFlags(kSkirmishers))
+        cost += 1;
+    return WeatherMoveCost(cost);
+}
+
+int Move::ColumnStepCost(int x, int y, Direction d, int nonLeaders) const
+{
+    return ClassStepCost(kColumnInfantryMover, InfantryBridgeWeight(), x, y, d, nonLeaders);
+}
+
+int Move::CavalryStepCost(int x, int y, Direction d, int nonLeaders) const
+{
+    return ClassStepCost(kMountedCavalryMover, CavalryBridgeWeight(), x, y, d, nonLeaders);
+}
+
+int Move::GunStepCost(int x, int y, Direction d, int nonLeaders) const
+{
+    return ClassStepCost(kGunMover, GunBridgeWeight(), x, y, d, nonLeaders);
+}
+
+int Move::WagonStepCost(int x, int y, Direction d, int nonLeaders) const
+{
+    return ClassStepCost(kWagonMover, GunBridgeWeight(), x, y, d, nonLeaders);
+}
+
+int Move::FeatureCost(int x1, int y1, int x2, int y2, Direction d, int mover, int elevationCost) const
+{
+    const Direction back = d.Opposite();
+    int cost = 0;
+    for (int kind = HexsideStream; kind < kHexsideTypes; ++kind) {
+        if (SideSet(x1, y1, kind).Contains(d))
+            cost += _pdata.HexsideCost(mover, kind);
+        else if (!IsTwoSided(kind) && SideSet(x2, y2, kind).Contains(back))
+            cost += _pdata.HexsideCost(mover, kind) / 2;
+    }
+    if (Breastworks(x1, y1).Contains(d) || Breastworks(x2, y2).Contains(back))
+        cost += _pdata.BreastworksMovement();
+    if (HasHexFlags(x2, y2, kHexAbatis))
+        cost += _pdata.AbatisMovement();
+    else if (HasHexFlags(x2, y2, kHexTrench))
+        cost += _pdata.TrenchMovement();
+    // A descent costs half what the same climb costs.
+    const int delta = Level(x2, y2) - Level(x1, y1);
+    const int e = delta * elevationCost;
+    cost += delta > 0 ? e : -e / 2;
+    return cost;
+}
+
+void Move::PayMovement(Counter& counter, int x, int y, int cost)
+{
+    TraceScope trace(4, "Move::PayMovement");
+    if (InSkirmisherScreen(x, y, SideOf(counter)))
+        cost += _pdata.SkirmisherCost();
+    counter.AddMovement(cost);
+    NightMoveFatigue(counter);
+    counter.ClearFlags(kAttacking);
+    counter.SetFlags(kActive);
+}
+
+void Move::PayStep(int x1, int y1, Direction d, const int* positions, int n)
+{
+    TraceScope trace(3, "Move::PayStep");
+    HexCoor to;
+    if (!Adjacent(d, x1, y1, to))
+        return;
+    const int nonLeaders = NonLeaders(x1, y1, positions, n);
+    const bool embarked = AllEmbarked(x1, y1, positions, n);
+    for (int i = 0; i < n; ++i) {
+        Counter* counter = SelectedCounter(x1, y1, positions, i);
+        if (!counter)
+            continue;
+        PayMovement(*counter, to.column, to.row, StepCost(*counter, x1, y1, d, nonLeaders, embarked));
+        if (TypeOf(*counter) == kGunboatItem)
+            continue;
+        if (IsGunUnit(*counter) && !counter->HasFlags(kColumn)) {
+            counter->SetFlags(kMovedUnlimbered);
+            counter->MarkDisrupted(true);
+        }
+        if (MoveDisrupts(*counter, x1, y1, to.column, to.row, nonLeaders))
+            counter->MarkDisrupted(true);
+    }
+}
+
+int Move::CounterStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int nonLeaders, bool embarked,
+                          int bridgeWeight) const
+{
+    const Direction d(x1, y1, x2, y2);
+    if (!d.IsValid() || !OnMap(x2, y2) || Terrain(x2, y2) == TerrainBlocked)
+        return 0;
+    const bool water = Terrain(x1, y1) == TerrainWater || Terrain(x2, y2) == TerrainWater;
+    if (TypeOf(counter) == kGunboatItem)
+        return Terrain(x1, y1) == TerrainWater && Terrain(x2, y2) == TerrainWater ? 1 : 0;
+    if (!water || embarked) {
+        if (HexsideObstacle(x1, y1, x2, y2, d))
+            return 0;
+        return StepCost(counter, x1, y1, d, nonLeaders, embarked);
+    }
+    if (BridgeBetween(x1, y1, x2, y2, bridgeWeight) || SideSet(x1, y1, HexsideTrail).Contains(d))
+        return _pdata.HexsideCost(kColumnInfantryMover, HexsideTrail);
+    return 0;
+}
+
+int Move::PathStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int dx, int dy, int nonLeaders,
+                       bool embarked, int bridgeWeight, bool ignoreZoc) const
+{
+    const int side = SideToMove();
+    const bool computer = AIMode(side) != 0;
+    const bool occupied = IsHexOccupied(x2, y2);
+    if (!computer && occupied && TopUnitSide(x2, y2) == OtherSide(side) && !CanBeCaptured(nonLeaders, x2, y2))
+        return 0;
+    if (!occupied && !HasRule(kRuleWeakZoc) && InEnemyZoc(x1, y1, side) && InEnemyZoc(x2, y2, side))
+        return 0;
+    const bool destination = x2 == dx && y2 == dy;
+    if (!ignoreZoc && ((!computer && !destination) || (computer && nonLeaders == 0)) &&
+        InKnownEnemyZoc(x2, y2, side))
+        return 0;
+    return CounterStepCost(counter, x1, y1, x2, y2, nonLeaders, embarked, bridgeWeight);
+}
+
+int Move::StackedPathStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int dx, int dy,
+                              int counters, int32_t men, bool columnLimit, bool embarked, int bridgeWeight,
+                              bool ignoreZoc) const
+{
+    const int side = SideToMove();
+    const bool destination = x2 == dx && y2 == dy;
+    if (TopUnitSide(x2, y2) == side && (ignoreZoc || !destination) &&
+        (_pdata.MaxStacking() < StackStrength(x2, y2, false) + men ||
+         _pdata.MaxCounters() < HexNonLeaders(x2, y2) + counters))
+        return 0;
+    if (AIMode(side) != 0) {
+        const int e = EnemyDistance(x2, y2);
+        if (TypeOf(counter) == kUnitItem && KindOf(counter) == kInfantry && e <= AIStackRange()) {
+            const int32_t infantry = InfantryStrength(x2, y2);
+            const int64_t limit =
+                static_cast<int64_t>(_pdata.MaxStacking()) * (columnLimit ? AIColumnStackLimit() : AIStackLimit()) / 100;
+            if (infantry != 0 && limit < static_cast<int64_t>(men) + infantry)
+                return 0;
+        } else if (IsGunUnit(counter) && e < EnemyDistanceLimit()) {
+            const int32_t guns = GunStackStrength(x2, y2);
+            if (guns != 0 && 3 * _pdata.MaxStacking() / 4 < men + guns)
+                return 0;
+        }
+    }
+    return PathStepCost(counter, x1, y1, x2, y2, dx, dy, counters, embarked, bridgeWeight, ignoreZoc);
+}
+
+int Move::ColumnMinCost(int x, int y) const
+{
+    int cost = _pdata.TerrainCost(kColumnInfantryMover, Terrain(x, y));
+    for (int kind : kRoadKinds)
+        if (!SideSet(x, y, kind).IsEmpty())
+            cost = std::min(cost, _pdata.HexsideCost(kColumnInfantryMover, kind));
+    return WeatherMoveCost(cost);
+}
+
+bool Move::HasDefensiveTerrain(int x, int y) const
+{
+    return HasHexFlags(x, y, kHexAbatis | kHexTrench) ||
+           (_pdata.TerrainFlags(Terrain(x, y)) & (kDisruptsMountedOffRoad | kDisruptsUnlessColumnOnRoad)) != 0;
+}
+
+// ---- Bridges and roads ----
+
+int Move::BridgeWeight(const Counter& counter) const
+{
+    if (IsLeader(counter))
+        return InfantryBridgeWeight();
+    switch (TypeOf(counter) == kUnitItem ? KindOf(counter) : -1) {
+    case kInfantry:
+        return InfantryBridgeWeight();
+    case kCavalry:
+        return CavalryBridgeWeight();
+    case kGuns:
+    case kHorseGuns:
+        return GunBridgeWeight();
+    default:
+        return TypeOf(counter) == kSupplyItem ? GunBridgeWeight() : 1;
+    }
+}
+
+int Move::MaxBridgeWeight(int x, int y, const int* positions, int n) const
+{
+    int weight = 1;
+    for (int i = 0; i < n; ++i)
+        if (const Counter* counter = SelectedCounter(x, y, positions, i))
+            weight = std::max(weight, BridgeWeight(*counter));
+    return weight;
+}
+
+bool Move::BridgeBetween(int x1, int y1, int x2, int y2, int minimum) const
+{
+    const Direction d(x1, y1, x2, y2);
+    if (!d.IsValid())
+        return false;
+    const auto spans = [&](int c, int r) {
+        const Bridge bridge = BridgeAt(c, r);
+        return !bridge.IsNone() && bridge.value >= minimum &&
+               (bridge.direction == d || bridge.direction == d.Opposite());
+    };
+    return spans(x1, y1) || spans(x2, y2);
+}
+
+bool Move::RoadBetween(int x1, int y1, int x2, int y2) const
+{
+    const Direction d(x1, y1, x2, y2);
+    if (!d.IsValid())
+        return false;
+    for (int kind : kRoadKinds)
+        if (SideSet(x1, y1, kind).Contains(d))
+            return true;
+    return false;
+}
+
+bool Move::FordToLand(int x1, int y1, int x2, int y2) const
+{
+    return (IsFord(x1, y1) && Terrain(x2, y2) != TerrainWater) ||
+           (IsFord(x2, y2) && Terrain(x1, y1) != TerrainWater);
+}
+
+bool Move::RoadMove(int x1, int y1, int x2, int y2, int nonLeaders, int weight, bool enemyAllowed) const
+{
+    const bool fewEnough =
+        nonLeaders == 0 ||
+        (nonLeaders == 1 && (HexNonLeaders(x2, y2) == 0 ||
+                             (enemyAllowed && TopUnitSide(x2, y2) == OtherSide(SideToMove()))));
+    if (!fewEnough)
+        return false;
+    return RoadBetween(x1, y1, x2, y2) || BridgeBetween(x1, y1, x2, y2, weight) || FordToLand(x1, y1, x2, y2);
+}
+
+bool Move::AdjacentCrossing(int x, int y) const
+{
+    for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+        HexCoor n;
+        if (Adjacent(d, x, y, n) && (BridgeBetween(x, y, n.column, n.row, 1) || FordToLand(x, y, n.column, n.row)))
+            return true;
+    }
+    return false;
+}
+
+bool Move::CreekCrossedByRoad(int x, int y, Direction d) const
+{
+    if (!SideSet(x, y, HexsideCreek).Contains(d))
+        return false;
+    for (int kind : kRoadKinds)
+        if (SideSet(x, y, kind).Contains(d))
+            return true;
+    return false;
+}
+
+// ---- Helpers ----
+
+void Move::TrimSelection(int x, int y, const int* positions, int& n) const
+{
+    int64_t men = 0;
+    int nonLeaders = 0;
+    int wagons = 0;
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedCounter(x, y, positions, i);
+        if (!counter || IsLeader(*counter))
+            continue;
+        const int64_t withIt = men + (TypeOf(*counter) == kUnitItem ? counter->strength : 0);
+        const bool wagon = TypeOf(*counter) == kSupplyItem;
+        if (withIt > _pdata.MaxStacking() || nonLeaders + 1 > _pdata.MaxCounters() || (wagon && wagons > 0)) {
+            n = i;
+            return;
+        }
+        men = withIt;
+        ++nonLeaders;
+        wagons += wagon ? 1 : 0;
+    }
+}
+
+bool Move::MoveDisrupts(const Counter& counter, int x1, int y1, int x2, int y2, int nonLeaders) const
+{
+    if (TypeOf(counter) != kUnitItem || counter.HasFlags(kRouted))
+        return false;
+    const int flags = _pdata.TerrainFlags(Terrain(x2, y2));
+    const bool column = counter.HasFlags(kColumn);
+    const bool road = RoadMove(x1, y1, x2, y2, nonLeaders, BridgeWeight(counter), true);
+    if (!column && ((flags & kDisruptsUnlessColumn) || IsNight()))
+        return true;
+    if (IsMountedCavalry(counter) && !road && (flags & kDisruptsMountedOffRoad))
+        return true;
+    const bool offRoad = !column || !road;
+    if ((flags & kDisruptsUnlessColumnOnRoad) && offRoad)
+        return true;
+    if (HasHexFlags(x2, y2, kHexAbatis) && offRoad)
+        return true;
+    return HasHexFlags(x2, y2, kHexTrench) && !HasHexFlags(x1, y1, kHexTrench) && offRoad;
+}
+
+bool Move::LeadersLeftBehind(int x, int y, const int* positions, int n) const
+{
+    bool leader = false;
+    int position = 1;
+    for (const Counter& counter : Stack(x, y)) {
+        const bool selected = std::find(positions, positions + n, position++) != positions + n;
+        if (selected)
+            continue;
+        if (!IsLeader(counter))
+            return false;
+        leader = true;
+    }
+    return leader;
+}
+
+int Move::NearestCombatUnit(int x, int y, int side, int range, int ex, int ey) const
+{
+    int nearest = range;
+    if (range <= 0)
+        return nearest;
+    int c0, c1, r0, r1;
+    ClampBox(x, y, range - 1, c0, c1, r0, r1);
+    for (int c = c0; c <= c1; ++c) {
+        for (int r = r0; r <= r1; ++r) {
+            if (c == ex && r == ey)
+                continue;
+            const int distance = HexDistance(x, y, c, r);
+            if (distance < nearest && TopUnitSide(c, r) == side && HasCombatUnit(c, r))
+                nearest = distance;
+        }
+    }
+    return nearest;
+}
+
+void Move::CaptureHex(int x, int y, TextString& report)
+{
+    TraceScope trace(2, "Move::CaptureHex");
+    TakeHex(x, y, &report);
+}
+
+void Move::OverrunHex(int x, int y)
+{
+    TraceScope trace(2, "Move::OverrunHex");
+    TakeHex(x, y, nullptr);
+}
+
+// Counters leave the stack as they are taken, so each step finds its counter by
+// position again.
+void Move::TakeHex(int x, int y, TextString* report)
+{
+    const int capturer = SideToMove();
+    const bool captureGuns = HasRule(kRuleGunCapture);
+    int names = 0;
+    int32_t guns = 0;
+    for (int position = 1;;) {
+        ListNode<Counter>* node = Stack(x, y).GetAt(position);
+        if (!node)
+            break;
+        Counter& counter = node->data;
+        bool remove = true;
+        if (IsLeader(counter)) {
+            if (report)
+                *report += names++ ? " / " : "";
+            if (report)
+                *report += counter.Name();
+            LeaderLost(counter, x, y, kLeaderCaptured);
+        } else if (IsGunUnit(counter)) {
+            const int owner = SideOf(counter);
+            const int32_t share = GunAmmo(owner) * (HasRule(kRuleAmmoPerGun) ? counter.strength : 1);
+            UseAmmo(owner, share);
+            if (captureGuns) {
+                remove = false;
+                if (!counter.HasFlags(kSpiked))
+                    guns += counter.strength;
+                if (!counter.HasFlags(kSpiked | kUncrewed))
+                    SetAmmo(capturer, Ammo(capturer) + share);
+                counter.ClearFlags(kRouted | kColumn);
+                counter.SetFlags(kUncrewed | kOverrun);
+            }
+        }
+        if (remove)
+            Eliminate(x, y, &position, 1);
+        else
+            ++position;
+    }
+    if (report && guns) {
+        std::ostringstream text;
+        text << (names ? " / " : "") << guns << " Guns";
+        *report += TextString(text);
+    }
+}
+
+void Move::ExhaustMovement(int x, int y, const int* positions, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (Counter* counter = SelectedCounter(x, y, positions, i))
+            counter->movement = MovementAllowance(*counter);
+}
+
+void Move::AddGunAmmunition(const List<Counter>& counters)
+{
+    for (const Counter& counter : counters) {
+        if (!IsGunUnit(counter))
+            continue;
+        const int side = SideOf(counter);
+        const int32_t amount = _pdata.GunResupply(side) * (HasRule(kRuleAmmoPerGun) ? counter.strength : 1);
+        SetAmmo(side, Ammo(side) + amount);
+    }
+}
+
+void Move::PruneSelection(int x, int y, int* positions, int& n) const
+{
+    const int length = Stack(x, y).Length();
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (positions[i] >= 1 && positions[i] <= length)
+            positions[kept++] = positions[i];
+    n = kept;
+}
+
+const Counter* Move::HighestKindCounter(int x, int y) const
+{
+    const Counter* best = nullptr;
+    for (const Counter& counter : Stack(x, y))
+        if (!best || TypeOf(counter) > TypeOf(*best))
+            best = &counter;
+    return best;
+}
+
+const Counter* Move::HighestKindCounter(int x, int y, const int* positions, int n) const
+{
+    const Counter* best = nullptr;
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedCounter(x, y, positions, i);
+        if (counter && (!best || TypeOf(*counter) > TypeOf(*best)))
+            best = counter;
+    }
+    return best;
+}
+
+// ---- Unit commands that do not change hexes ----
+
+int Move::ArmCost(const Counter& counter, int (Pdata::*cost)(int) const) const
+{
+    int base = 0;
+    switch (TypeOf(counter)) {
+    case kUnitItem:
+        switch (KindOf(counter)) {
+        case kInfantry:
+            base = (_pdata.*cost)(kInfantryArm);
+            break;
+        case kGuns:
+        case kHorseGuns:
+            base = (_pdata.*cost)(kGunArm);
+            break;
+        case kCavalry:
+            base = (_pdata.*cost)(Count::IsMountedCavalry(counter) ? kCavalryArm : kInfantryArm);
+            break;
+        default:
+            break;
+        }
+        break;
+    case kGunboatItem:
+        base = 1;
+        break;
+    default:
+        return 0;
+    }
+    if (counter.HasFlags(kSkirmishers))
+        base += 1;
+    return WeatherMoveCost(base);
+}
+
+int Move::FacingCost(const Counter& counter) const
+{
+    return ArmCost(counter, &Pdata::FacingCost);
+}
+
+int Move::AboutFaceCost(const Counter& counter) const
+{
+    return ArmCost(counter, &Pdata::AboutFaceCost);
+}
+
+int Move::FormationCost(const Counter& counter) const
+{
+    return TypeOf(counter) == kUnitItem ? ArmCost(counter, &Pdata::FormationCost) : 0;
+}
+
+bool Move::CheckCommon(int x, int y, int n, const char* none, const char* phase, const char* side)
+{
+    _refusal = "";
+    if (n == 0)
+        return Refuse(none);
+    if (!IsMovementPhase())
+        return Refuse(phase);
+    if (TopUnitSide(x, y) != SideToMove())
+        return Refuse(side);
+    return true;
+}
+
+bool Move::CheckFacingChange(int x, int y, const int* positions, int n, int costTimes, bool aboutFace)
+{
+    const bool turn = !aboutFace && costTimes == 1;
+    if (!CheckCommon(x, y, n,
+                     aboutFace ? "No units have been selected to about face"
+                               : "No units have been selected to change facing",
+                     "Units can change facing only in their Movement Phase",
+                     "Cannot change facing of units from other side"))
+        return false;
+    const int holder = TopUnitSide(x, y);
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedCounter(x, y, positions, i);
+        if (!counter)
+            continue;
+        if (counter->HasFlags(kUncrewed) && SideOf(*counter) == holder)
+            return Refuse(GunText("Uncrewed", "cannot change facing"));
+        if (turn && counter->HasFlags(kUncrewed) && counter->HasFlags(kOverrun))
+            return Refuse(GunText("Overrun", "cannot change facing"));
+        if (counter->HasFlags(kWorks))
+            return Refuse("Entrenching units cannot change facing");
+        if (counter->HasFlags(kRepairing))
+            return Refuse("Units repairing bridges cannot change facing");
+        if (counter->HasFlags(kEmplaced))
+            return Refuse("Emplaced units cannot turn or move");
+        const int32_t type = TypeOf(*counter);
+        if (type == kUnitItem || type == kGunboatItem) {
+            const int cost = costTimes * (aboutFace ? AboutFaceCost(*counter) : FacingCost(*counter));
+            if (counter->movement + cost > MovementAllowance(*counter))
+                return Refuse("Movement allowance exceeded");
+        }
+        if (counter->HasFlags(kFired))
+            return Refuse("Unit that has fired cannot move");
+        if (counter->HasFlags(kMeleed))
+            return Refuse("Unit that has meleed cannot move");
+    }
+    return true;
+}
+
+bool Move::CheckTurn(int x, int y, const int* positions, int n)
+{
+    return CheckFacingChange(x, y, positions, n, 1, false);
+}
+
+bool Move::CheckTurnTwice(int x, int y, const int* positions, int n)
+{
+    return CheckFacingChange(x, y, positions, n, 2, false);
+}
+
+bool Move::CheckAboutFace(int x, int y, const int* positions, int n)
+{
+    return CheckFacingChange(x, y, positions, n, 1, true);
+}
+
+void Move::PayFacing(Counter& counter, int x, int y)
+{
+    PayMovement(counter, x, y, FacingCost(counter));
+}
+
+void Move::PayAboutFace(Counter& counter, int x, int y)
+{
+    PayMovement(counter, x, y, AboutFaceCost(counter));
+}
+
+void Move::PaySkirmishers(Counter& counter, int x, int y)
+{
+    PayMovement(counter, x, y, 1);
+}
+
+bool Move::TurnI(int x, int y, const int* positions, int n, Turning turning)
+{
+    SaveHex(x, y);
+    if (!CheckTurn(x, y, positions, n))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        Counter* counter = SelectedCounter(x, y, positions, i);
+        if (counter && (TypeOf(*counter) == kUnitItem || TypeOf(*counter) == kGunboatItem))
+            PayFacing(*counter, x, y);
+    }
+    if (turning == Turning::Clockwise)
+        Clockwise(x, y, positions, n);
+    else
+        Counterclockwise(x, y, positions, n);
+    ArrangeCounters(x, y, positions, n);
+    MarkScreenedEnemies(x, y, -1);
+    return true;
+}
+
+bool Move::TurnTwiceI(int x, int y, const int* positions, int n, Turning turning)
+{
+    SaveHex(x, y);
+    if (!CheckTurnTwice(x, y, positions, n))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        Counter* counter = SelectedCounter(x, y, positions, i);
+        if (!counter)
+            continue;
+        const int32_t type = TypeOf(*counter);
+        if (type == kUnitItem || type == kGunboatItem)
+            PayMovement(*counter, x, y, 2 * FacingCost(*counter));
+        else if (type != kLeaderItem)
+            continue;
+        for (int step = 0; step < 2; ++step) {
+            if (turning == Turning::Clockwise)
+                counter->TurnClockwise();
+            else
+                counter->TurnCounterclockwise();
+        }
+    }
+    ArrangeCounters(x, y, positions, n);
+    MarkScreenedEnemies(x, y, -1);
+    return true;
+}
+
+TextString Move::TurnClockwise(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(1, "Move::TurnClockwise");
+    return TurnClockwiseI(x, y, positions, n) ? TextString() : _refusal;
+}
+
+bool Move::TurnClockwiseI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::TurnClockwiseI");
+    return TurnI(x, y, positions, n, Turning::Clockwise);
+}
+
+TextString Move::TurnCounterclockwise(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(1, "Move::TurnCounterclockwise");
+    return TurnCounterclockwiseI(x, y, positions, n) ? TextString() : _refusal;
+}
+
+bool Move::TurnCounterclockwiseI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::TurnCounterclockwiseI");
+    return TurnI(x, y, positions, n, Turning::Counterclockwise);
+}
+
+bool Move::TurnClockwiseTwiceI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::TurnClockwiseTwiceI");
+    return TurnTwiceI(x, y, positions, n, Turning::Clockwise);
+}
+
+bool Move::TurnCounterclockwiseTwiceI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::TurnCounterclockwiseTwiceI");
+    return TurnTwiceI(x, y, positions, n, Turning::Counterclockwise);
+}
+
+TextString Move::AboutFace(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(1, "Move::AboutFace");
+    return AboutFaceI(x, y, positions, n) ? TextString() : _refusal;
+}
+
+bool Move::AboutFaceI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::AboutFaceI");
+    SaveHex(x, y);
+    if (!CheckAboutFace(x, y, positions, n))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        Counter* counter = SelectedCounter(x, y, positions, i);
+        if (counter && (TypeOf(*counter) == kUnitItem || TypeOf(*counter) == kGunboatItem))
+            PayAboutFace(*counter, x, y);
+    }
+    Units::AboutFace(x, y, positions, n);
+    ArrangeCounters(x, y, positions, n);
+    MarkScreenedEnemies(x, y, -1);
+    return true;
+}
+
+bool Move::CheckFormation(int x, int y, const int* positions, int n)
+{
+    if (!CheckCommon(x, y, n, "No units have been selected to change formation",
+                     "Cannot change formation of units unless in Movement Phase",
+                     "Cannot change formation of units from other side"))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedCounter(x, y, positions, i);
+        if (!counter)
+            continue;
+        const int32_t type = TypeOf(*counter);
+        if (counter->HasFlags(kRouted))
+            return Refuse("Cannot change formation of routed unit");
+        if (counter->HasFlags(kUncrewed))
+            return Refuse(GunText("Uncrewed", "cannot change formation"));
+        if (HasRule(kRuleManualDefensiveFire) && type == kUnitItem && KindOf(*counter) == kInfantry &&
+            counter->movement != 0)
+            return Refuse("Infantry can only change formation at beginning of move");
+        if (type == kSupplyItem)
+            return Refuse("Supply wagons cannot change formation");
+        if (type == kGunboatItem)
+            return Refuse("Gunboats cannot change formation");
+        if (Terrain(x, y) == TerrainWater)
+            return Refuse("Cannot change formation on bridges");
+        if (counter->HasFlags(kWorks))
+            return Refuse("Entrenching units cannot change formation");
+        if (counter->HasFlags(kRepairing))
+            return Refuse("Units repairing bridges cannot change formation");
+        if (counter->HasFlags(kEmplaced))
+            return Refuse("Emplaced units cannot turn or move");
+        if (HasRule(kRuleGunUnlimberClearing) && IsGunUnit(*counter) && counter->HasFlags(kColumn) &&
+            WithinForestOrTown(x, y))
+            return Refuse(TextString(kGunArmName) + " cannot unlimber within forests and towns");
+        if (type == kUnitItem && counter->movement != 0 &&
+            counter->movement + FormationCost(*counter) > MovementAllowance(*counter))
+            return Refuse("Movement allowance exceeded");
+        if (counter->HasFlags(kFired))
+            return Refuse("Unit that has fired cannot move");
+        if (counter->HasFlags(kMeleed))
+            return Refuse("Unit that has meleed cannot move");
+    }
+    return true;
+}
+
+void Move::ScaleMovementUsed(Counter& counter) const
+{
+    const bool mounted = counter.HasFlags(kColumn);
+    const int to = mounted ? _pdata.InfantryAllowance() : _pdata.CavalryAllowance();
+    int from = mounted ? _pdata.CavalryAllowance() : _pdata.InfantryAllowance();
+    if (from < 1) {
+        // A checked parameter data file never holds such an allowance.
+        logit(LOG_ERRORS, false, LOG_ERROR, 0, __FILE__, __LINE__, "Move::ScaleMovementUsed",
+              "in %s(), movement allowance %d below 1 taken as 1", "Move::ScaleMovementUsed", from);
+        from = 1;
+    }
+    counter.movement = static_cast<int32_t>(static_cast<int64_t>(counter.movement) * to / from);
+}
+
+void Move::PayFormation(int x, int y, const int* positions, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        Counter* counter = SelectedCounter(x, y, positions, i);
+        if (!counter)
+            continue;
+        const int cost = FormationCost(*counter);
+        if (IsLeader(*counter) || (TypeOf(*counter) == kUnitItem && KindOf(*counter) == kCavalry))
+            ScaleMovementUsed(*counter);
+        if (TypeOf(*counter) == kUnitItem)
+            PayMovement(*counter, x, y, cost);
+    }
+}
+
+TextString Move::ChangeFormation(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(1, "Move::ChangeFormation");
+    return ChangeFormationI(x, y, positions, n) ? TextString() : _refusal;
+}
+
+bool Move::ChangeFormationI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::ChangeFormationI");
+    SaveHex(x, y);
+    if (!CheckFormation(x, y, positions, n))
+        return false;
+    PayFormation(x, y, positions, n);
+    Units::ChangeFormation(x, y, positions, n);
+    if (IsNight()) {
+        for (int i = 0; i < n; ++i) {
+            Counter* counter = SelectedCounter(x, y, positions, i);
+            if (counter && IsGunUnit(*counter) && !counter->HasFlags(kColumn))
+                counter->MarkDisrupted(false);
+        }
+    }
+    return true;
+}
+
+bool Move::CheckEntrench(int x, int y, const int* positions, int n)
+{
+    if (!CheckCommon(x, y, n, "No units have been selected to entrench",
+                     "Can only start or stop entrenching in Movement Phase",
+                     "Cannot entrench with units from other side"))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedCounter(x, y, positions, i);
+        if (!counter || counter->HasFlags(kWorks))
+            continue;
+        if (!IsInfantryOrCavalry(*counter))
+            return Refuse("Only infantry and cavalry can entrench");
+        if (counter->HasFlags(kDisrupted | kRouted))
+            return Refuse("Disrupted and routed units cannot entrench");
+        if (counter->movement != 0)
+            return Refuse("Units that have moved cannot entrench");
+        if (!counter->HasFlags(kColumn)) {
+            if (Breastworks(x, y).Contains(counter->facing))
+                return Refuse("Breastworks already exist on facing side");
+            if (_pdata.BreastworksBuilding() == 0)
+                return Refuse("Breastworks cannot be constructed in this scenario");
+        } else {
+            if (HasHexFlags(x, y, kHexTrench))
+                return Refuse("Trenches already exist in hex");
+            if (_pdata.TrenchConstruction() == 0)
+                return Refuse("Trenches cannot be constructed in this scenario");
+        }
+        if (counter->HasFlags(kFired))
+            return Refuse("Unit that has fired cannot move");
+        if (counter->HasFlags(kMeleed))
+            return Refuse("Unit that has meleed cannot move");
+    }
+    return true;
+}
+
+TextString Move::Entrench(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(1, "Move::Entrench");
+    return EntrenchI(x, y, positions, n) ? TextString() : _refusal;
+}
+
+bool Move::EntrenchI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::EntrenchI");
+    if (!CheckEntrench(x, y, positions, n))
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (Counter* counter = SelectedCounter(x, y, positions, i))
+            counter->flags ^= kWorks;
+    return true;
+}
+
+bool Move::CheckRepairBridge(int x, int y, const int* positions, int n)
+{
+    if (!CheckCommon(x, y, n, "No units have been selected to repair bridges",
+                     "Can only start or stop repairs in Movement Phase",
+                     "Cannot repair bridges with units from other side"))
+        return false;
+    if (!HasRule(kRuleBridgeRepair))
+        return Refuse("Optional bridge repair rule not selected");
+    if (_pdata.BridgeRepair() == 0)
+        return Refuse("Bridges cannot be repaired in this scenario");
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedCounter(x, y, positions, i);
+        if (!counter || counter->HasFlags(kRepairing))
+            continue;
+        if (!IsInfantryOrCavalry(*counter) || !counter->HasFlags(kColumn))
+            return Refuse("Only infantry and cavalry in column can repair bridges");
+        if (counter->HasFlags(kDisrupted | kRouted))
+            return Refuse("Disrupted and routed units cannot repair bridges");
+        if (counter->movement != 0)
+            return Refuse("Units that have moved cannot repair bridges");
+        HexCoor ahead;
+        const Bridge bridge = Adjacent(counter->facing, x, y, ahead) ? BridgeAt(ahead.column, ahead.row) : Bridge();
+        if (bridge.IsNone() ||
+            (bridge.direction != counter->facing && bridge.direction != counter->facing.Opposite()) ||
+            bridge.value >= _pdata.BridgeMaximum())
+            return Refuse("No repairable bridge exists in direction unit is facing");
+        if (counter->HasFlags(kFired))
+            return Refuse("Unit that has fired cannot move");
+        if (counter->HasFlags(kMeleed))
+            return Refuse("Unit that has meleed cannot move");
+    }
+    return true;
+}
+
+TextString Move::RepairBridge(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(1, "Move::RepairBridge");
+    return RepairBridgeI(x, y, positions, n) ? TextString() : _refusal;
+}
+
+bool Move::RepairBridgeI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::RepairBridgeI");
+    if (!CheckRepairBridge(x, y, positions, n))
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (Counter* counter = SelectedCounter(x, y, positions, i))
+            counter->flags ^= kRepairing;
+    return true;
+}
+
+TextString Move::Skirmishers(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(1, "Move::Skirmishers");
+    return SkirmishersI(x, y, positions, n) ? TextString() : _refusal;
+}
+
+bool Move::SkirmishersI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::SkirmishersI");
+    if (!CheckCommon(x, y, n, "No units have been selected to deploy/recall Skirmishers",
+                     "Unit can only deploy/recall Skirmishers in Movement Phase",
+                     "Cannot deploy/recall Skirmishers of other side"))
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedCounter(x, y, positions, i);
+        if (!counter || IsLeader(*counter))
+            continue;
+        if (!IsInfantryOrCavalry(*counter))
+            return Refuse("Only infantry and dismounted cavalry can deploy Skirmishers");
+        if (counter->movement >= MovementAllowance(*counter))
+            return Refuse("Unit does not have enough Movement Points to deploy/recall Skirmishers");
+        if (!counter->HasFlags(kSkirmishers)) {
+            if (counter->HasFlags(kColumn))
+                return Refuse("Only units in line formation can deploy Skirmishers");
+            if (counter->HasFlags(kDisrupted | kRouted))
+                return Refuse("Disrupted and Routed units cannot deploy Skirmishers");
+            if (counter->strength <= kSkirmisherMen)
+                return Refuse("Units must have more than 50 men to deploy Skirmishers");
+            if (InEnemyZoc(x, y, -1))
+                return Refuse("Units in ZOC of enemy units cannot deploy Skirmishers");
+        } else if (counter->movement != 0) {
+            return Refuse("Units may not recall Skirmishers after expending Movement Points");
+        }
+    }
+    ToggleSkirmishers(x, y, positions, n);
+    for (int i = 0; i < n; ++i) {
+        Counter* counter = SelectedCounter(x, y, positions, i);
+        if (counter && !IsLeader(*counter))
+            PaySkirmishers(*counter, x, y);
+    }
+    RevealFrom(x, y, SideToMove());
+    return true;
+}
+
+TextString Move::RecrewBattery(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(1, "Move::RecrewBattery");
+    if (!CheckCommon(x, y, n, "No units have been selected to recrew battery",
+                     "Cannot recrew battery unless in Movement Phase", "Cannot recrew battery from other side"))
+        return _refusal;
+    return RecrewBatteryI(x, y, positions, n) ? TextString() : _refusal;
+}
+
+bool Move::CheckRecrew(const Counter& donor, const Counter& battery)
+{
+    if (donor.strength <= static_cast<int64_t>(_pdata.StrengthPoint()) * battery.strength)
+        return Refuse("Unit does not have enough men to recrew battery");
+    if (KindOf(battery) == kHorseGuns && KindOf(donor) != kCavalry)
+        return Refuse(TextString("Horse ") + kGunArmName + " can only be recrewed by cavalry");
+    if (battery.movement != 0)
+        return Refuse("Battery that has moved cannot recrew");
+    if (donor.movement != 0)
+        return Refuse("Unit that has moved cannot be used to recrew");
+    if (donor.HasFlags(kDisrupted | kRouted))
+        return Refuse("Disrupted and routed units cannot be used to recrew");
+    return true;
+}
+
+bool Move::RecrewBatteryI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::RecrewBatteryI");
+    _refusal = "";
+    Counter* battery = nullptr;
+    Counter* donor = nullptr;
+    for (int i = 0; i < n; ++i) {
+        Counter* counter = SelectedCounter(x, y, positions, i);
+        if (!counter)
+            continue;
+        if (!battery && IsGunUnit(*counter))
+            battery = counter;
+        else if (!donor && IsInfantryOrCavalry(*counter))
+            donor = counter;
+    }
+    if (!battery)
+        return Refuse("No batteries have been selected to recrew");
+    if (!donor)
+        return Refuse("No units have been selected to recrew battery");
+    if (!battery->HasFlags(kUncrewed))
+        return Refuse("Selected battery is not uncrewed");
+    if (SideOf(*battery) != TopUnitSide(x, y))
+        return Refuse(TextString("Cannot recrew ") + kGunArmName + " of other side");
+    if (!CheckRecrew(*donor, *battery))
+        return false;
+    battery->ClearFlags(kUncrewed);
+    battery->SetFlags(kRecrewed);
+    donor->strength -= _pdata.StrengthPoint() * battery->strength;
+    battery->movement = MovementAllowance(*battery);
+    donor->movement = MovementAllowance(*donor);
+    battery->fatigue = donor->fatigue;
+    battery->MarkDisrupted(false);
+    return true;
+}
+
+TextString Move::SpikeBattery(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(1, "Move::SpikeBattery");
+    if (!CheckCommon(x, y, n, "No units have been selected to spike", "Cannot spike battery unless in Movement Phase",
+                     "Cannot spike battery from other side"))
+        return _refusal;
+    return SpikeBatteryI(x, y, positions, n) ? TextString() : _refusal;
+}
+
+bool Move::SpikeBatteryI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::SpikeBatteryI");
+    _refusal = "";
+    bool crew = false;
+    for (const Counter& counter : Stack(x, y))
+        if (!IsLeader(counter) && !counter.HasFlags(kUncrewed | kMeleed) && counter.movement == 0)
+            crew = true;
+    if (!crew)
+        return Refuse("No units are available to spike the guns");
+    for (int i = 0; i < n; ++i) {
+        Counter* counter = SelectedCounter(x, y, positions, i);
+        if (counter && IsGunUnit(*counter))
+            counter->SetFlags(kSpiked);
+    }
+    return true;
+}
+
+TextString Move::RemoveFromMap(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(1, "Move::RemoveFromMap");
+    return RemoveFromMapI(x, y, positions, n) ? TextString() : _refusal;
+}
+
+bool Move::RemoveFromMapI(int x, int y, const int* positions, int n)
+{
+    TraceScope trace(2, "Move::RemoveFromMapI");
+    if (!CheckCommon(x, y, n, "No units have been selected to remove", "Cannot remove units unless in Movement Phase",
+                     "Cannot remove units from other side"))
+        return false;
+    if (!IsExitHex(x, y))
+        return Refuse("Units are not on a valid exit hex");
+    for (int i = 0; i < n; ++i) {
+        const Counter* counter = SelectedCounter(x, y, positions, i);
+        if (!counter)
+            continue;
+        if (counter->HasFlags(kFixed))
+            return Refuse("Fixed unit cannot be removed");
+        if (counter->HasFlags(kUncrewed))
+            return Refuse(GunText("Uncrewed", "cannot be removed"));
+        if (counter->HasFlags(kWorks))
+            return Refuse("Entrenching units cannot be removed");
+        if (counter->HasFlags(kRepairing))
+            return Refuse("Units repairing bridges cannot be removed");
+        if (counter->HasFlags(kEmplaced))
+            return Refuse("Emplaced units cannot turn or move");
+        if (IsGunUnit(*counter) && !counter->HasFlags(kColumn))
+            return Refuse(TextString("Unlimbered ") + kGunArmName + " cannot be removed from map");
+    }
+    ExitUnits(x, y, positions, n);
+    return true;
+}
+
+TextString Move::MoveForward(int x, int y, const int* positions, int n)
+{
+    if (n == 0)
+        return "No units have been selected to move forward";
+    if (TopUnitSide(x, y) != SideToMove())
+        return "Cannot move units from other side forward";
+    ArrangeCounters(x, y, positions, n);
+    return TextString();
+}
+
+TextString Move::MoveBackward(int x, int y, const int* positions, int n)
+{
+    if (n == 0)
+        return "No units have been selected to move backward";
+    if (TopUnitSide(x, y) != SideToMove())
+        return "Cannot move units from other side backward";
+    ArrangeBackward(x, y, positions, n);
+    return TextString();
+}
+
+TextString Move::ToTopOfStack(int x, int y, const int* positions, int n)
+{
+    if (n == 0)
+        return TextString();
+    if (TopUnitSide(x, y) != SideToMove())
+        return "Cannot change units from other side";
+    ToTop(x, y, positions, n);
+    return TextString();
+}
+
+TextString Move::ToBottomOfStack(int x, int y, const int* positions, int n)
+{
+    if (n == 0)
+        return TextString();
+    if (TopUnitSide(x, y) != SideToMove())
+        return "Cannot change units from other side";
+    ToBottom(x, y, positions, n);
+    return TextString();
+}
+
+void Move::ClearArrivalArea(int x, int y, int radius, List<HexCoor>& hexes)
+{
+    const int enemy = OtherSide(SideToMove());
+    int c0, c1, r0, r1;
+    ClampBox(x, y, std::max(radius, 0), c0, c1, r0, r1);
+    for (int c = c0; c <= c1; ++c) {
+        for (int r = r0; r <= r1; ++r) {
+            if (TopUnitSide(c, r) != enemy)
+                continue;
+            if (c == x && r == y) {
+                Stack(c, r).Clear();
+                continue;
+            }
+            if (HexDistance(x, y, c, r) >= radius)
+                continue;
+            for (Counter& counter : Stack(c, r))
+                if (TypeOf(counter) == kUnitItem)
+                    counter.Rout();
+            hexes.Add(HexCoor(c, r));
+        }
+    }
+}
+
+TextString Move::PlaceReinforcement(const Reinforce& group, List<HexCoor>& hexes)
+{
+    TraceScope trace(1, "Move::PlaceReinforcement");
+    return PlaceReinforcementI(group, hexes) ? TextString() : _refusal;
+}
+
+bool Move::PlaceReinforcementI(const Reinforce& group, List<HexCoor>& hexes)
+{
+    TraceScope trace(2, "Move::PlaceReinforcementI");
+    _refusal = "";
+    const int x = group.hex.column;
+    const int y = group.hex.row;
+    if (group.rout_radius != 0)
+        ClearArrivalArea(x, y, group.rout_radius, hexes);
+    const int holder = TopUnitSide(x, y);
+    if (holder != -1 && holder != SideToMove())
+        return Refuse("Cannot place unit with enemy units");
+    AddGunAmmunition(group.counters);
+    Units::PlaceReinforcement(group, ColumnMinCost(x, y));
+    return true;
+}

@@ -2,8 +2,10 @@
 // settings file in a temporary folder, and a prompt service that answers at once.
 #include "QtTestMain.h"
 
+#include "foundation/Logging.h"
 #include "platform/Profile.h"
 
+#include <QDir>
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -46,10 +48,13 @@ int main(int argc, char** argv)
     // Listing the tests (CTest does it at build time) needs no window system.
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
-    int qt_argc = 1;
-    QApplication application(qt_argc, argv);
     QTemporaryDir profile_dir;
     g_profile_dir = &profile_dir;
+    setenv("XDG_RUNTIME_DIR", profile_dir.path().toLocal8Bit().constData(), 0);
+    int qt_argc = 1;
+    QApplication application(qt_argc, argv);
+    QDir(profile_dir.path()).mkpath("Logs");
+    SetLogPaths(profile_dir.path().toStdString());
     SetProfileFolder(profile_dir.path());
     AnsweringPrompts prompts;
     g_prompts = &prompts;

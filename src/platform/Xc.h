@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPen>
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+
+class Dib;
+class QPainter;
+
+// Drawing helpers over Qt. A "context" is a QPainter, usually on a back-buffer
+// QImage; a source is a QImage or nothing.
+
+// A rectangle as {left, top, right, bottom}; right and bottom lie just outside.
+struct XCRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    QRect ToQRect() const { return QRect(left, top, right - left, bottom - top); }
+    static XCRect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+    bool operator==(const XCRect&) const = default;
+};
+
+// The raster operations the program uses: source copy, source AND target, source OR
+// target and pattern (the painter's brush) copy. Others are logged and draw nothing.
+constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+constexpr std::uint32_t SRCAND = 0x008800C6;
+constexpr std::uint32_t SRCPAINT = 0x00EE0086;
+constexpr std::uint32_t PATCOPY = 0x00F00021;
+
+// Transfers the destination rectangle's size from `source` at `from`. A source
+// rectangle reaching outside the source draws only the overlap. Without a source,
+// only PATCOPY draws. False when nothing could be drawn.
+bool XcBitBlt(QPainter* target, const XCRect& destination, const QImage* source, QPoint from, std::uint32_t rop);
+// Stretches the source rectangle onto the destination, never smoothing.
+bool XcStretchBlt(QPainter* target, const XCRect& destination, const QImage* source, const XCRect& from,
+                  std::uint32_t rop);
+// A Dib's pixels to the target, unstretched and stretched.
+bool XcSetDIBitsToDevice(QPainter* target, const XCRect& destination, QPoint from, const Dib& dib);
+bool XcStretchDIBits(QPainter* target, const XCRect& destination, const XCRect& from, const Dib& dib,
+                     std::uint32_t rop);
+
+// The device image made from a Dib (palettes play no part here).
+QImage XcCreate(const Dib& dib);
+
+// Width and height of a bitmap; 0 for one without pixels.
+int XcBitmapWidth(const QImage& bitmap);
+int XcBitmapHeight(const QImage& bitmap);
+
+// Colours from bits per pixel: 1, 4, 8 give 2, 16, 256; 24 gives 0; others -1.
+int XcColorsFromBits(int bits);
+
+// A font from the classic parameters. A positive height is the cell height (ascent
+// plus descent), a negative one the character (em) height, 0 the default size. A
+// weight of 0 is normal; "Arial" is drawn with Liberation Sans.
+QFont XcCreateFont(const char* face, int height, int width = 0, int escapement = 0, int orientation = 0,
+                   int weight = 0, int pitch_and_family = 0, bool italic = false, bool underline = false,
+                   bool strike_out = false, int char_set = 0, int out_precision = 0, int clip_precision = 0,
+                   int quality = 0);
+
+// Pen styles of XcCreatePen.
+enum XcPenStyle { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5 };
+// Font quality that switches antialiasing off.
+constexpr int NONANTIALIASED_QUALITY = 3;
+
+// A pen; width 0 draws one pixel wide whatever the scale.
+QPen XcCreatePen(int style, int width, const QColor& colour);
+
+// True when the screen has more than 96 logical pixels per inch vertically.
+bool XcLargeFonts();
+
+// True when the path is missing or its owner may not write it.
+bool XcIsReadOnly(const char* path);
+
+// Handles every pending event, then returns.
+void XcPumpMessages();
+
+// Shows the wait cursor while it lives; nested ones put the cursors back in reverse order.
+class XCWaitCursor
+{
+  public:
+    XCWaitCursor();
+    ~XCWaitCursor();
+    XCWaitCursor(const XCWaitCursor&) = delete;
+    XCWaitCursor& operator=(const XCWaitCursor&) = delete;
+
+  private:
+    bool m_set = false;
+};
+
+// A picture loaded once and kept ready for drawing. A missing file gives a picture
+// of 0 by 0 that draws nothing.
+class XCPicture
+{
+  public:
+    explicit XCPicture(const char* file_name);
+    explicit XCPicture(const Dib& dib);
+
+    // Plain copy of the destination's size from `from`.
+    void Draw(QPainter* target, const XCRect& destination, QPoint from) const;
+    void StretchDraw(QPainter* target, const XCRect& destination, const XCRect& from) const;
+    int Width() const { return m_image.width(); }
+    int Height() const { return m_image.height(); }
+    const QImage& Image() const { return m_image; }
+
+  private:
+    QImage m_image;
+};

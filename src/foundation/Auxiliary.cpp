@@ -161,6 +161,29 @@ std::string ResolveGamePath(const char* name)
     return path.string();
 }
 
+bool IsHomeRelativeName(const char* name)
+{
+    std::string text = OrEmpty(name);
+    if (!text.empty() && IsSeparator(text[0]))
+        return false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = start;
+        while (end < text.size() && !IsSeparator(text[end]))
+            ++end;
+        if (text.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
 TextString GameFolder()
 {
     std::string folder = LastComponent(std::string(_GameHomeDirectory));

@@ -29,6 +29,15 @@ TextString GameFile(TextString folder, const char* name);
 // file that is about to be created gets the name asked for.
 std::string ResolveGamePath(const char* name);
 
+// A name from inside a data file (another player's battle is outside input) may
+// only name a file under the home folder: false for an absolute name and for one
+// with a ".." component, with either slash as the separator.
+bool IsHomeRelativeName(const char* name);
+
+// True when the path names a regular file (after links). Readers open nothing
+// else: a named pipe would block them and a device would never end.
+bool IsRegularFile(const std::string& path);
+
 // The last component of the home folder.
 TextString GameFolder();
 

@@ -1,6 +1,7 @@
 #include "foundation/BufferEncryption.h"
 #include "foundation/Logging.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -205,20 +206,35 @@ CryptStatus CryptBuffer::EncryptWithPassword(std::string_view password, int iter
     return EncryptWithSaltAndVector(status, password, iterations, plain, newSalt, newIv, salt, iv, enciphered);
 }
 
+// The salt of the key that makes repeatable salts and vectors: fixed, so that the
+// same data and password give the same bytes, and other than any stored salt.
+static constexpr std::uint8_t kVectorKeySalt[CryptBuffer::SaltLength] = {'s', 'e', 'a', 'l', '-', 'i', 'v', 's'};
+
 CryptStatus CryptBuffer::EncryptWithPasswordRepeatable(std::string_view password, int iterations,
                                                        std::span<const std::uint8_t> plain, ByteBuffer& salt,
                                                        ByteBuffer& iv, ByteBuffer& enciphered)
 {
     TraceScope trace(2, "CryptBuffer::EncryptWithPasswordRepeatable");
+    // The HMAC is keyed with a key derived from the password as costly as the
+    // cipher's own: keyed with the password itself, one HMAC of a known plain
+    // text against the stored salt would test a password guess cheaply.
+    CryptWipedKey vectorKey;
     std::uint8_t digest[EVP_MAX_MD_SIZE];
     unsigned int digestLength = 0;
-    CryptStatus status = CryptStatus::Ok;
-    if (!HMAC(EVP_sha256(), password.data(), static_cast<int>(password.size()), plain.data(), plain.size(),
-              digest, &digestLength) ||
-        digestLength < SaltLength + BlockLength)
+    CryptStatus status = DeriveKey(password, kVectorKeySalt, iterations, vectorKey.Span());
+    if (status == CryptStatus::Ok &&
+        (!HMAC(EVP_sha256(), vectorKey.Span().data(), static_cast<int>(vectorKey.Span().size()), plain.data(),
+               plain.size(), digest, &digestLength) ||
+         digestLength < SaltLength + BlockLength))
         status = Fail(CryptStatus::DeriveFailed);
-    ByteBuffer newSalt(digest, digest + SaltLength);
-    ByteBuffer newIv(digest + SaltLength, digest + SaltLength + BlockLength);
+    if (status != CryptStatus::Ok)
+        digestLength = 0;
+    ByteBuffer newSalt(SaltLength);
+    ByteBuffer newIv(BlockLength);
+    if (digestLength >= SaltLength + BlockLength) {
+        std::copy(digest, digest + SaltLength, newSalt.begin());
+        std::copy(digest + SaltLength, digest + SaltLength + BlockLength, newIv.begin());
+    }
     OPENSSL_cleanse(digest, sizeof digest);
     return EncryptWithSaltAndVector(status, password, iterations, plain, newSalt, newIv, salt, iv, enciphered);
 }

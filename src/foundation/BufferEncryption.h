@@ -66,10 +66,12 @@ public:
                                            ByteBuffer& iv, ByteBuffer& enciphered);
 
     // The same as EncryptWithPassword, except that the salt and the vector are taken
-    // from an HMAC-SHA-256 of the plain data under the password instead of from the
-    // random generator: the same data and password always give the same bytes. For
-    // files that must be rebuilt byte for byte from their source (a sealed map);
-    // it shows only whether two such files hold the same data.
+    // from an HMAC-SHA-256 of the plain data, keyed with a key derived from the
+    // password by the same PBKDF2 (under a fixed salt of its own), instead of from
+    // the random generator: the same data and password always give the same bytes.
+    // For files that must be rebuilt byte for byte from their source (a sealed map);
+    // it shows whether two such files hold the same data, and testing a password
+    // guess against it costs a whole key derivation.
     static CryptStatus EncryptWithPasswordRepeatable(std::string_view password, int iterations,
                                                      std::span<const std::uint8_t> plain, ByteBuffer& salt,
                                                      ByteBuffer& iv, ByteBuffer& enciphered);

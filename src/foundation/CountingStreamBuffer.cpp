@@ -2,7 +2,10 @@
 
 #include "foundation/ReadError.h"
 
-CountingStreamBuffer::CountingStreamBuffer(std::streambuf* source) : m_source(source) {}
+CountingStreamBuffer::CountingStreamBuffer(std::streambuf* source, std::int64_t first_line)
+    : m_source(source), m_first_line(first_line), m_line(first_line), m_previous_line(first_line)
+{
+}
 
 CountingStreamBuffer::int_type CountingStreamBuffer::underflow()
 {
@@ -48,8 +51,8 @@ CountingStreamBuffer::int_type CountingStreamBuffer::pbackfail(int_type c)
 
 void CountingStreamBuffer::ResetCounts()
 {
-    m_line = 1;
-    m_previous_line = 1;
+    m_line = m_first_line;
+    m_previous_line = m_first_line;
     m_column = 0;
     m_previous_column = -1;
     m_count = 0;

@@ -14,20 +14,23 @@
 class CountingStreamBuffer : public std::streambuf
 {
   public:
-    explicit CountingStreamBuffer(std::streambuf* source);
+    // `first_line` is the number of the line the source starts in, for text that
+    // continues a file read before (1 for a whole file).
+    explicit CountingStreamBuffer(std::streambuf* source, std::int64_t first_line = 1);
 
-    // The line being read, counted from 1.
-    int Line() const { return m_line; }
+    // The line being read, counted from 1. Counts are 64-bit: a stream of more
+    // than 2^31 lines still names the right one.
+    std::int64_t Line() const { return m_line; }
     // The line before the last character was taken.
-    int PreviousLine() const { return m_previous_line; }
+    std::int64_t PreviousLine() const { return m_previous_line; }
     // The first line whose end was read while the read-error flag was set; 0 when none.
-    int ErrorLine() const { return m_error_line; }
+    std::int64_t ErrorLine() const { return m_error_line; }
     // Characters taken in the current line.
-    int Column() const { return m_column; }
+    std::int64_t Column() const { return m_column; }
     // Characters taken in all.
     std::int64_t Count() const { return m_count; }
     // The line a failed read reports: the one recorded with the error, else the current one.
-    int ReportLine() const { return m_error_line != 0 ? m_error_line : m_line; }
+    std::int64_t ReportLine() const { return m_error_line != 0 ? m_error_line : m_line; }
 
   protected:
     int_type underflow() override;
@@ -41,10 +44,11 @@ class CountingStreamBuffer : public std::streambuf
     void ResetCounts();
 
     std::streambuf* m_source;
-    int m_line = 1;
-    int m_previous_line = 1;
-    int m_error_line = 0;
-    int m_column = 0;
-    int m_previous_column = -1; // column plus one at the last line feed, to undo a put-back line feed
+    std::int64_t m_first_line;
+    std::int64_t m_line = 1;
+    std::int64_t m_previous_line = 1;
+    std::int64_t m_error_line = 0;
+    std::int64_t m_column = 0;
+    std::int64_t m_previous_column = -1; // column plus one at the last line feed, to undo a put-back line feed
     std::int64_t m_count = 0;
 };

@@ -4,11 +4,14 @@
 #include "foundation/Startup.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 int _loglevel = 0;
 int _ai_loglevel = 0;
@@ -94,7 +97,9 @@ std::string Formatted(const char* format, va_list args)
     std::exit(1);
 }
 
-// Opens, appends, flushes and closes: a line on disk survives a crash right after it.
+// Opens, appends and closes: a line on disk survives a crash right after it.
+// The file is opened without following a link planted at its name, and a new
+// one is readable by its owner only: log lines may name the player's files.
 void AppendToFile(const std::string& path, const std::string& line, const char* function)
 {
     // Before start-up has named the log files (and in tests that never do) lines go
@@ -104,12 +109,21 @@ void AppendToFile(const std::string& path, const std::string& line, const char* 
         std::fflush(stderr);
         return;
     }
-    std::FILE* file = std::fopen(path.c_str(), "a");
-    if (!file)
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         FileFailure("open", OrEmpty(function), path);
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fflush(file);
-    if (std::fclose(file) != 0)
+    const char* p = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, p, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        p += written;
+        left -= static_cast<size_t>(written);
+    }
+    if (::close(fd) != 0)
         FileFailure("close", nullptr, path);
 }
 
@@ -139,6 +153,29 @@ void WriteToChannel(int channel, const std::string& line, const char* function)
     }
 }
 
+} // namespace
+
+std::string EscapeControlBytes(const std::string& text, bool keepFinalLineFeed)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool last = i + 1 == text.size();
+        if ((c >= 32 && c != 127) || (keepFinalLineFeed && last && c == '\n')) {
+            escaped += static_cast<char>(c);
+            continue;
+        }
+        escaped += "\\x";
+        escaped += kDigits[c >> 4];
+        escaped += kDigits[c & 0xF];
+    }
+    return escaped;
+}
+
+namespace
+{
 std::string TimeStamp()
 {
     std::time_t now = std::time(nullptr);
@@ -163,7 +200,7 @@ std::string BuildLine(int kind, int id, const char* file, int line, const char* 
     text += header;
     // The line, its line feed and a terminator must fit in kLogLineSize bytes.
     size_t room = kLogLineSize - 2 > text.size() ? kLogLineSize - 2 - text.size() : 0;
-    std::string message = Formatted(format, args);
+    std::string message = EscapeControlBytes(Formatted(format, args), false);
     if (message.size() > room)
         message.resize(room);
     text += message;
@@ -235,7 +272,7 @@ void logit(int channel, const char* function, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string text = Formatted(format, args);
+    std::string text = EscapeControlBytes(Formatted(format, args), true);
     va_end(args);
     // A cut trace line keeps its line feed so that the next line starts on its own.
     if (text.size() > kLogRawSize - 1) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdarg>
-#include <source_location>
+#include "foundation/SourceLocation.h"
 #include <string>
 
 // The program's one logging facility. Each line opens its file, appends and closes
@@ -68,6 +68,11 @@ void logit(int channel, const char* function, const char* format, ...) __attribu
                            const char* function, const char* format, ...)
     __attribute__((format(printf, 8, 9)));
 
+// Bytes below 32 and 127 written as "\x1b" and the like: names and texts from data
+// files reach log lines, and a control byte there could fake or hide lines in a
+// terminal. The raw form keeps the line feed that ends its text.
+std::string EscapeControlBytes(const std::string& text, bool keepFinalLineFeed);
+
 // Changes the log level at run time and tells the player in a message box.
 void SetLogLevel(int level);
 
@@ -100,7 +105,7 @@ int ShowMessageBox(const char* text, const char* caption, unsigned type);
 class TraceScope
 {
   public:
-    TraceScope(int group, const char* function, std::source_location where = std::source_location::current())
+    TraceScope(int group, const char* function, SourceLocation where = SourceLocation::current())
         : m_group(group), m_function(function), m_where(where)
     {
         if (_loglevel >= Threshold(group))
@@ -123,5 +128,5 @@ class TraceScope
 
     int m_group;
     const char* m_function;
-    std::source_location m_where;
+    SourceLocation m_where;
 };

@@ -55,23 +55,35 @@ unsigned char Rotor::Backward(unsigned char c) const
     return static_cast<unsigned char>(kFirst + (substitute - Offset() + kSize) % kSize);
 }
 
+// A draw must lie in [0, 1); one that does not (1.0, a negative value, NaN from a
+// broken generator) would put the offset, or the cast itself, out of range, so it
+// counts as 0.
 static int DrawCharacterOffset(Random& generator)
 {
-    // A draw is below 1, so the product stays below kSize; the clamp only guards a
-    // generator that breaks that promise.
-    return std::clamp(static_cast<int>(Rotor::kSize * generator.Fraction()), 0, Rotor::kSize - 1);
+    const double draw = generator.Fraction();
+    if (!(draw >= 0.0 && draw < 1.0))
+        return 0;
+    return std::min(static_cast<int>(Rotor::kSize * draw), Rotor::kSize - 1);
 }
 
 // Picks one of the unused indexes with equal chance: each unused index met in
-// order takes the place of the choice when 1 / count beats a fresh draw.
+// order takes the place of the choice when 1 / count beats a fresh draw. The
+// first unused index is always taken by a draw below 1; a generator that gives
+// 1.0 or NaN takes none, and the first unused one stands then.
 static int ChooseUnused(Random& generator, const std::array<bool, Rotor::kSize>& used)
 {
     RandomChooser chooser(&generator);
     int choice = -1;
-    for (int j = 0; j < Rotor::kSize; ++j)
-        if (!used[static_cast<std::size_t>(j)] && chooser.TakeEqual())
+    int first = -1;
+    for (int j = 0; j < Rotor::kSize; ++j) {
+        if (used[static_cast<std::size_t>(j)])
+            continue;
+        if (first < 0)
+            first = j;
+        if (chooser.TakeEqual())
             choice = j;
-    return choice;
+    }
+    return choice >= 0 ? choice : first;
 }
 
 void Rotor::Wire(Random& generator)

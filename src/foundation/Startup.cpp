@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <thread>
+#include <unistd.h>
 
 TextString _GameHomeDirectory;
 bool _unattended_test = false;
@@ -24,15 +27,36 @@ const TextString _screens_folder("Screens");
 std::atomic<int> _pause_auto_scrollX{0};
 std::atomic<int> _scrolling_type{SCROLL_BARS};
 
-AutoScrollPause::AutoScrollPause() : m_saved(_pause_auto_scrollX.load())
+namespace
 {
-    if (_scrolling_type.load() == SCROLL_WINDOW_EDGE)
+// The thread whose map view the pause flag belongs to: the one that started the
+// program (static initialisation runs there) until InitFoundation names it again.
+std::atomic<std::thread::id> g_window_thread{std::this_thread::get_id()};
+} // namespace
+
+void SetWindowThread()
+{
+    g_window_thread = std::this_thread::get_id();
+}
+
+bool OnWindowThread()
+{
+    return std::this_thread::get_id() == g_window_thread.load();
+}
+
+// The flag is saved, set and put back by the window's thread only: a box that the
+// sound worker shows at the same moment would otherwise put back a value saved
+// before the window's own box set it, and leave the map paused or scrolling.
+AutoScrollPause::AutoScrollPause() : m_active(OnWindowThread()), m_saved(m_active ? _pause_auto_scrollX.load() : 0)
+{
+    if (m_active && _scrolling_type.load() == SCROLL_WINDOW_EDGE)
         _pause_auto_scrollX = 1;
 }
 
 AutoScrollPause::~AutoScrollPause()
 {
-    _pause_auto_scrollX = m_saved;
+    if (m_active)
+        _pause_auto_scrollX = m_saved;
 }
 
 namespace
@@ -53,18 +77,38 @@ std::string HomeFolder(const FoundationOptions& options)
     return error ? std::string(".") : WithoutTrailingSeparator(current.string());
 }
 
-// With switch "R" the logs go to the system's temporary folder, whose "Logs" folder
-// may not exist yet; the home folder's "Logs" ships with the game.
+// A real folder (not a link) owned by this user; private when also closed to
+// everyone else.
+bool IsOwnFolder(const std::string& path, bool closed)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (!closed || (info.st_mode & 077) == 0);
+}
+
+// With switch "R" the logs go under the system's temporary folder, which everyone
+// may write to: into a folder "kdx-<user id>" that only this user can enter, made
+// with mode 0700. When that name is taken by anything else (another user's folder,
+// a link, a folder others can open) a fresh private folder is made instead.
 std::string LogRoot(const FoundationOptions& options, const std::string& home)
 {
     if (!options.temporary_logs)
         return home;
     std::error_code error;
-    std::string root = WithoutTrailingSeparator(std::filesystem::temp_directory_path(error).string());
-    if (error || root.empty())
-        root = "/tmp";
-    std::filesystem::create_directories(root + "/Logs", error);
-    return root;
+    std::string temp = WithoutTrailingSeparator(std::filesystem::temp_directory_path(error).string());
+    if (error || temp.empty())
+        temp = "/tmp";
+    std::string root = temp + "/kdx-" + std::to_string(::geteuid());
+    ::mkdir(root.c_str(), 0700);
+    if (!IsOwnFolder(root, true)) {
+        std::string pattern = root + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return home;
+        root = pattern;
+    }
+    std::string logs = root + "/Logs";
+    ::mkdir(logs.c_str(), 0700);
+    return IsOwnFolder(logs, false) ? root : home;
 }
 
 int LevelInRange(int level)
@@ -97,6 +141,7 @@ TextString BattleBaseName(const char* file_name)
 void InitFoundation(const FoundationOptions& options)
 {
     InitProgramName();
+    SetWindowThread();
     std::string home = HomeFolder(options);
     _GameHomeDirectory = home.c_str();
     _loglevel = LevelInRange(options.loglevel);

@@ -40,7 +40,9 @@ enum ScrollingType { SCROLL_BARS = 0, SCROLL_WINDOW_EDGE = 1, SCROLL_SCREEN_EDGE
 extern std::atomic<int> _scrolling_type;
 
 // Sets `_pause_auto_scrollX` for the life of a modal window when the scrolling type is
-// 1 (with 2 the map keeps scrolling), then puts the old value back.
+// 1 (with 2 the map keeps scrolling), then puts the old value back. Only on the
+// window's thread: the flag belongs to its map view, and a box shown by another
+// thread (the sound worker's errors) leaves it alone.
 class AutoScrollPause
 {
   public:
@@ -50,15 +52,20 @@ class AutoScrollPause
     AutoScrollPause& operator=(const AutoScrollPause&) = delete;
 
   private:
+    bool m_active;
     int m_saved;
 };
+
+// The calling thread becomes the window's thread (InitFoundation does this).
+void SetWindowThread();
+bool OnWindowThread();
 
 // What the command line gave the foundation.
 struct FoundationOptions {
     int loglevel = 0;             // switch "L"
     int ai_loglevel = 0;          // switch "A"
     bool unattended_test = false; // switch "T"
-    bool temporary_logs = false;  // switch "R": logs under the system's temporary folder
+    bool temporary_logs = false;  // switch "R": logs in a private folder under the system's temporary one
     std::string file_name;        // the scenario or battle named on the command line
     std::string home;             // the home folder; empty means the current folder
 };

@@ -113,6 +113,26 @@ void TextString::GetLine(std::istream& in, char delimiter)
     Replace(Duplicate(scratch.get()));
 }
 
+void TextString::GetTextLine(std::istream& in)
+{
+    GetLine(in, '\n');
+    ChopCarriageReturns();
+}
+
+void TextString::ChopCarriageReturns()
+{
+    size_t length = std::strlen(m_text);
+    size_t kept = length;
+    while (kept > 0 && m_text[kept - 1] == '\r')
+        --kept;
+    if (kept == length)
+        return;
+    char* buffer = new char[kept + 1];
+    std::memcpy(buffer, m_text, kept);
+    buffer[kept] = '\0';
+    Replace(buffer);
+}
+
 std::istream& TextString::Read(std::istream& in)
 {
     char word[kMaxWord + 1];

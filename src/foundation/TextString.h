@@ -48,6 +48,12 @@ class TextString
     // Reads one line up to `delimiter`; one trailing carriage return is dropped so that
     // files written with CR LF read the same as files written with LF.
     void GetLine(std::istream& in, char delimiter);
+    // GetLine with the line feed as delimiter, then every carriage return left at
+    // the end removed as well: what the data-file readers take as a line's text,
+    // so that a text read ("Rear" from "Rear\r\r") writes back and reads back the same.
+    void GetTextLine(std::istream& in);
+    // Removes every carriage return at the end of the text.
+    void ChopCarriageReturns();
     // Reads one whitespace-delimited word.
     std::istream& Read(std::istream& in);
     std::ostream& Write(std::ostream& out) const;

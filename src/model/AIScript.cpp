@@ -58,7 +58,7 @@ bool AIScriptList::Read(std::istream& in, const OB& ob, int32_t version, const M
     if (!ReadCount(in, count))
         return RefuseRecord("AIScriptList::Read", "entry count unreadable or negative");
     TextString line;
-    line.GetLine(in, '\n');
+    line.GetTextLine(in);
     // One blank separates the count from the name; the name keeps any more.
     const char* text = line.Text();
     if (*text == ' ' || *text == '\t')

@@ -174,7 +174,7 @@ bool Item::ReadName(std::istream& in)
     if (next == std::char_traits<char>::eof() || next == '\n' || next == '\r')
         return FailRead();
     in.get();
-    m_name.GetLine(in, '\n');
+    m_name.GetTextLine(in);
     // A blank name on the file's last line, without a line feed, is still a line.
     if (in.fail() && in.eof() && !in.bad())
         in.clear(std::ios::eofbit);

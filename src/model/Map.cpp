@@ -184,12 +184,14 @@ void Map::Paste(const Map& other, int dc, int dr)
             if (OnMap(c + dc, r + dr))
                 _grid[Index(c + dc, r + dr)] = other._grid[other.Index(c, r)];
 
+    std::vector<MapLabel> pasted;
     for (const MapLabel& label : other._labels) {
         double x = label.position.x + dc;
         double y = label.position.y + dr;
         if (x >= 0 && x <= _width && y >= 0 && y <= _height)
-            MergeLabel(MapLabel(x, y, label.size, label.alignment, label.text, label.colour));
+            pasted.emplace_back(x, y, label.size, label.alignment, label.text, label.colour);
     }
+    MergeLabels(pasted);
 
     MakeSidesSymmetric();
 }
@@ -366,6 +368,48 @@ Map::LabelNode* Map::MergeLabel(const MapLabel& label)
     while (before && !(before->data.text > label.text))
         before = before->next;
     return AddLabel(label, before);
+}
+
+// Merging one label after another puts each before the first label of the list
+// whose text is greater. A label never goes before a merged label that is not
+// greater than it, and a merged label that is greater lies at or after the gap it
+// would choose among the old labels; so each new label lands in the gap before
+// the first old label greater than it (found by a binary search over the running
+// maximum of the old texts), and the new labels of one gap stand in text order,
+// equal texts in arrival order.
+void Map::MergeLabels(const std::vector<MapLabel>& labels)
+{
+    if (labels.empty())
+        return;
+    std::vector<const MapLabel*> old;
+    for (const MapLabel& label : _labels)
+        old.push_back(&label);
+    std::vector<const TextString*> running(old.size());
+    for (size_t i = 0; i < old.size(); ++i)
+        running[i] = i == 0 || old[i]->text > *running[i - 1] ? &old[i]->text : running[i - 1];
+
+    std::vector<std::pair<size_t, size_t>> placed; // (gap, index into labels)
+    placed.reserve(labels.size());
+    for (size_t k = 0; k < labels.size(); ++k) {
+        auto first = std::upper_bound(running.begin(), running.end(), labels[k].text,
+                                      [](const TextString& text, const TextString* most) { return *most > text; });
+        placed.emplace_back(static_cast<size_t>(first - running.begin()), k);
+    }
+    std::stable_sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return labels[a.second].text < labels[b.second].text;
+    });
+
+    List<MapLabel> merged;
+    size_t next = 0;
+    for (size_t gap = 0; gap <= old.size(); ++gap) {
+        for (; next < placed.size() && placed[next].first == gap; ++next)
+            merged.Add(labels[placed[next].second]);
+        if (gap < old.size())
+            merged.Add(*old[gap]);
+    }
+    _labels = merged;
 }
 
 Map::LabelNode* Map::NearestLabel(double x, double y) const

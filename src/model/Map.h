@@ -127,6 +127,9 @@ class Map
     // Inserts before the first label whose text is greater, so that a list in
     // text order stays so and equal texts keep their arrival order.
     LabelNode* MergeLabel(const MapLabel& label);
+    // MergeLabel of every label in order, in n log n time rather than a walk of
+    // the list per label (a sub-map may bring a great many).
+    void MergeLabels(const std::vector<MapLabel>& labels);
     // The label nearest to the point (squared distance), the first in list order
     // on ties; null for an empty list.
     LabelNode* NearestLabel(double x, double y) const;

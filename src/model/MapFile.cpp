@@ -126,7 +126,9 @@ class LineReader
 public:
     explicit LineReader(std::istream& in, int sealedAtLine = 0) : _in(in), _sealed_at(sealedAtLine) {}
 
-    // The next line without its line feed and one carriage return before it.
+    // The next line without its line feed and the carriage returns before it. A
+    // line is at most TextString::kMaxLine characters, as for every reader of the
+    // program; a longer one ends the reading (TooLong) instead of taking memory.
     bool Next(std::string& line)
     {
         if (_pushed) {
@@ -134,10 +136,33 @@ public:
             line = _pushed_line;
             return true;
         }
-        if (!std::getline(_in, line))
+        if (_too_long)
             return false;
+        line.clear();
+        std::streambuf* source = _in.rdbuf();
+        bool taken = false;
+        for (;;) {
+            const int c = source ? source->sbumpc() : std::char_traits<char>::eof();
+            if (c == std::char_traits<char>::eof()) {
+                _in.setstate(std::ios::eofbit);
+                break;
+            }
+            taken = true;
+            if (c == '\n')
+                break;
+            if (line.size() == static_cast<std::size_t>(TextString::kMaxLine)) {
+                _too_long = true;
+                ++_line;
+                return false;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        if (!taken) {
+            _in.setstate(std::ios::failbit);
+            return false;
+        }
         ++_line;
-        if (!line.empty() && line.back() == '\r')
+        while (!line.empty() && line.back() == '\r')
             line.pop_back();
         return true;
     }
@@ -162,13 +187,15 @@ public:
 
     int Line() const { return _sealed_at ? _sealed_at : _line; }
     std::string Where() const { return _sealed_at ? Format("line %d of the sealed grids: ", _line) : std::string(); }
-    bool Bad() const { return _in.bad(); }
+    bool Bad() const { return _in.bad() || _too_long; }
+    bool TooLong() const { return _too_long; }
 
 private:
     std::istream& _in;
     int _sealed_at;
     int _line = 0;
     bool _pushed = false;
+    bool _too_long = false;
     std::string _pushed_line;
 };
 
@@ -215,7 +242,8 @@ bool DataError(ReadContext& ctx, const LineReader& in, const std::string& reason
     ctx.error.line = in.Line();
     ctx.error.message =
         TextString(Format("%s file data error, at or before line %d", ctx.file.Text(), ctx.error.line));
-    ctx.error.reason = TextString(in.Where() + reason);
+    ctx.error.reason = TextString(
+        in.Where() + (in.TooLong() ? Format("a line holds more than %d characters", TextString::kMaxLine) : reason));
     ctx.log_id = kIdDataError;
     return false;
 }
@@ -549,17 +577,21 @@ bool ReadMapText(std::optional<Map>& result, LineReader& in, ReadContext& ctx);
 bool ReadLabelLines(Map& map, LineReader& in, ReadContext& ctx, bool merge)
 {
     std::string line;
+    std::vector<MapLabel> merged;
     while (in.NextSignificant(line)) {
         std::istringstream text(line);
         MapLabel label;
         if (!label.Read(text))
             return DataError(ctx, in, "not a label line: x, y, size, alignment, colour and text");
         if (merge)
-            map.MergeLabel(label);
+            merged.push_back(std::move(label));
         else
             map.AddLabel(label);
     }
-    return !in.Bad() || DataError(ctx, in, "the file could not be read");
+    if (in.Bad())
+        return DataError(ctx, in, "the file could not be read");
+    map.MergeLabels(merged);
+    return true;
 }
 
 // After the grids or the sub-map window: nothing, or "labels" and label lines.
@@ -602,10 +634,17 @@ bool ReadSubBody(std::optional<Map>& result, LineReader& in, ReadContext& ctx, i
         return DataError(ctx, in, Format("sub-maps are nested more than %d deep: does a map name itself?",
                                          kMapMaxNesting));
 
+    // A map file may come from another player: its sub-map must lie under the
+    // game folder, and only a regular file is opened (a pipe would block).
+    if (!IsHomeRelativeName(name.c_str()))
+        return DataError(ctx, in, "the sub-map's name leads out of the game folder");
     const std::string path = ResolveGamePath(GameFile(_maps_folder, name.c_str()));
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return FileError(ctx, in, kIdNotFound, Format("%s not found", path.c_str()), "the sub-map's file is missing");
+    if (!IsRegularFile(path))
+        return FileError(ctx, in, kIdOpenError, Format("%s file open error", path.c_str()),
+                         "the sub-map's name is not a regular file");
 
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -766,12 +805,14 @@ bool WriteError(MapFileError* error, const std::string& reason)
 }
 
 // A label the reader reads back as it is: a finite position and a text
-// without line ends.
+// without a line feed or a carriage return at its end (the reader takes those
+// as the line's end; a carriage return inside the text stays).
 bool IsWritableLabel(const MapLabel& label)
 {
     const char* text = label.text.Text();
+    const std::size_t length = std::strlen(text);
     return std::isfinite(label.position.x) && std::isfinite(label.position.y) && !std::strchr(text, '\n') &&
-           !std::strchr(text, '\r');
+           (length == 0 || text[length - 1] != '\r');
 }
 
 bool SealBlock(const std::string& block, const MapFileOptions& options, std::string& section, MapFileError* error)

@@ -19,7 +19,7 @@ bool MapLabel::Read(std::istream& in)
     if (separator == '\r' && in.peek() == '\n')
         separator = in.get();
     if (separator != '\n' && separator != std::char_traits<char>::eof())
-        line.GetLine(in, '\n');
+        line.GetTextLine(in);
     if (in.fail() && in.eof() && line.Length() == 0)
         in.clear(std::ios::eofbit);
     if (in.fail())

@@ -2,9 +2,8 @@
 
 #include "foundation/Logging.h"
 #include "foundation/ReadError.h"
+#include "foundation/SafeFile.h"
 
-#include <cstdio>
-#include <fstream>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -59,7 +58,8 @@ bool OB::Read(std::istream& in)
 
 bool OB::ReadItems(std::istream& in)
 {
-    if (!(in >> m_version) || m_version < kOldestVersion || m_version > kVersion)
+    // Any version from 3 on is read as the current format (3 is what is written).
+    if (!(in >> m_version) || m_version < kOldestVersion)
         return FailRead();
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     bool old_format = m_version < kNewFormatVersion;
@@ -110,18 +110,8 @@ bool OB::Write(std::ostream& out) const
 
 bool OB::Save(const char* path) const
 {
-    std::string temporary = std::string(path) + ".tmp";
-    bool written = false;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        written = out && Write(out);
-        out.close();
-        written = written && !out.fail();
-    }
-    if (written && std::rename(temporary.c_str(), path) == 0)
-        return true;
-    std::remove(temporary.c_str());
-    return false;
+    TraceScope trace(1, "OB::Save");
+    return SaveFileSafely(path, [this](std::ostream& out) { return Write(out); });
 }
 
 TextString OB::ItemPath(const Item* item) const

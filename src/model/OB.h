@@ -17,7 +17,8 @@ class OB
 {
   public:
     // The version written; files below kNewFormatVersion count infantry,
-    // cavalry and supply in old units and are scaled when read.
+    // cavalry and supply in old units and are scaled when read, and every version
+    // from kNewFormatVersion on is read as the current format.
     static constexpr int32_t kVersion = 3;
     static constexpr int32_t kNewFormatVersion = 3;
     static constexpr int32_t kOldestVersion = 1;
@@ -37,8 +38,8 @@ class OB
     // Writes the file form; a side without a wagon of its own gets a default one
     // in the file, so that the file can be read back.
     bool Write(std::ostream& out) const;
-    // Writes the file form to a temporary file beside `path` and renames it over
-    // `path`, so that a failed save leaves the last good file in place.
+    // Saves the file form with SaveFileSafely: a failed save leaves the last good
+    // file in place.
     bool Save(const char* path) const;
 
     // The path text of an item, "0" when it is not in the order of battle.

@@ -244,19 +244,18 @@ bool TurnHoldersFollow(std::istream& in)
 }
 } // namespace
 
-void Objective::Allocate(int32_t turns)
+void Objective::Allocate(int32_t count)
 {
-    size_t size = static_cast<size_t>(std::clamp(turns, 0, kMaxTurns));
-    turn_holders.assign(size, kNoObjective);
-    turn_values[0].assign(size, 0);
-    turn_values[1].assign(size, 0);
+    turns = std::clamp(count, 0, kMaxTurns);
+    turn_holders.clear();
+    turn_values.clear();
 }
 
 void Objective::DeAllocate()
 {
+    turns = 0;
     turn_holders.clear();
-    turn_values[0].clear();
-    turn_values[1].clear();
+    turn_values.clear();
 }
 
 bool Objective::CheckTurnRange(int32_t first, int32_t last, int32_t covered, int32_t last_turn)
@@ -284,8 +283,7 @@ bool Objective::ParseObjectiveValues(const char* text, int32_t last_turn, bool e
         return RefuseValues(text);
 
     int32_t values[2] = {0, 0};
-    std::vector<int32_t> per_turn[2] = {std::vector<int32_t>(last_turn, 0),
-                                        std::vector<int32_t>(last_turn, 0)};
+    std::vector<TurnValues> per_turn;
     int32_t value_form = kUnparsed;
     int32_t covered = 0;
     WordForm first_form = kNoForm;
@@ -307,10 +305,7 @@ bool Objective::ParseObjectiveValues(const char* text, int32_t last_turn, bool e
                 return RefuseValues(word.c_str());
             if (!CheckTurnRange(parsed.first, parsed.last, covered, last_turn))
                 return RefuseTurns();
-            for (int32_t turn = parsed.first; turn <= parsed.last; ++turn) {
-                per_turn[0][turn - 1] = parsed.x;
-                per_turn[1][turn - 1] = parsed.y;
-            }
+            per_turn.push_back(TurnValues{parsed.first, parsed.last, {parsed.x, parsed.y}});
             values[0] = values[1] = 0;
             covered = parsed.last;
             value_form = pair ? kTwoValues : kOneValue;
@@ -340,8 +335,8 @@ bool Objective::ParseObjectiveValues(const char* text, int32_t last_turn, bool e
 
     fixed[0] = values[0];
     fixed[1] = values[1];
-    turn_values[0] = std::move(per_turn[0]);
-    turn_values[1] = std::move(per_turn[1]);
+    turns = last_turn;
+    turn_values = std::move(per_turn);
     form = value_form;
     this->text = text;
     return true;
@@ -353,10 +348,11 @@ int32_t Objective::Value(int32_t turn, int32_t side) const
         return 0;
     if (fixed[side] != 0)
         return fixed[side];
-    const std::vector<int32_t>& table = turn_values[side];
-    if (turn < 1 || static_cast<size_t>(turn) > table.size())
+    auto run = std::lower_bound(turn_values.begin(), turn_values.end(), turn,
+                                [](const TurnValues& values, int32_t t) { return values.last < t; });
+    if (run == turn_values.end() || turn < run->first || turn < 1 || turn > turns)
         return 0;
-    return table[turn - 1];
+    return run->value[side];
 }
 
 bool Objective::CaptureBy(int32_t side)
@@ -381,10 +377,17 @@ int32_t Objective::TurnHolder(int32_t turn) const
     return turn_holders[turn - 1];
 }
 
+// The table of holders is built on the first holder recorded.
 void Objective::SetTurnHolder(int32_t turn, int32_t side)
 {
-    if (turn >= 1 && static_cast<size_t>(turn) <= turn_holders.size())
-        turn_holders[turn - 1] = side;
+    if (turn < 1 || turn > turns)
+        return;
+    if (turn_holders.empty()) {
+        if (side == kNoObjective)
+            return;
+        turn_holders.assign(static_cast<size_t>(turns), kNoObjective);
+    }
+    turn_holders[turn - 1] = side;
 }
 
 bool Objective::Read(std::istream& in, int32_t last_turn)
@@ -419,10 +422,14 @@ bool Objective::Read(std::istream& in, int32_t last_turn)
     read.Allocate(last_turn);
     if (!read.ParseObjectiveValues(values.c_str(), last_turn))
         return RefuseRecord("Objective::Read", "values text does not parse");
+    // Grown as the holders are read, so a file that breaks off takes no more
+    // memory than it holds.
     if (TurnHoldersFollow(in)) {
-        for (int32_t& turn_holder : read.turn_holders) {
+        for (int32_t turn = 1; turn <= last_turn; ++turn) {
+            int32_t turn_holder = kNoObjective;
             if (!(in >> turn_holder) || !IsHolder(turn_holder))
                 return RefuseRecord("Objective::Read", "per-turn holder unreadable or outside -2..1");
+            read.turn_holders.push_back(turn_holder);
         }
     }
     *this = read;
@@ -443,8 +450,8 @@ bool Objective::Write(std::ostream& out) const
 {
     out << WrittenValues().Text() << ' ' << holder;
     if (form == kTwoValues)
-        for (int32_t turn_holder : turn_holders)
-            out << ' ' << turn_holder;
+        for (int32_t turn = 1; turn <= turns; ++turn)
+            out << ' ' << TurnHolder(turn);
     return out.good();
 }
 

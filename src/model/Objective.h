@@ -36,15 +36,28 @@ class Objective
     // The longest values text the parser takes; a longer one is refused.
     static constexpr int kMaxValuesText = 16399;
     // The most turns the per-turn tables hold; a battle file asking for more is
-    // refused rather than allocating without bound.
+    // refused.
     static constexpr int32_t kMaxTurns = 10000;
+
+    // Values of a run of turns, as one range word of the values text gave them.
+    struct TurnValues {
+        int32_t first = 0;
+        int32_t last = 0;
+        int32_t value[2] = {0, 0};
+        friend bool operator==(const TurnValues&, const TurnValues&) = default;
+    };
 
     // No objective: holder -1, fixed values 0, empty text, flag false.
     void Clear() { *this = Objective(); }
-    // Per-turn holders all -1 and per-turn values all 0 for turns 1..turns
-    // (at most kMaxTurns; a count below 0 gives empty tables).
+    // The per-turn tables cover turns 1..turns (at most kMaxTurns; a count below 0
+    // covers none): every holder -1 and every value 0. Nothing is built per turn
+    // until something varies by turn: the values are kept as the runs of turns the
+    // text names, and the holders only once one is recorded, so an objective of a
+    // long battle costs memory in proportion to its text, not to its turns.
     void Allocate(int32_t turns);
     void DeAllocate();
+    // The turns the per-turn tables cover.
+    int32_t Turns() const { return turns; }
 
     // Parses a values text for a battle whose last turn is `last_turn`. On
     // success the fixed values or the per-turn tables, the form and the text are
@@ -92,12 +105,14 @@ class Objective
 
     // -1 no objective, -2 held by neither side, else the side holding it.
     int32_t holder = kNoObjective;
-    // Index turn - 1.
+    // Index turn - 1; empty while every turn's holder is -1.
     std::vector<int32_t> turn_holders;
-    // 0 means the per-turn tables give the side's value.
+    // The turns 1..turns that the per-turn tables cover.
+    int32_t turns = 0;
+    // 0 means the per-turn values give the side's value.
     int32_t fixed[2] = {0, 0};
-    // [side][turn - 1].
-    std::vector<int32_t> turn_values[2];
+    // The runs of turns with their values, in turn order; turns outside them are worth 0.
+    std::vector<TurnValues> turn_values;
     // The text the values were parsed from, kept for writing back.
     TextString text;
     int32_t form = kTwoValues;

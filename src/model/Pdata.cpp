@@ -589,8 +589,8 @@ bool Pdata::ReadFile(const char* path, TextString& message, int* logId)
     std::istream in(&counting);
     ClearReadError();
     if (!Read(in)) {
-        std::snprintf(text, sizeof text, "%s file data error, at or before line %d", path,
-                      counting.ReportLine());
+        std::snprintf(text, sizeof text, "%s file data error, at or before line %lld", path,
+                      static_cast<long long>(counting.ReportLine()));
         message = text;
         if (logId)
             *logId = 1000;

@@ -8,7 +8,7 @@
 #include <istream>
 #include <limits>
 
-bool RefuseRecord(const char* function, const char* reason, std::source_location where)
+bool RefuseRecord(const char* function, const char* reason, SourceLocation where)
 {
     SetReadError();
     if (_loglevel >= 2)

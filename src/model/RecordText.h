@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <source_location>
+#include "foundation/SourceLocation.h"
 
 class Map;
 struct HexCoor;
@@ -13,7 +13,7 @@ struct HexCoor;
 // (level 2 and above) and returns false, so that a reader can end with
 // `return RefuseRecord("Scheduled::Read", "...")`.
 bool RefuseRecord(const char* function, const char* reason,
-                  std::source_location where = std::source_location::current());
+                  SourceLocation where = SourceLocation::current());
 
 // Reads a count of following items; a negative count is a data error.
 bool ReadCount(std::istream& in, int32_t& count);

@@ -4,6 +4,7 @@
 #include "foundation/CountingStreamBuffer.h"
 #include "foundation/Logging.h"
 #include "foundation/ReadError.h"
+#include "foundation/SourceLocation.h"
 #include "foundation/Startup.h"
 #include "model/MapFile.h"
 #include "model/Misc.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <source_location>
 #include <string>
 
 namespace
@@ -25,7 +25,7 @@ constexpr int kIdModuleData = 1000;
 // Errors the player must see: the error log with a message box. Every format
 // names the text first; the line is used only by the formats that show one.
 void ReportError(int id, const char* format, const char* text, int line = 0,
-                 std::source_location where = std::source_location::current())
+                 SourceLocation where = SourceLocation::current())
 {
     logit(LOG_ERRORS, true, LOG_ERROR, id, where.file_name(), static_cast<int>(where.line()),
           "Units::ReadModuleData", format, text, line);
@@ -49,12 +49,22 @@ bool OpenModuleFile(const TextString& folder, const TextString& name, const char
         ReportError(kIdNotFound, "%s not found", path.c_str());
         return false;
     }
+    // Only regular files: a named pipe would block the reader, a device never end.
+    if (!IsRegularFile(path)) {
+        ReportError(kIdOpenError, "%s file open error", path.c_str());
+        return false;
+    }
     file.open(path, mode);
     if (!file) {
         ReportError(kIdOpenError, "%s file open error", path.c_str());
         return false;
     }
     return true;
+}
+
+int32_t SaturatedSum(int32_t sum, int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(sum + value, INT32_MIN, INT32_MAX));
 }
 
 bool IsGunCounter(const Counter& counter)
@@ -205,15 +215,17 @@ void Units::ClearGrids()
     _trench_value.Fill(0);
 }
 
+// Every step is made whatever the read gave, so that the script draw is taken
+// from the generator even for a refused scenario and later draws do not run one
+// behind.
 bool Units::New(std::istream& in)
 {
     TraceScope trace(1, "Units::New");
-    if (!Read(in, true))
-        return false;
+    const bool read = Read(in, true);
     _exited.Clear();
     _dead.Clear();
     _script_chosen = ChooseScript(_scripts);
-    return true;
+    return read;
 }
 
 void Units::AllocateGrids()
@@ -317,8 +329,8 @@ bool Units::ReadOobPart()
     std::istream in(&counting);
     ClearReadError();
     if (!_ob.Read(in)) {
-        ReportError(kIdModuleData, "%s file data error, at or before line %d", path.c_str(),
-                    counting.ReportLine());
+        ReportError(kIdModuleData, "%s file data error, at or before line %lld", path.c_str(),
+                    static_cast<long long>(counting.ReportLine()));
         return false;
     }
     return true;
@@ -444,7 +456,9 @@ int32_t Units::GunAmmo(int side) const
 // advantage below 100 would be 0 and change nothing.
 void Units::ApplyAdvantage(int32_t& value, int32_t maximum, int side) const
 {
-    const double p = std::abs(_advantage) / 100.0;
+    // Formed in 64 bits: the advantage comes unchecked from the file, and the
+    // absolute value of the lowest int does not fit an int.
+    const double p = static_cast<double>(std::abs(static_cast<int64_t>(_advantage))) / 100.0;
     const bool lower = (_advantage > 0 && side == 0) || (_advantage < 0 && side == 1);
     if (!(p > RandomFraction()))
         return;
@@ -476,18 +490,20 @@ void Units::UpdateOrganizations(int32_t crewPerGun)
             for (const Counter& counter : _counters[c][r]) {
                 if (!counter.item || counter.item->Type() != kUnitItem)
                     continue;
-                int32_t value = 0;
+                // Sums in 64 bits and saturated when stored: strengths and the
+                // crew per gun come from files, and their products can exceed an int.
+                int64_t value = 0;
                 if (counter.item->IsGun())
-                    value = counter.HasFlags(kUncrewed) ? 0 : counter.strength * crewPerGun;
+                    value = counter.HasFlags(kUncrewed) ? 0 : static_cast<int64_t>(counter.strength) * crewPerGun;
                 else
                     value = counter.strength;
                 const bool shaken = counter.HasFlags(kRouted | kDisrupted);
                 for (Organization& organization : _organizations) {
                     if (!organization.item->Contains(counter.item))
                         continue;
-                    organization.strength += value;
+                    organization.strength = SaturatedSum(organization.strength, value);
                     if (shaken)
-                        organization.disrupted += value;
+                        organization.disrupted = SaturatedSum(organization.disrupted, value);
                 }
             }
         }

@@ -110,6 +110,39 @@ constexpr int kHexFiredBit = 0x40;
 // The casualty entry's marker bit, set where a gun crew or wagon was destroyed.
 constexpr int32_t kBodiesMark = 0x4000;
 
+// The rules for the values of a hex, one for each value, shared by the battle
+// file's records and the hex text of another player, so that whatever one of them
+// accepts the other reads back.
+//
+// The cost byte is stored as a signed byte: the low eight bits of the number.
+inline signed char CostByte(int32_t value)
+{
+    return static_cast<signed char>(static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFF));
+}
+// A casualty count below the marker bit, with or without the mark: AddBodies and
+// the marker test rely on nothing else standing in the entry.
+inline bool IsCasualtyEntry(int64_t entry)
+{
+    return entry >= 0 && entry <= (kBodiesMark | (kBodiesMark - 1));
+}
+// Breastworks are a set of the six hexside directions, as every direction set
+// of a hex is; other bits would name no hexside.
+inline bool IsBreastworksMask(int64_t mask)
+{
+    return mask >= 0 && mask <= INT32_MAX && DirectionSet(static_cast<int32_t>(mask)).HoldsOnlyDirections();
+}
+// A bridge's value is a strength, held to the bound of every strength (after the
+// scaling of old files), so that sums of strengths stay within an int.
+inline bool IsBridgeValue(int64_t value)
+{
+    return value >= 0 && value <= kMaxCounterValue;
+}
+// A bridge spans one hexside, or there is none: a direction, or None.
+inline bool IsBridgeDirection(Direction d)
+{
+    return d.IsValid() || d.Value() == Direction::None;
+}
+
 // A bridge in a hex: the hexside it spans (None for no bridge) and its strength.
 struct Bridge {
     Direction direction = Direction::None;
@@ -567,6 +600,7 @@ class Units : public Map, public Phase
     void ResetCounterFlagsForPhase(int phase);
     bool ReadHeader(std::istream& in);
     bool ReadNames(std::istream& in);
+    bool ReadFileName(std::istream& in, TextString& name);
     void FindMapBitmap();
     bool ReadAutoFire(std::istream& in);
     bool ReadRecords(std::istream& in);

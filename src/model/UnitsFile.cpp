@@ -118,7 +118,7 @@ bool Units::ReadHeader(std::istream& in)
     SkipRestOfLine(in);
 
     TextString title;
-    title.GetLine(in, '\n');
+    title.GetTextLine(in);
     if (!in)
         return Refuse("title line missing");
     std::string text = title.Text();
@@ -159,8 +159,8 @@ bool Units::ReadHeader(std::istream& in)
         return Refuse("order type or weather index out of range");
 
     int32_t ammo[2];
-    if (!(in >> ammo[0] >> ammo[1]) || ammo[0] < 0 || ammo[1] < 0)
-        return Refuse("gun ammunition unreadable or negative");
+    if (!(in >> ammo[0] >> ammo[1]))
+        return Refuse("gun ammunition unreadable");
     SkipRestOfLine(in);
 
     _title = text.c_str();
@@ -187,11 +187,8 @@ bool Units::ReadHeader(std::istream& in)
 bool Units::ReadNames(std::istream& in)
 {
     TextString map, oob, pdata;
-    map.GetLine(in, '\n');
-    oob.GetLine(in, '\n');
-    pdata.GetLine(in, '\n');
-    if (in.fail())
-        return Refuse("file names missing");
+    if (!ReadFileName(in, map) || !ReadFileName(in, oob) || !ReadFileName(in, pdata))
+        return false;
     _map_file = WithFolder(_maps_folder, map);
     _oob_file = WithFolder(_oobs_folder, oob);
     _pdata_file = WithFolder(_data_folder, pdata);
@@ -207,6 +204,20 @@ bool Units::ReadNames(std::istream& in)
         return Refuse("parameter data file missing");
     }
     return true;
+}
+
+// One file name line. Another player's battle is outside input: a name that is
+// absolute or climbs out with ".." would reach files outside the game folder, and
+// is refused on its own line (its line feed is put back so that the report names it).
+bool Units::ReadFileName(std::istream& in, TextString& name)
+{
+    name.GetTextLine(in);
+    if (in.fail())
+        return Refuse("file names missing");
+    if (IsHomeRelativeName(name))
+        return true;
+    in.unget();
+    return Refuse("a file name leads out of the game folder");
 }
 
 // Some battles name their map by its picture's name: when the map file is
@@ -229,7 +240,7 @@ void Units::FindMapBitmap()
     SetReadError();
 }
 
-// Row 12. Losses are counts: a negative one is damage.
+// Row 12.
 bool Units::ReadLosses(std::istream& in)
 {
     LossTable losses = {};
@@ -237,8 +248,8 @@ bool Units::ReadLosses(std::istream& in)
         if (!BattleHasLossKind(kind, _version))
             continue;
         for (int side = 0; side < 2; ++side)
-            if (!(in >> losses[kind][side]) || losses[kind][side] < 0)
-                return Refuse("losses unreadable or negative");
+            if (!(in >> losses[kind][side]))
+                return Refuse("losses unreadable");
     }
     for (int kind = 0; kind < kLossKindCount; ++kind)
         for (int side = 0; side < 2; ++side)
@@ -261,12 +272,19 @@ bool Units::ReadAutoFire(std::istream& in)
 // Codes up to "0". A stream error after a complete record ends the list, as it
 // does for a file without the "0" line; the scripts reader then decides whether
 // that is the end of the file or a word where a code belongs.
+//
+// A battle has at most one objective per hex: more objective records than hexes
+// can only be a file made to take memory, and is refused.
 bool Units::ReadRecords(std::istream& in)
 {
+    const int64_t hexes = static_cast<int64_t>(_objective.Width()) * _objective.Height();
+    int64_t objectives = 0;
     for (;;) {
         int32_t code = 0;
         if (!(in >> code) || code == 0)
             return true;
+        if (code == 7 && ++objectives > hexes)
+            return Refuse("record 7: more objectives than hexes");
         if (!ReadRecord(code, in))
             return false;
     }
@@ -394,12 +412,14 @@ bool Units::ReadReinforce(std::istream& in)
     return true;
 }
 
+// Stored as a signed byte: 200 is kept as -56.
 bool Units::ReadCost(std::istream& in)
 {
-    int c = 0, r = 0, value = 0;
-    if (!ReadGridHex(in, c, r) || !(in >> value) || !IsRange(value, -128, 127))
-        return Refuse("record 6: hex off the map or cost outside a signed byte");
-    _cost[c][r] = static_cast<signed char>(value);
+    int c = 0, r = 0;
+    int32_t value = 0;
+    if (!ReadGridHex(in, c, r) || !(in >> value))
+        return Refuse("record 6: hex off the map or cost unreadable");
+    _cost[c][r] = CostByte(value);
     return true;
 }
 
@@ -424,8 +444,8 @@ bool Units::ReadSpotted(std::istream& in)
         return Refuse("record 8: hex unreadable or off the map");
     if (_version >= kSpottedSideVersion && !(in >> side))
         return Refuse("record 8: side unreadable");
-    if (!(in >> value) || !IsRange(value, kNotSeen, kDetectedOnly))
-        return Refuse("record 8: spotted value unreadable or outside 0..2");
+    if (!(in >> value))
+        return Refuse("record 8: spotted value unreadable");
     if (side != 1)
         _spotted[0][c][r] = value;
     if (side != 0)
@@ -439,9 +459,8 @@ bool Units::ReadBodies(std::istream& in)
 {
     int c = 0, r = 0;
     int32_t entries[2];
-    const int32_t most = kBodiesMark | (kBodiesMark - 1);
-    if (!ReadGridHex(in, c, r) || !(in >> entries[0] >> entries[1]) || !IsRange(entries[0], 0, most) ||
-        !IsRange(entries[1], 0, most))
+    if (!ReadGridHex(in, c, r) || !(in >> entries[0] >> entries[1]) || !IsCasualtyEntry(entries[0]) ||
+        !IsCasualtyEntry(entries[1]))
         return Refuse("record 9: hex off the map or casualties unreadable or out of range");
     _bodies[0][c][r] = entries[0];
     _bodies[1][c][r] = entries[1];
@@ -452,23 +471,24 @@ bool Units::ReadBreastworks(std::istream& in)
 {
     int c = 0, r = 0;
     int32_t mask = 0;
-    if (!ReadGridHex(in, c, r) || !(in >> mask) || !DirectionSet(mask).HoldsOnlyDirections())
+    if (!ReadGridHex(in, c, r) || !(in >> mask) || !IsBreastworksMask(mask))
         return Refuse("record 10: hex off the map or breastworks not a set of directions");
     _breastworks[c][r] = DirectionSet(mask);
     return true;
 }
 
-// Before strengths were kept in men, a bridge's value counted in 25s.
+// Before strengths were kept in men, a bridge's value counted in 25s. The bound
+// applies to the value kept, so that what is read is written and read back.
 bool Units::ReadBridge(std::istream& in)
 {
     int c = 0, r = 0;
     Bridge bridge;
     if (!ReadGridHex(in, c, r) || !(in >> bridge.direction >> bridge.value))
         return Refuse("record 11: hex off the map or bridge unreadable");
-    if (!(bridge.direction.IsValid() || bridge.IsNone()) || !IsRange(bridge.value, 0, kMaxCounterValue))
+    const int64_t value = static_cast<int64_t>(bridge.value) * (_version < kNewStrengthVersion ? 25 : 1);
+    if (!IsBridgeDirection(bridge.direction) || !IsBridgeValue(value))
         return Refuse("record 11: bridge direction or value out of range");
-    if (_version < kNewStrengthVersion)
-        bridge.value *= 25;
+    bridge.value = static_cast<int32_t>(value);
     _bridge[c][r] = bridge;
     return true;
 }
@@ -511,8 +531,8 @@ bool Units::ReadHexFlags(std::istream& in)
 bool Units::ReadSource(std::istream& in)
 {
     int c = 0, r = 0, side = -1;
-    if (!ReadGridHex(in, c, r) || !(in >> side) || !IsRange(side, -1, 1))
-        return Refuse("record 15: hex off the map or side not -1, 0 or 1");
+    if (!ReadGridHex(in, c, r) || !(in >> side))
+        return Refuse("record 15: hex off the map or side unreadable");
     _source[c][r] = side;
     return true;
 }
@@ -521,8 +541,8 @@ bool Units::ReadTrenchValue(std::istream& in)
 {
     int c = 0, r = 0;
     int32_t value = 0;
-    if (!ReadGridHex(in, c, r) || !(in >> value) || value < 0)
-        return Refuse("record 17: hex off the map or trench value unreadable or negative");
+    if (!ReadGridHex(in, c, r) || !(in >> value))
+        return Refuse("record 17: hex off the map or trench value unreadable");
     _trench_value[c][r] = value;
     return true;
 }

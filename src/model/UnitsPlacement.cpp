@@ -251,8 +251,10 @@ void Units::PlaceReinforcement(const Reinforce& group, int32_t extraCost)
     const int r = group.hex.row;
     if (!OnGrids(c, r))
         return;
+    // Only the bits below the fired mark count as movement: a negative byte read
+    // from a file would otherwise give negative movement and a false mark.
     const int32_t fired = _cost[c][r] & kHexFiredBit;
-    const int32_t spent = _cost[c][r] & ~kHexFiredBit;
+    const int32_t spent = _cost[c][r] & (kHexFiredBit - 1);
     int64_t running = spent;
     for (const Counter& unit : group.counters) {
         Counter placed = unit;
@@ -569,21 +571,6 @@ bool ReadNetworkCount(std::istream& in, int32_t& count)
     return static_cast<bool>(in >> count) && count >= 0 && count <= kMaxNetworkCount;
 }
 
-bool IsSpottedValue(int32_t value)
-{
-    return value == kNotSeen || value == kSpotted || value == kDetectedOnly;
-}
-
-bool IsCasualtyEntry(int32_t entry)
-{
-    return entry >= 0 && entry <= (kBodiesMark | (kBodiesMark - 1));
-}
-
-bool IsBridgeDirection(Direction d)
-{
-    return d.IsValid() || d.Value() == Direction::None;
-}
-
 // Counters carry their second flag word only from kCounterFlags2Version on; the
 // text of an older battle leaves it out, as its reader expects.
 void WriteCounterText(std::ostream& out, const Counter& counter, const OB& ob, int32_t version)
@@ -680,7 +667,7 @@ bool Units::ReadHex(std::istream& in, HexCoor hex, bool takeSpotted)
         _spotted[1][c][r] = text.spotted[1];
     }
     _objective[c][r].holder = text.holder;
-    _cost[c][r] = static_cast<signed char>(text.cost);
+    _cost[c][r] = CostByte(text.cost);
     _bodies[0][c][r] = text.bodies[0];
     _bodies[1][c][r] = text.bodies[1];
     _breastworks[c][r] = DirectionSet(text.breastworks);
@@ -699,12 +686,10 @@ bool Units::HexTextFits(const HexText& text, int c, int r) const
     const bool holderFits =
         hasObjective ? text.holder >= kHeldByNeither && text.holder <= 1 && text.holder != kNoObjective
                      : text.holder == kNoObjective;
-    return IsSpottedValue(text.spotted[0]) && IsSpottedValue(text.spotted[1]) && holderFits &&
-           text.cost >= -128 && text.cost <= 127 && IsCasualtyEntry(text.bodies[0]) &&
-           IsCasualtyEntry(text.bodies[1]) && DirectionSet(text.breastworks).HoldsOnlyDirections() &&
-           text.breastworks >= 0 &&
+    return holderFits && IsCasualtyEntry(text.bodies[0]) && IsCasualtyEntry(text.bodies[1]) &&
+           IsBreastworksMask(text.breastworks) &&
            IsBridgeDirection(Direction(static_cast<uint32_t>(text.bridgeDirection))) &&
-           text.bridgeValue >= 0 && text.trench >= 0;
+           IsBridgeValue(text.bridgeValue);
 }
 
 bool Units::RefuseHexText(const char* reason, int c, int r) const
@@ -730,11 +715,10 @@ bool Units::ReadAmmoAndLosses(std::istream& in)
     int32_t ammo[2] = {0, 0};
     LossTable losses = {};
     std::copy(&_losses[0][0], &_losses[0][0] + kLossKindCount * 2, &losses[0][0]);
-    if (!(in >> ammo[0] >> ammo[1]) || ammo[0] < 0 || ammo[1] < 0)
+    if (!(in >> ammo[0] >> ammo[1]))
         return false;
     for (int kind = 0; kind < kLossKindCount; ++kind)
-        if (BattleHasLossKind(kind, _version) &&
-            (!(in >> losses[kind][0] >> losses[kind][1]) || losses[kind][0] < 0 || losses[kind][1] < 0))
+        if (BattleHasLossKind(kind, _version) && !(in >> losses[kind][0] >> losses[kind][1]))
             return false;
     _gun_ammo[0] = ammo[0];
     _gun_ammo[1] = ammo[1];

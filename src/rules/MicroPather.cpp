@@ -270,8 +270,8 @@ int PathCache::Solve(uint32_t start, uint32_t end, MPVector<uint32_t>* path, flo
         return MicroPather::NoSolution;
     }
     // Items of one end state form chains towards it, but an older no-path item for a state
-    // on the way, or a chain longer than the graph has states, cannot be followed: the
-    // search then runs as for a miss.
+    // on the way, or a chain longer than the cache has items (it must run in a loop),
+    // cannot be followed: the search then runs as for a miss.
     float cost = 0.0f;
     path->clear();
     path->push_back(start);
@@ -377,7 +377,10 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
         return StartEndSame;
 
     if (pathCache_) {
-        int cached = pathCache_->Solve(startState, endState, path, cost, numStates_);
+        // Each step of a cached path is an item of its own, so no valid path has more
+        // steps than the cache has items; the solver may be sized smaller than its
+        // graph, so its state count would cut valid long paths short.
+        int cached = pathCache_->Solve(startState, endState, path, cost, pathCache_->Items());
         if (cached == NoSolution)
             return NoSolution;
         if (cached == Solved) {

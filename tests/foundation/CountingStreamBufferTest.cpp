@@ -31,7 +31,7 @@ int LinesReadThrough(const std::string& text, int* lines_seen = nullptr)
     if (lines_seen)
         *lines_seen = seen;
     EXPECT_EQ(counter.ErrorLine(), 0);
-    return counter.Line();
+    return static_cast<int>(counter.Line());
 }
 } // namespace
 
@@ -128,7 +128,7 @@ TEST_F(CountingStreamBufferTest, PuttingBackALineFeedRestoresTheCounts)
     std::istream in(&counter);
     EXPECT_EQ(in.get(), 'a');
     EXPECT_EQ(in.get(), 'b');
-    int line = counter.Line(), column = counter.Column();
+    std::int64_t line = counter.Line(), column = counter.Column();
     std::int64_t count = counter.Count();
     EXPECT_EQ(in.get(), '\n');
     EXPECT_EQ(counter.Line(), 2);

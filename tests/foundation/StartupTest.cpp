@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,28 +97,43 @@ TEST_F(StartupTest, HomeIsTheCurrentFolderByDefault)
     EXPECT_STREQ(_battle_base_name, "");
 }
 
-TEST_F(StartupTest, TemporaryLogsGoUnderTheSystemTemporaryFolder)
+TEST_F(StartupTest, TemporaryLogsGoToAPrivateFolderUnderTheSystemTemporaryFolder)
 {
     // The system's temporary folder is pointed into the test's own folder so that the
-    // "Logs" folder made there is cleaned up with it.
+    // folders made there are cleaned up with it.
     fs::path temporary = home_ / "tmp";
     fs::create_directories(temporary);
     const char* saved = std::getenv("TMPDIR");
     std::string saved_value = saved ? saved : "";
     setenv("TMPDIR", temporary.c_str(), 1);
+    const fs::path own = temporary / ("kdx-" + std::to_string(geteuid()));
 
     FoundationOptions options;
     options.temporary_logs = true;
     options.home = home_.string();
     InitFoundation(options);
+    const std::string first_log = _engine_log_path;
+    struct stat info {};
+    ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A folder of that name that others may enter (or a link planted there) is
+    // not used: a fresh private folder is made beside it.
+    fs::remove_all(own);
+    fs::create_directories(own / "Logs");
+    fs::permissions(own, fs::perms::all);
+    InitFoundation(options);
+    const std::string second_log = _engine_log_path;
 
     if (saved)
         setenv("TMPDIR", saved_value.c_str(), 1);
     else
         unsetenv("TMPDIR");
-    EXPECT_EQ(_engine_log_path, temporary.string() + "/Logs/engine.log");
-    EXPECT_EQ(_error_log_path, temporary.string() + "/Logs/error.log");
-    EXPECT_TRUE(fs::is_directory(temporary / "Logs"));
+    EXPECT_EQ(first_log, own.string() + "/Logs/engine.log");
+    EXPECT_EQ(_error_log_path, second_log.substr(0, second_log.size() - 10) + "error.log");
+    EXPECT_EQ(second_log.rfind(own.string() + "-", 0), 0u) << second_log;
+    ASSERT_EQ(::lstat(fs::path(second_log).parent_path().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(std::string(_GameHomeDirectory), home_.string());
 }
 

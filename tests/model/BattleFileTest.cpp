@@ -286,27 +286,26 @@ TEST_F(BattleFileTest, DamagedFilesNameTheLineAtFault)
         {1, "1", "a version before the oldest"},
         {4, "10 20 x 30 0", "a word among the point values"},
         {7, "7 3 1 25 117439700 0 1", "an order type outside 0..4"},
-        {8, "-5 200", "negative ammunition"},
-        {12, "100 50 30 0 2 1 1 0 0 1 10 -20", "a negative loss"},
         {14, "1 9.9 8 8 450 10 2 0 0 2 2", "a counter whose path names nothing"},
         {14, "1 1 8 8 450 10 2 0 0 2 2", "a counter of an organisation"},
         {14, "1 1.2.2 8 8 450 10 2 0 0 6 2", "a counter off the map"},
         {19, "2 1863 7 1 8 0 50 3 2 3 0 -2", "a negative unit count"},
         {23, "    9 0 30", "an arrival hex off the map"},
         {27, "5 2 0 4 4 1", "an arrived group of side 2"},
-        {29, "6 1 1 200", "a cost outside a signed byte"},
         {31, "7 3 2 1-5[10/20] 6-10[30/40] 3", "an objective holder outside -2..1"},
         {31, "7 3 2 1-5[10/20] 7-10[30/40] 0", "objective turns with a gap"},
-        {34, "8 2 2 1 7", "a spotted value outside 0..2"},
         {36, "9 2 2 -1 3", "negative casualties"},
         {36, "9 2 2 5 32768", "casualties past the marker bit"},
         {37, "10 2 2 64", "breastworks that are not directions"},
         {38, "11 1 1 3 500", "a bridge direction that is none of the six"},
         {41, "14 3 3 -1", "hex flags below 0"},
-        {42, "15 0 0 2", "a supply source of side 2"},
         {44, "16 9.9 1 1 450 0 0 0 0", "a saved counter naming nothing"},
         {45, "18 2 2 250", "an unknown record code"},
-        {45, "17 2 2 -1", "a negative trench value"},
+        {9, "../../outside.map", "a map name that climbs out of the game folder"},
+        {10, "/etc/passwd", "an absolute order-of-battle name"},
+        {11, "Data\\..\\..\\x.pdt", "a parameter data name that climbs out with backslashes"},
+        {38, "11 1 1 4 x", "a bridge value that is no number"},
+        {38, "11 1 1 4 1000001", "a bridge value above the bound of a strength"},
         {46, "end", "a word where the end code belongs"},
         {47, "2 5", "a chosen script index out of range"},
         {47, "0 0", "no script list"},
@@ -319,6 +318,52 @@ TEST_F(BattleFileTest, DamagedFilesNameTheLineAtFault)
         EXPECT_TRUE(_read_error);
         EXPECT_EQ(line, c.line);
     }
+}
+
+// Values the file format allows and the reader once refused without a rule that
+// needs it: each is kept (the cost byte as a signed byte) and written back so
+// that it reads back the same.
+TEST_F(BattleFileTest, ValuesWithoutARuleAgainstThemAreKept)
+{
+    struct Case {
+        int line;
+        const char* replacement;
+        const char* written; // the record or header line as written
+        const char* why;
+    };
+    const Case cases[] = {
+        {8, "-5 200", "-5 200", "negative ammunition"},
+        {12, "100 50 30 0 2 1 1 0 0 1 10 -20", "100 50 30 0 2 1 1 0 0 1 10 -20", "a negative loss"},
+        {29, "6 1 1 200", "6 1 1 -56", "a cost byte of 200 is the signed byte -56"},
+        {29, "6 1 1 -300", "6 1 1 -44", "a cost beyond a byte keeps its low eight bits"},
+        {34, "8 2 2 1 7", "8 2 2 1 7", "a spotted value outside 0..2"},
+        {42, "15 0 0 2", "15 0 0 2", "a supply source of side 2"},
+        {45, "17 2 2 -1", "17 2 2 -1", "a negative trench value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Units read;
+        ASSERT_TRUE(ReadText(read, WithLine(Full(), c.line, c.replacement)));
+        const std::string written = Written(read);
+        EXPECT_NE(written.find(std::string("\n") + c.written + "\n"), std::string::npos) << written;
+        Units again;
+        ASSERT_TRUE(ReadText(again, written));
+        EXPECT_EQ(Written(again), written);
+    }
+}
+
+// Every objective record names a hex of its own: more of them than the map has
+// hexes can only be meant to take memory.
+TEST_F(BattleFileTest, MoreObjectivesThanHexesAreRefused)
+{
+    std::string text = Full();
+    std::string objectives;
+    for (int i = 0; i < 100; ++i) // tiny.map has 6 x 5 hexes
+        objectives += "7 4 4 25 -2\n";
+    text.insert(text.find("7 4 4 25 -2\n"), objectives);
+    int line = 0;
+    EXPECT_FALSE(ReadText(units, text, &line));
+    EXPECT_EQ(line, 31 + 6 * 5); // the 31st objective, after the one on line 31
 }
 
 TEST_F(BattleFileTest, ADroppedScriptEntryDoesNotMoveTheReportedLine)

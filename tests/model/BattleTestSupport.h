@@ -83,7 +83,7 @@ class BattleTest : public ::testing::Test
         std::istream in(&counting);
         bool ok = units.Read(in, upgrade);
         if (line)
-            *line = counting.ReportLine();
+            *line = static_cast<int>(counting.ReportLine());
         return ok;
     }
 

@@ -26,7 +26,7 @@ int FailingLine(OB& ob, const std::string& text)
     if (ob.Read(in))
         return 0;
     EXPECT_TRUE(_read_error);
-    return counting.ReportLine();
+    return static_cast<int>(counting.ReportLine());
 }
 
 // A file of `depth` brigades, each inside the one before; brigade k starts on line 2k.
@@ -151,6 +151,25 @@ TEST(OBFileTest, RewriteIsByteIdentical)
     EXPECT_EQ(again.Wagon(1)->Picture(), 3);
 }
 
+// Any version from 3 on is the current format; it is written back as 3. Names
+// that end in more than one carriage return lose them all, so what is read
+// writes back and reads back the same.
+TEST(OBFileTest, LaterVersionsReadAsTheCurrentOneAndNamesLoseEveryTrailingCR)
+{
+    OB ob;
+    ASSERT_TRUE(ReadOB(ob, std::string("7 written by another tool\n") +
+                               "Union S 500 0 Union Supply Wagon\r\r\n"
+                               "Confederate S 500 0 Rebel Supply Wagon\r\r\r\n"));
+    EXPECT_EQ(ob.Version(), 7);
+    EXPECT_FALSE(ob.Wagon(0)->IsOldFormat());
+    EXPECT_STREQ(ob.Wagon(0)->Name(), "Union Supply Wagon");
+    const std::string written = WrittenOB(ob);
+    EXPECT_EQ(written, std::string("3\n") + kWagons);
+    OB again;
+    ASSERT_TRUE(ReadOB(again, written));
+    EXPECT_EQ(WrittenOB(again), written);
+}
+
 TEST(OBFileTest, AMissingWagonFailsOnReadingAndIsSuppliedOnWriting)
 {
     OB ob;
@@ -217,7 +236,6 @@ TEST(OBFileTest, MalformedFilesNameTheLineAndLeaveNothingBehind)
     } cases[] = {
         {"empty file", "", 1},
         {"version not a number", "x\n", 1},
-        {"version too new", std::string("4\n") + kWagons, 1},
         {"version 0", std::string("0\n") + kWagons, 1},
         {"negative version", std::string("-2\n") + kWagons, 1},
         {"unknown side word", "3\nRebel S 500 0 Rebel Supply Wagon\n", 2},

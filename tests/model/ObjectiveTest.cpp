@@ -123,9 +123,13 @@ TEST_F(ObjectiveTest, ParserTable)
         EXPECT_EQ(objective.fixed[0], c.fixed0);
         EXPECT_EQ(objective.fixed[1], c.fixed1);
         EXPECT_EQ(objective.text, c.text);
-        ASSERT_EQ(objective.turn_values[0].size(), static_cast<size_t>(c.last_turn));
-        EXPECT_EQ(objective.turn_values[0][c.turn - 1], c.value0);
-        EXPECT_EQ(objective.turn_values[1][c.turn - 1], c.value1);
+        EXPECT_EQ(objective.Turns(), c.last_turn);
+        // The per-turn values alone: what Value gives once the fixed values are set aside.
+        Objective per_turn = objective;
+        per_turn.holder = 0;
+        per_turn.fixed[0] = per_turn.fixed[1] = 0;
+        EXPECT_EQ(per_turn.Value(c.turn, 0), c.value0);
+        EXPECT_EQ(per_turn.Value(c.turn, 1), c.value1);
     }
 }
 
@@ -180,13 +184,13 @@ TEST_F(ObjectiveTest, RecordTextReadAndWritten)
         const char* written;
     };
     const Case cases[] = {
-        {"fixed pair", "10/20 0\n", 3, 0, {-1, -1, -1}, "10/20 0 -1 -1 -1"},
-        {"single value", "25 -2\n", 3, -2, {-1, -1, -1}, "25 -2"},
-        {"ranges gathered", "1-2[5] 3-3[6] 1\n", 3, 1, {-1, -1, -1}, "1-2[5] 3-3[6] 1"},
+        {"fixed pair", "10/20 0\n", 3, 0, {}, "10/20 0 -1 -1 -1"},
+        {"single value", "25 -2\n", 3, -2, {}, "25 -2"},
+        {"ranges gathered", "1-2[5] 3-3[6] 1\n", 3, 1, {}, "1-2[5] 3-3[6] 1"},
         {"per-turn holders", "1-2[5/6] 3-3[7/8] 0 1 -2 0\n", 3, 0, {1, -2, 0}, "1-2[5/6] 3-3[7/8] 0 1 -2 0"},
         // Blanks and a carriage return before the line end are not per-turn holders.
-        {"windows line end", "10/20 1 \r\n7 1 2", 3, 1, {-1, -1, -1}, "10/20 1 -1 -1 -1"},
-        {"end of text", "10/20 1", 3, 1, {-1, -1, -1}, "10/20 1 -1 -1 -1"},
+        {"windows line end", "10/20 1 \r\n7 1 2", 3, 1, {}, "10/20 1 -1 -1 -1"},
+        {"end of text", "10/20 1", 3, 1, {}, "10/20 1 -1 -1 -1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -763,17 +763,15 @@ TEST_F(HexTextTest, ABadTextChangesNothing)
         {"counter without item", "1 0 1 1 2 0 0 0 0" + values, HexCoor(1, 1)},
         {"organisation as item", "1 1.2 1 1 2 0 0 0 0" + values, HexCoor(1, 1)},
         {"bad facing", "1 1.1 3 1 2 0 0 0 0" + values, HexCoor(1, 1)},
-        {"spotted 3", good + " 3 2 1 4 0 0 0 8 5 3", HexCoor(1, 1)},
         {"holder -3", good + " 1 2 -3 4 0 0 0 8 5 3", HexCoor(1, 1)},
         {"holder -1 on an objective", good + " 1 2 -1 4 0 0 0 8 5 3", HexCoor(1, 1)},
         {"holder on no objective", good + values, HexCoor(0, 1)},
-        {"cost past a byte", good + " 1 2 1 200 0 0 0 8 5 3", HexCoor(1, 1)},
         {"negative casualties", good + " 1 2 1 4 -1 0 0 8 5 3", HexCoor(1, 1)},
         {"casualties past the marker", good + " 1 2 1 4 0 32768 0 8 5 3", HexCoor(1, 1)},
         {"breastworks not directions", good + " 1 2 1 4 0 0 64 8 5 3", HexCoor(1, 1)},
         {"bridge direction 3", good + " 1 2 1 4 0 0 0 3 5 3", HexCoor(1, 1)},
         {"negative bridge", good + " 1 2 1 4 0 0 0 8 -5 3", HexCoor(1, 1)},
-        {"negative trench", good + " 1 2 1 4 0 0 0 8 5 -3", HexCoor(1, 1)},
+        {"bridge above the battle file's bound", good + " 1 2 1 4 0 0 0 8 1262181 3", HexCoor(1, 1)},
         {"text ends early", good + " 1 2 1 4 0 0 0 8 5", HexCoor(1, 1)},
         {"word for a number", good + " 1 2 x 4 0 0 0 8 5 3", HexCoor(1, 1)},
         {"hex off the map", good + values, HexCoor(5, 1)},
@@ -784,6 +782,20 @@ TEST_F(HexTextTest, ABadTextChangesNothing)
         EXPECT_EQ(Text(target, 1, 1), before) << test.why;
         EXPECT_EQ(target.Stack(0, 1).Length(), 0) << test.why;
     }
+}
+
+// The hex text holds each value to the same rule as the battle file: what one
+// keeps the other keeps, the cost as a signed byte.
+TEST_F(HexTextTest, ValuesAreKeptAsTheBattleFileKeepsThem)
+{
+    const std::string good = "1 1.1 1 1 2 0 0 0 0";
+    ASSERT_TRUE(Read(target, good + " 3 7 1 200 0 0 0 8 1000000 -3", HexCoor(1, 1)));
+    EXPECT_EQ(target.Spotted(0, 1, 1), 3);
+    EXPECT_EQ(target.Spotted(1, 1, 1), 7);
+    EXPECT_EQ(target.Cost(1, 1), -56);
+    EXPECT_EQ(target.BridgeAt(1, 1), (Bridge{Direction::Down, 1000000}));
+    EXPECT_EQ(target.TrenchValue(1, 1), -3);
+    EXPECT_EQ(Text(target, 1, 1), good + " 3 7 1 -56 0 0 0 8 1000000 -3");
 }
 
 TEST_F(HexTextTest, AmmoAndLossesFollowTheLossGates)
@@ -820,9 +832,7 @@ TEST_F(HexTextTest, AmmoAndLossesFollowTheLossGates)
         EXPECT_EQ(again.str(), test.text);
     }
     target.SetVersion(19);
-    for (const char* bad :
-         {"120 80 10 20 11 21 12 22 13 23 14 24 15", "120 -1 10 20 11 21 12 22 13 23 14 24 15 25",
-          "120 80 10 20 11 21 12 -22 13 23 14 24 15 25"}) {
+    for (const char* bad : {"120 80 10 20 11 21 12 22 13 23 14 24 15", "120 x 10 20 11 21 12 22 13 23 14 24 15 25"}) {
         std::istringstream in(bad);
         EXPECT_FALSE(target.ReadAmmoAndLosses(in)) << bad;
         EXPECT_EQ(target.Ammo(0), 0);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/SafeFile.h"
 #include "foundation/Startup.h"
 #include "model/Map.h"
 #include "model/MapFile.h"
@@ -113,33 +114,27 @@ bool ReadMapFile(const std::string& path, const MapFileOptions& options, Map& ma
     return true;
 }
 
-// Writes beside the target first and renames over it, so that a failed write
-// never destroys the last good file.
+// Saved through the program's one save routine, so that a failed write never
+// destroys the last good file and a link at a temporary name is never followed.
 bool WriteMapFile(const std::string& path, const Map& map, const MapFileOptions& options)
 {
-    const std::string temporary = path + ".tmp";
     MapFileError error;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            std::cerr << "mapwriter: " << temporary << " file open error\n";
-            return false;
-        }
-        if (!map.Write(out, options, &error) || !out.flush()) {
-            std::cerr << "mapwriter: " << path << ": " << error.reason.Text() << "\n";
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::cerr << "mapwriter: " << path << ": " << ec.message() << "\n";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::string why;
+    bool formed = true;
+    bool saved = SaveFileSafely(
+        path,
+        [&](std::ostream& out) {
+            formed = map.Write(out, options, &error);
+            return formed;
+        },
+        &why);
+    if (saved)
+        return true;
+    if (!formed)
+        std::cerr << "mapwriter: " << path << ": " << error.reason.Text() << "\n";
+    else
+        std::cerr << "mapwriter: " << why << "\n";
+    return false;
 }
 
 void Prepare(Map& map, const Arguments& args)

@@ -1,11 +1,18 @@
 // Reading a large map file: a 500 x 500 map made by the map generator from a
 // fixed seed, written in memory in the current form (sealed grids) and in the
-// open and plain forms, then read back by Map::Read.
+// open and plain forms, then read back by Map::Read. And a sub-map file that
+// brings 160,000 labels of its own, merged into the window's labels.
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+
+#include "foundation/Startup.h"
 
 #include "model/Map.h"
 #include "model/MapFile.h"
@@ -68,8 +75,44 @@ void BM_Generate500(benchmark::State& state)
     }
 }
 
+// A window of the large map (its file in a temporary game folder) with 160,000
+// label lines of random texts: each is merged before the first label whose text
+// is greater.
+void BM_SubMapLabels160k(benchmark::State& state)
+{
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("kdx-bench-" + std::to_string(getpid()));
+    fs::create_directories(home / "Maps");
+    {
+        std::ofstream file(home / "Maps" / "large.map", std::ios::binary);
+        MapFileOptions plain;
+        plain.version = kMapVersionPlain;
+        LargeMap().Write(file, plain);
+    }
+    const TextString saved = _GameHomeDirectory;
+    _GameHomeDirectory = home.string().c_str();
+    std::mt19937 generator(160000);
+    std::ostringstream text;
+    text << "map 3\nsubmap\nMaps\\large.map\n0 0 400 400\nlabels\n";
+    for (int i = 0; i < 160000; ++i)
+        text << (generator() % 400) << ' ' << (generator() % 400) << " 1 1 0 Place " << generator() % 100000 << '\n';
+    const std::string file = text.str();
+    for (auto _ : state) {
+        Map map;
+        std::istringstream in(file);
+        MapFileOptions options;
+        options.log = false;
+        if (!map.Read(in, "labels.map", options) || map.Labels().Length() < 160000)
+            state.SkipWithError("the sub-map did not read");
+        benchmark::DoNotOptimize(map);
+    }
+    _GameHomeDirectory = saved;
+    fs::remove_all(home);
+}
+
 } // namespace
 
+BENCHMARK(BM_SubMapLabels160k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSealed500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOpen500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlain500)->Unit(benchmark::kMillisecond);

@@ -139,6 +139,15 @@ TEST_F(AuxiliaryTest, ResolveGamePathMatchesComponentsWithoutCase)
     EXPECT_EQ(ResolveGamePath(lowered.c_str()), absolute);
 }
 
+TEST_F(AuxiliaryTest, NamesInsideDataFilesStayUnderTheHomeFolder)
+{
+    for (const char* name : {"Maps\\demo.map", "Maps/demo.map", "demo.map", "Maps\\..demo.map", "a..b/c", ""})
+        EXPECT_TRUE(IsHomeRelativeName(name)) << name;
+    for (const char* name : {"/dev/zero", "\\etc\\passwd", "..", "../x.map", "Maps\\..\\..\\x.map", "Maps/../x",
+                             "Maps/.."})
+        EXPECT_FALSE(IsHomeRelativeName(name)) << name;
+}
+
 TEST_F(AuxiliaryTest, FileExistsLooksUnderTheHomeFolder)
 {
     Touch(home_ / "Scenarios" / "Bridge.scn");

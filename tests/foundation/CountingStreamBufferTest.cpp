@@ -215,3 +215,20 @@ TEST_F(CountingStreamBufferTest, ReadsThroughAFileBuffer)
     file.close();
     std::filesystem::remove(path);
 }
+
+// Counts are 64-bit: a stream past 2^31 lines still names its line (started
+// near the end of the 32-bit range, as a sealed section continues its file).
+TEST_F(CountingStreamBufferTest, LinesBeyondTwoToTheThirtyOneAreCounted)
+{
+    std::istringstream source("a\nb\nc");
+    const std::int64_t first = INT32_MAX;
+    CountingStreamBuffer counter(source.rdbuf(), first);
+    std::istream in(&counter);
+    TextString line;
+    line.GetLine(in, '\n');
+    line.GetLine(in, '\n');
+    EXPECT_EQ(counter.Line(), first + 2);
+    EXPECT_EQ(counter.ReportLine(), first + 2);
+    in.seekg(0);
+    EXPECT_EQ(counter.Line(), first);
+}

@@ -3,6 +3,8 @@
 #include "foundation/Startup.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -196,6 +198,49 @@ TEST_F(LoggingTest, BoxShowsTheWholeLineUnderTheKindName)
     logit(9, true, LOG_NOTICE, 1, "f.cpp", 9, "f", "just a box");
     ASSERT_EQ(g_boxes.size(), 2u);
     EXPECT_EQ(g_boxes[1].caption, "NOTICE");
+}
+
+// A link planted at a log file's name is not followed (the line is refused as an
+// open error and the link's target keeps its text), and a new log file is the
+// owner's alone.
+TEST_F(LoggingTest, LogFilesAreOpenedWithoutFollowingLinksAndKeptPrivate)
+{
+    logit(LOG_ENGINE, false, LOG_INFO, 1, "f.cpp", 1, "f", "private");
+    struct stat info {};
+    ASSERT_EQ(::stat((root_ / "Logs" / "engine.log").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const fs::path target = root_ / "target";
+    std::ofstream(target) << "kept\n";
+    fs::create_symlink(target, root_ / "Logs" / "ai.log");
+    EXPECT_EXIT(logit(LOG_AI, false, LOG_INFO, 1, "f.cpp", 1, "f", "through a link"), testing::ExitedWithCode(1),
+                "ai.log file open error");
+    EXPECT_EQ(ReadAll(target.string()), "kept\n");
+}
+
+// Control bytes from data files could fake or hide lines in a terminal.
+TEST_F(LoggingTest, ControlBytesAreEscaped)
+{
+    logit(LOG_ENGINE, false, LOG_INFO, 1, "f.cpp", 1, "f", "name %s", "Fake\nline\x1b[2J\x7f");
+    const std::string line = Log("engine.log");
+    EXPECT_NE(line.find("name Fake\\x0aline\\x1b[2J\\x7f\n"), std::string::npos) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+
+    logit(LOG_AI, "f", "trace %s\n", "a\tb\nc");
+    EXPECT_EQ(Log("ai.log"), "trace a\\x09b\\x0ac\n");
+}
+
+// A box shown by another thread (the sound worker) leaves the window's pause
+// flag alone, so the window's own save and restore of it cannot be crossed.
+TEST_F(LoggingTest, BoxesOfOtherThreadsLeaveThePauseFlagAlone)
+{
+    _scrolling_type = SCROLL_WINDOW_EDGE;
+    _pause_auto_scrollX = 0;
+    std::thread worker([] { logit(LOG_ENGINE, true, LOG_ERROR, 800, "f.cpp", 1, "f", "sound"); });
+    worker.join();
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].pause_flag, 0);
+    EXPECT_EQ(_pause_auto_scrollX.load(), 0);
 }
 
 TEST_F(LoggingTest, BoxPausesEdgeScrollingOnlyForWindowEdge)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -172,4 +173,35 @@ TEST(RotorScramblerTest, EmptyTextLeavesTheRotorsWhereTheyStand)
     EXPECT_STREQ(machine.ScrambleText(nullptr), "");
     EXPECT_EQ(machine.GetRotor(0).Position(), '<');
     EXPECT_EQ(machine.GetRotor(1).Position(), '>');
+}
+
+namespace
+{
+// A broken generator: always the same value, which a draw in [0, 1) never is.
+class FixedDraw : public Random
+{
+  public:
+    explicit FixedDraw(double value) : m_value(value) {}
+    double Fraction() override { return m_value; }
+
+  private:
+    double m_value;
+};
+} // namespace
+
+// Wiring from a generator that gives 1.0 or NaN stays inside the tables (the
+// sanitizer build checks every index) and still makes permutations.
+TEST(RotorScramblerTest, WiringFromABrokenGeneratorStaysInRange)
+{
+    for (double value : {1.0, std::nan(""), -0.5}) {
+        FixedDraw generator(value);
+        RotorScrambler machine(2);
+        machine.SetWiring(generator);
+        std::string seen;
+        for (char c : Printables())
+            seen += machine.Scramble(c);
+        std::sort(seen.begin(), seen.end());
+        for (char c : seen)
+            EXPECT_TRUE(Rotor::IsPrintable(static_cast<unsigned char>(c))) << value;
+    }
 }

@@ -143,6 +143,20 @@ TEST(TextStringTest, GetLineDropsOneTrailingCarriageReturn)
     EXPECT_TRUE(in.fail());
 }
 
+// What the data-file readers take as a line: every trailing carriage return goes.
+TEST(TextStringTest, GetTextLineDropsEveryTrailingCarriageReturn)
+{
+    std::istringstream in("Rear\r\r\nx\ry\r\n\r\r\r\n");
+    TextString s;
+    s.GetTextLine(in);
+    EXPECT_STREQ(s, "Rear");
+    s.GetTextLine(in);
+    EXPECT_STREQ(s, "x\ry");
+    s.GetTextLine(in);
+    EXPECT_STREQ(s, "");
+    EXPECT_FALSE(in.fail());
+}
+
 TEST(TextStringTest, GetLineTakesAtMost10239Characters)
 {
     std::string longest(TextString::kMaxLine, 'a');

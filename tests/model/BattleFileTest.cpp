@@ -1,5 +1,8 @@
 #include "BattleTestSupport.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 namespace
@@ -364,6 +367,81 @@ TEST_F(BattleFileTest, MoreObjectivesThanHexesAreRefused)
     int line = 0;
     EXPECT_FALSE(ReadText(units, text, &line));
     EXPECT_EQ(line, 31 + 6 * 5); // the 31st objective, after the one on line 31
+}
+
+// Lines ending in more than one carriage return (the title, a script list's name)
+// lose them all, so that what is read writes back and reads back the same.
+TEST_F(BattleFileTest, EveryTrailingCarriageReturnIsDropped)
+{
+    std::string text = WithLine(Full(), 2, "Test|Battle at the Ford\r\r");
+    text = WithLine(text, 48, "2 Main plan\r\r\r");
+    ASSERT_TRUE(ReadText(units, text));
+    EXPECT_STREQ(units.BattleTitle().Text(), "Test Battle at the Ford");
+    EXPECT_EQ(Written(units), BattleFixture("Scenarios/full.expected.btl"));
+}
+
+// A copy of the battle fixtures' game folder in which a test may plant files.
+class PlantedFolder
+{
+  public:
+    PlantedFolder() : m_home(std::filesystem::temp_directory_path() / ("kdx-planted-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(m_home);
+        std::filesystem::copy(BattleFixturePath(""), m_home, std::filesystem::copy_options::recursive);
+        _GameHomeDirectory = m_home.string().c_str();
+    }
+    ~PlantedFolder() { std::filesystem::remove_all(m_home); }
+    std::string Path(const char* name) const { return (m_home / name).string(); }
+
+  private:
+    std::filesystem::path m_home;
+};
+
+// A named pipe would block the reader for ever: only regular files are opened.
+TEST_F(BattleFileTest, AnOrderOfBattleThatIsNoRegularFileIsNotOpened)
+{
+    PlantedFolder folder;
+    ASSERT_EQ(mkfifo(folder.Path("OOBs/pipe.oob").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadText(units, WithLine(Full(), 10, "pipe.oob")));
+    EXPECT_TRUE(_read_error);
+    ASSERT_FALSE(RecordedBoxes().empty());
+    EXPECT_NE(RecordedBoxes().back().find("pipe.oob file open error"), std::string::npos) << RecordedBoxes().back();
+}
+
+// Ten thousand objectives of a 10,000-turn battle: tables per turn would take over a
+// gigabyte; values given by runs of turns and holders that never vary take none.
+TEST_F(BattleFileTest, ManyObjectivesOfALongBattleTakeNoTablesPerTurn)
+{
+    PlantedFolder folder;
+    {
+        std::ofstream map(folder.Path("Maps/wide.map"), std::ios::binary);
+        Map wide(100, 100);
+        MapFileOptions plain;
+        plain.version = kMapVersionPlain;
+        ASSERT_TRUE(wide.Write(map, plain));
+    }
+    std::string text = WithLine(Full(), 3, "1863 7 1 6 0 0 0 3 10000");
+    text = WithLine(text, 9, "wide.map");
+    // 9,900 here and the fixture's three: no more objectives than the 10,000 hexes.
+    std::string objectives;
+    for (int c = 0; c < 100; ++c)
+        for (int r = 1; r < 100; ++r)
+            objectives += "7 " + std::to_string(c) + " " + std::to_string(r) + " 1-9999[5/6] 10000-10000[7/8] 0\n";
+    text = WithLine(text, 31, objectives + "7 3 2 1-5[10/20] 6-10000[30/40] 0");
+    ASSERT_TRUE(ReadText(units, text));
+    size_t held = 0;
+    for (int c = 0; c < 100; ++c) {
+        for (int r = 0; r < 100; ++r) {
+            const Objective& objective = units.ObjectiveAt(c, r);
+            held += objective.turn_holders.capacity() + objective.turn_values.capacity();
+        }
+    }
+    EXPECT_LE(held, 2u * 100 * 100);
+    const Objective& ford = units.ObjectiveAt(3, 2);
+    EXPECT_EQ(ford.Value(10000, 1), 40);
+    EXPECT_EQ(units.ObjectiveAt(99, 99).Value(10000, 0), 7);
+    EXPECT_EQ(units.ObjectiveAt(99, 99).Value(9999, 1), 6);
+    EXPECT_EQ(units.ObjectiveAt(99, 99).TurnHolder(10000), -1);
 }
 
 TEST_F(BattleFileTest, ADroppedScriptEntryDoesNotMoveTheReportedLine)

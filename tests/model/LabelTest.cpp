@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +166,41 @@ TEST(LabelTest, MergeKeepsTextOrderAndArrivalOrderOfEqualTexts)
     for (const MapLabel& label : map.Labels())
         xs.push_back(label.position.x);
     EXPECT_EQ(xs, (std::vector<double>{2, 5, 1, 3, 4}));
+}
+
+// Merging many at once places every label where merging them one by one would,
+// over lists that are in text order and lists that are not.
+TEST(LabelTest, MergingManyAtOnceMatchesMergingOneByOne)
+{
+    std::mt19937 generator(11);
+    auto word = [&] {
+        std::string text(1 + generator() % 2, 'a');
+        for (char& c : text)
+            c = static_cast<char>('a' + generator() % 4);
+        return text;
+    };
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        Map one(20, 20), many(20, 20);
+        const int old = static_cast<int>(generator() % 8);
+        for (int i = 0; i < old; ++i) {
+            MapLabel label(i, 0, 0, 0, word().c_str(), 0);
+            one.AddLabel(label);
+            many.AddLabel(label);
+        }
+        std::vector<MapLabel> merged;
+        for (int i = 0; i < 12; ++i)
+            merged.emplace_back(100 + i, 0, 0, 0, word().c_str(), 0);
+        for (const MapLabel& label : merged)
+            one.MergeLabel(label);
+        many.MergeLabels(merged);
+        std::vector<double> xs_one, xs_many;
+        for (const MapLabel& label : one.Labels())
+            xs_one.push_back(label.position.x);
+        for (const MapLabel& label : many.Labels())
+            xs_many.push_back(label.position.x);
+        EXPECT_EQ(xs_many, xs_one);
+    }
 }
 
 TEST(LabelTest, BoundingBoxGrowsToTakeInHexes)

@@ -19,6 +19,9 @@
 #include "model/MapFile.h"
 #include "model/MapGenerator.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -491,6 +494,14 @@ TEST_F(MapFileSubMapTest, BadReferencesAreRefused)
          "nested more than 4 deep"},
         {"bad referenced file", "map 3\nsubmap\nMaps\\short_line.map\n0 0 5 5\n",
          kMaps + "short_line.map file data read error", "short_line.map file data error, at or before line 8"},
+        {"absolute name", "map 3\nsubmap\n/dev/zero\n0 0 5 5\n", "t.map file data error, at or before line 4",
+         "leads out of the game folder"},
+        {"climbs out", "map 3\nsubmap\nMaps\\..\\..\\maps\\small_source.map\n0 0 5 5\n",
+         "t.map file data error, at or before line 4", "leads out of the game folder"},
+        {"climbs out with slashes", "map 3\nsubmap\n../maps/small_source.map\n0 0 5 5\n",
+         "t.map file data error, at or before line 4", "leads out of the game folder"},
+        {"a line too long", "map 3\nsubmap\nMaps\\small_source.map\n0 0 5 5\nlabels\n1 1 1 1 0 " +
+             std::string(10240, 'x') + "\n", "t.map file data error, at or before line 6", "more than 10239 characters"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -501,6 +512,40 @@ TEST_F(MapFileSubMapTest, BadReferencesAreRefused)
         EXPECT_NE(std::string(error.reason.Text()).find(test.reason), std::string::npos) << error.reason.Text();
         EXPECT_EQ(map.Width(), 1);
     }
+}
+
+// Only regular files are opened: a named pipe would block the reader.
+TEST(MapFileTest, ASubMapThatIsNoRegularFileIsNotOpened)
+{
+    const fs::path home = fs::temp_directory_path() / ("kdx-pipe-" + std::to_string(getpid()));
+    fs::create_directories(home / "Maps");
+    ASSERT_EQ(mkfifo((home / "Maps" / "pipe.map").c_str(), 0600), 0);
+    const TextString saved = _GameHomeDirectory;
+    _GameHomeDirectory = home.string().c_str();
+    Map map;
+    MapFileError error;
+    EXPECT_FALSE(ReadText(map, "map 3\nsubmap\nMaps\\pipe.map\n0 0 5 5\n", &error));
+    _GameHomeDirectory = saved;
+    fs::remove_all(home);
+    EXPECT_EQ(std::string(error.message.Text()), (home / "Maps" / "pipe.map").string() + " file open error");
+    EXPECT_EQ(error.line, 4);
+}
+
+// A label line that ends in several carriage returns loses them all; one that
+// holds a carriage return inside its text keeps it, and both write back and
+// read back the same.
+TEST(MapFileTest, LabelTextsReadBackAsTheyWereRead)
+{
+    Map map;
+    ASSERT_TRUE(ReadText(map, WriteText(Map(3, 2)) + "labels\n1 1 1 1 0 Rear\r\r\n2 1 1 1 0 a\rb\n"));
+    const std::vector<MapLabel> labels = LabelsOf(map);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].text, "Rear");
+    EXPECT_EQ(labels[1].text, "a\rb");
+    const std::string written = WriteText(map);
+    Map again;
+    ASSERT_TRUE(ReadText(again, written));
+    EXPECT_EQ(WriteText(again), written);
 }
 
 // The engine's form logs a refusal with its file and line on the error log and in a box.

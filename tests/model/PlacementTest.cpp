@@ -318,6 +318,24 @@ TEST_F(PlacementTest, PlaceReinforcementKeepsTheFiredMarkOutOfTheMovement)
     EXPECT_EQ(units.Cost(3, 3) & ~kHexFiredBit, kHexFiredBit - 1);
 }
 
+// A cost byte read from a file may be negative: only its movement bits count,
+// so no arrival starts with negative movement.
+TEST_F(PlacementTest, PlaceReinforcementTakesOnlyTheMovementBitsOfANegativeByte)
+{
+    for (int32_t byte : {-1, -128, -56}) {
+        SCOPED_TRACE(byte);
+        units.Stack(3, 3).Clear();
+        units.SetCost(3, 3, static_cast<signed char>(byte));
+        Reinforce group;
+        group.hex = HexCoor(3, 3);
+        group.counters.Add(MakeCounter(ob.foot1));
+        units.PlaceReinforcement(group, 0);
+        EXPECT_EQ(At(3, 3, 1).movement, byte & (kHexFiredBit - 1));
+        EXPECT_GE(At(3, 3, 1).movement, 0);
+        EXPECT_EQ(units.HexFired(3, 3), (byte & kHexFiredBit) != 0);
+    }
+}
+
 class ArrivalTest : public PlacementTest
 {
   protected:

@@ -293,6 +293,20 @@ TEST_F(UnitsTest, AdvantageMovesValuesTowardsTheFavouredSide)
     EXPECT_EQ(RandomFraction(), next) << "exactly one draw";
 }
 
+// The advantage comes from the file unchecked: its lowest value still counts as
+// a full advantage for side 1.
+TEST_F(UnitsTest, TheLowestAdvantageIsAFullAdvantageForSideOne)
+{
+    Units units;
+    units.SetAdvantage(INT32_MIN);
+    int32_t value = 5;
+    units.ApplyAdvantage(value, 9, 1);
+    EXPECT_EQ(value, 0);
+    value = 5;
+    units.ApplyAdvantage(value, 9, 0);
+    EXPECT_EQ(value, 9);
+}
+
 TEST_F(UnitsTest, PartialAdvantageIsAFractionNotAWholeNumber)
 {
     Units units;
@@ -386,6 +400,38 @@ TEST_F(UnitsTest, OrganizationsSumTheirUnits)
     const std::vector<std::tuple<std::string, int, int>> expected = {
         {"1", 570, 0}, {"1.2", 570, 0}, {"3", 400, 400}};
     EXPECT_EQ(seen, expected);
+}
+
+// Strength times crew of three batteries of a million guns is beyond an int:
+// the sums saturate instead of overflowing.
+TEST_F(UnitsTest, OrganizationSumsSaturate)
+{
+    Units units;
+    PrepareBoard(units, 4, 4);
+    for (int i = 0; i < 3; ++i)
+        units.Stack(1, 1).Add(MakeCounter(units, "1.2.3", kRouted, 1000000));
+    units.UpdateOrganizations(1000);
+    for (const Organization& o : units.Organizations()) {
+        if (!o.item->Contains(units.Ob().FindItem("1.2.3")))
+            continue;
+        EXPECT_EQ(o.strength, INT32_MAX);
+        EXPECT_EQ(o.disrupted, INT32_MAX);
+    }
+}
+
+// A refused scenario still takes the script draw, so the draws after it stay in step.
+TEST_F(UnitsTest, ARefusedNewStillMakesItsDraw)
+{
+    Units units;
+    SetRandomSeed(5);
+    RandomFraction();
+    const double after = RandomFraction();
+    SetRandomSeed(5);
+    std::istringstream in(WithLine(Full(), 1, "99"));
+    EXPECT_FALSE(units.New(in));
+    EXPECT_EQ(RandomFraction(), after);
+    EXPECT_TRUE(units.Dead().IsEmpty());
+    EXPECT_TRUE(units.Exited().IsEmpty());
 }
 
 TEST_F(UnitsTest, NewKeepsTheEntriesOfOneChosenScript)

@@ -384,6 +384,23 @@ TEST(MicroPather, RepeatedSearchesComeFromThePathCache)
     EXPECT_GT(g.totalAdjacentCalls, adjacent);
 }
 
+// A solver may be smaller than its graph; the path cache (4 x 3 items, filled up
+// to 9) still holds a path of 9 states, and hands it out whole.
+TEST(MicroPather, ASmallSolverAnswersALongPathFromItsCache)
+{
+    ListGraph g = Line(9);
+    MicroPather pather(&g, 3, 6, true);
+    MPVector<uint32_t> path;
+    float cost = 0;
+    ASSERT_EQ(pather.Solve(0, 8, &path, &cost, 0), MicroPather::Solved);
+    const int adjacent = g.totalAdjacentCalls;
+    EXPECT_EQ(pather.Solve(0, 8, &path, &cost, 0), MicroPather::Solved);
+    EXPECT_EQ(ToStd(path), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(cost, 8.0f);
+    EXPECT_EQ(g.totalAdjacentCalls, adjacent);
+    EXPECT_EQ(pather.CacheHits(), 1u);
+}
+
 TEST(MicroPather, NeighbourListsAreAskedOnceUntilReset)
 {
     HexGrid grid(12, 12, 3, 0);

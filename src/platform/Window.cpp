@@ -309,7 +309,7 @@ void XCWindow::ReadFile()
         m_changed = false;
     else
         logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "XCWindow::ReadFile",
-              "%s file data error, at or before line %d", name, counting.ReportLine());
+              "%s file data error, at or before line %lld", name, static_cast<long long>(counting.ReportLine()));
 }
 
 // The old file stays as it was until the new one is complete: the document goes to a

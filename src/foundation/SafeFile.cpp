@@ -25,10 +25,12 @@ std::string RandomTemporaryName(const std::string& path, int)
 
 std::atomic<TemporaryNamer> g_namer{&RandomTemporaryName};
 
-bool Fail(std::string* why, const std::string& what, int error)
+bool Fail(std::string* why, SaveFailure* failure, SaveFailure kind, const std::string& what, int error)
 {
     if (why)
         *why = what + ": " + std::strerror(error);
+    if (failure)
+        *failure = kind;
     return false;
 }
 
@@ -88,22 +90,25 @@ TemporaryNamer SetTemporaryNamer(TemporaryNamer namer)
     return g_namer.exchange(namer ? namer : &RandomTemporaryName);
 }
 
-bool SaveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write, std::string* why)
+bool SaveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write, std::string* why,
+                    SaveFailure* failure)
 {
+    if (failure)
+        *failure = SaveFailure::None;
     std::ostringstream text;
     if (!write(text) || !text)
-        return Fail(why, "the data could not be formed", EIO);
+        return Fail(why, failure, SaveFailure::Data, "the data could not be formed", EIO);
 
     // The old file's permissions are kept; a new file gets the usual ones.
     struct stat old {};
     const bool replaces = ::stat(path.c_str(), &old) == 0;
     if (replaces && !S_ISREG(old.st_mode))
-        return Fail(why, path + " is not a regular file", EINVAL);
+        return Fail(why, failure, SaveFailure::Create, path + " is not a regular file", EINVAL);
 
     std::string temporary;
     int fd = CreateTemporary(path, temporary);
     if (fd < 0)
-        return Fail(why, "no temporary file beside " + path, errno);
+        return Fail(why, failure, SaveFailure::Create, "no temporary file beside " + path, errno);
     bool ok = WriteAll(fd, text.str());
     int error = ok ? 0 : errno;
     if (ok && replaces && ::fchmod(fd, old.st_mode & 07777) != 0) {
@@ -124,7 +129,7 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(std::ostre
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        return Fail(why, "could not save " + path, error);
+        return Fail(why, failure, SaveFailure::Complete, "could not save " + path, error);
     }
     SyncFolder(FolderOf(path));
     return true;

@@ -13,9 +13,15 @@
 // collides with another save of the same file.
 //
 // `write` fills the stream and says whether it succeeded; `why`, when given,
-// receives the reason of a failure.
+// receives the reason of a failure, and `failure` which step failed.
+enum class SaveFailure {
+    None,
+    Data,      // the writer failed
+    Create,    // no temporary file could be made beside the target
+    Complete,  // writing, syncing or renaming the temporary file failed
+};
 bool SaveFileSafely(const std::string& path, const std::function<bool(std::ostream&)>& write,
-                    std::string* why = nullptr);
+                    std::string* why = nullptr, SaveFailure* failure = nullptr);
 
 // The temporary names tried for a save of `path`, attempt 0 first: the path
 // with a random part and ".tmp" appended. A name already taken (by a file, a

@@ -4,6 +4,7 @@
 #include "foundation/CountingStreamBuffer.h"
 #include "foundation/Logging.h"
 #include "foundation/ReadError.h"
+#include "foundation/SafeFile.h"
 #include "foundation/Startup.h"
 #include "platform/Xc.h"
 
@@ -74,48 +75,6 @@ std::string DiskPath(const std::string& name)
     if (fs::exists(name, error))
         return name;
     return ResolveGamePath(name.c_str());
-}
-
-// The permissions a new file gets, or the old file's when there is one.
-mode_t ModeFor(const std::string& path)
-{
-    struct stat status;
-    if (::stat(path.c_str(), &status) == 0)
-        return status.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Makes an empty temporary file beside `path` with the permissions the saved file
-// should have; "" when none could be made.
-std::string TemporaryBeside(const std::string& path)
-{
-    fs::path target(path);
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string hidden(1, '.');
-    hidden += target.filename().string();
-    hidden += ".saving-XXXXXX";
-    std::string pattern = (folder / hidden).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int descriptor = ::mkstemp(name.data());
-    if (descriptor < 0)
-        return std::string();
-    ::fchmod(descriptor, ModeFor(path));
-    ::close(descriptor);
-    return std::string(name.data());
-}
-
-// Puts the written bytes on the disk before the rename makes them the file.
-bool Synced(const std::string& path)
-{
-    int descriptor = ::open(path.c_str(), O_RDONLY);
-    if (descriptor < 0)
-        return false;
-    bool ok = ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    return ok;
 }
 } // namespace
 
@@ -321,36 +280,23 @@ void XCWindow::WriteFile()
     if (_loglevel >= 2)
         logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "XCWindow::WriteFile", "in %s(), _filename is %s",
               "XCWindow::WriteFile", name);
+    // Saved through the program's one save routine: the old file stays as it was
+    // until the new one is complete and on the disk, and no link is followed.
     std::string path = ResolveGamePath(name);
-    std::string temporary = path.empty() ? std::string() : TemporaryBeside(path);
-    std::ofstream out;
-    if (!temporary.empty())
-        out.open(temporary, m_binary ? std::ios::out | std::ios::binary | std::ios::trunc
-                                     : std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
-        if (!temporary.empty())
-            std::remove(temporary.c_str());
-        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "XCWindow::WriteFile", "%s file open error",
-              name);
+    SaveFailure failure = SaveFailure::Create;
+    if (!path.empty() && SaveFileSafely(path, [this](std::ostream& out) { return WriteData(out); }, nullptr, &failure)) {
+        m_changed = false;
         return;
     }
-    bool written = WriteData(out);
-    out.flush();
-    written = written && out.good();
-    out.close();
-    if (!written) {
-        std::remove(temporary.c_str());
+    if (failure == SaveFailure::Data)
         logit(LOG_ERRORS, true, LOG_ERROR, 108, __FILE__, __LINE__, "XCWindow::WriteFile", "%s file write error",
               name);
-        return;
-    }
-    if (out.fail() || !Synced(temporary) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    else if (failure == SaveFailure::Complete)
         logit(LOG_ERRORS, true, LOG_ERROR, 103, __FILE__, __LINE__, "XCWindow::WriteFile", "%s file close error",
               name);
-        return;
-    }
-    m_changed = false;
+    else
+        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "XCWindow::WriteFile", "%s file open error",
+              name);
 }
 
 void XCWindow::OnFileExit()

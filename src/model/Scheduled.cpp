@@ -15,8 +15,6 @@ bool ArrivalHex::Read(std::istream& in, const Map& map)
         return RefuseRecord("ArrivalHex::Read", "arrival hex unreadable");
     if (!IsHexOnMap(map, read.hex))
         return RefuseRecord("ArrivalHex::Read", "alternative arrival hex off the map");
-    if (read.percent < 0)
-        return RefuseRecord("ArrivalHex::Read", "negative arrival hex weight");
     *this = read;
     return true;
 }
@@ -34,8 +32,8 @@ bool Scheduled::Read(std::istream& in, const OB& ob, int32_t version, const Map&
     if (!read.date.Read(in) || !(in >> read.chance))
         return RefuseRecord("Scheduled::Read", "date or chance unreadable");
     if (version >= kDelayBonusVersion) {
-        if (!(in >> read.bonus) || read.bonus < 0 || read.bonus > kMaxDelayBonus)
-            return RefuseRecord("Scheduled::Read", "delay bonus unreadable or outside 0..10");
+        if (!(in >> read.bonus))
+            return RefuseRecord("Scheduled::Read", "delay bonus unreadable");
     }
     if (!read.Reinforce::Read(in, ob, version, map))
         return false;

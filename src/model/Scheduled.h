@@ -38,8 +38,9 @@ class Scheduled : public Reinforce
 
     // Date, chance, bonus (from kDelayBonusVersion on, else 0), the group text
     // (Reinforce::Read) and, from kArrivalHexVersion on, the count of alternative
-    // arrival hexes and the hexes. A bonus outside 0..kMaxDelayBonus, a negative
-    // count or an alternative off the map is a data error. Unchanged on failure.
+    // arrival hexes and the hexes. A negative count or an alternative off the map
+    // is a data error; the bonus and the weights are kept as they stand (the sums
+    // that use them are formed in 64 bits). Unchanged on failure.
     bool Read(std::istream& in, const OB& ob, int32_t version, const Map& map);
     // Date, chance, bonus and the group on the current line, then the count of
     // alternatives and each alternative on lines of their own after four blanks.

@@ -342,6 +342,8 @@ TEST_F(BattleFileTest, ValuesWithoutARuleAgainstThemAreKept)
         {34, "8 2 2 1 7", "8 2 2 1 7", "a spotted value outside 0..2"},
         {42, "15 0 0 2", "15 0 0 2", "a supply source of side 2"},
         {45, "17 2 2 -1", "17 2 2 -1", "a negative trench value"},
+        {19, "2 1863 7 1 8 0 50 25 2 3 0 2", "2 1863 7 1 8 0 50 25 2 3 0 2", "a delay bonus above 10"},
+        {23, "    1 0 -30", "    1 0 -30", "a negative arrival hex weight"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -1,6 +1,7 @@
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
+#include "FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void Touch(const fs::path& path)
 {
     fs::create_directories(path.parent_path());

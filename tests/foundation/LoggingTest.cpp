@@ -1,14 +1,15 @@
 #include "foundation/Logging.h"
+#include "FileText.h"
 #include "foundation/Auxiliary.h"
 #include "foundation/Startup.h"
 
 #include <gtest/gtest.h>
-#include <algorithm>
+
 #include <sys/stat.h>
 
-#include <optional>
-
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -34,14 +35,6 @@ int RecordBox(const char* text, const char* caption, unsigned type)
 {
     g_boxes.push_back({text, caption, type, _pause_auto_scrollX.load()});
     return IDOK;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A home folder with an empty "Logs" folder under the test's temporary folder, a

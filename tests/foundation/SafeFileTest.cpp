@@ -1,13 +1,14 @@
 #include "foundation/SafeFile.h"
+#include "FileText.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Names of the first attempts: ".tmp" itself, then "<n>.tmp"; the rest random.
 std::string PlantedNames(const std::string& path, int attempt)
 {

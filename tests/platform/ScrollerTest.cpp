@@ -1,3 +1,5 @@
+#include "FakeScreens.h"
+
 #include "foundation/Startup.h"
 #include "platform/Screens.h"
 #include "platform/Scroller.h"
@@ -39,22 +41,6 @@ class RecordingScroller : public XCScroller
 };
 
 using Calls = std::vector<std::string>;
-
-// Screens, cursor and active window as a test sets them.
-class FakeScreens : public ScreenProvider
-{
-  public:
-    QPoint cursor;
-    QRect screen{0, 0, 1280, 1024};
-    std::optional<QRect> active;
-    EdgeMetrics metrics; // the classic frame distances: 24, 24 and 88
-
-    QPoint CursorPos() const override { return cursor; }
-    QRect ScreenRect(const QWidget*) const override { return screen; }
-    QRect WorkArea(const QWidget*) const override { return screen; }
-    std::optional<QRect> ActiveWindowFrame() const override { return active; }
-    EdgeMetrics Metrics(const QWidget*) const override { return metrics; }
-};
 
 class AutoScrollTest : public testing::Test
 {

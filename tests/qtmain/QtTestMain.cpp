@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -29,6 +30,13 @@ class UnexpectedBoxes : public testing::EmptyTestEventListener
             ADD_FAILURE() << "unexpected message box \"" << box.caption << "\": " << box.text;
     }
 };
+// The offscreen platform says this of every window it shows; nothing else is hidden.
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains("does not support propagateSizeHints"))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 } // namespace
 
 AnsweringPrompts& TestPrompts()
@@ -51,6 +59,7 @@ int main(int argc, char** argv)
     QTemporaryDir profile_dir;
     g_profile_dir = &profile_dir;
     setenv("XDG_RUNTIME_DIR", profile_dir.path().toLocal8Bit().constData(), 0);
+    qInstallMessageHandler(QuietOffscreen);
     int qt_argc = 1;
     QApplication application(qt_argc, argv);
     QDir(profile_dir.path()).mkpath("Logs");

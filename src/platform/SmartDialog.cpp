@@ -1,0 +1,318 @@
+#include "platform/SmartDialog.h"
+
+#include "platform/Profile.h"
+#include "platform/Screens.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+LayoutRatios ControlLayoutRatios(const ControlLayoutItem& item, const QRect& control, QSize dialog, int share_x,
+                                 int share_y)
+{
+    // The centre as the classic rectangle has it: (left + right) / 2 with right outside.
+    int cx = (control.left() + control.left() + control.width()) / 2;
+    int cy = (control.top() + control.top() + control.height()) / 2;
+    LayoutRatios ratios;
+    if (item.move & ControlLayoutItem::kKeepHorizontal)
+        ratios.move_x = 0;
+    else if (item.move & ControlLayoutItem::kMoveWithRight)
+        ratios.move_x = 100;
+    else
+        ratios.move_x = share_x != 0 ? 100 / share_x : (dialog.width() > 0 ? cx * 100 / dialog.width() : 0);
+    if (item.move & ControlLayoutItem::kKeepVertical)
+        ratios.move_y = 0;
+    else if (item.move & ControlLayoutItem::kMoveWithBottom)
+        ratios.move_y = 100;
+    else
+        ratios.move_y = share_y != 0 ? 100 / share_y : (dialog.height() > 0 ? cy * 100 / dialog.height() : 0);
+    ratios.size_x = item.size & ControlLayoutItem::kStretchHorizontal ? 100 / std::max(share_x, 1) : 0;
+    ratios.size_y = item.size & ControlLayoutItem::kStretchVertical ? 100 / std::max(share_y, 1) : 0;
+    return ratios;
+}
+
+CSmartDialog::CSmartDialog(const char* template_name, QWidget* parent, float first, float second,
+                           unsigned save_flags)
+    : QDialog(parent), m_template(template_name ? template_name : ""), m_first(first), m_second(second),
+      m_save_flags(save_flags)
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] { OnDisplayChange(); });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { OnDisplayChange(); });
+}
+
+CSmartDialog::CSmartDialog(float first, float second, unsigned save_flags, QWidget* parent)
+    : CSmartDialog(nullptr, parent, first, second, save_flags)
+{
+}
+
+CSmartDialog::~CSmartDialog() = default;
+
+std::string CSmartDialog::Key(const char* suffix) const
+{
+    return m_template + "_" + suffix;
+}
+
+QRect CSmartDialog::WindowRect() const
+{
+    return QRect(pos(), size());
+}
+
+void CSmartDialog::MoveWindow(const QRect& rect)
+{
+    resize(rect.size());
+    move(rect.topLeft());
+}
+
+bool CSmartDialog::OnInitDialog()
+{
+    std::lock_guard lock(m_placement_lock);
+    if (m_template.empty())
+        m_template = objectName().toStdString();
+    if (m_initial_size.isEmpty())
+        m_initial_size = size();
+    {
+        std::lock_guard size_lock(m_size_lock);
+        if (m_min_track.isEmpty())
+            m_min_track = m_initial_size;
+    }
+    OnGetMinMaxInfo();
+    // The parent's client area; without a parent, the work area of the screen.
+    QWidget* parent = parentWidget();
+    QRect area = parent != nullptr ? QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size())
+                                   : Screens().WorkArea(this);
+    int w = m_initial_size.width();
+    int h = m_initial_size.height();
+    float across = std::clamp(m_second, 0.0f, 1.0f);
+    float down = std::clamp(m_first, 0.0f, 1.0f);
+    int x = area.left() + static_cast<int>(static_cast<float>(area.width() - 2 * (w / 2)) * across);
+    int y = area.top() + static_cast<int>(static_cast<float>(area.height() - 2 * (h / 2)) * down);
+    MoveWindow(QRect(x, y, w, h));
+    m_initial_position = QPoint(x, y);
+    m_initialised = true;
+    m_open = true;
+    return true;
+}
+
+void CSmartDialog::OnGetMinMaxInfo()
+{
+    std::lock_guard lock(m_size_lock);
+    if (!m_min_track.isEmpty())
+        setMinimumSize(m_min_track);
+    if (m_open.load() && m_max_track.width() > m_min_track.width() && m_max_track.height() > m_min_track.height())
+        setMaximumSize(m_max_track);
+}
+
+void CSmartDialog::SetMinTrackSize(QSize size)
+{
+    std::lock_guard lock(m_size_lock);
+    m_min_track = size;
+}
+
+void CSmartDialog::SetMaxTrackSize(QSize size)
+{
+    std::lock_guard lock(m_size_lock);
+    m_max_track = size;
+}
+
+void CSmartDialog::OnShowWindow(bool show)
+{
+    if (show)
+        RestorePlacement();
+}
+
+void CSmartDialog::RestorePlacement()
+{
+    if (m_save_flags == 0)
+        return;
+    std::lock_guard lock(m_placement_lock);
+    QRect rect = WindowRect();
+    QRect wanted = rect;
+    if (m_save_flags & kSavePosition) {
+        QPoint at = m_initial_position;
+        if (GetProfileInt(kSection, Key("POS_SAVED").c_str(), 0) != 0)
+            at = QPoint(GetProfileInt(kSection, Key("POS_X").c_str(), m_initial_position.x()),
+                        GetProfileInt(kSection, Key("POS_Y").c_str(), m_initial_position.y()));
+        wanted.moveTo(at);
+    }
+    if (m_save_flags & kSaveSize) {
+        QSize size = m_initial_size;
+        if (GetProfileInt(kSection, Key("SIZE_SAVED").c_str(), 0) != 0)
+            size = QSize(GetProfileInt(kSection, Key("SIZE_X").c_str(), m_initial_size.width()),
+                         GetProfileInt(kSection, Key("SIZE_Y").c_str(), m_initial_size.height()));
+        wanted.setSize(size);
+    }
+    if (wanted != rect) {
+        MoveWindow(wanted);
+        KeepOnMonitor(wanted);
+    }
+}
+
+// Shifts the rectangle into the work area, the left and top edges winning; a
+// resizable dialog that still reaches past it is cut, never below its minimum.
+void CSmartDialog::KeepOnMonitor(QRect rect)
+{
+    QRect area = Screens().WorkArea(this);
+    if (area.isEmpty())
+        return;
+    QRect moved = rect;
+    int area_right = area.left() + area.width();
+    int area_bottom = area.top() + area.height();
+    if (moved.left() + moved.width() > area_right)
+        moved.moveLeft(area_right - moved.width());
+    if (moved.top() + moved.height() > area_bottom)
+        moved.moveTop(area_bottom - moved.height());
+    if (moved.left() < area.left())
+        moved.moveLeft(area.left());
+    if (moved.top() < area.top())
+        moved.moveTop(area.top());
+    if (moved == rect)
+        return;
+    if (IsResizable()) {
+        QSize minimum;
+        {
+            std::lock_guard lock(m_size_lock);
+            minimum = m_min_track;
+        }
+        int right = std::max(std::min(moved.left() + moved.width(), area_right), moved.left() + minimum.width());
+        int bottom = std::max(std::min(moved.top() + moved.height(), area_bottom), moved.top() + minimum.height());
+        moved.setSize(QSize(right - moved.left(), bottom - moved.top()));
+    }
+    MoveWindow(moved);
+}
+
+void CSmartDialog::OnDisplayChange()
+{
+    if (!isVisible())
+        return;
+    std::lock_guard lock(m_placement_lock);
+    KeepOnMonitor(WindowRect());
+}
+
+void CSmartDialog::SavePlacement()
+{
+    if (m_save_flags == 0 || m_template.empty())
+        return;
+    std::lock_guard lock(m_placement_lock);
+    QRect rect = WindowRect();
+    if (m_save_flags & kSavePosition) {
+        WriteProfileInt(kSection, Key("POS_SAVED").c_str(), 1);
+        WriteProfileInt(kSection, Key("POS_X").c_str(), rect.left());
+        WriteProfileInt(kSection, Key("POS_Y").c_str(), rect.top());
+    }
+    if (m_save_flags & kSaveSize) {
+        WriteProfileInt(kSection, Key("SIZE_SAVED").c_str(), 1);
+        WriteProfileInt(kSection, Key("SIZE_X").c_str(), rect.width());
+        WriteProfileInt(kSection, Key("SIZE_Y").c_str(), rect.height());
+    }
+}
+
+void CSmartDialog::ClearPreferences()
+{
+    DeleteProfileSection(kSection);
+}
+
+void CSmartDialog::OnOK()
+{
+    if (!m_modal_run)
+        SavePlacement();
+    QDialog::accept();
+}
+
+void CSmartDialog::OnCancel()
+{
+    if (!m_modal_run)
+        SavePlacement();
+    QDialog::reject();
+}
+
+void CSmartDialog::OnClose()
+{
+    SavePlacement();
+}
+
+void CSmartDialog::OnDestroy()
+{
+    SavePlacement();
+    m_open = false;
+}
+
+// A modal run stands for a window made anew: the next showing is initialised again.
+int CSmartDialog::exec()
+{
+    m_modal_run = true;
+    int result = QDialog::exec();
+    m_modal_run = false;
+    m_initialised = false;
+    return result;
+}
+
+void CSmartDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_initialised)
+        OnInitDialog();
+    OnShowWindow(true);
+}
+
+// The window going away is where its placement is kept.
+void CSmartDialog::hideEvent(QHideEvent* event)
+{
+    if (!event->spontaneous())
+        OnDestroy();
+    QDialog::hideEvent(event);
+}
+
+void CSmartDialog::closeEvent(QCloseEvent* event)
+{
+    OnClose();
+    QDialog::closeEvent(event);
+}
+
+void CSmartDialog::SetControlLayout(const std::vector<ControlLayoutItem>& items, unsigned sharing)
+{
+    int stretch_x = 0;
+    int stretch_y = 0;
+    for (const ControlLayoutItem& item : items) {
+        stretch_x += (item.size & ControlLayoutItem::kStretchHorizontal) != 0;
+        stretch_y += (item.size & ControlLayoutItem::kStretchVertical) != 0;
+    }
+    int share_x = sharing & 1 ? stretch_x : 0;
+    int share_y = sharing & 2 ? stretch_y : 0;
+    QSize dialog = m_initial_size.isEmpty() ? size() : m_initial_size;
+    m_layout.clear();
+    for (const ControlLayoutItem& item : items) {
+        if (item.control == nullptr)
+            continue;
+        QRect initial = item.control->geometry();
+        m_layout.push_back({item.control, initial, ControlLayoutRatios(item, initial, dialog, share_x, share_y)});
+    }
+    ApplyLayout();
+}
+
+void CSmartDialog::ApplyLayout()
+{
+    if (m_layout.empty())
+        return;
+    QSize base = m_initial_size.isEmpty() ? size() : m_initial_size;
+    int grow_x = width() - base.width();
+    int grow_y = height() - base.height();
+    for (const LaidOut& item : m_layout) {
+        QRect r = item.initial;
+        item.control->setGeometry(r.left() + grow_x * item.ratios.move_x / 100,
+                                  r.top() + grow_y * item.ratios.move_y / 100,
+                                  r.width() + grow_x * item.ratios.size_x / 100,
+                                  r.height() + grow_y * item.ratios.size_y / 100);
+    }
+}
+
+void CSmartDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ApplyLayout();
+}

@@ -60,13 +60,7 @@ int DefaultMessageBox(const char* text, const char* caption, unsigned type)
 {
     std::fprintf(stderr, "%s: %s\n", OrEmpty(caption), OrEmpty(text));
     std::fflush(stderr);
-    switch (type & 0xF) {
-    case MB_YESNO:
-    case MB_YESNOCANCEL:
-        return IDYES;
-    default:
-        return IDOK;
-    }
+    return FirstButton(type);
 }
 
 std::atomic<MessageBoxHook> g_box_hook{&DefaultMessageBox};
@@ -230,6 +224,17 @@ ScopedLogPaths::~ScopedLogPaths()
     _engine_log_path = saved_[1];
     _ai_log_path = saved_[2];
     _path_log_path = saved_[3];
+}
+
+int FirstButton(unsigned type)
+{
+    switch (type & 0xF) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return IDYES;
+    default:
+        return IDOK;
+    }
 }
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)

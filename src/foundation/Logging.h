@@ -98,6 +98,9 @@ using MessageBoxHook = int (*)(const char* text, const char* caption, unsigned t
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 // Shows a box through the installed hook and returns the button that closed it.
 int ShowMessageBox(const char* text, const char* caption, unsigned type);
+// The first button of a box type: Yes for the Yes/No kinds, else OK (the answer of
+// a box nobody sees).
+int FirstButton(unsigned type);
 
 // Writes the entry and exit trace lines of a function: group 1 (ids 2011/2012) at
 // log level 1 or more, group 2 (2021/2022) at 3, group 3 (2031/2032) at 5 and group

@@ -58,17 +58,8 @@ void XCBitmap::StretchTransparent(QPainter* target, const XCRect& destination, c
 {
     if (target == nullptr || m_image.isNull() || destination.IsEmpty() || from.IsEmpty())
         return;
-    QRect overlap = from.ToQRect().intersected(m_image.rect());
-    if (overlap.isEmpty())
-        return;
-    auto scale_x = [&](int x) {
-        return destination.left + static_cast<int>(std::int64_t(x - from.left) * destination.Width() / from.Width());
-    };
-    auto scale_y = [&](int y) {
-        return destination.top + static_cast<int>(std::int64_t(y - from.top) * destination.Height() / from.Height());
-    };
-    XCRect to{scale_x(overlap.left()), scale_y(overlap.top()), scale_x(overlap.left() + overlap.width()),
-              scale_y(overlap.top() + overlap.height())};
+    QRect overlap;
+    XCRect to = StretchedOverlap(destination, from, m_image.rect(), overlap);
     if (to.IsEmpty())
         return;
     target->save();

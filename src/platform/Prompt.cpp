@@ -85,17 +85,6 @@ int BoxAnswer(int button)
 }
 } // namespace
 
-int FirstButton(unsigned type)
-{
-    switch (type & 0xF) {
-    case MB_YESNO:
-    case MB_YESNOCANCEL:
-        return IDYES;
-    default:
-        return IDOK;
-    }
-}
-
 PromptService* SetPromptService(PromptService* service)
 {
     PromptService* old = g_service.exchange(service);

@@ -85,6 +85,3 @@ class AnsweringPrompts : public PromptService
     std::deque<int> m_answers;
     std::deque<std::optional<QString>> m_names;
 };
-
-// The first button of a box type: Yes for the Yes/No kinds, else OK.
-int FirstButton(unsigned type);

@@ -225,32 +225,34 @@ void XCScroller::ScrollTo(int x, int y)
     }
 }
 
-void XCScroller::LineLeft()
+void XCScroller::LineStep(ScrollRequest request, bool horizontal)
 {
-    OnHScroll(SB_LINELEFT);
+    if (horizontal)
+        OnHScroll(request);
+    else
+        OnVScroll(request);
     if (!m_full_redraw)
         viewport()->repaint();
+}
+
+void XCScroller::LineLeft()
+{
+    LineStep(SB_LINELEFT, true);
 }
 
 void XCScroller::LineRight()
 {
-    OnHScroll(SB_LINERIGHT);
-    if (!m_full_redraw)
-        viewport()->repaint();
+    LineStep(SB_LINERIGHT, true);
 }
 
 void XCScroller::LineUp()
 {
-    OnVScroll(SB_LINEUP);
-    if (!m_full_redraw)
-        viewport()->repaint();
+    LineStep(SB_LINEUP, false);
 }
 
 void XCScroller::LineDown()
 {
-    OnVScroll(SB_LINEDOWN);
-    if (!m_full_redraw)
-        viewport()->repaint();
+    LineStep(SB_LINEDOWN, false);
 }
 
 void XCScroller::SetAutoScroll(bool on)

@@ -129,6 +129,7 @@ class XCScroller : public QAbstractScrollArea
     void SetScroll(Axis& axis, int pixels_per_unit, int maximum, int client, QScrollBar* bar);
     void ScrollAxis(Axis& axis, int position, bool horizontal);
     void OnScroll(Axis& axis, ScrollRequest request, int thumb, bool horizontal);
+    void LineStep(ScrollRequest request, bool horizontal);
     void MoveThumb(QScrollBar* bar, int position);
     void SetBarRange(QScrollBar* bar, const Axis& axis);
     void OnBarAction(QScrollBar* bar, int action, bool horizontal);

@@ -65,6 +65,21 @@ bool Prepare(QPainter* target, const XCRect& destination, const QImage* source, 
 }
 } // namespace
 
+XCRect StretchedOverlap(const XCRect& destination, const XCRect& from, const QRect& bounds, QRect& overlap)
+{
+    overlap = from.IsEmpty() ? QRect() : from.ToQRect().intersected(bounds);
+    if (overlap.isEmpty())
+        return XCRect{};
+    auto scale_x = [&](int x) {
+        return destination.left + static_cast<int>(std::int64_t(x - from.left) * destination.Width() / from.Width());
+    };
+    auto scale_y = [&](int y) {
+        return destination.top + static_cast<int>(std::int64_t(y - from.top) * destination.Height() / from.Height());
+    };
+    return XCRect{scale_x(overlap.left()), scale_y(overlap.top()), scale_x(overlap.left() + overlap.width()),
+                  scale_y(overlap.top() + overlap.height())};
+}
+
 bool XcBitBlt(QPainter* target, const XCRect& destination, const QImage* source, QPoint from, std::uint32_t rop)
 {
     if (rop == PATCOPY && target != nullptr && !destination.IsEmpty()) {
@@ -91,18 +106,8 @@ bool XcStretchBlt(QPainter* target, const XCRect& destination, const QImage* sou
     }
     if (!Prepare(target, destination, source, rop) || from.IsEmpty())
         return false;
-    QRect overlap = from.ToQRect().intersected(source->rect());
-    if (overlap.isEmpty())
-        return false;
-    // The overlap's share of the destination, in proportion.
-    auto scale_x = [&](int x) {
-        return destination.left + static_cast<int>(std::int64_t(x - from.left) * destination.Width() / from.Width());
-    };
-    auto scale_y = [&](int y) {
-        return destination.top + static_cast<int>(std::int64_t(y - from.top) * destination.Height() / from.Height());
-    };
-    XCRect to{scale_x(overlap.left()), scale_y(overlap.top()), scale_x(overlap.left() + overlap.width()),
-              scale_y(overlap.top() + overlap.height())};
+    QRect overlap;
+    XCRect to = StretchedOverlap(destination, from, source->rect(), overlap);
     if (to.IsEmpty())
         return false;
     Transfer(target, to.ToQRect(), *source, overlap, rop);

@@ -37,6 +37,11 @@ constexpr std::uint32_t SRCAND = 0x008800C6;
 constexpr std::uint32_t SRCPAINT = 0x00EE0086;
 constexpr std::uint32_t PATCOPY = 0x00F00021;
 
+// The part of a stretched transfer that lands: `overlap` is the source rectangle
+// cut to the source's bounds, the result its share of the destination (in
+// proportion, truncated). Empty when nothing lands.
+XCRect StretchedOverlap(const XCRect& destination, const XCRect& from, const QRect& bounds, QRect& overlap);
+
 // Transfers the destination rectangle's size from `source` at `from`. A source
 // rectangle reaching outside the source draws only the overlap. Without a source,
 // only PATCOPY draws. False when nothing could be drawn.

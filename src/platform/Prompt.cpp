@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
+#include <QWidget>
 
 #include <atomic>
 
@@ -70,6 +71,27 @@ QMessageBox::StandardButtons BoxButtons(unsigned type)
     }
 }
 
+// Once a dialog is shown at its final size, puts its centre on its parent window's centre.
+class CentreOnShow : public QObject
+{
+  public:
+    explicit CentreOnShow(QWidget* parent) : m_parent(parent) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget != nullptr && m_parent != nullptr) {
+            QRect placed = widget->frameGeometry();
+            placed.moveCenter(m_parent->window()->frameGeometry().center());
+            widget->move(placed.topLeft());
+        }
+        return false;
+    }
+
+  private:
+    QWidget* m_parent;
+};
+
 int BoxAnswer(int button)
 {
     switch (button) {
@@ -121,6 +143,8 @@ std::optional<QString> WidgetPrompts::FileName(const FileDialogRequest& request)
     dialog.setDefaultSuffix(request.default_suffix);
     if (!request.file_name.isEmpty())
         dialog.selectFile(request.file_name);
+    CentreOnShow centre(request.parent);
+    dialog.installEventFilter(&centre);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

@@ -2,6 +2,7 @@
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
+#include "foundation/SafeFile.h"
 
 #include <cstring>
 #include <filesystem>
@@ -228,11 +229,6 @@ bool Dib::WriteFile(const char* file_name) const
     const char* name = file_name ? file_name : "";
     logit(LOG_ENGINE, false, LOG_INFO, 1, __FILE__, __LINE__, "Dib::WriteFile", "in %s(), opening %s for writing",
           "Dib::WriteFile", name);
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        logit(LOG_ERRORS, false, LOG_ERROR, 102, __FILE__, __LINE__, "Dib::WriteFile", "%s file open error", name);
-        return false;
-    }
     if (m_block.empty())
         return false;
     std::uint32_t pixels = std::uint32_t(RowLength()) * std::uint32_t(m_height);
@@ -242,10 +238,18 @@ bool Dib::WriteFile(const char* file_name) const
     Write32(file_header + 10, table_end);
     std::vector<std::uint8_t> block = m_block;
     Write32(block.data() + 20, pixels);
-    out.write(reinterpret_cast<const char*>(file_header), sizeof file_header);
-    out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
-    out.close();
-    return static_cast<bool>(out);
+    SaveFailure failure = SaveFailure::None;
+    bool saved = SaveFileSafely(
+        name,
+        [&](std::ostream& out) {
+            out.write(reinterpret_cast<const char*>(file_header), sizeof file_header);
+            out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
+            return static_cast<bool>(out);
+        },
+        nullptr, &failure);
+    if (!saved && failure == SaveFailure::Create)
+        logit(LOG_ERRORS, false, LOG_ERROR, 102, __FILE__, __LINE__, "Dib::WriteFile", "%s file open error", name);
+    return saved;
 }
 
 QRgb Dib::GetColor(int index) const

@@ -20,6 +20,14 @@ XCBitmap::XCBitmap(const QImage& image, QRgb key)
         Prepare(image, key);
 }
 
+XCBitmap::XCBitmap(const Dib& image, const Dib& mask)
+{
+    QImage colours = image.ToImage();
+    QImage opaque = mask.ToImage();
+    if (!colours.isNull() && colours.size() == opaque.size())
+        PrepareWithMask(colours, opaque);
+}
+
 XCBitmap::XCBitmap(const XCBitmap& other, int numerator, int denominator) : m_key(other.m_key)
 {
     if (other.IsEmpty() || numerator <= 0 || denominator <= 0)
@@ -38,6 +46,18 @@ void XCBitmap::Prepare(const QImage& image, QRgb key)
         QRgb* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
         for (int x = 0; x < m_image.width(); ++x)
             line[x] = (line[x] | 0xFF000000u) == (m_key | 0xFF000000u) ? 0u : (line[x] | 0xFF000000u);
+    }
+}
+
+void XCBitmap::PrepareWithMask(const QImage& image, const QImage& mask)
+{
+    m_key = qRgb(255, 255, 255);
+    m_image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < m_image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        const QRgb* masks = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < m_image.width(); ++x)
+            line[x] = (masks[x] & 0xFFFFFFu) == 0xFFFFFFu ? 0u : (line[x] | 0xFF000000u);
     }
 }
 

@@ -20,6 +20,9 @@ class XCBitmap
     explicit XCBitmap(const QImage& image);
     XCBitmap(const Dib& dib, QRgb key);
     XCBitmap(const QImage& image, QRgb key);
+    // The mask from a second picture of the same size: its white pixels are
+    // transparent, all others opaque.
+    XCBitmap(const Dib& image, const Dib& mask);
     // A copy scaled by numerator / denominator (sizes truncated), pixel for pixel.
     XCBitmap(const XCBitmap& other, int numerator, int denominator);
 
@@ -42,6 +45,7 @@ class XCBitmap
 
   private:
     void Prepare(const QImage& image, QRgb key);
+    void PrepareWithMask(const QImage& image, const QImage& mask);
 
     QImage m_image;
     QRgb m_key = qRgb(0, 0, 0);

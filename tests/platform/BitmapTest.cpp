@@ -61,6 +61,24 @@ TEST(XCBitmap, KeyPixelsLeaveTheTargetAndTheRestIsCopiedExactly)
     }
 }
 
+TEST(XCBitmap, MaskFromASecondPicture)
+{
+    QImage colours = Sheet({{qRgb(9, 9, 9), qRgb(255, 255, 255)}, {kMagenta, qRgb(1, 2, 3)}});
+    QImage mask = Sheet({{qRgb(255, 255, 255), kBlack}, {kBlack, qRgb(255, 255, 255)}});
+    XCBitmap bitmap{Dib(colours), Dib(mask)};
+    QImage target = Target(2, 2);
+    QImage before = target;
+    {
+        QPainter painter(&target);
+        bitmap.DrawTransparent(&painter, XCRect{0, 0, 2, 2}, QPoint(0, 0));
+    }
+    EXPECT_EQ(target.pixel(0, 0), before.pixel(0, 0));
+    EXPECT_EQ(target.pixel(1, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(target.pixel(0, 1), kMagenta);
+    EXPECT_EQ(target.pixel(1, 1), before.pixel(1, 1));
+    EXPECT_TRUE(XCBitmap(Dib(colours), Dib(QImage(3, 3, QImage::Format_RGB32))).IsEmpty()); // sizes differ
+}
+
 TEST(XCBitmap, SourcePartlyOutsideDrawsTheOverlap)
 {
     QImage sheet = Sheet({{kMagenta, qRgb(1, 1, 1)}, {qRgb(2, 2, 2), qRgb(3, 3, 3)}});

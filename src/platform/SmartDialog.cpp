@@ -67,11 +67,16 @@ void CSmartDialog::MoveWindow(const QRect& rect)
     move(rect.topLeft());
 }
 
+void CSmartDialog::OnCreate()
+{
+    std::string name = objectName().toStdString();
+    if (!name.empty() && name != m_template)
+        m_template = name;
+}
+
 bool CSmartDialog::OnInitDialog()
 {
     std::lock_guard lock(m_placement_lock);
-    if (m_template.empty())
-        m_template = objectName().toStdString();
     if (m_initial_size.isEmpty())
         m_initial_size = size();
     {
@@ -255,8 +260,10 @@ void CSmartDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!m_initialised)
+    if (!m_initialised) {
+        OnCreate();
         OnInitDialog();
+    }
     OnShowWindow(true);
 }
 

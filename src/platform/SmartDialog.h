@@ -59,10 +59,14 @@ class CSmartDialog : public QDialog
 
     // `first` is the vertical fraction, `second` the horizontal one.
     CSmartDialog(const char* template_name, QWidget* parent, float first, float second, unsigned save_flags);
-    // The template name is given later (SetTemplateName) or taken from the object name.
+    // The template name is given later (SetTemplateName) or taken from the object
+    // name when the window is made.
     CSmartDialog(float first, float second, unsigned save_flags, QWidget* parent = nullptr);
     ~CSmartDialog() override;
 
+    // The window is made: a dialog whose object name differs from the template name
+    // it was given takes the object name.
+    virtual void OnCreate();
     // Places the dialog when its window is made; derived dialogs call it first.
     virtual bool OnInitDialog();
     virtual void OnOK();

@@ -133,6 +133,17 @@ std::vector<std::string> OptionRegistry::Names()
     return names;
 }
 
+const std::map<int, int>& RuleTextIds()
+{
+    static const std::map<int, int> ids = [] {
+        std::map<int, int> table;
+        for (int i = 0; i <= 27; ++i)
+            table[1 << i] = 1701 + i;
+        return table;
+    }();
+    return ids;
+}
+
 const std::vector<SettingDefault>& SettingDefaults()
 {
     static const std::vector<SettingDefault> table = {

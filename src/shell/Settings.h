@@ -34,6 +34,10 @@ enum HexInfoPosition : int { HEXINFO_LEFT = 0, HEXINFO_RIGHT = 1, HEXINFO_TOP = 
 // when disrupted (20) and gun ammunition per cannon (21).
 constexpr int kForcedRules = 0x3C8000;
 
+// The string-table id of the text that explains each optional rule: bit 1 << i
+// (i from 0 to 27) has text 1701 + i.
+const std::map<int, int>& RuleTextIds();
+
 // One persistent integer setting.
 class SerializedOptionBase
 {

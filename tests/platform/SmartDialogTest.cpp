@@ -188,3 +188,18 @@ TEST_F(SmartDialogTest, ControlsFollowTheGrowth)
     EXPECT_EQ(list->geometry(), QRect(10 + 100 * 35 / 100, 10 + 80 * 35 / 100, 220, 130));
     EXPECT_EQ(dialog.button->geometry(), QRect(240, 150, 50, 20));
 }
+
+TEST_F(SmartDialogTest, TemplateNameFromTheObjectName)
+{
+    {
+        CSmartDialog dialog(0.5f, 0.5f, CSmartDialog::kSavePosition, &parent_);
+        dialog.setObjectName("IDD_NAMED");
+        dialog.resize(100, 50);
+        dialog.show();
+        dialog.move(70, 80);
+        dialog.hide();
+        EXPECT_EQ(dialog.TemplateName(), "IDD_NAMED");
+    }
+    EXPECT_EQ(Stored("IDD_NAMED_POS_X"), 70);
+    EXPECT_EQ(Stored("IDD_NAMED_POS_Y"), 80);
+}

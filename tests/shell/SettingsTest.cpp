@@ -81,6 +81,9 @@ TEST_F(SettingsTest, EveryKeyWithItsTypeAndDefault)
         EXPECT_STREQ(option->TypeName(), ExpectedType(e.key, e.type)) << e.key;
     }
     EXPECT_NE(OptionRegistry::Find<ToolBarTypeValue>("toolbartype"), nullptr);
+    EXPECT_EQ(RuleTextIds().size(), 28u);
+    EXPECT_EQ(RuleTextIds().at(0x100), 1709);    // phase play
+    EXPECT_EQ(RuleTextIds().at(0x400000), 1723); // separate melee phase
     EXPECT_EQ(OptionRegistry::Find<int>("toolbartype"), nullptr);
 }
 

@@ -154,9 +154,12 @@ bool Units::ReadHeader(std::istream& in)
         return Refuse("weather index unreadable");
     if (version >= kAltArtVersion && !(in >> alt_art))
         return Refuse("unit art flag unreadable");
+    // The order type picks one of the five kinds of order the computer opponent
+    // plans by. The weather index is kept as it stands: every weather look-up
+    // answers "no such record" for an index outside the table.
     if (!IsRange(orders[0], kOrderDefendExtreme, kOrderAttackExtreme) ||
-        !IsRange(orders[1], kOrderDefendExtreme, kOrderAttackExtreme) || weather < 0)
-        return Refuse("order type or weather index out of range");
+        !IsRange(orders[1], kOrderDefendExtreme, kOrderAttackExtreme))
+        return Refuse("order type out of range");
 
     int32_t ammo[2];
     if (!(in >> ammo[0] >> ammo[1]))

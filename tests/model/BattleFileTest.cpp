@@ -335,6 +335,7 @@ TEST_F(BattleFileTest, ValuesWithoutARuleAgainstThemAreKept)
         const char* why;
     };
     const Case cases[] = {
+        {7, "1 3 1 25 117439700 -1 1", "1 3 1 25 117439700 -1 1", "a negative weather index"},
         {8, "-5 200", "-5 200", "negative ammunition"},
         {12, "100 50 30 0 2 1 1 0 0 1 10 -20", "100 50 30 0 2 1 1 0 0 1 10 -20", "a negative loss"},
         {29, "6 1 1 200", "6 1 1 -56", "a cost byte of 200 is the signed byte -56"},

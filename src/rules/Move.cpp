@@ -1112,18 +1112,24 @@ bool Move::CheckFormation(int x, int y, const int* positions, int n)
     return true;
 }
 
+int32_t Move::ScaledMovement(int32_t movement, int to, int from)
+{
+    if (from < 1) {
+        // A checked parameter data file never holds such an allowance.
+        logit(LOG_ERRORS, false, LOG_ERROR, 0, __FILE__, __LINE__, "Move::ScaledMovement",
+              "in %s(), movement allowance %d below 1 taken as 1", "Move::ScaledMovement", from);
+        from = 1;
+    }
+    return static_cast<int32_t>(static_cast<int64_t>(movement) * to / from);
+}
+
 void Move::ScaleMovementUsed(Counter& counter) const
 {
     const bool mounted = counter.HasFlags(kColumn);
-    const int to = mounted ? _pdata.InfantryAllowance() : _pdata.CavalryAllowance();
-    int from = mounted ? _pdata.CavalryAllowance() : _pdata.InfantryAllowance();
-    if (from < 1) {
-        // A checked parameter data file never holds such an allowance.
-        logit(LOG_ERRORS, false, LOG_ERROR, 0, __FILE__, __LINE__, "Move::ScaleMovementUsed",
-              "in %s(), movement allowance %d below 1 taken as 1", "Move::ScaleMovementUsed", from);
-        from = 1;
-    }
-    counter.movement = static_cast<int32_t>(static_cast<int64_t>(counter.movement) * to / from);
+    const int infantry = _pdata.InfantryAllowance();
+    const int cavalry = _pdata.CavalryAllowance();
+    counter.movement = mounted ? ScaledMovement(counter.movement, infantry, cavalry)
+                               : ScaledMovement(counter.movement, cavalry, infantry);
 }
 
 void Move::PayFormation(int x, int y, const int* positions, int n)

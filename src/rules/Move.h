@@ -141,6 +141,8 @@ class Move : public Fatigue, public micropather::Graph
     // Movement used rescaled to the allowance a leader or cavalry unit is about
     // to use when it mounts or dismounts.
     void ScaleMovementUsed(Counter& counter) const;
+    // movement x to / from; an allowance `from` below 1 counts as 1 and is logged.
+    static int32_t ScaledMovement(int32_t movement, int to, int from);
     void ClearArrivalArea(int x, int y, int radius, List<HexCoor>& hexes);
 
     // Drops the positions that no longer name a counter of the hex.

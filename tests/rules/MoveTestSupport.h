@@ -5,6 +5,8 @@
 #include "rules/Retreat.h"
 
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,9 @@ class MoveBoard
 {
   public:
     MoveBoard() : MoveBoard(PlayData()) {}
-    explicit MoveBoard(const PlayData& data)
+    explicit MoveBoard(const PlayData& data, int width = 8, int height = 8)
     {
-        ob = engine.Build(8, 8);
+        ob = engine.Build(width, height);
         data.ReadInto(engine.GetPdata());
         engine.SetOptions(kDefaultRules);
     }

@@ -252,9 +252,9 @@ TEST(Retreats, TiesAreBrokenByTheClockSeededChooser)
     EXPECT_EQ(picked.size(), 2u);
     SetClockSeedForTesting(std::nullopt);
 
-    // A better score wins whatever the draw: friends near the lower hex.
-    MoveBoard board;
-    board.Put(3, 7, board.ob.foot2);
+    // A better score wins whatever the draw: friends within 7 of the lower hex only.
+    MoveBoard board(PlayData(), 16, 16);
+    board.Put(3, 12, board.ob.foot2);
     DirectionSet two;
     two.Add(Direction::Up);
     two.Add(Direction::Down);

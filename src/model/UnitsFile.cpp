@@ -202,7 +202,8 @@ bool Units::ReadNames(std::istream& in)
         ReportMissing(_oob_file);
         SetReadError();
     }
-    if (!GameFileExists(_pdata_file)) {
+    // A battle may name no parameter data file: it keeps the data it has.
+    if (_pdata_file.Length() > 0 && !GameFileExists(_pdata_file)) {
         ReportMissing(_pdata_file);
         return Refuse("parameter data file missing");
     }

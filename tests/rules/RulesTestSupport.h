@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -134,23 +135,27 @@ class PlayData
 // ---- The test engine ----
 
 // What the engine's virtual operations answer in a test, and every call made.
+// An answer the test leaves unset falls through to the layer's own, so the seam
+// sits as well on layers that already answer some of them.
 struct SeamState {
-    // Unset answers fall through to the layer's own.
     std::function<bool(int, int)> occupied;
-    int aiMode[2] = {0, 0};
-    bool fow[2] = {false, false};
-    bool enemyFow[2] = {false, false};
+    std::optional<int> aiMode[2];
+    std::optional<int> aiStackLimit;
+    std::optional<int> aiColumnStackLimit;
+    std::optional<int> aiStackRange;
+    std::function<bool(int, int, int, int)> canSee;
+    std::optional<bool> fow[2];
+    std::function<void(int, int, int, int)> spotFrom;
     std::function<int(int, int, int, int)> nearestVisible;
     std::function<int(int, int)> enemyDistance;
-    int enemyDistanceLimit = 0;
-    int aiStackLimit = 100;
-    int aiColumnStackLimit = 100;
-    int aiStackRange = 0;
+    std::optional<int> enemyDistanceLimit;
+    std::optional<bool> enemyFow[2];
     std::function<int(int, int, int, int)> pathCost;
 
-    std::vector<std::string> calls;
+    // Every call of a virtual operation, as "Name(arg,arg,...)".
+    mutable std::vector<std::string> calls;
 
-    template <class... Args> void Record(const char* name, Args... args)
+    template <class... Args> void Record(const char* name, Args... args) const
     {
         std::ostringstream text;
         text << name << "(";
@@ -159,6 +164,7 @@ struct SeamState {
         text << ")";
         calls.push_back(text.str());
     }
+    // How many recorded calls begin with the text.
     int Calls(const std::string& prefix) const
     {
         int n = 0;
@@ -166,6 +172,7 @@ struct SeamState {
             n += call.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }
+    static bool SeamSide(int side) { return side == 0 || side == 1; }
 };
 
 // The path cost only exists from the movement layer on.
@@ -192,7 +199,7 @@ template <class Layer> class TestEngine : public PathSeam<Layer>
     using SeamState::Record;
 
     // A map of the given size with fresh grids, trails and the small order of
-    // battle; the side to move is 0 in its Movement Phase, turn 1 of 10.
+    // battle; the side to move is 0 in its Movement Phase at noon, turn 1 of 10.
     SmallOB Build(int width, int height)
     {
         SmallOB ob = SetUpSmallBattle(*this, width, height);
@@ -207,15 +214,44 @@ template <class Layer> class TestEngine : public PathSeam<Layer>
 
     bool IsHexOccupied(int c, int r) const override
     {
-        const_cast<TestEngine*>(this)->Record("IsHexOccupied", c, r);
+        Record("IsHexOccupied", c, r);
         return this->occupied ? this->occupied(c, r) : Layer::IsHexOccupied(c, r);
     }
-    int AIMode(int side) const override { return side == 0 || side == 1 ? this->aiMode[side] : 0; }
-    int AIStackLimit() const override { return this->aiStackLimit; }
-    int AIColumnStackLimit() const override { return this->aiColumnStackLimit; }
-    int AIStackRange() const override { return this->aiStackRange; }
-    bool IsFOW(int side) const override { return side == 0 || side == 1 ? this->fow[side] : false; }
-    void SpotFrom(int c, int r, int side, int range) override { Record("SpotFrom", c, r, side, range); }
+    int AIMode(int side) const override
+    {
+        Record("AIMode", side);
+        return this->SeamSide(side) && this->aiMode[side] ? *this->aiMode[side] : Layer::AIMode(side);
+    }
+    int AIStackLimit() const override
+    {
+        return this->aiStackLimit ? *this->aiStackLimit : Layer::AIStackLimit();
+    }
+    int AIColumnStackLimit() const override
+    {
+        return this->aiColumnStackLimit ? *this->aiColumnStackLimit : Layer::AIColumnStackLimit();
+    }
+    int AIStackRange() const override
+    {
+        return this->aiStackRange ? *this->aiStackRange : Layer::AIStackRange();
+    }
+    bool CanSee(int c1, int r1, int c2, int r2) override
+    {
+        Record("CanSee", c1, r1, c2, r2);
+        return this->canSee ? this->canSee(c1, r1, c2, r2) : Layer::CanSee(c1, r1, c2, r2);
+    }
+    bool IsFOW(int side) const override
+    {
+        Record("IsFOW", side);
+        return this->SeamSide(side) && this->fow[side] ? *this->fow[side] : Layer::IsFOW(side);
+    }
+    void SpotFrom(int c, int r, int side, int range) override
+    {
+        Record("SpotFrom", c, r, side, range);
+        if (this->spotFrom)
+            this->spotFrom(c, r, side, range);
+        else
+            Layer::SpotFrom(c, r, side, range);
+    }
     int NearestVisible(int c, int r, int side, int range) override
     {
         Record("NearestVisible", c, r, side, range);
@@ -224,10 +260,18 @@ template <class Layer> class TestEngine : public PathSeam<Layer>
     }
     int EnemyDistance(int c, int r) const override
     {
+        Record("EnemyDistance", c, r);
         return this->enemyDistance ? this->enemyDistance(c, r) : Layer::EnemyDistance(c, r);
     }
-    int EnemyDistanceLimit() const override { return this->enemyDistanceLimit; }
-    bool IsEnemyFOW(int side) const override { return side == 0 || side == 1 ? this->enemyFow[side] : false; }
+    int EnemyDistanceLimit() const override
+    {
+        return this->enemyDistanceLimit ? *this->enemyDistanceLimit : Layer::EnemyDistanceLimit();
+    }
+    bool IsEnemyFOW(int side) const override
+    {
+        Record("IsEnemyFOW", side);
+        return this->SeamSide(side) && this->enemyFow[side] ? *this->enemyFow[side] : Layer::IsEnemyFOW(side);
+    }
 };
 
 // ---- Maps drawn as text ----

@@ -10,39 +10,24 @@
 namespace
 {
 
-int32_t TypeOf(const Counter& counter)
-{
-    return counter.item ? counter.item->Type() : -1;
-}
-
-int32_t KindOf(const Counter& counter)
-{
-    return counter.item ? counter.item->Kind() : -1;
-}
-
-int32_t SideOf(const Counter& counter)
-{
-    return counter.item ? counter.item->Side() : -1;
-}
-
 bool IsLeader(const Counter& counter)
 {
-    return TypeOf(counter) == kLeaderItem;
+    return CounterType(counter) == kLeaderItem;
 }
 
 bool IsUnit(const Counter& counter)
 {
-    return TypeOf(counter) == kUnitItem;
+    return CounterType(counter) == kUnitItem;
 }
 
 bool IsGunboat(const Counter& counter)
 {
-    return TypeOf(counter) == kGunboatItem;
+    return CounterType(counter) == kGunboatItem;
 }
 
 bool IsWagon(const Counter& counter)
 {
-    return TypeOf(counter) == kSupplyItem;
+    return CounterType(counter) == kSupplyItem;
 }
 
 bool IsGun(const Counter& counter)
@@ -296,7 +281,7 @@ bool Count::HasCombatUnit(int x, int y) const
 bool Count::HasOtherSideUnit(int x, int y) const
 {
     for (const Counter& counter : Stack(x, y))
-        if (SideOf(counter) != SideToMove())
+        if (CounterSide(counter) != SideToMove())
             return true;
     return false;
 }
@@ -304,7 +289,7 @@ bool Count::HasOtherSideUnit(int x, int y) const
 bool Count::HasGuns(int x, int y, int side, bool anyState) const
 {
     for (const Counter& counter : Stack(x, y))
-        if (IsGun(counter) && SideOf(counter) == side && (anyState || !counter.HasFlags(kColumn)))
+        if (IsGun(counter) && CounterSide(counter) == side && (anyState || !counter.HasFlags(kColumn)))
             return true;
     return false;
 }
@@ -323,7 +308,7 @@ bool Count::HasEnemy(int x, int y, int side) const
         return false;
     const int enemy = OtherSide(side);
     for (const Counter& counter : Stack(x, y))
-        if (SideOf(counter) == enemy)
+        if (CounterSide(counter) == enemy)
             return true;
     return false;
 }
@@ -331,7 +316,7 @@ bool Count::HasEnemy(int x, int y, int side) const
 bool Count::HasFriendly(int x, int y, int side) const
 {
     for (const Counter& counter : Stack(x, y))
-        if (SideOf(counter) == side)
+        if (CounterSide(counter) == side)
             return true;
     return false;
 }
@@ -454,9 +439,9 @@ int32_t Count::InfantryStrength(int x, int y) const
 {
     int32_t strength = 0;
     for (const Counter& counter : Stack(x, y)) {
-        if (KindOf(counter) == kInfantry)
+        if (CounterKind(counter) == kInfantry)
             strength += counter.strength;
-        else if (KindOf(counter) == kCavalry && !counter.HasFlags(kColumn))
+        else if (CounterKind(counter) == kCavalry && !counter.HasFlags(kColumn))
             strength += counter.strength * 3 / 4;
     }
     return strength;
@@ -485,7 +470,7 @@ int Count::ForeignCounters(int x, int y) const
     const int holder = TopUnitSide(x, y);
     int foreign = 0;
     for (const Counter& counter : Stack(x, y))
-        if (!IsLeader(counter) && SideOf(counter) != holder)
+        if (!IsLeader(counter) && CounterSide(counter) != holder)
             ++foreign;
     return foreign;
 }
@@ -510,19 +495,19 @@ int32_t Count::EffectiveStrength(const Counter& counter)
 
 bool Count::IsColumn(const Counter& counter)
 {
-    return !counter.HasFlags(kRouted) && KindOf(counter) == kInfantry && counter.HasFlags(kColumn);
+    return !counter.HasFlags(kRouted) && CounterKind(counter) == kInfantry && counter.HasFlags(kColumn);
 }
 
 bool Count::IsInLine(const Counter& counter)
 {
-    const int32_t kind = KindOf(counter);
+    const int32_t kind = CounterKind(counter);
     return !counter.HasFlags(kRouted) && (kind == kInfantry || kind == kCavalry) &&
            !counter.HasFlags(kColumn);
 }
 
 bool Count::IsMountedCavalry(const Counter& counter)
 {
-    return KindOf(counter) == kCavalry && counter.HasFlags(kColumn);
+    return CounterKind(counter) == kCavalry && counter.HasFlags(kColumn);
 }
 
 bool Count::CanFireIndirect(const Item* item)
@@ -548,7 +533,7 @@ int Count::MovementAllowance(const Counter& counter) const
 
 int32_t Count::OpportunityFireWeight(const Counter& counter) const
 {
-    const int side = SideOf(counter);
+    const int side = CounterSide(counter);
     if (AIMode(side) == 0)
         return 1;
     if (IsUnit(counter) && IsGun(counter))
@@ -578,7 +563,7 @@ int32_t Count::FiringGuns(int side) const
     for (int c = 0; c < Width(); ++c) {
         for (int r = 0; r < Height(); ++r) {
             for (const Counter& counter : Stack(c, r)) {
-                if (SideOf(counter) != side || !IsGun(counter) ||
+                if (CounterSide(counter) != side || !IsGun(counter) ||
                     counter.HasFlags(kSpiked | kColumn | kUncrewed))
                     continue;
                 if (computer && MaxRange(counter.item->Weapon()) < EnemyDistance(c, r))

@@ -119,3 +119,19 @@ class Counter
     const Item* LeaderOrganization() const;
     void ApplyReadFixes();
 };
+
+// The counter's item type, unit kind and side; -1 for a counter without an item.
+inline int32_t CounterType(const Counter& counter)
+{
+    return counter.item ? counter.item->Type() : -1;
+}
+
+inline int32_t CounterKind(const Counter& counter)
+{
+    return counter.item ? counter.item->Kind() : -1;
+}
+
+inline int32_t CounterSide(const Counter& counter)
+{
+    return counter.item ? counter.item->Side() : -1;
+}

@@ -12,11 +12,6 @@ constexpr int kTiredPoints = 300;
 constexpr int kExhaustedPoints = 600;
 constexpr double kGunboatPointsPerFactor = 1000.0;
 
-int32_t TypeOf(const Counter& counter)
-{
-    return counter.item ? counter.item->Type() : -1;
-}
-
 } // namespace
 
 Fatigue::Fatigue()
@@ -46,7 +41,7 @@ void Fatigue::AddFatigue(Counter& counter, int amount, bool markCap)
         else if (markCap)
             counter.SetFlags(kMoraleCheck);
     }
-    if (TypeOf(counter) != kGunboatItem)
+    if (CounterType(counter) != kGunboatItem)
         return;
     // A gunboat's points are its damage: half its threshold damages it, three
     // quarters cripple it.
@@ -71,7 +66,7 @@ int Fatigue::RandomFatigue(int base)
 
 void Fatigue::ApplyFatigue(Counter& counter, int amount, bool loss)
 {
-    const int32_t type = TypeOf(counter);
+    const int32_t type = CounterType(counter);
     if (type != kUnitItem && type != kGunboatItem)
         return;
     AddFatigue(counter, amount, true);
@@ -104,7 +99,7 @@ void Fatigue::LossFatigue(Counter& counter, int amount)
 void Fatigue::NightMoveFatigue(Counter& counter)
 {
     TraceScope trace(4, "Fatigue::NightMoveFatigue");
-    if (TypeOf(counter) != kUnitItem)
+    if (CounterType(counter) != kUnitItem)
         return;
     const bool active = counter.HasFlags(kActive);
     const bool night = IsNight();

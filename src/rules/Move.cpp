@@ -18,36 +18,21 @@ constexpr const char* kGunArmName = "Artillery";
 
 const int kRoadKinds[] = {HexsideTrail, HexsideRoad, HexsidePike, HexsideRail};
 
-int32_t TypeOf(const Counter& counter)
-{
-    return counter.item ? counter.item->Type() : -1;
-}
-
-int32_t KindOf(const Counter& counter)
-{
-    return counter.item ? counter.item->Kind() : -1;
-}
-
-int32_t SideOf(const Counter& counter)
-{
-    return counter.item ? counter.item->Side() : -1;
-}
-
 bool IsLeader(const Counter& counter)
 {
-    return TypeOf(counter) == kLeaderItem;
+    return CounterType(counter) == kLeaderItem;
 }
 
 // A combat unit of guns or horse-drawn guns; gunboats are not counted.
 bool IsGunUnit(const Counter& counter)
 {
-    return TypeOf(counter) == kUnitItem && counter.item->IsGun();
+    return CounterType(counter) == kUnitItem && counter.item->IsGun();
 }
 
 bool IsInfantryOrCavalry(const Counter& counter)
 {
-    const int32_t kind = KindOf(counter);
-    return TypeOf(counter) == kUnitItem && (kind == kInfantry || kind == kCavalry);
+    const int32_t kind = CounterKind(counter);
+    return CounterType(counter) == kUnitItem && (kind == kInfantry || kind == kCavalry);
 }
 
 TextString GunText(const char* state, const char* rest)
@@ -131,9 +116,7 @@ const Counter* Move::SelectedCounter(int x, int y, const int* positions, int i) 
 TextString Move::MoveUnits(int x1, int y1, int x2, int y2, int* positions, int& n, TextString& report)
 {
     TraceScope trace(1, "Move::MoveUnits");
-    if (MoveUnitsI(x1, y1, x2, y2, positions, n, &report))
-        return TextString();
-    return _refusal;
+    return Answer(MoveUnitsI(x1, y1, x2, y2, positions, n, &report));
 }
 
 bool Move::MoveUnitsI(int x1, int y1, int x2, int y2, int* positions, int& n, TextString* report)
@@ -237,14 +220,14 @@ bool Move::CheckUnitSteps(int x1, int y1, Direction d, const int* positions, int
         if (counter->movement != 0 && counter->movement + cost > MovementAllowance(*counter))
             return Refuse("Movement allowance exceeded");
         if (counter->HasFlags(kRouted)) {
-            const int side = SideOf(*counter);
+            const int side = CounterSide(*counter);
             const int d1 = NearestVisible(x1, y1, OtherSide(side), kRoutThreatRange);
             const int d2 = NearestVisible(to.column, to.row, OtherSide(side), kRoutThreatRange);
             const int d3 = NearestCombatUnit(to.column, to.row, side, kRoutThreatRange, x1, y1);
             if (d2 != 0 && d2 < kRoutThreatRange && d2 <= d1 && (d2 == 1 || d2 <= d3))
                 return Refuse("Routed units can only increase distance to nearby enemies");
         }
-        if (TypeOf(*counter) == kSupplyItem && HasSupply(to.column, to.row, 1))
+        if (CounterType(*counter) == kSupplyItem && HasSupply(to.column, to.row, 1))
             return Refuse("Cannot move supply unit into hex with another supply unit");
     }
     return true;
@@ -292,7 +275,7 @@ bool Move::WaterMove(int x1, int y1, int x2, int y2, int* positions, int n)
         return Refuse("Movement exceeds maximum gunboat stacking limitation");
     for (int i = 0; i < n; ++i) {
         const Counter* boat = SelectedCounter(x1, y1, positions, i);
-        if (!boat || TypeOf(*boat) != kGunboatItem)
+        if (!boat || CounterType(*boat) != kGunboatItem)
             continue;
         if (boat->movement >= MovementAllowance(*boat))
             return Refuse("Movement allowance exceeded");
@@ -301,7 +284,7 @@ bool Move::WaterMove(int x1, int y1, int x2, int y2, int* positions, int n)
     }
     for (int i = 0; i < n; ++i) {
         Counter* boat = SelectedCounter(x1, y1, positions, i);
-        if (boat && TypeOf(*boat) == kGunboatItem)
+        if (boat && CounterType(*boat) == kGunboatItem)
             boat->AddMovement(1);
     }
     MarkMove(x1, y1, x2, y2);
@@ -336,11 +319,11 @@ int Move::StepCost(const Counter& counter, int x, int y, Direction d, int nonLea
     if (embarked && neighbour && Terrain(n.column, n.row) == TerrainWater)
         return MovementAllowance(counter) / 4;
     const bool mounted = counter.HasFlags(kColumn);
-    switch (TypeOf(counter)) {
+    switch (CounterType(counter)) {
     case kLeaderItem:
         return mounted ? CavalryStepCost(x, y, d, nonLeaders) : ColumnStepCost(x, y, d, nonLeaders);
     case kUnitItem:
-        switch (KindOf(counter)) {
+        switch (CounterKind(counter)) {
         case kInfantry:
             return mounted ? ColumnStepCost(x, y, d, nonLeaders) : LineStepCost(counter, x, y, d);
         case kGuns:
@@ -455,7 +438,7 @@ int Move::FeatureCost(int x1, int y1, int x2, int y2, Direction d, int mover, in
 void Move::PayMovement(Counter& counter, int x, int y, int cost)
 {
     TraceScope trace(4, "Move::PayMovement");
-    if (InSkirmisherScreen(x, y, SideOf(counter)))
+    if (InSkirmisherScreen(x, y, CounterSide(counter)))
         cost += _pdata.SkirmisherCost();
     counter.AddMovement(cost);
     NightMoveFatigue(counter);
@@ -476,7 +459,7 @@ void Move::PayStep(int x1, int y1, Direction d, const int* positions, int n)
         if (!counter)
             continue;
         PayMovement(*counter, to.column, to.row, StepCost(*counter, x1, y1, d, nonLeaders, embarked));
-        if (TypeOf(*counter) == kGunboatItem)
+        if (CounterType(*counter) == kGunboatItem)
             continue;
         if (IsGunUnit(*counter) && !counter->HasFlags(kColumn)) {
             counter->SetFlags(kMovedUnlimbered);
@@ -494,7 +477,7 @@ int Move::CounterStepCost(const Counter& counter, int x1, int y1, int x2, int y2
     if (!d.IsValid() || !OnMap(x2, y2) || Terrain(x2, y2) == TerrainBlocked)
         return 0;
     const bool water = Terrain(x1, y1) == TerrainWater || Terrain(x2, y2) == TerrainWater;
-    if (TypeOf(counter) == kGunboatItem)
+    if (CounterType(counter) == kGunboatItem)
         return Terrain(x1, y1) == TerrainWater && Terrain(x2, y2) == TerrainWater ? 1 : 0;
     if (!water || embarked) {
         if (HexsideObstacle(x1, y1, x2, y2, d))
@@ -535,7 +518,7 @@ int Move::StackedPathStepCost(const Counter& counter, int x1, int y1, int x2, in
         return 0;
     if (AIMode(side) != 0) {
         const int e = EnemyDistance(x2, y2);
-        if (TypeOf(counter) == kUnitItem && KindOf(counter) == kInfantry && e <= AIStackRange()) {
+        if (CounterType(counter) == kUnitItem && CounterKind(counter) == kInfantry && e <= AIStackRange()) {
             const int32_t infantry = InfantryStrength(x2, y2);
             const int64_t limit =
                 static_cast<int64_t>(_pdata.MaxStacking()) * (columnLimit ? AIColumnStackLimit() : AIStackLimit()) / 100;
@@ -571,7 +554,7 @@ int Move::BridgeWeight(const Counter& counter) const
 {
     if (IsLeader(counter))
         return InfantryBridgeWeight();
-    switch (TypeOf(counter) == kUnitItem ? KindOf(counter) : -1) {
+    switch (CounterType(counter) == kUnitItem ? CounterKind(counter) : -1) {
     case kInfantry:
         return InfantryBridgeWeight();
     case kCavalry:
@@ -580,7 +563,7 @@ int Move::BridgeWeight(const Counter& counter) const
     case kHorseGuns:
         return GunBridgeWeight();
     default:
-        return TypeOf(counter) == kSupplyItem ? GunBridgeWeight() : 1;
+        return CounterType(counter) == kSupplyItem ? GunBridgeWeight() : 1;
     }
 }
 
@@ -665,8 +648,8 @@ void Move::TrimSelection(int x, int y, const int* positions, int& n) const
         const Counter* counter = SelectedCounter(x, y, positions, i);
         if (!counter || IsLeader(*counter))
             continue;
-        const int64_t withIt = men + (TypeOf(*counter) == kUnitItem ? counter->strength : 0);
-        const bool wagon = TypeOf(*counter) == kSupplyItem;
+        const int64_t withIt = men + (CounterType(*counter) == kUnitItem ? counter->strength : 0);
+        const bool wagon = CounterType(*counter) == kSupplyItem;
         if (withIt > _pdata.MaxStacking() || nonLeaders + 1 > _pdata.MaxCounters() || (wagon && wagons > 0)) {
             n = i;
             return;
@@ -679,7 +662,7 @@ void Move::TrimSelection(int x, int y, const int* positions, int& n) const
 
 bool Move::MoveDisrupts(const Counter& counter, int x1, int y1, int x2, int y2, int nonLeaders) const
 {
-    if (TypeOf(counter) != kUnitItem || counter.HasFlags(kRouted))
+    if (CounterType(counter) != kUnitItem || counter.HasFlags(kRouted))
         return false;
     const int flags = _pdata.TerrainFlags(Terrain(x2, y2));
     const bool column = counter.HasFlags(kColumn);
@@ -763,7 +746,7 @@ void Move::TakeHex(int x, int y, TextString* report)
                 *report += counter.Name();
             LeaderLost(counter, x, y, kLeaderCaptured);
         } else if (IsGunUnit(counter)) {
-            const int owner = SideOf(counter);
+            const int owner = CounterSide(counter);
             const int32_t share = GunAmmo(owner) * (HasRule(kRuleAmmoPerGun) ? counter.strength : 1);
             UseAmmo(owner, share);
             if (captureGuns) {
@@ -800,7 +783,7 @@ void Move::AddGunAmmunition(const List<Counter>& counters)
     for (const Counter& counter : counters) {
         if (!IsGunUnit(counter))
             continue;
-        const int side = SideOf(counter);
+        const int side = CounterSide(counter);
         const int32_t amount = _pdata.GunResupply(side) * (HasRule(kRuleAmmoPerGun) ? counter.strength : 1);
         SetAmmo(side, Ammo(side) + amount);
     }
@@ -820,7 +803,7 @@ const Counter* Move::HighestKindCounter(int x, int y) const
 {
     const Counter* best = nullptr;
     for (const Counter& counter : Stack(x, y))
-        if (!best || TypeOf(counter) > TypeOf(*best))
+        if (!best || CounterType(counter) > CounterType(*best))
             best = &counter;
     return best;
 }
@@ -830,7 +813,7 @@ const Counter* Move::HighestKindCounter(int x, int y, const int* positions, int 
     const Counter* best = nullptr;
     for (int i = 0; i < n; ++i) {
         const Counter* counter = SelectedCounter(x, y, positions, i);
-        if (counter && (!best || TypeOf(*counter) > TypeOf(*best)))
+        if (counter && (!best || CounterType(*counter) > CounterType(*best)))
             best = counter;
     }
     return best;
@@ -841,9 +824,9 @@ const Counter* Move::HighestKindCounter(int x, int y, const int* positions, int 
 int Move::ArmCost(const Counter& counter, int (Pdata::*cost)(int) const) const
 {
     int base = 0;
-    switch (TypeOf(counter)) {
+    switch (CounterType(counter)) {
     case kUnitItem:
-        switch (KindOf(counter)) {
+        switch (CounterKind(counter)) {
         case kInfantry:
             base = (_pdata.*cost)(kInfantryArm);
             break;
@@ -881,7 +864,28 @@ int Move::AboutFaceCost(const Counter& counter) const
 
 int Move::FormationCost(const Counter& counter) const
 {
-    return TypeOf(counter) == kUnitItem ? ArmCost(counter, &Pdata::FormationCost) : 0;
+    return CounterType(counter) == kUnitItem ? ArmCost(counter, &Pdata::FormationCost) : 0;
+}
+
+bool Move::HasNotFought(const Counter& counter)
+{
+    if (counter.HasFlags(kFired))
+        return Refuse("Unit that has fired cannot move");
+    if (counter.HasFlags(kMeleed))
+        return Refuse("Unit that has meleed cannot move");
+    return true;
+}
+
+void Move::ToggleSelected(int x, int y, const int* positions, int n, uint32_t bits)
+{
+    for (int i = 0; i < n; ++i)
+        if (Counter* counter = SelectedCounter(x, y, positions, i))
+            counter->flags ^= bits;
+}
+
+TextString Move::Answer(bool done) const
+{
+    return done ? TextString() : _refusal;
 }
 
 bool Move::CheckCommon(int x, int y, int n, const char* none, const char* phase, const char* side)
@@ -910,7 +914,7 @@ bool Move::CheckFacingChange(int x, int y, const int* positions, int n, int cost
         const Counter* counter = SelectedCounter(x, y, positions, i);
         if (!counter)
             continue;
-        if (counter->HasFlags(kUncrewed) && SideOf(*counter) == holder)
+        if (counter->HasFlags(kUncrewed) && CounterSide(*counter) == holder)
             return Refuse(GunText("Uncrewed", "cannot change facing"));
         if (turn && counter->HasFlags(kUncrewed) && counter->HasFlags(kOverrun))
             return Refuse(GunText("Overrun", "cannot change facing"));
@@ -920,16 +924,14 @@ bool Move::CheckFacingChange(int x, int y, const int* positions, int n, int cost
             return Refuse("Units repairing bridges cannot change facing");
         if (counter->HasFlags(kEmplaced))
             return Refuse("Emplaced units cannot turn or move");
-        const int32_t type = TypeOf(*counter);
+        const int32_t type = CounterType(*counter);
         if (type == kUnitItem || type == kGunboatItem) {
             const int cost = costTimes * (aboutFace ? AboutFaceCost(*counter) : FacingCost(*counter));
             if (counter->movement + cost > MovementAllowance(*counter))
                 return Refuse("Movement allowance exceeded");
         }
-        if (counter->HasFlags(kFired))
-            return Refuse("Unit that has fired cannot move");
-        if (counter->HasFlags(kMeleed))
-            return Refuse("Unit that has meleed cannot move");
+        if (!HasNotFought(*counter))
+            return false;
     }
     return true;
 }
@@ -971,7 +973,7 @@ bool Move::TurnI(int x, int y, const int* positions, int n, Turning turning)
         return false;
     for (int i = 0; i < n; ++i) {
         Counter* counter = SelectedCounter(x, y, positions, i);
-        if (counter && (TypeOf(*counter) == kUnitItem || TypeOf(*counter) == kGunboatItem))
+        if (counter && (CounterType(*counter) == kUnitItem || CounterType(*counter) == kGunboatItem))
             PayFacing(*counter, x, y);
     }
     if (turning == Turning::Clockwise)
@@ -992,7 +994,7 @@ bool Move::TurnTwiceI(int x, int y, const int* positions, int n, Turning turning
         Counter* counter = SelectedCounter(x, y, positions, i);
         if (!counter)
             continue;
-        const int32_t type = TypeOf(*counter);
+        const int32_t type = CounterType(*counter);
         if (type == kUnitItem || type == kGunboatItem)
             PayMovement(*counter, x, y, 2 * FacingCost(*counter));
         else if (type != kLeaderItem)
@@ -1012,7 +1014,7 @@ bool Move::TurnTwiceI(int x, int y, const int* positions, int n, Turning turning
 TextString Move::TurnClockwise(int x, int y, const int* positions, int n)
 {
     TraceScope trace(1, "Move::TurnClockwise");
-    return TurnClockwiseI(x, y, positions, n) ? TextString() : _refusal;
+    return Answer(TurnClockwiseI(x, y, positions, n));
 }
 
 bool Move::TurnClockwiseI(int x, int y, const int* positions, int n)
@@ -1024,7 +1026,7 @@ bool Move::TurnClockwiseI(int x, int y, const int* positions, int n)
 TextString Move::TurnCounterclockwise(int x, int y, const int* positions, int n)
 {
     TraceScope trace(1, "Move::TurnCounterclockwise");
-    return TurnCounterclockwiseI(x, y, positions, n) ? TextString() : _refusal;
+    return Answer(TurnCounterclockwiseI(x, y, positions, n));
 }
 
 bool Move::TurnCounterclockwiseI(int x, int y, const int* positions, int n)
@@ -1048,7 +1050,7 @@ bool Move::TurnCounterclockwiseTwiceI(int x, int y, const int* positions, int n)
 TextString Move::AboutFace(int x, int y, const int* positions, int n)
 {
     TraceScope trace(1, "Move::AboutFace");
-    return AboutFaceI(x, y, positions, n) ? TextString() : _refusal;
+    return Answer(AboutFaceI(x, y, positions, n));
 }
 
 bool Move::AboutFaceI(int x, int y, const int* positions, int n)
@@ -1059,7 +1061,7 @@ bool Move::AboutFaceI(int x, int y, const int* positions, int n)
         return false;
     for (int i = 0; i < n; ++i) {
         Counter* counter = SelectedCounter(x, y, positions, i);
-        if (counter && (TypeOf(*counter) == kUnitItem || TypeOf(*counter) == kGunboatItem))
+        if (counter && (CounterType(*counter) == kUnitItem || CounterType(*counter) == kGunboatItem))
             PayAboutFace(*counter, x, y);
     }
     Units::AboutFace(x, y, positions, n);
@@ -1078,12 +1080,12 @@ bool Move::CheckFormation(int x, int y, const int* positions, int n)
         const Counter* counter = SelectedCounter(x, y, positions, i);
         if (!counter)
             continue;
-        const int32_t type = TypeOf(*counter);
+        const int32_t type = CounterType(*counter);
         if (counter->HasFlags(kRouted))
             return Refuse("Cannot change formation of routed unit");
         if (counter->HasFlags(kUncrewed))
             return Refuse(GunText("Uncrewed", "cannot change formation"));
-        if (HasRule(kRuleManualDefensiveFire) && type == kUnitItem && KindOf(*counter) == kInfantry &&
+        if (HasRule(kRuleManualDefensiveFire) && type == kUnitItem && CounterKind(*counter) == kInfantry &&
             counter->movement != 0)
             return Refuse("Infantry can only change formation at beginning of move");
         if (type == kSupplyItem)
@@ -1104,10 +1106,8 @@ bool Move::CheckFormation(int x, int y, const int* positions, int n)
         if (type == kUnitItem && counter->movement != 0 &&
             counter->movement + FormationCost(*counter) > MovementAllowance(*counter))
             return Refuse("Movement allowance exceeded");
-        if (counter->HasFlags(kFired))
-            return Refuse("Unit that has fired cannot move");
-        if (counter->HasFlags(kMeleed))
-            return Refuse("Unit that has meleed cannot move");
+        if (!HasNotFought(*counter))
+            return false;
     }
     return true;
 }
@@ -1139,9 +1139,9 @@ void Move::PayFormation(int x, int y, const int* positions, int n)
         if (!counter)
             continue;
         const int cost = FormationCost(*counter);
-        if (IsLeader(*counter) || (TypeOf(*counter) == kUnitItem && KindOf(*counter) == kCavalry))
+        if (IsLeader(*counter) || (CounterType(*counter) == kUnitItem && CounterKind(*counter) == kCavalry))
             ScaleMovementUsed(*counter);
-        if (TypeOf(*counter) == kUnitItem)
+        if (CounterType(*counter) == kUnitItem)
             PayMovement(*counter, x, y, cost);
     }
 }
@@ -1149,7 +1149,7 @@ void Move::PayFormation(int x, int y, const int* positions, int n)
 TextString Move::ChangeFormation(int x, int y, const int* positions, int n)
 {
     TraceScope trace(1, "Move::ChangeFormation");
-    return ChangeFormationI(x, y, positions, n) ? TextString() : _refusal;
+    return Answer(ChangeFormationI(x, y, positions, n));
 }
 
 bool Move::ChangeFormationI(int x, int y, const int* positions, int n)
@@ -1197,10 +1197,8 @@ bool Move::CheckEntrench(int x, int y, const int* positions, int n)
             if (_pdata.TrenchConstruction() == 0)
                 return Refuse("Trenches cannot be constructed in this scenario");
         }
-        if (counter->HasFlags(kFired))
-            return Refuse("Unit that has fired cannot move");
-        if (counter->HasFlags(kMeleed))
-            return Refuse("Unit that has meleed cannot move");
+        if (!HasNotFought(*counter))
+            return false;
     }
     return true;
 }
@@ -1208,7 +1206,7 @@ bool Move::CheckEntrench(int x, int y, const int* positions, int n)
 TextString Move::Entrench(int x, int y, const int* positions, int n)
 {
     TraceScope trace(1, "Move::Entrench");
-    return EntrenchI(x, y, positions, n) ? TextString() : _refusal;
+    return Answer(EntrenchI(x, y, positions, n));
 }
 
 bool Move::EntrenchI(int x, int y, const int* positions, int n)
@@ -1216,9 +1214,7 @@ bool Move::EntrenchI(int x, int y, const int* positions, int n)
     TraceScope trace(2, "Move::EntrenchI");
     if (!CheckEntrench(x, y, positions, n))
         return false;
-    for (int i = 0; i < n; ++i)
-        if (Counter* counter = SelectedCounter(x, y, positions, i))
-            counter->flags ^= kWorks;
+    ToggleSelected(x, y, positions, n, kWorks);
     return true;
 }
 
@@ -1248,10 +1244,8 @@ bool Move::CheckRepairBridge(int x, int y, const int* positions, int n)
             (bridge.direction != counter->facing && bridge.direction != counter->facing.Opposite()) ||
             bridge.value >= _pdata.BridgeMaximum())
             return Refuse("No repairable bridge exists in direction unit is facing");
-        if (counter->HasFlags(kFired))
-            return Refuse("Unit that has fired cannot move");
-        if (counter->HasFlags(kMeleed))
-            return Refuse("Unit that has meleed cannot move");
+        if (!HasNotFought(*counter))
+            return false;
     }
     return true;
 }
@@ -1259,7 +1253,7 @@ bool Move::CheckRepairBridge(int x, int y, const int* positions, int n)
 TextString Move::RepairBridge(int x, int y, const int* positions, int n)
 {
     TraceScope trace(1, "Move::RepairBridge");
-    return RepairBridgeI(x, y, positions, n) ? TextString() : _refusal;
+    return Answer(RepairBridgeI(x, y, positions, n));
 }
 
 bool Move::RepairBridgeI(int x, int y, const int* positions, int n)
@@ -1267,16 +1261,14 @@ bool Move::RepairBridgeI(int x, int y, const int* positions, int n)
     TraceScope trace(2, "Move::RepairBridgeI");
     if (!CheckRepairBridge(x, y, positions, n))
         return false;
-    for (int i = 0; i < n; ++i)
-        if (Counter* counter = SelectedCounter(x, y, positions, i))
-            counter->flags ^= kRepairing;
+    ToggleSelected(x, y, positions, n, kRepairing);
     return true;
 }
 
 TextString Move::Skirmishers(int x, int y, const int* positions, int n)
 {
     TraceScope trace(1, "Move::Skirmishers");
-    return SkirmishersI(x, y, positions, n) ? TextString() : _refusal;
+    return Answer(SkirmishersI(x, y, positions, n));
 }
 
 bool Move::SkirmishersI(int x, int y, const int* positions, int n)
@@ -1323,14 +1315,14 @@ TextString Move::RecrewBattery(int x, int y, const int* positions, int n)
     if (!CheckCommon(x, y, n, "No units have been selected to recrew battery",
                      "Cannot recrew battery unless in Movement Phase", "Cannot recrew battery from other side"))
         return _refusal;
-    return RecrewBatteryI(x, y, positions, n) ? TextString() : _refusal;
+    return Answer(RecrewBatteryI(x, y, positions, n));
 }
 
 bool Move::CheckRecrew(const Counter& donor, const Counter& battery)
 {
     if (donor.strength <= static_cast<int64_t>(_pdata.StrengthPoint()) * battery.strength)
         return Refuse("Unit does not have enough men to recrew battery");
-    if (KindOf(battery) == kHorseGuns && KindOf(donor) != kCavalry)
+    if (CounterKind(battery) == kHorseGuns && CounterKind(donor) != kCavalry)
         return Refuse(TextString("Horse ") + kGunArmName + " can only be recrewed by cavalry");
     if (battery.movement != 0)
         return Refuse("Battery that has moved cannot recrew");
@@ -1362,7 +1354,7 @@ bool Move::RecrewBatteryI(int x, int y, const int* positions, int n)
         return Refuse("No units have been selected to recrew battery");
     if (!battery->HasFlags(kUncrewed))
         return Refuse("Selected battery is not uncrewed");
-    if (SideOf(*battery) != TopUnitSide(x, y))
+    if (CounterSide(*battery) != TopUnitSide(x, y))
         return Refuse(TextString("Cannot recrew ") + kGunArmName + " of other side");
     if (!CheckRecrew(*donor, *battery))
         return false;
@@ -1382,7 +1374,7 @@ TextString Move::SpikeBattery(int x, int y, const int* positions, int n)
     if (!CheckCommon(x, y, n, "No units have been selected to spike", "Cannot spike battery unless in Movement Phase",
                      "Cannot spike battery from other side"))
         return _refusal;
-    return SpikeBatteryI(x, y, positions, n) ? TextString() : _refusal;
+    return Answer(SpikeBatteryI(x, y, positions, n));
 }
 
 bool Move::SpikeBatteryI(int x, int y, const int* positions, int n)
@@ -1406,7 +1398,7 @@ bool Move::SpikeBatteryI(int x, int y, const int* positions, int n)
 TextString Move::RemoveFromMap(int x, int y, const int* positions, int n)
 {
     TraceScope trace(1, "Move::RemoveFromMap");
-    return RemoveFromMapI(x, y, positions, n) ? TextString() : _refusal;
+    return Answer(RemoveFromMapI(x, y, positions, n));
 }
 
 bool Move::RemoveFromMapI(int x, int y, const int* positions, int n)
@@ -1494,7 +1486,7 @@ void Move::ClearArrivalArea(int x, int y, int radius, List<HexCoor>& hexes)
             if (HexDistance(x, y, c, r) >= radius)
                 continue;
             for (Counter& counter : Stack(c, r))
-                if (TypeOf(counter) == kUnitItem)
+                if (CounterType(counter) == kUnitItem)
                     counter.Rout();
             hexes.Add(HexCoor(c, r));
         }
@@ -1504,7 +1496,7 @@ void Move::ClearArrivalArea(int x, int y, int radius, List<HexCoor>& hexes)
 TextString Move::PlaceReinforcement(const Reinforce& group, List<HexCoor>& hexes)
 {
     TraceScope trace(1, "Move::PlaceReinforcement");
-    return PlaceReinforcementI(group, hexes) ? TextString() : _refusal;
+    return Answer(PlaceReinforcementI(group, hexes));
 }
 
 bool Move::PlaceReinforcementI(const Reinforce& group, List<HexCoor>& hexes)

@@ -168,6 +168,11 @@ class Move : public Fatigue, public micropather::Graph
     bool TurnTwiceI(int x, int y, const int* positions, int n, Turning turning);
     bool CheckFacingChange(int x, int y, const int* positions, int n, int costTimes, bool aboutFace);
     bool CheckCommon(int x, int y, int n, const char* none, const char* phase, const char* side);
+    // Refuses a counter that has fired or meleed this turn.
+    bool HasNotFought(const Counter& counter);
+    void ToggleSelected(int x, int y, const int* positions, int n, uint32_t bits);
+    // The command form's answer: empty when done, else the refusal.
+    TextString Answer(bool done) const;
     void TakeHex(int x, int y, TextString* report);
     int ArmCost(const Counter& counter, int (Pdata::*cost)(int) const) const;
 

@@ -12,14 +12,9 @@ namespace
 constexpr int kRetreatRange = 7;
 constexpr int32_t kScorePerGun = 25;
 
-int32_t TypeOf(const Counter& counter)
-{
-    return counter.item ? counter.item->Type() : -1;
-}
-
 bool IsGunUnit(const Counter& counter)
 {
-    return TypeOf(counter) == kUnitItem && counter.item->IsGun();
+    return CounterType(counter) == kUnitItem && counter.item->IsGun();
 }
 
 void AddName(TextString& names, const Counter& counter)
@@ -95,7 +90,7 @@ HexCoor Retreat::RetreatHex(int x, int y, const int* indices, int count, bool by
         }
         const Counter* first = nullptr;
         for (const Counter& counter : Stack(x, y))
-            if (!first && TypeOf(counter) == kUnitItem)
+            if (!first && CounterType(counter) == kUnitItem)
                 first = &counter;
         const Item* organization = first ? first->CommandOrganization() : nullptr;
         if (open && organization) {
@@ -140,7 +135,7 @@ HexCoor Retreat::RetreatHex(int x, int y, const int* indices, int count, bool by
     DirectionSet rear;
     for (int i = 0; i < count; ++i) {
         const ListNode<Counter>* node = indices[i] >= 1 ? Stack(x, y).GetAt(indices[i]) : nullptr;
-        if (!node || TypeOf(node->data) != kUnitItem)
+        if (!node || CounterType(node->data) != kUnitItem)
             continue;
         const Counter& unit = node->data;
         const Direction back = unit.HasFlags(kRouted) ? unit.facing : unit.facing.Opposite();
@@ -174,7 +169,7 @@ int32_t Retreat::NeighbourScore(int x, int y, int side) const
             if (HexDistance(x, y, c, r) > kRetreatRange)
                 continue;
             for (const Counter& counter : Stack(c, r)) {
-                if (TypeOf(counter) != kUnitItem)
+                if (CounterType(counter) != kUnitItem)
                     continue;
                 const int32_t strength = counter.item->IsGun() ? counter.strength * kScorePerGun : counter.strength;
                 score += counter.item->Side() == side ? strength : -strength;
@@ -211,7 +206,7 @@ HexCoor Retreat::ChooseRetreatHex(int x, int y, int side, DirectionSet direction
 const Item* Retreat::HexFormation(int x, int y, int mode) const
 {
     for (const Counter& counter : Stack(x, y)) {
-        const int32_t type = TypeOf(counter);
+        const int32_t type = CounterType(counter);
         if (mode < 0 && type != kSupplyItem && counter.item)
             return counter.CommandOrganization();
         if (mode == 0 && type == kUnitItem)
@@ -274,7 +269,7 @@ void Retreat::EliminateMember(int x, int y, int* indices, int& count, int i, Tex
             const int side = counter.item->Side();
             UseAmmo(side, GunAmmo(side) * (HasRule(kRuleAmmoPerGun) ? counter.strength : 1));
         }
-        if (TypeOf(counter) == kLeaderItem)
+        if (CounterType(counter) == kLeaderItem)
             LeaderLost(counter, x, y, kLeaderCaptured);
         Eliminate(x, y, &position, 1);
     }
@@ -288,7 +283,7 @@ bool Retreat::ShedOneMan(int x, int y, int* indices, int& count, RandomChooser& 
     int chosen = -1;
     for (int i = 0; i < count; ++i) {
         const ListNode<Counter>* node = indices[i] >= 1 ? Stack(x, y).GetAt(indices[i]) : nullptr;
-        if (node && TypeOf(node->data) == kUnitItem && chooser.TakeEqual())
+        if (node && CounterType(node->data) == kUnitItem && chooser.TakeEqual())
             chosen = i;
     }
     if (chosen < 0)
@@ -342,7 +337,7 @@ TextString Retreat::RetreatUnits(HexCoor& hex, int* indices, int& count, int ste
                     break;
                 bool unitsLeft = false;
                 for (int i = 0; i < count && !unitsLeft; ++i)
-                    unitsLeft = TypeOf(Stack(x, y).GetAt(indices[i])->data) == kUnitItem;
+                    unitsLeft = CounterType(Stack(x, y).GetAt(indices[i])->data) == kUnitItem;
                 if (unitsLeft)
                     ++menLost;
                 next = RetreatHex(x, y, indices, count, false);

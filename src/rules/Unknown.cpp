@@ -11,11 +11,6 @@ constexpr int32_t kZocStrength = 10;
 constexpr int32_t kCavalryScreenStrength = 50;
 constexpr int kRevealRange = 6;
 
-int32_t SideOf(const Counter& counter)
-{
-    return counter.item ? counter.item->Side() : -1;
-}
-
 } // namespace
 
 Unknown::Unknown()
@@ -91,7 +86,7 @@ bool Unknown::IsScreening(const Counter& counter) const
 
 bool Unknown::EnemyInFront(const Counter& counter, int x, int y) const
 {
-    const int enemy = OtherSide(SideOf(counter));
+    const int enemy = OtherSide(CounterSide(counter));
     const Direction front[3] = {counter.facing, counter.facing.Clockwise(), counter.facing.Counterclockwise()};
     for (Direction d : front) {
         HexCoor n;
@@ -146,7 +141,7 @@ bool Unknown::InSkirmisherScreen(int x, int y, int side) const
     bool screened = false;
     WithinTwo(x, y, [&](int c, int r) {
         for (const Counter& counter : Stack(c, r))
-            if (SideOf(counter) == enemy && CounterScreensHex(x, y, counter, c, r))
+            if (CounterSide(counter) == enemy && CounterScreensHex(x, y, counter, c, r))
                 return screened = true;
         return false;
     });

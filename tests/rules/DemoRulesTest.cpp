@@ -92,6 +92,24 @@ class DemoRules : public BattleTest
         return moves;
     }
 
+    // Phases of every command, fire fatigue, retreats and leader replacement;
+    // returns how many moves were carried out.
+    static int PlayPhases(Retreat& battle, int phases)
+    {
+        int moves = 0;
+        for (int phase = 0; phase < phases; ++phase) {
+            moves += PlayPhase(battle);
+            BeatTheOtherSide(battle);
+            TextString report;
+            List<HexCoor> hexes;
+            battle.ReplaceLeaders(report, hexes, -1);
+            battle.ClearOld();
+            if (!battle.Next(battle.GetPdata().FirstSide(), 60))
+                break;
+        }
+        return moves;
+    }
+
     // Fire fatigue on every unit of the side not moving, and a retreat of every
     // one of its stacks.
     static void BeatTheOtherSide(Retreat& battle)
@@ -119,16 +137,7 @@ TEST_F(DemoRules, WithoutParameterDataNothingMovesOrTiresAndNothingBreaks)
     Retreat battle;
     ASSERT_TRUE(Start(battle, false));
     EXPECT_EQ(battle.GetPdata().MaxStacking(), 0);
-    for (int phase = 0; phase < 8; ++phase) {
-        EXPECT_EQ(PlayPhase(battle), 0);
-        BeatTheOtherSide(battle);
-        TextString report;
-        List<HexCoor> hexes;
-        battle.ReplaceLeaders(report, hexes, -1);
-        battle.ClearOld();
-        if (!battle.Next(battle.GetPdata().FirstSide(), 60))
-            break;
-    }
+    EXPECT_EQ(PlayPhases(battle, 8), 0);
     for (int c = 0; c < battle.Width(); ++c) {
         for (int r = 0; r < battle.Height(); ++r) {
             for (const Counter& counter : battle.Stack(c, r)) {
@@ -145,18 +154,7 @@ TEST_F(DemoRules, WithItsParameterDataTheSidesMoveTurnAndFallBack)
 {
     Retreat battle;
     ASSERT_TRUE(Start(battle, true));
-    int moves = 0;
-    for (int phase = 0; phase < 8; ++phase) {
-        moves += PlayPhase(battle);
-        BeatTheOtherSide(battle);
-        TextString report;
-        List<HexCoor> hexes;
-        battle.ReplaceLeaders(report, hexes, -1);
-        battle.ClearOld();
-        if (!battle.Next(battle.GetPdata().FirstSide(), 60))
-            break;
-    }
-    EXPECT_GT(moves, 20);
+    EXPECT_GT(PlayPhases(battle, 8), 20);
     // What was played still makes a battle that reads back.
     Retreat again;
     std::istringstream in(Written(battle));

@@ -217,23 +217,18 @@ TEST(Commands, TurningAStackWithALeaderAndAWagon)
     board.Put(3, 4, board.ob.wagon);
     std::vector<int> all = Positions(3);
     EXPECT_EQ(std::string(e.TurnClockwise(3, 4, all.data(), 3).Text()), "");
-    std::vector<int> movement, facing;
-    for (const Counter& counter : e.Stack(3, 4)) {
-        movement.push_back(counter.movement);
-        facing.push_back(static_cast<int>(counter.facing.Value()));
-    }
-    EXPECT_EQ(movement, (std::vector<int>{1, 0, 0}));
-    EXPECT_EQ(facing, (std::vector<int>{Direction::UpRight, Direction::UpRight, Direction::UpRight}));
+    // Movement spent and facing of each counter from the top.
+    const auto state = [&] {
+        std::vector<std::pair<int, int>> counters;
+        for (const Counter& counter : e.Stack(3, 4))
+            counters.emplace_back(counter.movement, static_cast<int>(counter.facing.Value()));
+        return counters;
+    };
+    using States = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(state(), (States{{1, Direction::UpRight}, {0, Direction::UpRight}, {0, Direction::UpRight}}));
 
     EXPECT_TRUE(e.TurnCounterclockwiseTwiceI(3, 4, all.data(), 3));
-    movement.clear();
-    facing.clear();
-    for (const Counter& counter : e.Stack(3, 4)) {
-        movement.push_back(counter.movement);
-        facing.push_back(static_cast<int>(counter.facing.Value()));
-    }
-    EXPECT_EQ(movement, (std::vector<int>{3, 0, 0}));
-    EXPECT_EQ(facing, (std::vector<int>{Direction::UpLeft, Direction::UpLeft, Direction::UpRight}));
+    EXPECT_EQ(state(), (States{{3, Direction::UpLeft}, {0, Direction::UpLeft}, {0, Direction::UpRight}}));
 }
 
 TEST(Commands, DismountingRescalesTheMovementSpent)

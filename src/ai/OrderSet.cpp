@@ -19,41 +19,42 @@ void OrderSet::AddOrder(const Order& order, int side)
         m_orders[side].Add(order);
 }
 
-void OrderSet::RemoveOrders(const Item* organization, int side)
+int OrderSet::TakeOutOldOrders(const Order& order)
 {
+    const int side = SideOf(order.organization);
+    if (side < 0)
+        return side;
     List<Order>& orders = m_orders[side];
     ListIterator<Order> it(orders);
     while (ListNode<Order>* node = it.Next())
-        if (node->data.organization == organization)
+        if (node->data.organization == order.organization)
             orders.Delete(node);
+    return side;
 }
 
 bool OrderSet::SetOrder(const Order& order)
 {
-    const int side = SideOf(order.organization);
+    const int side = TakeOutOldOrders(order);
     if (side < 0)
         return false;
-    RemoveOrders(order.organization, side);
     m_orders[side].Add(order);
     return true;
 }
 
 bool OrderSet::SetOrderFirst(const Order& order)
 {
-    const int side = SideOf(order.organization);
+    const int side = TakeOutOldOrders(order);
     if (side < 0)
         return false;
-    RemoveOrders(order.organization, side);
     m_orders[side].Prepend(order);
     return true;
 }
 
 bool OrderSet::SetOrderByLevel(const Order& order)
 {
-    const int side = SideOf(order.organization);
+    const int side = TakeOutOldOrders(order);
     if (side < 0)
         return false;
-    RemoveOrders(order.organization, side);
     const int32_t level = order.organization->Type();
     List<Order> rebuilt;
     bool placed = false;

@@ -90,8 +90,9 @@ class OrderSet
   private:
     // The side of an order's organisation; -1 without one.
     static int SideOf(const Item* item);
-    // Takes every order of the organisation out of its side's list.
-    void RemoveOrders(const Item* organization, int side);
+    // Takes every order of the order's organisation out of its side's list and
+    // gives that side; -1, and nothing taken, without an organisation.
+    int TakeOutOldOrders(const Order& order);
 
     List<Assess> m_assessments;
     List<Order> m_orders[2];

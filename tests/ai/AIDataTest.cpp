@@ -1,10 +1,10 @@
 #include "ai/AIData.h"
+#include "../model/BattleTestSupport.h"
+#include "../model/OBTestSupport.h"
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,26 +16,6 @@
 namespace
 {
 
-std::vector<std::string>& Boxes()
-{
-    static std::vector<std::string> boxes;
-    return boxes;
-}
-
-int RecordBox(const char* text, const char*, unsigned)
-{
-    Boxes().push_back(text);
-    return IDOK;
-}
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<int32_t> Values(const AIData& data)
 {
     std::vector<int32_t> values;
@@ -46,28 +26,15 @@ std::vector<int32_t> Values(const AIData& data)
 
 const std::vector<int32_t> kDefaultValues(std::begin(AIData::kDefaults), std::end(AIData::kDefaults));
 
-// A folder for parameter files and logs, message boxes recorded.
-class AIDataFile : public ::testing::Test
+// Logs in a temporary folder, where the parameter files are written too;
+// message boxes recorded.
+class AIDataFile : public BattleTest
 {
   protected:
     void SetUp() override
     {
-        root_ = std::filesystem::temp_directory_path() / ("kdx_aidata_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(root_ / "Logs");
-        logs_.emplace(root_.string());
-        hook_ = SetMessageBoxHook(&RecordBox);
-        unattended_ = _unattended_test;
-        _unattended_test = false;
-        Boxes().clear();
-    }
-
-    void TearDown() override
-    {
-        SetMessageBoxHook(hook_);
-        _unattended_test = unattended_;
-        logs_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        BattleTest::SetUp();
+        root_ = std::filesystem::path(_error_log_path).parent_path();
     }
 
     std::string Write(const std::string& text)
@@ -77,15 +44,10 @@ class AIDataFile : public ::testing::Test
         return path.string();
     }
 
-    std::string ErrorLog() const { return ReadAll(root_ / "Logs" / "error.log"); }
-    std::string EngineLog() const { return ReadAll(root_ / "Logs" / "engine.log"); }
+    static std::string ErrorLog() { return ReadWholeFile(_error_log_path); }
+    static std::string EngineLog() { return ReadWholeFile(_engine_log_path); }
 
     std::filesystem::path root_;
-
-  private:
-    std::optional<ScopedLogPaths> logs_;
-    MessageBoxHook hook_ = nullptr;
-    bool unattended_ = false;
 };
 
 TEST_F(AIDataFile, AMissingFileKeepsTheDefaultsWithAWarning)
@@ -99,7 +61,7 @@ TEST_F(AIDataFile, AMissingFileKeepsTheDefaultsWithAWarning)
     EXPECT_NE(log.find("[WARNING ID 100]"), std::string::npos) << log;
     EXPECT_NE(log.find(path + " not found"), std::string::npos) << log;
     EXPECT_EQ(ErrorLog(), "");
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(RecordedBoxes().empty());
 }
 
 TEST_F(AIDataFile, NumbersAreTakenInFileOrderAndAShortFileKeepsTheRestAtDefaults)
@@ -119,7 +81,7 @@ TEST_F(AIDataFile, NumbersAreTakenInFileOrderAndAShortFileKeepsTheRestAtDefaults
                                                  106, 108, 109, 110, 111, 112,
                                                  113, 114, 115, 116, 117, 118,
                                                  119, 120}));
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(RecordedBoxes().empty());
     EXPECT_EQ(ErrorLog(), "");
 
     // Reading again starts from the defaults.
@@ -140,14 +102,14 @@ TEST_F(AIDataFile, AWordAmongTheNumbersAppliesNothingAndNamesItsLine)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
-        Boxes().clear();
+        RecordedBoxes().clear();
         const std::string path = Write(test.text);
         AIData data(path);
         EXPECT_EQ(Values(data), kDefaultValues);
-        ASSERT_EQ(Boxes().size(), 1u);
+        ASSERT_EQ(RecordedBoxes().size(), 1u);
         const std::string message = path + " file data error, at or before line " + std::to_string(test.line);
-        EXPECT_NE(Boxes()[0].find(message), std::string::npos) << Boxes()[0];
-        EXPECT_NE(Boxes()[0].find("[ERROR ID 1000]"), std::string::npos) << Boxes()[0];
+        EXPECT_NE(RecordedBoxes()[0].find(message), std::string::npos) << RecordedBoxes()[0];
+        EXPECT_NE(RecordedBoxes()[0].find("[ERROR ID 1000]"), std::string::npos) << RecordedBoxes()[0];
         EXPECT_NE(ErrorLog().find(message), std::string::npos);
     }
 }
@@ -160,9 +122,9 @@ TEST_F(AIDataFile, AFileThatCannotBeOpenedKeepsTheDefaultsWithAnError)
     data.SetParameter(3, 99);
     EXPECT_EQ(data.Read(path), AIData::Outcome::kOpenError);
     EXPECT_EQ(Values(data), kDefaultValues);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_NE(Boxes()[0].find("[ERROR ID 102]"), std::string::npos) << Boxes()[0];
-    EXPECT_NE(Boxes()[0].find(path + " file open error"), std::string::npos) << Boxes()[0];
+    ASSERT_EQ(RecordedBoxes().size(), 1u);
+    EXPECT_NE(RecordedBoxes()[0].find("[ERROR ID 102]"), std::string::npos) << RecordedBoxes()[0];
+    EXPECT_NE(RecordedBoxes()[0].find(path + " file open error"), std::string::npos) << RecordedBoxes()[0];
     EXPECT_NE(ErrorLog().find(path + " file open error"), std::string::npos);
 }
 
@@ -177,7 +139,7 @@ TEST_F(AIDataFile, TheShippedFileHoldsTheDefaults)
     EXPECT_EQ(Values(data), kDefaultValues);
     EXPECT_EQ(data.Read(path), AIData::Outcome::kRead);
     EXPECT_EQ(EngineLog(), "");
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(RecordedBoxes().empty());
 }
 
 } // namespace

@@ -80,7 +80,8 @@ AIData::Outcome AIData::Read(const std::string& path)
             break;
         if (!ParseInteger(word, read[kFileOrder[position]])) {
             logit(LOG_ERRORS, true, LOG_ERROR, kIdDataError, __FILE__, __LINE__, "AIData::AIData",
-                  "%s file data error, at or before line %d", path.c_str(), counting.ReportLine());
+                  "%s file data error, at or before line %lld", path.c_str(),
+                  static_cast<long long>(counting.ReportLine()));
             return Outcome::kDataError;
         }
     }

@@ -729,7 +729,9 @@ void Move::OverrunHex(int x, int y)
 // position again.
 void Move::TakeHex(int x, int y, TextString* report)
 {
-    const int capturer = SideToMove();
+    // The side taking the hex: the mover, or a retreating or routed group of
+    // the side not moving.
+    const int capturer = OtherSide(TopUnitSide(x, y));
     const bool captureGuns = HasRule(kRuleGunCapture);
     int names = 0;
     int32_t guns = 0;

@@ -221,6 +221,29 @@ TEST(Retreats, ShedUnitsThatReachNoMenAreNamed)
     SetClockSeedForTesting(std::nullopt);
 }
 
+TEST(Retreats, AGroupFallingBackOntoLimberedGunsTakesThem)
+{
+    // The Confederate rifles, beaten in the Union's turn, have only their rear
+    // open, where a Union battery stands limbered.
+    MoveBoard board;
+    Retreat& e = board.engine;
+    e.SetOptions(kDefaultRules | kRuleGunCapture);
+    board.Put(3, 4, board.ob.rifles, Direction::Up);
+    board.Put(3, 3, board.ob.foot1, Direction::Down);
+    board.Put(3, 5, board.ob.battery, Direction::Up, kColumn); // 6 guns
+    BlockAround(e, Only(Direction::Down));
+    e.SetTerrain(3, 3, TerrainClear);
+    e.SetAmmo(0, 60);
+    e.SetAmmo(1, 5);
+    const Retreated result = RetreatAll(board);
+    EXPECT_EQ(result.hex, HexCoor(3, 5));
+    EXPECT_EQ(StackItems(e, 3, 5), (std::vector<const Item*>{board.ob.rifles, board.ob.battery}));
+    EXPECT_EQ(e.Stack(3, 5).GetAt(2)->data.flags, static_cast<uint32_t>(kUncrewed | kOverrun));
+    // Per gun, the battery's six shares go from its owner to its captor.
+    EXPECT_EQ(e.Ammo(0), 0);
+    EXPECT_EQ(e.Ammo(1), 65);
+}
+
 TEST(Retreats, ARetreatOntoABridgePutsTheGroupInColumn)
 {
     MoveBoard board;

@@ -1,0 +1,220 @@
+#include "view/Canvas.h"
+
+#include "platform/Bitmap.h"
+
+#include <QPainter>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+PainterCanvas::PainterCanvas(QPainter& painter) : m_painter(painter)
+{
+    QImage* image = dynamic_cast<QImage*>(painter.device());
+    if (image != nullptr && image->devicePixelRatio() == 1.0 &&
+        (image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32))
+        m_image = image;
+    if (m_image != nullptr)
+        m_clip_rect = m_image->rect();
+}
+
+void PainterCanvas::Cell(const char* /*sheet*/, const XCBitmap& bitmap, const QRect& source,
+                         const QRect& destination)
+{
+    if (bitmap.IsEmpty())
+        return;
+    if (m_image == nullptr || !m_clip_is_rect) {
+        bitmap.DrawTransparent(&m_painter, XCRect::FromQRect(destination), source.topLeft());
+        return;
+    }
+    // Key pixels are fully transparent and every other pixel opaque, so a copy of the
+    // opaque ones is exactly what a transparent draw gives.
+    const QImage& cells = bitmap.Image();
+    QRect from = QRect(source.topLeft(), destination.size()).intersected(cells.rect());
+    QRect to = from.translated(destination.topLeft() - source.topLeft() - m_origin).intersected(m_clip_rect);
+    if (to.isEmpty())
+        return;
+    const QPoint shift = source.topLeft() - destination.topLeft() + m_origin;
+    uchar* bits = const_cast<uchar*>(m_image->constBits());
+    const qsizetype stride = m_image->bytesPerLine();
+    for (int y = to.top(); y <= to.bottom(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
+        const auto* in = reinterpret_cast<const QRgb*>(cells.constScanLine(y + shift.y())) + shift.x();
+        for (int x = to.left(); x <= to.right(); ++x) {
+            QRgb pixel = in[x];
+            if (pixel != 0)
+                out[x] = pixel;
+        }
+    }
+}
+
+void PainterCanvas::Fill(int left, int top, int right, int bottom, QColor colour)
+{
+    m_painter.fillRect(QRect(left, top, right - left, bottom - top), colour);
+}
+
+void PainterCanvas::Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush)
+{
+    m_painter.setPen(pen);
+    m_painter.setBrush(brush);
+    m_painter.drawPolygon(points, count);
+}
+
+void PainterCanvas::Polyline(const QPoint* points, int count, const QPen& pen)
+{
+    m_painter.setPen(pen);
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawPolyline(points, count);
+}
+
+void PainterCanvas::Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags)
+{
+    m_painter.setFont(font);
+    m_painter.setPen(colour);
+    QFontMetrics metrics(font);
+    int width = metrics.horizontalAdvance(text);
+    int x = at.x();
+    if (flags & Qt::AlignHCenter)
+        x -= width / 2;
+    else if (flags & Qt::AlignRight)
+        x -= width;
+    int y = at.y();
+    if (flags & Qt::AlignTop)
+        y += metrics.ascent();
+    else if (flags & Qt::AlignVCenter)
+        y += metrics.ascent() - metrics.height() / 2;
+    m_painter.drawText(QPoint(x, y), text);
+}
+
+void PainterCanvas::PushClip(const QRegion& region)
+{
+    m_clips.push_back(m_clips.empty() ? region : region.intersected(m_clips.back()));
+    ApplyClip();
+}
+
+void PainterCanvas::PopClip()
+{
+    if (!m_clips.empty())
+        m_clips.pop_back();
+    ApplyClip();
+}
+
+void PainterCanvas::SetOrigin(QPoint origin)
+{
+    m_origin = origin;
+    m_painter.setTransform(QTransform::fromTranslate(-origin.x(), -origin.y()));
+    ApplyClip();
+}
+
+void PainterCanvas::ApplyClip()
+{
+    if (m_clips.empty()) {
+        m_painter.setClipping(false);
+        m_clip_is_rect = true;
+        if (m_image != nullptr)
+            m_clip_rect = m_image->rect();
+        return;
+    }
+    const QRegion& top = m_clips.back();
+    // Regions are given in the target's pixels; the painter takes them in map pixels.
+    m_painter.setClipRegion(top.translated(m_origin));
+    m_clip_is_rect = top.rectCount() <= 1;
+    if (m_image != nullptr)
+        m_clip_rect = top.boundingRect().intersected(m_image->rect());
+}
+
+namespace
+{
+// Written through a stream: GCC 12 warns falsely on chains of string concatenation.
+void Colour(std::ostream& out, QColor colour)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red(), colour.green(), colour.blue());
+    out << text;
+}
+
+void PenText(std::ostream& out, const QPen& pen)
+{
+    out << "pen ";
+    Colour(out, pen.color());
+    out << "/" << pen.width();
+}
+
+void Points(std::ostream& out, const QPoint* points, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out << " " << points[i].x() << "," << points[i].y();
+}
+
+void RectText(std::ostream& out, const QRect& r)
+{
+    out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+} // namespace
+
+void RecordingCanvas::Cell(const char* sheet, const XCBitmap&, const QRect& source, const QRect& destination)
+{
+    std::ostringstream line;
+    line << "cell " << sheet << " ";
+    RectText(line, source);
+    line << " -> ";
+    RectText(line, destination);
+    m_lines.push_back(line.str());
+}
+
+void RecordingCanvas::Fill(int left, int top, int right, int bottom, QColor colour)
+{
+    std::ostringstream line;
+    line << "fill " << left << "," << top << "," << right << "," << bottom << " ";
+    Colour(line, colour);
+    m_lines.push_back(line.str());
+}
+
+void RecordingCanvas::Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush)
+{
+    std::ostringstream line;
+    line << "polygon ";
+    Colour(line, brush.color());
+    line << " ";
+    PenText(line, pen);
+    Points(line, points, count);
+    m_lines.push_back(line.str());
+}
+
+void RecordingCanvas::Polyline(const QPoint* points, int count, const QPen& pen)
+{
+    std::ostringstream line;
+    line << "polyline ";
+    PenText(line, pen);
+    Points(line, points, count);
+    m_lines.push_back(line.str());
+}
+
+void RecordingCanvas::Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags)
+{
+    std::ostringstream line;
+    line << "text " << at.x() << "," << at.y() << " ";
+    Colour(line, colour);
+    line << " " << font.pixelSize() << " " << flags << " \"" << text.toStdString() << "\"";
+    m_lines.push_back(line.str());
+}
+
+void RecordingCanvas::PushClip(const QRegion& region)
+{
+    std::ostringstream line;
+    line << "clip push ";
+    RectText(line, region.boundingRect());
+    m_lines.push_back(line.str());
+}
+
+void RecordingCanvas::PopClip()
+{
+    m_lines.push_back("clip pop");
+}
+
+void RecordingCanvas::SetOrigin(QPoint origin)
+{
+    std::ostringstream line;
+    line << "origin " << origin.x() << "," << origin.y();
+    m_lines.push_back(line.str());
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPen>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QPainter;
+class XCBitmap;
+
+// Everything the map view draws goes through this small interface, so that the
+// product paints with QPainter and the tests record what was asked. Coordinates are
+// map pixels once an origin is set: SetOrigin gives the offset that turns them into
+// the target's logical pixels. Clip regions are in the target's logical pixels.
+class Canvas
+{
+  public:
+    virtual ~Canvas() = default;
+
+    // One cell of a sheet, drawn transparently (the key colour left out). `sheet` is
+    // the file's name without extension; `source` lies in the sheet's pixels.
+    virtual void Cell(const char* sheet, const XCBitmap& bitmap, const QRect& source,
+                      const QRect& destination) = 0;
+    // Fills the rectangle {left, top, right, bottom} (right and bottom outside).
+    virtual void Fill(int left, int top, int right, int bottom, QColor colour) = 0;
+    virtual void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) = 0;
+    virtual void Polyline(const QPoint* points, int count, const QPen& pen) = 0;
+    // Text at a reference point; `flags` are Qt alignment flags telling which point
+    // of the text lies there (the baseline when Qt::AlignBaseline).
+    virtual void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) = 0;
+    // Intersects the region with the top of the clip stack and makes it the clip.
+    virtual void PushClip(const QRegion& region) = 0;
+    virtual void PopClip() = 0;
+    virtual void SetOrigin(QPoint origin) = 0;
+};
+
+// Paints on a QPainter (a back buffer, a snapshot image). Lines and text are drawn
+// at the target's full resolution; cells are copied pixel for pixel, scaled by
+// nearest neighbour when the target's pixel ratio is not 1.
+class PainterCanvas : public Canvas
+{
+  public:
+    explicit PainterCanvas(QPainter& painter);
+
+    void Cell(const char* sheet, const XCBitmap& bitmap, const QRect& source,
+              const QRect& destination) override;
+    void Fill(int left, int top, int right, int bottom, QColor colour) override;
+    void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) override;
+    void Polyline(const QPoint* points, int count, const QPen& pen) override;
+    void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) override;
+    void PushClip(const QRegion& region) override;
+    void PopClip() override;
+    void SetOrigin(QPoint origin) override;
+
+  private:
+    void ApplyClip();
+
+    QPainter& m_painter;
+    QPoint m_origin;
+    std::vector<QRegion> m_clips;
+    // A direct copy when the target is a plain image at ratio 1 with a rectangular
+    // clip: the map is thousands of small cells per frame.
+    QImage* m_image = nullptr;
+    QRect m_clip_rect;
+    bool m_clip_is_rect = true;
+};
+
+// Records one line per operation; tests compare the lines with the drawing rules and
+// with golden records.
+class RecordingCanvas : public Canvas
+{
+  public:
+    void Cell(const char* sheet, const XCBitmap& bitmap, const QRect& source,
+              const QRect& destination) override;
+    void Fill(int left, int top, int right, int bottom, QColor colour) override;
+    void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) override;
+    void Polyline(const QPoint* points, int count, const QPen& pen) override;
+    void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) override;
+    void PushClip(const QRegion& region) override;
+    void PopClip() override;
+    void SetOrigin(QPoint origin) override;
+
+    const std::vector<std::string>& Lines() const { return m_lines; }
+    void Clear() { m_lines.clear(); }
+
+  private:
+    std::vector<std::string> m_lines;
+};

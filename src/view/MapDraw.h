@@ -1,0 +1,181 @@
+#pragma once
+
+#include "foundation/TextString.h"
+#include "platform/Bitmap.h"
+#include "platform/Dib.h"
+#include "view/Canvas.h"
+#include "view/Geometry.h"
+#include "view/Sheets.h"
+
+#include <QImage>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// The names the hand-drawn map of a map file is looked for under, in order: the
+// name without its extension followed by "%100.bmp", then by ".bmp", both in the
+// "Maps" folder. A name of four characters or fewer has none.
+std::vector<TextString> HandDrawnNames(const char* map_file);
+
+// The variant 0 .. n - 1 of a hex: the (row + 1)-th draw of the linear congruential
+// generator seeded with the column, times n, truncated. Computed by jumping ahead
+// in the sequence, which gives the same draw as taking `row` values first.
+int VariantOf(int column, int row, int n);
+
+// The map view's drawing layer above Geometry: the back buffer and everything that
+// turns a changed part of the map into pixels, and the terrain layer drawn from
+// the map-art sheets. Layers above it (units, overlays) override DrawMap, call it
+// first and draw their own things after.
+class MapDraw : public Geometry
+{
+  public:
+    // The 3D zooms are refused until the 3D terrain exists; then only maps of style 2
+    // refuse them.
+    static constexpr bool k3DViews = false;
+    static constexpr int kBlinkTimer = 0;
+    static constexpr int kBlinkPeriod = 512; // ms
+
+    explicit MapDraw(const Map& map, QWidget* parent = nullptr);
+    ~MapDraw() override;
+
+    // The scroll view's operations.
+    void ShiftBufferX(int dx) override;
+    void ShiftBufferY(int dy) override;
+    void DrawExposedX(int dx) override;
+    void DrawExposedY(int dy) override;
+    void Redraw() override;
+
+    // The view chain's operations.
+    virtual void DrawMap(Canvas& dc, const QRect& rect);
+    virtual void DrawLabels(Canvas& /*dc*/, bool /*whole_map*/) {}
+    virtual bool UseAltArt() const { return false; }
+    virtual void Startup();
+    virtual void SelectHex(int column, int row);
+    virtual void FreeJumpBitmap() {}
+
+    void RedrawHex(int column, int row);
+    void RedrawArea(int column, int row, int columns, int rows);
+    void SetCurrentHex(int column, int row);
+    HexCoor CurrentHex() const { return m_current; }
+    void SetZoom(int zoom, int column, int row);
+    void SetScrollRanges();
+    HexCoor ScrollPosForHex(int column, int row) const;
+    QRect VisibleMapRect() const;
+    QSize VisibleCounts() const;
+    void SetMapFileName(const TextString& name) { m_map_file = name; }
+
+    void ToggleBlink();
+    void ToggleContours();
+    void ToggleHexOutlines();
+    void ToggleSlopes();
+    void ToggleMapElevations();
+    void ToggleMapCoordinates();
+    void ToggleMapCombatModifiers();
+    void ToggleMapUnitStrength();
+    void SetAlternativeLabels(bool on);
+    void SetHandDrawn3DMap(bool on);
+    void ShowLabels(bool show, bool redraw);
+    void SetContourPen(int colour, int width);
+
+    bool Blinking() const { return m_blinking; }
+    bool BlinkPhase() const { return m_blink_phase; }
+    bool LabelsShown() const { return m_labels; }
+    bool HexOutlines() const { return m_outlines; }
+    bool Contours() const { return m_contours; }
+    bool Slopes() const { return m_slopes; }
+    bool MapElevations() const { return m_elevations; }
+    bool MapCoordinates() const { return m_coordinates; }
+    bool MapCombatModifiers() const { return m_combat_modifiers; }
+    bool MapUnitStrength() const { return m_unit_strength; }
+    bool AltArtLoaded() const { return m_alt_art; }
+    bool HasHandDrawnMap() const { return !m_hand_drawn.IsEmpty(); }
+    HexCoor CompassHex() const { return m_compass; }
+    const QImage& BackBuffer() const { return m_buffer; }
+
+    // Writes a picture of the whole map at this zoom; throws std::runtime_error with
+    // the message to show when it cannot.
+    void SaveSnapshot(const TextString& file_name);
+    static constexpr const char* kSnapshotTooLarge = "The map is too large for a snapshot at this zoom "
+                                                     "level! Try again after reducing your magnification.";
+    static constexpr const char* kSnapshotError = "Error writing snapshot file.";
+
+    // The blink timer's tick, and the one entry for timer ids.
+    void OnTimer(int id);
+
+    // The redraw core: draws a map-pixel rectangle into the back buffer.
+    void DrawRect(const QRect& rect);
+
+    // The terrain layer and its parts.
+    void DrawHexTiles(Canvas& dc, const QRect& rect);
+    void DrawBorder(Canvas& dc, const QRect& rect);
+    void HexPasses(Canvas& dc, const HexRange& range);
+    void DrawMapSymbols(Canvas& dc, const QRect& rect);
+    void DrawSprite(Canvas& dc, SheetId sheet, int x, int y, int width, int height, int source_x,
+                    int source_y) const;
+    int ZoomScale(int n) const;
+    int ElevationShade(int column, int row) const;
+    // The fitted tile for a road mask, or -1 for none (then the plain tile is drawn).
+    static int FittedTile(FittedTerrain terrain, int column, int row, int road_mask);
+
+    // The art.
+    void LoadBitmaps();
+    void SwapAltBitmaps();
+    void CheckDrawn();
+    const XCBitmap* Bitmap(SheetId sheet, int index) const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // The highlight of the current hex, drawn by the text layer above.
+    virtual void DrawCurrentHexHighlight(Canvas& /*dc*/) {}
+
+  private:
+    struct BitmapSet {
+        std::array<std::unique_ptr<XCBitmap>, kScales> files;
+    };
+
+    void MakeBackBuffer();
+    void LoadSet(SheetId sheet, const char* folder);
+    bool RedrawEnabled() const { return m_redraw; }
+    void SetMapText(int which);
+    void DrawGround(Canvas& dc, int column, int row);
+    void DrawShadedHex(Canvas& dc, int column, int row);
+    void DrawFeatures(Canvas& dc, int column, int row);
+    void DrawSlopes(Canvas& dc, int column, int row);
+    void DrawHexSides(Canvas& dc, int column, int row);
+    void DrawBridges2D(Canvas& dc, int column, int row);
+    void DrawLinear2D(Canvas& dc, int column, int row);
+    void DrawLinear(Canvas& dc, SheetId sheet, int column, int row, int kind, int other);
+    void DrawShores(Canvas& dc, int column, int row);
+    void DrawEdge(Canvas& dc, int cx, int cy, EdgePieceId piece);
+    void DrawOutlinesAndContours(Canvas& dc, const HexRange& range);
+
+    std::array<BitmapSet, kSheetCount> m_sets;
+    Dib m_hand_drawn;
+    TextString m_map_file;
+
+    QImage m_buffer;
+    QTimer m_blink_timer;
+    HexCoor m_current{0, 0};
+    HexCoor m_compass{1, 1};
+    bool m_labels = false;
+    bool m_outlines = false;
+    bool m_contours = false;
+    bool m_slopes = true;
+    bool m_blink_phase = true;
+    bool m_blinking = true;
+    bool m_hand_drawn_on = false;
+    bool m_elevations = false;
+    bool m_coordinates = false;
+    bool m_combat_modifiers = false;
+    bool m_unit_strength = false;
+    bool m_redraw = true;
+    bool m_snapshot = false;
+    bool m_alt_labels = false;
+    bool m_alt_art = false;
+    int m_contour_colour = 2;
+    int m_contour_width = 2;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "foundation/Logging.h"
+#include "foundation/Startup.h"
+#include "model/Map.h"
+#include "view/MapDraw.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+// The home folder for a test: the build's game copy with the generated art, the log
+// files in a temporary folder (the view notes every absent 3D sheet there).
+class ArtHome
+{
+  public:
+    explicit ArtHome(const char* home = KDX_GAME_COPY)
+        : m_saved(_GameHomeDirectory), m_logs(LogRoot(m_log_dir))
+    {
+        _GameHomeDirectory = TextString(home);
+    }
+    ~ArtHome() { _GameHomeDirectory = m_saved; }
+
+  private:
+    static std::string LogRoot(const QTemporaryDir& dir)
+    {
+        QDir(dir.path()).mkpath("Logs");
+        return dir.path().toStdString();
+    }
+
+    TextString m_saved;
+    QTemporaryDir m_log_dir;
+    ScopedLogPaths m_logs;
+};
+
+// A view of a map, with the zoom set and no window shown.
+class TestView : public MapDraw
+{
+  public:
+    explicit TestView(const Map& map, int zoom = 1) : MapDraw(map) { SetZoom(zoom, 0, 0); }
+    using Geometry::StoreZoom;
+};
+
+// The lines of a record that start with a prefix.
+inline std::vector<std::string> LinesStarting(const std::vector<std::string>& lines,
+                                              const std::string& prefix)
+{
+    std::vector<std::string> out;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(out),
+                 [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    return out;
+}
+
+inline bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}

@@ -1,0 +1,956 @@
+#include "MapArt.h"
+
+#include "platform/Dib.h"
+#include "view/Geometry.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+// Every cell is painted pixel by pixel from its place on the map: a pixel's centre
+// is measured from the hex centre at the zoom that uses the file, so that shapes
+// meet their neighbours where the view puts them. No pixel is blended with the key:
+// shading is dithered.
+namespace
+{
+using Colour = std::optional<QRgb>;
+
+QRgb Rgb(int r, int g, int b)
+{
+    return qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+}
+
+QRgb Shade(QRgb c, int delta)
+{
+    return Rgb(qRed(c) + delta, qGreen(c) + delta, qBlue(c) + delta);
+}
+
+// The palette (docs/formats.md, "Map art").
+namespace Ink
+{
+const QRgb kForestFloor = qRgb(60, 96, 50);
+const QRgb kCrownShadow = qRgb(30, 62, 32);
+const QRgb kCrown = qRgb(44, 84, 42);
+const QRgb kCrownLight = qRgb(78, 118, 58);
+const QRgb kOrchardTree = qRgb(58, 106, 46);
+const QRgb kOrchardShadow = qRgb(38, 74, 34);
+const QRgb kTownGround = qRgb(188, 176, 150);
+const QRgb kRoofRed = qRgb(160, 70, 52);
+const QRgb kRoofBrown = qRgb(124, 92, 72);
+const QRgb kRoofSlate = qRgb(104, 106, 114);
+const QRgb kWallShadow = qRgb(70, 58, 46);
+const QRgb kFieldWheat = qRgb(212, 192, 118);
+const QRgb kFieldCrop = qRgb(150, 168, 84);
+const QRgb kFieldPlough = qRgb(166, 126, 86);
+const QRgb kStone = qRgb(150, 146, 136);
+const QRgb kStoneLight = qRgb(192, 188, 178);
+const QRgb kStoneDark = qRgb(88, 84, 78);
+const QRgb kScrub = qRgb(112, 120, 70);
+const QRgb kMarshTuft = qRgb(52, 92, 56);
+const QRgb kMarshWater = qRgb(96, 140, 152);
+const QRgb kWater = qRgb(70, 124, 168);
+const QRgb kRipple = qRgb(104, 154, 192);
+const QRgb kRippleDark = qRgb(58, 108, 150);
+const QRgb kBlocked = qRgb(52, 52, 56);
+const QRgb kBlockedHatch = qRgb(84, 84, 90);
+const QRgb kTrail = qRgb(122, 86, 50);
+const QRgb kRoad = qRgb(170, 124, 74);
+const QRgb kRoadEdge = qRgb(92, 62, 36);
+const QRgb kPike = qRgb(234, 218, 176);
+const QRgb kPikeEdge = qRgb(104, 72, 42);
+const QRgb kRail = qRgb(22, 22, 22);
+const QRgb kTie = qRgb(96, 70, 46);
+const QRgb kFordLight = qRgb(200, 206, 182);
+const QRgb kFordDark = qRgb(150, 172, 170);
+const QRgb kStream = qRgb(56, 108, 184);
+const QRgb kCreek = qRgb(34, 78, 156);
+const QRgb kCreekLight = qRgb(84, 134, 206);
+const QRgb kWallStone = qRgb(168, 164, 154);
+const QRgb kWallStoneDark = qRgb(112, 108, 100);
+const QRgb kFence = qRgb(112, 72, 38);
+const QRgb kHachure = qRgb(96, 70, 44);
+const QRgb kEmbankLine = qRgb(120, 84, 50);
+const QRgb kSlope = qRgb(118, 96, 64);
+const QRgb kPlank = qRgb(152, 112, 70);
+const QRgb kPlankEdge = qRgb(66, 46, 28);
+const QRgb kBridgeStone = qRgb(178, 172, 162);
+const QRgb kBridgeStoneEdge = qRgb(84, 82, 78);
+const QRgb kIron = qRgb(48, 46, 46);
+const QRgb kSand = qRgb(206, 194, 146);
+const QRgb kWaterline = qRgb(44, 90, 140);
+const QRgb kSymbol = qRgb(40, 30, 24);
+const QRgb kShade = qRgb(0, 0, 0);
+} // namespace Ink
+
+// A reproducible hash of a few integers, for textures.
+std::uint32_t Hash(int a, int b, int c, int d = 0)
+{
+    std::uint32_t h = 2166136261u;
+    for (int v : {a, b, c, d}) {
+        h ^= static_cast<std::uint32_t>(v);
+        h *= 16777619u;
+        h ^= h >> 13;
+    }
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h;
+}
+
+double Unit(std::uint32_t h)
+{
+    return (h & 0xFFFFFF) / double(0x1000000);
+}
+
+double SegmentDistance(QPointF p, QPointF a, QPointF b, double* along = nullptr)
+{
+    QPointF ab = b - a;
+    double len2 = ab.x() * ab.x() + ab.y() * ab.y();
+    double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+    if (along != nullptr)
+        *along = t * std::sqrt(len2);
+    QPointF d = p - (a + ab * t);
+    return std::hypot(d.x(), d.y());
+}
+
+// The hexagon of a zoom, around (0, 0), with its sides in direction order.
+struct Hexagon {
+    explicit Hexagon(int zoom)
+    {
+        const ZoomMetrics& m = MetricsOf(zoom);
+        double s = m.half_top_edge, h = m.half_row_pitch, e = m.column_pitch - m.half_top_edge;
+        corners = {QPointF(-s, -h), QPointF(s, -h), QPointF(e, 0),
+                   QPointF(s, h),   QPointF(-s, h), QPointF(-e, 0)};
+    }
+    // Direction index 0 Up .. 5 Up-Left: the side from corner i to corner i + 1.
+    QPointF From(int d) const { return corners[std::size_t(d)]; }
+    QPointF To(int d) const { return corners[std::size_t((d + 1) % 6)]; }
+    QPointF Mid(int d) const { return (From(d) + To(d)) / 2; }
+    // How far outside the hexagon a point lies (negative inside).
+    double Outside(QPointF p) const
+    {
+        double worst = -1e9;
+        for (int d = 0; d < 6; ++d) {
+            QPointF a = From(d), b = To(d);
+            QPointF edge = b - a;
+            QPointF normal(edge.y(), -edge.x());
+            double len = std::hypot(normal.x(), normal.y());
+            worst = std::max(worst, QPointF::dotProduct(p - a, normal) / len);
+        }
+        return worst;
+    }
+    // Distance from the side's line, positive inside, and the position along it.
+    double Inward(QPointF p, int d, double* along) const
+    {
+        QPointF a = From(d), b = To(d);
+        QPointF edge = b - a;
+        double len = std::hypot(edge.x(), edge.y());
+        if (along != nullptr)
+            *along = QPointF::dotProduct(p - a, edge) / len;
+        return -(p.x() - a.x()) * edge.y() / len + (p.y() - a.y()) * edge.x() / len;
+    }
+    double SideLength(int d) const
+    {
+        QPointF e = To(d) - From(d);
+        return std::hypot(e.x(), e.y());
+    }
+    std::array<QPointF, 6> corners;
+};
+
+// Per-scale sizes: the value for the 25, 50 and 100 % files.
+struct PerScale {
+    double v[3];
+    double operator[](int scale) const { return v[scale]; }
+};
+
+// One sheet being painted at one scale.
+class Sheet
+{
+  public:
+    Sheet(SheetId id, int scale)
+        : m_scale(scale), m_hex(scale), m_image(SheetSize(id, scale), QImage::Format_RGB32)
+    {
+        m_image.fill(Palette::kKey);
+        const SheetLayout& layout = LayoutOf(id);
+        m_cell = QSize(AtScale(scale, layout.cell_width), AtScale(scale, layout.cell_height));
+    }
+
+    int Scale() const { return m_scale; }
+    const Hexagon& Hex() const { return m_hex; }
+    QImage& Image() { return m_image; }
+
+    // Paints cell (column, row), whose hex centre lies at its middle as the view draws it.
+    template <class F> void PaintCell(int column, int row, F&& paint)
+    {
+        QRect rect(column * m_cell.width(), row * m_cell.height(), m_cell.width(), m_cell.height());
+        PaintRect(rect, QPoint(-m_cell.width() / 2, -m_cell.height() / 2), paint);
+    }
+    // Paints a rectangle whose top-left pixel lies at `origin` from the hex centre.
+    template <class F> void PaintRect(const QRect& rect, QPoint origin, F&& paint)
+    {
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 0; x < rect.width(); ++x) {
+                QPointF p(origin.x() + x + 0.5, origin.y() + y + 0.5);
+                Colour c = paint(p, x + rect.x(), y + rect.y());
+                if (c)
+                    m_image.setPixel(rect.x() + x, rect.y() + y, *c);
+            }
+    }
+
+  private:
+    int m_scale;
+    Hexagon m_hex;
+    QImage m_image;
+    QSize m_cell;
+};
+
+// How much a ground tile reaches past its hexagon, so that no gap shows between
+// hexes: a pixel at zoom 0, whose pitches are not halves of zoom 1's.
+const PerScale kGrow{{1.0, 0.6, 0.6}};
+
+// ---- ground ---------------------------------------------------------------------
+
+Colour GroundPixel(const Sheet& sheet, QPointF p, int variant, int shade, int px, int py)
+{
+    if (sheet.Hex().Outside(p) > kGrow[sheet.Scale()])
+        return std::nullopt;
+    QRgb base = Palette::Ground(shade).rgb();
+    const int scale = sheet.Scale();
+    std::uint32_t h = Hash(px, py, variant, 11);
+    double n = Unit(h);
+    // Six textures of the same tint: speckle, tufts, mottle, sparse grit, streaks, clumps.
+    switch (variant) {
+    case 0:
+        if (n < 0.10)
+            return Shade(base, -10);
+        if (n > 0.95)
+            return Shade(base, 8);
+        break;
+    case 1:
+        if ((Hash(px, py / 2, variant) & 15) == 0 && scale > 0)
+            return Shade(base, -12);
+        if (n < 0.04)
+            return Shade(base, -10);
+        break;
+    case 2: {
+        double blob = std::sin(p.x() * 0.7 / (scale + 1)) * std::cos(p.y() * 0.9 / (scale + 1));
+        if (blob > 0.55 && ((px + py) & 1) == 0)
+            return Shade(base, -9);
+        break;
+    }
+    case 3:
+        if (n < 0.03)
+            return Shade(base, -16);
+        if (n > 0.97)
+            return Shade(base, 10);
+        break;
+    case 4:
+        if (((px + 2 * py) % (4 + 2 * scale)) == 0 && n < 0.6)
+            return Shade(base, -8);
+        break;
+    default: {
+        std::uint32_t clump = Hash(px / (2 + scale), py / (2 + scale), variant);
+        if ((clump & 7) == 0 && n < 0.7)
+            return Shade(base, -11);
+        break;
+    }
+    }
+    return base;
+}
+
+void PaintGround(Sheet& sheet)
+{
+    for (int row = 0; row < Palette::kGroundShades; ++row)
+        for (int v = 0; v < 6; ++v)
+            sheet.PaintCell(v, row,
+                            [&](QPointF p, int x, int y) { return GroundPixel(sheet, p, v, row, x, y); });
+}
+
+// ---- features -------------------------------------------------------------------
+
+// The open corridors of a fitted tile: the road's way from the centre out through
+// each open side.
+struct Corridors {
+    int open = 0;
+    double width = 0;
+    double Distance(const Hexagon& hex, QPointF p) const
+    {
+        double best = 1e9;
+        for (int d = 0; d < 6; ++d)
+            if (open & (1 << d))
+                best = std::min(best, SegmentDistance(p, QPointF(0, 0), hex.Mid(d) * 1.2));
+        return best;
+    }
+};
+
+// Crowns on a jittered grid; returns the crown's colour where one covers the point.
+Colour Crowns(QPointF p, double spacing, double radius, int seed, const Corridors& corridors,
+              const Hexagon& hex, int px, int py)
+{
+    int gx = int(std::floor(p.x() / spacing));
+    int gy = int(std::floor(p.y() / spacing));
+    Colour found;
+    double best = 1e9;
+    for (int j = gy - 1; j <= gy + 1; ++j)
+        for (int i = gx - 1; i <= gx + 1; ++i) {
+            std::uint32_t h = Hash(i, j, seed, 3);
+            QPointF centre((i + 0.2 + 0.6 * Unit(h)) * spacing, (j + 0.2 + 0.6 * Unit(h >> 8)) * spacing);
+            double r = radius * (0.8 + 0.35 * Unit(h >> 16));
+            if (hex.Outside(centre) > -radius * 0.3)
+                continue;
+            if (corridors.open != 0 && corridors.Distance(hex, centre) < corridors.width + r * 0.4)
+                continue;
+            QPointF d = p - centre;
+            double dist = std::hypot(d.x(), d.y());
+            if (dist > r || centre.y() > best)
+                continue;
+            // Later (lower) crowns cover earlier ones: the map is seen from the south.
+            best = centre.y();
+            double light = (d.x() + d.y()) / r;
+            if (light < -0.55)
+                found = Ink::kCrownLight;
+            else if (light > 0.55 || dist > r - 0.7)
+                found = ((px + py) & 1) ? Ink::kCrownShadow : Ink::kCrown;
+            else
+                found = Ink::kCrown;
+        }
+    return found;
+}
+
+Colour ForestPixel(const Sheet& sheet, QPointF p, int seed, const Corridors& corridors, int px, int py)
+{
+    const Hexagon& hex = sheet.Hex();
+    const int s = sheet.Scale();
+    if (hex.Outside(p) > kGrow[s])
+        return std::nullopt;
+    static const PerScale spacing{{3.6, 6.5, 12.0}}, radius{{2.2, 4.0, 7.4}};
+    Colour crown = Crowns(p, spacing[s], radius[s], seed, corridors, hex, px, py);
+    if (crown)
+        return crown;
+    return ((px ^ py) & 3) == 0 ? Shade(Ink::kForestFloor, -10) : Ink::kForestFloor;
+}
+
+Colour OrchardPixel(const Sheet& sheet, QPointF p, int seed, const Corridors& corridors)
+{
+    const Hexagon& hex = sheet.Hex();
+    const int s = sheet.Scale();
+    static const PerScale pitch{{4.0, 6.0, 11.0}}, radius{{1.3, 2.1, 4.0}};
+    double shift = (seed % 3) * pitch[s] / 3;
+    // Rows across the hex; each tree a round crown with its shadow to the lower right.
+    for (int pass = 0; pass < 2; ++pass) {
+        QPointF q = pass == 0 ? p : p - QPointF(1, 1) * (s == 2 ? 1.5 : 1.0);
+        double gx = std::round((q.x() - shift) / pitch[s]) * pitch[s] + shift;
+        double gy = std::round(q.y() / pitch[s]) * pitch[s];
+        QPointF centre(gx, gy);
+        if (hex.Outside(centre) > -radius[s] - 0.5)
+            continue;
+        if (corridors.open != 0 && corridors.Distance(hex, centre) < corridors.width + radius[s])
+            continue;
+        QPointF d = q - centre;
+        if (std::hypot(d.x(), d.y()) <= radius[s])
+            return pass == 0 ? Ink::kOrchardTree : Ink::kOrchardShadow;
+    }
+    return std::nullopt;
+}
+
+Colour TownPixel(const Sheet& sheet, QPointF p, int seed, const Corridors& corridors, int px, int py)
+{
+    const Hexagon& hex = sheet.Hex();
+    const int s = sheet.Scale();
+    if (hex.Outside(p) > kGrow[s])
+        return std::nullopt;
+    static const PerScale block{{4.0, 7.0, 13.0}}, lane{{1.0, 1.5, 3.0}};
+    // Blocks on a grid shifted per tile; a lane runs between them.
+    double ox = (seed % 3) * block[s] / 3;
+    double oy = ((seed / 3) % 2) * block[s] / 2;
+    int bx = int(std::floor((p.x() - ox) / block[s]));
+    int by = int(std::floor((p.y() - oy) / block[s]));
+    double fx = p.x() - ox - bx * block[s];
+    double fy = p.y() - oy - by * block[s];
+    std::uint32_t h = Hash(bx, by, seed, 7);
+    QPointF centre(ox + (bx + 0.5) * block[s], oy + (by + 0.5) * block[s]);
+    bool blocked =
+        hex.Outside(centre) > -block[s] * 0.35 ||
+        (corridors.open != 0 && corridors.Distance(hex, centre) < corridors.width + block[s] * 0.5) ||
+        (h & 7) == 0;
+    double inner = block[s] - lane[s];
+    if (blocked || fx >= inner || fy >= inner)
+        return ((px + py) % 5 == 0) ? Shade(Ink::kTownGround, -10) : Ink::kTownGround;
+    static const QRgb roofs[3] = {Ink::kRoofRed, Ink::kRoofBrown, Ink::kRoofSlate};
+    QRgb roof = roofs[(h >> 4) % 3];
+    // Shadow on the lower and right walls, ridge line along the longer side.
+    double wall = s == 0 ? 0.9 : s == 1 ? 1.0 : 2.0;
+    if (fx >= inner - wall || fy >= inner - wall)
+        return Ink::kWallShadow;
+    if (s > 0 && std::abs(fy - (inner - wall) / 2) < (s == 2 ? 1.0 : 0.5))
+        return Shade(roof, -28);
+    if (fy < (inner - wall) / 2)
+        return Shade(roof, 14);
+    return roof;
+}
+
+Colour FieldPixel(const Sheet& sheet, QPointF p, int variant, int px, int py)
+{
+    const Hexagon& hex = sheet.Hex();
+    const int s = sheet.Scale();
+    static const PerScale inset{{1.0, 2.0, 3.5}}, pitch{{2.0, 3.0, 5.0}};
+    if (hex.Outside(p) > -inset[s])
+        return std::nullopt;
+    static const QRgb crops[3] = {Ink::kFieldWheat, Ink::kFieldCrop, Ink::kFieldPlough};
+    // Two plots in some variants, split by a hedgerow line; furrows turn per plot.
+    static const double angles[6] = {0.0, 1.05, 2.09, 1.57, 0.52, 2.62};
+    bool split = variant >= 3;
+    int plot = split && p.x() + 0.4 * p.y() > 0 ? 1 : 0;
+    double angle = angles[(variant + plot * 2) % 6];
+    QRgb crop = crops[(variant + plot) % 3];
+    if (split && std::abs(p.x() + 0.4 * p.y()) < (s == 2 ? 1.0 : 0.5))
+        return Ink::kOrchardShadow;
+    double along = p.x() * std::cos(angle) + p.y() * std::sin(angle);
+    double phase = std::fmod(std::abs(along), pitch[s]);
+    if (phase < (s == 2 ? 1.5 : 1.0))
+        return Shade(crop, -26);
+    if (((px + py) & 7) == 0)
+        return Shade(crop, 10);
+    return crop;
+}
+
+Colour RoughPixel(const Sheet& sheet, QPointF p, int variant)
+{
+    const Hexagon& hex = sheet.Hex();
+    const int s = sheet.Scale();
+    static const PerScale spacing{{3.5, 5.0, 9.0}}, radius{{1.1, 1.9, 3.4}};
+    if (hex.Outside(p) > -radius[s])
+        return std::nullopt;
+    int gx = int(std::floor(p.x() / spacing[s]));
+    int gy = int(std::floor(p.y() / spacing[s]));
+    for (int j = gy - 1; j <= gy + 1; ++j)
+        for (int i = gx - 1; i <= gx + 1; ++i) {
+            std::uint32_t h = Hash(i, j, variant, 5);
+            if ((h & 3) == 0)
+                continue;
+            QPointF c((i + 0.2 + 0.6 * Unit(h >> 2)) * spacing[s],
+                      (j + 0.2 + 0.6 * Unit(h >> 10)) * spacing[s]);
+            if (hex.Outside(c) > -radius[s])
+                continue;
+            double r = radius[s] * (0.7 + 0.6 * Unit(h >> 18));
+            QPointF d = p - c;
+            double dist = std::hypot(d.x(), d.y() * 1.3);
+            if ((h & 12) == 4 && dist <= r * 0.8)
+                return Ink::kScrub;
+            if (dist <= r) {
+                if (d.x() + d.y() > r * 0.45)
+                    return Ink::kStoneDark;
+                if (d.x() + d.y() < -r * 0.5 && s > 0)
+                    return Ink::kStoneLight;
+                return Ink::kStone;
+            }
+        }
+    return std::nullopt;
+}
+
+Colour MarshPixel(const Sheet& sheet, QPointF p, int variant, int px, int py)
+{
+    const Hexagon& hex = sheet.Hex();
+    const int s = sheet.Scale();
+    static const PerScale spacing{{4.0, 6.0, 10.0}};
+    if (hex.Outside(p) > -1.0)
+        return std::nullopt;
+    int gx = int(std::floor(p.x() / spacing[s]));
+    int gy = int(std::floor(p.y() / spacing[s]));
+    std::uint32_t h = Hash(gx, gy, variant, 9);
+    QPointF c((gx + 0.3 + 0.4 * Unit(h)) * spacing[s], (gy + 0.3 + 0.4 * Unit(h >> 8)) * spacing[s]);
+    QPointF d = p - c;
+    double unit = s == 0 ? 0.5 : s == 1 ? 1.0 : 2.0;
+    if ((h >> 20) % 3 == 0) {
+        // A pool: a short level dash of water with a darker lower edge.
+        if (std::abs(d.y()) < 0.5 * unit + 0.1 && std::abs(d.x()) < 2.2 * unit + 0.6)
+            return Ink::kMarshWater;
+        return std::nullopt;
+    }
+    // A tuft: three short strokes rising from one root.
+    if (d.y() < 0.5 && d.y() > -2.5 * unit - 0.5) {
+        double rise = -d.y();
+        for (double lean : {-0.6, 0.0, 0.6})
+            if (std::abs(d.x() - lean * rise) < 0.5)
+                return ((px + py) & 1) ? Ink::kMarshTuft : Shade(Ink::kMarshTuft, 12);
+    }
+    return std::nullopt;
+}
+
+Colour WaterPixel(const Sheet& sheet, QPointF p, int variant, int px, int py)
+{
+    const int s = sheet.Scale();
+    if (sheet.Hex().Outside(p) > kGrow[s])
+        return std::nullopt;
+    if (s == 0)
+        return ((Hash(px, py, variant) & 31) == 0) ? Ink::kRipple : Ink::kWater;
+    // Quiet ripples: short level strokes, a light crest over a darker trough.
+    double pitch = s == 1 ? 5.0 : 9.0;
+    int band = int(std::floor(p.y() / pitch));
+    std::uint32_t h = Hash(band, variant, 13);
+    double x0 = (Unit(h) - 0.5) * 20.0 * (s == 2 ? 2 : 1);
+    double len = (3.0 + 3.0 * Unit(h >> 8)) * (s == 2 ? 2 : 1);
+    double fy = p.y() - band * pitch;
+    if (std::abs(p.x() - x0) < len) {
+        if (fy < 1.0)
+            return Ink::kRipple;
+        if (fy < 2.0 && s == 2)
+            return Ink::kRippleDark;
+    }
+    double x1 = x0 + (Unit(h >> 16) > 0.5 ? 1 : -1) * 11.0 * (s == 2 ? 2 : 1);
+    if (std::abs(p.x() - x1) < len * 0.5 && fy < 1.0)
+        return Ink::kRipple;
+    return Ink::kWater;
+}
+
+Colour BlockedPixel(const Sheet& sheet, QPointF p, int px, int py)
+{
+    if (sheet.Hex().Outside(p) > kGrow[sheet.Scale()])
+        return std::nullopt;
+    int pitch = sheet.Scale() == 2 ? 6 : 4;
+    if ((px + py) % pitch == 0 || (px - py + 1000) % pitch == 0)
+        return Ink::kBlockedHatch;
+    return Ink::kBlocked;
+}
+
+Colour HexShadePixel(const Sheet& sheet, QPointF p, int px, int py)
+{
+    if (sheet.Hex().Outside(p) > 0 || ((px + py) & 1) != 0)
+        return std::nullopt;
+    return Ink::kShade;
+}
+
+// Map symbols 0 .. 5: church, house, mill, cemetery, monument, well.
+Colour SymbolPixel(const Sheet& sheet, QPointF p, int symbol)
+{
+    const double u = sheet.Scale() == 0 ? 0.5 : sheet.Scale() == 1 ? 1.0 : 2.0;
+    const double line = sheet.Scale() == 2 ? 1.0 : 0.5;
+    QPointF q = p / u;
+    auto box = [&](double l, double t, double r, double b) {
+        return q.x() >= l && q.x() < r && q.y() >= t && q.y() < b;
+    };
+    switch (symbol) {
+    case 0: // church: a nave with a cross on its tower
+        if (box(-5, -1, 5, 5) || box(-1.5, -5, 1.5, -1) ||
+            box(-0.5 - line / u * 0.5, -9, 0.5 + line / u * 0.5, -5) || box(-2, -8, 2, -7))
+            return Ink::kSymbol;
+        return std::nullopt;
+    case 1: // house: walls under a roof
+        if (box(-4, 0, 4, 5) || (q.y() >= -4 && q.y() < 0 && std::abs(q.x()) <= 5 + q.y() * 1.2))
+            return Ink::kSymbol;
+        return std::nullopt;
+    case 2: { // mill: a tower with four sails
+        if (box(-1.5, -1, 1.5, 6))
+            return Ink::kSymbol;
+        QPointF c = q - QPointF(0, -2);
+        if (std::hypot(c.x(), c.y()) < 7 && (std::abs(c.x() - c.y()) < 0.8 || std::abs(c.x() + c.y()) < 0.8))
+            return Ink::kSymbol;
+        return std::nullopt;
+    }
+    case 3: // cemetery: small crosses in a fenced plot
+        if ((box(-6, -5, 6, 5) && !box(-5, -4, 5, 4)))
+            return Ink::kSymbol;
+        for (double cx : {-2.5, 2.5})
+            if (box(cx - 0.5, -3, cx + 0.5, 2) || box(cx - 1.5, -2, cx + 1.5, -1))
+                return Ink::kSymbol;
+        return std::nullopt;
+    case 4: // monument: an obelisk on a plinth
+        if (box(-3, 4, 3, 6) || (q.y() >= -7 && q.y() < 4 && std::abs(q.x()) <= 1.0 + (q.y() + 7) * 0.12))
+            return Ink::kSymbol;
+        return std::nullopt;
+    default: { // well: a ring
+        double r = std::hypot(q.x(), q.y());
+        if (r < 4.5 && r > 4.5 - std::max(1.0, line / u * 1.5))
+            return Ink::kSymbol;
+        return r < 1.5 ? Colour(Ink::kWater) : std::nullopt;
+    }
+    }
+}
+
+// A bridge deck along an axis through the centre (an on-hex bridge) or across a
+// hexside at its middle.
+Colour Deck(QPointF p, QPointF from, QPointF to, double half_width, QRgb deck, QRgb edge, bool planks,
+            bool broken, int scale)
+{
+    double along = 0;
+    double d = SegmentDistance(p, from, to, &along);
+    if (d > half_width)
+        return std::nullopt;
+    QPointF axis = to - from;
+    double length = std::hypot(axis.x(), axis.y());
+    if (broken && std::abs(along - length / 2) < length * 0.14)
+        return std::nullopt;
+    if (d > half_width - (scale == 2 ? 1.6 : 0.8))
+        return edge;
+    if (planks && scale > 0 && std::fmod(along, scale == 2 ? 3.0 : 2.0) < 0.8)
+        return Shade(deck, -26);
+    return deck;
+}
+
+Colour HexBridgePixel(const Sheet& sheet, QPointF p, int axis, bool broken)
+{
+    const Hexagon& hex = sheet.Hex();
+    const int s = sheet.Scale();
+    static const PerScale half{{1.6, 2.6, 4.8}};
+    QPointF end = hex.Mid(axis) * 0.85;
+    return Deck(p, -end, end, half[s], Ink::kPlank, Ink::kPlankEdge, true, broken, s);
+}
+
+void PaintFeatures(Sheet& sheet)
+{
+    using namespace Features;
+    const int s = sheet.Scale();
+    static const PerScale corridor{{1.2, 2.0, 3.6}};
+    const Corridors plain;
+    for (int v = 0; v < 6; ++v) {
+        sheet.PaintCell(v, kForest,
+                        [&](QPointF p, int x, int y) { return ForestPixel(sheet, p, v, plain, x, y); });
+        sheet.PaintCell(v, kOrchard, [&](QPointF p, int, int) { return OrchardPixel(sheet, p, v, plain); });
+        sheet.PaintCell(v, kRough, [&](QPointF p, int, int) { return RoughPixel(sheet, p, v); });
+        sheet.PaintCell(v, kMarsh, [&](QPointF p, int x, int y) { return MarshPixel(sheet, p, v, x, y); });
+        sheet.PaintCell(v, kField, [&](QPointF p, int x, int y) { return FieldPixel(sheet, p, v, x, y); });
+        sheet.PaintCell(v, kSymbols, [&](QPointF p, int, int) { return SymbolPixel(sheet, p, v); });
+        sheet.PaintCell(v, kTown,
+                        [&](QPointF p, int x, int y) { return TownPixel(sheet, p, v, plain, x, y); });
+        sheet.PaintCell(v, kWater, [&](QPointF p, int x, int y) { return WaterPixel(sheet, p, v, x, y); });
+    }
+    for (int t = 0; t < kFittedTiles[FittedForest]; ++t) {
+        Corridors c{FittedOpenSides(FittedForest, t), corridor[s]};
+        sheet.PaintCell(t % 6, kForestFitted + t / 6,
+                        [&](QPointF p, int x, int y) { return ForestPixel(sheet, p, 20 + t, c, x, y); });
+    }
+    for (int t = 0; t < kFittedTiles[FittedTown]; ++t) {
+        Corridors c{FittedOpenSides(FittedTown, t), corridor[s] * 0.8};
+        sheet.PaintCell(t % 6, kTownFitted + t / 6,
+                        [&](QPointF p, int x, int y) { return TownPixel(sheet, p, t, c, x, y); });
+    }
+    for (int t = 0; t < kFittedTiles[FittedOrchard]; ++t) {
+        Corridors c{FittedOpenSides(FittedOrchard, t), corridor[s]};
+        sheet.PaintCell(t % 6, kOrchardFitted + t / 6,
+                        [&](QPointF p, int, int) { return OrchardPixel(sheet, p, t, c); });
+    }
+    for (int i = 0; i < 6; ++i)
+        sheet.PaintCell(i, kBridges,
+                        [&](QPointF p, int, int) { return HexBridgePixel(sheet, p, i % 3, i >= 3); });
+    sheet.PaintCell(0, kMisc, [&](QPointF p, int x, int y) { return BlockedPixel(sheet, p, x, y); });
+    for (int i = 1; i <= 2; ++i)
+        sheet.PaintCell(i, kMisc, [&](QPointF p, int x, int y) { return HexShadePixel(sheet, p, x, y); });
+}
+
+// ---- linear features -------------------------------------------------------------
+
+// The distance from the nearest branch of a mask (centre to each side, a little past
+// the side so that neighbours overlap) and the position along that branch.
+double Branches(const Hexagon& hex, int mask, QPointF p, double* along)
+{
+    double best = 1e9;
+    for (int d = 0; d < 6; ++d) {
+        if (!(mask & (1 << d)))
+            continue;
+        QPointF mid = hex.Mid(d);
+        double len = std::hypot(mid.x(), mid.y());
+        QPointF end = mid * ((len + 1.2) / len);
+        double a = 0;
+        double dist = SegmentDistance(p, QPointF(0, 0), end, &a);
+        if (dist < best) {
+            best = dist;
+            if (along != nullptr)
+                *along = a;
+        }
+    }
+    return best;
+}
+
+enum class LineStyle { Trail, Road, Pike, Rail, Ford };
+
+Colour LinePixel(const Sheet& sheet, QPointF p, int mask, LineStyle style, int px, int py)
+{
+    const int s = sheet.Scale();
+    double along = 0;
+    double d = Branches(sheet.Hex(), mask, p, &along);
+    switch (style) {
+    case LineStyle::Trail: {
+        static const PerScale half{{0.6, 0.75, 1.3}}, period{{3.0, 4.0, 7.0}}, on{{2.0, 2.6, 4.6}};
+        if (d < half[s] && (std::fmod(along, period[s]) < on[s] || d < 0.01 || along < 1.5))
+            return Ink::kTrail;
+        return std::nullopt;
+    }
+    case LineStyle::Road: {
+        static const PerScale fill{{0.75, 1.2, 2.3}}, edge{{1.3, 2.0, 3.5}};
+        if (d < fill[s])
+            return Ink::kRoad;
+        if (d < edge[s])
+            return Ink::kRoadEdge;
+        return std::nullopt;
+    }
+    case LineStyle::Pike: {
+        static const PerScale fill{{1.0, 1.8, 3.3}}, edge{{1.6, 2.7, 4.8}};
+        if (d < fill[s])
+            return Ink::kPike;
+        if (d < edge[s])
+            return Ink::kPikeEdge;
+        return std::nullopt;
+    }
+    case LineStyle::Rail: {
+        static const PerScale rail{{0.55, 0.8, 1.4}}, tie{{1.4, 2.3, 4.2}}, pitch{{3.0, 4.0, 6.0}},
+            width{{1.0, 1.2, 2.0}};
+        if (d < rail[s])
+            return Ink::kRail;
+        if (d < tie[s] && std::fmod(along, pitch[s]) < width[s])
+            return Ink::kTie;
+        return std::nullopt;
+    }
+    case LineStyle::Ford: {
+        static const PerScale half{{1.0, 1.7, 3.2}};
+        if (d >= half[s])
+            return std::nullopt;
+        return ((px + py) & 1) ? Ink::kFordLight : Ink::kFordDark;
+    }
+    }
+    return std::nullopt;
+}
+
+void PaintLinear(Sheet& sheet, LineStyle style)
+{
+    for (int i = 0; i < kMaskCells; ++i)
+        sheet.PaintCell(i % 6, i / 6, [&](QPointF p, int x, int y) {
+            return LinePixel(sheet, p, kMaskTable[i], style, x, y);
+        });
+}
+
+// ---- hexsides ---------------------------------------------------------------------
+
+Colour SideLine(const Sheet& sheet, QPointF p, int mask, int kind, int px, int py)
+{
+    const Hexagon& hex = sheet.Hex();
+    const int s = sheet.Scale();
+    for (int d = 0; d < 3; ++d) {
+        if (!(mask & (1 << d)))
+            continue;
+        double along = 0;
+        double dist = SegmentDistance(p, hex.From(d), hex.To(d), &along);
+        double inward = hex.Inward(p, d, nullptr);
+        switch (kind) {
+        case HexSides::kStream: {
+            static const PerScale half{{0.55, 0.85, 1.5}};
+            if (dist < half[s])
+                return Ink::kStream;
+            break;
+        }
+        case HexSides::kCreek: {
+            static const PerScale half{{0.9, 1.4, 2.6}};
+            if (dist < half[s])
+                return s == 2 && dist < 0.8 ? Ink::kCreekLight : Ink::kCreek;
+            break;
+        }
+        case HexSides::kStone: {
+            static const PerScale half{{0.7, 1.1, 2.0}}, block{{2.0, 3.0, 5.0}};
+            if (dist < half[s]) {
+                bool dark = int(std::floor(along / block[s])) % 2 != 0;
+                if (s > 0 && (dist > half[s] - 0.6 || std::fmod(along, block[s]) < 0.7))
+                    return Ink::kWallStoneDark;
+                return dark && s == 0 ? Ink::kWallStoneDark : Ink::kWallStone;
+            }
+            break;
+        }
+        case HexSides::kFence: {
+            static const PerScale amplitude{{0.0, 1.2, 2.3}}, period{{2.0, 4.0, 7.0}};
+            if (s == 0) {
+                if (dist < 0.6 && ((px + py) % 3) != 2)
+                    return Ink::kFence;
+                break;
+            }
+            double phase = std::fmod(along, period[s]) / period[s];
+            double offset = amplitude[s] * (phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase);
+            double len = hex.SideLength(d);
+            if (along >= -0.5 && along <= len + 0.5 && std::abs(inward - offset) < (s == 2 ? 0.9 : 0.6))
+                return Ink::kFence;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// Hachures from a side into the hex: ticks across the band next to the side.
+Colour Hachure(const Sheet& sheet, QPointF p, int d, double length, double pitch, double width, QRgb ink,
+               bool tapered, int px, int py, bool dither)
+{
+    const Hexagon& hex = sheet.Hex();
+    double along = 0;
+    double inward = hex.Inward(p, d, &along);
+    double side = hex.SideLength(d);
+    if (inward < 0 || along < 0.5 || along > side - 0.5 || hex.Outside(p) > 0)
+        return std::nullopt;
+    double tick = std::fmod(along, pitch);
+    // Tapered ticks alternate long and short, the usual hachure of a bank.
+    double reach = tapered && int(std::floor(along / pitch)) % 2 ? length * 0.6 : length;
+    if (inward < reach && tick < width) {
+        if (dither && ((px + py) & 1))
+            return std::nullopt;
+        return ink;
+    }
+    return std::nullopt;
+}
+
+Colour BridgeOnSide(const Sheet& sheet, QPointF p, int d, int row)
+{
+    const Hexagon& hex = sheet.Hex();
+    const int s = sheet.Scale();
+    static const PerScale length{{2.6, 4.6, 9.0}}, half{{1.3, 2.2, 4.0}};
+    QPointF mid = hex.Mid(d);
+    QPointF unit = mid / std::hypot(mid.x(), mid.y());
+    QPointF from = mid - unit * length[s], to = mid + unit * length[s];
+    switch (row) {
+    case HexSides::kPlankBridge:
+        return Deck(p, from, to, half[s], Ink::kPlank, Ink::kPlankEdge, true, false, s);
+    case HexSides::kStoneBridge:
+        return Deck(p, from, to, half[s] * 1.15, Ink::kBridgeStone, Ink::kBridgeStoneEdge, false, false, s);
+    default: {
+        Colour c = Deck(p, from, to, half[s], Ink::kIron, Ink::kIron, false, false, s);
+        double along = 0;
+        if (c && s > 0 && SegmentDistance(p, from, to, &along) < half[s] - 0.8 && std::fmod(along, 2.0) < 1.0)
+            return Ink::kTie;
+        return c;
+    }
+    }
+}
+
+void PaintHexSides(Sheet& sheet)
+{
+    using namespace HexSides;
+    const int s = sheet.Scale();
+    for (int row : {kStream, kCreek, kStone, kFence})
+        for (int mask = 1; mask <= 7; ++mask)
+            sheet.PaintCell(mask - 1, row,
+                            [&](QPointF p, int x, int y) { return SideLine(sheet, p, mask, row, x, y); });
+    for (int row : {kPlankBridge, kStoneBridge, kRailBridge})
+        for (int d = 0; d < 3; ++d)
+            sheet.PaintCell(d, row, [&](QPointF p, int, int) { return BridgeOnSide(sheet, p, d, row); });
+    static const PerScale cut{{2.0, 3.5, 7.0}}, bank{{2.0, 3.2, 6.0}}, slope{{1.6, 2.6, 5.0}};
+    static const PerScale pitch{{2.0, 2.5, 4.0}}, width{{1.0, 1.0, 1.6}};
+    for (int d = 0; d < 6; ++d) {
+        sheet.PaintCell(d, kCut, [&](QPointF p, int x, int y) -> Colour {
+            // A cut: its lip drawn as a dark line, hachures falling into it.
+            double along = 0;
+            double inward = sheet.Hex().Inward(p, d, &along);
+            if (inward >= 0 && inward < (s == 2 ? 1.2 : 0.7) && along > 0 &&
+                along < sheet.Hex().SideLength(d))
+                return Ink::kHachure;
+            return Hachure(sheet, p, d, cut[s], pitch[s], width[s], Ink::kHachure, false, x, y, false);
+        });
+        sheet.PaintCell(d, kEmbank, [&](QPointF p, int x, int y) -> Colour {
+            double along = 0;
+            double inward = sheet.Hex().Inward(p, d, &along);
+            if (inward >= 0 && inward < (s == 2 ? 2.0 : 1.0) && along > 0 &&
+                along < sheet.Hex().SideLength(d))
+                return Ink::kEmbankLine;
+            return Hachure(sheet, p, d, bank[s], pitch[s], width[s], Ink::kEmbankLine, true, x, y, false);
+        });
+        sheet.PaintCell(d, kSlope, [&](QPointF p, int x, int y) {
+            return Hachure(sheet, p, d, slope[s], pitch[s], width[s], Ink::kSlope, true, x, y, s > 0);
+        });
+    }
+}
+
+// ---- shores -----------------------------------------------------------------------
+
+void PaintEdges(Sheet& sheet)
+{
+    const int s = sheet.Scale();
+    const Hexagon& hex = sheet.Hex();
+    static const PerScale bank{{1.6, 2.6, 4.8}}, line{{0.6, 0.9, 1.6}};
+    auto zoom_scale = [s](int n) { return s == 0 ? n / 8 : s == 1 ? n / 4 : n / 2; };
+    std::vector<QRect> rects;
+    for (const EdgePiece& piece : kEdgePieces) {
+        QRect rect(AtScale(s, piece.source.x()), AtScale(s, piece.source.y()),
+                   AtScale(s, piece.source.width()), AtScale(s, piece.source.height()));
+        rects.push_back(rect);
+        QPoint origin(zoom_scale(piece.dx) - rect.width() / 2, zoom_scale(piece.dy) - rect.height() / 2);
+        sheet.PaintRect(rect, origin, [&](QPointF p, int, int) -> Colour {
+            if (hex.Outside(p) > 0.5)
+                return std::nullopt;
+            double best = 1e9;
+            for (int d = 0; d < 6; ++d)
+                if (piece.land & (1 << d))
+                    best = std::min(best, SegmentDistance(p, hex.From(d), hex.To(d)));
+            if (best < bank[s] - line[s])
+                return Ink::kSand;
+            if (best < bank[s])
+                return Ink::kWaterline;
+            return std::nullopt;
+        });
+    }
+    // Where two pieces share pixels neither may show the other's bank.
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        for (std::size_t j = i + 1; j < rects.size(); ++j) {
+            QRect overlap = rects[i].intersected(rects[j]);
+            if (!overlap.isEmpty())
+                for (int y = overlap.top(); y <= overlap.bottom(); ++y)
+                    for (int x = overlap.left(); x <= overlap.right(); ++x)
+                        sheet.Image().setPixel(x, y, Palette::kKey);
+        }
+}
+} // namespace
+
+QImage PaintSheet(SheetId id, int scale)
+{
+    Sheet sheet(id, scale);
+    switch (id) {
+    case Sheet2DGround:
+        PaintGround(sheet);
+        break;
+    case Sheet2DFeatures:
+        PaintFeatures(sheet);
+        break;
+    case Sheet2DTrails:
+        PaintLinear(sheet, LineStyle::Trail);
+        break;
+    case Sheet2DRoads:
+        PaintLinear(sheet, LineStyle::Road);
+        break;
+    case Sheet2DPikes:
+        PaintLinear(sheet, LineStyle::Pike);
+        break;
+    case Sheet2DRail:
+        PaintLinear(sheet, LineStyle::Rail);
+        break;
+    case Sheet2DFords:
+        PaintLinear(sheet, LineStyle::Ford);
+        break;
+    case Sheet2DHexSides:
+        PaintHexSides(sheet);
+        break;
+    case Sheet2DEdges:
+        PaintEdges(sheet);
+        break;
+    default:
+        break;
+    }
+    sheet.Image().setPixel(0, 0, Palette::kKey);
+    return sheet.Image();
+}
+
+bool WriteMapArt(const std::string& game_folder, std::string& error)
+{
+    QDir folder(QString::fromStdString(game_folder));
+    if (!folder.mkpath("Map")) {
+        error = "cannot make the folder " + game_folder + "/Map";
+        return false;
+    }
+    for (SheetId id : kPaintedSheets)
+        for (int scale = 0; scale < kScales; ++scale) {
+            std::string path = game_folder + "/Map/" + LayoutOf(id).stem + kScaleSuffix[scale] + ".bmp";
+            Dib dib(PaintSheet(id, scale));
+            if (!dib.WriteFile(path.c_str())) {
+                error = "cannot write " + path;
+                return false;
+            }
+        }
+    return true;
+}

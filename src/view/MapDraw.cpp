@@ -271,6 +271,7 @@ void MapDraw::DrawRect(const QRect& rect)
         dc.PopClip();
         dc.SetOrigin(QPoint(0, 0));
     }
+    m_last_copy = r;
     if (!r.isEmpty())
         viewport()->update(r);
 }

@@ -94,6 +94,9 @@ class MapDraw : public Geometry
     bool HasHandDrawnMap() const { return !m_hand_drawn.IsEmpty(); }
     HexCoor CompassHex() const { return m_compass; }
     const QImage& BackBuffer() const { return m_buffer; }
+    // The client rectangle the last redraw copied to the window.
+    QRect LastCopiedRect() const { return m_last_copy; }
+    const QTimer& BlinkTimer() const { return m_blink_timer; }
 
     // Writes a picture of the whole map at this zoom; throws std::runtime_error with
     // the message to show when it cannot.
@@ -158,6 +161,7 @@ class MapDraw : public Geometry
     TextString m_map_file;
 
     QImage m_buffer;
+    QRect m_last_copy;
     QTimer m_blink_timer;
     HexCoor m_current{0, 0};
     HexCoor m_compass{1, 1};

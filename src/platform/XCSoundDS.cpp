@@ -7,6 +7,9 @@
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
+#include "platform/QtSoundOutput.h"
+
+#include <QCoreApplication>
 
 namespace
 {
@@ -19,6 +22,18 @@ std::string Describe(const char* file, const std::string& reason, int error)
 }
 
 } // namespace
+
+QEvent::Type SoundNotifyEvent::Type()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void SoundNotify::Post() const
+{
+    if (window)
+        QCoreApplication::postEvent(window, new SoundNotifyEvent(message, first, second));
+}
 
 XCSoundDS::XCSoundDS(int buffer_seconds, int refill_seconds)
     : XCSoundDS(std::chrono::seconds(buffer_seconds), std::chrono::seconds(refill_seconds))
@@ -59,11 +74,12 @@ void XCSoundDS::SetOutput(std::unique_ptr<SoundOutput> output)
 {
     if (output_)
         output_->Stop();
-    output_ = std::move(output);
-    if (output_ && output_->Start(mixer_))
+    output_ = output ? std::move(output) : std::make_unique<QtSoundOutput>();
+    if (output_->Start(mixer_))
         return;
-    if (output_)
-        LogError("XCSoundDS::SetOutput", "The sound output could not start; sounds play silently");
+    // No audio device is no error to box about: the game plays on without sound.
+    logit(LOG_ERRORS, false, LOG_NOTICE, 800, __FILE__, __LINE__, "XCSoundDS::SetOutput",
+              "No sound output could start; sounds play silently");
     output_ = std::make_unique<SilentSoundOutput>();
     output_->Start(mixer_);
 }

@@ -13,30 +13,35 @@
 #include "platform/SoundOutput.h"
 #include "platform/WaveFile.h"
 
-// The window side of a sound's notification. Posting is called from the player's
-// worker thread as well as from the user-interface thread, so it must only queue
-// the message for the window (never run the window's code there).
-class SoundNotifyReceiver
+#include <QEvent>
+#include <QObject>
+
+// What a finished sound tells its window: an event carrying the message and the two
+// parameters the caller chose, posted (never sent) so that the worker thread never
+// waits for the window. A window that goes away stops its sounds first.
+class SoundNotifyEvent : public QEvent
 {
   public:
-    virtual void PostSoundNotify(unsigned message, uintptr_t first, intptr_t second) = 0;
+    SoundNotifyEvent(unsigned message, uintptr_t first, intptr_t second)
+        : QEvent(Type()), message(message), first(first), second(second)
+    {
+    }
+    static QEvent::Type Type();
 
-  protected:
-    ~SoundNotifyReceiver() = default;
+    const unsigned message;
+    const uintptr_t first;
+    const intptr_t second;
 };
 
-// What a sound posts when it has finished: a message with two parameters to a window.
+// A sound's notification: a message with two parameters for a window.
 struct SoundNotify {
-    SoundNotifyReceiver* window = nullptr;
+    QObject* window = nullptr;
     unsigned message = 0;
     uintptr_t first = 0;
     intptr_t second = 0;
 
-    void Post() const
-    {
-        if (window)
-            window->PostSoundNotify(message, first, second);
-    }
+    // Posts a SoundNotifyEvent to the window; safe from any thread.
+    void Post() const;
 };
 
 // The streaming sound player. Each playing sound has a ring of a few seconds that
@@ -54,10 +59,10 @@ class XCSoundDS
     XCSoundDS(const XCSoundDS&) = delete;
     XCSoundDS& operator=(const XCSoundDS&) = delete;
 
-    // Starts playing into `output`, or into a silent output at the real rate when
-    // it is null or does not start, and starts the refilling worker unless
-    // `start_worker` is false (tests then run RefillPass themselves).
-    void Create(std::unique_ptr<SoundOutput> output, bool start_worker = true);
+    // Starts playing into `output` (by default the audio device), or into a silent
+    // output at the real rate when it does not start, and starts the refilling
+    // worker unless `start_worker` is false (tests then run RefillPass themselves).
+    void Create(std::unique_ptr<SoundOutput> output = nullptr, bool start_worker = true);
     // Moves playing to another output, as when the audio device fails.
     void SetOutput(std::unique_ptr<SoundOutput> output);
 

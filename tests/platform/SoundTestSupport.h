@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+
+#include <QCoreApplication>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -95,8 +97,9 @@ inline std::string WriteFixture(const std::string& name, const std::string& byte
     return path.string();
 }
 
-// Records every notification posted to it, from any thread.
-class RecordingReceiver : public SoundNotifyReceiver
+// Records every notification posted to it, from any thread; the events reach it
+// when the test asks for the count.
+class RecordingReceiver : public QObject
 {
   public:
     struct Posted {
@@ -104,20 +107,23 @@ class RecordingReceiver : public SoundNotifyReceiver
         uintptr_t first;
         intptr_t second;
     };
-    void PostSoundNotify(unsigned message, uintptr_t first, intptr_t second) override
+    bool event(QEvent* e) override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        posted_.push_back({message, first, second});
+        if (e->type() != SoundNotifyEvent::Type())
+            return QObject::event(e);
+        const auto* notify = static_cast<SoundNotifyEvent*>(e);
+        posted_.push_back({notify->message, notify->first, notify->second});
+        return true;
     }
     std::vector<Posted> Posts()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        QCoreApplication::sendPostedEvents(this, SoundNotifyEvent::Type());
         return posted_;
     }
     size_t Count() { return Posts().size(); }
     void Clear()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Posts();
         posted_.clear();
     }
 
@@ -127,6 +133,5 @@ class RecordingReceiver : public SoundNotifyReceiver
     }
 
   private:
-    std::mutex mutex_;
     std::vector<Posted> posted_;
 };

@@ -13,6 +13,9 @@
 #include "foundation/Logging.h"
 #include "platform/XCSoundDS.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
+
 namespace
 {
 
@@ -370,6 +373,36 @@ TEST_F(PlayerTest, RealWorkerRefillsWhileTheTestPlaysAndStops)
     output_->Pull(500);
     player_.reset();
     EXPECT_EQ(receiver_.Count(), posted);
+}
+
+} // namespace
+
+namespace
+{
+
+// The audio device, when the machine has one, else the silent output it falls
+// back to: either way a short sound ends and notifies in about its ring's time.
+TEST(QtSoundOutputTest, PlaysOnTheDeviceOrSilentlyAndTheSoundStillEnds)
+{
+    RecordingReceiver receiver;
+    XCSoundDS player(std::chrono::milliseconds(200), std::chrono::milliseconds(50));
+    player.Create();
+    Samples tone;
+    for (int i = 0; i < 2205; ++i)
+        tone.push_back(int16_t((i % 50 - 25) * 200));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(player.Play(WriteFixture("device.wav", wave::Plain16(1, 22050, tone)).c_str(), receiver.Notify(0x3B9),
+                          false),
+              1);
+    while (receiver.Count() == 0 && std::chrono::steady_clock::now() - start < 10s)
+        std::this_thread::sleep_for(5ms);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(receiver.Count(), 1u);
+    EXPECT_GE(took, 150ms);
+    EXPECT_LT(took, 3s);
+    std::printf("sound output: %s, the sound ended after %lld ms\n",
+                QMediaDevices::defaultAudioOutput().isNull() ? "silent (no audio device)" : "audio device",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
 
 } // namespace

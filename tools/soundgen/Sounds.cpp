@@ -124,7 +124,7 @@ void Debris(Buffer& b, int at, int len_ms, int pieces, int level, Noise& rng)
     for (int i = 0; i < pieces; ++i) {
         // Denser early: the square of a uniform draw.
         const int r = rng.Range(0, 1000);
-        const int t = at + Ms(len_ms * r * r / 1000000);
+        const int t = at + Ms(int(int64_t(len_ms) * r * r / 1000000));
         NoiseBurst(b, t, 30, 0, rng.Range(3, 9), rng.Range(1500, 6000), 300, Level(level, rng.Range(200, 1000)), rng);
     }
 }
@@ -737,7 +737,7 @@ std::vector<uint8_t> MarchTrack(Noise& rng, const March& march)
         play(strains[s] ? march.harmony_b : march.a, from, strains[s] ? 650 : 700, second);
     }
     b.Echo(95, 5000, 2);
-    return Stereo(b, 16000, 1200);
+    return Stereo(b, 13000, 1200);
 }
 
 const March kMarches[] = {

@@ -65,7 +65,8 @@ bool SoundsDat::Read(std::istream& in, const char* name)
         if (error != std::errc() || end != last || value < 0 || value > kMaxCount) {
             const auto* counting = dynamic_cast<const CountingStreamBuffer*>(in.rdbuf());
             logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "SoundsDat::Read",
-                  "%s file data error, at or before line %d", name, counting ? counting->Line() : 0);
+                  "%s file data error, at or before line %lld", name,
+                  counting ? static_cast<long long>(counting->Line()) : 0LL);
             return false;
         }
         *into = int(value);

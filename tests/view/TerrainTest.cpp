@@ -58,6 +58,8 @@ TEST_F(TerrainTest, FittedTileUnderItsRoadChosenByTheVariant)
     ASSERT_TRUE(Contains(lines, tree));
     ASSERT_TRUE(Contains(lines, road));
     EXPECT_LT(IndexOf(lines, tree), IndexOf(lines, road));
+    // A mask with no place has no candidates: no fitted tile, and the plain one is drawn.
+    EXPECT_EQ(MapDraw::FittedTile(FittedForest, 1, 1, 0), -1);
     // Without a road the plain forest tile of the hex's variant.
     Map plain(4, 4);
     plain.SetTerrain(1, 1, TerrainForest);

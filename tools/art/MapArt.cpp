@@ -74,7 +74,7 @@ const QRgb kWallStoneDark = qRgb(112, 108, 100);
 const QRgb kFence = qRgb(112, 72, 38);
 const QRgb kHachure = qRgb(96, 70, 44);
 const QRgb kEmbankLine = qRgb(120, 84, 50);
-const QRgb kSlope = qRgb(118, 96, 64);
+const QRgb kSlope = qRgb(132, 112, 76);
 const QRgb kPlank = qRgb(152, 112, 70);
 const QRgb kPlankEdge = qRgb(66, 46, 28);
 const QRgb kBridgeStone = qRgb(178, 172, 162);
@@ -652,9 +652,14 @@ double Branches(const Hexagon& hex, int mask, QPointF p, double* along)
             continue;
         QPointF mid = hex.Mid(d);
         double len = std::hypot(mid.x(), mid.y());
-        QPointF end = mid * ((len + 1.2) / len);
-        double a = 0;
-        double dist = SegmentDistance(p, QPointF(0, 0), end, &a);
+        QPointF unit = mid / len;
+        // Round at the centre, where branches join; square at the far end, so that
+        // the part reaching into the neighbour lies inside the neighbour's own branch.
+        double a = QPointF::dotProduct(p, unit);
+        if (a > len + 1.2)
+            continue;
+        double dist = a < 0 ? std::hypot(p.x(), p.y()) : std::abs(p.x() * unit.y() - p.y() * unit.x());
+        a = std::max(a, 0.0);
         if (dist < best) {
             best = dist;
             if (along != nullptr)
@@ -763,10 +768,12 @@ Colour SideLine(const Sheet& sheet, QPointF p, int mask, int kind, int px, int p
                     return Ink::kFence;
                 break;
             }
-            double phase = std::fmod(along, period[s]) / period[s];
+            double position = 0;
+            hex.Inward(p, d, &position);
+            double phase = std::fmod(std::abs(position), period[s]) / period[s];
             double offset = amplitude[s] * (phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase);
             double len = hex.SideLength(d);
-            if (along >= -0.5 && along <= len + 0.5 && std::abs(inward - offset) < (s == 2 ? 0.9 : 0.6))
+            if (position >= -0.5 && position <= len + 0.5 && std::abs(inward - offset) < (s == 2 ? 0.9 : 0.6))
                 return Ink::kFence;
             break;
         }
@@ -832,7 +839,7 @@ void PaintHexSides(Sheet& sheet)
     for (int row : {kPlankBridge, kStoneBridge, kRailBridge})
         for (int d = 0; d < 3; ++d)
             sheet.PaintCell(d, row, [&](QPointF p, int, int) { return BridgeOnSide(sheet, p, d, row); });
-    static const PerScale cut{{2.0, 3.5, 7.0}}, bank{{2.0, 3.2, 6.0}}, slope{{1.6, 2.6, 5.0}};
+    static const PerScale cut{{2.0, 3.5, 7.0}}, bank{{2.0, 3.2, 6.0}}, slope{{1.5, 2.5, 4.5}};
     static const PerScale pitch{{2.0, 2.5, 4.0}}, width{{1.0, 1.0, 1.6}};
     for (int d = 0; d < 6; ++d) {
         sheet.PaintCell(d, kCut, [&](QPointF p, int x, int y) -> Colour {
@@ -853,7 +860,7 @@ void PaintHexSides(Sheet& sheet)
             return Hachure(sheet, p, d, bank[s], pitch[s], width[s], Ink::kEmbankLine, true, x, y, false);
         });
         sheet.PaintCell(d, kSlope, [&](QPointF p, int x, int y) {
-            return Hachure(sheet, p, d, slope[s], pitch[s], width[s], Ink::kSlope, true, x, y, s > 0);
+            return Hachure(sheet, p, d, slope[s], pitch[s], width[s], Ink::kSlope, true, x, y, false);
         });
     }
 }

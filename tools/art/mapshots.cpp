@@ -5,9 +5,10 @@
 //
 // writes demo-zooms.png (the demo map's Kessick and bridge area at zooms 0, 1 and
 // 2 side by side) and terrain-tiles.png (a contact sheet of every terrain sheet at
-// 100 %). The game folder must hold the generated art (the build's game folder).
+// 50 %). The game folder must hold the generated art (the build's game folder).
 #include "MapArt.h"
 
+#include "foundation/Logging.h"
 #include "foundation/Startup.h"
 #include "model/Map.h"
 #include "view/MapDraw.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -58,38 +60,46 @@ QImage SideBySide(const std::vector<QImage>& pictures)
     return out;
 }
 
+// Every sheet at 50 %, the key shown as the grey background, in columns.
 QImage ContactSheet()
 {
-    const int gap = 12, caption = 18;
-    std::vector<std::pair<QString, QImage>> sheets;
-    for (SheetId id : kPaintedSheets)
-        sheets.emplace_back(QString(LayoutOf(id).stem) + "100", PaintSheet(id, 2));
-    int width = 0, height = gap;
-    for (auto& [name, image] : sheets) {
-        width = std::max(width, image.width());
-        height += caption + image.height() + gap;
+    const int gap = 12, caption = 18, column_height = 900;
+    struct Placed {
+        QString name;
+        QImage image;
+        QPoint at;
+    };
+    std::vector<Placed> sheets;
+    int x = gap, y = gap, column_width = 0, width = 0, height = 0;
+    for (SheetId id : kPaintedSheets) {
+        QImage image = PaintSheet(id, 1).convertToFormat(QImage::Format_ARGB32);
+        for (int j = 0; j < image.height(); ++j) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
+            for (int i = 0; i < image.width(); ++i)
+                if ((line[i] | 0xFF000000u) == Palette::kKey)
+                    line[i] = 0;
+        }
+        if (y > gap && y + caption + image.height() > column_height) {
+            x += column_width + 2 * gap;
+            y = gap;
+            column_width = 0;
+        }
+        sheets.push_back({QString(LayoutOf(id).stem) + "50", image, QPoint(x, y)});
+        column_width = std::max(column_width, image.width());
+        y += caption + image.height() + gap;
+        width = std::max(width, x + column_width + gap);
+        height = std::max(height, y);
     }
-    QImage out(width + 2 * gap, height, QImage::Format_RGB32);
+    QImage out(width, height, QImage::Format_RGB32);
     out.fill(QColor(96, 96, 100));
     QPainter painter(&out);
     painter.setPen(Qt::white);
     QFont font("DejaVu Sans");
     font.setPixelSize(12);
     painter.setFont(font);
-    int y = gap;
-    for (auto& [name, image] : sheets) {
-        painter.drawText(gap, y + 13, name);
-        y += caption;
-        // The key colour shows as the background.
-        QImage shown = image.convertToFormat(QImage::Format_ARGB32);
-        for (int j = 0; j < shown.height(); ++j) {
-            auto* line = reinterpret_cast<QRgb*>(shown.scanLine(j));
-            for (int i = 0; i < shown.width(); ++i)
-                if ((line[i] | 0xFF000000u) == Palette::kKey)
-                    line[i] = 0;
-        }
-        painter.drawImage(gap, y, shown);
-        y += image.height() + gap;
+    for (const Placed& sheet : sheets) {
+        painter.drawText(sheet.at + QPoint(0, 13), sheet.name);
+        painter.drawImage(sheet.at + QPoint(0, caption), sheet.image);
     }
     return out;
 }
@@ -101,7 +111,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: mapshots <game folder> <map file> <output folder>\n");
         return 2;
     }
+    // No display is needed: the pictures are drawn off the screen.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // The view notes every absent 3D sheet in the engine log; only errors matter here.
+    _engine_log_path = "/dev/null";
     const std::string game = argv[1];
     const QString output = QString::fromLocal8Bit(argv[3]);
     _GameHomeDirectory = TextString(game.c_str());

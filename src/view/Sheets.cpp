@@ -150,8 +150,9 @@ QColor Ground(int shade)
         int shade;
         int r, g, b;
     };
-    static constexpr Stop kStops[] = {{0, 84, 136, 70},    {6, 138, 176, 92},  {12, 196, 202, 124},
-                                      {17, 222, 190, 122}, {22, 196, 144, 92}, {27, 150, 100, 70}};
+    static constexpr Stop kStops[] = {{0, 76, 130, 66},    {5, 120, 166, 84},   {10, 172, 196, 112},
+                                      {14, 212, 204, 128}, {18, 228, 178, 112}, {22, 204, 142, 88},
+                                      {27, 156, 100, 66}};
     shade = std::clamp(shade, 0, kGroundShades - 1);
     for (int i = 1; i < int(std::size(kStops)); ++i) {
         const Stop& a = kStops[i - 1];

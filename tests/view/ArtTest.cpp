@@ -4,6 +4,7 @@
 #include "ViewTestSupport.h"
 
 #include "model/Hex.h"
+#include "platform/Bitmap.h"
 #include "platform/Dib.h"
 #include "view/Canvas.h"
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <queue>
+#include <set>
 #include <string>
 
 namespace
@@ -56,6 +58,47 @@ TEST(MapArt, EverySheetExistsAtItsLayoutsSizeWithTheKeyAndReadsBack)
                 }
             EXPECT_EQ(near, 0);
         }
+}
+
+TEST(MapArt, EachGroundShadeDiffersVisiblyFromTheNext)
+{
+    for (int shade = 1; shade < Palette::kGroundShades; ++shade) {
+        QColor a = Palette::Ground(shade - 1), b = Palette::Ground(shade);
+        int difference =
+            std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        EXPECT_GE(difference, 12) << shade;
+    }
+}
+
+// A back buffer at a pixel ratio of 2: cells are doubled pixel for pixel, so every
+// pixel is the background or a colour of the sheet, never a blend with the key.
+TEST(MapArt, CellsScaleByNearestNeighbourOnHighDensityScreens)
+{
+    QImage sheet = PaintSheet(Sheet2DFeatures, 1);
+    XCBitmap bitmap(sheet);
+    QImage buffer(200, 160, QImage::Format_ARGB32_Premultiplied);
+    buffer.setDevicePixelRatio(2.0);
+    buffer.fill(Qt::black);
+    {
+        QPainter painter(&buffer);
+        PainterCanvas canvas(painter);
+        canvas.Cell("2DFeatures50", bitmap, QRect(0, 0, 36, 30), QRect(10, 10, 36, 30));
+        canvas.Cell("2DFeatures50", bitmap, QRect(36, 180, 36, 30), QRect(40, 30, 36, 30));
+    }
+    std::set<QRgb> colours;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x)
+            colours.insert(sheet.pixel(x, y) | 0xFF000000u);
+    int painted = 0;
+    for (int y = 0; y < buffer.height(); ++y)
+        for (int x = 0; x < buffer.width(); ++x) {
+            QRgb p = buffer.pixel(x, y) | 0xFF000000u;
+            if (p == 0xFF000000u)
+                continue;
+            ++painted;
+            ASSERT_TRUE(colours.count(p) != 0 && !IsKey(p)) << x << "," << y;
+        }
+    EXPECT_GT(painted, 36 * 30);
 }
 
 TEST(MapArt, TwoRunsPaintIdenticalBytes)

@@ -239,19 +239,31 @@ void Roll(Buffer& b, int at, int len_ms, int level, int from, int to, Noise& rng
     }
 }
 
-// Rolling wheels on a dirt road.
-void Rumble(Buffer& b, int at, int len_ms, int level, Noise& rng)
+// Low noise whose loudness drifts slowly, faded in and out over `fade_ms`: wheels
+// on a dirt road, water along a hull, the shuffle of a column.
+void NoiseBed(Buffer& b, int at, int len_ms, int low_pass, int drift_hz, int64_t base, int64_t floor, int fade_ms,
+              int level, Noise& rng)
 {
-    LowPass lp(75), wobble(3);
+    LowPass lp(low_pass), drift(drift_hz);
     const int len = Ms(len_ms);
-    const int64_t compensation = NoiseCompensation(75);
+    const int64_t compensation = NoiseCompensation(low_pass);
     for (int i = 0; i < len; ++i) {
         int64_t y = int64_t(lp(rng.Sample())) * compensation / 256;
-        const int64_t w = 24000 + (wobble(rng.Sample()) * NoiseCompensation(3) / 256) / 3;
-        y = y * std::clamp<int64_t>(w, 6000, 32768) >> 15;
+        const int64_t w = base + drift(rng.Sample()) * NoiseCompensation(drift_hz) / 256 / 3;
+        y = y * std::clamp<int64_t>(w, floor, 32768) >> 15;
         const int edge = std::min(i, len - 1 - i);
-        b.Add(at + i, Level(y * Rise(edge, Ms(300)) >> 15, level));
+        b.Add(at + i, Level(y * Rise(edge, Ms(fade_ms)) >> 15, level));
     }
+}
+
+void Rumble(Buffer& b, int at, int len_ms, int level, Noise& rng)
+{
+    NoiseBed(b, at, len_ms, 75, 3, 24000, 6000, 300, level, rng);
+}
+
+void Wash(Buffer& b, int at, int len_ms, int level, Noise& rng)
+{
+    NoiseBed(b, at, len_ms, 500, 2, 20000, 4000, 500, level, rng);
 }
 
 // A dry axle or oarlock: a rough, gliding tone.
@@ -278,21 +290,6 @@ void Splash(Buffer& b, int at, int len_ms, int level, Noise& rng)
 {
     NoiseBurst(b, at, len_ms, 50, len_ms / 3, 5000, 350, level, rng);
     NoiseBurst(b, at, len_ms / 2, 10, len_ms / 6, 900, 0, Level(level, 500), rng);
-}
-
-// Water moving along a hull: low, slowly swelling noise.
-void Wash(Buffer& b, int at, int len_ms, int level, Noise& rng)
-{
-    LowPass lp(500), wobble(2);
-    const int len = Ms(len_ms);
-    const int64_t compensation = NoiseCompensation(500);
-    for (int i = 0; i < len; ++i) {
-        int64_t y = int64_t(lp(rng.Sample())) * compensation / 256;
-        const int64_t w = 20000 + wobble(rng.Sample()) * NoiseCompensation(2) / 256 / 3;
-        y = y * std::clamp<int64_t>(w, 4000, 32768) >> 15;
-        const int edge = std::min(i, len - 1 - i);
-        b.Add(at + i, Level(y * Rise(edge, Ms(500)) >> 15, level));
-    }
 }
 
 // ---------------------------------------------------------------- instruments
@@ -544,6 +541,7 @@ std::vector<uint8_t> Marching(Noise& rng, int v)
 {
     Buffer b(1, Ms(4200));
     const int beat = 545; // 110 steps a minute
+    Wash(b, 0, 4200, 160, rng); // the shuffle and dust of the column between the steps
     for (int t = 0; t < 4000; t += beat)
         for (int man = 0; man < 24; ++man)
             Step(b, Ms(t + rng.Range(-45, 45) + 20), rng.Range(100, 260), rng);
@@ -566,8 +564,9 @@ std::vector<uint8_t> Marching(Noise& rng, int v)
 std::vector<uint8_t> Cavalry(Noise& rng, int v)
 {
     Buffer b(1, Ms(4000));
-    for (int horse = 0; horse < 8; ++horse)
-        Horse(b, 0, 3900, v ? Gait::Gallop : Gait::Trot, rng.Range(600, 1000), rng);
+    // Two horses near by carry the rhythm; the troop behind them makes the rumble.
+    for (int horse = 0; horse < 7; ++horse)
+        Horse(b, 0, 3900, v ? Gait::Gallop : Gait::Trot, horse < 2 ? 1000 : rng.Range(300, 550), rng);
     for (int i = 0; i < 12; ++i)
         Clink(b, Ms(rng.Range(0, 3800)), rng.Range(120, 260), rng);
     b.Fade(200, 0);
@@ -583,12 +582,18 @@ std::vector<uint8_t> Rider(Noise& rng)
     return Mono(b, 13000, 400);
 }
 
+// Horses drawing wheels: the rumble of the wheels and the team's hooves.
+void Team(Buffer& b, int len_ms, int rumble, int horses, Gait gait, Noise& rng)
+{
+    Rumble(b, 0, len_ms, rumble, rng);
+    for (int horse = 0; horse < horses; ++horse)
+        Horse(b, 0, len_ms - 100, gait, rng.Range(500, 800), rng);
+}
+
 std::vector<uint8_t> GunTeam(Noise& rng)
 {
     Buffer b(1, Ms(4200));
-    Rumble(b, 0, 4200, 700, rng);
-    for (int horse = 0; horse < 6; ++horse)
-        Horse(b, 0, 4100, Gait::Trot, rng.Range(500, 800), rng);
+    Team(b, 4200, 700, 6, Gait::Trot, rng);
     for (int i = 0; i < 16; ++i)
         Clink(b, Ms(rng.Range(0, 4000)), rng.Range(150, 320), rng);
     return Mono(b, 15000, 600);
@@ -597,9 +602,7 @@ std::vector<uint8_t> GunTeam(Noise& rng)
 std::vector<uint8_t> Wagons(Noise& rng)
 {
     Buffer b(1, Ms(4600));
-    Rumble(b, 0, 4600, 800, rng);
-    for (int horse = 0; horse < 4; ++horse)
-        Horse(b, 0, 4500, Gait::Walk, rng.Range(500, 800), rng);
+    Team(b, 4600, 800, 4, Gait::Walk, rng);
     for (int t = 300; t < 4200; t += 1150)
         Creak(b, Ms(t + rng.Range(0, 200)), 320, rng.Range(480, 620) * int64_t(1000), 400000, 260, rng);
     return Mono(b, 14000, 600);
@@ -644,10 +647,10 @@ void Call(Buffer& b, int at, const std::string& tune, int sixteenth_ms, int leve
 std::vector<uint8_t> Cover(Noise& rng)
 {
     Buffer b(2, Ms(4200));
-    Roll(b, 0, 1500, 700, 150, 1000, rng, {22000, 32768});
-    Snare(b, Ms(1500), 900, rng, {22000, 32768});
+    Roll(b, 0, 1500, 1600, 150, 1000, rng, {22000, 32768});
+    Snare(b, Ms(1500), 1300, rng, {22000, 32768});
     BassDrum(b, Ms(1500), 1000, rng);
-    Call(b, 1550, "G4 1 C5 1 E5 1 G5 5 | E5 1 G5 1 C6 8", 95, 1000, rng, {32768, 26000});
+    Call(b, 1550, "G4 1 C5 1 E5 1 G5 5 | E5 1 G5 1 C6 8", 95, 750, rng, {32768, 26000});
     BassDrum(b, Ms(1550 + 9 * 95), 900, rng);
     b.Echo(140, 6000, 2);
     return Stereo(b, 24000, 500);

@@ -857,6 +857,29 @@ void MapDraw::DrawShores(Canvas& dc, int column, int row)
         edge(EdgeUpRightBottom);
 }
 
+void MapDraw::DrawBridge(Canvas& dc, int column, int row, bool intact, Direction direction)
+{
+    const int i = DirectionIndex(direction) % 3;
+    const int cx = HexX(column, row);
+    const int cy = HexY(column, row);
+    if (Is3D())
+        DrawSprite(dc, Sheet3DBridge, cx, cy, 136, 78, i * 136, intact ? 0 : 78);
+    else
+        DrawSprite(dc, Sheet2DFeatures, cx, cy, 36, 30, (intact ? i : i + 3) * 36, Features::kBridges * 30);
+}
+
+void MapDraw::DrawTrench2D(Canvas& dc, int column, int row, int value)
+{
+    const int i = TrenchPlace2D(value);
+    DrawSprite(dc, Sheet2DTrench, HexX(column, row), HexY(column, row), 38, 31, (i % 6) * 38, (i / 6) * 31);
+}
+
+void MapDraw::DrawTrench3D(Canvas& dc, int column, int row, int value)
+{
+    const int i = TrenchPlace3D(value);
+    DrawSprite(dc, Sheet3DTrench, HexX(column, row), HexY(column, row), 124, 65, (i % 6) * 124, (i / 6) * 65);
+}
+
 void MapDraw::DrawMapSymbols(Canvas& dc, const QRect& rect)
 {
     const int w = rect.width();

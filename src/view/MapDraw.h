@@ -123,6 +123,13 @@ class MapDraw : public Geometry
     // The fitted tile for a road mask, or -1 for none (then the plain tile is drawn).
     static int FittedTile(FittedTerrain terrain, int column, int row, int road_mask);
 
+    // A bridge recorded on a hex: the forces layer passes the hex's bridge record
+    // (its direction, and intact when its value is not 0).
+    void DrawBridge(Canvas& dc, int column, int row, bool intact, Direction direction);
+    // A trench piece of a trench value; nothing while the optional trench sheets are absent.
+    void DrawTrench2D(Canvas& dc, int column, int row, int value);
+    void DrawTrench3D(Canvas& dc, int column, int row, int value);
+
     // The art.
     void LoadBitmaps();
     void SwapAltBitmaps();

@@ -1,6 +1,7 @@
 #include "view/Sheets.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace
 {
@@ -74,6 +75,35 @@ const std::array<int, kMaskCells> kMaskTable = {
     27, 45, 43, 23, 46, 29, 6,  10, 18, 34, 12, 2,  3,  5,  9,  17, 33, 1,  20, 36, 24,
     40, 48, 4,  51, 39, 61, 59, 55, 47, 52, 44, 21, 42, 49, 32, 35, 7,  14, 28, 56, 54,
     19, 22, 26, 38, 37, 16, 25, 13, 11, 41, 50, 8,  58, 53, 15, 30, 60, 57, 31, 62, 63};
+
+namespace
+{
+// Some values occur twice; only the first occurrence is ever found.
+constexpr int kTrench2D[67] = {48, 6,  7,  14, 19, 26, 27, 45, 3,  44, 50, 24, 12, 17, 5,  29, 43,
+                               58, 16, 32, 49, 8,  53, 46, 1,  2,  4,  25, 13, 41, 40, 10, 20, 57,
+                               17, 5,  15, 54, 63, 9,  36, 18, 33, 47, 31, 61, 11, 59, 39, 60, 57,
+                               22, 38, 34, 51, 30, 55, 23, 21, 62, 28, 35, 37, 42, 52, 56, 26};
+constexpr int kTrench3D[67] = {3,  5,  9,  17, 33, 1,  6,  10, 18, 34, 12, 2,  20, 36, 24, 40, 48,
+                               4,  25, 13, 11, 41, 50, 8,  19, 22, 26, 38, 37, 16, 52, 44, 21, 42,
+                               49, 32, 35, 7,  14, 28, 56, 54, 27, 45, 43, 23, 46, 29, 58, 53, 15,
+                               30, 60, 57, 51, 39, 61, 59, 55, 47, 31, 62, 63, 0,  0,  0,  0};
+
+int FirstPlace(const int (&table)[67], int value)
+{
+    const int* found = std::find(std::begin(table), std::end(table), value);
+    return found == std::end(table) ? 0 : int(found - std::begin(table));
+}
+} // namespace
+
+int TrenchPlace2D(int value)
+{
+    return FirstPlace(kTrench2D, value);
+}
+
+int TrenchPlace3D(int value)
+{
+    return FirstPlace(kTrench3D, value);
+}
 
 const SheetLayout& LayoutOf(SheetId sheet)
 {

@@ -96,6 +96,11 @@ extern const std::array<int, kMaskCells> kMaskTable;
 // The cell that holds a mask; -1 for a mask not in the table (only 0).
 int MaskPlace(int mask);
 
+// The trench sheets' cell for a trench value: the place of its first occurrence in
+// the 2D or the 3D table; a value not in the table has place 0.
+int TrenchPlace2D(int value);
+int TrenchPlace3D(int value);
+
 // Road-fitted tiles. Each fitted tile of Forest (18), Town (12) and Orchard (6) has
 // a set of open sides; a tile fits a road mask when every side of the mask is open
 // in it. The candidate list of a mask place is the fitting tiles in tile order.

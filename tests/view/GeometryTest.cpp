@@ -1,6 +1,10 @@
 #include "view/Geometry.h"
 #include "model/Map.h"
 
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -41,6 +45,28 @@ TEST(Geometry, MetricTableAndMargins)
         EXPECT_EQ(g.TopMargin(), row.top);
     }
     EXPECT_EQ(TestGeometry(map).Zoom(), 1);
+}
+
+TEST(Geometry, SixMapCursorsAtTwiceTheResolution)
+{
+    for (int i = 0; i < Geometry::kMapCursors; ++i) {
+        QCursor cursor = Geometry::MapCursor(i);
+        EXPECT_EQ(cursor.hotSpot(), QPoint(15, 15));
+        EXPECT_EQ(cursor.pixmap().size(), QSize(64, 64));
+        EXPECT_EQ(cursor.pixmap().devicePixelRatio(), 2.0);
+    }
+    // The larger crosshairs reach further; the sights add a ring off the arms.
+    auto painted = [](int index) {
+        QImage image = Geometry::MapCursor(index).pixmap().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qAlpha(image.pixel(x, y)) != 0;
+        return n;
+    };
+    EXPECT_LT(painted(0), painted(1));
+    EXPECT_LT(painted(1), painted(2));
+    EXPECT_LT(painted(1), painted(4));
 }
 
 TEST(Geometry, HexCentresOddAndNegativeColumnsAndElevation)

@@ -177,6 +177,35 @@ TEST_F(TerrainTest, BridgesOverStreamsAndCreeks)
     }
 }
 
+TEST_F(TerrainTest, BridgesOnHexesAndTrenchPlaces)
+{
+    Map map(4, 4);
+    TestView view(map, 1);
+    const QPoint c = view.HexCentre(2, 1);
+    RecordingCanvas canvas;
+    view.DrawBridge(canvas, 2, 1, true, Direction::UpRight);
+    view.DrawBridge(canvas, 2, 1, false, Direction::Down);
+    view.DrawBridge(canvas, 2, 1, true, Direction::UpLeft);
+    EXPECT_EQ(canvas.Lines(), (std::vector<std::string>{Cell("2DFeatures50", 36, 420, 36, 30, c),
+                                                        Cell("2DFeatures50", 108, 420, 36, 30, c),
+                                                        Cell("2DFeatures50", 72, 420, 36, 30, c)}));
+    // Without the optional trench sheets nothing is drawn.
+    canvas.Clear();
+    view.DrawTrench2D(canvas, 2, 1, 17);
+    EXPECT_TRUE(canvas.Lines().empty());
+    // The second copies of 17, 5, 57 and 26 are never found; 0 is not in the 2D table.
+    EXPECT_EQ(TrenchPlace2D(17), 13);
+    EXPECT_EQ(TrenchPlace2D(5), 14);
+    EXPECT_EQ(TrenchPlace2D(57), 33);
+    EXPECT_EQ(TrenchPlace2D(26), 5);
+    EXPECT_EQ(TrenchPlace2D(0), 0);
+    EXPECT_EQ(TrenchPlace2D(48), 0);
+    EXPECT_EQ(TrenchPlace2D(56), 65);
+    EXPECT_EQ(TrenchPlace3D(0), 63);
+    EXPECT_EQ(TrenchPlace3D(3), 0);
+    EXPECT_EQ(TrenchPlace3D(99), 0);
+}
+
 TEST_F(TerrainTest, ContoursDrawEachSideOnce)
 {
     Map map(3, 3);

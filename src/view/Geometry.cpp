@@ -124,30 +124,29 @@ HexRange Geometry::VisibleHexes(int x, int y, int width, int height) const
     return HexRange{c0, r0, columns, rows};
 }
 
-std::array<QPoint, 7> Geometry::HexPolygon(int column, int row) const
+std::array<QPoint, 6> Geometry::Corners(int column, int row) const
 {
     const ZoomMetrics& m = Metrics();
     int cx = HexX(column, row);
     int cy = HexY(column, row);
     int s = m.half_top_edge;
     int h = m.half_row_pitch;
-    int p = m.column_pitch;
-    return {QPoint(cx - s, cy - h), QPoint(cx + s, cy - h), QPoint(cx + p - s, cy), QPoint(cx + s, cy + h),
-            QPoint(cx - s, cy + h), QPoint(cx - p + s, cy), QPoint(cx - s, cy - h)};
+    int e = m.column_pitch - m.half_top_edge;
+    return {QPoint(cx - s, cy - h), QPoint(cx + s, cy - h), QPoint(cx + e, cy),
+            QPoint(cx + s, cy + h), QPoint(cx - s, cy + h), QPoint(cx - e, cy)};
+}
+
+std::array<QPoint, 7> Geometry::HexPolygon(int column, int row) const
+{
+    std::array<QPoint, 6> c = Corners(column, row);
+    return {c[0], c[1], c[2], c[3], c[4], c[5], c[0]};
 }
 
 std::array<QPoint, 9> Geometry::HexPrism(int column, int row) const
 {
-    const ZoomMetrics& m = Metrics();
-    int cx = HexX(column, row);
-    int cy = HexY(column, row);
-    int s = m.half_top_edge;
-    int h = m.half_row_pitch;
-    int p = m.column_pitch;
-    int wall = 2 * m.lift;
-    return {QPoint(cx - s, cy - h),        QPoint(cx + s, cy - h),        QPoint(cx + p - s, cy),
-            QPoint(cx + p - s, cy + wall), QPoint(cx + s, cy + h + wall), QPoint(cx - s, cy + h + wall),
-            QPoint(cx - p + s, cy + wall), QPoint(cx - p + s, cy),        QPoint(cx - s, cy - h)};
+    std::array<QPoint, 6> c = Corners(column, row);
+    const QPoint wall(0, 2 * ElevationLift());
+    return {c[0], c[1], c[2], c[2] + wall, c[3] + wall, c[4] + wall, c[5] + wall, c[5], c[0]};
 }
 
 bool Geometry::NeighbourLevel(Direction d, int column, int row, int& level) const

@@ -106,6 +106,8 @@ class Geometry : public XCScroller
     const ZoomMetrics& Metrics() const { return MetricsOf(m_zoom); }
     // Changes the zoom only; the view layer above scrolls and redraws.
     void StoreZoom(int zoom) { m_zoom = zoom; }
+    // Top-left, top-right, right, bottom-right, bottom-left and left corner.
+    std::array<QPoint, 6> Corners(int column, int row) const;
     // The neighbour's level when it lies on the map.
     bool NeighbourLevel(Direction d, int column, int row, int& level) const;
 

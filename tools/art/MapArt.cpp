@@ -882,10 +882,15 @@ void PaintEdges(Sheet& sheet)
         sheet.PaintRect(rect, origin, [&](QPointF p, int, int) -> Colour {
             if (hex.Outside(p) > 0.5)
                 return std::nullopt;
+            // The band runs square past the side's ends, up to the hexagon's edge, so
+            // that it meets the band of the next water hex at a shared corner.
             double best = 1e9;
-            for (int d = 0; d < 6; ++d)
-                if (piece.land & (1 << d))
-                    best = std::min(best, SegmentDistance(p, hex.From(d), hex.To(d)));
+            for (int d = 0; d < 6; ++d) {
+                double along = 0;
+                double inward = hex.Inward(p, d, &along);
+                if ((piece.land & (1 << d)) && along > -bank[s] && along < hex.SideLength(d) + bank[s])
+                    best = std::min(best, std::abs(inward));
+            }
             if (best < bank[s] - line[s])
                 return Ink::kSand;
             if (best < bank[s])

@@ -204,6 +204,14 @@ bool FileExists(const char* path)
     return fs::exists(ResolveGamePath(path), error);
 }
 
+std::string OpenablePath(const char* name)
+{
+    std::error_code error;
+    if (name != nullptr && fs::exists(name, error))
+        return name;
+    return ResolveGamePath(name);
+}
+
 int WaitForFile(const char* path)
 {
     std::string resolved = ResolveGamePath(path);

@@ -44,6 +44,10 @@ TextString GameFolder();
 // True when the path exists as given or under the home folder.
 bool FileExists(const char* path);
 
+// The path to open for a name that FileExists accepts: the name as given when it
+// exists, else the name as a game file name (ResolveGamePath).
+std::string OpenablePath(const char* name);
+
 // Waits, one second at a time and without limit, until the file can be opened for reading.
 int WaitForFile(const char* path);
 

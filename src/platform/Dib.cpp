@@ -48,15 +48,6 @@ std::int64_t PixelBytes(int bits, int width, int height)
         return -1;
     return row * height;
 }
-
-// The path to open: the name as given when it exists, else as a game file name.
-std::string OpenablePath(const char* name)
-{
-    std::error_code error;
-    if (std::filesystem::exists(name, error))
-        return name;
-    return ResolveGamePath(name);
-}
 } // namespace
 
 Dib::Dib(const char* file_name)

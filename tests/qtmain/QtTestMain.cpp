@@ -4,6 +4,7 @@
 
 #include "foundation/Logging.h"
 #include "platform/Profile.h"
+#include "platform/Video.h"
 
 #include <QDir>
 #include <QApplication>
@@ -52,6 +53,7 @@ QString TestProfileFolder()
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ChooseMediaBackend();
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest does it at build time) needs no window system.
     if (GTEST_FLAG_GET(list_tests))

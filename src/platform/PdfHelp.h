@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QUrl>
+
+#include <functional>
+
+// Opens one of the game's PDF manuals ("user.pdf") from the "Manuals" folder with
+// the viewer the desktop associates with PDF files. A name with a folder part is
+// taken as it stands. A missing manual is only logged; whether the viewer started
+// is not checked.
+void PdfHelp(const char* file_name);
+
+// What hands a local file to the desktop's viewer; tests install one that records.
+using DocumentOpener = std::function<bool(const QUrl&)>;
+// Installs `opener`; an empty one puts QDesktopServices back. Returns the one it replaced.
+DocumentOpener SetDocumentOpener(DocumentOpener opener);

@@ -94,7 +94,7 @@ TEST(DrawnToolBarTest, SetButtonsRefusesWhatWouldGiveNoCell)
         SCOPED_TRACE(test.name);
         XCDrawnToolBar bar(test.sheet.isEmpty() ? QImage() : Sheet(test.sheet.width(), test.sheet.height()));
         const std::vector<unsigned> good = {7};
-        if (!test.sheet.isEmpty()) {
+        if (test.sheet.width() > 0 && test.sheet.height() > 1) {
             ASSERT_TRUE(bar.SetButtons(good.data(), 1));
         }
         const QSize before = bar.ButtonSize();

@@ -22,7 +22,8 @@ void XCBlackDialog::Close(int result)
     // QDialog::exec() shows the dialog before it starts its loop: a close from
     // inside the first showing would come before the loop and never end it.
     if (m_in_init) {
-        QMetaObject::invokeMethod(this, [this, result] { done(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { done(result); }, Qt::QueuedConnection);
         return;
     }
     done(result);

@@ -47,7 +47,8 @@ XCDrawnToolBar::XCDrawnToolBar(const QImage& bitmap, QWidget* parent)
     setFloatable(false);
 }
 
-XCDrawnToolBar::XCDrawnToolBar(const char* bitmap_file, QRgb face, QRgb highlight, QRgb shadow, QWidget* parent)
+XCDrawnToolBar::XCDrawnToolBar(const char* bitmap_file, QRgb face, QRgb highlight, QRgb shadow,
+                               QWidget* parent)
     : XCDrawnToolBar(Dib(bitmap_file).ToImage(), face, highlight, shadow, parent)
 {
 }

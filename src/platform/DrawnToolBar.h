@@ -47,7 +47,8 @@ class XCDrawnToolBar : public QToolBar
     explicit XCDrawnToolBar(const QImage& bitmap, QWidget* parent = nullptr);
     // The same with the face, highlight and shadow colours of the picture replaced by
     // the system's colours of button faces, highlights and shadows.
-    XCDrawnToolBar(const char* bitmap_file, QRgb face, QRgb highlight, QRgb shadow, QWidget* parent = nullptr);
+    XCDrawnToolBar(const char* bitmap_file, QRgb face, QRgb highlight, QRgb shadow,
+                   QWidget* parent = nullptr);
     XCDrawnToolBar(const QImage& bitmap, QRgb face, QRgb highlight, QRgb shadow, QWidget* parent = nullptr);
 
     // Makes one button per command id, a separator for each 0. The bitmap is cut

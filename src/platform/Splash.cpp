@@ -35,7 +35,8 @@ void XCSplashDS::Init(const char* sound, const char* picture, XCSoundDS* player,
     m_milliseconds = milliseconds;
     const char* name = picture ? picture : "";
     if (!FileExists(name)) {
-        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "Init", "in %s(), %s not found", "Init", name);
+        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "Init", "in %s(), %s not found", "Init",
+              name);
         m_picture = Dib();
         return;
     }
@@ -93,7 +94,8 @@ void XCSplashDS::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const int x = (width() - m_picture.Width()) / 2;
     const int y = (height() - m_picture.Height()) / 2;
-    XcSetDIBitsToDevice(&painter, {x, y, x + m_picture.Width(), y + m_picture.Height()}, QPoint(0, 0), m_picture);
+    XcSetDIBitsToDevice(&painter, {x, y, x + m_picture.Width(), y + m_picture.Height()}, QPoint(0, 0),
+                        m_picture);
     if (m_first_paint) {
         m_first_paint = false;
         Start();

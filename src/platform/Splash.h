@@ -23,7 +23,8 @@ class XCSplashDS : public XCBlackDialog
 
     // `sound` may be null: the time decides then (0: only a click or a key).
     XCSplashDS(const char* sound, const char* picture, XCSoundDS* player, unsigned milliseconds);
-    XCSplashDS(QWidget* parent, const char* sound, const char* picture, XCSoundDS* player, unsigned milliseconds);
+    XCSplashDS(QWidget* parent, const char* sound, const char* picture, XCSoundDS* player,
+               unsigned milliseconds);
     ~XCSplashDS() override;
 
     void Init(const char* sound, const char* picture, XCSoundDS* player, unsigned milliseconds);

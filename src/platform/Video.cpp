@@ -36,16 +36,19 @@ class MultimediaVideoBackend : public VideoBackend
         m_player->setAudioOutput(new QAudioOutput(m_player));
         m_player->setVideoOutput(m_view.data());
         QMediaPlayer* player = m_player;
-        QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
-                         [this](QMediaPlayer::MediaStatus status) { OnStatus(status); }, Qt::QueuedConnection);
-        QObject::connect(player, &QMediaPlayer::errorOccurred, player,
-                         [this] { Report(VideoMode::NotReady); }, Qt::QueuedConnection);
-        QObject::connect(player, &QMediaPlayer::playbackStateChanged, player,
-                         [this](QMediaPlayer::PlaybackState state) {
-                             if (state == QMediaPlayer::PlayingState)
-                                 Report(VideoMode::Playing);
-                         },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            player, &QMediaPlayer::mediaStatusChanged, player,
+            [this](QMediaPlayer::MediaStatus status) { OnStatus(status); }, Qt::QueuedConnection);
+        QObject::connect(
+            player, &QMediaPlayer::errorOccurred, player, [this] { Report(VideoMode::NotReady); },
+            Qt::QueuedConnection);
+        QObject::connect(
+            player, &QMediaPlayer::playbackStateChanged, player,
+            [this](QMediaPlayer::PlaybackState state) {
+                if (state == QMediaPlayer::PlayingState)
+                    Report(VideoMode::Playing);
+            },
+            Qt::QueuedConnection);
         m_player->setSource(QUrl::fromLocalFile(path));
         return true;
     }

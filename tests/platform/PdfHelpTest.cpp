@@ -65,7 +65,7 @@ TEST_F(PdfHelpTest, AManualIsHandedToTheViewerAsALocalFile)
     };
     const Case cases[] = {
         {"user.pdf", "Manuals/user.pdf"},
-        {"started.pdf", "Manuals/Started.PDF"}, // another letter case
+        {"started.pdf", "Manuals/Started.PDF"},  // another letter case
         {"Other\\notes.pdf", "Other/notes.pdf"}, // a folder part is taken as it stands
         {"Other/NOTES.pdf", "Other/notes.pdf"},
     };

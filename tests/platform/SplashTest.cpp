@@ -82,13 +82,14 @@ class SplashTest : public testing::Test
     ManualSoundOutput* m_output = nullptr;
     QImage m_image;
     const std::string m_picture = (SoundTestFolder() / "cover.bmp").string();
-    const std::string m_sound = WriteFixture("cover.wav", wave::Plain16(1, 22050, std::vector<int16_t>(3000, 900)));
+    const std::string m_sound =
+        WriteFixture("cover.wav", wave::Plain16(1, 22050, std::vector<int16_t>(3000, 900)));
 };
 
 void Click(QWidget* widget)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
 }
 
@@ -117,7 +118,8 @@ TEST_F(SplashTest, WithASoundAndATimeTheSoundDecides)
     EXPECT_EQ(splash.geometry(), m_screens.screen);
     ASSERT_EQ(shot.size(), QSize(64, 40));
     EXPECT_EQ(shot.copy(29, 18, 5, 3), m_image);
-    for (QPoint p : {QPoint(28, 18), QPoint(34, 18), QPoint(29, 17), QPoint(29, 21), QPoint(0, 0), QPoint(63, 39)})
+    for (QPoint p :
+         {QPoint(28, 18), QPoint(34, 18), QPoint(29, 17), QPoint(29, 21), QPoint(0, 0), QPoint(63, 39)})
         EXPECT_EQ(shot.pixel(p), qRgb(0, 0, 0)) << p.x() << "," << p.y();
     EXPECT_EQ(splash.SoundId(), 1);
     EXPECT_FALSE(splash.IsTimerActive());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeScreens.h"
+#include "SoundTestSupport.h"
 #include "foundation/Auxiliary.h"
 #include "platform/Curtain.h"
 #include "platform/Video.h"
@@ -91,8 +92,8 @@ class VideoTest : public testing::Test
 
 void Click(QWidget* widget)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
 }
 
@@ -207,8 +208,15 @@ TEST_F(VideoTest, ItClosesWhenTheVideoCannotPlay)
     };
     const Case cases[] = {
         {"open fails", [](FakeVideoState& s) { s.open_ok = false; }, {}, false, "no video window"},
-        {"no size", [](FakeVideoState& s) { s.size = QSize(); }, {VideoMode::Ready}, false, "no picture size"},
-        {"play fails", [](FakeVideoState& s) { s.play_ok = false; }, {VideoMode::Ready}, false,
+        {"no size",
+         [](FakeVideoState& s) { s.size = QSize(); },
+         {VideoMode::Ready},
+         false,
+         "no picture size"},
+        {"play fails",
+         [](FakeVideoState& s) { s.play_ok = false; },
+         {VideoMode::Ready},
+         false,
          "playing could not start"},
         {"not ready", [](FakeVideoState&) {}, {VideoMode::NotReady}, false, "the file cannot be played"},
         {"never loads", [](FakeVideoState&) {}, {}, true, "it did not start playing"},
@@ -254,45 +262,32 @@ TEST_F(VideoTest, TheCurtainCoversTheScreenInBlack)
         EXPECT_EQ(shot.pixel(p), qRgb(0, 0, 0));
 }
 
-// A tiny uncompressed video in the classic interleaved container: frames of 24-bit
-// pixel rows, bottom row first.
+// A tiny uncompressed video in the classic interleaved container (RIFF chunks, as
+// the sound fixtures build them): frames of 24-bit pixel rows, bottom row first.
 std::string TinyAvi(int width, int height, int frames)
 {
-    auto put32 = [](std::string& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out += char(v >> (8 * i) & 0xFF);
-    };
-    auto put16 = [](std::string& out, uint16_t v) {
-        out += char(v & 0xFF);
-        out += char(v >> 8);
-    };
-    auto chunk = [&](const std::string& id, const std::string& body) {
-        std::string out = id;
-        put32(out, uint32_t(body.size()));
-        out += body;
-        if (body.size() % 2)
-            out += '\0';
-        return out;
-    };
-    auto list = [&](const std::string& type, const std::string& body) { return chunk("LIST", type + body); };
+    using wave::Chunk;
+    using wave::Put16;
+    using wave::Put32;
+    auto list = [](const std::string& type, const std::string& body) { return Chunk("LIST", type + body); };
     const uint32_t frame_bytes = uint32_t((width * 3 + 3) / 4 * 4 * height);
     std::string avih;
     for (uint32_t v : {100000u, frame_bytes * 10, 0u, 0x10u, uint32_t(frames), 0u, 1u, frame_bytes,
                        uint32_t(width), uint32_t(height), 0u, 0u, 0u, 0u})
-        put32(avih, v);
+        Put32(avih, v);
     std::string strh = "vidsDIB ";
     for (uint32_t v : {0u, 0u, 0u, 1u, 10u, 0u, uint32_t(frames), frame_bytes, 0xFFFFFFFFu, 0u})
-        put32(strh, v);
+        Put32(strh, v);
     for (int v : {0, 0, width, height})
-        put16(strh, uint16_t(v));
+        Put16(strh, uint16_t(v));
     std::string strf;
-    put32(strf, 40);
-    put32(strf, uint32_t(width));
-    put32(strf, uint32_t(height));
-    put16(strf, 1);
-    put16(strf, 24);
+    Put32(strf, 40);
+    Put32(strf, uint32_t(width));
+    Put32(strf, uint32_t(height));
+    Put16(strf, 1);
+    Put16(strf, 24);
     for (uint32_t v : {0u, frame_bytes, 0u, 0u, 0u, 0u})
-        put32(strf, v);
+        Put32(strf, v);
     std::string movi;
     std::string index;
     for (int f = 0; f < frames; ++f) {
@@ -300,15 +295,16 @@ std::string TinyAvi(int width, int height, int frames)
         for (uint32_t i = 0; i < frame_bytes; ++i)
             pixels[i] = char((i * 7 + f * 40) & 0xFF);
         index += "00db";
-        put32(index, 0x10);
-        put32(index, uint32_t(4 + movi.size()));
-        put32(index, frame_bytes);
-        movi += chunk("00db", pixels);
+        Put32(index, 0x10);
+        Put32(index, uint32_t(4 + movi.size()));
+        Put32(index, frame_bytes);
+        movi += Chunk("00db", pixels);
     }
-    const std::string body = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf))) +
-                             list("movi", movi) + chunk("idx1", index);
+    const std::string body =
+        list("hdrl", Chunk("avih", avih) + list("strl", Chunk("strh", strh) + Chunk("strf", strf))) +
+        list("movi", movi) + Chunk("idx1", index);
     std::string out = "RIFF";
-    put32(out, uint32_t(4 + body.size()));
+    Put32(out, uint32_t(4 + body.size()));
     return out + "AVI " + body;
 }
 

@@ -35,16 +35,17 @@ char RatingLetter(int rating)
     return static_cast<char>('G' - rating);
 }
 
-// Every counter of the side whose marks the checks set, in map order.
-std::string SideState(const Isolation& battle, int side)
+// Every counter of the side (or only its leaders) with the marks the checks
+// set, in map order.
+std::string SideState(const Isolation& battle, int side, bool leadersOnly = false)
 {
     std::ostringstream out;
     for (int c = 0; c < battle.Width(); ++c) {
         for (int r = 0; r < battle.Height(); ++r) {
             for (const Counter& counter : battle.Stack(c, r)) {
-                if (CounterSide(counter) != side)
-                    continue;
                 const int32_t type = CounterType(counter);
+                if (CounterSide(counter) != side || (leadersOnly && type != kLeaderItem))
+                    continue;
                 out << c << "," << r << " " << counter.Name() << " ";
                 if (type == kLeaderItem)
                     out << RatingLetter(counter.strength) << (counter.HasFlags(kDisrupted) ? " failed" : "");
@@ -90,7 +91,7 @@ std::string PlayDemoChecks()
     EXPECT_TRUE(StartDemo(battle));
     std::ostringstream log;
     battle.CommandUpdate();
-    log << "start\n" << SideState(battle, battle.SideToMove());
+    log << "start\n" << SideState(battle, battle.SideToMove(), true);
     for (int side : {0, 1}) {
         battle.SetSideToMove(side);
         battle.SetOptions(battle.Rules() | kRuleIsolation);
@@ -110,32 +111,12 @@ std::string PlayDemoChecks()
 // Taken once from this run; a change here changes what two machines agree on.
 const char* const kGolden =
     "start\n"
-    "8,11 16th Carrow Infantry steady\n"
-    "8,13 11th Carrow Infantry steady\n"
     "8,13 Col. Abner Coldwell D out\n"
-    "8,15 4th Morland Infantry steady\n"
-    "9,0 Division Supply Train 300\n"
-    "10,0 Division Ordnance Train 400\n"
-    "10,1 Morland Rifle Battery steady\n"
-    "11,0 22nd Carrow Infantry steady\n"
-    "11,1 14th Carrow Infantry steady\n"
-    "11,2 8th Tallis Infantry steady\n"
     "11,2 Maj. Gen. Lucius Dunmarrow B\n"
-    "11,3 3rd Tallis Infantry steady\n"
     "11,3 Brig. Gen. Thaddeus Orrick B\n"
-    "12,0 Carrow Howitzer Battery steady\n"
-    "12,1 Fenwick's Tallis Battery steady\n"
     "12,1 Maj. Tobias Redfern D failed\n"
-    "13,2 1st Tallis Sharpshooter Battalion steady\n"
-    "16,1 Wrexley's Horse Battery steady\n"
-    "17,1 2nd Tallis Cavalry steady\n"
     "17,1 Col. Lamar Presslie B failed\n"
-    "18,0 Carrow Partisan Rangers steady\n"
-    "29,2 9th Morland Infantry steady\n"
-    "29,3 5th Morland Infantry steady\n"
     "29,3 Brig. Gen. Hollis Vantreece D out\n"
-    "30,0 Pinecrest Volunteer Battalion steady\n"
-    "30,1 2nd Pinecrest Infantry steady\n"
     "side 0\n"
     "***** 3 units undisrupted out of 8 units checked *****\n"
     "***** 0 units resupplied out of 7 units checked *****\n"

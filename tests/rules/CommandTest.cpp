@@ -6,7 +6,13 @@
 
 #include "../model/SmallBattle.h"
 
+#include "foundation/Logging.h"
+
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -151,6 +157,32 @@ TEST(CommandControl, ARatingIsCappedAtSixAndAnIsolatedLeaderIgnoresTheModifier)
     }
     EXPECT_GT(passed, 0);
     EXPECT_LT(passed, 30);
+}
+
+// From log level 4 every check is logged with its ratings as letters: 6 is A.
+TEST(CommandControl, TheDetailLogWritesRatingsAsLetters)
+{
+    CommandBoard board;
+    board.chain.brigadeLeader->Set(5, 3);
+    Counter& leader = board.Put(2, 2, board.chain.brigadeLeader);
+    const std::filesystem::path logs =
+        std::filesystem::temp_directory_path() / ("kdx_command_logs_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(logs / "Logs");
+    const int level = _loglevel;
+    {
+        ScopedLogPaths paths(logs.string());
+        _loglevel = 4;
+        SetRandomSeed(1);
+        board.engine.AssignModifier(leader, 3);
+        _loglevel = 3;
+        board.engine.AssignModifier(leader, 3);
+        _loglevel = level;
+    }
+    std::ifstream in(logs / "Logs" / "engine.log");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("leader Col. Iron rated A (own B), modifier 3, passed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("rated", text.find("rated") + 1), std::string::npos) << "once, at level 4 only";
+    std::filesystem::remove_all(logs);
 }
 
 // The leaders' dice are drawn down the chain of command, the superior before

@@ -20,7 +20,7 @@ bool Supply::ReadModuleData()
 {
     TraceScope trace(1, "Supply::ReadModuleData");
     _supply_grid.Free();
-    const bool read = Retreat::ReadModuleData();
+    const bool read = Rout::ReadModuleData();
     FitGrid();
     return read;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "rules/Retreat.h"
+#include "rules/Rout.h"
 
 // Resupply from wagons at the start of a side's Movement Phase: a unit low on or
 // out of ammunition draws from a wagon of its side within five hexes that can be
 // reached without passing next to the enemy.
 //
 // The base becomes TripFire once that layer exists.
-class Supply : public Retreat
+class Supply : public Rout
 {
   public:
     // The farthest a wagon may stand from the unit it supplies.

@@ -1,0 +1,324 @@
+#include "rules/MinPath.h"
+
+#include "foundation/Logging.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+
+// The solver's size before the first battle is read.
+constexpr uint32_t kInitialStates = 10000;
+constexpr uint32_t kTypicalAdjacent = 6;
+
+// visited grid
+constexpr int kUnreached = 0;
+constexpr int kReached = 1;
+constexpr int kExpanded = 2;
+
+bool IsLeader(const Counter& counter)
+{
+    return CounterType(counter) == kLeaderItem;
+}
+
+bool IsGun(const Counter& counter)
+{
+    return counter.item && counter.item->IsGun();
+}
+
+} // namespace
+
+MinPath::MinPath()
+    : _start(-1, -1), _end(-1, -1),
+      _solver(std::make_unique<micropather::MicroPather>(this, kInitialStates, kTypicalAdjacent, true))
+{
+    TraceScope trace(1, "MinPath::MinPath");
+    _visited.Allocate(std::max(Width(), 1), std::max(Height(), 1), kUnreached);
+}
+
+MinPath::~MinPath()
+{
+    TraceScope trace(1, "MinPath::~MinPath");
+}
+
+bool MinPath::ReadModuleData()
+{
+    TraceScope trace(1, "MinPath::ReadModuleData");
+    _solver.reset();
+    _visited.Free();
+    const bool result = Retreat::ReadModuleData();
+    BuildForMap();
+    return result;
+}
+
+void MinPath::BuildForMap()
+{
+    const int width = std::max(Width(), 1);
+    const int height = std::max(Height(), 1);
+    _solver = std::make_unique<micropather::MicroPather>(this, static_cast<uint32_t>(width * height),
+                                                         kTypicalAdjacent, true);
+    _visited.Allocate(width, height, kUnreached);
+}
+
+// Battles made in code change the map without reading module data; a search on
+// a map the grid does not fit rebuilds both for it, so that no state of another
+// map survives in the solver's caches.
+void MinPath::FitToMap()
+{
+    if (_visited.Width() != std::max(Width(), 1) || _visited.Height() != std::max(Height(), 1))
+        BuildForMap();
+}
+
+int MinPath::MinAllowance(int x, int y, const int* positions, int count) const
+{
+    int least = std::numeric_limits<int>::max();
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        if (const Counter* counter = SelectedCounter(x, y, positions, i)) {
+            least = std::min(least, MovementAllowance(*counter));
+            any = true;
+        }
+    }
+    return any ? least : 0;
+}
+
+bool MinPath::SetUpGroupMover(int x, int y, const int* positions, int count)
+{
+    TrimSelection(x, y, positions, count);
+    Mover& m = _mover;
+    m.strength = SelectedStackStrength(x, y, positions, count);
+    m.nonLeaders = NonLeaders(x, y, positions, count);
+    m.embarked = AllEmbarked(x, y, positions, count);
+    if (count == 0) {
+        Item* wagon = Ob().Wagon(SideToMove());
+        if (!wagon)
+            return false;
+        m.counter = Counter(wagon);
+    } else {
+        const Counter* chosen = nullptr;
+        for (int i = 0; i < count && !chosen; ++i) {
+            const Counter* counter = SelectedCounter(x, y, positions, i);
+            if (counter && !IsLeader(*counter))
+                chosen = counter;
+        }
+        for (int i = count - 1; i >= 0 && !chosen; --i)
+            chosen = SelectedCounter(x, y, positions, i);
+        m.counter = chosen ? *chosen : Counter();
+    }
+    m.side = CounterSide(m.counter);
+    m.inColumn = AllInColumn(x, y, positions, count);
+    m.disruptedOrRouted = AllDisruptedOrRouted(x, y, positions, count);
+    m.mountedCavalry = CounterKind(m.counter) == kCavalry && m.counter.HasFlags(kColumn);
+    m.bridgeWeight = MaxBridgeWeight(x, y, positions, count);
+    m.allowance = MinAllowance(x, y, positions, count);
+    m.remaining = 0;
+    m.spent = 0;
+    return true;
+}
+
+void MinPath::SetUpCounterMover(const Counter& counter)
+{
+    Mover& m = _mover;
+    m.counter = counter;
+    if (counter.HasFlags(kFired | kMeleed | kUncrewed | kFixed) || (IsGun(counter) && !counter.HasFlags(kColumn)))
+        _pathMode = 0;
+    m.strength = IsGun(counter) ? counter.strength * 80 : counter.strength;
+    m.nonLeaders = IsLeader(counter) ? 0 : 1;
+    m.side = CounterSide(counter);
+    m.bridgeWeight = BridgeWeight(counter);
+    m.allowance = MovementAllowance(counter);
+    m.remaining = m.allowance - counter.movement;
+    m.spent = 0;
+    m.inColumn = counter.HasFlags(kColumn);
+    m.disruptedOrRouted = counter.HasFlags(kRouted | kDisrupted);
+    m.embarked = counter.HasFlags(kEmbarked);
+}
+
+int MinPath::PathCost(int x1, int y1, int x2, int y2)
+{
+    const Mover& m = _mover;
+    int cost = 0;
+    switch (_pathMode) {
+    case 1:
+    case 6:
+        return CounterStepCost(m.counter, x1, y1, x2, y2, m.nonLeaders, m.embarked, m.bridgeWeight);
+    case 2: {
+        const bool stacked = (AIMode(m.side) != 0 || x2 != _end.column || y2 != _end.row) &&
+                             Terrain(x1, y1) != TerrainWater && Terrain(x2, y2) != TerrainWater;
+        cost = stacked ? StackedPathStepCost(m.counter, x1, y1, x2, y2, _end.column, _end.row, m.nonLeaders,
+                                             m.strength, m.inColumn, m.embarked, m.bridgeWeight, false)
+                       : PathStepCost(m.counter, x1, y1, x2, y2, _end.column, _end.row, m.nonLeaders, m.embarked,
+                                      m.bridgeWeight, false);
+        break;
+    }
+    case 3:
+        cost = PathStepCost(m.counter, x1, y1, x2, y2, _end.column, _end.row, m.nonLeaders, m.embarked,
+                            m.bridgeWeight, false);
+        break;
+    default:
+        return 0;
+    }
+    // Mounted cavalry rides into defensive terrain only by road, or at the price
+    // of its whole move twice over.
+    if (cost != 0 && m.mountedCavalry && !m.disruptedOrRouted && HasDefensiveTerrain(x2, y2) &&
+        !RoadMove(x1, y1, x2, y2, m.nonLeaders, m.bridgeWeight, true))
+        cost = 2 * m.allowance;
+    return cost;
+}
+
+int MinPath::SolveStates(uint32_t start, uint32_t end, micropather::MPVector<uint32_t>* path, float* cost,
+                         int timeLimitMs)
+{
+    return _solver->Solve(start, end, path, cost, timeLimitMs);
+}
+
+int MinPath::SolveInto(List<HexCoor>& out, float& cost, int timeLimitMs)
+{
+    cost = 0.0f;
+    const int result = SolveStates(State(_start), State(_end), &_path, &cost, timeLimitMs);
+    if (result == micropather::MicroPather::StartEndSame) {
+        out.Add(_end);
+    } else if (result == micropather::MicroPather::Solved) {
+        const uint32_t width = static_cast<uint32_t>(Width());
+        for (uint32_t state : _path)
+            out.Add(HexCoor(static_cast<int32_t>(state % width), static_cast<int32_t>(state / width)));
+    }
+    return result;
+}
+
+int MinPath::FindGroupPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
+                           int timeLimitMs, int mode)
+{
+    out.Clear();
+    _start = HexCoor(x1, y1);
+    _end = HexCoor(x2, y2);
+    _pathMode = mode;
+    if (!OnMap(x1, y1) || !OnMap(x2, y2) || !SetUpGroupMover(x1, y1, positions, count))
+        return -1;
+    FitToMap();
+    _solver->Reset();
+    float cost = 0.0f;
+    const int result = SolveInto(out, cost, timeLimitMs);
+    if (result == micropather::MicroPather::StartEndSame)
+        return 0;
+    if (result != micropather::MicroPather::Solved)
+        return -1;
+    return out.Length();
+}
+
+int MinPath::FindPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
+                      int timeLimitMs)
+{
+    TraceScope trace(3, "MinPath::FindPath");
+    return FindGroupPath(x1, y1, x2, y2, positions, count, out, timeLimitMs, 2);
+}
+
+int MinPath::FindPathNoStackLimit(int x1, int y1, int x2, int y2, const int* positions, int count,
+                                  List<HexCoor>& out, int timeLimitMs)
+{
+    TraceScope trace(3, "MinPath::FindPathNoStackLimit");
+    return FindGroupPath(x1, y1, x2, y2, positions, count, out, timeLimitMs, 3);
+}
+
+int MinPath::FindSidePath(int x1, int y1, int x2, int y2, List<HexCoor>& out, int& cost, int mode,
+                          int timeLimitMs)
+{
+    TraceScope trace(3, "MinPath::FindSidePath");
+    out.Clear();
+    _start = HexCoor(x1, y1);
+    _end = HexCoor(x2, y2);
+    _pathMode = mode;
+    // A battle made in code, or the empty engine after a failed read, may lack the wagon.
+    Item* wagon = Ob().Wagon(SideToMove());
+    if (!wagon || !OnMap(x1, y1) || !OnMap(x2, y2))
+        return -1;
+    SetUpCounterMover(Counter(wagon));
+    FitToMap();
+    if (_sidePathReset)
+        _solver->Reset();
+    float solved = 0.0f;
+    const int result = SolveInto(out, solved, timeLimitMs);
+    if (result == micropather::MicroPather::StartEndSame)
+        return 0;
+    if (result != micropather::MicroPather::Solved)
+        return -1;
+    cost = static_cast<int>(solved);
+    return out.Length() - 1;
+}
+
+int MinPath::ReachStepCost(const PathHex& from, int x2, int y2, int& ruleUsed) const
+{
+    const Mover& m = _mover;
+    const int x1 = from.hex.column;
+    const int y1 = from.hex.row;
+    if (_pathMode == 0)
+        return 0;
+    if (!RoadMove(x1, y1, x2, y2, m.nonLeaders, m.bridgeWeight, false) &&
+        (BridgeBetween(x1, y1, x2, y2, m.bridgeWeight) || FordToLand(x1, y1, x2, y2)))
+        return 0;
+    int cost = StackedPathStepCost(m.counter, x1, y1, x2, y2, _end.column, _end.row, m.nonLeaders, m.strength,
+                                   m.inColumn, m.embarked, m.bridgeWeight, true);
+    if (cost == 0)
+        return 0;
+    if (HasRule(kRuleWeakZoc) && InEnemyZoc(x2, y2, m.side)) {
+        // Entering the zone ends the move.
+        cost = std::max(cost, m.remaining - from.cost);
+    } else if (!m.disruptedOrRouted && from.flag == 0 && MoveDisrupts(m.counter, x1, y1, x2, y2, m.nonLeaders)) {
+        const int f = HasRule(kRuleDisruptedTwoThirds) ? m.allowance * 2 / 3 : m.allowance / 2;
+        cost = std::min(m.allowance + cost - f, std::max(cost, m.remaining - from.cost));
+        ruleUsed = 1;
+    }
+    // A counter that has not moved may always move one hex.
+    if (from.cost == 0 && cost > m.remaining)
+        cost = m.remaining == m.allowance ? m.remaining : 0;
+    return cost;
+}
+
+void MinPath::ReachableHexes(int x, int y, const Counter& counter, List<PathHex>& out)
+{
+    TraceScope trace(3, "MinPath::ReachableHexes");
+    out.Clear();
+    _start = HexCoor(x, y);
+    _pathMode = 5;
+    SetUpCounterMover(counter);
+    FitToMap();
+    if (!OnMap(x, y))
+        return;
+    _visited.Fill(kUnreached);
+    PathHex first;
+    first.hex = _start;
+    out.Add(first);
+    _visited[x][y] = kReached;
+    for (;;) {
+        PathHex best;
+        bool found = false;
+        for (ListNode<PathHex>* node = out.Head(); node; node = node->next) {
+            const PathHex& record = node->data;
+            int& mark = _visited[record.hex.column][record.hex.row];
+            if (mark == kExpanded)
+                continue;
+            mark = kExpanded;
+            _mover.spent = record.cost;
+            for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                HexCoor n;
+                if (!Adjacent(d, record.hex.column, record.hex.row, n) || _visited[n.column][n.row] != kUnreached)
+                    continue;
+                mark = kReached; // it still has an open neighbour
+                const int step = ReachStepCost(record, n.column, n.row, _ruleUsed);
+                if (step != 0 && (!found || record.cost + step < best.cost)) {
+                    best.hex = n;
+                    best.cost = record.cost + step;
+                    best.from = &record;
+                    best.flag = static_cast<uint8_t>(record.flag | _ruleUsed);
+                    found = true;
+                }
+                _ruleUsed = 0;
+            }
+        }
+        if (!found || best.cost > _mover.remaining)
+            return;
+        out.Add(best);
+        _visited[best.hex.column][best.hex.row] = kReached;
+    }
+}

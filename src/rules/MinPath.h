@@ -1,0 +1,122 @@
+#pragma once
+
+#include "foundation/List.h"
+#include "rules/MicroPather.h"
+#include "rules/Retreat.h"
+
+#include <cstdint>
+#include <memory>
+
+// One hex the reachable-hexes search reached: its cost in movement points from
+// the start, the record it was reached from (null at the start) and whether the
+// disruption rule has been used on the way here. Records point into the list
+// that holds them, whose nodes never move.
+struct PathHex {
+    HexCoor hex;
+    int cost = 0;
+    const PathHex* from = nullptr;
+    uint8_t flag = 0;
+};
+
+// Minimum-cost paths over the hex map with the A* solver, and the hexes one
+// counter can still reach this phase. A search first describes the moving group
+// (the path mover) and the path mode; PathCost then answers the solver's step
+// costs from them.
+//
+// Path modes: 0 a counter that may not move (nothing costs anything, so nothing
+// is entered); 1 and 6 the plain counter step cost; 2 enemy, zone-of-control and
+// stacking rules; 3 enemy and zone-of-control rules only; 5 the reachable-hexes
+// expansion, which does not go through PathCost.
+//
+// The base becomes Scenario once that layer exists.
+class MinPath : public Retreat
+{
+  public:
+    static constexpr int kTimeLimitMs = 250;
+
+    MinPath();
+    ~MinPath() override;
+
+    // Rebuilds the solver and the visited grid for the map that was read.
+    bool ReadModuleData() override;
+
+    int PathCost(int x1, int y1, int x2, int y2) override;
+
+    // The path from (x1, y1) to (x2, y2) for the selected group of the start hex,
+    // both ends included: the number of hexes; 0 for the same hex (the list holds
+    // it); -1 with an empty list when there is no path or the time ran out. A time
+    // limit of 0 or less means none.
+    int FindPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
+                 int timeLimitMs);
+    // The same without the stacking limits.
+    int FindPathNoStackLimit(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
+                             int timeLimitMs);
+    // The path of the side to move's supply wagon in path mode 1 or 6: the number
+    // of steps with the cost (truncated) in `cost`; 0 for the same hex, where the
+    // cost is left as it was; -1 as above, and when the side has no wagon.
+    int FindSidePath(int x1, int y1, int x2, int y2, List<HexCoor>& out, int& cost, int mode, int timeLimitMs);
+    // Every hex the counter at (x, y) can still reach this phase, the start first.
+    void ReachableHexes(int x, int y, const Counter& counter, List<PathHex>& out);
+    // The smallest movement allowance of the selected counters; 0 for none.
+    int MinAllowance(int x, int y, const int* positions, int count) const;
+
+    // Whether FindSidePath resets the solver first; the computer opponent's goal
+    // planning turns it off to reuse the costs of earlier searches.
+    bool SidePathReset() const { return _sidePathReset; }
+    void SetSidePathReset(bool on) { _sidePathReset = on; }
+
+    int PathMode() const { return _pathMode; }
+    const micropather::MicroPather& Solver() const { return *_solver; }
+
+    // The cost of stepping from a reached hex to its neighbour in the reachable-
+    // hexes expansion, 0 when it may not be entered; `ruleUsed` is set when the
+    // disruption rule applied. The points spent are the record's cost. The mover
+    // must have been set up from a counter.
+    int ReachStepCost(const PathHex& from, int x2, int y2, int& ruleUsed) const;
+    // Describes a single counter as the mover (the reachable hexes and the side
+    // paths do so); its path mode becomes 0 when it may not move.
+    void SetUpCounterMover(const Counter& counter);
+
+  protected:
+    // The solver's search; a seam for the tests.
+    virtual int SolveStates(uint32_t start, uint32_t end, micropather::MPVector<uint32_t>* path, float* cost,
+                            int timeLimitMs);
+
+  private:
+    struct Mover {
+        int side = 0;
+        Counter counter;
+        int nonLeaders = 0;
+        int32_t strength = 0;
+        bool embarked = false;
+        bool inColumn = false;
+        bool mountedCavalry = false;
+        bool disruptedOrRouted = false;
+        int bridgeWeight = 1;
+        int allowance = 0;
+        int remaining = 0;
+        int spent = 0;
+    };
+
+    // False when the empty selection's wagon is missing.
+    bool SetUpGroupMover(int x, int y, const int* positions, int count);
+    int FindGroupPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
+                      int timeLimitMs, int mode);
+    // Solves from the start to the end hex and lists the path: the solver's result.
+    int SolveInto(List<HexCoor>& out, float& cost, int timeLimitMs);
+    uint32_t State(HexCoor hex) const { return static_cast<uint32_t>(hex.row) * Width() + hex.column; }
+    // Sizes the solver and the visited grid for the map.
+    void BuildForMap();
+    // A map made in code after construction has no grid of its size yet.
+    void FitToMap();
+
+    HexGrid<int> _visited;
+    HexCoor _start;
+    HexCoor _end;
+    Mover _mover;
+    int _ruleUsed = 0;
+    int _pathMode = 0;
+    bool _sidePathReset = true;
+    micropather::MPVector<uint32_t> _path;
+    std::unique_ptr<micropather::MicroPather> _solver;
+};

@@ -46,10 +46,10 @@ uint32_t HashPair(uint32_t start, uint32_t end)
 // ---- PathNodePool ----
 
 PathNodePool::PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent)
-    : blockSize_(blockSize), hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new PathNode*[hashSize_]()),
+    : blockSize_(blockSize), byState_(new PathNode[blockSize]()), nodesAvailable_(blockSize),
+      hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new PathNode*[hashSize_]()),
       cacheCap_(blockSize * typicalAdjacent), cache_(new NodeCost[cacheCap_])
 {
-    AddBlock();
 }
 
 PathNodePool::~PathNodePool() = default;
@@ -62,41 +62,25 @@ void PathNodePool::AddBlock()
     nodesAvailable_ += blockSize_;
 }
 
-PathNode* PathNodePool::Alloc()
+// Only the buckets of the further blocks' nodes can hold anything.
+void PathNodePool::Clear(uint64_t frame)
 {
-    if (nextFree_ == blockEnd_)
-        AddBlock();
-    ++nodesInUse_;
-    --nodesAvailable_;
-    return nextFree_++;
-}
-
-// Only the buckets of the nodes in use can hold anything; with many nodes in use one fill
-// of the whole table is cheaper than finding each node's bucket.
-void PathNodePool::Clear()
-{
-    if (nodesInUse_ > 0) {
-        if (nodesInUse_ >= hashSize_ / 8) {
-            std::fill(hashTable_.get(), hashTable_.get() + hashSize_, nullptr);
-        } else {
-            for (const std::unique_ptr<PathNode[]>& block : blocks_) {
-                const PathNode* end =
-                    block.get() == blocks_.back().get() ? nextFree_ : block.get() + blockSize_;
-                for (const PathNode* node = block.get(); node != end; ++node)
-                    Bucket(node->state) = nullptr;
-            }
-        }
+    for (const std::unique_ptr<PathNode[]>& block : blocks_) {
+        const PathNode* end = block.get() == blocks_.back().get() ? nextFree_ : block.get() + blockSize_;
+        for (const PathNode* node = block.get(); node != end; ++node)
+            Bucket(node->state) = nullptr;
     }
-    blocks_.resize(1);
-    nextFree_ = blocks_[0].get();
-    blockEnd_ = nextFree_ + blockSize_;
+    blocks_.clear();
+    nextFree_ = nullptr;
+    blockEnd_ = nullptr;
+    clearedAt_ = frame;
     nodesInUse_ = 0;
     nodesAvailable_ = blockSize_;
     cacheSize_ = 0;
 }
 
-PathNode* PathNodePool::GetPathNode(uint32_t frame, uint32_t state, float costFromStart, float estToGoal,
-                                    PathNode* parent)
+PathNode* PathNodePool::GetHashedNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
+                                      PathNode* parent)
 {
     PathNode** link = &Bucket(state);
     for (PathNode* node = *link; node; node = *link) {
@@ -107,8 +91,12 @@ PathNode* PathNodePool::GetPathNode(uint32_t frame, uint32_t state, float costFr
         }
         link = &node->child[state < node->state ? 0 : 1];
     }
-    PathNode* node = Alloc();
+    if (nextFree_ == blockEnd_)
+        AddBlock();
+    PathNode* node = nextFree_++;
     node->Clear();
+    ++nodesInUse_;
+    --nodesAvailable_;
     node->Init(frame, state, costFromStart, estToGoal, parent);
     *link = node;
     return node;
@@ -311,13 +299,12 @@ MicroPather::~MicroPather() = default;
 
 void MicroPather::Reset()
 {
-    pathNodePool_.Clear();
+    pathNodePool_.Clear(frame_);
     if (pathCache_)
         pathCache_->Reset();
-    frame_ = 0;
 }
 
-// Nodes lie scattered over the pool in the order they were first met, so on a graph whose
+// The nodes of neighbouring states may lie far apart in the pool, so on a graph whose
 // nodes do not fit in the processor's caches the search asks the memory for the next
 // node's neighbours while it works on the current one. On a small graph that is only work.
 void MicroPather::PrefetchNeighbours(const PathNode* node) const
@@ -349,8 +336,7 @@ MicroPather::NeighbourList MicroPather::GetNodeNeighbours(PathNode* node)
         // Every answer gets its node, but the list names blocked_ for a step that may not be
         // taken, here and in the neighbour cache.
         for (uint32_t i = 0; i < n; ++i) {
-            PathNode* neighbour =
-                pathNodePool_.GetPathNode(frame_, stateCostVec_[i].state, FLT_BIG, FLT_BIG, nullptr);
+            PathNode* neighbour = pathNodePool_.NeighbourNode(frame_, stateCostVec_[i].state);
             const float stepCost = stateCostVec_[i].cost;
             list[i] = {IsPassable(stepCost) ? neighbour : &blocked_, stepCost};
         }

@@ -9,9 +9,10 @@
 
 // A* search over a graph known only through micropather::Graph. Nodes come from a pool
 // that outlives single searches: each search bumps a frame number and a node stamped
-// with an older frame counts as unvisited, so nothing is cleared per search. Neighbour
-// lists are cached per node and whole solved paths are cached per (start, end) pair
-// until the next Reset.
+// with an older frame counts as unvisited, so nothing is cleared per search. Frames
+// keep counting across Resets, so that a Reset clears nothing node by node either: a
+// node last stamped before the Reset counts as never met. Neighbour lists are cached
+// per node and whole solved paths are cached per (start, end) pair until the next Reset.
 namespace micropather
 {
 
@@ -126,7 +127,7 @@ struct alignas(64) PathNode {
     // unvisited in the current search (see Unvisited).
     static constexpr uint64_t kOpen = 1;
     static constexpr uint64_t kClosed = 2;
-    static uint64_t FrameBits(uint32_t frame) { return uint64_t(frame) << 2; }
+    static uint64_t FrameBits(uint64_t frame) { return frame << 2; }
 
     uint32_t state;
     float costFromStart;
@@ -139,7 +140,7 @@ struct alignas(64) PathNode {
     int32_t heapIndex;
     PathNode* child[2]; // search tree of the hash bucket: smaller states left, greater or equal right
 
-    uint32_t Frame() const { return uint32_t(status >> 2); }
+    uint64_t Frame() const { return status >> 2; }
     bool InOpen() const { return (status & kOpen) != 0; }
     bool InClosed() const { return (status & kClosed) != 0; }
 
@@ -156,7 +157,7 @@ struct alignas(64) PathNode {
     }
 
     // Keeps numAdjacent and cacheIndex, so a neighbour list survives from one search to the next.
-    void Init(uint32_t frame_, uint32_t state_, float cost, float est, PathNode* parent_)
+    void Init(uint64_t frame_, uint32_t state_, float cost, float est, PathNode* parent_)
     {
         status = FrameBits(frame_);
         state = state_;
@@ -173,10 +174,12 @@ struct alignas(64) PathNode {
 };
 static_assert(sizeof(PathNode) == 64);
 
-// Every node ever touched between two Resets, allocated in blocks of the graph's size,
-// found by state through a hash table of search trees, plus the neighbour-list cache.
-// Nodes are handed out in block and address order and only ever given back all at once
-// (Clear), so the free store is the tail of the newest block.
+// Every node touched since the last Clear, plus the neighbour-list cache. The first
+// block holds the node of every state below the block size at the state's own index,
+// so that finding it costs no look-up; a greater state (the solver may be smaller than
+// its graph) takes a node from further blocks of that size and is found through a hash
+// table of search trees. Clear frees the further blocks; the nodes of the first stay
+// where they are and count as unused when their frame is not after the Clear's.
 class PathNodePool
 {
   public:
@@ -185,13 +188,40 @@ class PathNodePool
     PathNodePool(const PathNodePool&) = delete;
     PathNodePool& operator=(const PathNodePool&) = delete;
 
-    // Frees every block but the first and forgets every node and cached neighbour list.
-    // Costs time in proportion to the nodes used since the last Clear, not to the block.
-    void Clear();
+    // Forgets every node and cached neighbour list; `frame` is the last frame handed
+    // out, which every later frame exceeds. Costs time in proportion to the nodes of
+    // the further blocks, not to the first.
+    void Clear(uint64_t frame);
 
     // The node of a state for this frame: a node of an older frame is re-initialised.
-    PathNode* GetPathNode(uint32_t frame, uint32_t state, float costFromStart, float estToGoal,
-                          PathNode* parent);
+    PathNode* GetPathNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
+                          PathNode* parent)
+    {
+        if (state >= blockSize_)
+            return GetHashedNode(frame, state, costFromStart, estToGoal, parent);
+        PathNode* node = &byState_[state];
+        if (node->Frame() != frame) {
+            if (node->Frame() <= clearedAt_)
+                Claim(node);
+            node->Init(frame, state, costFromStart, estToGoal, parent);
+        }
+        return node;
+    }
+
+    // The node of a state met as a neighbour: the search treats a node it has not
+    // entered in this frame as unvisited whatever its costs, so a node already in use
+    // is left as it is and only a node first met since the Clear is set up.
+    PathNode* NeighbourNode(uint64_t frame, uint32_t state)
+    {
+        if (state >= blockSize_)
+            return GetHashedNode(frame, state, FLT_BIG, FLT_BIG, nullptr);
+        PathNode* node = &byState_[state];
+        if (node->Frame() <= clearedAt_) {
+            Claim(node);
+            node->Init(frame, state, FLT_BIG, FLT_BIG, nullptr);
+        }
+        return node;
+    }
 
     // Room for a neighbour list of n entries, or null when the cache has no room for all
     // of them; *start is the list's start index.
@@ -202,14 +232,26 @@ class PathNodePool
     uint32_t NodesAvailable() const { return nodesAvailable_; }
 
   private:
+    // A node first met since the Clear: no neighbour list, not in the open queue.
+    void Claim(PathNode* node)
+    {
+        node->numAdjacent = -1;
+        node->cacheIndex = -1;
+        node->heapIndex = -1;
+        ++nodesInUse_;
+        --nodesAvailable_;
+    }
     void AddBlock();
-    PathNode* Alloc();
+    PathNode* GetHashedNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
+                            PathNode* parent);
     PathNode*& Bucket(uint32_t state) { return hashTable_[state % (hashSize_ - 1)]; }
 
     uint32_t blockSize_;
-    std::vector<std::unique_ptr<PathNode[]>> blocks_; // blocks_[0] lives as long as the pool
-    PathNode* nextFree_ = nullptr;                    // in the newest block
+    std::unique_ptr<PathNode[]> byState_;             // the first block
+    std::vector<std::unique_ptr<PathNode[]>> blocks_; // the further blocks
+    PathNode* nextFree_ = nullptr;                    // in the newest further block
     PathNode* blockEnd_ = nullptr;
+    uint64_t clearedAt_ = 0; // nodes of this frame or older are unused
     uint32_t nodesInUse_ = 0;
     uint32_t nodesAvailable_ = 0;
 
@@ -333,7 +375,7 @@ class MicroPather
     // A time limit of 0 or less means none. Returns a Result.
     int Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t>* path, float* cost, int timeLimitMs);
 
-    // Returns the node pool and both caches to their empty state and the frame to 0.
+    // Returns the node pool and both caches to their empty state.
     void Reset();
 
     // Diagnostics: nodes taken from the open queue by the last search, the path cache's
@@ -369,7 +411,7 @@ class MicroPather
     Graph* graph_;
     uint32_t numStates_;
     bool prefetch_; // the nodes of one block fill more than the processor's caches
-    uint32_t frame_ = 0;
+    uint64_t frame_ = 0; // never goes back, so that nodes of an earlier Reset are always stale
     std::unique_ptr<PathCache> pathCache_;
     OpenQueue open_;
     uint32_t expanded_ = 0;

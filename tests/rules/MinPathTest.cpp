@@ -2,6 +2,7 @@
 // costs by path mode, the solver's reset, and searches checked against a plain
 // Dijkstra search and an exhaustive expansion.
 
+#include "../model/BattleTestSupport.h"
 #include "RulesTestSupport.h"
 
 #include "foundation/Random.h"
@@ -301,6 +302,24 @@ TEST(MinPath, ResetOfSidePathsFollowsTheFlag)
         e.SetTerrain(c, 3, TerrainForest);
     ASSERT_EQ(board.Find({1, 1}, {1, 5}), 5);
     EXPECT_GT(board.Cost(), grouped);
+}
+
+class MinPathBattle : public BattleTest
+{
+};
+
+TEST_F(MinPathBattle, ReadingABattleSizesTheSolverForItsMap)
+{
+    MinPath engine;
+    EXPECT_EQ(engine.Solver().NodesAvailable(), 10000u);
+    ASSERT_TRUE(ReadScenario(engine, "v16.scn"));
+    EXPECT_EQ(engine.Solver().NodesAvailable(), static_cast<uint32_t>(engine.Width() * engine.Height()));
+    List<HexCoor> path;
+    int cost = 0;
+    const int steps =
+        engine.FindSidePath(0, 0, engine.Width() - 1, engine.Height() - 1, path, cost, 1, MinPath::kTimeLimitMs);
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(steps, path.Length() - 1);
 }
 
 // ---- Reachable hexes ----

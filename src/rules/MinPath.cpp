@@ -13,9 +13,9 @@ constexpr uint32_t kInitialStates = 10000;
 constexpr uint32_t kTypicalAdjacent = 6;
 
 // visited grid
-constexpr int kUnreached = 0;
-constexpr int kReached = 1;
-constexpr int kExpanded = 2;
+constexpr int kNotReached = 0;
+constexpr int kWasReached = 1;
+constexpr int kWasExpanded = 2;
 
 bool IsLeader(const Counter& counter)
 {
@@ -34,7 +34,7 @@ MinPath::MinPath()
       _solver(std::make_unique<micropather::MicroPather>(this, kInitialStates, kTypicalAdjacent, true))
 {
     TraceScope trace(1, "MinPath::MinPath");
-    _visited.Allocate(std::max(Width(), 1), std::max(Height(), 1), kUnreached);
+    _visited.Allocate(std::max(Width(), 1), std::max(Height(), 1), kNotReached);
 }
 
 MinPath::~MinPath()
@@ -47,7 +47,7 @@ bool MinPath::ReadModuleData()
     TraceScope trace(1, "MinPath::ReadModuleData");
     _solver.reset();
     _visited.Free();
-    const bool result = Retreat::ReadModuleData();
+    const bool result = Isolation::ReadModuleData();
     BuildForMap();
     return result;
 }
@@ -58,7 +58,7 @@ void MinPath::BuildForMap()
     const int height = std::max(Height(), 1);
     _solver = std::make_unique<micropather::MicroPather>(this, static_cast<uint32_t>(width * height),
                                                          kTypicalAdjacent, true);
-    _visited.Allocate(width, height, kUnreached);
+    _visited.Allocate(width, height, kNotReached);
 }
 
 // Battles made in code change the map without reading module data; a search on
@@ -285,26 +285,26 @@ void MinPath::ReachableHexes(int x, int y, const Counter& counter, List<PathHex>
     FitToMap();
     if (!OnMap(x, y))
         return;
-    _visited.Fill(kUnreached);
+    _visited.Fill(kNotReached);
     PathHex first;
     first.hex = _start;
     out.Add(first);
-    _visited[x][y] = kReached;
+    _visited[x][y] = kWasReached;
     for (;;) {
         PathHex best;
         bool found = false;
         for (ListNode<PathHex>* node = out.Head(); node; node = node->next) {
             const PathHex& record = node->data;
             int& mark = _visited[record.hex.column][record.hex.row];
-            if (mark == kExpanded)
+            if (mark == kWasExpanded)
                 continue;
-            mark = kExpanded;
+            mark = kWasExpanded;
             _mover.spent = record.cost;
             for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
                 HexCoor n;
-                if (!Adjacent(d, record.hex.column, record.hex.row, n) || _visited[n.column][n.row] != kUnreached)
+                if (!Adjacent(d, record.hex.column, record.hex.row, n) || _visited[n.column][n.row] != kNotReached)
                     continue;
-                mark = kReached; // it still has an open neighbour
+                mark = kWasReached; // it still has an open neighbour
                 const int step = ReachStepCost(record, n.column, n.row, _ruleUsed);
                 if (step != 0 && (!found || record.cost + step < best.cost)) {
                     best.hex = n;
@@ -319,6 +319,6 @@ void MinPath::ReachableHexes(int x, int y, const Counter& counter, List<PathHex>
         if (!found || best.cost > _mover.remaining)
             return;
         out.Add(best);
-        _visited[best.hex.column][best.hex.row] = kReached;
+        _visited[best.hex.column][best.hex.row] = kWasReached;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "foundation/List.h"
 #include "rules/MicroPather.h"
-#include "rules/Retreat.h"
+#include "rules/Isolation.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +29,7 @@ struct PathHex {
 // expansion, which does not go through PathCost.
 //
 // The base becomes Scenario once that layer exists.
-class MinPath : public Retreat
+class MinPath : public Isolation
 {
   public:
     static constexpr int kTimeLimitMs = 250;

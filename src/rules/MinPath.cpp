@@ -173,18 +173,21 @@ int MinPath::SolveStates(uint32_t start, uint32_t end, micropather::MPVector<uin
     return _solver->Solve(start, end, path, cost, timeLimitMs);
 }
 
+// The list holds the path's hexes, or only the end hex when it is the start.
 int MinPath::SolveInto(List<HexCoor>& out, float& cost, int timeLimitMs)
 {
     cost = 0.0f;
     const int result = SolveStates(State(_start), State(_end), &_path, &cost, timeLimitMs);
     if (result == micropather::MicroPather::StartEndSame) {
         out.Add(_end);
-    } else if (result == micropather::MicroPather::Solved) {
-        const uint32_t width = static_cast<uint32_t>(Width());
-        for (uint32_t state : _path)
-            out.Add(HexCoor(static_cast<int32_t>(state % width), static_cast<int32_t>(state / width)));
+        return 0;
     }
-    return result;
+    if (result != micropather::MicroPather::Solved)
+        return -1;
+    const uint32_t width = static_cast<uint32_t>(Width());
+    for (uint32_t state : _path)
+        out.Add(HexCoor(static_cast<int32_t>(state % width), static_cast<int32_t>(state / width)));
+    return static_cast<int>(_path.size());
 }
 
 int MinPath::FindGroupPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
@@ -199,12 +202,7 @@ int MinPath::FindGroupPath(int x1, int y1, int x2, int y2, const int* positions,
     FitToMap();
     _solver->Reset();
     float cost = 0.0f;
-    const int result = SolveInto(out, cost, timeLimitMs);
-    if (result == micropather::MicroPather::StartEndSame)
-        return 0;
-    if (result != micropather::MicroPather::Solved)
-        return -1;
-    return out.Length();
+    return SolveInto(out, cost, timeLimitMs);
 }
 
 int MinPath::FindPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
@@ -238,13 +236,11 @@ int MinPath::FindSidePath(int x1, int y1, int x2, int y2, List<HexCoor>& out, in
     if (_sidePathReset)
         _solver->Reset();
     float solved = 0.0f;
-    const int result = SolveInto(out, solved, timeLimitMs);
-    if (result == micropather::MicroPather::StartEndSame)
-        return 0;
-    if (result != micropather::MicroPather::Solved)
-        return -1;
+    const int hexes = SolveInto(out, solved, timeLimitMs);
+    if (hexes <= 0)
+        return hexes;
     cost = static_cast<int>(solved);
-    return out.Length() - 1;
+    return hexes - 1;
 }
 
 int MinPath::ReachStepCost(const PathHex& from, int x2, int y2, int& ruleUsed) const

@@ -102,7 +102,8 @@ class MinPath : public Isolation
     bool SetUpGroupMover(int x, int y, const int* positions, int count);
     int FindGroupPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
                       int timeLimitMs, int mode);
-    // Solves from the start to the end hex and lists the path: the solver's result.
+    // Solves from the start to the end hex and lists the path: the number of hexes, 0
+    // for the same hex (the list holds it), -1 for no path or a time-out.
     int SolveInto(List<HexCoor>& out, float& cost, int timeLimitMs);
     uint32_t State(HexCoor hex) const { return static_cast<uint32_t>(hex.row) * Width() + hex.column; }
     // Sizes the solver and the visited grid for the map.

@@ -88,6 +88,11 @@ std::vector<TextString> HandDrawnNames(const char* map_file)
 MapDraw::MapDraw(const Map& map, QWidget* parent) : Geometry(map, parent)
 {
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    static constexpr int kHeights[kMapFonts] = {10, 12, 14, 18, 24, 30};
+    for (int i = 0; i < kMapFonts; ++i)
+        m_fonts[std::size_t(i)] = XcCreateFont("Arial", kHeights[i], 0, 0, 0, i < 2 ? 0 : 700);
+    m_default_font = XcCreateFont("Arial", 16, 0, 0, 0, 700);
+    m_symbols = LoadMapBitmap("2DSymbols50.bmp");
     LoadBitmaps();
     m_blink_timer.setInterval(kBlinkPeriod);
     connect(&m_blink_timer, &QTimer::timeout, this, [this] { OnTimer(kBlinkTimer); });
@@ -105,12 +110,16 @@ void MapDraw::LoadSet(SheetId sheet, const char* folder)
     for (auto& file : set.files)
         file.reset();
     int files = layout.is_3d ? 2 : kScales;
-    for (int i = 0; i < files; ++i) {
-        std::string name = std::string("Map\\") + folder + FileName(sheet, i) + ".bmp";
-        Dib dib(name.c_str());
-        if (!dib.IsEmpty())
-            set.files[std::size_t(i)] = std::make_unique<XCBitmap>(dib);
-    }
+    for (int i = 0; i < files; ++i)
+        set.files[std::size_t(i)] = LoadMapBitmap(std::string(folder) + FileName(sheet, i) + ".bmp");
+}
+
+std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string& name)
+{
+    Dib dib(("Map\\" + name).c_str());
+    if (dib.IsEmpty())
+        return nullptr;
+    return std::make_unique<XCBitmap>(dib);
 }
 
 void MapDraw::LoadBitmaps()
@@ -268,7 +277,14 @@ void MapDraw::DrawRect(const QRect& rect)
         dc.PushClip(QRegion(r));
         dc.SetOrigin(QPoint(ScrollPixelX(), ScrollPixelY()));
         DrawMap(dc, rect);
+        if (!Is3D() && m_blink_phase)
+            DrawCurrentHexHighlight(dc);
         dc.PopClip();
+        // The text layers are not clipped to the rectangle.
+        DrawHexTexts(dc, rect);
+        if (m_labels)
+            DrawLabels(dc, false);
+        DrawMapText(dc);
         dc.SetOrigin(QPoint(0, 0));
     }
     m_last_copy = r;
@@ -471,7 +487,7 @@ void MapDraw::ToggleSlopes()
     Redraw();
 }
 
-void MapDraw::SetMapText(int which)
+void MapDraw::SetTextSwitch(int which)
 {
     bool* switches[4] = {&m_elevations, &m_coordinates, &m_combat_modifiers, &m_unit_strength};
     bool on = !*switches[which];
@@ -483,22 +499,22 @@ void MapDraw::SetMapText(int which)
 
 void MapDraw::ToggleMapElevations()
 {
-    SetMapText(0);
+    SetTextSwitch(0);
 }
 
 void MapDraw::ToggleMapCoordinates()
 {
-    SetMapText(1);
+    SetTextSwitch(1);
 }
 
 void MapDraw::ToggleMapCombatModifiers()
 {
-    SetMapText(2);
+    SetTextSwitch(2);
 }
 
 void MapDraw::ToggleMapUnitStrength()
 {
-    SetMapText(3);
+    SetTextSwitch(3);
 }
 
 void MapDraw::SetAlternativeLabels(bool on)
@@ -891,7 +907,8 @@ void MapDraw::DrawMapSymbols(Canvas& dc, const QRect& rect)
     ListIterator<MapLabel> labels(GetMap().Labels());
     while (auto* node = labels.Next()) {
         const MapLabel& label = node->data;
-        if (label.colour < 3)
+        // A symbol number past the row's six cells has no picture.
+        if (label.colour < 3 || label.colour - 3 >= Features::kSymbolCount)
             continue;
         int x = LabelX(label.position.x);
         int y = LabelY(label.position.x, label.position.y);

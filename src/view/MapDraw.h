@@ -10,9 +10,13 @@
 #include <QImage>
 #include <QTimer>
 
+#include <QFont>
+
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 // The names the hand-drawn map of a map file is looked for under, in order: the
@@ -29,6 +33,8 @@ int VariantOf(int column, int row, int n);
 // turns a changed part of the map into pixels, and the terrain layer drawn from
 // the map-art sheets. Layers above it (units, overlays) override DrawMap, call it
 // first and draw their own things after.
+class MapLabel;
+
 class MapDraw : public Geometry
 {
   public:
@@ -50,7 +56,7 @@ class MapDraw : public Geometry
 
     // The view chain's operations.
     virtual void DrawMap(Canvas& dc, const QRect& rect);
-    virtual void DrawLabels(Canvas& /*dc*/, bool /*whole_map*/) {}
+    virtual void DrawLabels(Canvas& dc, bool whole_map);
     virtual bool UseAltArt() const { return false; }
     virtual void Startup();
     virtual void SelectHex(int column, int row);
@@ -98,6 +104,31 @@ class MapDraw : public Geometry
     QRect LastCopiedRect() const { return m_last_copy; }
     const QTimer& BlinkTimer() const { return m_blink_timer; }
 
+    // The text layers and highlights drawn over the terrain and the units.
+    // The map text tag: "" at (-1, -1) for none; setting it redraws where it was and
+    // where it is now (an empty text redraws the whole view).
+    void SetMapText(const TextString& text, int column, int row);
+    const TextString& MapText() const { return m_tag; }
+    HexCoor MapTextHex() const { return m_tag_hex; }
+    void DrawMapText(Canvas& dc);
+    void DrawCurrentHexHighlight(Canvas& dc);
+    void DrawHexCoordinates(Canvas& dc, int column, int row);
+    void DrawHexElevation(Canvas& dc, int column, int row);
+    void DrawHexOutlineHighlight(Canvas& dc, int column, int row);
+    void DrawHexShade(Canvas& dc, int column, int row);
+    // The map-text font of the zoom (the forces layer's texts).
+    const QFont& LabelFont() const;
+    void DrawLabel(Canvas& dc, const MapLabel& label);
+    void DrawCompass(Canvas& dc, int column, int row);
+    // The six map fonts: Liberation Sans of cell heights 10, 12 (normal), 14, 18, 24
+    // and 30 (bold).
+    static constexpr int kMapFonts = 6;
+    const QFont& MapFont(int n) const { return m_fonts[std::size_t(std::clamp(n, 0, kMapFonts - 1))]; }
+    // The font a text gets when none is chosen (the map text tag).
+    const QFont& DefaultFont() const { return m_default_font; }
+    // The 50 % symbol sheet the compass is drawn from; the panels draw from it too.
+    const XCBitmap* SymbolSheet50() const { return m_symbols.get(); }
+
     // Writes a picture of the whole map at this zoom; throws std::runtime_error with
     // the message to show when it cannot.
     void SaveSnapshot(const TextString& file_name);
@@ -136,11 +167,12 @@ class MapDraw : public Geometry
     void CheckDrawn();
     const XCBitmap* Bitmap(SheetId sheet, int index) const;
 
+    // A bitmap of the "Map" folder; null when the file cannot be read.
+    static std::unique_ptr<XCBitmap> LoadMapBitmap(const std::string& name);
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    // The highlight of the current hex, drawn by the text layer above.
-    virtual void DrawCurrentHexHighlight(Canvas& /*dc*/) {}
 
   private:
     struct BitmapSet {
@@ -150,7 +182,8 @@ class MapDraw : public Geometry
     void MakeBackBuffer();
     void LoadSet(SheetId sheet, const char* folder);
     bool RedrawEnabled() const { return m_redraw; }
-    void SetMapText(int which);
+    void SetTextSwitch(int which);
+    void DrawHexTexts(Canvas& dc, const QRect& rect);
     void DrawGround(Canvas& dc, int column, int row);
     void DrawShadedHex(Canvas& dc, int column, int row);
     void DrawFeatures(Canvas& dc, int column, int row);
@@ -164,6 +197,11 @@ class MapDraw : public Geometry
     void DrawOutlinesAndContours(Canvas& dc, const HexRange& range);
 
     std::array<BitmapSet, kSheetCount> m_sets;
+    std::unique_ptr<XCBitmap> m_symbols;
+    std::array<QFont, kMapFonts> m_fonts;
+    QFont m_default_font;
+    TextString m_tag;
+    HexCoor m_tag_hex{-1, -1};
     Dib m_hand_drawn;
     TextString m_map_file;
 

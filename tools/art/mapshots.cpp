@@ -7,6 +7,7 @@
 // 2 side by side) and terrain-tiles.png (a contact sheet of every terrain sheet at
 // 50 %). The game folder must hold the generated art (the build's game folder).
 #include "MapArt.h"
+#include "UnitArt.h"
 
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
@@ -103,6 +104,61 @@ QImage ContactSheet()
     }
     return out;
 }
+// Both symbol styles at 25, 50 and 100 %, each cell over a ground shade of its
+// own (cycling through all of them), so that every symbol shows on light and dark
+// ground.
+QImage SymbolContactSheet()
+{
+    const int gap = 12, caption = 18;
+    std::vector<std::pair<QString, QImage>> sheets;
+    for (int alternative = 0; alternative < 2; ++alternative)
+        for (int scale : {1, 2, 0}) {
+            QImage image = PaintSymbolSheet(scale, alternative != 0).convertToFormat(QImage::Format_ARGB32);
+            const int size = image.width() / 12;
+            QImage shown(image.size(), QImage::Format_RGB32);
+            for (int j = 0; j < image.height(); ++j)
+                for (int i = 0; i < image.width(); ++i) {
+                    const int cell = (j / size) * 12 + i / size;
+                    QRgb pixel = image.pixel(i, j);
+                    shown.setPixel(i, j, (pixel | 0xFF000000u) == Palette::kKey
+                                             ? Palette::Ground((cell * 5) % Palette::kGroundShades).rgb()
+                                             : pixel);
+                }
+            sheets.push_back({QString("2DSymbols") + kScaleSuffix[scale] + (alternative ? "a" : ""), shown});
+        }
+    int width = gap, height = gap;
+    int row_width = gap, row_height = 0;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        row_width += sheets[i].second.width() + gap;
+        row_height = std::max(row_height, sheets[i].second.height() + caption);
+        if (i % 3 == 2) {
+            width = std::max(width, row_width);
+            height += row_height + gap;
+            row_width = gap;
+            row_height = 0;
+        }
+    }
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(QColor(60, 60, 64));
+    QPainter painter(&out);
+    painter.setPen(Qt::white);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    painter.setFont(font);
+    int x = gap, y = gap, tallest = 0;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        painter.drawText(QPoint(x, y + 13), sheets[i].first);
+        painter.drawImage(QPoint(x, y + caption), sheets[i].second);
+        x += sheets[i].second.width() + gap;
+        tallest = std::max(tallest, sheets[i].second.height() + caption);
+        if (i % 3 == 2) {
+            x = gap;
+            y += tallest + gap;
+            tallest = 0;
+        }
+    }
+    return out;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,7 +189,8 @@ int main(int argc, char** argv)
             zooms.push_back(ZoomPicture(view, map, zoom, scratch));
         std::remove(scratch.toLocal8Bit().constData());
         if (!SideBySide(zooms).save(output + "/demo-zooms.png") ||
-            !ContactSheet().save(output + "/terrain-tiles.png")) {
+            !ContactSheet().save(output + "/terrain-tiles.png") ||
+            !SymbolContactSheet().save(output + "/unit-symbols.png")) {
             std::fprintf(stderr, "mapshots: cannot write into %s\n", argv[3]);
             return 1;
         }

@@ -1,0 +1,145 @@
+#include "view/MapCopy.h"
+
+#include <algorithm>
+
+MapCopy::MapCopy(const Map& map, QWidget* parent) : MapDraw(map, parent)
+{
+    LoadSymbols();
+}
+
+MapCopy::~MapCopy() = default;
+
+void MapCopy::LoadSymbols()
+{
+    for (int i = 0; i < kUnitSheetFiles; ++i) {
+        std::string file = UnitSheetFiles()[std::size_t(i)];
+        m_sheets[std::size_t(i)] = LoadMapBitmap(file);
+        m_names[std::size_t(i)] = file.substr(0, file.size() - 4);
+    }
+}
+
+MapCopy::SheetRef MapCopy::SymbolSheet(int index) const
+{
+    int place;
+    switch (Zoom()) {
+    case 0:
+    case 1:
+    case 2:
+        place = (AlternativeUnitSymbols() ? UnitSheet::k2DAlternative : UnitSheet::k2D) + Zoom();
+        break;
+    default: {
+        const int half = Zoom() == 3 ? 1 : 0;
+        if (index == -1)
+            place = half ? UnitSheet::k3DSymbols50 : UnitSheet::k3DSymbols100;
+        else if (index >= 0 && index < 7)
+            place = UnitSheet::kUnits + 2 * index + half;
+        else
+            return {};
+        break;
+    }
+    }
+    return {m_sheets[std::size_t(place)].get(), m_names[std::size_t(place)].c_str()};
+}
+
+MapCopy::SheetRef MapCopy::BaseSheet(int kind) const
+{
+    if (kind < 0 || kind > 5)
+        return {};
+    const int place = UnitSheet::kBases + 2 * kind + (Zoom() == 3 ? 1 : 0);
+    return {m_sheets[std::size_t(place)].get(), m_names[std::size_t(place)].c_str()};
+}
+
+MapCopy::SheetRef MapCopy::ExplosionSheet() const
+{
+    const int place = Zoom() == 3 ? UnitSheet::kExplosion50 : UnitSheet::kExplosion100;
+    return {m_sheets[std::size_t(place)].get(), m_names[std::size_t(place)].c_str()};
+}
+
+MapCopy::SheetRef MapCopy::FiringSheet() const
+{
+    const int place = Zoom() == 3 ? UnitSheet::kFiring50 : UnitSheet::kFiring100;
+    return {m_sheets[std::size_t(place)].get(), m_names[std::size_t(place)].c_str()};
+}
+
+int MapCopy::CellSize() const
+{
+    return Zoom() == 2 || Zoom() == 4 ? 64 : 32;
+}
+
+QPoint MapCopy::CellPosition(int n) const
+{
+    return QPoint(CellSize() * (n % kSymbolColumns), CellSize() * (n / kSymbolColumns));
+}
+
+QRect MapCopy::CellRect(int column, int row) const
+{
+    const int size = CellSize();
+    return QRect(HexX(column, row) - size / 2, HexY(column, row) - size / 2, size, size);
+}
+
+void MapCopy::DrawSymbol(Canvas& dc, int n, const QRect& rect) const
+{
+    const SheetRef sheet = SymbolSheet();
+    if (sheet.bitmap == nullptr || sheet.bitmap->IsEmpty() || n < 0)
+        return;
+    const QRect source(CellPosition(n), QSize(CellSize(), CellSize()));
+    // The read stays inside the bitmap.
+    if (!sheet.bitmap->Image().rect().contains(source))
+        return;
+    dc.Cell(sheet.name, *sheet.bitmap, source, QRect(rect.topLeft(), source.size()));
+}
+
+void MapCopy::ChangeZoom(int zoom, bool keep_centre)
+{
+    if (!keep_centre) {
+        SetZoom(zoom, CurrentHex().column, CurrentHex().row);
+        return;
+    }
+    const QSize visible = VisibleCounts();
+    SetZoom(zoom, XPos() + visible.width() / 2, YPos() + visible.height() / 2);
+}
+
+void MapCopy::ShowHex(int column, int row, bool centre)
+{
+    const bool cleared = m_smooth && IsFullRedraw();
+    if (cleared)
+        SetFullRedraw(false);
+    int x, y;
+    if (centre) {
+        const HexCoor position = ScrollPosForHex(column, row);
+        x = position.column;
+        y = position.row;
+    } else {
+        const QSize visible = VisibleCounts();
+        const int w = visible.width(), h = visible.height();
+        x = XPos();
+        y = YPos();
+        if (column < x + w / 4)
+            x = column - w / 4;
+        else if (column > x + 3 * w / 4)
+            x = column - 3 * w / 4;
+        if (row < y + h / 4)
+            y = row - h / 4;
+        else if (row > y + 3 * h / 4)
+            y = row - 3 * h / 4;
+        x = std::clamp(x, 0, std::max(0, XMax()));
+        y = std::clamp(y, 0, std::max(0, YMax()));
+    }
+    if (m_smooth) {
+        // One column, then one row, at a time; a step the scroll view refuses ends the walk.
+        for (int from = XPos(); XPos() != x; from = XPos()) {
+            ScrollTo(from + (x > from ? 1 : -1), YPos());
+            if (XPos() == from)
+                break;
+        }
+        for (int from = YPos(); YPos() != y; from = YPos()) {
+            ScrollTo(XPos(), from + (y > from ? 1 : -1));
+            if (YPos() == from)
+                break;
+        }
+        if (cleared)
+            SetFullRedraw(true);
+    } else {
+        ScrollTo(x, y);
+    }
+}

@@ -1,0 +1,260 @@
+// The layers MapDraw draws over the terrain and the units: the current-hex
+// highlight, the map text tag, the per-hex texts, the labels, the map symbols and
+// the compass, and the hex highlights the overlay layer uses.
+#include "view/MapDraw.h"
+
+#include "model/Map.h"
+#include "model/MapLabel.h"
+#include "view/UnitSymbols.h"
+
+#include <QFontMetrics>
+
+#include <cstring>
+
+namespace
+{
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kNearWhite(244, 239, 239);
+const QColor kGold(255, 215, 0);
+constexpr int kCentredOnBaseline = Qt::AlignHCenter | Qt::AlignBaseline;
+
+// Four copies one pixel off each diagonal, then the text itself.
+void Haloed(Canvas& dc, QPoint at, const QString& text, const QFont& font, QColor halo, QColor colour, int flags)
+{
+    for (QPoint d : {QPoint(1, -1), QPoint(-1, -1), QPoint(1, 1), QPoint(-1, 1)})
+        dc.Text(at + d, text, font, halo, flags);
+    dc.Text(at, text, font, colour, flags);
+}
+
+QString Decoded(const TextString& text)
+{
+    return QString::fromUtf8(static_cast<const char*>(text));
+}
+} // namespace
+
+// ---- the map text tag ----------------------------------------------------------
+
+void MapDraw::SetMapText(const TextString& text, int column, int row)
+{
+    const HexCoor old = m_tag_hex;
+    m_tag = text;
+    m_tag_hex = HexCoor(column, row);
+    const int length = int(std::strlen(static_cast<const char*>(text)));
+    if (length == 0) {
+        Redraw();
+        return;
+    }
+    static constexpr int kCharactersPerHex[kZoomLevels] = {2, 6, 12, 12, 24};
+    const int per_hex = kCharactersPerHex[Zoom() >= 0 && Zoom() < kZoomLevels ? Zoom() : 1];
+    const int n = std::max(1, (length + per_hex - 1) / per_hex);
+    if (old.column != -1 && old.row != -1)
+        RedrawArea(old.column, old.row, n, 1);
+    if (column != -1 && row != -1)
+        RedrawArea(column, row, n, 1);
+}
+
+void MapDraw::DrawMapText(Canvas& dc)
+{
+    const char* text = m_tag;
+    const std::size_t length = std::strlen(text);
+    if (length == 0 || m_tag_hex.column == -1 || m_tag_hex.row == -1)
+        return;
+    const QString shown = QString::fromUtf8(text);
+    const int width = QFontMetrics(m_default_font).horizontalAdvance(shown);
+    // The tag never starts left of the map's edge.
+    const QPoint at(std::max(HexX(m_tag_hex.column, m_tag_hex.row), width / 2),
+                    HexY(m_tag_hex.column, m_tag_hex.row) + ZoomScale(4));
+    const char last = text[length - 1];
+    const QColor colour = last == 'B' ? QColor(255, 0, 0) : last == 'D' ? QColor(255, 255, 0) : kWhite;
+    Haloed(dc, at, shown, m_default_font, kBlack, colour, kCentredOnBaseline);
+}
+
+// ---- highlights ------------------------------------------------------------------
+
+void MapDraw::DrawCurrentHexHighlight(Canvas& dc)
+{
+    if (!GetMap().OnMap(m_current.column, m_current.row))
+        return;
+    const std::array<QPoint, 7> polygon = HexPolygon(m_current.column, m_current.row);
+    dc.Polyline(polygon.data(), 7, QPen(AlternativeHighlightColor() ? kGold : kNearWhite, 2));
+    m_blink_phase = true;
+}
+
+void MapDraw::DrawHexOutlineHighlight(Canvas& dc, int column, int row)
+{
+    // The colours are those of the current hex, swapped.
+    const std::array<QPoint, 7> polygon = HexPolygon(column, row);
+    dc.Polyline(polygon.data(), 7, QPen(AlternativeHighlightColor() ? kNearWhite : kGold, Zoom() == 0 ? 1 : 2));
+}
+
+void MapDraw::DrawHexShade(Canvas& dc, int column, int row)
+{
+    int x = HexX(column, row);
+    int y = HexY(column, row);
+    if (Is3D()) {
+        x += x & 1;
+        y += y & 1;
+        DrawSprite(dc, Sheet3DGround, x, y, 150, 64, Zoom() == 3 ? 300 : 150, 1504);
+        return;
+    }
+    if (Zoom() == 1 && column % 2 != 0)
+        --y;
+    if (Zoom() == 0 && row % 2 != 0)
+        --x;
+    DrawSprite(dc, Sheet2DFeatures, x, y, 36, 30, Zoom() == 1 ? 36 : 72, 450);
+}
+
+// ---- per-hex texts -----------------------------------------------------------------
+
+const QFont& MapDraw::LabelFont() const
+{
+    switch (Zoom()) {
+    case 0:
+        return MapFont(0);
+    case 2:
+    case 3:
+        return MapFont(2);
+    case 4:
+        return MapFont(3);
+    default:
+        return MapFont(1);
+    }
+}
+
+void MapDraw::DrawHexCoordinates(Canvas& dc, int column, int row)
+{
+    const QPoint centre = HexCentre(column, row);
+    const QString text = QString::asprintf("%d,%d", column, row);
+    dc.Text(centre + QPoint(1, 4), text, LabelFont(), kBlack, kCentredOnBaseline);
+    dc.Text(centre + QPoint(0, 3), text, LabelFont(), kWhite, kCentredOnBaseline);
+}
+
+void MapDraw::DrawHexElevation(Canvas& dc, int column, int row)
+{
+    const QFont& font = MapFont(Zoom() == 0 ? 0 : Zoom() == 4 ? 3 : 2);
+    const QPoint centre = HexCentre(column, row);
+    const QString text = QString::number(GetMap().Level(column, row));
+    dc.Text(centre + QPoint(1, 4), text, font, kBlack, kCentredOnBaseline);
+    dc.Text(centre + QPoint(0, 3), text, font, kWhite, kCentredOnBaseline);
+}
+
+void MapDraw::DrawHexTexts(Canvas& dc, const QRect& rect)
+{
+    if (!m_elevations && !m_coordinates)
+        return;
+    const HexRange range = VisibleHexes(rect.x(), rect.y(), rect.width(), rect.height());
+    for (int c = range.column; c < range.column + range.columns; ++c)
+        for (int r = range.row; r < range.row + range.rows; ++r) {
+            if (m_elevations)
+                DrawHexElevation(dc, c, r);
+            if (m_coordinates)
+                DrawHexCoordinates(dc, c, r);
+        }
+}
+
+// ---- labels and the compass --------------------------------------------------------
+
+void MapDraw::DrawLabels(Canvas& dc, bool whole_map)
+{
+    const QSize size = whole_map ? QSize(MapPixelWidth(), MapPixelHeight()) : viewport()->size();
+    const int left = ScrollPixelX() - size.width(), right = ScrollPixelX() + 2 * size.width();
+    const int top = ScrollPixelY() - size.height(), bottom = ScrollPixelY() + 2 * size.height();
+    DrawCompass(dc, m_compass.column, m_compass.row);
+    ListIterator<MapLabel> labels(GetMap().Labels());
+    while (auto* node = labels.Next()) {
+        const MapLabel& label = node->data;
+        const int x = LabelX(label.position.x);
+        const int y = LabelY(label.position.x, label.position.y);
+        if (x >= left && x <= right && y >= top && y <= bottom)
+            DrawLabel(dc, label);
+    }
+}
+
+void MapDraw::DrawLabel(Canvas& dc, const MapLabel& label)
+{
+    int size = label.size;
+    if (Zoom() == 0) {
+        if (size == 0)
+            return;
+        --size;
+    } else if (Zoom() == 2 || Zoom() == 4) {
+        ++size;
+    }
+    // Sizes are not checked when read: a number outside the six fonts takes the nearest.
+    const QFont& font = MapFont(size < 5 ? size + 1 : size);
+    QString text = Decoded(label.text);
+    int flags = kCentredOnBaseline;
+    switch (label.alignment) {
+    case MapLabel::AlignLeft:
+        text = "+ " + text;
+        flags = Qt::AlignLeft | Qt::AlignBaseline;
+        break;
+    case MapLabel::AlignRight:
+        text += " +";
+        flags = Qt::AlignRight | Qt::AlignBaseline;
+        break;
+    default:
+        // Centred, and so is any alignment the program does not know, without a marker.
+        break;
+    }
+    const QFontMetrics metrics(font);
+    const int tw = metrics.horizontalAdvance(text);
+    const int th = metrics.height();
+    const int x = LabelX(label.position.x);
+    const int y = LabelY(label.position.x, label.position.y);
+    QColor colour = kBlack;
+    if (label.colour == MapLabel::ColourBlue)
+        colour = QColor(0, 0, 255);
+    else if (label.colour == MapLabel::ColourDarkGreen)
+        colour = QColor(0, 102, 0);
+    if (m_alt_labels) {
+        Haloed(dc, QPoint(x, y), text, font, kWhite, colour, flags);
+        return;
+    }
+    int left = x - 5;
+    if (flags & Qt::AlignHCenter)
+        left -= tw / 2;
+    else if (flags & Qt::AlignRight)
+        left -= tw;
+    const int top = y - th;
+    const int right = left + tw + 10;
+    const int bottom = top + th + th / 2;
+    const QPoint box[5] = {QPoint(left, top), QPoint(right - 1, top), QPoint(right - 1, bottom - 1),
+                           QPoint(left, bottom - 1), QPoint(left, top)};
+    dc.Polygon(box, 5, QPen(kBlack, 1), QBrush(kWhite));
+    dc.Text(QPoint(x, y), text, font, colour, flags);
+}
+
+void MapDraw::DrawCompass(Canvas& dc, int column, int row)
+{
+    if (Zoom() != 1 || !GetMap().OnMap(column, row))
+        return;
+    const QPoint centre = HexCentre(column, row);
+    if (m_symbols != nullptr) {
+        const int n = SymbolCell::kCompass;
+        dc.Cell("2DSymbols50", *m_symbols,
+                QRect((n % kSymbolColumns) * 32, (n / kSymbolColumns) * 32, 32, 32),
+                QRect(centre.x() - 16, centre.y() - 16, 32, 32));
+    }
+    const QFont& font = MapFont(2);
+    const QFontMetrics metrics(font);
+    static constexpr Direction kDirections[6] = {Direction::Up,   Direction::UpRight,  Direction::DownRight,
+                                                 Direction::Down, Direction::DownLeft, Direction::UpLeft};
+    for (Direction d : kDirections) {
+        HexCoor n;
+        if (!GetMap().Adjacent(d, column, row, n))
+            continue;
+        const QString name = QString::fromLatin1(GetMap().CompassName(d));
+        const int tw = metrics.horizontalAdvance(name);
+        const int th = metrics.height();
+        const int x = HexX(n.column, n.row);
+        const int y = HexY(n.column, n.row);
+        const int left = x - tw / 2 - 2, top = y - th / 2;
+        const int right = left + tw + 4, bottom = top + th + th / 4;
+        const QPoint box[5] = {QPoint(left, top), QPoint(right - 1, top), QPoint(right - 1, bottom - 1),
+                               QPoint(left, bottom - 1), QPoint(left, top)};
+        dc.Polygon(box, 5, QPen(kBlack, 1), QBrush(kWhite));
+        dc.Text(QPoint(x, y + th / 2), name, font, kBlack, kCentredOnBaseline);
+    }
+}

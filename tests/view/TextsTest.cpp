@@ -1,0 +1,220 @@
+// What the view draws over terrain and units: the map text tag, the current-hex and
+// outline highlights, the per-hex texts, the labels, the map symbols and the compass.
+#include "ViewTestSupport.h"
+
+#include "model/MapLabel.h"
+#include "view/UnitSymbols.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class TextView : public TestView
+{
+  public:
+    using TestView::TestView;
+    void DrawMap(Canvas& dc, const QRect& rect) override
+    {
+        rects.push_back(rect);
+        MapDraw::DrawMap(dc, rect);
+    }
+    std::vector<QRect> rects;
+};
+
+std::string At(QPoint p)
+{
+    return std::to_string(p.x()) + "," + std::to_string(p.y());
+}
+
+class TextsTest : public testing::Test
+{
+  protected:
+    TextsTest() : map_(20, 16)
+    {
+        view_.resize(400, 300);
+        view_.show();
+        view_.SetZoom(1, 10, 8);
+        view_.rects.clear();
+    }
+    ArtHome home_;
+    Map map_;
+    TextView view_{map_, 1};
+};
+
+TEST_F(TextsTest, TagRedrawsWhereItWasAndWhereItIsNow)
+{
+    view_.SetMapText("Range: 12345", 5, 5);
+    ASSERT_EQ(view_.rects.size(), 1u);
+    view_.rects.clear();
+    // 13 characters at zoom 1 are three hexes: three column pitches each way.
+    view_.SetMapText("Range: 123456", 8, 6);
+    ASSERT_EQ(view_.rects.size(), 2u);
+    EXPECT_EQ(view_.rects[0], QRect(QPoint(view_.HexX(5, 5) - 78, view_.HexY(5, 5) - 30),
+                                    QPoint(view_.HexX(5, 5) + 77, view_.HexY(5, 5) + 29)));
+    EXPECT_EQ(view_.rects[1].center().x(), view_.HexX(8, 6) - 1);
+    view_.rects.clear();
+    view_.SetMapText("", 8, 6);
+    ASSERT_EQ(view_.rects.size(), 1u);
+    EXPECT_EQ(view_.rects[0], view_.VisibleMapRect());
+}
+
+TEST_F(TextsTest, TagColourFollowsItsLastCharacterAndStartsAtTheMapEdge)
+{
+    struct Case {
+        const char* text;
+        const char* colour;
+    };
+    for (const Case& c : {Case{"Fire: 3B", "#ff0000"}, Case{"Melee D", "#ffff00"}, Case{"Moved", "#ffffff"}}) {
+        view_.SetMapText(c.text, 0, 3);
+        RecordingCanvas dc;
+        view_.DrawMapText(dc);
+        const std::vector<std::string>& lines = dc.Lines();
+        ASSERT_EQ(lines.size(), 5u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NE(lines[std::size_t(i)].find("#000000"), std::string::npos);
+        EXPECT_NE(lines[4].find(c.colour), std::string::npos) << c.text;
+        EXPECT_NE(lines[4].find(std::string("\"") + c.text + "\""), std::string::npos);
+        // In the first column the text is moved right so that it starts at the edge.
+        const int width = QFontMetrics(view_.DefaultFont()).horizontalAdvance(c.text);
+        const QPoint at(std::max(view_.HexX(0, 3), width / 2), view_.HexY(0, 3) + 1);
+        EXPECT_EQ(lines[4].rfind("text " + At(at) + " ", 0), 0u) << lines[4];
+    }
+}
+
+TEST_F(TextsTest, HighlightColoursSwapWithTheSetting)
+{
+    for (bool alternative : {false, true}) {
+        SetAlternativeHighlightColorFlag(alternative);
+        RecordingCanvas dc;
+        view_.DrawCurrentHexHighlight(dc);
+        view_.DrawHexOutlineHighlight(dc, 3, 3);
+        ASSERT_EQ(dc.Lines().size(), 2u);
+        EXPECT_NE(dc.Lines()[0].find(alternative ? "pen #ffd700/2" : "pen #f4efef/2"), std::string::npos);
+        EXPECT_NE(dc.Lines()[1].find(alternative ? "pen #f4efef/2" : "pen #ffd700/2"), std::string::npos);
+    }
+    SetAlternativeHighlightColorFlag(false);
+}
+
+TEST_F(TextsTest, CoordinateAndElevationTexts)
+{
+    map_.SetLevel(3, 4, 7);
+    RecordingCanvas dc;
+    view_.DrawHexCoordinates(dc, 3, 4);
+    view_.DrawHexElevation(dc, 3, 4);
+    const QPoint c = view_.HexCentre(3, 4);
+    const int coordinates = view_.MapFont(1).pixelSize(), elevation = view_.MapFont(2).pixelSize();
+    const int flags = Qt::AlignHCenter | Qt::AlignBaseline;
+    const std::vector<std::string> expected = {
+        "text " + At(c + QPoint(1, 4)) + " #000000 " + std::to_string(coordinates) + " " + std::to_string(flags) +
+            " \"3,4\"",
+        "text " + At(c + QPoint(0, 3)) + " #ffffff " + std::to_string(coordinates) + " " + std::to_string(flags) +
+            " \"3,4\"",
+        "text " + At(c + QPoint(1, 4)) + " #000000 " + std::to_string(elevation) + " " + std::to_string(flags) +
+            " \"7\"",
+        "text " + At(c + QPoint(0, 3)) + " #ffffff " + std::to_string(elevation) + " " + std::to_string(flags) +
+            " \"7\"",
+    };
+    EXPECT_EQ(dc.Lines(), expected);
+}
+
+TEST_F(TextsTest, LabelSizesByZoomMarkersAndBoxes)
+{
+    // Font number by stored size at zooms 0, 1 and 2 (-1: not drawn); sizes the fonts
+    // do not have take the nearest.
+    struct Case {
+        int size;
+        int font[3];
+    };
+    const Case cases[] = {{0, {-1, 1, 2}}, {1, {1, 2, 3}}, {3, {3, 4, 5}}, {4, {4, 5, 5}},
+                          {5, {5, 5, 5}},  {9, {5, 5, 5}}, {-4, {0, 0, 0}}};
+    for (const Case& c : cases)
+        for (int zoom = 0; zoom < 3; ++zoom) {
+            view_.StoreZoom(zoom);
+            RecordingCanvas dc;
+            view_.DrawLabel(dc, MapLabel(5, 5, c.size, 1, "Hill", 0));
+            if (c.font[zoom] < 0) {
+                EXPECT_TRUE(dc.Lines().empty());
+                continue;
+            }
+            ASSERT_EQ(dc.Lines().size(), 2u);
+            EXPECT_NE(dc.Lines()[1].find(" " + std::to_string(view_.MapFont(c.font[zoom]).pixelSize()) + " "),
+                      std::string::npos)
+                << "size " << c.size << " zoom " << zoom;
+        }
+    view_.StoreZoom(1);
+    struct Form {
+        int alignment;
+        const char* text;
+        int flags;
+    };
+    const Form forms[] = {{0, "+ Hill", Qt::AlignLeft | Qt::AlignBaseline},
+                          {1, "Hill", Qt::AlignHCenter | Qt::AlignBaseline},
+                          {2, "Hill +", Qt::AlignRight | Qt::AlignBaseline},
+                          {7, "Hill", Qt::AlignHCenter | Qt::AlignBaseline}};
+    const QFont& font = view_.MapFont(2);
+    const int x = view_.LabelX(5.5), y = view_.LabelY(5.5, 5.5);
+    for (const Form& f : forms) {
+        RecordingCanvas dc;
+        view_.DrawLabel(dc, MapLabel(5.5, 5.5, 1, f.alignment, "Hill", 2));
+        ASSERT_EQ(dc.Lines().size(), 2u);
+        const QFontMetrics metrics(font);
+        const int tw = metrics.horizontalAdvance(f.text), th = metrics.height();
+        const int left = x - 5 - (f.alignment == 0 ? 0 : f.alignment == 2 ? tw : tw / 2);
+        const int top = y - th, right = left + tw + 10, bottom = top + th + th / 2;
+        EXPECT_EQ(dc.Lines()[0], "polygon #ffffff pen #000000/1 " + At({left, top}) + " " + At({right - 1, top}) +
+                                     " " + At({right - 1, bottom - 1}) + " " + At({left, bottom - 1}) + " " +
+                                     At({left, top}));
+        EXPECT_EQ(dc.Lines()[1], "text " + At({x, y}) + " #006600 " + std::to_string(font.pixelSize()) + " " +
+                                     std::to_string(f.flags) + " \"" + f.text + "\"");
+    }
+}
+
+TEST_F(TextsTest, CompassOnlyAtZoomOneWithoutOffMapDirections)
+{
+    RecordingCanvas dc;
+    view_.DrawCompass(dc, 5, 5);
+    EXPECT_EQ(LinesStarting(dc.Lines(), "cell 2DSymbols50 352,32 32x32").size(), 1u);
+    EXPECT_EQ(LinesStarting(dc.Lines(), "text ").size(), 6u);
+    dc.Clear();
+    // In the corner only Up-Right, Down-Right and Down lie on the map.
+    view_.DrawCompass(dc, 0, 0);
+    const std::vector<std::string> names = LinesStarting(dc.Lines(), "text ");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_NE(names[0].find("\"NE\""), std::string::npos);
+    EXPECT_NE(names[1].find("\"SE\""), std::string::npos);
+    EXPECT_NE(names[2].find("\"S\""), std::string::npos);
+    for (int zoom : {0, 2}) {
+        view_.StoreZoom(zoom);
+        dc.Clear();
+        view_.DrawCompass(dc, 5, 5);
+        EXPECT_TRUE(dc.Lines().empty());
+    }
+}
+
+TEST_F(TextsTest, FarLabelsAreSkippedAndSymbolsDrawnWithLabelsHidden)
+{
+    map_.Labels().Add(MapLabel(2, 2, 1, 1, "Near", 0));
+    map_.Labels().Add(MapLabel(19, 15, 1, 1, "Far", 0));
+    map_.Labels().Add(MapLabel(2, 3, 1, 1, "Church", 3));
+    map_.Labels().Add(MapLabel(3, 3, 1, 1, "Past the row", 9));
+    view_.resize(200, 150);
+    view_.ScrollTo(0, 0);
+    RecordingCanvas dc;
+    view_.DrawLabels(dc, false);
+    auto drawn = [&](const char* text) {
+        return std::any_of(dc.Lines().begin(), dc.Lines().end(), [&](const std::string& line) {
+            return line.find(std::string("\"") + text + "\"") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(drawn("Near"));
+    EXPECT_TRUE(drawn("Church"));
+    EXPECT_FALSE(drawn("Far"));
+    EXPECT_FALSE(view_.LabelsShown());
+    dc.Clear();
+    view_.DrawMapSymbols(dc, QRect(0, 0, 800, 600));
+    // Only the symbol whose number lies in the row's six cells is drawn.
+    EXPECT_EQ(dc.Lines(), std::vector<std::string>{"cell 2DFeatures50 0,150 36x30 -> " +
+                                                   At({view_.LabelX(2) - 18, view_.LabelY(2, 3) - 15}) +
+                                                   " 36x30"});
+}
+} // namespace

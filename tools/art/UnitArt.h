@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+
+#include <string>
+
+// The 2D unit symbol sheets: scale 0, 1, 2 for the 25, 50 and 100 % files; the
+// alternative style for the "a" files. Every cell is painted on the key colour.
+QImage PaintSymbolSheet(int scale, bool alternative);
+
+// Writes the six 2D symbol sheets as 24-bit BMPs into <game folder>/Map. False,
+// with the reason, when a file cannot be written.
+bool WriteUnitArt(const std::string& game_folder, std::string& error);

@@ -1,5 +1,8 @@
-// The map snapshot: the demo map against golden pictures, and the two refusals.
+// The map snapshot: the demo battle with its forces against golden pictures, and the
+// two refusals.
 #include "ViewTestSupport.h"
+
+#include "view/Draw.h"
 
 #include <QFile>
 #include <QImage>
@@ -58,15 +61,15 @@ bool Compare(const QImage& actual, const QImage& golden, QImage& difference)
 
 // KDX_UPDATE_GOLDENS=1 rewrites the goldens; a mismatch leaves the actual picture and
 // a difference picture in the test's working folder (the build folder).
-TEST(Snapshot, DemoMapAtTheFlatZoomsMatchesTheGoldens)
+TEST(Snapshot, DemoBattleAtTheFlatZoomsMatchesTheGoldens)
 {
     ArtHome home;
-    std::ifstream in(std::string(KDX_GAME_DIR) + "/Maps/kessick.map");
-    Map map;
-    ASSERT_TRUE(map.Read(in, "kessick.map"));
+    BattleEngine battle;
+    ASSERT_TRUE(ReadDemoBattle(battle));
     QTemporaryDir dir;
     for (int zoom = 0; zoom < 3; ++zoom) {
-        TestView view(map, zoom);
+        Draw view(battle);
+        view.SetZoom(zoom, 0, 0);
         std::string file = dir.path().toStdString() + "/demo.png";
         ASSERT_EQ(Message(view, file), "");
         EXPECT_FALSE(view.BlinkPhase());

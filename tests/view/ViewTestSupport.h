@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Logging.h"
+#include "foundation/ReadError.h"
 #include "foundation/Startup.h"
 #include "model/Map.h"
 #include "view/MapDraw.h"
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,18 @@ class ArtHome
     QTemporaryDir m_log_dir;
     ScopedLogPaths m_logs;
 };
+
+// Reads the shipped demo scenario into an engine, from the repository's game folder.
+template <class Engine> bool ReadDemoBattle(Engine& battle)
+{
+    const TextString saved = _GameHomeDirectory;
+    _GameHomeDirectory = TextString(KDX_GAME_DIR);
+    std::ifstream in(std::string(KDX_GAME_DIR) + "/Scenarios/kessick.scn", std::ios::binary);
+    ClearReadError();
+    const bool ok = in && battle.New(in) && !_read_error;
+    _GameHomeDirectory = saved;
+    return ok;
+}
 
 // A view of a map, with the zoom set and no window shown.
 class TestView : public MapDraw

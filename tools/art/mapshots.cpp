@@ -1,18 +1,20 @@
 // Screenshots of the map art for the documentation, made without a display through
 // the view's snapshot:
 //
-//   mapshots <game folder> <map file> <output folder>
+//   mapshots <game folder> <scenario file> <output folder>
 //
-// writes demo-zooms.png (the demo map's Kessick and bridge area at zooms 0, 1 and
-// 2 side by side) and terrain-tiles.png (a contact sheet of every terrain sheet at
-// 50 %). The game folder must hold the generated art (the build's game folder).
+// writes demo-zooms.png (the demo battle's Kessick and bridge area with its forces
+// at zooms 0, 1 and 2 side by side), terrain-tiles.png (a contact sheet of every
+// terrain sheet at 50 %) and unit-symbols.png (both symbol styles at every scale
+// over the ground shades). The game folder must hold the generated art (the
+// build's game folder); the scenario is read from the game folder it lies in.
 #include "MapArt.h"
 #include "UnitArt.h"
 
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
 #include "model/Map.h"
-#include "view/MapDraw.h"
+#include "view/Draw.h"
 
 #include <QApplication>
 #include <QFont>
@@ -21,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -30,7 +33,7 @@ namespace
 // The part of the demo map the pictures show, in hexes: the town and its bridge.
 constexpr int kFirstColumn = 6, kFirstRow = 8, kColumns = 13, kRows = 10;
 
-QImage ZoomPicture(MapDraw& view, const Map& map, int zoom, const QString& scratch)
+QImage ZoomPicture(MapDraw& view, int zoom, const QString& scratch)
 {
     view.SetZoom(zoom, 0, 0);
     view.SaveSnapshot(TextString(scratch.toUtf8().constData()));
@@ -38,7 +41,6 @@ QImage ZoomPicture(MapDraw& view, const Map& map, int zoom, const QString& scrat
     QRect area(view.HexX(kFirstColumn, kFirstRow) - view.ColumnPitch(),
                view.HexY(kFirstColumn, kFirstRow) - view.RowPitch(), kColumns * view.ColumnPitch(),
                kRows * view.RowPitch());
-    (void)map;
     return whole.copy(area);
 }
 
@@ -164,7 +166,7 @@ QImage SymbolContactSheet()
 int main(int argc, char** argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: mapshots <game folder> <map file> <output folder>\n");
+        std::fprintf(stderr, "usage: mapshots <game folder> <scenario file> <output folder>\n");
         return 2;
     }
     // No display is needed: the pictures are drawn off the screen.
@@ -174,19 +176,23 @@ int main(int argc, char** argv)
     _engine_log_path = "/dev/null";
     const std::string game = argv[1];
     const QString output = QString::fromLocal8Bit(argv[3]);
-    _GameHomeDirectory = TextString(game.c_str());
-    std::ifstream in(argv[2]);
-    Map map;
-    if (!in || !map.Read(in, argv[2])) {
+    // The battle is read where its scenario lies; the view's art comes from the game folder.
+    const std::string scenario = argv[2];
+    const std::string home = std::filesystem::path(scenario).parent_path().parent_path().string();
+    _GameHomeDirectory = TextString(home.empty() ? "." : home.c_str());
+    std::ifstream in(scenario, std::ios::binary);
+    BattleEngine battle;
+    if (!in || !battle.New(in)) {
         std::fprintf(stderr, "mapshots: cannot read %s\n", argv[2]);
         return 1;
     }
+    _GameHomeDirectory = TextString(game.c_str());
     try {
-        MapDraw view(map);
+        Draw view(battle);
         QString scratch = output + "/.snapshot.png";
         std::vector<QImage> zooms;
         for (int zoom = 0; zoom < 3; ++zoom)
-            zooms.push_back(ZoomPicture(view, map, zoom, scratch));
+            zooms.push_back(ZoomPicture(view, zoom, scratch));
         std::remove(scratch.toLocal8Bit().constData());
         if (!SideBySide(zooms).save(output + "/demo-zooms.png") ||
             !ContactSheet().save(output + "/terrain-tiles.png") ||

@@ -1,11 +1,13 @@
 // The map view's drawing speed: a full redraw of a 1920 by 1080 view of a seeded 250
 // by 250 map at the three flat zooms (goal under 16 ms each), and a one-column and a
-// one-row scroll, shift plus exposed strip (goal under 2 ms). Needs the generated art
-// of the build's game folder.
+// one-row scroll, shift plus exposed strip (goal under 2 ms). The map carries forces:
+// one hex in eight holds a seeded stack of one to six counters of both sides, every
+// kind, formation and facing. Needs the generated art of the build's game folder.
 #include "foundation/Startup.h"
 #include "model/Map.h"
 #include "model/MapGenerator.h"
-#include "view/MapDraw.h"
+#include "model/Item.h"
+#include "view/Draw.h"
 
 #include <QApplication>
 
@@ -13,23 +15,71 @@
 
 #include <cstdlib>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace
 {
 struct Fixture {
-    Map map;
+    BattleEngine battle;
     std::unique_ptr<MapDraw> view;
 };
 
+// Units of every kind for both sides, and a leader each.
+std::vector<Item*> MakeItems(OB& ob)
+{
+    std::vector<Item*> items;
+    for (int side = 0; side < 2; ++side) {
+        auto* army = new CompoundItem(side, kArmy, nullptr, false);
+        army->SetName(side == 0 ? "Bench Army" : "Other Army");
+        ob.AddItem(army);
+        auto* leader = new Leader(side, army, false);
+        leader->SetName("General");
+        leader->Set(2, 3);
+        army->AddChild(leader);
+        items.push_back(leader);
+        for (int kind : {kInfantry, kGuns, kCavalry, kHorseGuns}) {
+            auto* unit = new UnitItem(side, army, false);
+            unit->SetName("Unit");
+            unit->Set(300, 3, kind, 'R', 0);
+            army->AddChild(unit);
+            items.push_back(unit);
+        }
+    }
+    return items;
+}
+
+void PlaceForces(BattleEngine& battle)
+{
+    const std::vector<Item*> items = MakeItems(battle.Ob());
+    std::mt19937 random(1212);
+    for (int c = 0; c < battle.Width(); ++c)
+        for (int r = 0; r < battle.Height(); ++r) {
+            if (random() % 8 != 0)
+                continue;
+            const int count = 1 + int(random() % 6);
+            for (int i = 0; i < count; ++i) {
+                Counter counter(items[random() % items.size()]);
+                counter.facing = Direction(1u << (random() % 6));
+                if (random() % 2 == 0)
+                    counter.flags |= kColumn;
+                battle.Stack(c, r).Add(counter);
+            }
+        }
+}
+
 Fixture& Shared()
 {
-    static Fixture fixture = [] {
-        Fixture f;
-        GenerateMap(f.map, 250, 250, 20261212);
-        return f;
-    }();
+    static Fixture fixture;
+    static bool made = false;
+    if (!made) {
+        GenerateMap(fixture.battle, 250, 250, 20261212);
+        fixture.battle.AllocateGrids();
+        PlaceForces(fixture.battle);
+        made = true;
+    }
     if (!fixture.view) {
-        fixture.view = std::make_unique<MapDraw>(fixture.map);
+        fixture.view = std::make_unique<Draw>(fixture.battle);
         MapDraw& view = *fixture.view;
         view.resize(1920, 1080);
         view.show();
@@ -40,16 +90,19 @@ Fixture& Shared()
     return fixture;
 }
 
+// The second argument 0 hides the units, which leaves the terrain and the markers.
 void FullRedraw(benchmark::State& state)
 {
-    MapDraw& view = *Shared().view;
+    Draw& view = static_cast<Draw&>(*Shared().view);
+    view.ShowUnits(state.range(1) != 0);
     view.SetZoom(int(state.range(0)), 125, 125);
     for (auto _ : state)
         view.Redraw();
+    view.ShowUnits(true);
     state.SetLabel(std::to_string(view.viewport()->width()) + "x" +
                    std::to_string(view.viewport()->height()));
 }
-BENCHMARK(FullRedraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullRedraw)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // Alternating steps keep the view in place; each is one shift and one strip.
 void ScrollColumn(benchmark::State& state)

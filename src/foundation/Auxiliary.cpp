@@ -1,5 +1,7 @@
 #include "foundation/Auxiliary.h"
 
+#include <strings.h>
+
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
 
@@ -123,6 +125,11 @@ const char* ExecutableName()
 const char* ProgramName()
 {
     return Names().program.c_str();
+}
+
+bool RunsAsEditor()
+{
+    return strcasecmp(ProgramName(), "dedoza") == 0;
 }
 
 // A name with a drive or a folder of its own is already a full game name; only a

@@ -14,6 +14,8 @@ void InitProgramName();
 const char* ExecutableName();
 // The executable's file name without its last extension.
 const char* ProgramName();
+// Editor behaviour is on when the program's name is "dedoza", without regard to case.
+bool RunsAsEditor();
 
 // The name of a data file inside a game folder, in the form data files use:
 // "Maps" and "demo.map" give "Maps\demo.map". A name that already carries a drive

@@ -34,12 +34,6 @@ bool IsHolder(int32_t holder)
     return holder >= kHeldByNeither && holder <= 1;
 }
 
-// Editor behaviour follows the program's own name.
-bool RunsAsEditor()
-{
-    return strcasecmp(ProgramName(), "dedoza") == 0;
-}
-
 // Products of point values and strengths are formed in 64 bits and brought
 // back into range, so that a damaged value cannot overflow.
 int32_t Saturate(int64_t value)

@@ -48,6 +48,15 @@ void PainterCanvas::Cell(const char* /*sheet*/, const XCBitmap& bitmap, const QR
     }
 }
 
+void PainterCanvas::TrimmedCell(const char* sheet, const XCBitmap& bitmap, const QRect& source,
+                                const QRect& destination, const QRect& opaque)
+{
+    const QRect part = opaque.intersected(source);
+    if (part.isEmpty())
+        return;
+    Cell(sheet, bitmap, part, QRect(destination.topLeft() + part.topLeft() - source.topLeft(), part.size()));
+}
+
 void PainterCanvas::Fill(int left, int top, int right, int bottom, QColor colour)
 {
     m_painter.fillRect(QRect(left, top, right - left, bottom - top), colour);

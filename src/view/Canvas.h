@@ -28,6 +28,14 @@ class Canvas
     // the file's name without extension; `source` lies in the sheet's pixels.
     virtual void Cell(const char* sheet, const XCBitmap& bitmap, const QRect& source,
                       const QRect& destination) = 0;
+    // The same cell when the part of it that holds opaque pixels is known (`opaque`,
+    // inside `source`): a painter copies only that part, a recorder sees the cell.
+    virtual void TrimmedCell(const char* sheet, const XCBitmap& bitmap, const QRect& source,
+                             const QRect& destination, const QRect& opaque)
+    {
+        (void)opaque;
+        Cell(sheet, bitmap, source, destination);
+    }
     // Fills the rectangle {left, top, right, bottom} (right and bottom outside).
     virtual void Fill(int left, int top, int right, int bottom, QColor colour) = 0;
     virtual void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) = 0;
@@ -51,6 +59,8 @@ class PainterCanvas : public Canvas
 
     void Cell(const char* sheet, const XCBitmap& bitmap, const QRect& source,
               const QRect& destination) override;
+    void TrimmedCell(const char* sheet, const XCBitmap& bitmap, const QRect& source, const QRect& destination,
+                     const QRect& opaque) override;
     void Fill(int left, int top, int right, int bottom, QColor colour) override;
     void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) override;
     void Polyline(const QPoint* points, int count, const QPen& pen) override;

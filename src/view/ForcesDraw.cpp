@@ -4,8 +4,6 @@
 #include "foundation/Logging.h"
 #include "model/Hex.h"
 
-#include <strings.h>
-
 #include <vector>
 
 namespace
@@ -20,7 +18,7 @@ bool IsLeaderCounter(const Counter& counter)
 } // namespace
 
 ForcesDraw::ForcesDraw(const BattleEngine& engine, QWidget* parent)
-    : MapCopy(engine, parent), m_editor(strcasecmp(ProgramName(), "dedoza") == 0), m_engine(engine)
+    : MapCopy(engine, parent), m_editor(RunsAsEditor()), m_engine(engine)
 {
 }
 

@@ -16,6 +16,26 @@ void MapCopy::LoadSymbols()
         m_sheets[std::size_t(i)] = LoadMapBitmap(file);
         m_names[std::size_t(i)] = file.substr(0, file.size() - 4);
     }
+    for (int scale = 0; scale < 6; ++scale) {
+        std::vector<QRect>& boxes = m_opaque[std::size_t(scale)];
+        boxes.clear();
+        const XCBitmap* sheet = m_sheets[std::size_t(UnitSheet::k2D + scale)].get();
+        if (sheet == nullptr)
+            continue;
+        const QImage& image = sheet->Image();
+        const int size = SymbolCellSize(scale % 3);
+        for (int n = 0; n < kSymbolColumns * (image.height() / size); ++n) {
+            const QRect cell((n % kSymbolColumns) * size, (n / kSymbolColumns) * size, size, size);
+            QRect box;
+            for (int y = cell.top(); y <= cell.bottom() && cell.right() < image.width(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (qAlpha(line[x]) != 0)
+                        box |= QRect(x, y, 1, 1);
+            }
+            boxes.push_back(box);
+        }
+    }
 }
 
 MapCopy::SheetRef MapCopy::SymbolSheet(int index) const
@@ -86,7 +106,12 @@ void MapCopy::DrawSymbol(Canvas& dc, int n, const QRect& rect) const
     // The read stays inside the bitmap.
     if (!sheet.bitmap->Image().rect().contains(source))
         return;
-    dc.Cell(sheet.name, *sheet.bitmap, source, QRect(rect.topLeft(), source.size()));
+    const QRect destination(rect.topLeft(), source.size());
+    const int scale = (AlternativeUnitSymbols() ? 3 : 0) + Zoom();
+    if (!Is3D() && n < int(m_opaque[std::size_t(scale)].size()))
+        dc.TrimmedCell(sheet.name, *sheet.bitmap, source, destination, m_opaque[std::size_t(scale)][std::size_t(n)]);
+    else
+        dc.Cell(sheet.name, *sheet.bitmap, source, destination);
 }
 
 void MapCopy::ChangeZoom(int zoom, bool keep_centre)

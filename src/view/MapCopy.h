@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The map view's layer above MapDraw that owns the unit symbol sheets and answers
 // which sheet and cell a drawing layer takes, and that brings hexes into view: the
@@ -55,6 +57,9 @@ class MapCopy : public MapDraw
   private:
     std::array<std::unique_ptr<XCBitmap>, kUnitSheetFiles> m_sheets;
     std::array<std::string, kUnitSheetFiles> m_names;
+    // For the 2D sheets, the box of each cell's opaque pixels (empty for a key cell),
+    // so that a drawing copies only those.
+    std::array<std::vector<QRect>, 6> m_opaque;
     bool m_smooth = false;
     bool m_beep = true;
 };

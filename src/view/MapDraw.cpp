@@ -436,6 +436,8 @@ void MapDraw::Startup()
     SetScrollRanges();
     m_redraw = true;
     m_compass = HexCoor(1, 1);
+    m_tag = "";
+    m_tag_hex = HexCoor(-1, -1);
     SwapAltBitmaps();
     CheckDrawn();
     Redraw();

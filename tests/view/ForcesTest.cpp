@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace
 {
 class ForcesView : public Draw
@@ -42,6 +44,15 @@ std::vector<CellLine> Cells(const std::vector<std::string>& lines)
             out.push_back({sheet, sy / sh * 12 + sx / sw, QRect(dx, dy, dw, dh)});
     }
     return out;
+}
+
+// The start of the recorder's line of a text at a point (written through a stream:
+// GCC 12 warns falsely on chains of string concatenation).
+std::string TextAt(QPoint at)
+{
+    std::ostringstream out;
+    out << "text " << at.x() << "," << at.y() << " ";
+    return out.str();
 }
 
 int CountCells(const std::vector<CellLine>& cells, int cell)
@@ -109,8 +120,7 @@ TEST_F(ForcesTest, OnlyLeadersShowTheHeadAsALeaderWithItsLetter)
     const std::vector<std::string> texts = LinesStarting(lines, "text ");
     ASSERT_EQ(texts.size(), 1u);
     const QPoint at = view.HexCentre(4, 4) + ForcesDraw::CommandLetterOffset(0, 1);
-    EXPECT_EQ(texts[0].substr(0, texts[0].find(' ', 5)), "text " + std::to_string(at.x()) + "," +
-                                                             std::to_string(at.y()));
+    EXPECT_EQ(texts[0].rfind(TextAt(at), 0), 0u) << texts[0];
     EXPECT_NE(texts[0].find("#ffffff"), std::string::npos);
     EXPECT_NE(texts[0].find("\"B\""), std::string::npos);
     // Zoom 0 draws the letter in place of the flag.
@@ -143,8 +153,7 @@ TEST_F(ForcesTest, CommandLetterFollowsTheStackOffsetsAndTheAlternativeSymbols)
                 QPoint at = view.HexCentre(4, 4) + table[std::min(n, 3)][zoom];
                 if (alternative)
                     at.rx() -= zoom == 1 ? 7 : zoom == 2 ? 14 : 0;
-                EXPECT_EQ(texts[0].rfind("text " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " ", 0),
-                          0u)
+                EXPECT_EQ(texts[0].rfind(TextAt(at), 0), 0u)
                     << "n " << n << " zoom " << zoom << " " << texts[0];
                 EXPECT_NE(texts[0].find("\"A\""), std::string::npos);
             }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace
 {
 class TextView : public TestView
@@ -21,9 +23,42 @@ class TextView : public TestView
     std::vector<QRect> rects;
 };
 
+// Written through streams: GCC 12 warns falsely on chains of string concatenation.
 std::string At(QPoint p)
 {
-    return std::to_string(p.x()) + "," + std::to_string(p.y());
+    std::ostringstream out;
+    out << p.x() << "," << p.y();
+    return out.str();
+}
+
+// The start of the recorder's line of a text at a point, and of a quoted text.
+std::string TextAt(QPoint at)
+{
+    std::ostringstream out;
+    out << "text " << At(at) << " ";
+    return out.str();
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::ostringstream out;
+    out << "\"" << text << "\"";
+    return out.str();
+}
+
+std::string Spaced(int n)
+{
+    std::ostringstream out;
+    out << " " << n << " ";
+    return out.str();
+}
+
+// The recorder's line of a text.
+std::string TextLine(QPoint at, const char* colour, int size, int flags, const std::string& text)
+{
+    std::ostringstream out;
+    out << "text " << At(at) << " " << colour << " " << size << " " << flags << " \"" << text << "\"";
+    return out.str();
 }
 
 class TextsTest : public testing::Test
@@ -73,11 +108,11 @@ TEST_F(TextsTest, TagColourFollowsItsLastCharacterAndStartsAtTheMapEdge)
         for (int i = 0; i < 4; ++i)
             EXPECT_NE(lines[std::size_t(i)].find("#000000"), std::string::npos);
         EXPECT_NE(lines[4].find(c.colour), std::string::npos) << c.text;
-        EXPECT_NE(lines[4].find(std::string("\"") + c.text + "\""), std::string::npos);
+        EXPECT_NE(lines[4].find(Quoted(c.text)), std::string::npos);
         // In the first column the text is moved right so that it starts at the edge.
         const int width = QFontMetrics(view_.DefaultFont()).horizontalAdvance(c.text);
         const QPoint at(std::max(view_.HexX(0, 3), width / 2), view_.HexY(0, 3) + 1);
-        EXPECT_EQ(lines[4].rfind("text " + At(at) + " ", 0), 0u) << lines[4];
+        EXPECT_EQ(lines[4].rfind(TextAt(at), 0), 0u) << lines[4];
     }
 }
 
@@ -105,14 +140,10 @@ TEST_F(TextsTest, CoordinateAndElevationTexts)
     const int coordinates = view_.MapFont(1).pixelSize(), elevation = view_.MapFont(2).pixelSize();
     const int flags = Qt::AlignHCenter | Qt::AlignBaseline;
     const std::vector<std::string> expected = {
-        "text " + At(c + QPoint(1, 4)) + " #000000 " + std::to_string(coordinates) + " " + std::to_string(flags) +
-            " \"3,4\"",
-        "text " + At(c + QPoint(0, 3)) + " #ffffff " + std::to_string(coordinates) + " " + std::to_string(flags) +
-            " \"3,4\"",
-        "text " + At(c + QPoint(1, 4)) + " #000000 " + std::to_string(elevation) + " " + std::to_string(flags) +
-            " \"7\"",
-        "text " + At(c + QPoint(0, 3)) + " #ffffff " + std::to_string(elevation) + " " + std::to_string(flags) +
-            " \"7\"",
+        TextLine(c + QPoint(1, 4), "#000000", coordinates, flags, "3,4"),
+        TextLine(c + QPoint(0, 3), "#ffffff", coordinates, flags, "3,4"),
+        TextLine(c + QPoint(1, 4), "#000000", elevation, flags, "7"),
+        TextLine(c + QPoint(0, 3), "#ffffff", elevation, flags, "7"),
     };
     EXPECT_EQ(dc.Lines(), expected);
 }
@@ -137,7 +168,7 @@ TEST_F(TextsTest, LabelSizesByZoomMarkersAndBoxes)
                 continue;
             }
             ASSERT_EQ(dc.Lines().size(), 2u);
-            EXPECT_NE(dc.Lines()[1].find(" " + std::to_string(view_.MapFont(c.font[zoom]).pixelSize()) + " "),
+            EXPECT_NE(dc.Lines()[1].find(Spaced(view_.MapFont(c.font[zoom]).pixelSize())),
                       std::string::npos)
                 << "size " << c.size << " zoom " << zoom;
         }
@@ -161,11 +192,11 @@ TEST_F(TextsTest, LabelSizesByZoomMarkersAndBoxes)
         const int tw = metrics.horizontalAdvance(f.text), th = metrics.height();
         const int left = x - 5 - (f.alignment == 0 ? 0 : f.alignment == 2 ? tw : tw / 2);
         const int top = y - th, right = left + tw + 10, bottom = top + th + th / 2;
-        EXPECT_EQ(dc.Lines()[0], "polygon #ffffff pen #000000/1 " + At({left, top}) + " " + At({right - 1, top}) +
-                                     " " + At({right - 1, bottom - 1}) + " " + At({left, bottom - 1}) + " " +
-                                     At({left, top}));
-        EXPECT_EQ(dc.Lines()[1], "text " + At({x, y}) + " #006600 " + std::to_string(font.pixelSize()) + " " +
-                                     std::to_string(f.flags) + " \"" + f.text + "\"");
+        std::ostringstream box;
+        box << "polygon #ffffff pen #000000/1 " << At({left, top}) << " " << At({right - 1, top}) << " "
+            << At({right - 1, bottom - 1}) << " " << At({left, bottom - 1}) << " " << At({left, top});
+        EXPECT_EQ(dc.Lines()[0], box.str());
+        EXPECT_EQ(dc.Lines()[1], TextLine({x, y}, "#006600", font.pixelSize(), f.flags, f.text));
     }
 }
 
@@ -203,7 +234,7 @@ TEST_F(TextsTest, FarLabelsAreSkippedAndSymbolsDrawnWithLabelsHidden)
     view_.DrawLabels(dc, false);
     auto drawn = [&](const char* text) {
         return std::any_of(dc.Lines().begin(), dc.Lines().end(), [&](const std::string& line) {
-            return line.find(std::string("\"") + text + "\"") != std::string::npos;
+            return line.find(Quoted(text)) != std::string::npos;
         });
     };
     EXPECT_TRUE(drawn("Near"));
@@ -213,8 +244,8 @@ TEST_F(TextsTest, FarLabelsAreSkippedAndSymbolsDrawnWithLabelsHidden)
     dc.Clear();
     view_.DrawMapSymbols(dc, QRect(0, 0, 800, 600));
     // Only the symbol whose number lies in the row's six cells is drawn.
-    EXPECT_EQ(dc.Lines(), std::vector<std::string>{"cell 2DFeatures50 0,150 36x30 -> " +
-                                                   At({view_.LabelX(2) - 18, view_.LabelY(2, 3) - 15}) +
-                                                   " 36x30"});
+    std::ostringstream symbol;
+    symbol << "cell 2DFeatures50 0,150 36x30 -> " << At({view_.LabelX(2) - 18, view_.LabelY(2, 3) - 15}) << " 36x30";
+    EXPECT_EQ(dc.Lines(), std::vector<std::string>{symbol.str()});
 }
 } // namespace

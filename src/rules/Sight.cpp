@@ -70,6 +70,7 @@ bool Sight::Fail(const char* text)
 bool Sight::LineOfSight(int x1, int y1, int x2, int y2, bool report)
 {
     TraceScope trace(4, "Sight::LineOfSight");
+    ++_sight_tests;
     _report = report ? 1 : 0;
     _blocking = HexCoor();
     const int distance = HexDistance(x1, y1, x2, y2);

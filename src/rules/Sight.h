@@ -28,6 +28,8 @@ class Sight : public Retreat
     // to the viewing side or not; the spotting passes set it.
     bool ScanFlag() const { return _scan != 0; }
     void SetScanFlag(bool on) { _scan = on ? 1 : 0; }
+    // How many tests were made since the engine was built; the benchmarks count them.
+    uint64_t SightTests() const { return _sight_tests; }
 
   protected:
     uint8_t _scan = 0;
@@ -35,6 +37,8 @@ class Sight : public Retreat
     HexCoor _blocking;
 
   private:
+    uint64_t _sight_tests = 0;
+
     // One walk's fixed values: viewer, target, distance D and rise R in feet.
     struct SightLine {
         int vx, vy, tx, ty;

@@ -27,6 +27,8 @@ struct GeneratedBattleOptions {
     int brigadesPerSide = 12;
     int regimentsPerBrigade = 9;
     int wagonsPerSide = 8;
+    // Rows between the middle of the map and each band.
+    int bandGap = 5;
 };
 
 // The engine of any rule layer with the generated battle in it; it derives from
@@ -71,7 +73,7 @@ template <class Layer> class GeneratedBattle : public Layer
             throw std::runtime_error("parameter data refused: " + path);
     }
 
-    // Union in a band above the middle facing down, five rows from it,, the Confederates below it
+    // Union in a band above the middle facing down, the gap's rows from it,, the Confederates below it
     // facing up; each brigade gathers round a point drawn in its band.
     void BuildArmy(int side, const GeneratedBattleOptions& o, RandomSC& random)
     {
@@ -81,7 +83,7 @@ template <class Layer> class GeneratedBattle : public Layer
         ob.AddItem(army);
         const Direction facing = side == 0 ? Direction::Down : Direction::Up;
         const int bandRows = o.height / 10;
-        const int bandTop = side == 0 ? o.height / 2 - bandRows - 5 : o.height / 2 + 5;
+        const int bandTop = side == 0 ? o.height / 2 - bandRows - o.bandGap : o.height / 2 + o.bandGap;
         HexCoor centre = Draw(random, o.width, bandTop, bandRows);
         Place(AddLeader(army, "Commanding General"), centre, facing, random);
         for (int b = 0; b <= o.brigadesPerSide; ++b) {

@@ -100,28 +100,32 @@ bool Sight::LineOfSight(int x1, int y1, int x2, int y2, bool report)
     return seen;
 }
 
-bool Sight::Blocks(const SightLine& line, int x, int y)
+const char* Sight::Obstacle(const SightLine& line, int x, int y)
 {
+    if (!OnMap(x, y))
+        return nullptr;
     const int32_t d = HexDistance(line.vx, line.vy, x, y);
     const int32_t r = Product32(Level(x, y) - Level(line.vx, line.vy), ContourInterval());
     const int32_t slope = Product32(d, line.rise);
-    const char* text = nullptr;
     if (Product32(_pdata.Height(Terrain(x, y)) + r, line.distance) > slope)
-        text = "Line-Of-Sight is blocked by terrain";
-    else if ((_scan || IsHexOccupied(x, y)) && HasForces(x, y) &&
-             Product32(_pdata.ManHeight() + r, line.distance) > slope)
-        text = "Line-Of-Sight is blocked by units";
-    if (!text)
-        return false;
+        return "Line-Of-Sight is blocked by terrain";
+    if ((_scan || IsHexOccupied(x, y)) && HasForces(x, y) && Product32(_pdata.ManHeight() + r, line.distance) > slope)
+        return "Line-Of-Sight is blocked by units";
+    return nullptr;
+}
+
+bool Sight::Stop(int x, int y, const char* reason)
+{
     _blocking = HexCoor(x, y);
     if (_report)
-        SharedLineOfSightText() = TextString(text) + AtHexText(x, y);
+        SharedLineOfSightText() = TextString(reason) + AtHexText(x, y);
     return true;
 }
 
-bool Sight::BlocksOnMap(const SightLine& line, int x, int y)
+bool Sight::Blocks(const SightLine& line, int x, int y)
 {
-    return OnMap(x, y) && Blocks(line, x, y);
+    const char* reason = Obstacle(line, x, y);
+    return reason && Stop(x, y, reason);
 }
 
 bool Sight::ColumnWalk(const SightLine& line)
@@ -145,8 +149,10 @@ bool Sight::SideWalk(const SightLine& line)
             continue;
         }
         const int other = c % 2 != 0 ? line.vy + 1 : line.vy - 1;
-        if (Blocks(line, c, line.vy) && BlocksOnMap(line, c, other))
-            return false;
+        const char* near = Obstacle(line, c, line.vy);
+        const char* beside = near ? Obstacle(line, c, other) : nullptr;
+        if (beside)
+            return !Stop(c, other, beside);
     }
     return true;
 }
@@ -163,16 +169,16 @@ bool Sight::BoundaryWalk(const SightLine& line, bool below)
         const int y = below ? line.vy + LowerBoundaryRows(line.vx, c) : line.vy - UpperBoundaryRows(line.vx, c);
         const bool last = c == line.tx;
         if (c != line.vx) {
-            if (pending && BlocksOnMap(line, c, y - across))
-                return false;
+            if (pending) {
+                if (const char* reason = Obstacle(line, c, y - across))
+                    return !Stop(c, y - across, reason);
+            }
             if (!last && Blocks(line, c, y))
                 return false;
         }
-        pending = false;
         if (last)
             return true;
-        if (BlocksOnMap(line, c, y + across))
-            pending = true;
+        pending = Obstacle(line, c, y + across) != nullptr;
     }
 }
 

@@ -45,10 +45,12 @@ class Sight : public Retreat
         int32_t distance;
         int32_t rise;
     };
-    // Whether the hex between viewer and target stops the line; a stop is recorded.
+    // Why the hex between viewer and target would stop the line: null when it
+    // would not, and off the map, where nothing blocks.
+    const char* Obstacle(const SightLine& line, int x, int y);
+    // Records the hex that stopped the line, and returns true.
+    bool Stop(int x, int y, const char* reason);
     bool Blocks(const SightLine& line, int x, int y);
-    // The same for a hex that may lie off the map, where nothing blocks.
-    bool BlocksOnMap(const SightLine& line, int x, int y);
     bool ColumnWalk(const SightLine& line);
     bool SideWalk(const SightLine& line);
     bool BoundaryWalk(const SightLine& line, bool below);

@@ -110,11 +110,14 @@ TEST(Sight, EveryWalkBlocksAtItsHexesAndOnlyThere)
         FireBoard board;
         for (const HexCoor& hex : row.forests)
             board.engine.SetTerrain(hex.column, hex.row, TerrainForest);
+        // A hex that does not stop the line leaves the last reason alone.
+        board.engine.SetDate(Date(1863, 7, 2, 23, 0));
+        board.Sees(0, 0, 0, 5);
+        board.engine.SetDate(Date(1863, 7, 2, 12, 0));
+        ASSERT_EQ(board.Why(), "Range exceeds maximum visibility");
         const bool expected = std::string(row.text).empty();
         EXPECT_EQ(board.Sees(row.viewer.column, row.viewer.row, row.target.column, row.target.row), expected);
-        if (!expected) {
-            EXPECT_EQ(board.Why(), row.text);
-        }
+        EXPECT_EQ(board.Why(), expected ? "Range exceeds maximum visibility" : row.text);
         // Blocking is the same both ways along every walk drawn here.
         EXPECT_EQ(board.engine.CanSee(row.target.column, row.target.row, row.viewer.column, row.viewer.row),
                   expected);

@@ -46,10 +46,11 @@ uint32_t HashPair(uint32_t start, uint32_t end)
 // ---- PathNodePool ----
 
 PathNodePool::PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent)
-    : blockSize_(blockSize), byState_(new PathNode[blockSize]()), nodesAvailable_(blockSize),
-      hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new PathNode*[hashSize_]()),
-      cacheCap_(blockSize * typicalAdjacent), cache_(new NodeCost[cacheCap_])
+    : blockSize_(blockSize), byState_(new PathNode*[blockSize]()), hashSize_(1u << HashShiftFor(blockSize)),
+      hashTable_(new PathNode*[hashSize_]()), cacheCap_(blockSize * typicalAdjacent),
+      cache_(new NodeCost[cacheCap_])
 {
+    AddBlock();
 }
 
 PathNodePool::~PathNodePool() = default;
@@ -62,17 +63,39 @@ void PathNodePool::AddBlock()
     nodesAvailable_ += blockSize_;
 }
 
-// Only the buckets of the further blocks' nodes can hold anything.
+PathNode* PathNodePool::NewNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
+                                PathNode* parent)
+{
+    if (nextFree_ == blockEnd_)
+        AddBlock();
+    ++nodesInUse_;
+    --nodesAvailable_;
+    PathNode* node = nextFree_++;
+    node->Clear();
+    node->Init(frame, state, costFromStart, estToGoal, parent);
+    return node;
+}
+
+// The state table's entries may stay, but none may name a node of a block that goes;
+// the hash table's buckets are emptied only when it holds anything.
 void PathNodePool::Clear(uint64_t frame)
 {
     for (const std::unique_ptr<PathNode[]>& block : blocks_) {
+        const bool freed = block.get() != blocks_[0].get();
+        if (!freed && hashed_ == 0)
+            continue;
         const PathNode* end = block.get() == blocks_.back().get() ? nextFree_ : block.get() + blockSize_;
-        for (const PathNode* node = block.get(); node != end; ++node)
-            Bucket(node->state) = nullptr;
+        for (const PathNode* node = block.get(); node != end; ++node) {
+            if (node->state >= blockSize_)
+                Bucket(node->state) = nullptr;
+            else if (freed)
+                byState_[node->state] = nullptr;
+        }
     }
-    blocks_.clear();
-    nextFree_ = nullptr;
-    blockEnd_ = nullptr;
+    hashed_ = 0;
+    blocks_.resize(1);
+    nextFree_ = blocks_[0].get();
+    blockEnd_ = nextFree_ + blockSize_;
     clearedAt_ = frame;
     nodesInUse_ = 0;
     nodesAvailable_ = blockSize_;
@@ -91,14 +114,9 @@ PathNode* PathNodePool::GetHashedNode(uint64_t frame, uint32_t state, float cost
         }
         link = &node->child[state < node->state ? 0 : 1];
     }
-    if (nextFree_ == blockEnd_)
-        AddBlock();
-    PathNode* node = nextFree_++;
-    node->Clear();
-    ++nodesInUse_;
-    --nodesAvailable_;
-    node->Init(frame, state, costFromStart, estToGoal, parent);
+    PathNode* node = NewNode(frame, state, costFromStart, estToGoal, parent);
     *link = node;
+    ++hashed_;
     return node;
 }
 
@@ -304,7 +322,7 @@ void MicroPather::Reset()
         pathCache_->Reset();
 }
 
-// The nodes of neighbouring states may lie far apart in the pool, so on a graph whose
+// Nodes lie scattered over the pool in the order they were first met, so on a graph whose
 // nodes do not fit in the processor's caches the search asks the memory for the next
 // node's neighbours while it works on the current one. On a small graph that is only work.
 void MicroPather::PrefetchNeighbours(const PathNode* node) const

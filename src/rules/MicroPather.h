@@ -174,12 +174,12 @@ struct alignas(64) PathNode {
 };
 static_assert(sizeof(PathNode) == 64);
 
-// Every node touched since the last Clear, plus the neighbour-list cache. The first
-// block holds the node of every state below the block size at the state's own index,
-// so that finding it costs no look-up; a greater state (the solver may be smaller than
-// its graph) takes a node from further blocks of that size and is found through a hash
-// table of search trees. Clear frees the further blocks; the nodes of the first stay
-// where they are and count as unused when their frame is not after the Clear's.
+// Every node touched since the last Clear, allocated in blocks of the graph's size in
+// the order first met, plus the neighbour-list cache. A state below the block size
+// finds its node through a table indexed by the state; a greater one (the solver may
+// be smaller than its graph) through a hash table of search trees. The state table is
+// not emptied by a Clear: an entry counts only while its node still holds that state
+// and was set up after the Clear.
 class PathNodePool
 {
   public:
@@ -188,9 +188,9 @@ class PathNodePool
     PathNodePool(const PathNodePool&) = delete;
     PathNodePool& operator=(const PathNodePool&) = delete;
 
-    // Forgets every node and cached neighbour list; `frame` is the last frame handed
-    // out, which every later frame exceeds. Costs time in proportion to the nodes of
-    // the further blocks, not to the first.
+    // Frees every block but the first and forgets every node and cached neighbour list;
+    // `frame` is the last frame handed out, which every later frame exceeds. Costs time
+    // in proportion to the nodes of the further blocks and of the hash table only.
     void Clear(uint64_t frame);
 
     // The node of a state for this frame: a node of an older frame is re-initialised.
@@ -199,28 +199,24 @@ class PathNodePool
     {
         if (state >= blockSize_)
             return GetHashedNode(frame, state, costFromStart, estToGoal, parent);
-        PathNode* node = &byState_[state];
-        if (node->Frame() != frame) {
-            if (node->Frame() <= clearedAt_)
-                Claim(node);
-            node->Init(frame, state, costFromStart, estToGoal, parent);
+        if (PathNode* node = Listed(state)) {
+            if (node->Frame() != frame)
+                node->Init(frame, state, costFromStart, estToGoal, parent);
+            return node;
         }
-        return node;
+        return byState_[state] = NewNode(frame, state, costFromStart, estToGoal, parent);
     }
 
     // The node of a state met as a neighbour: the search treats a node it has not
     // entered in this frame as unvisited whatever its costs, so a node already in use
-    // is left as it is and only a node first met since the Clear is set up.
+    // is left as it is.
     PathNode* NeighbourNode(uint64_t frame, uint32_t state)
     {
         if (state >= blockSize_)
             return GetHashedNode(frame, state, FLT_BIG, FLT_BIG, nullptr);
-        PathNode* node = &byState_[state];
-        if (node->Frame() <= clearedAt_) {
-            Claim(node);
-            node->Init(frame, state, FLT_BIG, FLT_BIG, nullptr);
-        }
-        return node;
+        if (PathNode* node = Listed(state))
+            return node;
+        return byState_[state] = NewNode(frame, state, FLT_BIG, FLT_BIG, nullptr);
     }
 
     // Room for a neighbour list of n entries, or null when the cache has no room for all
@@ -232,31 +228,30 @@ class PathNodePool
     uint32_t NodesAvailable() const { return nodesAvailable_; }
 
   private:
-    // A node first met since the Clear: no neighbour list, not in the open queue.
-    void Claim(PathNode* node)
+    // The node of a state below the block size set up since the Clear, or null.
+    PathNode* Listed(uint32_t state) const
     {
-        node->numAdjacent = -1;
-        node->cacheIndex = -1;
-        node->heapIndex = -1;
-        ++nodesInUse_;
-        --nodesAvailable_;
+        PathNode* node = byState_[state];
+        return node && node->state == state && node->Frame() > clearedAt_ ? node : nullptr;
     }
+    PathNode* NewNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal, PathNode* parent);
     void AddBlock();
     PathNode* GetHashedNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
                             PathNode* parent);
     PathNode*& Bucket(uint32_t state) { return hashTable_[state % (hashSize_ - 1)]; }
 
     uint32_t blockSize_;
-    std::unique_ptr<PathNode[]> byState_;             // the first block
-    std::vector<std::unique_ptr<PathNode[]>> blocks_; // the further blocks
-    PathNode* nextFree_ = nullptr;                    // in the newest further block
+    std::vector<std::unique_ptr<PathNode[]>> blocks_; // blocks_[0] lives as long as the pool
+    PathNode* nextFree_ = nullptr;                    // in the newest block
     PathNode* blockEnd_ = nullptr;
     uint64_t clearedAt_ = 0; // nodes of this frame or older are unused
     uint32_t nodesInUse_ = 0;
     uint32_t nodesAvailable_ = 0;
 
+    std::unique_ptr<PathNode*[]> byState_; // blockSize_ entries
     uint32_t hashSize_;
     std::unique_ptr<PathNode*[]> hashTable_;
+    uint32_t hashed_ = 0; // nodes in the hash table's trees
 
     uint32_t cacheCap_;
     uint32_t cacheSize_ = 0;

@@ -6,6 +6,7 @@
 // query, and the allocations of a warm query: the returned list's nodes (one per path
 // hex, the caller's) apart from everything else, which must be 0.
 
+#include "AllocationCounter.h"
 #include "GeneratedBattle.h"
 
 #include "model/Misc.h"
@@ -21,46 +22,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-// Counts heap allocations. The replacements pair malloc with free; GCC cannot see that
-// the sized and unsized forms belong together and warns about a mismatch.
-static unsigned long g_allocations = 0;
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t align)
-{
-    ++g_allocations;
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace
 {

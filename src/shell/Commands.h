@@ -1,0 +1,39 @@
+#pragma once
+
+#include <vector>
+
+// The menus are built from tables: each layer of the main window lists the items
+// it adds, by top-level menu, and handles the commands of its own table; a command
+// is looked up from the most derived layer down.
+
+// One menu item: the top-level menu it stands in, its command id and its text, the
+// key after a tab ("2D Normal View\t3"). Id 0 is a separator.
+struct MenuEntry {
+    const char* menu;
+    int id;
+    const char* text;
+};
+
+// One key of the accelerator table: a Qt key with its modifiers, and the command.
+struct KeyEntry {
+    int key;
+    int modifiers;
+    int id;
+};
+
+// The top-level menus in the menu bar's order.
+const std::vector<const char*>& TopLevelMenus();
+
+// The command ids of the layers built so far.
+enum CommandId : int {
+    ID_FILE_EXIT = 108,
+    ID_VIEW_ZOOM_2D_25 = 724,
+    ID_VIEW_ZOOM_2D_50 = 725,
+    ID_VIEW_ZOOM_2D_100 = 726,
+    ID_VIEW_ZOOM_3D_50 = 727,
+    ID_VIEW_ZOOM_3D_100 = 728,
+    ID_ZOOM_IN = 1501,
+    ID_ZOOM_OUT = 1502,
+    ID_CONTINUOUS_MODE = 1505,
+    ID_MOVE_FIRE_MODE = 1627,
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/StatusMenu.h"
+
+// A layer of the main window; its menu's commands join it as they are built.
+class PhaseMenu : public StatusMenu
+{
+  public:
+    PhaseMenu(bool campaign, int campaign_number) : StatusMenu(campaign, campaign_number) {}
+};

@@ -1,0 +1,343 @@
+// The game window run in-process as the program runs it, offscreen, in a temporary
+// copy of the game folder with the built art.
+#include "QtTestMain.h"
+
+#include "foundation/Logging.h"
+#include "foundation/Startup.h"
+#include "panels/HexInfo.h"
+#include "platform/Profile.h"
+#include "shell/BattleCaption.h"
+#include "shell/MainWindow.h"
+#include "shell/RunKdx.h"
+#include "shell/Settings.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A home folder: the shipped data copied, the built art linked.
+class GameHome
+{
+  public:
+    GameHome()
+    {
+        const fs::path root(m_dir.path().toStdString());
+        fs::copy(KDX_GAME_DIR, root, fs::copy_options::recursive);
+        fs::create_directory_symlink(fs::path(KDX_GAME_COPY) / "Map", root / "Map");
+    }
+    std::string Path() const { return m_dir.path().toStdString(); }
+    std::string EngineLog() const
+    {
+        std::ifstream in(Path() + "/Logs/engine.log");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+class GameWindow : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        DeleteProfileSection("Options");
+        CloseProfile();
+        m_old_dir = QDir::currentPath();
+        m_old_home = _GameHomeDirectory.Text();
+        QDir::setCurrent(QString::fromStdString(m_home.Path()));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(m_old_dir);
+        _GameHomeDirectory = m_old_home.c_str();
+    }
+
+    // Runs the program with the arguments; `act` runs once the battle is drawn and
+    // should end the run (File > Exit); a run it leaves open is closed for it.
+    int Run(std::vector<const char*> arguments, const std::function<void(MainWindow&)>& act)
+    {
+        arguments.insert(arguments.begin(), "kdx");
+        ScopedLogPaths logs(m_home.Path());
+        bool acted = false;
+        int code = RunKdx(static_cast<int>(arguments.size()), arguments.data(), [&](MainWindow& window) {
+            if (acted)
+                return;
+            acted = true;
+            act(window);
+            if (window.isVisible())
+                window.OnCommand(ID_FILE_EXIT);
+        });
+        EXPECT_TRUE(acted) << "the battle was never drawn";
+        return code;
+    }
+
+    static int Stored(const char* key) { return GetProfileInt("Options", key, -12345); }
+
+    // The back buffer equals a full redraw of the same view.
+    static void ExpectBufferIsFresh(MapView& view)
+    {
+        const QImage before = view.BackBuffer().copy();
+        view.Redraw();
+        const QImage& after = view.BackBuffer();
+        QRect diff;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    diff |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(diff.isNull()) << "the buffer differs from a full redraw in " << diff.x() << "," << diff.y()
+                                   << " " << diff.width() << "x" << diff.height() << " of " << after.width() << "x"
+                                   << after.height();
+    }
+
+    GameHome m_home;
+    QString m_old_dir;
+    std::string m_old_home;
+};
+
+TEST_F(GameWindow, Smoke)
+{
+    TextString caption;
+    int code = Run({}, [&](MainWindow& window) {
+        EXPECT_TRUE(window.isVisible());
+        caption = BattleCaption(window.Engine());
+        EXPECT_GT(caption.Length(), 0);
+        EXPECT_EQ(window.windowTitle(), QString::fromUtf8(caption.Text()));
+        EXPECT_EQ(window.StatusLine(), QString::fromUtf8(window.Engine().Title().Text()));
+        MapView& view = window.View();
+        const HexCoor centre = ForcesCentre(window.Engine());
+        EXPECT_EQ(view.CurrentHex(), centre);
+        EXPECT_NE(centre, HexCoor(0, 0)) << "the demo's units are not at the map's corner";
+        // Mid-view: the hex is where centring puts it, or the view is at its edge.
+        const HexCoor position = view.ScrollPosForHex(centre.column, centre.row);
+        EXPECT_EQ(view.XPos(), position.column);
+        EXPECT_EQ(view.YPos(), position.row);
+        EXPECT_EQ(view.Zoom(), 1) << "the default start zoom (3D 50 %) is not there yet";
+        EXPECT_FALSE(view.BackBuffer().isNull());
+        EXPECT_EQ(view.BackBuffer().devicePixelRatio(), view.devicePixelRatioF());
+        ExpectBufferIsFresh(view);
+        // The menus of the layers built so far, keys after a tab.
+        QStringList menus;
+        for (QAction* action : window.menuBar()->actions())
+            menus << action->text();
+        EXPECT_EQ(menus, QStringList({"File", "View"}));
+        if (const char* folder = std::getenv("KDX_WINDOW_SHOTS")) {
+            window.resize(1280, 800);
+            QCoreApplication::processEvents();
+            const QString name = QString("%1/window-%2x.png").arg(folder).arg(qRound(window.devicePixelRatioF()));
+            EXPECT_TRUE(window.grab().save(name));
+        }
+    });
+    EXPECT_EQ(code, 0);
+    QSettings& profile = Profile();
+    profile.beginGroup("Options");
+    EXPECT_EQ(profile.childKeys().size(), 43);
+    profile.endGroup();
+}
+
+TEST_F(GameWindow, LogsStartAndExit)
+{
+    EXPECT_EQ(Run({"-A3", "kessick.scn"}, [](MainWindow&) {}), 0);
+    const std::string log = m_home.EngineLog();
+    const std::string lines[] = {" startup",
+                           "_Game is 4",
+                           "_GameHomeDirectory is " + m_home.Path(),
+                           "_loglevel is 0, _ai_loglevel is 3",
+                           "command line parameters: -A3 kessick.scn",
+                           "_scenario is kessick.scn",
+                           " exit"};
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        at = found;
+    }
+    EXPECT_EQ(log.find("exit", at + 5), std::string::npos) << "the exit line is the last";
+}
+
+TEST_F(GameWindow, MissingScenarioShowsOneBoxAndTheEmptyBattle)
+{
+    TestPrompts().ExpectBox(IDOK);
+    int code = Run({"nowhere.scn"}, [](MainWindow& window) {
+        EXPECT_EQ(window.Engine().Width(), 1);
+        EXPECT_EQ(window.Engine().Height(), 1);
+        EXPECT_TRUE(window.isVisible());
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+    EXPECT_NE(TestPrompts().Boxes()[0].text.find("nowhere.scn not found"), std::string::npos);
+}
+
+TEST_F(GameWindow, DamagedScenarioLeavesTheEmptyBattle)
+{
+    std::ofstream(m_home.Path() + "/Scenarios/bad.scn") << "not a scenario\n";
+    TestPrompts().ExpectBox(IDOK);
+    EXPECT_EQ(Run({"bad.scn"}, [](MainWindow& window) {
+                  EXPECT_EQ(window.Engine().Width(), 1);
+                  EXPECT_EQ(window.Engine().Height(), 1);
+              }),
+              0);
+    ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+    EXPECT_NE(TestPrompts().Boxes()[0].text.find("bad.scn file data error"), std::string::npos);
+}
+
+TEST_F(GameWindow, ZoomKeysAndWheel)
+{
+    Run({}, [](MainWindow& window) {
+        MapView& view = window.View();
+        // key, expected zoom from zooms 0, 1 and 2 (the 3D zooms change nothing yet)
+        const struct {
+            Qt::Key key;
+            int after[3];
+        } cases[] = {
+            {Qt::Key_1, {0, 0, 0}},     {Qt::Key_2, {1, 1, 1}},     {Qt::Key_3, {2, 2, 2}},
+            {Qt::Key_4, {0, 1, 2}},     {Qt::Key_5, {0, 1, 2}},     {Qt::Key_Equal, {1, 2, 2}},
+            {Qt::Key_Minus, {0, 0, 1}},
+        };
+        for (const auto& c : cases)
+            for (int zoom = 0; zoom < 3; ++zoom) {
+                window.SetZoom(zoom);
+                ASSERT_EQ(view.Zoom(), zoom);
+                QTest::keyClick(&view, c.key);
+                EXPECT_EQ(view.Zoom(), c.after[zoom]) << "key " << c.key << " at zoom " << zoom;
+            }
+
+        auto wheel = [&view](int delta) {
+            QWheelEvent event(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                              QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view.viewport(), &event);
+        };
+        window.SetZoom(1);
+        wheel(120);
+        EXPECT_EQ(view.Zoom(), 2);
+        wheel(-120);
+        EXPECT_EQ(view.Zoom(), 1);
+        OptionRegistry::SetValue("wheel", 0);
+        wheel(-120);
+        EXPECT_EQ(view.Zoom(), 1) << "with \"wheel\" off the wheel does not zoom";
+    });
+}
+
+TEST_F(GameWindow, ArrowsScrollOneUnit)
+{
+    Run({}, [](MainWindow& window) {
+        MapView& view = window.View();
+        window.SetZoom(2);
+        // Hex outlines drawn into a scrolled-in strip differ from a full redraw in a few
+        // pixels of the strip's neighbours; the scroll itself is what is tested here.
+        OptionRegistry::SetValue("outlines", 0);
+        view.ScrollTo(1, 1);
+        const struct {
+            Qt::Key key;
+            int dx, dy;
+        } cases[] = {{Qt::Key_Right, 1, 0}, {Qt::Key_Down, 0, 1}, {Qt::Key_Left, -1, 0}, {Qt::Key_Up, 0, -1}};
+        for (const auto& c : cases) {
+            const int x = view.XPos();
+            const int y = view.YPos();
+            QTest::keyClick(window.Panel().isVisible() ? static_cast<QWidget*>(&window.Panel()) : &view, c.key);
+            EXPECT_EQ(view.XPos(), x + c.dx) << c.key;
+            EXPECT_EQ(view.YPos(), y + c.dy) << c.key;
+            ExpectBufferIsFresh(view);
+        }
+    });
+}
+
+TEST_F(GameWindow, PanelPlacesAndASmallWindow)
+{
+    Run({}, [](MainWindow& window) {
+        QWidget* client = window.centralWidget();
+        const int w = client->width();
+        const int h = client->height();
+        const struct {
+            int info;
+            QRect panel;
+            QRect view;
+        } cases[] = {
+            {0, QRect(0, 0, 188, h), QRect(188, 0, w - 188, h)},
+            {1, QRect(w - 188, 0, 188, h), QRect(0, 0, w - 188, h)},
+            {2, QRect(0, 0, w, 125), QRect(0, 125, w, h - 125)},
+            {3, QRect(0, h - 125, w, 125), QRect(0, 0, w, h - 125)},
+        };
+        for (const auto& c : cases) {
+            OptionRegistry::SetValue("info", c.info);
+            EXPECT_EQ(window.Panel().geometry(), c.panel) << "info " << c.info;
+            EXPECT_EQ(window.View().geometry(), c.view) << "info " << c.info;
+        }
+        for (int info : {0, 2}) {
+            OptionRegistry::SetValue("info", info);
+            window.OnSize(100, 80);
+            EXPECT_GE(window.View().width(), 0);
+            EXPECT_GE(window.View().height(), 0);
+        }
+    });
+    EXPECT_EQ(Stored("info"), 2);
+}
+
+TEST_F(GameWindow, SettingsReachTheViewAndAreWrittenBack)
+{
+    WriteProfileInt("Options", "outlines", 0);
+    WriteProfileInt("Options", "labels", 1);
+    WriteProfileInt("Options", "contourswidth", 3);
+    CloseProfile();
+    Run({}, [](MainWindow& window) {
+        MapView& view = window.View();
+        EXPECT_FALSE(view.HexOutlines());
+        EXPECT_TRUE(view.LabelsShown());
+        OptionRegistry::SetValue("outlines", 1);
+        OptionRegistry::SetValue("labels", 0);
+        EXPECT_TRUE(view.HexOutlines());
+        EXPECT_FALSE(view.LabelsShown());
+        ExpectBufferIsFresh(view);
+    });
+    EXPECT_EQ(Stored("outlines"), 1);
+    EXPECT_EQ(Stored("labels"), 0);
+    EXPECT_EQ(Stored("contourswidth"), 3);
+    EXPECT_EQ(Stored("rules") & kForcedRules, kForcedRules);
+}
+
+TEST_F(GameWindow, LastZoomAndStartZoom)
+{
+    // "last", command line, zoom chosen in the run, "initial" written back
+    const struct {
+        int last;
+        const char* switches;
+        int zoom;
+        int initial;
+    } cases[] = {
+        {1, nullptr, 0, 0},
+        {0, nullptr, 0, 3},
+        {1, "-3", 0, 3},
+    };
+    for (const auto& c : cases) {
+        DeleteProfileSection("Options");
+        WriteProfileInt("Options", "last", c.last);
+        CloseProfile();
+        std::vector<const char*> arguments;
+        if (c.switches)
+            arguments.push_back(c.switches);
+        Run(arguments, [&](MainWindow& window) {
+            if (c.switches) {
+                EXPECT_EQ(window.View().Zoom(), 2) << "the command line's start zoom";
+            }
+            window.SetZoom(c.zoom);
+        });
+        EXPECT_EQ(Stored("initial"), c.initial) << "last " << c.last << " switches " << (c.switches ? c.switches : "");
+    }
+}
+} // namespace

@@ -19,40 +19,6 @@
 
 #include <algorithm>
 
-namespace
-{
-// The switches that the view's upper layers keep (smooth scrolling, beep, the
-// forces' display); a view without them ignores the call.
-template <class View>
-void ShowForcesSwitch(View& view, const char* name, bool on)
-{
-    std::string key(name);
-    if constexpr (requires(View& v) { v.SetSmooth(true); }) {
-        if (key == "smooth")
-            view.SetSmooth(on);
-        else if (key == "beep")
-            view.SetBeep(on);
-    }
-    if constexpr (requires(View& v) { v.SetLeadersOnTop(true); }) {
-        if (key == "leaders")
-            view.SetLeadersOnTop(on);
-        else if (key == "bases")
-            view.ShowUnitBases(on);
-        else if (key == "carnage")
-            view.ShowCarnage(on);
-        else if (key == "colors")
-            view.ShowBrigadeColors(on);
-        else if (key == "highlight")
-            view.SetAlternativeHighlightColor(on);
-        else if (key == "unitsymbols")
-            view.SetAlternativeUnitSymbols(on);
-    } else {
-        (void)key;
-        (void)on;
-    }
-}
-} // namespace
-
 bool ApplWindow::s_full_screen = false;
 
 const std::vector<const char*>& TopLevelMenus()
@@ -164,8 +130,14 @@ void ApplWindow::AttachNotifications()
     OptionRegistry::Find<int>("contourswidth")->SetOnChange(contour_pen);
     on_bool("handdrawn3Dmap", [&view](bool on, bool) { view.SetHandDrawn3DMap(on); });
     on_bool("altlabels", [&view](bool on, bool) { view.SetAlternativeLabels(on); });
-    for (const char* name : {"smooth", "beep", "highlight", "unitsymbols", "leaders", "bases", "carnage", "colors"})
-        on_bool(name, [&view, name](bool on, bool) { ShowForcesSwitch(view, name, on); });
+    on_bool("smooth", [&view](bool on, bool) { view.SetSmooth(on); });
+    on_bool("beep", [&view](bool on, bool) { view.SetBeep(on); });
+    on_bool("highlight", [&view](bool on, bool) { view.SetAlternativeHighlightColor(on); });
+    on_bool("unitsymbols", [&view](bool on, bool) { view.SetAlternativeUnitSymbols(on); });
+    on_bool("leaders", [&view](bool on, bool) { view.SetLeadersOnTop(on); });
+    on_bool("bases", [&view](bool on, bool) { view.ShowUnitBases(on); });
+    on_bool("carnage", [&view](bool on, bool) { view.ShowCarnage(on); });
+    on_bool("colors", [&view](bool on, bool) { view.ShowBrigadeColors(on); });
     on_bool("labels", [&view](bool on, bool first) { view.ShowLabels(on, !first); });
     on_bool("outlines", [&view](bool on, bool) {
         if (on != view.HexOutlines())
@@ -320,6 +292,7 @@ void ApplWindow::OnFirstPaint()
 
 bool ApplWindow::Startup()
 {
+    m_view->ClearHighlight();
     m_view->Startup();
     HideDialogs();
     setWindowTitle(m_campaign ? QStringLiteral("Campaign Game") : QString::fromUtf8(BattleCaption(*m_engine).Text()));
@@ -360,7 +333,7 @@ void ApplWindow::MoveToHex(HexCoor hex, bool centre)
     if (m_engine->OnMap(old.column, old.row))
         m_view->RedrawHex(old.column, old.row);
     m_view->RedrawHex(hex.column, hex.row);
-    ShowViewHex(*m_view, hex.column, hex.row, centre);
+    m_view->ShowHex(hex.column, hex.row, centre);
 }
 
 void ApplWindow::SetStatusLine(const QString& text)

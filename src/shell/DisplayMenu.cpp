@@ -46,7 +46,7 @@ void DisplayMenu::SetZoom(int level)
 {
     update();
     const bool keep_centre = QApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
-    ChangeViewZoom(View(), level, keep_centre);
+    View().ChangeZoom(level, keep_centre);
 }
 
 void DisplayMenu::ZoomIn()

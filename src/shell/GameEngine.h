@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rules/Isolation.h"
+#include "view/BattleEngine.h"
 
-// The most derived engine layer there is: the one engine object of the run is of
-// this class. The alias follows the engine's chain as its layers are added.
-using GameEngine = Isolation;
+// The engine object of the run is of the most derived engine layer there is, the
+// one the map view reads; the alias follows the engine's chain.
+using GameEngine = BattleEngine;

@@ -111,8 +111,17 @@ class GameWindow : public testing::Test
     std::string m_old_home;
 };
 
+// Map labels are drawn over the map without the redraw's clip, so every partial
+// redraw draws their antialiased text again: the buffer comparisons run without them.
+void LabelsOff()
+{
+    WriteProfileInt("Options", "labels", 0);
+    CloseProfile();
+}
+
 TEST_F(GameWindow, Smoke)
 {
+    LabelsOff();
     TextString caption;
     int code = Run({}, [&](MainWindow& window) {
         EXPECT_TRUE(window.isVisible());
@@ -138,6 +147,7 @@ TEST_F(GameWindow, Smoke)
             menus << action->text();
         EXPECT_EQ(menus, QStringList({"File", "View"}));
         if (const char* folder = std::getenv("KDX_WINDOW_SHOTS")) {
+            OptionRegistry::SetValue("labels", 1);
             window.resize(1280, 800);
             QCoreApplication::processEvents();
             const QString name = QString("%1/window-%2x.png").arg(folder).arg(qRound(window.devicePixelRatioF()));
@@ -236,6 +246,7 @@ TEST_F(GameWindow, ZoomKeysAndWheel)
 
 TEST_F(GameWindow, ArrowsScrollOneUnit)
 {
+    LabelsOff();
     Run({}, [](MainWindow& window) {
         MapView& view = window.View();
         window.SetZoom(2);

@@ -334,8 +334,7 @@ TextString Rout::RoutCheck(List<HexCoor>& hexes)
 
 bool Rout::SeenByEnemy(int column, int row)
 {
-    const int enemy = OtherSide(TopUnitSide(column, row));
-    return (enemy == 0 || enemy == 1) && Spotted(enemy, column, row) == kSpotted;
+    return IsSpottedBy(column, row, -1);
 }
 
 void Rout::RoutMovement(List<HexCoor>& hexes, List<HexCoor>& passed)

@@ -2,7 +2,7 @@
 
 #include "foundation/List.h"
 #include "foundation/TextString.h"
-#include "rules/Retreat.h"
+#include "rules/Target.h"
 
 // The morale rules that run between phases for the side to move: disruption
 // from pending morale checks, rallying routed units, the rout check with its
@@ -11,9 +11,7 @@
 //
 // Each check appends the hexes it changed to a list for redrawing and returns
 // its report line ("" when it checked nothing).
-//
-// The base becomes Target once that layer exists.
-class Rout : public Retreat
+class Rout : public Target
 {
   public:
     Rout();

@@ -344,7 +344,7 @@ TEST(RoutCheck, UnlimberedGunsPassWithoutARoll)
 
 // A routed unit two hexes from an enemy, free to flee down the map.
 struct Flight {
-    Flight()
+    explicit Flight(const PlayData& data = PlayData()) : b(10, 14, data)
     {
         SetClockSeedForTesting(4242);
         b.engine.SetPhase(0);
@@ -365,15 +365,12 @@ struct Flight {
         return first.size() == 1 ? 0 : Hexes(passed).size() + 1;
     }
 
-    RoutBoard b{10, 14};
+    RoutBoard b;
 };
 
 TEST(RoutMovement, FleesUntilOutOfReachInTheOpenAndInSight)
 {
     Flight f;
-    for (int c = 0; c < 10; ++c)
-        for (int r = 0; r < 14; ++r)
-            f.b.engine.SetSpotted(1, c, r, kSpotted);
     HexCoor end;
     EXPECT_EQ(f.Run(end), 5);
     EXPECT_EQ(HexDistance(4, 1, end.column, end.row), 7);
@@ -386,13 +383,12 @@ TEST(RoutMovement, StopsAfterTheThirdHexOutOfSightOrInWoods)
 {
     for (bool woods : {false, true}) {
         SCOPED_TRACE(woods ? "woods" : "out of sight");
-        Flight f;
+        // Out of sight: the enemy sees no farther than 4 hexes.
+        Flight f(woods ? PlayData() : PlayData().Set("visibility", "4 1 4"));
         for (int c = 0; c < 10; ++c)
-            for (int r = 0; r < 14; ++r) {
-                f.b.engine.SetSpotted(1, c, r, woods ? kSpotted : kNotSeen);
+            for (int r = 0; r < 14; ++r)
                 if (woods && HexDistance(4, 1, c, r) == 5)
                     f.b.engine.SetTerrain(c, r, TerrainForest);
-            }
         HexCoor end;
         EXPECT_EQ(f.Run(end), 3);
         EXPECT_EQ(HexDistance(4, 1, end.column, end.row), 5);

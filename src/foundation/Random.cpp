@@ -9,7 +9,22 @@ namespace
 // The fixed clock seed of a test, or -1 to read the clock. Atomic because the
 // sound worker may make a clock-seeded generator while a test changes it.
 std::atomic<int64_t> fixedClockSeed{-1};
+std::atomic<int64_t> fixedDeviceSeed{-1};
 } // namespace
+
+uint32_t DeviceSeed()
+{
+    int64_t fixed = fixedDeviceSeed.load();
+    if (fixed >= 0)
+        return static_cast<uint32_t>(fixed);
+    std::random_device device;
+    return static_cast<uint32_t>(device());
+}
+
+void SetDeviceSeedForTesting(std::optional<uint32_t> seed)
+{
+    fixedDeviceSeed.store(seed ? static_cast<int64_t>(*seed) : -1);
+}
 
 uint32_t ClockSeed()
 {

@@ -20,6 +20,12 @@ class Random
 uint32_t ClockSeed();
 void SetClockSeedForTesting(std::optional<uint32_t> seed);
 
+// One value from the system's non-deterministic random device, for draws that
+// need not repeat between machines (the order in which reaction fire looks at
+// hexes). Tests fix it with SetDeviceSeedForTesting; no value returns to the device.
+uint32_t DeviceSeed();
+void SetDeviceSeedForTesting(std::optional<uint32_t> seed);
+
 // A 32-bit linear congruential generator; the sequence is part of saved e-mail
 // games, so its arithmetic must never change.
 class RandomSC : public Random

@@ -151,6 +151,13 @@ TEST(MeleeCommit, AddAttackerRefusalsInOrder)
              b.engine.SetTerrain(3, 3, TerrainBlocked);
              b.Put(3, 4, b.ob.battery, Direction::Up); // an unlimbered gun: refused here, not as a gun
          }},
+        {"Only one unit can melee across a bridge at one time",
+         [](MeleeBoard& b) {
+             b.engine.AddSide(3, 4, Direction::Up, HexsideCreek);
+             b.engine.AddSide(3, 4, Direction::Up, HexsideRoad);
+             b.Put(3, 4, b.ob.foot3, Direction::Up, kAttacking | kColumn);
+             b.Put(3, 4, b.ob.foot2, Direction::Up, kMeleed | kColumn);
+         }},
         {"Cannot attack with units that have already attacked", [](MeleeBoard& b) { b.Put(3, 4, b.ob.foot2, Direction::Up, kMeleed | kFixed); }},
         {"Fixed unit cannot initiate melee", [](MeleeBoard& b) { b.Put(3, 4, b.ob.foot2, Direction::Up, kFixed | kRouted); }},
         {"Cannot attack with units that have been routed", [](MeleeBoard& b) { b.Put(3, 4, b.ob.foot2, Direction::Up, kRouted | kDisrupted); }},

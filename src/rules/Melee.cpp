@@ -10,19 +10,12 @@
 namespace
 {
 
-bool IsUnit(const Counter& counter)
+// The k-th of `units` units takes this part of a loss of which `dealt` was
+// dealt before it; the last unit takes the rest. One draw.
+int LossShare(int loss, int units, int k, int dealt)
 {
-    return CounterType(counter) == kUnitItem;
-}
-
-bool IsLeader(const Counter& counter)
-{
-    return CounterType(counter) == kLeaderItem;
-}
-
-bool IsGun(const Counter& counter)
-{
-    return counter.item && counter.item->IsGun();
+    const int share = static_cast<int>(RandomFraction() * ((2 * loss) / units + 1));
+    return share > loss - dealt || k == units ? loss - dealt : share;
 }
 
 bool IsAbandoned(const Counter& counter)
@@ -151,9 +144,9 @@ void Melee::ComputeDefence(int x, int y)
     const int point = _pdata.StrengthPoint();
     const bool leader = HasLeader(x, y);
     for (const Counter& counter : Stack(x, y)) {
-        if (!IsUnit(counter) || IsAbandoned(counter))
+        if (!IsUnitCounter(counter) || IsAbandoned(counter))
             continue;
-        int s = IsGun(counter) ? counter.strength * point : counter.strength;
+        int s = IsGunCounter(counter) ? counter.strength * point : counter.strength;
         defenceMen += s;
         const bool routed = counter.HasFlags(kRouted);
         const bool isolated = counter.HasFlags(kIsolated);
@@ -163,7 +156,7 @@ void Melee::ComputeDefence(int x, int y)
             s = Scale(s, 1, 4);
         if (counter.HasFlags(kMeleed))
             s = Scale(s, 1, 2);
-        if (IsGun(counter))
+        if (IsGunCounter(counter))
             s = Scale(s, 1, 3);
         if (IsDismountedCavalry(counter))
             s = Scale(s, 3, 4);
@@ -210,7 +203,7 @@ void Melee::AddAttackStrength(int x, int y, Direction d, const Counter& counter,
         bool faced = false;
         int32_t fire = 0;
         for (const Counter& defender : Stack(dx, dy)) {
-            if (!IsUnit(defender) || IsAbandoned(defender))
+            if (!IsUnitCounter(defender) || IsAbandoned(defender))
                 continue;
             const bool facing = IsFacing(dx, dy, defender.facing, x, y);
             if (facing && !defender.HasFlags(kMeleed))
@@ -224,7 +217,7 @@ void Melee::AddAttackStrength(int x, int y, Direction d, const Counter& counter,
             m += 10;
         int32_t troops = 0;
         for (const Counter& other : Stack(x, y))
-            if (other.HasFlags(kAttacking) && !IsLeader(other))
+            if (other.HasFlags(kAttacking) && !IsLeaderCounter(other))
                 troops += other.strength;
         m -= fire >= troops ? 10 : fire < troops / 2 ? 0 : 5;
     }
@@ -267,9 +260,9 @@ void Melee::Recompute()
             continue;
         bool leader = false;
         for (const Counter& counter : Stack(n.column, n.row))
-            leader = leader || (IsLeader(counter) && counter.HasFlags(kAttacking));
+            leader = leader || (IsLeaderCounter(counter) && counter.HasFlags(kAttacking));
         for (const Counter& counter : Stack(n.column, n.row))
-            if (IsUnit(counter) && counter.HasFlags(kAttacking))
+            if (IsUnitCounter(counter) && counter.HasFlags(kAttacking))
                 AddAttackStrength(n.column, n.row, d, counter, leader);
     }
 }
@@ -280,15 +273,15 @@ bool Melee::CheckAttackingUnit(const Counter& counter)
         return RefuseMelee("Fixed unit cannot initiate melee");
     if (counter.HasFlags(kRouted))
         return RefuseMelee("Cannot attack with units that have been routed");
-    if (counter.HasFlags(kDisrupted) && !IsLeader(counter))
+    if (counter.HasFlags(kDisrupted) && !IsLeaderCounter(counter))
         return RefuseMelee("Cannot attack with units that have been disrupted");
     if (counter.HasFlags(kDismounting))
         return RefuseMelee("Cannot attack with cavalry that is dismounting");
-    if (IsGun(counter))
+    if (IsGunCounter(counter))
         return RefuseMelee("Guns cannot initiate melee");
     if (!counter.item || !counter.item->IsFighting())
         return RefuseMelee("Non-fighting unit in attacking force");
-    if (IsUnit(counter) && counter.strength < kSmallestAttacker)
+    if (IsUnitCounter(counter) && counter.strength < kSmallestAttacker)
         return RefuseMelee("Unit is too small to attack");
     return true;
 }
@@ -303,9 +296,9 @@ bool Melee::AddAttacker(int x, int y, Counter& counter)
     if (counter.HasFlags(kAttacking))
         return RefuseMelee("Unit is already commited to attack");
     Recompute();
-    int n = IsLeader(counter) ? 0 : 1;
+    int n = IsLeaderCounter(counter) ? 0 : 1;
     for (const Counter& other : Stack(x, y))
-        if (other.HasFlags(kAttacking) && !IsLeader(other))
+        if (other.HasFlags(kAttacking) && !IsLeaderCounter(other))
             ++n;
     const Bridge bridge = BridgeAt(dx, dy);
     const bool bridgeAllowed = n < 2 && bridge.value != 0 &&
@@ -319,15 +312,15 @@ bool Melee::AddAttacker(int x, int y, Counter& counter)
         return RefuseMelee("Cannot attack with units that have already attacked");
     if (!CheckAttackingUnit(counter))
         return false;
-    if (!IsLeader(counter) && !d.IsSameOrNext(counter.facing))
+    if (!IsLeaderCounter(counter) && !d.IsSameOrNext(counter.facing))
         return RefuseMelee("Cannot attack when not facing defending hex");
-    if (IsUnit(counter) && attackingUnits + 1 > _pdata.MaxCounters())
+    if (IsUnitCounter(counter) && attackingUnits + 1 > _pdata.MaxCounters())
         return RefuseMelee("Number of attacking units exceeds stacking limitations");
-    if (IsUnit(counter) && static_cast<int64_t>(attackMen) + counter.strength > _pdata.MaxStacking())
+    if (IsUnitCounter(counter) && static_cast<int64_t>(attackMen) + counter.strength > _pdata.MaxStacking())
         return RefuseMelee("Total attacking force exceeds stacking limitations");
     if (defendersMounted) {
         if (!counter.HasFlags(kColumn))
-            return RefuseMelee(IsLeader(counter) ? "Dismounted leaders cannot melee against mounted cavalry"
+            return RefuseMelee(IsLeaderCounter(counter) ? "Dismounted leaders cannot melee against mounted cavalry"
                                                  : "Cannot melee attack mounted cavalry with units in line");
         if (CounterKind(counter) == kInfantry)
             return RefuseMelee("Cannot melee attack mounted cavalry with infantry");
@@ -429,7 +422,7 @@ std::vector<Melee::Member> Melee::Attackers(bool unitsOnly) const
         if (!Adjacent(d, defendingHex.column, defendingHex.row, n))
             continue;
         for (const Counter& counter : Stack(n.column, n.row))
-            if (counter.item && counter.HasFlags(kAttacking) && (!unitsOnly || IsUnit(counter)))
+            if (counter.item && counter.HasFlags(kAttacking) && (!unitsOnly || IsUnitCounter(counter)))
                 members.push_back({counter.item, n});
     }
     return members;
@@ -465,7 +458,7 @@ int Melee::DefenderLosses(int loss, bool won)
     // Dead units leave the stack as the losses are dealt: walk a list taken first.
     std::vector<Member> defenders;
     for (const Counter& counter : Stack(x, y))
-        if (IsUnit(counter) && !counter.HasFlags(kMeleed) && !IsAbandoned(counter))
+        if (IsUnitCounter(counter) && !counter.HasFlags(kMeleed) && !IsAbandoned(counter))
             defenders.push_back({counter.item, defendingHex});
     int dealt = 0;
     int k = 0;
@@ -474,13 +467,11 @@ int Melee::DefenderLosses(int loss, bool won)
         Counter* unit = Find(member);
         if (!unit)
             continue;
-        int share = static_cast<int>(RandomFraction() * ((2 * loss) / defendingUnits + 1));
-        if (share > loss - dealt || k == defendingUnits)
-            share = loss - dealt;
-        int lost = IsGun(*unit) ? share / point : share;
+        int share = LossShare(loss, defendingUnits, k, dealt);
+        int lost = IsGunCounter(*unit) ? share / point : share;
         if (lost > unit->strength) {
             lost = unit->strength;
-            share = IsGun(*unit) ? unit->strength * point : unit->strength;
+            share = IsGunCounter(*unit) ? unit->strength * point : unit->strength;
         }
         const int f = RandomFatigue(share);
         if (won)
@@ -489,7 +480,7 @@ int Melee::DefenderLosses(int loss, bool won)
             LossFatigue(*unit, 3 * f / 2);
         else
             FiredFatigue(*unit, 3 * f / 2);
-        if (!(IsGun(*unit) && captureGuns)) {
+        if (!(IsGunCounter(*unit) && captureGuns)) {
             unit->strength -= lost;
             AddLoss(unit->item, x, y, lost, unit->HasFlags(kSpiked), false);
             if (unit->strength <= 0)
@@ -510,10 +501,7 @@ int Melee::AttackerLosses(int loss, bool won)
         Counter* unit = Find(member);
         if (!unit)
             continue;
-        int share = static_cast<int>(RandomFraction() * ((2 * loss) / attackingUnits + 1));
-        if (share > loss - dealt || k == attackingUnits)
-            share = loss - dealt;
-        share = std::min(share, unit->strength);
+        const int share = std::min(LossShare(loss, attackingUnits, k, dealt), unit->strength);
         const int f = RandomFatigue(share);
         FiredFatigue(*unit, won ? 3 * f / 2 + penalty : 2 * (f + penalty));
         unit->strength -= share;
@@ -532,7 +520,7 @@ TextString Melee::MeleeLeaderCheck(int x, int y, bool attackingOnly, bool& hit)
     int position = 0;
     for (const Counter& counter : Stack(x, y)) {
         ++position;
-        if (!IsLeader(counter) || (attackingOnly && !counter.HasFlags(kAttacking)))
+        if (!IsLeaderCounter(counter) || (attackingOnly && !counter.HasFlags(kAttacking)))
             continue;
         const int roll = RollDie(_pdata.LeaderLossDie());
         const int side = CounterSide(counter);
@@ -570,7 +558,7 @@ TextString Melee::RetreatDefenders(bool gunboatsOnly)
         const bool gunboat = CounterType(counter) == kGunboatItem;
         const bool goes = gunboatsOnly ? gunboat
                                        : !gunboat && counter.item && counter.item->IsFighting() &&
-                                             (!IsGun(counter) || !captureGuns);
+                                             (!IsGunCounter(counter) || !captureGuns);
         if (goes)
             group.push_back(position);
     }
@@ -614,7 +602,7 @@ TextString Melee::CaptureDefenders(TextString& supplyText)
             continue;
         }
         const int32_t ammo = GunAmmo(owner) * (HasRule(kRuleAmmoPerGun) ? counter.strength : 1);
-        if (IsGun(counter) && captureGuns) {
+        if (IsGunCounter(counter) && captureGuns) {
             if (!IsAbandoned(counter)) {
                 UseAmmo(owner, ammo);
                 SetAmmo(capturer, Ammo(capturer) + ammo);
@@ -626,9 +614,9 @@ TextString Melee::CaptureDefenders(TextString& supplyText)
         }
         names += counter.Name();
         names += "\n";
-        if (IsGun(counter) && !IsAbandoned(counter))
+        if (IsGunCounter(counter) && !IsAbandoned(counter))
             UseAmmo(owner, ammo);
-        if (IsLeader(counter))
+        if (IsLeaderCounter(counter))
             LeaderLost(counter, x, y, kLeaderCaptured);
         Eliminate(x, y, &position, 1);
     }

@@ -10,21 +10,6 @@
 namespace
 {
 
-bool IsUnit(const Counter& counter)
-{
-    return CounterType(counter) == kUnitItem;
-}
-
-bool IsLeader(const Counter& counter)
-{
-    return CounterType(counter) == kLeaderItem;
-}
-
-bool IsGun(const Counter& counter)
-{
-    return counter.item && counter.item->IsGun();
-}
-
 // Fatigue is not recovered by a counter that is routed, uncrewed, active since
 // the last rest, working on field works or repairing a bridge.
 constexpr uint32_t kNoRest = kRouted | kUncrewed | kActive | kWorks | kRepairing;
@@ -97,26 +82,22 @@ TextString Rout::DisruptionCheck(List<HexCoor>& hexes)
     TraceScope trace(1, "Rout::DisruptionCheck");
     const int side = SideToMove();
     int checked = 0, disrupted = 0;
-    for (int c = 0; c < Width(); ++c) {
-        for (int r = 0; r < Height(); ++r) {
-            if (TopUnitSide(c, r) != side)
+    ForSideHexes(side, [&](int c, int r) {
+        bool listed = false;
+        for (Counter& counter : Stack(c, r)) {
+            if (!counter.HasFlags(kMoraleCheck))
                 continue;
-            bool listed = false;
-            for (Counter& counter : Stack(c, r)) {
-                if (!counter.HasFlags(kMoraleCheck))
-                    continue;
-                counter.ClearFlags(kMoraleCheck);
-                ++checked;
-                if (RollDie(6) > ModifiedMorale(counter, c, r)) {
-                    counter.Disrupt();
-                    ++disrupted;
-                    if (!listed)
-                        hexes.Add(HexCoor(c, r));
-                    listed = true;
-                }
+            counter.ClearFlags(kMoraleCheck);
+            ++checked;
+            if (RollDie(6) > ModifiedMorale(counter, c, r)) {
+                counter.Disrupt();
+                ++disrupted;
+                if (!listed)
+                    hexes.Add(HexCoor(c, r));
+                listed = true;
             }
         }
-    }
+    });
     return checked ? CheckReport(disrupted, "disrupted", checked) : TextString();
 }
 
@@ -125,7 +106,7 @@ int Rout::RallyRating(const Counter& counter, int column, int row) const
     const int own = counter.Quality();
     int rating = own;
     const auto take = [&](const Counter& leader) {
-        if (!IsLeader(leader) || !(leader.CommandsItem(counter.item) || leader.IsSuperiorOf(counter.item)))
+        if (!IsLeaderCounter(leader) || !(leader.CommandsItem(counter.item) || leader.IsSuperiorOf(counter.item)))
             return;
         if (leader.Quality() > rating)
             rating = leader.Quality();
@@ -157,31 +138,27 @@ TextString Rout::RallyCheck(List<HexCoor>& hexes)
     TraceScope trace(1, "Rout::RallyCheck");
     const int side = SideToMove();
     int checked = 0, rallied = 0;
-    for (int c = 0; c < Width(); ++c) {
-        for (int r = 0; r < Height(); ++r) {
-            if (TopUnitSide(c, r) != side)
+    ForSideHexes(side, [&](int c, int r) {
+        bool changed = false;
+        for (Counter& counter : Stack(c, r)) {
+            if (counter.HasFlags(kMined))
                 continue;
-            bool changed = false;
-            for (Counter& counter : Stack(c, r)) {
-                if (counter.HasFlags(kMined))
-                    continue;
-                if (counter.HasFlags(kRouted)) {
-                    ++checked;
-                    if (RollDie(6) < RallyRating(counter, c, r)) {
-                        counter.Rally();
-                        CaptureObjective(c, r);
-                        ++rallied;
-                        changed = true;
-                    }
-                } else if (counter.HasFlags(kFixed) && InEnemyZoc(c, r, side)) {
-                    counter.ClearFlags(kFixed);
+            if (counter.HasFlags(kRouted)) {
+                ++checked;
+                if (RollDie(6) < RallyRating(counter, c, r)) {
+                    counter.Rally();
+                    CaptureObjective(c, r);
+                    ++rallied;
                     changed = true;
                 }
+            } else if (counter.HasFlags(kFixed) && InEnemyZoc(c, r, side)) {
+                counter.ClearFlags(kFixed);
+                changed = true;
             }
-            if (changed)
-                hexes.Add(HexCoor(c, r));
         }
-    }
+        if (changed)
+            hexes.Add(HexCoor(c, r));
+    });
     return checked ? CheckReport(rallied, "rallied", checked) : TextString();
 }
 
@@ -210,19 +187,15 @@ TextString Rout::RestUnits(List<HexCoor>& hexes)
     TraceScope trace(1, "Rout::RestUnits");
     const int side = SideToMove();
     int checked = 0, rested = 0;
-    for (int c = 0; c < Width(); ++c) {
-        for (int r = 0; r < Height(); ++r) {
-            if (TopUnitSide(c, r) != side)
-                continue;
-            bool recovered = false;
-            for (Counter& counter : Stack(c, r))
-                if (!counter.HasFlags(kActive) && RestCounter(counter, checked, rested))
-                    recovered = true;
-            ResetFlags(c, r, kActive);
-            if (recovered)
-                hexes.Add(HexCoor(c, r));
-        }
-    }
+    ForSideHexes(side, [&](int c, int r) {
+        bool recovered = false;
+        for (Counter& counter : Stack(c, r))
+            if (!counter.HasFlags(kActive) && RestCounter(counter, checked, rested))
+                recovered = true;
+        ResetFlags(c, r, kActive);
+        if (recovered)
+            hexes.Add(HexCoor(c, r));
+    });
     return checked ? CheckReport(rested, "recovered all fatigue", checked) : TextString();
 }
 
@@ -232,7 +205,7 @@ bool Rout::RoutCheckCounter(Counter& counter, int column, int row, int bonus, in
         return false;
     counter.SetFlags(kChecked);
     ++checked;
-    if (IsGun(counter) && !counter.HasFlags(kColumn) && FatigueLevel(counter) < 2)
+    if (IsGunCounter(counter) && !counter.HasFlags(kColumn) && FatigueLevel(counter) < 2)
         return false;
     int m = ModifiedMorale(counter, column, row);
     if (HasRule(kRuleRoutLimiting) && !counter.HasFlags(kMoraleCheck))
@@ -244,7 +217,7 @@ bool Rout::RoutCheckCounter(Counter& counter, int column, int row, int bonus, in
     }
     if (counter.HasFlags(kRouted)) {
         int32_t loss = roll - m;
-        if (!IsGun(counter))
+        if (!IsGunCounter(counter))
             loss *= _pdata.StrengthPoint();
         loss = std::max(std::min(loss, counter.strength - 1), 0);
         AddLoss(counter.item, column, row, loss, counter.HasFlags(kSpiked), false);
@@ -259,7 +232,7 @@ bool Rout::CheckUncheckedUnits(int column, int row, int bonus, int& checked, int
 {
     bool anyFailed = false;
     for (Counter& counter : Stack(column, row))
-        if (IsUnit(counter) && !counter.HasFlags(kChecked) &&
+        if (IsUnitCounter(counter) && !counter.HasFlags(kChecked) &&
             RoutCheckCounter(counter, column, row, bonus, checked, failed))
             anyFailed = true;
     return anyFailed;
@@ -282,28 +255,24 @@ TextString Rout::RoutCheck(List<HexCoor>& hexes)
     TraceScope trace(1, "Rout::RoutCheck");
     const int side = SideToMove();
     int checked = 0, failed = 0;
-    for (int c = 0; c < Width(); ++c) {
-        for (int r = 0; r < Height(); ++r) {
-            if (TopUnitSide(c, r) != side)
+    ForSideHexes(side, [&](int c, int r) {
+        bool checkedHere = false, failedHere = false;
+        for (Counter& counter : Stack(c, r)) {
+            if (!counter.HasFlags(kMoraleCheck))
                 continue;
-            bool checkedHere = false, failedHere = false;
-            for (Counter& counter : Stack(c, r)) {
-                if (!counter.HasFlags(kMoraleCheck))
-                    continue;
-                counter.ClearFlags(kMoraleCheck);
-                checkedHere = true;
-                if (RoutCheckCounter(counter, c, r, 0, checked, failed))
-                    failedHere = true;
-            }
-            ResetFlags(c, r, kFlankFire);
-            if (checkedHere)
-                hexes.Add(HexCoor(c, r));
-            if (failedHere) {
-                CheckUncheckedUnits(c, r, 0, checked, failed);
-                SpreadRout(c, r, side, 1, checked, failed, hexes);
-            }
+            counter.ClearFlags(kMoraleCheck);
+            checkedHere = true;
+            if (RoutCheckCounter(counter, c, r, 0, checked, failed))
+                failedHere = true;
         }
-    }
+        ResetFlags(c, r, kFlankFire);
+        if (checkedHere)
+            hexes.Add(HexCoor(c, r));
+        if (failedHere) {
+            CheckUncheckedUnits(c, r, 0, checked, failed);
+            SpreadRout(c, r, side, 1, checked, failed, hexes);
+        }
+    });
 
     TextString report;
     if (checked)
@@ -343,16 +312,11 @@ void Rout::RoutMovement(List<HexCoor>& hexes, List<HexCoor>& passed)
     const int side = SideToMove();
     // Each counter flees once, wherever a flight before it left it.
     std::vector<std::pair<const Item*, HexCoor>> routed;
-    for (int c = 0; c < Width(); ++c) {
-        for (int r = 0; r < Height(); ++r) {
-            if (TopUnitSide(c, r) != side)
-                continue;
-            for (const Counter& counter : Stack(c, r))
-                if (counter.item && counter.HasFlags(kRouted) && counter.movement == 0 &&
-                    !counter.HasFlags(kEmplaced))
-                    routed.emplace_back(counter.item, HexCoor(c, r));
-        }
-    }
+    ForSideHexes(side, [&](int c, int r) {
+        for (const Counter& counter : Stack(c, r))
+            if (counter.item && counter.HasFlags(kRouted) && counter.movement == 0 && !counter.HasFlags(kEmplaced))
+                routed.emplace_back(counter.item, HexCoor(c, r));
+    });
     for (const auto& [item, start] : routed)
         RoutOneCounter(item, start, hexes, passed);
 }
@@ -387,7 +351,7 @@ void Rout::RoutOneCounter(const Item* item, HexCoor start, List<HexCoor>& hexes,
     const bool computer = AIMode(side) != 0;
     int position = 1;
     for (const Counter& other : Stack(start.column, start.row)) {
-        if (IsLeader(other) && (leaderless || (computer && (other.IsCommander() || other.IsSuperiorOf(item)))))
+        if (IsLeaderCounter(other) && (leaderless || (computer && (other.IsCommander() || other.IsSuperiorOf(item)))))
             group.push_back(position);
         ++position;
     }
@@ -416,7 +380,7 @@ void Rout::RoutOneCounter(const Item* item, HexCoor start, List<HexCoor>& hexes,
         visited.push_back(here);
         for (Counter& other : Stack(here.column, here.row)) {
             const int32_t kind = CounterKind(other);
-            if (IsUnit(other) && !other.HasFlags(kRouted) && (kind == kInfantry || kind == kCavalry))
+            if (IsUnitCounter(other) && !other.HasFlags(kRouted) && (kind == kInfantry || kind == kCavalry))
                 other.Disrupt();
         }
         going = afloat && find(here) != 0;

@@ -34,6 +34,20 @@ class Rout : public Target
     int RallyRating(const Counter& counter, int column, int row) const;
 
   protected:
+    // Counter kinds the morale, melee and reaction-fire rules ask about.
+    static bool IsUnitCounter(const Counter& counter) { return CounterType(counter) == kUnitItem; }
+    static bool IsLeaderCounter(const Counter& counter) { return CounterType(counter) == kLeaderItem; }
+    static bool IsGunCounter(const Counter& counter) { return counter.item && counter.item->IsGun(); }
+    // Calls visit(column, row) for every hex the side holds, in map order
+    // (column by column, row by row).
+    template <class Visit> void ForSideHexes(int side, Visit visit)
+    {
+        for (int c = 0; c < Width(); ++c)
+            for (int r = 0; r < Height(); ++r)
+                if (TopUnitSide(c, r) == side)
+                    visit(c, r);
+    }
+
     // True when the counter failed its rout check.
     bool RoutCheckCounter(Counter& counter, int column, int row, int bonus, int& checked, int& failed);
     bool HasFlankSupport(const Counter& counter, int column, int row) const;

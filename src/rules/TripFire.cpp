@@ -14,11 +14,6 @@ constexpr int kTripRange = 20;
 // The short opportunity-fire setting: guns reach this far, other units one hex.
 constexpr int kShortGunRange = 4;
 
-bool IsLeader(const Counter& counter)
-{
-    return CounterType(counter) == kLeaderItem;
-}
-
 } // namespace
 
 TripFire::TripFire()
@@ -36,7 +31,7 @@ bool TripFire::CanTrip(int x, int y) const
     if (HasRule(kRuleManualDefensiveFire))
         return false;
     for (const Counter& counter : Stack(x, y))
-        if (!IsLeader(counter))
+        if (!IsLeaderCounter(counter))
             return true;
     return false;
 }
@@ -215,7 +210,7 @@ int TripFire::BestTargetCounter(const Counter& firer, int x1, int y1, int x2, in
     int chosen = 0;
     int place = 0;
     for (const Counter& counter : Stack(x2, y2)) {
-        if (IsLeader(counter))
+        if (IsLeaderCounter(counter))
             continue;
         ++place;
         if (CounterType(counter) == kSupplyItem || counter.HasFlags(kSpiked | kUncrewed))

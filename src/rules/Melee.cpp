@@ -144,9 +144,9 @@ void Melee::ComputeDefence(int x, int y)
     const int point = _pdata.StrengthPoint();
     const bool leader = HasLeader(x, y);
     for (const Counter& counter : Stack(x, y)) {
-        if (!IsUnitCounter(counter) || IsAbandoned(counter))
+        if (!IsUnitType(counter) || IsAbandoned(counter))
             continue;
-        int s = IsGunCounter(counter) ? counter.strength * point : counter.strength;
+        int s = IsGunType(counter) ? counter.strength * point : counter.strength;
         defenceMen += s;
         const bool routed = counter.HasFlags(kRouted);
         const bool isolated = counter.HasFlags(kIsolated);
@@ -156,7 +156,7 @@ void Melee::ComputeDefence(int x, int y)
             s = Scale(s, 1, 4);
         if (counter.HasFlags(kMeleed))
             s = Scale(s, 1, 2);
-        if (IsGunCounter(counter))
+        if (IsGunType(counter))
             s = Scale(s, 1, 3);
         if (IsDismountedCavalry(counter))
             s = Scale(s, 3, 4);
@@ -203,7 +203,7 @@ void Melee::AddAttackStrength(int x, int y, Direction d, const Counter& counter,
         bool faced = false;
         int32_t fire = 0;
         for (const Counter& defender : Stack(dx, dy)) {
-            if (!IsUnitCounter(defender) || IsAbandoned(defender))
+            if (!IsUnitType(defender) || IsAbandoned(defender))
                 continue;
             const bool facing = IsFacing(dx, dy, defender.facing, x, y);
             if (facing && !defender.HasFlags(kMeleed))
@@ -217,7 +217,7 @@ void Melee::AddAttackStrength(int x, int y, Direction d, const Counter& counter,
             m += 10;
         int32_t troops = 0;
         for (const Counter& other : Stack(x, y))
-            if (other.HasFlags(kAttacking) && !IsLeaderCounter(other))
+            if (other.HasFlags(kAttacking) && !IsLeaderType(other))
                 troops += other.strength;
         m -= fire >= troops ? 10 : fire < troops / 2 ? 0 : 5;
     }
@@ -260,9 +260,9 @@ void Melee::Recompute()
             continue;
         bool leader = false;
         for (const Counter& counter : Stack(n.column, n.row))
-            leader = leader || (IsLeaderCounter(counter) && counter.HasFlags(kAttacking));
+            leader = leader || (IsLeaderType(counter) && counter.HasFlags(kAttacking));
         for (const Counter& counter : Stack(n.column, n.row))
-            if (IsUnitCounter(counter) && counter.HasFlags(kAttacking))
+            if (IsUnitType(counter) && counter.HasFlags(kAttacking))
                 AddAttackStrength(n.column, n.row, d, counter, leader);
     }
 }
@@ -273,15 +273,15 @@ bool Melee::CheckAttackingUnit(const Counter& counter)
         return RefuseMelee("Fixed unit cannot initiate melee");
     if (counter.HasFlags(kRouted))
         return RefuseMelee("Cannot attack with units that have been routed");
-    if (counter.HasFlags(kDisrupted) && !IsLeaderCounter(counter))
+    if (counter.HasFlags(kDisrupted) && !IsLeaderType(counter))
         return RefuseMelee("Cannot attack with units that have been disrupted");
     if (counter.HasFlags(kDismounting))
         return RefuseMelee("Cannot attack with cavalry that is dismounting");
-    if (IsGunCounter(counter))
+    if (IsGunType(counter))
         return RefuseMelee("Guns cannot initiate melee");
     if (!counter.item || !counter.item->IsFighting())
         return RefuseMelee("Non-fighting unit in attacking force");
-    if (IsUnitCounter(counter) && counter.strength < kSmallestAttacker)
+    if (IsUnitType(counter) && counter.strength < kSmallestAttacker)
         return RefuseMelee("Unit is too small to attack");
     return true;
 }
@@ -296,9 +296,9 @@ bool Melee::AddAttacker(int x, int y, Counter& counter)
     if (counter.HasFlags(kAttacking))
         return RefuseMelee("Unit is already commited to attack");
     Recompute();
-    int n = IsLeaderCounter(counter) ? 0 : 1;
+    int n = IsLeaderType(counter) ? 0 : 1;
     for (const Counter& other : Stack(x, y))
-        if (other.HasFlags(kAttacking) && !IsLeaderCounter(other))
+        if (other.HasFlags(kAttacking) && !IsLeaderType(other))
             ++n;
     const Bridge bridge = BridgeAt(dx, dy);
     const bool bridgeAllowed = n < 2 && bridge.value != 0 &&
@@ -312,15 +312,15 @@ bool Melee::AddAttacker(int x, int y, Counter& counter)
         return RefuseMelee("Cannot attack with units that have already attacked");
     if (!CheckAttackingUnit(counter))
         return false;
-    if (!IsLeaderCounter(counter) && !d.IsSameOrNext(counter.facing))
+    if (!IsLeaderType(counter) && !d.IsSameOrNext(counter.facing))
         return RefuseMelee("Cannot attack when not facing defending hex");
-    if (IsUnitCounter(counter) && attackingUnits + 1 > _pdata.MaxCounters())
+    if (IsUnitType(counter) && attackingUnits + 1 > _pdata.MaxCounters())
         return RefuseMelee("Number of attacking units exceeds stacking limitations");
-    if (IsUnitCounter(counter) && static_cast<int64_t>(attackMen) + counter.strength > _pdata.MaxStacking())
+    if (IsUnitType(counter) && static_cast<int64_t>(attackMen) + counter.strength > _pdata.MaxStacking())
         return RefuseMelee("Total attacking force exceeds stacking limitations");
     if (defendersMounted) {
         if (!counter.HasFlags(kColumn))
-            return RefuseMelee(IsLeaderCounter(counter) ? "Dismounted leaders cannot melee against mounted cavalry"
+            return RefuseMelee(IsLeaderType(counter) ? "Dismounted leaders cannot melee against mounted cavalry"
                                                  : "Cannot melee attack mounted cavalry with units in line");
         if (CounterKind(counter) == kInfantry)
             return RefuseMelee("Cannot melee attack mounted cavalry with infantry");
@@ -422,7 +422,7 @@ std::vector<Melee::Member> Melee::Attackers(bool unitsOnly) const
         if (!Adjacent(d, defendingHex.column, defendingHex.row, n))
             continue;
         for (const Counter& counter : Stack(n.column, n.row))
-            if (counter.item && counter.HasFlags(kAttacking) && (!unitsOnly || IsUnitCounter(counter)))
+            if (counter.item && counter.HasFlags(kAttacking) && (!unitsOnly || IsUnitType(counter)))
                 members.push_back({counter.item, n});
     }
     return members;
@@ -458,7 +458,7 @@ int Melee::DefenderLosses(int loss, bool won)
     // Dead units leave the stack as the losses are dealt: walk a list taken first.
     std::vector<Member> defenders;
     for (const Counter& counter : Stack(x, y))
-        if (IsUnitCounter(counter) && !counter.HasFlags(kMeleed) && !IsAbandoned(counter))
+        if (IsUnitType(counter) && !counter.HasFlags(kMeleed) && !IsAbandoned(counter))
             defenders.push_back({counter.item, defendingHex});
     int dealt = 0;
     int k = 0;
@@ -468,10 +468,10 @@ int Melee::DefenderLosses(int loss, bool won)
         if (!unit)
             continue;
         int share = LossShare(loss, defendingUnits, k, dealt);
-        int lost = IsGunCounter(*unit) ? share / point : share;
+        int lost = IsGunType(*unit) ? share / point : share;
         if (lost > unit->strength) {
             lost = unit->strength;
-            share = IsGunCounter(*unit) ? unit->strength * point : unit->strength;
+            share = IsGunType(*unit) ? unit->strength * point : unit->strength;
         }
         const int f = RandomFatigue(share);
         if (won)
@@ -480,7 +480,7 @@ int Melee::DefenderLosses(int loss, bool won)
             LossFatigue(*unit, 3 * f / 2);
         else
             FiredFatigue(*unit, 3 * f / 2);
-        if (!(IsGunCounter(*unit) && captureGuns)) {
+        if (!(IsGunType(*unit) && captureGuns)) {
             unit->strength -= lost;
             AddLoss(unit->item, x, y, lost, unit->HasFlags(kSpiked), false);
             if (unit->strength <= 0)
@@ -520,7 +520,7 @@ TextString Melee::MeleeLeaderCheck(int x, int y, bool attackingOnly, bool& hit)
     int position = 0;
     for (const Counter& counter : Stack(x, y)) {
         ++position;
-        if (!IsLeaderCounter(counter) || (attackingOnly && !counter.HasFlags(kAttacking)))
+        if (!IsLeaderType(counter) || (attackingOnly && !counter.HasFlags(kAttacking)))
             continue;
         const int roll = RollDie(_pdata.LeaderLossDie());
         const int side = CounterSide(counter);
@@ -558,7 +558,7 @@ TextString Melee::RetreatDefenders(bool gunboatsOnly)
         const bool gunboat = CounterType(counter) == kGunboatItem;
         const bool goes = gunboatsOnly ? gunboat
                                        : !gunboat && counter.item && counter.item->IsFighting() &&
-                                             (!IsGunCounter(counter) || !captureGuns);
+                                             (!IsGunType(counter) || !captureGuns);
         if (goes)
             group.push_back(position);
     }
@@ -602,7 +602,7 @@ TextString Melee::CaptureDefenders(TextString& supplyText)
             continue;
         }
         const int32_t ammo = GunAmmo(owner) * (HasRule(kRuleAmmoPerGun) ? counter.strength : 1);
-        if (IsGunCounter(counter) && captureGuns) {
+        if (IsGunType(counter) && captureGuns) {
             if (!IsAbandoned(counter)) {
                 UseAmmo(owner, ammo);
                 SetAmmo(capturer, Ammo(capturer) + ammo);
@@ -614,9 +614,9 @@ TextString Melee::CaptureDefenders(TextString& supplyText)
         }
         names += counter.Name();
         names += "\n";
-        if (IsGunCounter(counter) && !IsAbandoned(counter))
+        if (IsGunType(counter) && !IsAbandoned(counter))
             UseAmmo(owner, ammo);
-        if (IsLeaderCounter(counter))
+        if (IsLeaderType(counter))
             LeaderLost(counter, x, y, kLeaderCaptured);
         Eliminate(x, y, &position, 1);
     }

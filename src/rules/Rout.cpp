@@ -106,7 +106,7 @@ int Rout::RallyRating(const Counter& counter, int column, int row) const
     const int own = counter.Quality();
     int rating = own;
     const auto take = [&](const Counter& leader) {
-        if (!IsLeaderCounter(leader) || !(leader.CommandsItem(counter.item) || leader.IsSuperiorOf(counter.item)))
+        if (!IsLeaderType(leader) || !(leader.CommandsItem(counter.item) || leader.IsSuperiorOf(counter.item)))
             return;
         if (leader.Quality() > rating)
             rating = leader.Quality();
@@ -205,7 +205,7 @@ bool Rout::RoutCheckCounter(Counter& counter, int column, int row, int bonus, in
         return false;
     counter.SetFlags(kChecked);
     ++checked;
-    if (IsGunCounter(counter) && !counter.HasFlags(kColumn) && FatigueLevel(counter) < 2)
+    if (IsGunType(counter) && !counter.HasFlags(kColumn) && FatigueLevel(counter) < 2)
         return false;
     int m = ModifiedMorale(counter, column, row);
     if (HasRule(kRuleRoutLimiting) && !counter.HasFlags(kMoraleCheck))
@@ -217,7 +217,7 @@ bool Rout::RoutCheckCounter(Counter& counter, int column, int row, int bonus, in
     }
     if (counter.HasFlags(kRouted)) {
         int32_t loss = roll - m;
-        if (!IsGunCounter(counter))
+        if (!IsGunType(counter))
             loss *= _pdata.StrengthPoint();
         loss = std::max(std::min(loss, counter.strength - 1), 0);
         AddLoss(counter.item, column, row, loss, counter.HasFlags(kSpiked), false);
@@ -232,7 +232,7 @@ bool Rout::CheckUncheckedUnits(int column, int row, int bonus, int& checked, int
 {
     bool anyFailed = false;
     for (Counter& counter : Stack(column, row))
-        if (IsUnitCounter(counter) && !counter.HasFlags(kChecked) &&
+        if (IsUnitType(counter) && !counter.HasFlags(kChecked) &&
             RoutCheckCounter(counter, column, row, bonus, checked, failed))
             anyFailed = true;
     return anyFailed;
@@ -351,7 +351,7 @@ void Rout::RoutOneCounter(const Item* item, HexCoor start, List<HexCoor>& hexes,
     const bool computer = AIMode(side) != 0;
     int position = 1;
     for (const Counter& other : Stack(start.column, start.row)) {
-        if (IsLeaderCounter(other) && (leaderless || (computer && (other.IsCommander() || other.IsSuperiorOf(item)))))
+        if (IsLeaderType(other) && (leaderless || (computer && (other.IsCommander() || other.IsSuperiorOf(item)))))
             group.push_back(position);
         ++position;
     }
@@ -380,7 +380,7 @@ void Rout::RoutOneCounter(const Item* item, HexCoor start, List<HexCoor>& hexes,
         visited.push_back(here);
         for (Counter& other : Stack(here.column, here.row)) {
             const int32_t kind = CounterKind(other);
-            if (IsUnitCounter(other) && !other.HasFlags(kRouted) && (kind == kInfantry || kind == kCavalry))
+            if (IsUnitType(other) && !other.HasFlags(kRouted) && (kind == kInfantry || kind == kCavalry))
                 other.Disrupt();
         }
         going = afloat && find(here) != 0;

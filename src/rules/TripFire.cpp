@@ -31,7 +31,7 @@ bool TripFire::CanTrip(int x, int y) const
     if (HasRule(kRuleManualDefensiveFire))
         return false;
     for (const Counter& counter : Stack(x, y))
-        if (!IsLeaderCounter(counter))
+        if (!IsLeaderType(counter))
             return true;
     return false;
 }
@@ -210,7 +210,7 @@ int TripFire::BestTargetCounter(const Counter& firer, int x1, int y1, int x2, in
     int chosen = 0;
     int place = 0;
     for (const Counter& counter : Stack(x2, y2)) {
-        if (IsLeaderCounter(counter))
+        if (IsLeaderType(counter))
             continue;
         ++place;
         if (CounterType(counter) == kSupplyItem || counter.HasFlags(kSpiked | kUncrewed))

@@ -222,8 +222,10 @@ TEST(TripFireResolve, ShortReportsAndNothingPending)
     TextString ammo;
     EXPECT_STREQ(b.engine.ResolveTripFire(ammo).Text(), "");
     b.engine.SetOnMapReports(true);
+    b.engine.SetOptions(kDefaultRules & ~kRuleProportionalOpportunityFire);
     b.Put(10, 10, b.ob.foot1, Direction::Up, kAttacking);
     b.Put(10, 9, b.ob.rifles, Direction::Down);
+    SetRandomSeed(77);
     ASSERT_TRUE(b.engine.TripWire(10, 10));
     const std::string report = b.engine.ResolveTripFire(ammo).Text();
     EXPECT_EQ(report.find("Firing unit: "), std::string::npos) << report;

@@ -20,7 +20,7 @@ bool Supply::ReadModuleData()
 {
     TraceScope trace(1, "Supply::ReadModuleData");
     _supply_grid.Free();
-    const bool read = Rout::ReadModuleData();
+    const bool read = TripFire::ReadModuleData();
     FitGrid();
     return read;
 }

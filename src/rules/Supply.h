@@ -1,13 +1,11 @@
 #pragma once
 
-#include "rules/Rout.h"
+#include "rules/TripFire.h"
 
 // Resupply from wagons at the start of a side's Movement Phase: a unit low on or
 // out of ammunition draws from a wagon of its side within five hexes that can be
 // reached without passing next to the enemy.
-//
-// The base becomes TripFire once that layer exists.
-class Supply : public Rout
+class Supply : public TripFire
 {
   public:
     // The farthest a wagon may stand from the unit it supplies.

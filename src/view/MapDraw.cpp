@@ -279,12 +279,14 @@ void MapDraw::DrawRect(const QRect& rect)
         DrawMap(dc, rect);
         if (!Is3D() && m_blink_phase)
             DrawCurrentHexHighlight(dc);
-        dc.PopClip();
-        // The text layers are not clipped to the rectangle.
+        // The text layers stay inside the rectangle too: their letters are antialiased, so
+        // drawing a label again over its own pixels outside the redrawn part would darken it
+        // with every partial redraw.
         DrawHexTexts(dc, rect);
         if (m_labels)
             DrawLabels(dc, false);
         DrawMapText(dc);
+        dc.PopClip();
         dc.SetOrigin(QPoint(0, 0));
     }
     m_last_copy = r;

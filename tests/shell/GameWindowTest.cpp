@@ -111,17 +111,8 @@ class GameWindow : public testing::Test
     std::string m_old_home;
 };
 
-// Map labels are drawn over the map without the redraw's clip, so every partial
-// redraw draws their antialiased text again: the buffer comparisons run without them.
-void LabelsOff()
-{
-    WriteProfileInt("Options", "labels", 0);
-    CloseProfile();
-}
-
 TEST_F(GameWindow, Smoke)
 {
-    LabelsOff();
     TextString caption;
     int code = Run({}, [&](MainWindow& window) {
         EXPECT_TRUE(window.isVisible());
@@ -246,7 +237,6 @@ TEST_F(GameWindow, ZoomKeysAndWheel)
 
 TEST_F(GameWindow, ArrowsScrollOneUnit)
 {
-    LabelsOff();
     Run({}, [](MainWindow& window) {
         MapView& view = window.View();
         window.SetZoom(2);

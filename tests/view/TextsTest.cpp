@@ -20,7 +20,13 @@ class TextView : public TestView
         rects.push_back(rect);
         MapDraw::DrawMap(dc, rect);
     }
+    void DrawLabels(Canvas& dc, bool whole_map) override
+    {
+        ++labels;
+        MapDraw::DrawLabels(dc, whole_map);
+    }
     std::vector<QRect> rects;
+    int labels = 0;
 };
 
 // Written through streams: GCC 12 warns falsely on chains of string concatenation.
@@ -247,5 +253,23 @@ TEST_F(TextsTest, FarLabelsAreSkippedAndSymbolsDrawnWithLabelsHidden)
     std::ostringstream symbol;
     symbol << "cell 2DFeatures50 0,150 36x30 -> " << At({view_.LabelX(2) - 18, view_.LabelY(2, 3) - 15}) << " 36x30";
     EXPECT_EQ(dc.Lines(), std::vector<std::string>{symbol.str()});
+}
+TEST_F(TextsTest, RedrawsShowTheBlinkingHighlightAndTheLabels)
+{
+    view_.SetCurrentHex(10, 8);
+    view_.Redraw();
+    const QPoint top = view_.HexCentre(10, 8) - QPoint(view_.ScrollPixelX(), view_.ScrollPixelY()) -
+                       QPoint(0, view_.HalfRowPitch());
+    EXPECT_EQ(view_.BackBuffer().pixel(top), qRgb(244, 239, 239));
+    view_.OnTimer(MapDraw::kBlinkTimer);
+    EXPECT_FALSE(view_.BlinkPhase());
+    EXPECT_NE(view_.BackBuffer().pixel(top), qRgb(244, 239, 239));
+    view_.OnTimer(MapDraw::kBlinkTimer);
+    EXPECT_EQ(view_.BackBuffer().pixel(top), qRgb(244, 239, 239));
+    view_.labels = 0;
+    view_.ShowLabels(true, true);
+    EXPECT_EQ(view_.labels, 1);
+    view_.ShowLabels(false, true);
+    EXPECT_EQ(view_.labels, 1);
 }
 } // namespace

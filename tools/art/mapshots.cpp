@@ -9,6 +9,7 @@
 // over the ground shades). The game folder must hold the generated art (the
 // build's game folder); the scenario is read from the game folder it lies in.
 #include "MapArt.h"
+#include "view/UnitSymbols.h"
 #include "UnitArt.h"
 
 #include "foundation/Logging.h"
@@ -63,15 +64,34 @@ QImage SideBySide(const std::vector<QImage>& pictures)
     return out;
 }
 
+// Pictures placed with a caption above each, on a background.
+struct Placed {
+    QString name;
+    QImage image;
+    QPoint at;
+};
+constexpr int kCaption = 18;
+
+QImage Captioned(const std::vector<Placed>& sheets, int width, int height, QColor background)
+{
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(background);
+    QPainter painter(&out);
+    painter.setPen(Qt::white);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    painter.setFont(font);
+    for (const Placed& sheet : sheets) {
+        painter.drawText(sheet.at + QPoint(0, 13), sheet.name);
+        painter.drawImage(sheet.at + QPoint(0, kCaption), sheet.image);
+    }
+    return out;
+}
+
 // Every sheet at 50 %, the key shown as the grey background, in columns.
 QImage ContactSheet()
 {
-    const int gap = 12, caption = 18, column_height = 900;
-    struct Placed {
-        QString name;
-        QImage image;
-        QPoint at;
-    };
+    const int gap = 12, caption = kCaption, column_height = 900;
     std::vector<Placed> sheets;
     int x = gap, y = gap, column_width = 0, width = 0, height = 0;
     for (SheetId id : kPaintedSheets) {
@@ -93,73 +113,41 @@ QImage ContactSheet()
         width = std::max(width, x + column_width + gap);
         height = std::max(height, y);
     }
-    QImage out(width, height, QImage::Format_RGB32);
-    out.fill(QColor(96, 96, 100));
-    QPainter painter(&out);
-    painter.setPen(Qt::white);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(12);
-    painter.setFont(font);
-    for (const Placed& sheet : sheets) {
-        painter.drawText(sheet.at + QPoint(0, 13), sheet.name);
-        painter.drawImage(sheet.at + QPoint(0, caption), sheet.image);
-    }
-    return out;
+    return Captioned(sheets, width, height, QColor(96, 96, 100));
 }
+
 // Both symbol styles at 25, 50 and 100 %, each cell over a ground shade of its
 // own (cycling through all of them), so that every symbol shows on light and dark
 // ground.
 QImage SymbolContactSheet()
 {
-    const int gap = 12, caption = 18;
-    std::vector<std::pair<QString, QImage>> sheets;
-    for (int alternative = 0; alternative < 2; ++alternative)
+    const int gap = 12;
+    std::vector<Placed> sheets;
+    int x = gap, y = gap, width = 0, row_height = 0;
+    for (int alternative = 0; alternative < 2; ++alternative) {
         for (int scale : {1, 2, 0}) {
-            QImage image = PaintSymbolSheet(scale, alternative != 0).convertToFormat(QImage::Format_ARGB32);
-            const int size = image.width() / 12;
+            const QImage image = PaintSymbolSheet(scale, alternative != 0);
+            const int size = image.width() / kSymbolColumns;
             QImage shown(image.size(), QImage::Format_RGB32);
             for (int j = 0; j < image.height(); ++j)
                 for (int i = 0; i < image.width(); ++i) {
-                    const int cell = (j / size) * 12 + i / size;
-                    QRgb pixel = image.pixel(i, j);
+                    const int cell = (j / size) * kSymbolColumns + i / size;
+                    const QRgb pixel = image.pixel(i, j);
                     shown.setPixel(i, j, (pixel | 0xFF000000u) == Palette::kKey
                                              ? Palette::Ground((cell * 5) % Palette::kGroundShades).rgb()
                                              : pixel);
                 }
-            sheets.push_back({QString("2DSymbols") + kScaleSuffix[scale] + (alternative ? "a" : ""), shown});
+            sheets.push_back({QString("2DSymbols") + kScaleSuffix[scale] + (alternative ? "a" : ""), shown,
+                              QPoint(x, y)});
+            x += shown.width() + gap;
+            width = std::max(width, x);
+            row_height = std::max(row_height, kCaption + shown.height());
         }
-    int width = gap, height = gap;
-    int row_width = gap, row_height = 0;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        row_width += sheets[i].second.width() + gap;
-        row_height = std::max(row_height, sheets[i].second.height() + caption);
-        if (i % 3 == 2) {
-            width = std::max(width, row_width);
-            height += row_height + gap;
-            row_width = gap;
-            row_height = 0;
-        }
+        x = gap;
+        y += row_height + gap;
+        row_height = 0;
     }
-    QImage out(width, height, QImage::Format_RGB32);
-    out.fill(QColor(60, 60, 64));
-    QPainter painter(&out);
-    painter.setPen(Qt::white);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(12);
-    painter.setFont(font);
-    int x = gap, y = gap, tallest = 0;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        painter.drawText(QPoint(x, y + 13), sheets[i].first);
-        painter.drawImage(QPoint(x, y + caption), sheets[i].second);
-        x += sheets[i].second.width() + gap;
-        tallest = std::max(tallest, sheets[i].second.height() + caption);
-        if (i % 3 == 2) {
-            x = gap;
-            y += tallest + gap;
-            tallest = 0;
-        }
-    }
-    return out;
+    return Captioned(sheets, width, y, QColor(60, 60, 64));
 }
 } // namespace
 

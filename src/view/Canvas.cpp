@@ -57,6 +57,11 @@ void PainterCanvas::TrimmedCell(const char* sheet, const XCBitmap& bitmap, const
     Cell(sheet, bitmap, part, QRect(destination.topLeft() + part.topLeft() - source.topLeft(), part.size()));
 }
 
+void PainterCanvas::Picture(const char* /*name*/, const QImage& image, const QRect& source, QPoint at)
+{
+    m_painter.drawImage(at, image, source);
+}
+
 void PainterCanvas::Fill(int left, int top, int right, int bottom, QColor colour)
 {
     m_painter.fillRect(QRect(left, top, right - left, bottom - top), colour);
@@ -205,6 +210,15 @@ void RecordingCanvas::Text(QPoint at, const QString& text, const QFont& font, QC
     line << "text " << at.x() << "," << at.y() << " ";
     Colour(line, colour);
     line << " " << font.pixelSize() << " " << flags << " \"" << text.toStdString() << "\"";
+    m_lines.push_back(line.str());
+}
+
+void RecordingCanvas::Picture(const char* name, const QImage& /*image*/, const QRect& source, QPoint at)
+{
+    std::ostringstream line;
+    line << "picture " << name << " ";
+    RectText(line, source);
+    line << " -> " << at.x() << "," << at.y();
     m_lines.push_back(line.str());
 }
 

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
@@ -36,6 +37,9 @@ class Canvas
         (void)opaque;
         Cell(sheet, bitmap, source, destination);
     }
+    // An opaque picture's part `source` copied pixel for pixel with its top-left corner at
+    // `at`; `name` names it in records.
+    virtual void Picture(const char* name, const QImage& image, const QRect& source, QPoint at) = 0;
     // Fills the rectangle {left, top, right, bottom} (right and bottom outside).
     virtual void Fill(int left, int top, int right, int bottom, QColor colour) = 0;
     virtual void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) = 0;
@@ -61,6 +65,7 @@ class PainterCanvas : public Canvas
               const QRect& destination) override;
     void TrimmedCell(const char* sheet, const XCBitmap& bitmap, const QRect& source, const QRect& destination,
                      const QRect& opaque) override;
+    void Picture(const char* name, const QImage& image, const QRect& source, QPoint at) override;
     void Fill(int left, int top, int right, int bottom, QColor colour) override;
     void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) override;
     void Polyline(const QPoint* points, int count, const QPen& pen) override;
@@ -89,6 +94,7 @@ class RecordingCanvas : public Canvas
   public:
     void Cell(const char* sheet, const XCBitmap& bitmap, const QRect& source,
               const QRect& destination) override;
+    void Picture(const char* name, const QImage& image, const QRect& source, QPoint at) override;
     void Fill(int left, int top, int right, int bottom, QColor colour) override;
     void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) override;
     void Polyline(const QPoint* points, int count, const QPen& pen) override;

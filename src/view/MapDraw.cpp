@@ -12,8 +12,10 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -157,12 +159,23 @@ void MapDraw::SwapAltBitmaps()
 void MapDraw::CheckDrawn()
 {
     m_hand_drawn = Dib();
+    m_hand_drawn_full = QImage();
+    m_hand_drawn_small = QImage();
     for (const TextString& name : HandDrawnNames(m_map_file)) {
         if (FileExists(name)) {
             m_hand_drawn = Dib(static_cast<const char*>(name));
-            return;
+            break;
         }
     }
+    if (m_hand_drawn.IsEmpty())
+        return;
+    // Converted once; the zoom-3 copy keeps the picture's own colours (nearest
+    // neighbour), scaled by the ratio of the column pitches across and half down.
+    m_hand_drawn_full = m_hand_drawn.ToImage().convertToFormat(QImage::Format_RGB32);
+    const int w = int(std::lround(m_hand_drawn_full.width() / 2.018181818181818));
+    const int h = m_hand_drawn_full.height() / 2;
+    if (w > 0 && h > 0)
+        m_hand_drawn_small = m_hand_drawn_full.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 void MapDraw::DrawSprite(Canvas& dc, SheetId sheet, int x, int y, int width, int height, int source_x,
@@ -588,8 +601,11 @@ void MapDraw::SaveSnapshot(const TextString& file_name)
 
 void MapDraw::DrawMap(Canvas& dc, const QRect& rect)
 {
-    // The hand-drawn map replaces the tiles only in the 3D zooms, which come later.
-    DrawHexTiles(dc, rect);
+    // The hand-drawn map replaces the tiles only in the 3D zooms.
+    if (m_hand_drawn_on && Is3D() && !m_hand_drawn_full.isNull())
+        DrawHandDrawnMap(dc, rect);
+    else
+        DrawHexTiles(dc, rect);
     if (Is3D() && m_blink_phase)
         DrawCurrentHexHighlight(dc);
 }
@@ -628,6 +644,10 @@ void MapDraw::DrawBorder(Canvas& dc, const QRect& rect)
 
 void MapDraw::HexPasses(Canvas& dc, const HexRange& range)
 {
+    if (Is3D()) {
+        PainterWalk(dc, range);
+        return;
+    }
     // Each pass visits every hex of the range, column by column, before the next.
     auto pass = [&](auto&& draw) {
         for (int c = range.column; c < range.column + range.columns; ++c)
@@ -918,7 +938,11 @@ void MapDraw::DrawMapSymbols(Canvas& dc, const QRect& rect)
         int y = LabelY(label.position.x, label.position.y);
         if (x < left || x > right || y < top || y > bottom)
             continue;
-        DrawSprite(dc, Sheet2DFeatures, x, y, 36, 30, (label.colour - 3) * 36, Features::kSymbols * 30);
+        if (Is3D())
+            DrawSprite(dc, Sheet3DFeatures, x, y, Features3D::kWidth, Features3D::kHeight,
+                       (label.colour - 3) * Features3D::kWidth, Features3D::kSymbols * Features3D::kHeight);
+        else
+            DrawSprite(dc, Sheet2DFeatures, x, y, 36, 30, (label.colour - 3) * 36, Features::kSymbols * 30);
     }
 }
 
@@ -952,4 +976,462 @@ void MapDraw::DrawOutlinesAndContours(Canvas& dc, const HexRange& range)
                 }
             }
     }
+}
+
+// ---- the 3D terrain ----------------------------------------------------------
+
+int MapDraw::GroundRow3D(int level, int style)
+{
+    // Generated maps reach level 15 and stored maps go below 0: the rows past 13 hold
+    // Marsh, Rough and Blocked, so the row stays on the levels' rows.
+    int row = style != 0 ? level / 2 : level;
+    return std::clamp(row, 0, Ground3D::kLevelRows - 1);
+}
+
+void MapDraw::PainterWalk(Canvas& dc, const HexRange& range)
+{
+    // Odd columns sit half a row higher, so in each row they lie behind the even ones.
+    for (int r = range.row; r < range.row + range.rows; ++r)
+        for (int parity : {1, 0})
+            for (int c = range.column; c < range.column + range.columns; ++c)
+                if (std::abs(c % 2) == parity)
+                    DrawHex3D(dc, c, r);
+}
+
+void MapDraw::DrawHex3D(Canvas& dc, int column, int row)
+{
+    const int terrain = GetMap().Terrain(column, row);
+    if (terrain == TerrainWater)
+        DrawWater3D(dc, column, row);
+    else
+        DrawGround3D(dc, column, row);
+    if (terrain != TerrainWater)
+        DrawLinear3D(dc, Sheet3DTrails, column, row, HexsideTrail, HexsideRoad);
+    DrawLinear3D(dc, Sheet3DRoads, column, row, HexsideRoad, HexsidePike);
+    DrawLinear3D(dc, Sheet3DPikes, column, row, HexsidePike, -1);
+    DrawLinear3D(dc, Sheet3DRail, column, row, HexsideRail, -1);
+    DrawWaterways3D(dc, column, row, HexsideStream, HexsideCreek);
+    DrawWaterways3D(dc, column, row, HexsideCreek, HexsideStream);
+    DrawBridges3D(dc, column, row);
+    if (terrain != TerrainField)
+        DrawFeature3D(dc, column, row);
+}
+
+void MapDraw::DrawGround3D(Canvas& dc, int column, int row)
+{
+    const Map& map = GetMap();
+    const int cx = HexX(column, row);
+    const int cy = HexY(column, row) + WaterLift();
+    const int v = VariantOf(column, row, 6);
+    const int w = Ground3D::kWidth, h = Ground3D::kHeight;
+    switch (map.Terrain(column, row)) {
+    case TerrainBlocked:
+        DrawSprite(dc, Sheet3DGround, cx, cy, w, h, 0, Ground3D::kMisc * h);
+        break;
+    case TerrainMarsh:
+        DrawSprite(dc, Sheet3DGround, cx, cy, w, h, v * w, Ground3D::kMarsh * h);
+        break;
+    case TerrainRough:
+        DrawSprite(dc, Sheet3DGround, cx, cy, w, h, v * w, Ground3D::kRough * h);
+        break;
+    default:
+        DrawSprite(dc, Sheet3DGround, cx, cy, w, h, v * w,
+                   GroundRow3D(map.Level(column, row), map.ContourFlag()) * h);
+        break;
+    }
+    if (map.Terrain(column, row) == TerrainField)
+        DrawFeature3D(dc, column, row);
+    DrawWalls3D(dc, column, row, HexsideStone, Walls3D::kStone);
+    DrawWalls3D(dc, column, row, HexsideFence, Walls3D::kFence);
+    DrawWalls3D(dc, column, row, HexsideEmbank, Walls3D::kEmbank);
+    DrawCuts3D(dc, column, row);
+}
+
+void MapDraw::DrawWater3D(Canvas& dc, int column, int row)
+{
+    const int cx = HexX(column, row);
+    const int cy = HexY(column, row);
+    DrawSprite(dc, Sheet3DWater, cx, cy + WaterLift(), 150, 93, VariantOf(column, row, 6) * 150, 0);
+    const int hp = HalfColumnPitch();
+    const int h = HalfRowPitch();
+    const QPoint offsets[6] = {{0, -h / 2}, {hp / 2, -h / 4}, {hp / 2, h / 4},
+                               {0, h / 2},  {-hp / 2, h / 4}, {-hp / 2, -h / 4}};
+    DirectionSet trails = GetMap().SideSet(column, row, HexsideTrail);
+    for (Direction d : kDirections)
+        if (trails.Contains(d)) {
+            const int i = DirectionIndex(d);
+            DrawSprite(dc, Sheet3DFords, cx + offsets[i].x(), cy + offsets[i].y(), 60, 33, i * 60, 0);
+        }
+    DrawShores3D(dc, column, row);
+}
+
+void MapDraw::DrawShores3D(Canvas& dc, int column, int row)
+{
+    const Map& map = GetMap();
+    auto land = [&](Direction d) {
+        HexCoor n;
+        return map.Adjacent(d, column, row, n) && map.Terrain(n.column, n.row) != TerrainWater;
+    };
+    const bool up = land(Direction::Up), up_right = land(Direction::UpRight),
+               down_right = land(Direction::DownRight), down = land(Direction::Down),
+               down_left = land(Direction::DownLeft), up_left = land(Direction::UpLeft);
+    const int cx = HexX(column, row);
+    const int cy = HexY(column, row);
+    auto edge = [&](HexEdge3D id) {
+        const SidePiece& piece = kEdges3D[id];
+        DrawSprite(dc, Sheet3DHexEdges, cx + ZoomScale(piece.dx), cy + ZoomScale(piece.dy),
+                   piece.source.width(), piece.source.height(), piece.source.x(), piece.source.y());
+    };
+    if (up) {
+        edge(up_right ? Edge3DUpWithUpRight : Edge3DUpRightEnd);
+        edge(up_left ? Edge3DUpWithUpLeft : Edge3DUpLeftEnd);
+    } else {
+        if (up_right)
+            edge(Edge3DUpRightTop);
+        if (up_left)
+            edge(Edge3DUpLeftTop);
+    }
+    if (down_left)
+        edge(up_left ? Edge3DWestCorner : Edge3DDownLeftHalf);
+    if (down) {
+        edge(down_left ? Edge3DDownWithDownLeft : Edge3DDownLeftEnd);
+        if (!down_right) {
+            edge(Edge3DDownRightEnd);
+            return;
+        }
+        edge(Edge3DDownWithDownRight);
+    } else {
+        if (down_left)
+            edge(Edge3DDownLeftBottom);
+        if (!down_right)
+            return;
+        edge(Edge3DDownRightBottom);
+    }
+    edge(up_right ? Edge3DEastCorner : Edge3DDownRightHalf);
+}
+
+void MapDraw::DrawFeature3D(Canvas& dc, int column, int row)
+{
+    const Map& map = GetMap();
+    const int terrain = map.Terrain(column, row);
+    const int cx = HexX(column, row);
+    const int cy = HexY(column, row);
+    const int lift = WaterLift();
+    if (terrain == TerrainForest || terrain == TerrainOrchard || terrain == TerrainTown) {
+        int roads = 0;
+        for (int kind = HexsideTrail; kind <= HexsideRail; ++kind)
+            roads |= map.SideSet(column, row, kind).Mask();
+        roads &= 63;
+        if (roads != 0) {
+            FittedTerrain fitted = terrain == TerrainForest ? FittedForest
+                                   : terrain == TerrainTown ? FittedTown
+                                                            : FittedOrchard;
+            const int t = FittedTile(fitted, column, row, roads);
+            if (t >= 0) {
+                if (terrain == TerrainTown)
+                    DrawSprite(dc, Sheet3DFeatures, cx, cy - lift, 150, 140, (t % 6) * 150,
+                               (Features3D::kTownFitted + t / 6) * 140);
+                else
+                    DrawSprite(
+                        dc, Sheet3DTrees, cx, cy, 150, 94, (t % 6) * 150,
+                        ((terrain == TerrainForest ? Trees3D::kForestFitted : Trees3D::kOrchardFitted) +
+                         t / 6) *
+                            94);
+                return;
+            }
+        }
+    }
+    const int v = VariantOf(column, row, 6);
+    switch (terrain) {
+    case TerrainForest:
+        DrawSprite(dc, Sheet3DTrees, cx, cy - lift, 150, 94, v * 150, Trees3D::kForest * 94);
+        break;
+    case TerrainOrchard:
+        DrawSprite(dc, Sheet3DTrees, cx, cy - lift, 150, 94, v * 150, Trees3D::kOrchard * 94);
+        break;
+    case TerrainTown:
+        DrawSprite(dc, Sheet3DFeatures, cx, cy - lift, 150, 140, v * 150, Features3D::kTown * 140);
+        break;
+    case TerrainField:
+        DrawSprite(dc, Sheet3DFeatures, cx, cy - lift, 150, 140, v * 150, Features3D::kField * 140);
+        break;
+    default:
+        break;
+    }
+}
+
+void MapDraw::DrawWalls3D(Canvas& dc, int column, int row, int kind, int sheet_row)
+{
+    const Map& map = GetMap();
+    const DirectionSet set = map.SideSet(column, row, kind);
+    if (set.Mask() == 0)
+        return;
+    const bool both_sides = kind != HexsideEmbank;
+    const int level = map.Level(column, row);
+    const int cx = HexX(column, row);
+    const int cy = HexY(column, row);
+    const int hp = HalfColumnPitch();
+    const int h = HalfRowPitch();
+    struct Place {
+        Direction side;
+        QPoint at;
+        int column;
+        bool upper;
+    };
+    const Place places[6] = {
+        {Direction::UpLeft, {cx - hp, cy - ZoomScale(19)}, 0, true},
+        {Direction::Up, {cx, cy - h}, 1, true},
+        {Direction::UpRight, {cx + hp, cy - ZoomScale(19)}, 2, true},
+        {Direction::DownRight, {cx + hp, cy + ZoomScale(13)}, 0, false},
+        {Direction::DownLeft, {cx - hp, cy + ZoomScale(13)}, 2, false},
+        {Direction::Down, {cx, cy + h}, 1, false},
+    };
+    for (const Place& place : places) {
+        if (!set.Contains(place.side))
+            continue;
+        HexCoor n;
+        if (both_sides && map.Adjacent(place.side, column, row, n)) {
+            // A wall between two hexes is drawn once: by the back hex, unless the front
+            // one stands higher.
+            const int other = map.Level(n.column, n.row);
+            if (place.upper ? other > level : other >= level)
+                continue;
+        }
+        DrawSprite(dc, Sheet3DBlocked, place.at.x(), place.at.y(), Walls3D::kWidth, Walls3D::kHeight,
+                   place.column * Walls3D::kWidth, sheet_row * Walls3D::kHeight);
+    }
+}
+
+void MapDraw::DrawCuts3D(Canvas& dc, int column, int row)
+{
+    const Map& map = GetMap();
+    const Direction sides[3] = {Direction::DownLeft, Direction::Down, Direction::DownRight};
+    const int level = map.Level(column, row);
+    for (int i = 0; i < 3; ++i) {
+        HexCoor n;
+        if (!map.Adjacent(sides[i], column, row, n) ||
+            !map.SideSet(n.column, n.row, HexsideCut).Contains(sides[i].Opposite()))
+            continue;
+        const int k = level - map.Level(n.column, n.row);
+        if (k < 1)
+            continue;
+        const QRect source = DropSource(i, k);
+        DrawSprite(dc, Sheet3DDrops, HexX(column, row) + ZoomScale(DropOffsetX(i)),
+                   HexY(column, row) + ZoomScale(source.height() / 2), source.width(), source.height(),
+                   source.x(), source.y());
+    }
+}
+
+void MapDraw::DrawLinear3D(Canvas& dc, SheetId sheet, int column, int row, int kind, int other)
+{
+    const Map& map = GetMap();
+    int mask = map.SideSet(column, row, kind).Mask();
+    if (other >= 0 && kind < other && mask != 0)
+        mask |= map.SideSet(column, row, other).Mask();
+    const int place = MaskPlace(mask);
+    if (place < 0)
+        return;
+    DrawSprite(dc, sheet, HexX(column, row), HexY(column, row), 124, 64, (place % 6) * 124, (place / 6) * 64);
+}
+
+void MapDraw::DrawWaterways3D(Canvas& dc, int column, int row, int kind, int other)
+{
+    const Map& map = GetMap();
+    const DirectionSet own = map.SideSet(column, row, kind);
+    if (own.Mask() == 0)
+        return;
+    const SheetId sheet = kind == HexsideStream ? Sheet3DStreams : Sheet3DCreeks;
+    const int level = map.Level(column, row);
+    struct Neighbour {
+        bool exists = false;
+        HexCoor at;
+        int level = 0;
+        bool land = false;
+    };
+    std::array<Neighbour, 6> nb{};
+    for (Direction d : kDirections) {
+        Neighbour& n = nb[std::size_t(std::clamp(DirectionIndex(d), 0, 5))];
+        n.exists = map.Adjacent(d, column, row, n.at);
+        if (n.exists) {
+            n.level = map.Level(n.at.column, n.at.row);
+            n.land = map.Terrain(n.at.column, n.at.row) != TerrainWater;
+        }
+    }
+    auto water = [&](const HexCoor& hex, Direction d) {
+        return map.SideSet(hex.column, hex.row, kind).Contains(d) ||
+               map.SideSet(hex.column, hex.row, other).Contains(d);
+    };
+    auto of = [&](Direction d) -> const Neighbour& {
+        return nb[std::size_t(std::clamp(DirectionIndex(d), 0, 5))];
+    };
+    auto higher = [&](Direction d) { return of(d).exists && of(d).level > level; };
+    auto lower = [&](Direction d) { return of(d).exists && of(d).level < level; };
+    auto n_water = [&](Direction d, Direction towards) { return of(d).exists && water(of(d).at, towards); };
+    const HexCoor self(column, row);
+    auto piece = [&](int p) {
+        const WaterPiece& wp = kWaterPieceTable[std::size_t(p)];
+        DrawSprite(dc, sheet, HexX(column, row) + ZoomScale(wp.dx), HexY(column, row) + ZoomScale(wp.dy), 60,
+                   30, (wp.cell % 3) * 60, (wp.cell / 3) * 30);
+    };
+    // The left-hand drawers; `mirror` exchanges left and right and takes the mirrored pieces.
+    auto sides = [&](bool mirror) {
+        const Direction kUp = Direction::Up, kDown = Direction::Down;
+        const Direction kUL = mirror ? Direction::UpRight : Direction::UpLeft;
+        const Direction kUR = mirror ? Direction::UpLeft : Direction::UpRight;
+        const Direction kDL = mirror ? Direction::DownRight : Direction::DownLeft;
+        struct Pieces {
+            int side_far, side_end, low, low_end, corner, corner_water, corner_high, end_a, end_b, end_c,
+                up_a, up_b, up_c;
+        };
+        // Left: 25/20, 11/2, 16/19/23, 17/14/22, 18/13/21.
+        const Pieces left{25, 20, 11, 2, 16, 19, 23, 17, 14, 22, 18, 13, 21};
+        const Pieces right{12, 7, 24, 15, 3, 6, 10, 4, 1, 9, 5, 0, 8};
+        const Pieces& pc = mirror ? right : left;
+        return std::tuple{kUp, kDown, kUL, kUR, kDL, pc};
+    };
+    auto lower_side = [&](bool mirror) {
+        auto [kUp, kDown, kUL, kUR, kDL, pc] = sides(mirror);
+        (void)kUp;
+        (void)kUR;
+        if (own.Contains(kDL) && (!of(kDL).exists || higher(kDL)) && !higher(kDown)) {
+            const bool ends = of(kDown).land && !n_water(kDown, Direction::Up) && !n_water(kDown, kUL);
+            piece(ends ? pc.side_end : pc.side_far);
+        }
+    };
+    auto low_end = [&](bool mirror) {
+        auto [kUp, kDown, kUL, kUR, kDL, pc] = sides(mirror);
+        (void)kDown;
+        if (own.Contains(kUL) && !lower(kUL)) {
+            const bool ends = of(kDL).land && !n_water(kDL, kUp) && !n_water(kDL, kUR);
+            piece(ends ? pc.low_end : pc.low);
+        }
+    };
+    auto upper_end = [&](bool mirror) {
+        auto [kUp, kDown, kUL, kUR, kDL, pc] = sides(mirror);
+        const Direction kDownRight = mirror ? Direction::DownLeft : Direction::DownRight;
+        (void)kDL;
+        const bool side_ok = own.Contains(kUL) && !lower(kUL);
+        const bool up_ok = !lower(kUp);
+        const bool self_up = water(self, kUp);
+        if (side_ok && self_up && up_ok) {
+            int p = pc.corner;
+            if (of(kUL).exists && water(of(kUL).at, kUR))
+                p = higher(kUL) ? pc.corner_high : pc.corner_water;
+            piece(p);
+        } else if (side_ok) {
+            const bool ul_to_ur = n_water(kUL, kUR);
+            if (higher(kUL)) {
+                if (of(kUp).exists && ul_to_ur && of(kUp).level >= of(kUL).level)
+                    piece(pc.end_a);
+                else if (of(kUp).land && !n_water(kUp, kDL) && !n_water(kUp, kDown))
+                    piece(pc.end_b);
+                else
+                    piece(pc.end_c);
+            } else if (of(kUL).exists && of(kUp).exists && ul_to_ur && of(kUp).level < of(kUL).level) {
+                piece(pc.end_c);
+            } else if (!self_up && of(kUp).land) {
+                piece(of(kUL).land && !ul_to_ur ? pc.end_b : pc.end_a);
+            } else {
+                piece(pc.end_c);
+            }
+        } else if (own.Contains(kUp) && up_ok) {
+            const bool ul_to_ur = n_water(kUL, kUR);
+            if (higher(kUL)) {
+                if (of(kUp).exists && ul_to_ur && of(kUp).level >= of(kUL).level)
+                    piece(pc.up_a);
+                else if (of(kUp).land && !n_water(kUp, kDL))
+                    piece(pc.up_b);
+                else
+                    piece(pc.up_c);
+            } else if (of(kUL).land && !ul_to_ur) {
+                piece(n_water(kUL, kDownRight) ? pc.up_a : pc.up_b);
+            } else {
+                piece(pc.up_a);
+            }
+        }
+    };
+    lower_side(false);
+    low_end(false);
+    upper_end(false);
+    upper_end(true);
+    low_end(true);
+    lower_side(true);
+}
+
+void MapDraw::DrawBridges3D(Canvas& dc, int column, int row)
+{
+    const Map& map = GetMap();
+    const int level = map.Level(column, row);
+    struct Side {
+        Direction d;
+        int c;
+        int dx;
+        int dy;
+    };
+    const Side sides[3] = {
+        {Direction::Up, 0, 0, -12}, {Direction::UpRight, 1, 31, -6}, {Direction::UpLeft, 2, -31, -6}};
+    for (const Side& side : sides) {
+        HexCoor n;
+        if (map.Adjacent(side.d, column, row, n) && map.Level(n.column, n.row) < level)
+            continue;
+        auto through = [&](int kind) { return map.SideSet(column, row, kind).Contains(side.d); };
+        int count = 0;
+        if (through(HexsideStream) && through(HexsidePike))
+            ++count;
+        if (through(HexsideCreek)) {
+            if (through(HexsideRoad) || through(HexsideTrail))
+                ++count;
+            if (through(HexsidePike))
+                ++count;
+        }
+        for (int i = 0; i < count; ++i)
+            DrawSprite(dc, Sheet3DBridges, HexX(column, row) + ZoomScale(side.dx),
+                       HexY(column, row) + ZoomScale(side.dy), 71, 46, side.c * 71, 0);
+    }
+}
+
+void MapDraw::HighlightClip(Canvas& dc, int column, int row)
+{
+    const int x = HexX(column, row);
+    const int y = HexY(column, row);
+    QRegion region(x - ColumnPitch(), y - RowPitch(), 2 * ColumnPitch(), 2 * RowPitch());
+    if (Is3D()) {
+        const Map& map = GetMap();
+        const int level = map.Level(column, row);
+        for (Direction d : {Direction::DownLeft, Direction::Down, Direction::DownRight}) {
+            HexCoor n;
+            if (!map.Adjacent(d, column, row, n) || map.Level(n.column, n.row) <= level)
+                continue;
+            std::array<QPoint, 9> prism = HexPrism(n.column, n.row);
+            region -= QRegion(QPolygon(QList<QPoint>(prism.begin(), prism.end())), Qt::OddEvenFill);
+        }
+    }
+    if (!m_snapshot)
+        region.translate(-ScrollPixelX(), -ScrollPixelY());
+    dc.PushClip(region);
+}
+
+void MapDraw::DrawHandDrawnMap(Canvas& dc, const QRect& rect)
+{
+    if (!Is3D())
+        return;
+    const QImage& picture = Zoom() == 3 ? m_hand_drawn_small : m_hand_drawn_full;
+    const QRect inside = rect.intersected(picture.rect());
+    if (!inside.isEmpty())
+        dc.Picture(Zoom() == 3 ? "handdrawn50" : "handdrawn100", picture, inside, inside.topLeft());
+    // Black where the picture does not reach.
+    const int right = rect.x() + rect.width();
+    const int bottom = rect.y() + rect.height();
+    const QColor black(0, 0, 0);
+    const int pw = picture.width(), ph = picture.height();
+    if (rect.y() < 0)
+        dc.Fill(rect.x(), rect.y(), right, std::min(0, bottom), black);
+    if (bottom > ph)
+        dc.Fill(rect.x(), std::max(ph, rect.y()), right, bottom, black);
+    if (rect.x() < 0)
+        dc.Fill(rect.x(), std::max(0, rect.y()), std::min(0, right), std::min(ph, bottom), black);
+    if (right > pw)
+        dc.Fill(std::max(pw, rect.x()), std::max(0, rect.y()), right, std::min(ph, bottom), black);
+    HexRange range = VisibleHexes(rect.x(), rect.y(), rect.width(), rect.height());
+    DrawOutlinesAndContours(dc, range);
 }

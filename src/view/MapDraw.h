@@ -161,6 +161,16 @@ class MapDraw : public Geometry
     void DrawTrench2D(Canvas& dc, int column, int row, int value);
     void DrawTrench3D(Canvas& dc, int column, int row, int value);
 
+    // The 3D terrain: the row of 3DGround a level takes on a map of a style (the level,
+    // halved on styles 1 and 2, kept on the sheet's rows 0 .. 13).
+    static int GroundRow3D(int level, int style);
+    // Pushes the clip of the current-hex outline in 3D: a box around the hex less the
+    // prisms of the higher front neighbours, which hide it. The caller pops it.
+    void HighlightClip(Canvas& dc, int column, int row);
+    // The hand-drawn map over a map-pixel rectangle (3D zooms): the picture at 100 %
+    // from map pixel (0, 0), its zoom-3 copy at zoom 3, black beyond it.
+    void DrawHandDrawnMap(Canvas& dc, const QRect& rect);
+
     // The art.
     void LoadBitmaps();
     void SwapAltBitmaps();
@@ -195,6 +205,19 @@ class MapDraw : public Geometry
     void DrawShores(Canvas& dc, int column, int row);
     void DrawEdge(Canvas& dc, int cx, int cy, EdgePieceId piece);
     void DrawOutlinesAndContours(Canvas& dc, const HexRange& range);
+    // The painter's walk of the 3D views and what it draws of each hex.
+    void PainterWalk(Canvas& dc, const HexRange& range);
+    void DrawHex3D(Canvas& dc, int column, int row);
+    void DrawGround3D(Canvas& dc, int column, int row);
+    void DrawWater3D(Canvas& dc, int column, int row);
+    void DrawShores3D(Canvas& dc, int column, int row);
+    void DrawFeature3D(Canvas& dc, int column, int row);
+    void DrawWalls3D(Canvas& dc, int column, int row, int kind, int sheet_row);
+    void DrawCuts3D(Canvas& dc, int column, int row);
+    void DrawLinear3D(Canvas& dc, SheetId sheet, int column, int row, int kind, int other);
+    void DrawWaterways3D(Canvas& dc, int column, int row, int kind, int other);
+    void DrawBridges3D(Canvas& dc, int column, int row);
+    int WaterLift() const { return Zoom() == 3 ? 8 : 15; }
 
     std::array<BitmapSet, kSheetCount> m_sets;
     std::unique_ptr<XCBitmap> m_symbols;
@@ -203,6 +226,9 @@ class MapDraw : public Geometry
     TextString m_tag;
     HexCoor m_tag_hex{-1, -1};
     Dib m_hand_drawn;
+    // The hand-drawn map converted once: at 100 % and its zoom-3 copy.
+    QImage m_hand_drawn_full;
+    QImage m_hand_drawn_small;
     TextString m_map_file;
 
     QImage m_buffer;

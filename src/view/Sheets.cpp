@@ -105,6 +105,16 @@ int TrenchPlace3D(int value)
     return FirstPlace(kTrench3D, value);
 }
 
+int TrenchValue2D(int place)
+{
+    return place >= 0 && place < kTrenchPlaces ? kTrench2D[place] : -1;
+}
+
+int TrenchValue3D(int place)
+{
+    return place >= 0 && place < kTrenchPlaces ? kTrench3D[place] : -1;
+}
+
 const SheetLayout& LayoutOf(SheetId sheet)
 {
     return kLayouts[sheet >= 0 && sheet < kSheetCount ? sheet : 0];
@@ -196,3 +206,50 @@ QColor Ground(int shade)
     return QColor(kStops[0].r, kStops[0].g, kStops[0].b);
 }
 } // namespace Palette
+
+namespace
+{
+constexpr int kU = 1, kUR = 2, kDR = 4, kD = 8, kDL = 16, kUL = 32;
+} // namespace
+
+const std::array<SidePiece, kEdge3DCount> kEdges3D = {{
+    {QRect(150, 0, 75, 66), 37, 0, kU | kUR},
+    {QRect(375, 66, 75, 66), 36, -46, kU},
+    {QRect(75, 0, 75, 66), -37, 0, kU | kUL},
+    {QRect(300, 66, 75, 66), -36, -46, kU},
+    {QRect(0, 99, 75, 33), 34, -16, kUR},
+    {QRect(225, 99, 75, 33), -34, -16, kUL},
+    {QRect(0, 0, 75, 66), -57, 0, kDL | kUL},
+    {QRect(187, 66, 37, 66), -54, -13, kDL},
+    {QRect(375, 0, 75, 66), -27, 0, kD | kDL},
+    {QRect(75, 66, 75, 66), -37, 16, kD},
+    {QRect(150, 66, 75, 66), 37, 16, kD},
+    {QRect(300, 0, 75, 66), 27, 0, kD | kDR},
+    {QRect(225, 66, 75, 33), -34, 16, kDL},
+    {QRect(0, 66, 75, 33), 34, 16, kDR},
+    {QRect(225, 0, 75, 66), 57, 0, kUR | kDR},
+    {QRect(75, 66, 37, 66), 54, -13, kDR},
+}};
+
+const std::array<WaterPiece, kWaterPieces> kWaterPieceTable = {{
+    {18, 30, -17, kU},        {19, 54, -17, kUR},  {20, -36, -11, kUL},     {3, 30, -17, kU | kUR},
+    {4, 64, -15, kUR},        {5, 27, -18, kU},    {0, 30, -16, kU | kUR},  {1, 54, 35, kDR},
+    {2, 27, -16, kU},         {15, 54, -16, kUR},  {16, 28, -17, kU | kUR}, {17, -45, -1, kUL},
+    {21, 54, 33, kDR},        {22, -15, -15, kU},  {23, -27, -14, kUL},     {24, 76, 0, kUR},
+    {25, -29, -15, kU | kUL}, {26, -29, -15, kUL}, {12, -18, -14, kU},      {13, -29, -17, kU | kUL},
+    {14, -15, 32, kDL},       {9, -6, -14, kU},    {10, -29, -14, kUL},     {11, -29, -14, kU | kUL},
+    {6, 76, 3, kUR},          {7, -14, 33, kDL},
+}};
+
+QRect DropSource(int side, int depth)
+{
+    static constexpr int kX[3] = {150, 187, 250}, kW[3] = {36, 75, 36};
+    side = std::clamp(side, 0, 2);
+    const int d = std::clamp(depth, 1, 3) - 1;
+    return QRect(kX[side], 20 + 50 * d, kW[side], 40 + 10 * d);
+}
+
+int DropOffsetX(int side)
+{
+    return (std::clamp(side, 0, 2) - 1) * 50;
+}

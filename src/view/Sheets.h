@@ -89,6 +89,81 @@ constexpr int kStream = 0, kCreek = 1, kPlankBridge = 2, kStoneBridge = 3, kRail
               kStone = 6, kFence = 7, kEmbank = 8, kSlope = 10;
 } // namespace HexSides
 
+// The 3D sets' rows and cells, at the 100 % reference scale (the 50 % file halves
+// every size and position, truncated).
+namespace Ground3D
+{
+constexpr int kWidth = 150, kHeight = 94;
+// Rows 0 .. 13 by level, 14 Marsh, 15 Rough, 16 column 0 Blocked and columns 1-2 the
+// hex shade. A level outside 0 .. 13 takes the nearest row.
+constexpr int kLevelRows = 14, kMarsh = 14, kRough = 15, kMisc = 16;
+// The earth wall under a raised hex top: the tile's lower 30 pixels.
+constexpr int kWall = 30;
+} // namespace Ground3D
+namespace Trees3D
+{
+constexpr int kForest = 0, kOrchard = 1, kForestFitted = 2, kOrchardFitted = 5;
+} // namespace Trees3D
+namespace Features3D
+{
+constexpr int kWidth = 150, kHeight = 140;
+constexpr int kField = 0, kSymbols = 1, kTown = 2, kTownFitted = 2;
+} // namespace Features3D
+// 3DBlocked: columns 0-2 for sides slanting like Up-Left, level, slanting like Up-Right.
+namespace Walls3D
+{
+constexpr int kWidth = 81, kHeight = 39;
+constexpr int kFence = 0, kEmbank = 1, kStone = 2;
+} // namespace Walls3D
+
+// A piece drawn centred at the hex centre plus an offset given for the 3D normal view
+// (scaled by ZoomScale), from a rectangle of its sheet; `sides` is the direction mask
+// of the hex's sides it shows.
+struct SidePiece {
+    QRect source; // at the reference scale
+    int dx;
+    int dy;
+    int sides;
+};
+
+// 3DHexEdges: the shore pieces of a 3D water hex, by the land sides they show.
+enum HexEdge3D {
+    Edge3DUpWithUpRight,
+    Edge3DUpRightEnd,
+    Edge3DUpWithUpLeft,
+    Edge3DUpLeftEnd,
+    Edge3DUpRightTop,
+    Edge3DUpLeftTop,
+    Edge3DWestCorner,
+    Edge3DDownLeftHalf,
+    Edge3DDownWithDownLeft,
+    Edge3DDownLeftEnd,
+    Edge3DDownRightEnd,
+    Edge3DDownWithDownRight,
+    Edge3DDownLeftBottom,
+    Edge3DDownRightBottom,
+    Edge3DEastCorner,
+    Edge3DDownRightHalf,
+    kEdge3DCount
+};
+extern const std::array<SidePiece, kEdge3DCount> kEdges3D;
+
+// 3DStreams and 3DCreeks: the 26 waterway pieces, each a 60 by 30 cell at column
+// cell mod 3, row cell / 3, and the side whose stretch it shows.
+constexpr int kWaterPieces = 26;
+struct WaterPiece {
+    int cell;
+    int dx;
+    int dy;
+    int sides;
+};
+extern const std::array<WaterPiece, kWaterPieces> kWaterPieceTable;
+
+// 3DDrops: cut faces by side (Down-Left, Down, Down-Right) and depth (1, 2, 3 or more
+// levels).
+QRect DropSource(int side, int depth);
+int DropOffsetX(int side); // for the 3D normal view
+
 // The side masks of the linear-feature sheets: cell i holds the picture of mask
 // kMaskTable[i], at column i mod 6 and row i / 6.
 constexpr int kMaskCells = 63;
@@ -100,6 +175,10 @@ int MaskPlace(int mask);
 // the 2D or the 3D table; a value not in the table has place 0.
 int TrenchPlace2D(int value);
 int TrenchPlace3D(int value);
+// The value a trench cell shows (its side mask); -1 past the table.
+int TrenchValue2D(int place);
+int TrenchValue3D(int place);
+constexpr int kTrenchPlaces = 67;
 
 // Road-fitted tiles. Each fitted tile of Forest (18), Town (12) and Orchard (6) has
 // a set of open sides; a tile fits a road mask when every side of the mask is open

@@ -101,8 +101,62 @@ TEST(MapArt, CellsScaleByNearestNeighbourOnHighDensityScreens)
     EXPECT_GT(painted, 36 * 30);
 }
 
+TEST(MapArt, Every3DAndTrenchSheetAtItsSizeWithTheKeyAndNoCellEmpty)
+{
+    for (SheetId id : kPainted3DSheets)
+        for (int scale = 0; scale < FilesOf(id); ++scale) {
+            const std::string path = std::string(KDX_GAME_COPY) + "/Map/" + SheetFileName(id, scale) + ".bmp";
+            SCOPED_TRACE(path);
+            Dib dib(path.c_str());
+            ASSERT_FALSE(dib.IsEmpty());
+            EXPECT_EQ(QSize(dib.Width(), dib.Height()), SheetSize(id, scale));
+            EXPECT_TRUE(IsKey(dib.Pixel(0, 0)));
+            QImage image = dib.ToImage();
+            int near = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    QRgb p = image.pixel(x, y);
+                    int distance = std::abs(qRed(p) - 255) + std::abs(qGreen(p)) + std::abs(qBlue(p) - 255);
+                    if (!IsKey(p) && distance < 160)
+                        ++near;
+                }
+            EXPECT_EQ(near, 0);
+            // Every cell of a gridded sheet the view reaches holds a picture.
+            const SheetLayout& layout = LayoutOf(id);
+            if (layout.columns == 0)
+                continue;
+            const int w = image.width() / layout.columns, h = image.height() / layout.rows;
+            int cells = layout.columns * layout.rows;
+            if (id == Sheet3DTrails || id == Sheet3DRoads || id == Sheet3DPikes || id == Sheet3DRail)
+                cells = kMaskCells;
+            else if (id == Sheet3DGround)
+                cells = 16 * 6 + 3;
+            else if (id == Sheet3DTrees)
+                cells = 6 * 6;
+            else if (id == Sheet3DFeatures)
+                cells = 6 * 2 + 12;
+            else if (id == Sheet3DStreams || id == Sheet3DCreeks)
+                cells = kWaterPieces + 1; // cells 0 .. 26 hold the pieces; 8 is unused
+            else if (id == Sheet2DTrench || id == Sheet3DTrench)
+                cells = id == Sheet2DTrench ? kTrenchPlaces : 64;
+            for (int i = 0; i < cells; ++i) {
+                if ((id == Sheet3DStreams || id == Sheet3DCreeks) && i == 8)
+                    continue;
+                const int column = i % layout.columns, row = i / layout.columns;
+                bool painted = false;
+                for (int y = row * h; y < (row + 1) * h && !painted; ++y)
+                    for (int x = column * w; x < (column + 1) * w && !painted; ++x)
+                        painted = !IsKey(image.pixel(x, y));
+                EXPECT_TRUE(painted) << "cell " << i;
+            }
+        }
+}
+
 TEST(MapArt, TwoRunsPaintIdenticalBytes)
 {
+    for (SheetId id : kPainted3DSheets) {
+        EXPECT_EQ(PaintSheet(id, 1), PaintSheet(id, 1)) << LayoutOf(id).stem;
+    }
     for (SheetId id : kPaintedSheets) {
         QImage first = PaintSheet(id, 1);
         QImage second = PaintSheet(id, 1);
@@ -176,9 +230,17 @@ TEST(MapArt, GroundTilesCoverAPatchWithoutAGap)
     for (int c = 0; c < 6; ++c)
         for (int r = 0; r < 6; ++r)
             map.SetLevel(c, r, (c * 5 + r * 3) % 14);
-    for (int zoom = 0; zoom < 3; ++zoom) {
-        QImage image = Render(map, zoom);
-        TestView view(map, zoom);
+    // The raised zooms on a flat patch of ground and one of water, where every hex top
+    // shows whole.
+    Map flat(6, 6), water(6, 6);
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 6; ++r)
+            water.SetTerrain(c, r, TerrainWater);
+    for (int pass = 0; pass < 7; ++pass) {
+        const int zoom = pass < 5 ? pass : pass - 2;
+        const Map& patch = pass < 3 ? map : pass < 5 ? flat : water;
+        QImage image = Render(patch, zoom);
+        TestView view(patch, zoom);
         int gaps = 0;
         // Every pixel inside the inner hexes' hexagons is painted.
         for (int c = 1; c < 5; ++c)
@@ -191,7 +253,7 @@ TEST(MapArt, GroundTilesCoverAPatchWithoutAGap)
                         if (hexagon.containsPoint(QPoint(x, y), Qt::OddEvenFill) && IsKey(image.pixel(x, y)))
                             ++gaps;
             }
-        EXPECT_EQ(gaps, 0) << "zoom " << zoom;
+        EXPECT_EQ(gaps, 0) << "zoom " << zoom << " pass " << pass;
     }
 }
 

@@ -189,10 +189,24 @@ TEST_F(TerrainTest, BridgesOnHexesAndTrenchPlaces)
     EXPECT_EQ(canvas.Lines(), (std::vector<std::string>{Cell("2DFeatures50", 36, 420, 36, 30, c),
                                                         Cell("2DFeatures50", 108, 420, 36, 30, c),
                                                         Cell("2DFeatures50", 72, 420, 36, 30, c)}));
-    // Without the optional trench sheets nothing is drawn.
+    // The generated trench sheets: the cell of the value's place, 0 drawing cell 63 in 3D.
     canvas.Clear();
     view.DrawTrench2D(canvas, 2, 1, 17);
-    EXPECT_TRUE(canvas.Lines().empty());
+    EXPECT_EQ(canvas.Lines(), std::vector<std::string>{Cell("2DTrench50", 38, 62, 38, 31, c)});
+    canvas.Clear();
+    view.StoreZoom(4);
+    view.DrawTrench3D(canvas, 2, 1, 0);
+    EXPECT_EQ(canvas.Lines(),
+              std::vector<std::string>{Cell("3DTrench100", 372, 650, 124, 65, view.HexCentre(2, 1))});
+    {
+        // Without the optional trench sheets nothing is drawn.
+        QTemporaryDir empty;
+        ArtHome bare_home(empty.path().toUtf8().constData());
+        TestView bare(map, 1);
+        canvas.Clear();
+        bare.DrawTrench2D(canvas, 2, 1, 17);
+        EXPECT_TRUE(canvas.Lines().empty());
+    }
     // The second copies of 17, 5, 57 and 26 are never found; 0 is not in the 2D table.
     EXPECT_EQ(TrenchPlace2D(17), 13);
     EXPECT_EQ(TrenchPlace2D(5), 14);

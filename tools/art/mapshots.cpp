@@ -5,8 +5,11 @@
 //
 // writes demo-zooms.png (the demo battle's Kessick and bridge area with its forces
 // at zooms 0, 1 and 2 side by side), terrain-tiles.png (a contact sheet of every
-// terrain sheet at 50 %) and unit-symbols.png (both symbol styles at every scale
-// over the ground shades). The game folder must hold the generated art (the
+// terrain sheet at 50 %), unit-symbols.png (both symbol styles at every scale over
+// the ground shades), demo-3d.png (the same part of the map at zooms 3 and 4, the
+// terrain only), fixture-3d.png (a small map of every terrain feature on rising
+// ground at zooms 3 and 4) and terrain-3d.png (every 3D terrain and trench sheet at
+// 50 %). The game folder must hold the generated art (the
 // build's game folder); the scenario is read from the game folder it lies in.
 #include "MapArt.h"
 #include "view/UnitSymbols.h"
@@ -14,6 +17,7 @@
 
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
+#include "model/Hex.h"
 #include "model/Map.h"
 #include "view/Draw.h"
 
@@ -34,9 +38,23 @@ namespace
 // The part of the demo map the pictures show, in hexes: the town and its bridge.
 constexpr int kFirstColumn = 6, kFirstRow = 8, kColumns = 13, kRows = 10;
 
-QImage ZoomPicture(MapDraw& view, int zoom, const QString& scratch)
+// The terrain alone, with the raised zooms set directly: they are drawn here before
+// the window offers them.
+class ShotView : public MapDraw
 {
-    view.SetZoom(zoom, 0, 0);
+  public:
+    using MapDraw::MapDraw;
+    void Show(int zoom)
+    {
+        if (Is3DZoom(zoom))
+            ApplyZoom(zoom, 0, 0);
+        else
+            SetZoom(zoom, 0, 0);
+    }
+};
+
+QImage Picture(MapDraw& view, const QString& scratch)
+{
     view.SaveSnapshot(TextString(scratch.toUtf8().constData()));
     QImage whole(scratch);
     QRect area(view.HexX(kFirstColumn, kFirstRow) - view.ColumnPitch(),
@@ -88,14 +106,47 @@ QImage Captioned(const std::vector<Placed>& sheets, int width, int height, QColo
     return out;
 }
 
-// Every sheet at 50 %, the key shown as the grey background, in columns.
-QImage ContactSheet()
+// A small map of every terrain, hexside feature, waterway, bridge, cut and wall on
+// rising ground, for the raised views.
+Map FixtureMap()
 {
-    const int gap = 12, caption = kCaption, column_height = 900;
+    Map map(12, 9);
+    for (int c = 0; c < 12; ++c)
+        for (int r = 0; r < 9; ++r)
+            map.SetLevel(c, r, std::max(0, 4 - std::abs(c - 6) / 2 - std::abs(r - 3) / 2));
+    const int terrains[] = {TerrainForest, TerrainOrchard, TerrainTown,   TerrainField,
+                            TerrainRough,  TerrainMarsh,   TerrainBlocked};
+    for (int i = 0; i < 7; ++i)
+        map.SetTerrain(2 + i, 1, terrains[i]);
+    for (int r = 5; r < 9; ++r)
+        map.SetTerrain(1, r, TerrainWater);
+    map.SetTerrain(2, 6, TerrainWater);
+    for (int c = 0; c < 12; ++c)
+        map.AddSide(c, 4, Direction::Down, HexsideRoad);
+    for (int r = 0; r < 9; ++r)
+        map.AddSide(9, r, Direction::Up, HexsidePike);
+    for (int r = 2; r < 9; ++r)
+        map.AddSide(4, r, Direction::UpLeft, HexsideStream);
+    map.AddSide(6, 6, Direction::Up, HexsideCreek);
+    map.AddSide(6, 6, Direction::Up, HexsideRoad);
+    map.AddSide(5, 3, Direction::Up, HexsideStone);
+    map.AddSide(5, 3, Direction::UpRight, HexsideFence);
+    map.AddSide(7, 3, Direction::Down, HexsideEmbank);
+    map.AddSide(7, 5, Direction::Up, HexsideCut);
+    map.AddSide(3, 3, Direction::DownRight, HexsideRail);
+    map.AddSide(3, 3, Direction::UpLeft, HexsideRail);
+    map.AddSide(1, 6, Direction::Up, HexsideTrail);
+    return map;
+}
+
+// Sheets at one scale, the key shown as the grey background, in columns.
+QImage ContactSheet(const std::vector<SheetId>& ids, int scale, int column_height)
+{
+    const int gap = 12, caption = kCaption;
     std::vector<Placed> sheets;
     int x = gap, y = gap, column_width = 0, width = 0, height = 0;
-    for (SheetId id : kPaintedSheets) {
-        QImage image = PaintSheet(id, 1).convertToFormat(QImage::Format_ARGB32);
+    for (SheetId id : ids) {
+        QImage image = PaintSheet(id, scale).convertToFormat(QImage::Format_ARGB32);
         for (int j = 0; j < image.height(); ++j) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
             for (int i = 0; i < image.width(); ++i)
@@ -107,7 +158,7 @@ QImage ContactSheet()
             y = gap;
             column_width = 0;
         }
-        sheets.push_back({QString(LayoutOf(id).stem) + "50", image, QPoint(x, y)});
+        sheets.push_back({QString::fromStdString(SheetFileName(id, scale)), image, QPoint(x, y)});
         column_width = std::max(column_width, image.width());
         y += caption + image.height() + gap;
         width = std::max(width, x + column_width + gap);
@@ -179,11 +230,33 @@ int main(int argc, char** argv)
         Draw view(battle);
         QString scratch = output + "/.snapshot.png";
         std::vector<QImage> zooms;
-        for (int zoom = 0; zoom < 3; ++zoom)
-            zooms.push_back(ZoomPicture(view, zoom, scratch));
+        for (int zoom = 0; zoom < 3; ++zoom) {
+            view.SetZoom(zoom, 0, 0);
+            zooms.push_back(Picture(view, scratch));
+        }
+        // The raised views show the terrain only until the units stand in them.
+        ShotView terrain(battle);
+        std::vector<QImage> raised;
+        for (int zoom = 3; zoom < 5; ++zoom) {
+            terrain.Show(zoom);
+            raised.push_back(Picture(terrain, scratch));
+        }
+        Map fixture = FixtureMap();
+        ShotView fixture_view(fixture);
+        std::vector<QImage> fixtures;
+        for (int zoom = 3; zoom < 5; ++zoom) {
+            fixture_view.Show(zoom);
+            fixture_view.SaveSnapshot(TextString(scratch.toUtf8().constData()));
+            fixtures.push_back(QImage(scratch));
+        }
         std::remove(scratch.toLocal8Bit().constData());
+        const std::vector<SheetId> flat(std::begin(kPaintedSheets), std::end(kPaintedSheets));
+        const std::vector<SheetId> sets3d(std::begin(kPainted3DSheets), std::end(kPainted3DSheets));
         if (!SideBySide(zooms).save(output + "/demo-zooms.png") ||
-            !ContactSheet().save(output + "/terrain-tiles.png") ||
+            !SideBySide(raised).save(output + "/demo-3d.png") ||
+            !SideBySide(fixtures).save(output + "/fixture-3d.png") ||
+            !ContactSheet(flat, 1, 900).save(output + "/terrain-tiles.png") ||
+            !ContactSheet(sets3d, 1, 1800).save(output + "/terrain-3d.png") ||
             !SymbolContactSheet().save(output + "/unit-symbols.png")) {
             std::fprintf(stderr, "mapshots: cannot write into %s\n", argv[3]);
             return 1;

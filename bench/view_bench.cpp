@@ -2,11 +2,14 @@
 // by 250 map at the three flat zooms (goal under 16 ms each), and a one-column and a
 // one-row scroll, shift plus exposed strip (goal under 2 ms). The map carries forces:
 // one hex in eight holds a seeded stack of one to six counters of both sides, every
-// kind, formation and facing. Needs the generated art of the build's game folder.
+// kind, formation and facing. The raised zooms 3 and 4 (goal under 33 ms, a scroll
+// there being a full redraw) and the blink's redraw of one hex at zoom 4 are timed on
+// the terrain alone until the units stand in them. Needs the generated art of the
+// build's game folder.
 #include "foundation/Startup.h"
+#include "model/Item.h"
 #include "model/Map.h"
 #include "model/MapGenerator.h"
-#include "model/Item.h"
 #include "view/Draw.h"
 
 #include <QApplication>
@@ -20,9 +23,23 @@
 
 namespace
 {
+// The raised zooms are set directly until the view offers them.
+class BenchView : public Draw
+{
+  public:
+    using Draw::Draw;
+    void Show(int zoom, int column, int row)
+    {
+        if (Is3DZoom(zoom))
+            ApplyZoom(zoom, column, row);
+        else
+            SetZoom(zoom, column, row);
+    }
+};
+
 struct Fixture {
     BattleEngine battle;
-    std::unique_ptr<MapDraw> view;
+    std::unique_ptr<BenchView> view;
 };
 
 // Units of every kind for both sides, and a leader each.
@@ -79,7 +96,7 @@ Fixture& Shared()
         made = true;
     }
     if (!fixture.view) {
-        fixture.view = std::make_unique<Draw>(fixture.battle);
+        fixture.view = std::make_unique<BenchView>(fixture.battle);
         MapDraw& view = *fixture.view;
         view.resize(1920, 1080);
         view.show();
@@ -128,6 +145,39 @@ void ScrollRow(benchmark::State& state)
     }
 }
 BENCHMARK(ScrollRow)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The raised zooms, terrain only: a full redraw, a one-column scroll (which redraws
+// the whole view there) and, at zoom 4, the blink's redraw of one hex.
+void RaisedTerrain(benchmark::State& state)
+{
+    BenchView& view = *Shared().view;
+    view.ShowUnits(false);
+    view.Show(int(state.range(0)), 125, 125);
+    bool left = true;
+    for (auto _ : state) {
+        switch (state.range(1)) {
+        case 0:
+            view.Redraw();
+            break;
+        case 1:
+            view.OnHScroll(left ? SB_LINELEFT : SB_LINERIGHT);
+            left = !left;
+            break;
+        default:
+            view.RedrawHex(125, 125);
+            break;
+        }
+    }
+    view.ShowUnits(true);
+    view.Show(1, 125, 125);
+}
+BENCHMARK(RaisedTerrain)
+    ->Args({3, 0})
+    ->Args({4, 0})
+    ->Args({3, 1})
+    ->Args({4, 1})
+    ->Args({4, 2})
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

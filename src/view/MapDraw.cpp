@@ -432,6 +432,11 @@ void MapDraw::SetZoom(int zoom, int column, int row)
 {
     if (Is3DZoom(zoom) && (!k3DViews || GetMap().ContourFlag() == 2))
         return;
+    ApplyZoom(zoom, column, row);
+}
+
+void MapDraw::ApplyZoom(int zoom, int column, int row)
+{
     m_redraw = false;
     StoreZoom(zoom);
     SetFullRedraw(Is3DZoom(zoom));

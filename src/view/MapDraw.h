@@ -181,6 +181,10 @@ class MapDraw : public Geometry
     static std::unique_ptr<XCBitmap> LoadMapBitmap(const std::string& name);
 
   protected:
+    // SetZoom's work without its refusals: the zoom, the full-redraw flag of the raised
+    // zooms, the scroll ranges and a view centred on the hex. Tests, screenshots and
+    // the benchmark draw the raised zooms through it until the view offers them.
+    void ApplyZoom(int zoom, int column, int row);
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -34,11 +34,6 @@ std::vector<std::string> Record(TestView& view, int column, int row, int columns
     return canvas.Lines();
 }
 
-std::size_t IndexOf(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::size_t(std::find(lines.begin(), lines.end(), line) - lines.begin());
-}
-
 class Terrain3DTest : public testing::Test
 {
   protected:

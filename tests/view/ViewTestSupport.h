@@ -58,7 +58,7 @@ class TestView : public MapDraw
     explicit TestView(const Map& map, int zoom = 1) : MapDraw(map)
     {
         if (Is3DZoom(zoom))
-            StoreZoom(zoom);
+            ApplyZoom(zoom, 0, 0);
         else
             SetZoom(zoom, 0, 0);
     }

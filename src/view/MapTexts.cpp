@@ -20,7 +20,8 @@ const QColor kGold(255, 215, 0);
 constexpr int kCentredOnBaseline = Qt::AlignHCenter | Qt::AlignBaseline;
 
 // Four copies one pixel off each diagonal, then the text itself.
-void Haloed(Canvas& dc, QPoint at, const QString& text, const QFont& font, QColor halo, QColor colour, int flags)
+void Haloed(Canvas& dc, QPoint at, const QString& text, const QFont& font, QColor halo, QColor colour,
+            int flags)
 {
     for (QPoint d : {QPoint(1, -1), QPoint(-1, -1), QPoint(1, 1), QPoint(-1, 1)})
         dc.Text(at + d, text, font, halo, flags);
@@ -76,16 +77,22 @@ void MapDraw::DrawCurrentHexHighlight(Canvas& dc)
 {
     if (!GetMap().OnMap(m_current.column, m_current.row))
         return;
+    // In 3D a higher hex in front hides the outline.
+    if (Is3D())
+        HighlightClip(dc, m_current.column, m_current.row);
     const std::array<QPoint, 7> polygon = HexPolygon(m_current.column, m_current.row);
     dc.Polyline(polygon.data(), 7, QPen(AlternativeHighlightColor() ? kGold : kNearWhite, 2));
     m_blink_phase = true;
+    if (Is3D())
+        dc.PopClip();
 }
 
 void MapDraw::DrawHexOutlineHighlight(Canvas& dc, int column, int row)
 {
     // The colours are those of the current hex, swapped.
     const std::array<QPoint, 7> polygon = HexPolygon(column, row);
-    dc.Polyline(polygon.data(), 7, QPen(AlternativeHighlightColor() ? kNearWhite : kGold, Zoom() == 0 ? 1 : 2));
+    dc.Polyline(polygon.data(), 7,
+                QPen(AlternativeHighlightColor() ? kNearWhite : kGold, Zoom() == 0 ? 1 : 2));
 }
 
 void MapDraw::DrawHexShade(Canvas& dc, int column, int row)

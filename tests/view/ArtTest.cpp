@@ -154,8 +154,13 @@ TEST(MapArt, Every3DAndTrenchSheetAtItsSizeWithTheKeyAndNoCellEmpty)
 
 TEST(MapArt, TwoRunsPaintIdenticalBytes)
 {
+    // The 3D sheets: this run's picture against the file the build's run wrote.
     for (SheetId id : kPainted3DSheets) {
-        EXPECT_EQ(PaintSheet(id, 1), PaintSheet(id, 1)) << LayoutOf(id).stem;
+        QTemporaryDir dir;
+        std::string again = dir.path().toStdString() + "/again.bmp";
+        ASSERT_TRUE(Dib(PaintSheet(id, 1)).WriteFile(again.c_str()));
+        EXPECT_EQ(Bytes(again), Bytes(std::string(KDX_GAME_COPY) + "/Map/" + SheetFileName(id, 1) + ".bmp"))
+            << LayoutOf(id).stem;
     }
     for (SheetId id : kPaintedSheets) {
         QImage first = PaintSheet(id, 1);

@@ -500,6 +500,8 @@ TEST_F(HandDrawnTest, ReplacesTheTilesInTheRaisedViews)
     view.CheckDrawn();
     ASSERT_TRUE(view.HasHandDrawnMap());
     view.SetHandDrawn3DMap(true);
+    // No current-hex outline over the picture.
+    view.SetCurrentHex(-1, -1);
     // Zoom 4: pixel for pixel, black beyond.
     const QRect rect(-10, -10, 260, 160);
     QImage image = Draw(view, rect);
@@ -548,5 +550,54 @@ TEST_F(HandDrawnTest, WithoutAFileTheRaisedViewsKeepTheTiles)
     RecordingCanvas canvas;
     view.DrawMap(canvas, QRect(0, 0, 200, 100));
     EXPECT_TRUE(LinesStarting(canvas.Lines(), "picture").empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(Terrain3DTest, CurrentHexOutlineIsClippedInTheRaisedViews)
+{
+    Map map(4, 4);
+    TestView view(map, 4);
+    view.SetCurrentHex(1, 1);
+    RecordingCanvas canvas;
+    view.DrawCurrentHexHighlight(canvas);
+    const std::vector<std::string>& lines = canvas.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("clip push", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("polyline", 0), 0u);
+    EXPECT_EQ(lines[2], "clip pop");
+    // In 2D no clip.
+    view.StoreZoom(1);
+    canvas.Clear();
+    view.DrawCurrentHexHighlight(canvas);
+    EXPECT_TRUE(LinesStarting(canvas.Lines(), "clip").empty());
+}
+
+TEST_F(Terrain3DTest, ShadedNeighboursKeepOneDither)
+{
+    for (int zoom : {3, 4}) {
+        Map map(4, 4);
+        TestView view(map, zoom);
+        QImage image(view.MapPixelWidth(), view.MapPixelHeight(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            PainterCanvas canvas(painter);
+            for (HexCoor hex : {HexCoor(1, 1), HexCoor(1, 2), HexCoor(2, 1), HexCoor(2, 2)})
+                view.DrawHexShade(canvas, hex.column, hex.row);
+        }
+        // Every black pixel has the same parity of x + y, across all four hexes.
+        std::set<int> phases;
+        int black = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == qRgb(0, 0, 0)) {
+                    phases.insert((x + y) & 1);
+                    ++black;
+                }
+        EXPECT_EQ(phases.size(), 1u) << zoom;
+        EXPECT_GT(black, 4 * 100) << zoom;
+    }
 }
 } // namespace

@@ -1019,11 +1019,12 @@ void PaintGround3D(Sheet& sheet)
     sheet.PaintCellAt(0, Ground3D::kMisc, at, [&](QPointF p, int x, int y) {
         return RaisedPixel(sheet, p, x, y, [&](QPointF q) { return BlockedPixel(sheet, q, x, y); });
     });
-    // The hex shade: every other pixel of the hex top, in the phase of the hex centre,
-    // so that two shaded neighbours (centres an odd and an even number of pixels
-    // apart alike) keep one unbroken dither.
+    // The hex shade: every other pixel of the hex top. The view draws its upper 64
+    // rows (32 at zoom 3) centred on the hex centre rounded to even numbers, so the
+    // dither measured from the centre keeps one phase across shaded neighbours.
+    const QPoint shade_at(0, sheet.CellSize().height() / 2 - MetricsOf(sheet.Zoom()).half_row_pitch);
     for (int i = 1; i <= 2; ++i)
-        sheet.PaintCellAt(i, Ground3D::kMisc, at, [&](QPointF p, int, int) -> Colour {
+        sheet.PaintCellAt(i, Ground3D::kMisc, shade_at, [&](QPointF p, int, int) -> Colour {
             if (sheet.Hex().Outside(p) > 0)
                 return std::nullopt;
             const int x = int(std::floor(p.x())), y = int(std::floor(p.y()));

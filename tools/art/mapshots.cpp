@@ -8,8 +8,8 @@
 // terrain sheet at 50 %), unit-symbols.png (both symbol styles at every scale over
 // the ground shades), demo-3d.png (the same part of the map at zooms 3 and 4, the
 // terrain only), fixture-3d.png (a small map of every terrain feature on rising
-// ground at zooms 3 and 4) and terrain-3d.png (every 3D terrain and trench sheet at
-// 50 %). The game folder must hold the generated art (the
+// ground at zooms 3 and 4) and terrain-3d.png (every 3D terrain sheet at 100 % and the trench
+// sheets). The game folder must hold the generated art (the
 // build's game folder); the scenario is read from the game folder it lies in.
 #include "MapArt.h"
 #include "view/UnitSymbols.h"

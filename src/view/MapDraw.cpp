@@ -236,6 +236,24 @@ int MapDraw::ElevationShade(int column, int row) const
     }
 }
 
+int MapDraw::RoadFittedTile(int column, int row) const
+{
+    const Map& map = GetMap();
+    const int terrain = map.Terrain(column, row);
+    if (terrain != TerrainForest && terrain != TerrainOrchard && terrain != TerrainTown)
+        return -1;
+    int roads = 0;
+    for (int kind = HexsideTrail; kind <= HexsideRail; ++kind)
+        roads |= map.SideSet(column, row, kind).Mask();
+    roads &= 63;
+    if (roads == 0)
+        return -1;
+    const FittedTerrain fitted = terrain == TerrainForest ? FittedForest
+                                 : terrain == TerrainTown ? FittedTown
+                                                          : FittedOrchard;
+    return FittedTile(fitted, column, row, roads);
+}
+
 int MapDraw::FittedTile(FittedTerrain terrain, int column, int row, int road_mask)
 {
     const std::vector<int>& candidates = FittedCandidates(terrain, MaskPlace(road_mask));
@@ -721,24 +739,12 @@ void MapDraw::DrawFeatures(Canvas& dc, int column, int row)
     const int terrain = map.Terrain(column, row);
     const int cx = HexX(column, row);
     const int cy = HexY(column, row);
-    if (terrain == TerrainForest || terrain == TerrainOrchard || terrain == TerrainTown) {
-        int roads = 0;
-        for (int kind = HexsideTrail; kind <= HexsideRail; ++kind)
-            roads |= map.SideSet(column, row, kind).Mask();
-        roads &= 63;
-        if (roads != 0) {
-            FittedTerrain fitted = terrain == TerrainForest ? FittedForest
-                                   : terrain == TerrainTown ? FittedTown
-                                                            : FittedOrchard;
-            int base = terrain == TerrainForest ? Features::kForestFitted
-                       : terrain == TerrainTown ? Features::kTownFitted
-                                                : Features::kOrchardFitted;
-            int t = FittedTile(fitted, column, row, roads);
-            if (t >= 0) {
-                DrawSprite(dc, Sheet2DFeatures, cx, cy, 36, 30, (t % 6) * 36, (base + t / 6) * 30);
-                return;
-            }
-        }
+    if (const int t = RoadFittedTile(column, row); t >= 0) {
+        const int base = terrain == TerrainForest ? Features::kForestFitted
+                         : terrain == TerrainTown ? Features::kTownFitted
+                                                  : Features::kOrchardFitted;
+        DrawSprite(dc, Sheet2DFeatures, cx, cy, 36, 30, (t % 6) * 36, (base + t / 6) * 30);
+        return;
     }
     const int v = VariantOf(column, row, 6);
     switch (terrain) {
@@ -1122,29 +1128,15 @@ void MapDraw::DrawFeature3D(Canvas& dc, int column, int row)
     const int cx = HexX(column, row);
     const int cy = HexY(column, row);
     const int lift = WaterLift();
-    if (terrain == TerrainForest || terrain == TerrainOrchard || terrain == TerrainTown) {
-        int roads = 0;
-        for (int kind = HexsideTrail; kind <= HexsideRail; ++kind)
-            roads |= map.SideSet(column, row, kind).Mask();
-        roads &= 63;
-        if (roads != 0) {
-            FittedTerrain fitted = terrain == TerrainForest ? FittedForest
-                                   : terrain == TerrainTown ? FittedTown
-                                                            : FittedOrchard;
-            const int t = FittedTile(fitted, column, row, roads);
-            if (t >= 0) {
-                if (terrain == TerrainTown)
-                    DrawSprite(dc, Sheet3DFeatures, cx, cy - lift, 150, 140, (t % 6) * 150,
-                               (Features3D::kTownFitted + t / 6) * 140);
-                else
-                    DrawSprite(
-                        dc, Sheet3DTrees, cx, cy, 150, 94, (t % 6) * 150,
-                        ((terrain == TerrainForest ? Trees3D::kForestFitted : Trees3D::kOrchardFitted) +
-                         t / 6) *
-                            94);
-                return;
-            }
+    if (const int t = RoadFittedTile(column, row); t >= 0) {
+        if (terrain == TerrainTown) {
+            DrawSprite(dc, Sheet3DFeatures, cx, cy - lift, 150, 140, (t % 6) * 150,
+                       (Features3D::kTownFitted + t / 6) * 140);
+        } else {
+            const int base = terrain == TerrainForest ? Trees3D::kForestFitted : Trees3D::kOrchardFitted;
+            DrawSprite(dc, Sheet3DTrees, cx, cy, 150, 94, (t % 6) * 150, (base + t / 6) * 94);
         }
+        return;
     }
     const int v = VariantOf(column, row, 6);
     switch (terrain) {

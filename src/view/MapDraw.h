@@ -153,6 +153,9 @@ class MapDraw : public Geometry
     int ElevationShade(int column, int row) const;
     // The fitted tile for a road mask, or -1 for none (then the plain tile is drawn).
     static int FittedTile(FittedTerrain terrain, int column, int row, int road_mask);
+    // The fitted tile of a Forest, Orchard or Town hex under its roads, trails, pikes and
+    // rails; -1 for other terrain or no road (the plain tile).
+    int RoadFittedTile(int column, int row) const;
 
     // A bridge recorded on a hex: the forces layer passes the hex's bridge record
     // (its direction, and intact when its value is not 0).

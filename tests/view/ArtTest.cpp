@@ -36,27 +36,36 @@ bool IsKey(QRgb pixel)
     return (pixel & 0xFFFFFF) == (Palette::kKey & 0xFFFFFF);
 }
 
+// A sheet file: 24 bits, its size, the key at (0, 0) and no colour near the key, which
+// would show as a fringe. Returns the picture (null when the file does not read).
+QImage CheckSheetFile(const std::string& path, QSize size)
+{
+    Dib dib(path.c_str());
+    EXPECT_FALSE(dib.IsEmpty());
+    if (dib.IsEmpty())
+        return QImage();
+    EXPECT_EQ(dib.BitsPerPixel(), 24);
+    EXPECT_EQ(QSize(dib.Width(), dib.Height()), size);
+    EXPECT_TRUE(IsKey(dib.Pixel(0, 0)));
+    QImage image = dib.ToImage();
+    int near = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb p = image.pixel(x, y);
+            int distance = std::abs(qRed(p) - 255) + std::abs(qGreen(p)) + std::abs(qBlue(p) - 255);
+            if (!IsKey(p) && distance < 160)
+                ++near;
+        }
+    EXPECT_EQ(near, 0);
+    return image;
+}
+
 TEST(MapArt, EverySheetExistsAtItsLayoutsSizeWithTheKeyAndReadsBack)
 {
     for (SheetId id : kPaintedSheets)
         for (int scale = 0; scale < kScales; ++scale) {
             SCOPED_TRACE(ArtFile(id, scale));
-            Dib dib(ArtFile(id, scale).c_str());
-            ASSERT_FALSE(dib.IsEmpty());
-            EXPECT_EQ(dib.BitsPerPixel(), 24);
-            EXPECT_EQ(QSize(dib.Width(), dib.Height()), SheetSize(id, scale));
-            EXPECT_TRUE(IsKey(dib.Pixel(0, 0)));
-            // A colour close to the key would show as a fringe: no pixel may be near it.
-            QImage image = dib.ToImage();
-            int near = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) {
-                    QRgb p = image.pixel(x, y);
-                    int distance = std::abs(qRed(p) - 255) + std::abs(qGreen(p)) + std::abs(qBlue(p) - 255);
-                    if (!IsKey(p) && distance < 160)
-                        ++near;
-                }
-            EXPECT_EQ(near, 0);
+            CheckSheetFile(ArtFile(id, scale), SheetSize(id, scale));
         }
 }
 
@@ -107,20 +116,9 @@ TEST(MapArt, Every3DAndTrenchSheetAtItsSizeWithTheKeyAndNoCellEmpty)
         for (int scale = 0; scale < FilesOf(id); ++scale) {
             const std::string path = std::string(KDX_GAME_COPY) + "/Map/" + SheetFileName(id, scale) + ".bmp";
             SCOPED_TRACE(path);
-            Dib dib(path.c_str());
-            ASSERT_FALSE(dib.IsEmpty());
-            EXPECT_EQ(QSize(dib.Width(), dib.Height()), SheetSize(id, scale));
-            EXPECT_TRUE(IsKey(dib.Pixel(0, 0)));
-            QImage image = dib.ToImage();
-            int near = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) {
-                    QRgb p = image.pixel(x, y);
-                    int distance = std::abs(qRed(p) - 255) + std::abs(qGreen(p)) + std::abs(qBlue(p) - 255);
-                    if (!IsKey(p) && distance < 160)
-                        ++near;
-                }
-            EXPECT_EQ(near, 0);
+            const QImage image = CheckSheetFile(path, SheetSize(id, scale));
+            if (image.isNull())
+                continue;
             // Every cell of a gridded sheet the view reaches holds a picture.
             const SheetLayout& layout = LayoutOf(id);
             if (layout.columns == 0)

@@ -196,15 +196,7 @@ TEST_F(Terrain3DTest, ShorePiecesOfEveryLandPattern)
             for (const std::string& line : LinesStarting(Record(view, 2, 2), "cell 3DHexEdges"))
                 record << line << "\n";
         }
-    const std::string golden = std::string(KDX_TEST_DATA) + "/view/shores3d.txt";
-    if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
-        std::ofstream(golden) << record.str();
-        GTEST_SKIP() << "rewrote " << golden;
-    }
-    std::ifstream in(golden);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(record.str(), expected.str());
+    EXPECT_GOLDEN_RECORD(record.str(), "shores3d.txt");
     // Land all round, at zoom 4.
     map = Map(5, 5);
     map.SetTerrain(2, 2, TerrainWater);
@@ -329,15 +321,7 @@ TEST_F(Terrain3DTest, WaterwaysOverSeededNeighbourhoodsMatchTheGolden)
         record << "\n";
     }
     EXPECT_EQ(int(reached.size()), kWaterPieces);
-    const std::string golden = std::string(KDX_TEST_DATA) + "/view/waterways3d.txt";
-    if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
-        std::ofstream(golden) << record.str();
-        GTEST_SKIP() << "rewrote " << golden;
-    }
-    std::ifstream in(golden);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(record.str(), expected.str());
+    EXPECT_GOLDEN_RECORD(record.str(), "waterways3d.txt");
 }
 
 TEST_F(Terrain3DTest, BridgesOverSideWaterways)

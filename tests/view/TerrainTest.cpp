@@ -311,15 +311,7 @@ TEST_F(TerrainTest, ShorePiecesOfEveryLandPattern)
             for (const std::string& line : LinesStarting(Record(view, 2, 2), "cell 2DEdges"))
                 record << line << "\n";
         }
-    const std::string golden = std::string(KDX_TEST_DATA) + "/view/shores.txt";
-    if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
-        std::ofstream(golden) << record.str();
-        GTEST_SKIP() << "rewrote " << golden;
-    }
-    std::ifstream in(golden);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(record.str(), expected.str());
+    EXPECT_GOLDEN_RECORD(record.str(), "shores.txt");
     // Spot checks at zoom 1 against the rules: land all round, and land Up only.
     Map map(5, 5);
     map.SetTerrain(2, 2, TerrainWater);

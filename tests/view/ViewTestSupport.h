@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,21 @@ class TestView : public MapDraw
     }
     using Geometry::StoreZoom;
 };
+
+// Compares a text record with its golden file under tests/data/view;
+// KDX_UPDATE_GOLDENS=1 rewrites the file instead and skips the test.
+#define EXPECT_GOLDEN_RECORD(record, name)                                                                   \
+    do {                                                                                                     \
+        const std::string golden_ = std::string(KDX_TEST_DATA) + "/view/" + (name);                          \
+        if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {                                                  \
+            std::ofstream(golden_) << (record);                                                              \
+            GTEST_SKIP() << "rewrote " << golden_;                                                           \
+        }                                                                                                    \
+        std::ifstream in_(golden_);                                                                          \
+        std::stringstream expected_;                                                                         \
+        expected_ << in_.rdbuf();                                                                            \
+        EXPECT_EQ((record), expected_.str());                                                                \
+    } while (false)
 
 // The lines of a record that start with a prefix.
 inline std::vector<std::string> LinesStarting(const std::vector<std::string>& lines,

@@ -135,3 +135,8 @@ inline int32_t CounterSide(const Counter& counter)
 {
     return counter.item ? counter.item->Side() : -1;
 }
+
+// Counter kinds the rules ask about; a counter without an item is none of them.
+inline bool IsUnitType(const Counter& counter) { return CounterType(counter) == kUnitItem; }
+inline bool IsLeaderType(const Counter& counter) { return CounterType(counter) == kLeaderItem; }
+inline bool IsGunType(const Counter& counter) { return counter.item && counter.item->IsGun(); }

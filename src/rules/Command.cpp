@@ -13,11 +13,6 @@ constexpr int kCommandDie = 6;
 // The command distances of all-cavalry organisations are three times as long.
 constexpr int kCavalryRangeFactor = 3;
 
-bool IsLeaderCounter(const Counter& counter)
-{
-    return CounterType(counter) == kLeaderItem;
-}
-
 // Ratings are written as letters: 6 is "A", 1 is "F".
 char RatingLetter(int rating)
 {
@@ -96,7 +91,7 @@ void Command::ListCommanders()
             if (TopUnitSide(c, r) != side)
                 continue;
             for (Counter& counter : Stack(c, r)) {
-                if (!IsLeaderCounter(counter))
+                if (!IsLeaderType(counter))
                     continue;
                 counter.ClearFlags(kDisrupted);
                 counter.flags2 &= ~kNewlyDisrupted;
@@ -218,7 +213,7 @@ int Command::SuperiorRange(const Counter& counter) const
 int Command::CommandStrength(const Counter& counter) const
 {
     int strength = 1;
-    if (IsLeaderCounter(counter) && !counter.HasFlags(kReplacement))
+    if (IsLeaderType(counter) && !counter.HasFlags(kReplacement))
         strength = counter.item->Strength();
     else if (counter.item && counter.item->IsGun())
         strength = counter.Quality();

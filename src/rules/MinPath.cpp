@@ -17,16 +17,6 @@ constexpr int kNotReached = 0;
 constexpr int kWasReached = 1;
 constexpr int kWasExpanded = 2;
 
-bool IsLeader(const Counter& counter)
-{
-    return CounterType(counter) == kLeaderItem;
-}
-
-bool IsGun(const Counter& counter)
-{
-    return counter.item && counter.item->IsGun();
-}
-
 } // namespace
 
 MinPath::MinPath()
@@ -99,7 +89,7 @@ bool MinPath::SetUpGroupMover(int x, int y, const int* positions, int count)
         const Counter* chosen = nullptr;
         for (int i = 0; i < count && !chosen; ++i) {
             const Counter* counter = SelectedCounter(x, y, positions, i);
-            if (counter && !IsLeader(*counter))
+            if (counter && !IsLeaderType(*counter))
                 chosen = counter;
         }
         for (int i = count - 1; i >= 0 && !chosen; --i)
@@ -121,10 +111,10 @@ void MinPath::SetUpCounterMover(const Counter& counter)
 {
     Mover& m = _mover;
     m.counter = counter;
-    if (counter.HasFlags(kFired | kMeleed | kUncrewed | kFixed) || (IsGun(counter) && !counter.HasFlags(kColumn)))
+    if (counter.HasFlags(kFired | kMeleed | kUncrewed | kFixed) || (IsGunType(counter) && !counter.HasFlags(kColumn)))
         _pathMode = 0;
-    m.strength = IsGun(counter) ? counter.strength * 80 : counter.strength;
-    m.nonLeaders = IsLeader(counter) ? 0 : 1;
+    m.strength = IsGunType(counter) ? counter.strength * 80 : counter.strength;
+    m.nonLeaders = IsLeaderType(counter) ? 0 : 1;
     m.side = CounterSide(counter);
     m.bridgeWeight = BridgeWeight(counter);
     m.allowance = MovementAllowance(counter);

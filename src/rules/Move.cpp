@@ -18,11 +18,6 @@ constexpr const char* kGunArmName = "Artillery";
 
 const int kRoadKinds[] = {HexsideTrail, HexsideRoad, HexsidePike, HexsideRail};
 
-bool IsLeader(const Counter& counter)
-{
-    return CounterType(counter) == kLeaderItem;
-}
-
 // A combat unit of guns or horse-drawn guns; gunboats are not counted.
 bool IsGunUnit(const Counter& counter)
 {
@@ -552,7 +547,7 @@ bool Move::HasDefensiveTerrain(int x, int y) const
 
 int Move::BridgeWeight(const Counter& counter) const
 {
-    if (IsLeader(counter))
+    if (IsLeaderType(counter))
         return InfantryBridgeWeight();
     switch (CounterType(counter) == kUnitItem ? CounterKind(counter) : -1) {
     case kInfantry:
@@ -646,7 +641,7 @@ void Move::TrimSelection(int x, int y, const int* positions, int& n) const
     int wagons = 0;
     for (int i = 0; i < n; ++i) {
         const Counter* counter = SelectedCounter(x, y, positions, i);
-        if (!counter || IsLeader(*counter))
+        if (!counter || IsLeaderType(*counter))
             continue;
         const int64_t withIt = men + (CounterType(*counter) == kUnitItem ? counter->strength : 0);
         const bool wagon = CounterType(*counter) == kSupplyItem;
@@ -687,7 +682,7 @@ bool Move::LeadersLeftBehind(int x, int y, const int* positions, int n) const
         const bool selected = std::find(positions, positions + n, position++) != positions + n;
         if (selected)
             continue;
-        if (!IsLeader(counter))
+        if (!IsLeaderType(counter))
             return false;
         leader = true;
     }
@@ -741,7 +736,7 @@ void Move::TakeHex(int x, int y, TextString* report)
             break;
         Counter& counter = node->data;
         bool remove = true;
-        if (IsLeader(counter)) {
+        if (IsLeaderType(counter)) {
             if (report)
                 *report += names++ ? " / " : "";
             if (report)
@@ -1141,7 +1136,7 @@ void Move::PayFormation(int x, int y, const int* positions, int n)
         if (!counter)
             continue;
         const int cost = FormationCost(*counter);
-        if (IsLeader(*counter) || (CounterType(*counter) == kUnitItem && CounterKind(*counter) == kCavalry))
+        if (IsLeaderType(*counter) || (CounterType(*counter) == kUnitItem && CounterKind(*counter) == kCavalry))
             ScaleMovementUsed(*counter);
         if (CounterType(*counter) == kUnitItem)
             PayMovement(*counter, x, y, cost);
@@ -1282,7 +1277,7 @@ bool Move::SkirmishersI(int x, int y, const int* positions, int n)
         return false;
     for (int i = 0; i < n; ++i) {
         const Counter* counter = SelectedCounter(x, y, positions, i);
-        if (!counter || IsLeader(*counter))
+        if (!counter || IsLeaderType(*counter))
             continue;
         if (!IsInfantryOrCavalry(*counter))
             return Refuse("Only infantry and dismounted cavalry can deploy Skirmishers");
@@ -1304,7 +1299,7 @@ bool Move::SkirmishersI(int x, int y, const int* positions, int n)
     ToggleSkirmishers(x, y, positions, n);
     for (int i = 0; i < n; ++i) {
         Counter* counter = SelectedCounter(x, y, positions, i);
-        if (counter && !IsLeader(*counter))
+        if (counter && !IsLeaderType(*counter))
             PaySkirmishers(*counter, x, y);
     }
     RevealFrom(x, y, SideToMove());
@@ -1385,7 +1380,7 @@ bool Move::SpikeBatteryI(int x, int y, const int* positions, int n)
     _refusal = "";
     bool crew = false;
     for (const Counter& counter : Stack(x, y))
-        if (!IsLeader(counter) && !counter.HasFlags(kUncrewed | kMeleed) && counter.movement == 0)
+        if (!IsLeaderType(counter) && !counter.HasFlags(kUncrewed | kMeleed) && counter.movement == 0)
             crew = true;
     if (!crew)
         return Refuse("No units are available to spike the guns");

@@ -34,10 +34,6 @@ class Rout : public Target
     int RallyRating(const Counter& counter, int column, int row) const;
 
   protected:
-    // Counter kinds the morale, melee and reaction-fire rules ask about.
-    static bool IsUnitType(const Counter& counter) { return CounterType(counter) == kUnitItem; }
-    static bool IsLeaderType(const Counter& counter) { return CounterType(counter) == kLeaderItem; }
-    static bool IsGunType(const Counter& counter) { return counter.item && counter.item->IsGun(); }
     // Calls visit(column, row) for every hex the side holds, in map order
     // (column by column, row by row).
     template <class Visit> void ForSideHexes(int side, Visit visit)

@@ -1,7 +1,12 @@
 #include "ai/OrderSet.h"
 
 #include "foundation/Logging.h"
+#include "model/BattleVersion.h"
 #include "model/Item.h"
+#include "model/RecordText.h"
+
+#include <istream>
+#include <ostream>
 
 #include <algorithm>
 #include <vector>
@@ -13,10 +18,14 @@ int OrderSet::SideOf(const Item* item)
     return item->Side();
 }
 
-void OrderSet::AddOrder(const Order& order, int side)
+bool OrderSet::AddOrder(const Order& order, int side)
 {
-    if (side == 0 || side == 1)
-        m_orders[side].Add(order);
+    if (side != 0 && side != 1)
+        return false;
+    if (order.organization && SideOf(order.organization) != side)
+        return false;
+    m_orders[side].Add(order);
+    return true;
 }
 
 int OrderSet::TakeOutOldOrders(const Order& order)
@@ -245,4 +254,38 @@ void OrderSet::Sort(int side)
     orders.Clear();
     for (const Order& order : sorted)
         orders.Add(order);
+}
+
+bool OrderSet::WriteOrders(std::ostream& out, const OB& ob) const
+{
+    for (const List<Order>& orders : m_orders) {
+        out << orders.Length() << '\n';
+        for (const Order& order : orders)
+            if (!order.Write(out, ob))
+                return false;
+    }
+    return out.good();
+}
+
+bool OrderSet::ReadOrders(std::istream& in, const OB& ob, int32_t version, const Map& map)
+{
+    TraceScope trace(2, "OrderSet::ReadOrders");
+    OrderSet read;
+    for (int side = 0; side < 2; ++side) {
+        int32_t count = 0;
+        if (!ReadCount(in, count))
+            return RefuseRecord("OrderSet::ReadOrders", "order count unreadable or negative");
+        for (int32_t i = 0; i < count; ++i) {
+            Order order;
+            if (!order.Read(in, ob, CounterHasFlags2(version), map))
+                return false;
+            if (!read.AddOrder(order, side))
+                return RefuseRecord("OrderSet::ReadOrders", "order of the other side's organisation");
+        }
+        read.Sort(side);
+    }
+    Clear();
+    for (int side = 0; side < 2; ++side)
+        m_orders[side] = read.m_orders[side];
+    return true;
 }

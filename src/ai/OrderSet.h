@@ -5,9 +5,12 @@
 #include "foundation/List.h"
 
 #include <cstdint>
+#include <iosfwd>
 
 class Counter;
 class Item;
+class Map;
+class OB;
 
 // The computer opponent's orders, one list per side (0 Union, 1 Confederate),
 // and the assessment records from which the orders learn their areas, leaders
@@ -33,8 +36,10 @@ class OrderSet
     const List<Order>& Orders(int side) const { return m_orders[side]; }
     const List<Assess>& Assessments() const { return m_assessments; }
 
-    // Appends a copy to the side's list; nothing for a side other than 0 or 1.
-    void AddOrder(const Order& order, int side);
+    // Appends a copy to the side's list. False, and nothing added, for a side
+    // other than 0 or 1 and for an organisation of the other side; an order
+    // without an organisation goes to any side's list.
+    bool AddOrder(const Order& order, int side);
     // Replaces the organisation's order: the old one goes, the new one is
     // appended. False, and nothing changed, for an order without an
     // organisation (its side is unknown).
@@ -82,6 +87,16 @@ class OrderSet
     // when the record holds no strength), the road-column flag cleared, and the
     // record's leader and leader hex copied.
     void UpdateOrders(int side);
+    // The saved orders: for side 0, then side 1, a line with the number of
+    // orders followed by one line per order.
+    bool WriteOrders(std::ostream& out, const OB& ob) const;
+    // Reads what WriteOrders writes into an emptied set: each side's orders in
+    // file order, then sorted. Leader counters carry their second flag word
+    // from battle version 19 on. A negative count, a damaged order line or an
+    // order of the other side's organisation sets the read-error flag and gives
+    // false with the set unchanged.
+    bool ReadOrders(std::istream& in, const OB& ob, int32_t version, const Map& map);
+
     // Orders the side's list by priority: non-zero priorities first, ascending,
     // then the zeros; equal keys keep their order. A list of fewer than two
     // orders, or of zero priorities only, stays as it is.

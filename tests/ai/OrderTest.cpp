@@ -1,6 +1,7 @@
 #include "AITestSupport.h"
 
 #include "ai/Order.h"
+#include "ai/OrderSet.h"
 #include "foundation/CountingStreamBuffer.h"
 #include "foundation/ReadError.h"
 #include "model/Map.h"
@@ -216,6 +217,71 @@ TEST_F(OrderText, DamagedLinesAreRefusedWithTheirLine)
         EXPECT_EQ(counting.ReportLine(), 2);
         EXPECT_EQ(order.organization, v.horse);
         EXPECT_EQ(order.goal, 3);
+    }
+}
+
+TEST_F(OrderText, TheOrderSectionWritesReadsAndWritesIdenticallyWithTheCounterFormOfItsVersion)
+{
+    OrderSet set;
+    Order iron(v.iron, kOrderAttack, HexCoor(4, 5), BoundingBox(2, 6, 1, 4), UnitCounter(v.ames), HexCoor(3, 4), 1);
+    iron.priority = 7;
+    set.AddOrder(iron, 0);
+    set.AddOrder(Order(), 0);
+    set.AddOrder(OrderFor(v.rifles), 1);
+    std::ostringstream out;
+    ASSERT_TRUE(set.WriteOrders(out, ob));
+    const std::string text = out.str();
+    EXPECT_EQ(text, "2\n"
+                    "1.2.2 3 4 5 2 6 1 4 1.2.2.1 1 1 2 0 0 0 0 2 3 4 1\n"
+                    "0 2 -1 -1 -1 -1 -1 -1 0 1 1 0 0 0 0 0 0 -1 -1 0\n"
+                    "1\n"
+                    "3.2 2 -1 -1 -1 -1 -1 -1 0 1 1 0 0 0 0 0 0 -1 -1 0\n");
+
+    OrderSet read;
+    read.AddOrder(OrderFor(v.horse), 0);
+    std::istringstream in(text);
+    ASSERT_TRUE(read.ReadOrders(in, ob, kBattleVersion, map));
+    std::ostringstream again;
+    ASSERT_TRUE(read.WriteOrders(again, ob));
+    EXPECT_EQ(again.str(), text);
+    EXPECT_EQ(read.Orders(0).Head()->data.priority, 0u);
+
+    // Before version 19 the leader counters have no second flag word.
+    std::istringstream old("1\n1.3 1 9 7 0 0 0 0 0 1 1 0 0 0 0 6 9 7 1\n0\n");
+    ASSERT_TRUE(read.ReadOrders(old, ob, 18, map));
+    EXPECT_EQ(read.Orders(0).Length(), 1);
+    EXPECT_EQ(read.Orders(0).Head()->data.organization, v.horse);
+    EXPECT_TRUE(read.Orders(1).IsEmpty());
+}
+
+TEST_F(OrderText, ADamagedOrderSectionIsRefusedWithItsLineAndChangesNothing)
+{
+    const struct {
+        const char* text;
+        int line;
+        const char* fault;
+    } cases[] = {
+        {"-1\n0\n", 1, "negative count"},
+        {"1\n3.2 2 -1 -1 -1 -1 -1 -1 0 1 1 0 0 0 0 0 0 -1 -1 0\n0\n", 2, "a Confederate order among the Union's"},
+        {"0\n1\n1.3 2 -1 -1 -1 -1 -1 -1 0 1 1 0 0 0 0 0 0 -1 -1 0\n", 3, "a Union order among the Confederates'"},
+        {"0\n2\n3.2 2 -1 -1 -1 -1 -1 -1 0 1 1 0 0 0 0 0 0 -1 -1 0\n", 4, "fewer orders than counted"},
+        {"1\n1.3 9 -1 -1 -1 -1 -1 -1 0 1 1 0 0 0 0 0 0 -1 -1 0\n0\n", 2, "a damaged order line"},
+        {"1\n1.3 1 9 7 0 0 0 0 0 1 1 0 0 0 0 6 9 7 1\n0\n", 2, "the old counter form in a new battle"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.fault);
+        ClearReadError();
+        OrderSet set;
+        set.AddOrder(OrderFor(v.horse, 5), 0);
+        std::istringstream source(test.text);
+        CountingStreamBuffer counting(source.rdbuf());
+        std::istream in(&counting);
+        EXPECT_FALSE(set.ReadOrders(in, ob, kBattleVersion, map));
+        EXPECT_TRUE(_read_error);
+        EXPECT_EQ(counting.ReportLine(), test.line);
+        ASSERT_EQ(set.Orders(0).Length(), 1);
+        EXPECT_EQ(set.Orders(0).Head()->data.goal, 5);
+        EXPECT_TRUE(set.Orders(1).IsEmpty());
     }
 }
 

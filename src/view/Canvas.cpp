@@ -130,11 +130,11 @@ void PainterCanvas::ApplyClip()
         return;
     }
     const QRegion& top = m_clips.back();
-    // Regions are given in the target's pixels; the painter takes them in map pixels.
-    m_painter.setClipRegion(top.translated(m_origin));
+    // Regions are in map pixels, as the painter's translation takes them.
+    m_painter.setClipRegion(top);
     m_clip_is_rect = top.rectCount() <= 1;
     if (m_image != nullptr)
-        m_clip_rect = top.boundingRect().intersected(m_image->rect());
+        m_clip_rect = top.boundingRect().translated(-m_origin).intersected(m_image->rect());
 }
 
 namespace

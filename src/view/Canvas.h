@@ -19,7 +19,8 @@ class XCBitmap;
 // Everything the map view draws goes through this small interface, so that the
 // product paints with QPainter and the tests record what was asked. Coordinates are
 // map pixels once an origin is set: SetOrigin gives the offset that turns them into
-// the target's logical pixels. Clip regions are in the target's logical pixels.
+// the target's logical pixels. Clip regions are in map pixels too, so that one
+// region serves the window at any scroll position, a snapshot and any pixel ratio.
 class Canvas
 {
   public:

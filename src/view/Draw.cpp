@@ -1,5 +1,5 @@
 #include "view/Draw.h"
 
-Draw::Draw(const BattleEngine& engine, QWidget* parent) : ForcesDraw(engine, parent) {}
+Draw::Draw(const BattleEngine& engine, QWidget* parent) : ZoomDraw(engine, parent) {}
 
 Draw::~Draw() = default;

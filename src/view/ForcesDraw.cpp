@@ -82,23 +82,41 @@ int ForcesDraw::StackStep() const
     return Zoom() == 0 ? 1 : Zoom() == 2 ? 4 : 2;
 }
 
-void ForcesDraw::DrawHex2D(Canvas& dc, int c, int r)
+void ForcesDraw::DrawHexWorks(Canvas& dc, int c, int r)
 {
     const BattleEngine& e = m_engine;
-    const QRect cell = CellRect(c, r);
     const int variant = (c + r) % 6;
     const bool visible = e.IsHexVisible(c, r);
     const Bridge bridge = e.BridgeAt(c, r);
     if (!bridge.IsNone())
         DrawBridge(dc, c, r, bridge.value != 0, bridge.direction);
-    if (e.HasHexFlags(c, r, kHexAbatis) && visible)
-        DrawSymbol(dc, (Zoom() == 0 ? SymbolCell::kAbatisSmall : SymbolCell::kAbatis) + variant, cell);
+    if (e.HasHexFlags(c, r, kHexAbatis) && visible) {
+        const int abatis = Is3D()       ? SymbolCell3D::kAbatis
+                           : Zoom() == 0 ? SymbolCell::kAbatisSmall
+                                         : SymbolCell::kAbatis;
+        DrawSymbol(dc, abatis + variant, CellRect(c, r));
+    }
     if (e.HasHexFlags(c, r, kHexTrench) && visible)
         DrawTrench(dc, c, r);
     if (!m_editor && e.HasHexFlags(c, r, kHexMine) && visible) {
         const QString letter = GetMap().Terrain(c, r) == TerrainWater ? "T" : "M";
         DrawOutlinedText(dc, HexCentre(c, r) + QPoint(0, 3), letter, LabelFont());
     }
+}
+
+void ForcesDraw::DrawTrenchValue(Canvas& dc, int c, int r)
+{
+    const int trench = m_engine.TrenchValue(c, r);
+    if (m_trench_values && m_engine.IsHexVisible(c, r) && trench != 0)
+        DrawOutlinedText(dc, HexCentre(c, r), QString::number(trench), DefaultFont());
+}
+
+void ForcesDraw::DrawHex2D(Canvas& dc, int c, int r)
+{
+    const BattleEngine& e = m_engine;
+    const QRect cell = CellRect(c, r);
+    const bool visible = e.IsHexVisible(c, r);
+    DrawHexWorks(dc, c, r);
     if (Zoom() != 0 && visible) {
         const DirectionSet works = e.Breastworks(c, r);
         for (Direction d : kDirections)
@@ -125,9 +143,7 @@ void ForcesDraw::DrawHex2D(Canvas& dc, int c, int r)
     const int source = e.Source(c, r);
     if (m_supply && source != -1)
         DrawSymbol(dc, source == 1 ? SymbolCell::kSupply : SymbolCell::kSupply + 1, cell);
-    const int trench = e.TrenchValue(c, r);
-    if (m_trench_values && visible && trench != 0)
-        DrawOutlinedText(dc, HexCentre(c, r), QString::number(trench), DefaultFont());
+    DrawTrenchValue(dc, c, r);
 }
 
 void ForcesDraw::DrawTrench(Canvas& dc, int c, int r)
@@ -136,8 +152,10 @@ void ForcesDraw::DrawTrench(Canvas& dc, int c, int r)
     for (int i = 0; i < kScales; ++i)
         sheets = sheets || Bitmap(Sheet2DTrench, i) != nullptr;
     if (!sheets) {
-        DrawSymbol(dc, (Zoom() == 0 ? SymbolCell::kTrenchSmall : SymbolCell::kTrench) + (c + r) % 6,
-                   CellRect(c, r));
+        const int trench = Is3D()       ? SymbolCell3D::kTrench
+                           : Zoom() == 0 ? SymbolCell::kTrenchSmall
+                                         : SymbolCell::kTrench;
+        DrawSymbol(dc, trench + (c + r) % 6, CellRect(c, r));
         return;
     }
     int mask = 0;
@@ -146,7 +164,10 @@ void ForcesDraw::DrawTrench(Canvas& dc, int c, int r)
         if (GetMap().Adjacent(d, c, r, n) && m_engine.HasHexFlags(n.column, n.row, kHexTrench))
             mask += int(d.Value());
     }
-    DrawTrench2D(dc, c, r, mask == 0 ? 21 : mask);
+    if (Is3D())
+        DrawTrench3D(dc, c, r, mask == 0 ? 21 : mask);
+    else
+        DrawTrench2D(dc, c, r, mask == 0 ? 21 : mask);
 }
 
 void ForcesDraw::DrawOutlinedText(Canvas& dc, QPoint at, const QString& text, const QFont& font)
@@ -295,7 +316,8 @@ QColor ForcesDraw::BrigadeColour(const char* name)
     return QColor((r6 * 51) & 0xFF, (g6 * 51) & 0xFF, (b6 * 51) & 0xFF);
 }
 
-void ForcesDraw::DrawColourBar(Canvas& dc, const Counter& counter, int c, int r, const QRect& rect)
+void ForcesDraw::DrawColourBar(Canvas& dc, const Counter& counter, int c, int r, const QRect& rect,
+                               bool framed)
 {
     if (!m_colours || counter.item == nullptr || m_engine.IsFOW(counter.item->Side()))
         return;
@@ -326,6 +348,11 @@ void ForcesDraw::DrawColourBar(Canvas& dc, const Counter& counter, int c, int r,
     // The area between the two corners: in 2D the width is negative, a thin bar.
     dc.Fill(std::min(left, left + width), std::min(top, top + height), std::max(left, left + width),
             std::max(top, top + height), colour);
+    if (framed) {
+        const QPoint corners[5] = {QPoint(left, top), QPoint(left + width, top), QPoint(left + width, top + height),
+                                   QPoint(left, top + height), QPoint(left, top)};
+        dc.Polyline(corners, 5, QPen(QColor(255, 255, 0), 2));
+    }
     if (_loglevel >= 4)
         logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "ForcesDraw::DrawColourBar",
               "in %s(), hex %d,%d, zoom %d, left %d, top %d, width %d, height %d, color %d",

@@ -68,6 +68,15 @@ class ForcesDraw : public MapCopy
     void ClearHighlight();
 
   protected:
+    // The bridge, abatis, trench and mine letter of a hex, with the zoom's cells.
+    void DrawHexWorks(Canvas& dc, int column, int row);
+    void DrawTrenchValue(Canvas& dc, int column, int row);
+    // The brigade-colour bar of a counter for a base rectangle; framed in yellow on
+    // a highlighted counter in 3D.
+    void DrawColourBar(Canvas& dc, const Counter& counter, int column, int row, const QRect& r,
+                       bool framed = false);
+    void DrawOutlinedText(Canvas& dc, QPoint at, const QString& text, const QFont& font);
+
     // Editor mode hides the mine letters; it follows the program's name.
     bool m_editor;
 
@@ -78,9 +87,7 @@ class ForcesDraw : public MapCopy
     // Draws the stack under the top counter; r ends at the last counter drawn.
     void DrawStack(Canvas& dc, int column, int row, const Counter& top, bool with_leader, QRect& r);
     void DrawBase(Canvas& dc, const Counter& counter, int column, int row, const QRect& r);
-    void DrawColourBar(Canvas& dc, const Counter& counter, int column, int row, const QRect& r);
     void DrawCommandLetter(Canvas& dc, const Counter& leader, int column, int row);
-    void DrawOutlinedText(Canvas& dc, QPoint at, const QString& text, const QFont& font);
     void SetSwitch(bool& flag, bool on);
     int StackStep() const;
 

@@ -69,6 +69,13 @@ MapCopy::SheetRef MapCopy::BaseSheet(int kind) const
     return {m_sheets[std::size_t(place)].get(), m_names[std::size_t(place)].c_str()};
 }
 
+MapCopy::SheetRef MapCopy::LoadedSheet(int place) const
+{
+    if (place < 0 || place >= kUnitSheetFiles)
+        return {};
+    return {m_sheets[std::size_t(place)].get(), m_names[std::size_t(place)].c_str()};
+}
+
 MapCopy::SheetRef MapCopy::ExplosionSheet() const
 {
     const int place = Zoom() == 3 ? UnitSheet::kExplosion50 : UnitSheet::kExplosion100;

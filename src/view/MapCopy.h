@@ -27,6 +27,8 @@ class MapCopy : public MapDraw
     // in 3D the 3D symbol sheet for index -1, else the unit sprite sheet of the index.
     SheetRef SymbolSheet(int index = -1) const;
     SheetRef BaseSheet(int kind) const;
+    // The sheet at a place of the file table (UnitSheet), whatever the zoom.
+    SheetRef LoadedSheet(int place) const;
     SheetRef ExplosionSheet() const;
     SheetRef FiringSheet() const;
     // 64 pixels in zooms 2 and 4, 32 in the others.

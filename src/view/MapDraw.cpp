@@ -305,8 +305,8 @@ void MapDraw::DrawRect(const QRect& rect)
     {
         QPainter painter(&m_buffer);
         PainterCanvas dc(painter);
-        dc.PushClip(QRegion(r));
         dc.SetOrigin(QPoint(ScrollPixelX(), ScrollPixelY()));
+        dc.PushClip(QRegion(r.translated(ScrollPixelX(), ScrollPixelY())));
         DrawMap(dc, rect);
         if (!Is3D() && m_blink_phase)
             DrawCurrentHexHighlight(dc);
@@ -1392,20 +1392,37 @@ void MapDraw::HighlightClip(Canvas& dc, int column, int row)
     const int x = HexX(column, row);
     const int y = HexY(column, row);
     QRegion region(x - ColumnPitch(), y - RowPitch(), 2 * ColumnPitch(), 2 * RowPitch());
-    if (Is3D()) {
-        const Map& map = GetMap();
-        const int level = map.Level(column, row);
-        for (Direction d : {Direction::DownLeft, Direction::Down, Direction::DownRight}) {
-            HexCoor n;
-            if (!map.Adjacent(d, column, row, n) || map.Level(n.column, n.row) <= level)
-                continue;
-            std::array<QPoint, 9> prism = HexPrism(n.column, n.row);
-            region -= QRegion(QPolygon(QList<QPoint>(prism.begin(), prism.end())), Qt::OddEvenFill);
-        }
-    }
-    if (!m_snapshot)
-        region.translate(-ScrollPixelX(), -ScrollPixelY());
+    if (Is3D())
+        region -= FrontPrisms(column, row);
     dc.PushClip(region);
+}
+
+void MapDraw::UnitClip(Canvas& dc, int column, int row)
+{
+    const int x = HexX(column, row);
+    const int y = HexY(column, row);
+    const int inner = ColumnPitch() - HalfTopEdge();
+    QRegion region(x - inner, y - RowPitch(), 2 * inner, 2 * RowPitch());
+    if (Is3D())
+        region -= FrontPrisms(column, row);
+    dc.PushClip(region);
+}
+
+QRegion MapDraw::FrontPrisms(int column, int row) const
+{
+    // Regions are made in map pixels, the painter's coordinates, so that the window at
+    // any scroll position and a snapshot cut alike.
+    QRegion prisms;
+    const Map& map = GetMap();
+    const int level = map.Level(column, row);
+    for (Direction d : {Direction::DownLeft, Direction::Down, Direction::DownRight}) {
+        HexCoor n;
+        if (!map.Adjacent(d, column, row, n) || map.Level(n.column, n.row) <= level)
+            continue;
+        std::array<QPoint, 9> prism = HexPrism(n.column, n.row);
+        prisms += QRegion(QPolygon(QList<QPoint>(prism.begin(), prism.end())), Qt::OddEvenFill);
+    }
+    return prisms;
 }
 
 void MapDraw::DrawHandDrawnMap(Canvas& dc, const QRect& rect)

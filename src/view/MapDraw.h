@@ -170,6 +170,9 @@ class MapDraw : public Geometry
     // Pushes the clip of the current-hex outline in 3D: a box around the hex less the
     // prisms of the higher front neighbours, which hide it. The caller pops it.
     void HighlightClip(Canvas& dc, int column, int row);
+    // Pushes the clip of the figures of a hex in 3D: the hex's box between its side
+    // corners less the prisms of the higher front neighbours. The caller pops it.
+    void UnitClip(Canvas& dc, int column, int row);
     // The hand-drawn map over a map-pixel rectangle (3D zooms): the picture at 100 %
     // from map pixel (0, 0), its zoom-3 copy at zoom 3, black beyond it.
     void DrawHandDrawnMap(Canvas& dc, const QRect& rect);
@@ -197,6 +200,9 @@ class MapDraw : public Geometry
     };
 
     void MakeBackBuffer();
+    // The prisms of the front neighbours (Down-Left, Down, Down-Right) that stand
+    // higher than the hex, in map pixels.
+    QRegion FrontPrisms(int column, int row) const;
     void LoadSet(SheetId sheet, const char* folder);
     bool RedrawEnabled() const { return m_redraw; }
     void SetTextSwitch(int which);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
+#include <QSize>
 
 #include <array>
 
@@ -83,6 +85,73 @@ bool AlternativeUnitSymbols();
 void SetAlternativeUnitSymbolsFlag(bool on);
 bool AlternativeHighlightColor();
 void SetAlternativeHighlightColorFlag(bool on);
+
+// The 3D unit sheets (docs/formats.md, "Unit art"): figure sprites of kinds 0 .. 6
+// (sheets a .. g), base plates of kinds 0 .. 5 (sheets a .. f) and the 3D symbol
+// cells. Sizes are those of the 100 % files; `half` gives the 50 % ones (every value
+// halved with truncation).
+namespace Sprite3D
+{
+constexpr int kKinds = 7;
+constexpr int kBaseKinds = 6;
+constexpr int kBaseFrames = 30;
+constexpr int kBaseFramesARow = 6;
+// The rows each unit sheet holds: 24 gun pictures, 4 cavalry pictures, 4 infantry
+// pictures and the routed row, limbered guns of both sides and wagons, leaders of
+// both sides, 2 gunboat pictures.
+constexpr int kRows[kKinds] = {24, 4, 5, 3, 2, 2, 2};
+constexpr int kInfantryPictures = 4;
+QSize Size(int kind, bool half);
+int FramesARow(int kind);
+QSize BaseSize(int kind, bool half);
+// The source point of a frame in a sheet of its kind (size x (n mod frames a row),
+// size x (n div frames a row)); frames below 0 have none.
+QPoint FramePosition(int kind, int frame, bool half);
+QPoint BaseFramePosition(int kind, int frame, bool half);
+
+// The sheet kind a counter is drawn from: leaders 4 mounted, else 5; infantry 2;
+// guns 3 limbered, else 0, and a spiked or uncrewed gun 0 always (its row lies on
+// sheet a); cavalry 1 mounted, else 2; wagons 3; gunboats 6; anything else 0.
+int Kind(const Counter& counter);
+// The frame within that sheet; `last_row` is sheet c's routed row. A facing that is
+// not a direction counts as index 0; the result may lie outside the sheet (then
+// nothing is drawn), for instance for a picture below 0.
+int Frame(const Counter& counter, int last_row);
+// The first row of a disabled gun's picture group: a table of 24 entries; pictures
+// below 0 take row 0, above 23 row 21.
+int DisabledGunRow(int picture);
+// The plate kind: leaders 4 mounted, else 5; wagons 1; gunboats none (-1); infantry
+// 0 routed, 3 in column, else 2; guns 1 limbered, else 0; cavalry 0 mounted, else 2.
+int BaseKind(const Counter& counter);
+// The plate frame: with units and bases both shown, by facing, side, selected and
+// highlighted; otherwise the neutral plates 24 - 26 highlighted, 27 - 29 plain.
+int BaseFrame(const Counter& counter, bool units_and_bases, bool highlighted, bool selected);
+// The offsets of a plate from its spot at 100 % (x, y), halved with the sheet.
+QPoint BaseOffset(const Counter& counter);
+// The casualty cell of one side for its casualties and variant (column + row); -1
+// for none.
+int CasualtyCell(int casualties, int side, int variant);
+} // namespace Sprite3D
+
+// Cells of the 3D symbol sheets.
+namespace SymbolCell3D
+{
+constexpr int kUnknown = 0; // + side of the top unit
+constexpr int kLightSide0 = 4, kHeavySide0 = 9, kMediumSide0 = 10;
+constexpr int kMelee = 13;
+constexpr int kObjective = 14; // + (owner != 0)
+constexpr int kLightSide1 = 16, kHeavySide1 = 21, kMediumSide1 = 22;
+constexpr int kTrail = 24; // + direction index; drawn as cell value + 23
+constexpr int kBreastworks = 30; // + direction index
+constexpr int kSightBlocked = 36;
+constexpr int kFiredMark = 38;
+constexpr int kMarkA = 39; // + variant mod 3
+constexpr int kMarkB = 42; // + variant mod 2
+constexpr int kAbatis = 48; // + variant
+constexpr int kSupply = 54; // + (value != 0)
+constexpr int kTrench = 60; // + variant
+constexpr int kRows = 6;
+} // namespace SymbolCell3D
 
 // Side colours of the counters (docs/formats.md).
 namespace SideColour

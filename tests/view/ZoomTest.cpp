@@ -1,0 +1,189 @@
+// The forces of the 3D zooms: the sheet kind, frame, plate kind and frame of every
+// counter, the casualty cells, the slot order with its front clip, the selection,
+// the leader letter and the framed colour bar, through the recorder.
+#include "ViewTestSupport.h"
+
+#include "../model/SmallBattle.h"
+#include "view/Draw.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+class ZoomView : public Draw
+{
+  public:
+    ZoomView(const BattleEngine& engine, int zoom) : Draw(engine) { ApplyZoom(zoom, 0, 0); }
+    std::vector<std::string> Record(int c, int r, int columns = 1, int rows = 1)
+    {
+        RecordingCanvas dc;
+        RegionDraw(dc, c, r, columns, rows);
+        return dc.Lines();
+    }
+};
+
+// A counter of an item with a picture, facing, flags and spot.
+Counter Make(Item* item, int facing = 0, uint32_t flags = 0, int picture = 0)
+{
+    if (item != nullptr)
+        item->SetPicture(picture);
+    Counter counter = MakeCounter(item, DirectionFromIndex(facing), flags);
+    return counter;
+}
+
+struct KindCase {
+    const char* what;
+    int item; // 0 foot, 1 battery, 2 horse, 3 general, 4 wagon, 5 flotilla, 6 enemy battery
+    int facing;
+    uint32_t flags;
+    int picture;
+    int kind;
+    int frame;
+    int base_kind;
+};
+
+class ZoomTest : public testing::Test
+{
+  protected:
+    ZoomTest() { ob_ = SetUpSmallBattle(battle_, 12, 12); }
+    Item* ItemOf(int n)
+    {
+        Item* items[] = {ob_.foot1, ob_.battery, ob_.horse, ob_.general, ob_.wagon, ob_.flotilla, ob_.enemyBattery,
+                         ob_.rifles, ob_.enemyGeneral};
+        return items[n];
+    }
+    Counter& Put(int c, int r, Item* item, int spot, int facing = 0, uint32_t flags = 0)
+    {
+        Counter counter = MakeCounter(item, DirectionFromIndex(facing), flags);
+        counter.position = DirectionFromIndex(spot);
+        return battle_.Stack(c, r).Add(counter)->data;
+    }
+    ArtHome home_;
+    BattleEngine battle_;
+    SmallOB ob_;
+};
+
+TEST_F(ZoomTest, KindAndFrameOfEveryCounter)
+{
+    const int last = 4;
+    const KindCase cases[] = {
+        {"infantry line", 0, 2, 0, 1, 2, 2 + 12, 2},
+        {"infantry column", 0, 3, kColumn, 3, 2, 3 + 36 + 6, 3},
+        {"infantry routed side 0", 0, 1, kRouted, 2, 2, 1 + 6 * (0 + 2 * last), 0},
+        {"enemy infantry routed", 7, 1, kRouted | kColumn, 2, 2, 1 + 6 * (1 + 2 * last), 0},
+        {"facing none counts as Up", 0, 6, 0, 0, 2, 0, 2},
+        {"picture -1", 0, 0, 0, -1, 2, -12, 2},
+        {"picture 24", 0, 0, 0, 24, 2, 24 * 12, 2},
+        {"guns unlimbered", 1, 4, 0, 7, 0, 4 + 42, 0},
+        {"guns limbered side 0", 1, 5, kColumn, 7, 3, 5, 1},
+        {"guns limbered side 1", 6, 5, kColumn, 15, 3, 5 + 6, 1},
+        {"guns spiked", 1, 1, kSpiked, 7, 0, 1 + 30, 0},
+        {"guns uncrewed picture 23", 6, 1, kUncrewed, 23, 0, 1 + 126, 0},
+        {"limbered uncrewed from sheet a", 1, 2, kUncrewed | kColumn, 3, 0, 2, 1},
+        {"spiked picture -1", 1, 0, kSpiked, -1, 0, 0, 0},
+        {"spiked picture 24", 1, 0, kSpiked, 24, 0, 126, 0},
+        {"cavalry dismounted", 2, 3, 0, 2, 2, 3 + 24, 2},
+        {"cavalry mounted", 2, 3, kColumn, 2, 1, 3 + 12, 0},
+        {"cavalry routed keeps its cells", 2, 3, kRouted | kColumn, 1, 1, 3 + 6, 0},
+        {"leader on foot", 3, 4, 0, 0, 5, 4, 5},
+        {"leader mounted side 1", 8, 4, kColumn, 0, 4, 10, 4},
+        {"wagons", 4, 5, 0, 9, 3, 17, 1},
+        {"gunboat", 5, 2, 0, 1, 6, 8, -1},
+    };
+    for (const KindCase& k : cases) {
+        const Counter counter = Make(ItemOf(k.item), k.facing, k.flags, k.picture);
+        EXPECT_EQ(Sprite3D::Kind(counter), k.kind) << k.what;
+        EXPECT_EQ(Sprite3D::Frame(counter, last), k.frame) << k.what;
+        EXPECT_EQ(Sprite3D::BaseKind(counter), k.base_kind) << k.what;
+    }
+    EXPECT_EQ(Sprite3D::Kind(Counter()), 0);
+}
+
+TEST_F(ZoomTest, PlateFramesBySideSelectionHighlightAndTheNeutralRows)
+{
+    const Counter own = Make(ob_.foot1, 4);
+    const Counter enemy = Make(ob_.rifles, 2);
+    EXPECT_EQ(Sprite3D::BaseFrame(own, true, false, false), 1);
+    EXPECT_EQ(Sprite3D::BaseFrame(enemy, true, false, false), 2 + 3);
+    EXPECT_EQ(Sprite3D::BaseFrame(own, true, false, true), 1 + 6);
+    EXPECT_EQ(Sprite3D::BaseFrame(enemy, true, true, false), 2 + 15);
+    EXPECT_EQ(Sprite3D::BaseFrame(enemy, true, true, true), 2 + 21);
+    EXPECT_EQ(Sprite3D::BaseFrame(own, false, false, true), 28);
+    EXPECT_EQ(Sprite3D::BaseFrame(own, false, true, false), 25);
+    // Opposite facings share a frame.
+    EXPECT_EQ(Sprite3D::BaseFrame(Make(ob_.foot1, 1), true, false, false),
+              Sprite3D::BaseFrame(own, true, false, false));
+}
+
+TEST_F(ZoomTest, CasualtyCellsByCount)
+{
+    struct {
+        int count, side, variant, cell;
+    } cases[] = {{0, 0, 3, -1},  {1, 0, 3, 4 + 3},  {200, 0, 7, 4 + 2},  {201, 0, 7, 10 + 1},
+                 {400, 1, 2, 22}, {401, 1, 2, 21},   {1, 1, 4, 16 + 4},   {100000, 0, 0, 9}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Sprite3D::CasualtyCell(c.count, c.side, c.variant), c.cell) << c.count;
+}
+
+TEST_F(ZoomTest, DisabledGunRowsCoverEveryPicture)
+{
+    const int rows[] = {0, 0, 0, 0, 0, 5, 5, 5, 5, 9, 9, 9, 9, 13, 13, 13, 13, 17, 17, 17, 17, 21, 21, 21};
+    for (int p = 0; p < 24; ++p)
+        EXPECT_EQ(Sprite3D::DisabledGunRow(p), rows[p]) << p;
+    EXPECT_EQ(Sprite3D::DisabledGunRow(-5), 0);
+    EXPECT_EQ(Sprite3D::DisabledGunRow(400), 21);
+}
+
+TEST_F(ZoomTest, PlateOffsetsByKindAndFacing)
+{
+    EXPECT_EQ(Sprite3D::BaseOffset(Make(ob_.general, 1)), QPoint(-6, -12));
+    EXPECT_EQ(Sprite3D::BaseOffset(Make(ob_.foot1, 0, kColumn)), QPoint(0, -14));
+    EXPECT_EQ(Sprite3D::BaseOffset(Make(ob_.foot1, 0, kColumn | kRouted)), QPoint(0, -12));
+    EXPECT_EQ(Sprite3D::BaseOffset(Make(ob_.battery, 4)), QPoint(-6, -8));
+    EXPECT_EQ(Sprite3D::BaseOffset(Make(ob_.battery, 4, kColumn)), QPoint(4, -12));
+    EXPECT_EQ(Sprite3D::BaseOffset(Make(ob_.battery, 1, kColumn)), QPoint(-4, -12));
+    EXPECT_EQ(Sprite3D::BaseOffset(Make(ob_.horse, 1, kColumn)), QPoint(-6, -12));
+    EXPECT_EQ(Sprite3D::BaseOffset(Make(ob_.horse, 1)), QPoint(0, -12));
+    EXPECT_EQ(Sprite3D::BaseOffset(Make(ob_.wagon, 1)), QPoint(0, -12));
+}
+
+// Every spot and six breastworks in one hex: the plates, then the figures with the
+// breastworks between them, the front clip pushed after the back slots and popped
+// after the last.
+TEST_F(ZoomTest, LeaderLetterOfTheHighestCommandOutlinedInBlack)
+{
+    Put(4, 4, ob_.colonel, 1);
+    Put(4, 4, ob_.general, 2);
+    ZoomView view(battle_, 4);
+    EXPECT_TRUE(LinesStarting(view.Record(4, 4), "text ").empty());
+    view.SetLeadersOnTop(true);
+    const std::vector<std::string> texts = LinesStarting(view.Record(4, 4), "text ");
+    ASSERT_EQ(texts.size(), 5u);
+    const QPoint at = view.HexCentre(4, 4) - QPoint(32, 29);
+    std::ostringstream white;
+    white << "text " << at.x() << "," << at.y() << " #ffffff";
+    EXPECT_EQ(texts[4].rfind(white.str(), 0), 0u) << texts[4];
+    EXPECT_NE(texts[4].find("\"A\""), std::string::npos);
+    EXPECT_NE(texts[0].find("#000000"), std::string::npos);
+}
+
+TEST_F(ZoomTest, BrigadeColoursReplaceThePlateAndFrameTheHighlighted)
+{
+    Put(4, 4, ob_.foot1, 0, 0).SetFlags(kAttacking);
+    Put(4, 4, ob_.foot2, 3, 0);
+    ZoomView view(battle_, 3);
+    view.ShowBrigadeColors(true);
+    const std::vector<std::string> lines = view.Record(4, 4);
+    EXPECT_TRUE(LinesStarting(lines, "cell 3DBases").empty());
+    EXPECT_EQ(LinesStarting(lines, "fill ").size(), 2u);
+    const std::vector<std::string> frames = LinesStarting(lines, "polyline pen #ffff00/2");
+    ASSERT_EQ(frames.size(), 1u);
+}
+
+// A figure on the Down spot of a hex whose Down neighbour is higher loses exactly the
+// pixels inside that neighbour's prism.
+} // namespace

@@ -1,10 +1,10 @@
 // The map view's drawing speed: a full redraw of a 1920 by 1080 view of a seeded 250
-// by 250 map at the three flat zooms (goal under 16 ms each), and a one-column and a
-// one-row scroll, shift plus exposed strip (goal under 2 ms). The map carries forces:
-// one hex in eight holds a seeded stack of one to six counters of both sides, every
-// kind, formation and facing. The raised zooms 3 and 4 (goal under 33 ms, a scroll
-// there being a full redraw) and the blink's redraw of one hex at zoom 4 are timed on
-// the terrain alone until the units stand in them. Needs the generated art of the
+// by 250 map at every zoom (goal under 16 ms at the flat zooms 0 to 2, under 33 ms
+// at the raised zooms 3 and 4), and a one-column and a one-row scroll, shift plus
+// exposed strip (goal under 2 ms flat; a raised scroll redraws the whole view). The
+// map carries forces: one hex in eight holds a seeded stack of one to six counters
+// of both sides, every kind, formation and facing, each on a spot of its own. The
+// blink's redraw of one hex is timed at zoom 4. Needs the generated art of the
 // build's game folder.
 #include "foundation/Startup.h"
 #include "model/Item.h"
@@ -23,19 +23,7 @@
 
 namespace
 {
-// The raised zooms are set directly until the view offers them.
-class BenchView : public Draw
-{
-  public:
-    using Draw::Draw;
-    void Show(int zoom, int column, int row)
-    {
-        if (Is3DZoom(zoom))
-            ApplyZoom(zoom, column, row);
-        else
-            SetZoom(zoom, column, row);
-    }
-};
+using BenchView = Draw;
 
 struct Fixture {
     BattleEngine battle;
@@ -78,6 +66,8 @@ void PlaceForces(BattleEngine& battle)
             for (int i = 0; i < count; ++i) {
                 Counter counter(items[random() % items.size()]);
                 counter.facing = Direction(1u << (random() % 6));
+                // Each counter of a stack on a spot of its own in the raised views.
+                counter.position = Direction(1u << (i % 6));
                 if (random() % 2 == 0)
                     counter.flags |= kColumn;
                 battle.Stack(c, r).Add(counter);
@@ -119,7 +109,7 @@ void FullRedraw(benchmark::State& state)
     state.SetLabel(std::to_string(view.viewport()->width()) + "x" +
                    std::to_string(view.viewport()->height()));
 }
-BENCHMARK(FullRedraw)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(FullRedraw)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // Alternating steps keep the view in place; each is one shift and one strip.
 void ScrollColumn(benchmark::State& state)
@@ -132,7 +122,7 @@ void ScrollColumn(benchmark::State& state)
         left = !left;
     }
 }
-BENCHMARK(ScrollColumn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScrollColumn)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void ScrollRow(benchmark::State& state)
 {
@@ -144,40 +134,18 @@ void ScrollRow(benchmark::State& state)
         up = !up;
     }
 }
-BENCHMARK(ScrollRow)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScrollRow)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-// The raised zooms, terrain only: a full redraw, a one-column scroll (which redraws
-// the whole view there) and, at zoom 4, the blink's redraw of one hex.
-void RaisedTerrain(benchmark::State& state)
+// The blink's redraw of the current hex at zoom 4, with the forces.
+void BlinkHex(benchmark::State& state)
 {
     BenchView& view = *Shared().view;
-    view.ShowUnits(false);
-    view.Show(int(state.range(0)), 125, 125);
-    bool left = true;
-    for (auto _ : state) {
-        switch (state.range(1)) {
-        case 0:
-            view.Redraw();
-            break;
-        case 1:
-            view.OnHScroll(left ? SB_LINELEFT : SB_LINERIGHT);
-            left = !left;
-            break;
-        default:
-            view.RedrawHex(125, 125);
-            break;
-        }
-    }
-    view.ShowUnits(true);
-    view.Show(1, 125, 125);
+    view.SetZoom(4, 125, 125);
+    for (auto _ : state)
+        view.RedrawHex(125, 125);
+    view.SetZoom(1, 125, 125);
 }
-BENCHMARK(RaisedTerrain)
-    ->Args({3, 0})
-    ->Args({4, 0})
-    ->Args({3, 1})
-    ->Args({4, 1})
-    ->Args({4, 2})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BlinkHex)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -11,6 +11,8 @@ const MenuEntry kMenu[] = {
     {"View", ID_VIEW_ZOOM_2D_25, "2D Extreme Zoom-Out View\t1"},
     {"View", ID_VIEW_ZOOM_2D_50, "2D Zoom-Out View\t2"},
     {"View", ID_VIEW_ZOOM_2D_100, "2D Normal View\t3"},
+    {"View", ID_VIEW_ZOOM_3D_50, "3D Zoom-Out View\t4"},
+    {"View", ID_VIEW_ZOOM_3D_100, "3D Normal View\t5"},
 };
 } // namespace
 

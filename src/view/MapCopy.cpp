@@ -171,6 +171,9 @@ void MapCopy::ShowHex(int column, int row, bool centre)
         }
         if (cleared)
             SetFullRedraw(true);
+        // A blitted step cuts the raised hexes at the strip's edge: one redraw mends them.
+        if (Is3D())
+            Redraw();
     } else {
         ScrollTo(x, y);
     }

@@ -38,9 +38,8 @@ class MapLabel;
 class MapDraw : public Geometry
 {
   public:
-    // The 3D zooms are refused until the 3D terrain exists; then only maps of style 2
-    // refuse them.
-    static constexpr bool k3DViews = false;
+    // The raised zooms are offered; maps of style 2 refuse them.
+    static constexpr bool k3DViews = true;
     static constexpr int kBlinkTimer = 0;
     static constexpr int kBlinkPeriod = 512; // ms
 
@@ -188,8 +187,7 @@ class MapDraw : public Geometry
 
   protected:
     // SetZoom's work without its refusals: the zoom, the full-redraw flag of the raised
-    // zooms, the scroll ranges and a view centred on the hex. Tests, screenshots and
-    // the benchmark draw the raised zooms through it until the view offers them.
+    // zooms, the scroll ranges and a view centred on the hex.
     void ApplyZoom(int zoom, int column, int row);
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -128,7 +128,7 @@ TEST_F(GameWindow, Smoke)
         const HexCoor position = view.ScrollPosForHex(centre.column, centre.row);
         EXPECT_EQ(view.XPos(), position.column);
         EXPECT_EQ(view.YPos(), position.row);
-        EXPECT_EQ(view.Zoom(), 1) << "the default start zoom (3D 50 %) is not there yet";
+        EXPECT_EQ(view.Zoom(), 3) << "the default start zoom, 3D 50 %";
         EXPECT_FALSE(view.BackBuffer().isNull());
         EXPECT_EQ(view.BackBuffer().devicePixelRatio(), view.devicePixelRatioF());
         ExpectBufferIsFresh(view);
@@ -202,17 +202,17 @@ TEST_F(GameWindow, ZoomKeysAndWheel)
 {
     Run({}, [](MainWindow& window) {
         MapView& view = window.View();
-        // key, expected zoom from zooms 0, 1 and 2 (the 3D zooms change nothing yet)
+        // key, expected zoom from zooms 0 to 4
         const struct {
             Qt::Key key;
-            int after[3];
+            int after[5];
         } cases[] = {
-            {Qt::Key_1, {0, 0, 0}},     {Qt::Key_2, {1, 1, 1}},     {Qt::Key_3, {2, 2, 2}},
-            {Qt::Key_4, {0, 1, 2}},     {Qt::Key_5, {0, 1, 2}},     {Qt::Key_Equal, {1, 2, 2}},
-            {Qt::Key_Minus, {0, 0, 1}},
+            {Qt::Key_1, {0, 0, 0, 0, 0}},     {Qt::Key_2, {1, 1, 1, 1, 1}}, {Qt::Key_3, {2, 2, 2, 2, 2}},
+            {Qt::Key_4, {3, 3, 3, 3, 3}},     {Qt::Key_5, {4, 4, 4, 4, 4}}, {Qt::Key_Equal, {1, 2, 3, 4, 4}},
+            {Qt::Key_Minus, {0, 0, 1, 2, 3}},
         };
         for (const auto& c : cases)
-            for (int zoom = 0; zoom < 3; ++zoom) {
+            for (int zoom = 0; zoom < 5; ++zoom) {
                 window.SetZoom(zoom);
                 ASSERT_EQ(view.Zoom(), zoom);
                 QTest::keyClick(&view, c.key);
@@ -224,8 +224,10 @@ TEST_F(GameWindow, ZoomKeysAndWheel)
                               QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(view.viewport(), &event);
         };
-        window.SetZoom(1);
+        window.SetZoom(2);
         wheel(120);
+        EXPECT_EQ(view.Zoom(), 3);
+        wheel(-120);
         EXPECT_EQ(view.Zoom(), 2);
         wheel(-120);
         EXPECT_EQ(view.Zoom(), 1);
@@ -256,6 +258,25 @@ TEST_F(GameWindow, ArrowsScrollOneUnit)
             EXPECT_EQ(view.YPos(), y + c.dy) << c.key;
             ExpectBufferIsFresh(view);
         }
+    });
+}
+
+// In the raised view a scroll redraws the whole view, and a smooth walk to a hex,
+// which blits its steps, ends with one redraw: the buffer is a fresh picture.
+TEST_F(GameWindow, RaisedViewScrollsAndSmoothWalksLeaveAFreshBuffer)
+{
+    Run({}, [](MainWindow& window) {
+        MapView& view = window.View();
+        window.SetZoom(4);
+        ASSERT_EQ(view.Zoom(), 4);
+        view.ScrollTo(2, 2);
+        QTest::keyClick(window.Panel().isVisible() ? static_cast<QWidget*>(&window.Panel()) : &view, Qt::Key_Right);
+        EXPECT_EQ(view.XPos(), 3);
+        ExpectBufferIsFresh(view);
+        view.SetSmooth(true);
+        view.ShowHex(view.XPos() + 12, view.YPos() + 9, true);
+        EXPECT_TRUE(view.IsFullRedraw());
+        ExpectBufferIsFresh(view);
     });
 }
 

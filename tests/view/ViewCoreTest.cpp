@@ -107,20 +107,30 @@ TEST_F(ViewCoreTest, MapTextSwitchesExcludeEachOther)
     EXPECT_FALSE(view_.MapUnitStrength());
 }
 
-TEST_F(ViewCoreTest, RaisedZoomsChangeNothingYet)
+// The raised zooms set the full-redraw flag; a map of style 2 refuses them and keeps
+// the view as it was.
+TEST_F(ViewCoreTest, RaisedZoomsRedrawWholeAndStyleTwoRefusesThem)
 {
+    map_.SetContourFlag(2);
     const QImage before = view_.BackBuffer();
     const int x = view_.XPos(), y = view_.YPos();
-    for (int style : {0, 2})
+    for (int zoom : {3, 4}) {
+        view_.SetZoom(zoom, 3, 3);
+        EXPECT_EQ(view_.Zoom(), 1);
+        EXPECT_EQ(view_.XPos(), x);
+        EXPECT_EQ(view_.YPos(), y);
+        EXPECT_FALSE(view_.IsFullRedraw());
+        EXPECT_TRUE(view_.rects.empty());
+        EXPECT_EQ(view_.BackBuffer(), before);
+    }
+    for (int style : {0, 1})
         for (int zoom : {3, 4}) {
             map_.SetContourFlag(style);
             view_.SetZoom(zoom, 3, 3);
-            EXPECT_EQ(view_.Zoom(), 1);
-            EXPECT_EQ(view_.XPos(), x);
-            EXPECT_EQ(view_.YPos(), y);
+            EXPECT_EQ(view_.Zoom(), zoom);
+            EXPECT_TRUE(view_.IsFullRedraw());
+            view_.SetZoom(1, 3, 3);
             EXPECT_FALSE(view_.IsFullRedraw());
-            EXPECT_TRUE(view_.rects.empty());
-            EXPECT_EQ(view_.BackBuffer(), before);
         }
 }
 

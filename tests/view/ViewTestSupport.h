@@ -52,18 +52,11 @@ template <class Engine> bool ReadDemoBattle(Engine& battle)
     return ok;
 }
 
-// A view of a map, with the zoom set and no window shown. The raised zooms, which the
-// view does not offer yet, are set directly.
+// A view of a map, with the zoom set and no window shown.
 class TestView : public MapDraw
 {
   public:
-    explicit TestView(const Map& map, int zoom = 1) : MapDraw(map)
-    {
-        if (Is3DZoom(zoom))
-            ApplyZoom(zoom, 0, 0);
-        else
-            SetZoom(zoom, 0, 0);
-    }
+    explicit TestView(const Map& map, int zoom = 1) : MapDraw(map) { SetZoom(zoom, 0, 0); }
     using Geometry::StoreZoom;
 };
 

@@ -17,7 +17,7 @@ namespace
 class ZoomView : public Draw
 {
   public:
-    ZoomView(const BattleEngine& engine, int zoom) : Draw(engine) { ApplyZoom(zoom, 0, 0); }
+    ZoomView(const BattleEngine& engine, int zoom) : Draw(engine) { SetZoom(zoom, 0, 0); }
     std::vector<std::string> Record(int c, int r, int columns = 1, int rows = 1)
     {
         RecordingCanvas dc;
@@ -154,6 +154,85 @@ TEST_F(ZoomTest, PlateOffsetsByKindAndFacing)
 // Every spot and six breastworks in one hex: the plates, then the figures with the
 // breastworks between them, the front clip pushed after the back slots and popped
 // after the last.
+TEST_F(ZoomTest, OneHexWithTwelveSpotsAndSixBreastworks)
+{
+    for (int spot = 0; spot < 6; ++spot) {
+        Put(4, 4, spot % 2 ? ob_.foot2 : ob_.battery, spot, spot);
+        Put(4, 4, spot % 2 ? ob_.colonel : ob_.general, spot, spot);
+    }
+    battle_.AddBreastworks(4, 4, DirectionSet(0x3F));
+    battle_.SetLevel(4, 5, 3);
+    std::ostringstream record;
+    for (int zoom : {3, 4}) {
+        ZoomView view(battle_, zoom);
+        record << "zoom " << zoom << "\n";
+        for (const std::string& line : view.Record(4, 4))
+            record << line << "\n";
+    }
+    EXPECT_GOLDEN_RECORD(record.str(), "units3d.txt");
+}
+
+TEST_F(ZoomTest, TheLaterCounterOnASpotIsDrawnAndOneWithoutASpotIsNot)
+{
+    Put(4, 4, ob_.foot1, 2, 0);
+    Put(4, 4, ob_.foot2, 2, 3, kColumn);
+    Counter& lost = Put(4, 4, ob_.foot3, 0);
+    lost.position = Direction();
+    ZoomView view(battle_, 4);
+    const std::vector<std::string> figures = LinesStarting(view.Record(4, 4), "cell 3DUnits100c");
+    ASSERT_EQ(figures.size(), 1u);
+    // Facing 3 in column: frame 9 of row 0.
+    EXPECT_EQ(figures[0].rfind("cell 3DUnits100c 594,0 66x66", 0), 0u) << figures[0];
+}
+
+TEST_F(ZoomTest, UnitsOffAndBasesOffChooseThePlates)
+{
+    Put(4, 4, ob_.foot1, 0, 1);
+    Counter& marked = Put(4, 4, ob_.foot2, 3, 1);
+    marked.SetFlags(kAttacking);
+    {
+        ZoomView view(battle_, 4);
+        view.ShowUnits(false);
+        const std::vector<std::string> lines = view.Record(4, 4);
+        // Neutral plates 28 (plain) and 25 (highlighted); no figures.
+        EXPECT_EQ(LinesStarting(lines, "cell 3DUnits").size(), 0u);
+        const std::vector<std::string> plates = LinesStarting(lines, "cell 3DBases100c");
+        ASSERT_EQ(plates.size(), 2u);
+        EXPECT_EQ(plates[0].rfind("cell 3DBases100c 344,176 86x44", 0), 0u) << plates[0];
+        EXPECT_EQ(plates[1].rfind("cell 3DBases100c 86,176 86x44", 0), 0u) << plates[1];
+    }
+    {
+        ZoomView view(battle_, 4);
+        view.ShowUnitBases(false);
+        const std::vector<std::string> plates = LinesStarting(view.Record(4, 4), "cell 3DBases100c");
+        // Only the highlighted counter stands on a plate, the neutral highlighted one (25).
+        ASSERT_EQ(plates.size(), 1u);
+        EXPECT_EQ(plates[0].rfind("cell 3DBases100c 86,176 86x44", 0), 0u) << plates[0];
+    }
+}
+
+TEST_F(ZoomTest, SelectionFlagsShowOnTheCurrentHexOnly)
+{
+    Put(4, 4, ob_.foot1, 0, 0);
+    Put(4, 4, ob_.foot2, 3, 0);
+    ZoomView view(battle_, 4);
+    view.SetCurrentHex(4, 4);
+    const int indices[] = {1, 8, -1};
+    view.SetSelectedUnits(indices, 3);
+    EXPECT_TRUE(view.IsSelectedUnit(1, 4, 4));
+    EXPECT_FALSE(view.IsSelectedUnit(0, 4, 4));
+    EXPECT_FALSE(view.IsSelectedUnit(1, 4, 5));
+    for (int i = 2; i < 8; ++i)
+        EXPECT_FALSE(view.IsSelectedUnit(i, 4, 4));
+    const std::vector<std::string> plates = LinesStarting(view.Record(4, 4), "cell 3DBases100c");
+    ASSERT_EQ(plates.size(), 2u);
+    EXPECT_EQ(plates[0].rfind("cell 3DBases100c 0,0 ", 0), 0u) << plates[0];
+    EXPECT_EQ(plates[1].rfind("cell 3DBases100c 0,44 ", 0), 0u) << plates[1];
+    view.SelectHex(5, 5);
+    view.SelectHex(4, 4);
+    EXPECT_FALSE(view.IsSelectedUnit(1, 4, 4));
+}
+
 TEST_F(ZoomTest, LeaderLetterOfTheHighestCommandOutlinedInBlack)
 {
     Put(4, 4, ob_.colonel, 1);
@@ -184,6 +263,57 @@ TEST_F(ZoomTest, BrigadeColoursReplaceThePlateAndFrameTheHighlighted)
     ASSERT_EQ(frames.size(), 1u);
 }
 
+TEST_F(ZoomTest, CasualtiesMarkersAndHiddenUnits)
+{
+    battle_.AddBodies(201, 4, 4, 0);
+    battle_.AddBodies(200, 4, 4, 1);
+    battle_.SetBodiesMarkA(4, 4);
+    battle_.SetBodiesMarkB(4, 4);
+    ZoomView view(battle_, 4);
+    const std::vector<std::string> cells = LinesStarting(view.Record(4, 4), "cell 3DSymbols100");
+    const int v = 8;
+    auto cell = [](int n) {
+        std::ostringstream line;
+        line << "cell 3DSymbols100 " << 64 * (n % 12) << "," << 64 * (n / 12) << " 64x64";
+        return line.str();
+    };
+    ASSERT_EQ(cells.size(), 4u);
+    EXPECT_EQ(cells[0].rfind(cell(10 + v % 2), 0), 0u);
+    EXPECT_EQ(cells[1].rfind(cell(16 + v % 5), 0), 0u);
+    EXPECT_EQ(cells[2].rfind(cell(39 + v % 3), 0), 0u);
+    EXPECT_EQ(cells[3].rfind(cell(42 + v % 2), 0), 0u);
+    view.ShowCarnage(false);
+    EXPECT_TRUE(LinesStarting(view.Record(4, 4), "cell 3DSymbols100").empty());
+}
+
 // A figure on the Down spot of a hex whose Down neighbour is higher loses exactly the
 // pixels inside that neighbour's prism.
+TEST_F(ZoomTest, AHigherFrontHexHidesPartOfTheFigure)
+{
+    Put(4, 4, ob_.foot1, 3, 3);
+    battle_.SetLevel(4, 5, 4);
+    ZoomView view(battle_, 4);
+    QImage image(view.MapPixelWidth(), view.MapPixelHeight(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        PainterCanvas canvas(painter);
+        view.RegionDraw(canvas, 4, 4, 1, 1);
+    }
+    const auto prism = view.HexPrism(4, 5);
+    const QPolygon front(QList<QPoint>(prism.begin(), prism.end()));
+    const QPoint spot = view.UnitSpots(4, 4)[3];
+    const QRect figure(spot - QPoint(33, 33), QSize(66, 66));
+    int hidden_drawn = 0, shown = 0;
+    for (int y = figure.top(); y <= figure.bottom(); ++y)
+        for (int x = figure.left(); x <= figure.right(); ++x) {
+            const bool drawn = image.pixel(x, y) != qRgb(0, 0, 0);
+            if (front.containsPoint(QPoint(x, y), Qt::OddEvenFill))
+                hidden_drawn += drawn ? 1 : 0;
+            else
+                shown += drawn ? 1 : 0;
+        }
+    EXPECT_EQ(hidden_drawn, 0);
+    EXPECT_GT(shown, 0);
+}
 } // namespace

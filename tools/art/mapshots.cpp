@@ -11,6 +11,8 @@
 // ground at zooms 3 and 4) and terrain-3d.png (every 3D terrain sheet at 100 % and the trench
 // sheets). The game folder must hold the generated art (the
 // build's game folder); the scenario is read from the game folder it lies in.
+#include "FigureArt.h"
+#include "FixtureBattle.h"
 #include "MapArt.h"
 #include "view/UnitSymbols.h"
 #include "UnitArt.h"
@@ -37,21 +39,6 @@ namespace
 {
 // The part of the demo map the pictures show, in hexes: the town and its bridge.
 constexpr int kFirstColumn = 6, kFirstRow = 8, kColumns = 13, kRows = 10;
-
-// The terrain alone, with the raised zooms set directly: they are drawn here before
-// the window offers them.
-class ShotView : public MapDraw
-{
-  public:
-    using MapDraw::MapDraw;
-    void Show(int zoom)
-    {
-        if (Is3DZoom(zoom))
-            ApplyZoom(zoom, 0, 0);
-        else
-            SetZoom(zoom, 0, 0);
-    }
-};
 
 QImage Picture(MapDraw& view, const QString& scratch)
 {
@@ -104,39 +91,6 @@ QImage Captioned(const std::vector<Placed>& sheets, int width, int height, QColo
         painter.drawImage(sheet.at + QPoint(0, kCaption), sheet.image);
     }
     return out;
-}
-
-// A small map of every terrain, hexside feature, waterway, bridge, cut and wall on
-// rising ground, for the raised views.
-Map FixtureMap()
-{
-    Map map(12, 9);
-    for (int c = 0; c < 12; ++c)
-        for (int r = 0; r < 9; ++r)
-            map.SetLevel(c, r, std::max(0, 4 - std::abs(c - 6) / 2 - std::abs(r - 3) / 2));
-    const int terrains[] = {TerrainForest, TerrainOrchard, TerrainTown,   TerrainField,
-                            TerrainRough,  TerrainMarsh,   TerrainBlocked};
-    for (int i = 0; i < 7; ++i)
-        map.SetTerrain(2 + i, 1, terrains[i]);
-    for (int r = 5; r < 9; ++r)
-        map.SetTerrain(1, r, TerrainWater);
-    map.SetTerrain(2, 6, TerrainWater);
-    for (int c = 0; c < 12; ++c)
-        map.AddSide(c, 4, Direction::Down, HexsideRoad);
-    for (int r = 0; r < 9; ++r)
-        map.AddSide(9, r, Direction::Up, HexsidePike);
-    for (int r = 2; r < 9; ++r)
-        map.AddSide(4, r, Direction::UpLeft, HexsideStream);
-    map.AddSide(6, 6, Direction::Up, HexsideCreek);
-    map.AddSide(6, 6, Direction::Up, HexsideRoad);
-    map.AddSide(5, 3, Direction::Up, HexsideStone);
-    map.AddSide(5, 3, Direction::UpRight, HexsideFence);
-    map.AddSide(7, 3, Direction::Down, HexsideEmbank);
-    map.AddSide(7, 5, Direction::Up, HexsideCut);
-    map.AddSide(3, 3, Direction::DownRight, HexsideRail);
-    map.AddSide(3, 3, Direction::UpLeft, HexsideRail);
-    map.AddSide(1, 6, Direction::Up, HexsideTrail);
-    return map;
 }
 
 // Sheets at one scale, the key shown as the grey background, in columns.
@@ -200,6 +154,46 @@ QImage SymbolContactSheet()
     }
     return Captioned(sheets, width, y, QColor(60, 60, 64));
 }
+// Every figure sheet and plate sheet at one scale over a ground tint, each figure
+// standing on the plate the view puts under it for side 0 (blue rows) where the sheet
+// is a side's, and the 3D symbols and animation strips.
+QImage FigureContactSheet(bool half)
+{
+    const QColor ground = Palette::Ground(9);
+    auto shown = [&](const QImage& image) {
+        QImage out(image.size(), QImage::Format_RGB32);
+        for (int j = 0; j < image.height(); ++j)
+            for (int i = 0; i < image.width(); ++i) {
+                const QRgb pixel = image.pixel(i, j);
+                out.setPixel(i, j, (pixel | 0xFF000000u) == Palette::kKey ? ground.rgb() : pixel);
+            }
+        return out;
+    };
+    static const char* const kKinds = "abcdefg";
+    const char* scale = half ? "50" : "100";
+    std::vector<Placed> sheets;
+    const int gap = 12;
+    int x = gap, y = gap, width = 0, column_height = half ? 1300 : 2600, column_width = 0;
+    auto place = [&](const QString& name, const QImage& image) {
+        if (y > gap && y + kCaption + image.height() > column_height) {
+            x += column_width + 2 * gap;
+            y = gap;
+            column_width = 0;
+        }
+        sheets.push_back({name, shown(image), QPoint(x, y)});
+        column_width = std::max(column_width, image.width());
+        y += kCaption + image.height() + gap;
+        width = std::max(width, x + column_width + gap);
+    };
+    for (int kind = 0; kind < Sprite3D::kKinds; ++kind)
+        place(QString("3DUnits%1%2 on their plates").arg(scale).arg(kKinds[kind]), PaintStandingSheet(kind, half));
+    for (int kind = 0; kind < Sprite3D::kBaseKinds; ++kind)
+        place(QString("3DBases%1%2").arg(scale).arg(kKinds[kind]), PaintPlateSheet(kind, half));
+    place(QString("3DSymbols%1").arg(scale), PaintSymbol3DSheet(half));
+    place(QString("3DExplosion%1").arg(scale), PaintExplosionSheet(half));
+    place(QString("3DFiring%1").arg(scale), PaintFiringSheet(half));
+    return Captioned(sheets, width, column_height, QColor(60, 60, 64));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -234,18 +228,17 @@ int main(int argc, char** argv)
             view.SetZoom(zoom, 0, 0);
             zooms.push_back(Picture(view, scratch));
         }
-        // The raised views show the terrain only until the units stand in them.
-        ShotView terrain(battle);
         std::vector<QImage> raised;
         for (int zoom = 3; zoom < 5; ++zoom) {
-            terrain.Show(zoom);
-            raised.push_back(Picture(terrain, scratch));
+            view.SetZoom(zoom, 0, 0);
+            raised.push_back(Picture(view, scratch));
         }
-        Map fixture = FixtureMap();
-        ShotView fixture_view(fixture);
+        BattleEngine fixture;
+        MakeFixtureBattle(fixture);
+        Draw fixture_view(fixture);
         std::vector<QImage> fixtures;
         for (int zoom = 3; zoom < 5; ++zoom) {
-            fixture_view.Show(zoom);
+            fixture_view.SetZoom(zoom, 0, 0);
             fixture_view.SaveSnapshot(TextString(scratch.toUtf8().constData()));
             fixtures.push_back(QImage(scratch));
         }
@@ -257,7 +250,9 @@ int main(int argc, char** argv)
             !SideBySide(fixtures).save(output + "/fixture-3d.png") ||
             !ContactSheet(flat, 1, 900).save(output + "/terrain-tiles.png") ||
             !ContactSheet(sets3d, 1, 1800).save(output + "/terrain-3d.png") ||
-            !SymbolContactSheet().save(output + "/unit-symbols.png")) {
+            !SymbolContactSheet().save(output + "/unit-symbols.png") ||
+            !FigureContactSheet(false).save(output + "/figures-3d.png") ||
+            !FigureContactSheet(true).save(output + "/figures-3d-50.png")) {
             std::fprintf(stderr, "mapshots: cannot write into %s\n", argv[3]);
             return 1;
         }

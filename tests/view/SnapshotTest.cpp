@@ -1,7 +1,8 @@
-// The map snapshot: the demo battle with its forces against golden pictures, and the
-// two refusals.
+// The map snapshot: the demo battle and a fixture battle with their forces against
+// golden pictures, the same picture at any scroll position, and the two refusals.
 #include "ViewTestSupport.h"
 
+#include "FixtureBattle.h"
 #include "view/Draw.h"
 
 #include <QFile>
@@ -59,41 +60,46 @@ bool Compare(const QImage& actual, const QImage& golden, QImage& difference)
     return same;
 }
 
-// KDX_UPDATE_GOLDENS=1 rewrites the goldens; a mismatch leaves the actual picture and
-// a difference picture in the test's working folder (the build folder).
+// Compares a snapshot of the view with tests/data/view/<name>.png. KDX_UPDATE_GOLDENS=1
+// rewrites the golden; a mismatch leaves the actual picture and a difference picture in
+// the test's working folder (the build folder).
+void ExpectSnapshotMatches(MapDraw& view, const QString& name)
+{
+    QTemporaryDir dir;
+    std::string file = dir.path().toStdString() + "/snapshot.png";
+    ASSERT_EQ(Message(view, file), "");
+    EXPECT_FALSE(view.BlinkPhase());
+    QImage actual(QString::fromStdString(file));
+    ASSERT_EQ(actual.size(), QSize(view.MapPixelWidth(), view.MapPixelHeight()));
+    QString golden = QString(KDX_TEST_DATA) + "/view/" + name + ".png";
+    if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
+        QFile::remove(golden);
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(file), golden));
+        return;
+    }
+    QImage difference;
+    if (!Compare(actual.convertToFormat(QImage::Format_RGB32), QImage(golden).convertToFormat(QImage::Format_RGB32),
+                 difference)) {
+        QString stem = "view-" + name;
+        actual.save(stem + "-actual.png");
+        if (!difference.isNull())
+            difference.save(stem + "-difference.png");
+        ADD_FAILURE() << name.toStdString() << " differs from " << golden.toStdString() << "; see "
+                      << stem.toStdString() << "-actual.png and -difference.png";
+    }
+}
+
 TEST(Snapshot, DemoBattleAtTheFlatZoomsMatchesTheGoldens)
 {
     ArtHome home;
     BattleEngine battle;
     ASSERT_TRUE(ReadDemoBattle(battle));
-    QTemporaryDir dir;
     for (int zoom = 0; zoom < 3; ++zoom) {
         Draw view(battle);
         view.SetZoom(zoom, 0, 0);
-        std::string file = dir.path().toStdString() + "/demo.png";
-        ASSERT_EQ(Message(view, file), "");
-        EXPECT_FALSE(view.BlinkPhase());
-        QImage actual(QString::fromStdString(file));
-        ASSERT_EQ(actual.size(), QSize(view.MapPixelWidth(), view.MapPixelHeight()));
-        QString golden = QString(KDX_TEST_DATA) + "/view/demo-zoom" + QString::number(zoom) + ".png";
-        if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
-            QFile::remove(golden);
-            ASSERT_TRUE(QFile::copy(QString::fromStdString(file), golden));
-            continue;
-        }
-        QImage difference;
-        if (!Compare(actual.convertToFormat(QImage::Format_RGB32),
-                     QImage(golden).convertToFormat(QImage::Format_RGB32), difference)) {
-            QString stem = "view-demo-zoom" + QString::number(zoom);
-            actual.save(stem + "-actual.png");
-            if (!difference.isNull())
-                difference.save(stem + "-difference.png");
-            ADD_FAILURE() << "zoom " << zoom << " differs from " << golden.toStdString() << "; see "
-                          << stem.toStdString() << "-actual.png and -difference.png";
-        }
+        ExpectSnapshotMatches(view, "demo-zoom" + QString::number(zoom));
     }
 }
-
 TEST(Snapshot, TooLargeAPictureIsRefusedBeforeDrawing)
 {
     ArtHome home;
@@ -124,5 +130,59 @@ TEST(Snapshot, AnUnknownFormatIsAWriteErrorAndLeavesTheView)
     EXPECT_EQ(view.YPos(), y);
     EXPECT_EQ(view.BackBuffer(), before);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file)));
+}
+// The raised views: the fixture battle at zooms 3 and 4 and the demo at zoom 3.
+TEST(Snapshot, RaisedViewsOfTheFixtureAndTheDemoMatchTheGoldens)
+{
+    ArtHome home;
+    BattleEngine fixture;
+    MakeFixtureBattle(fixture);
+    for (int zoom : {3, 4}) {
+        Draw view(fixture);
+        view.SetZoom(zoom, 0, 0);
+        ExpectSnapshotMatches(view, "fixture-zoom" + QString::number(zoom));
+    }
+    BattleEngine demo;
+    ASSERT_TRUE(ReadDemoBattle(demo));
+    Draw view(demo);
+    view.SetZoom(3, 0, 0);
+    ExpectSnapshotMatches(view, "demo-zoom3");
+}
+
+// A snapshot draws the whole map in map pixels: the scroll position of the window
+// changes nothing, the figures' clips included.
+TEST(Snapshot, AScrolledViewGivesTheSamePicture)
+{
+    ArtHome home;
+    BattleEngine fixture;
+    MakeFixtureBattle(fixture);
+    QTemporaryDir dir;
+    Draw view(fixture);
+    view.resize(300, 200);
+    view.show();
+    view.SetZoom(4, 0, 0);
+    const std::string first = dir.path().toStdString() + "/first.bmp";
+    const std::string second = dir.path().toStdString() + "/second.bmp";
+    ASSERT_EQ(Message(view, first), "");
+    view.ScrollTo(3, 4);
+    ASSERT_GT(view.XPos() + view.YPos(), 0);
+    ASSERT_EQ(Message(view, second), "");
+    EXPECT_EQ(QImage(QString::fromStdString(first)), QImage(QString::fromStdString(second)));
+}
+
+// The size bound counts the raised view's larger hexes: a map that fits at zoom 0 is
+// refused at zoom 4 before anything is drawn.
+TEST(Snapshot, TheSizeBoundRefusesZoomFourWhereZoomZeroFits)
+{
+    ArtHome home;
+    Map map(226, 226);
+    QTemporaryDir dir;
+    std::string file = dir.path().toStdString() + "/large.bmp";
+    CountingView raised(map, 4);
+    EXPECT_EQ(Message(raised, file), MapDraw::kSnapshotTooLarge);
+    EXPECT_EQ(raised.drawings, 0);
+    CountingView flat(map, 0);
+    EXPECT_EQ(Message(flat, file), "");
+    EXPECT_EQ(flat.drawings, 1);
 }
 } // namespace

@@ -272,4 +272,36 @@ TEST_F(TextsTest, RedrawsShowTheBlinkingHighlightAndTheLabels)
     view_.ShowLabels(false, true);
     EXPECT_EQ(view_.labels, 1);
 }
+
+// The text layers in the raised views: fonts by zoom, the tag's width in hexes (12
+// characters a hex at zoom 3, 24 at zoom 4), labels one size larger at zoom 4, and no
+// compass.
+TEST_F(TextsTest, RaisedViewsTextsFontsAndWidths)
+{
+    for (int zoom : {3, 4}) {
+        view_.SetZoom(zoom, 10, 8);
+        const int font = zoom == 3 ? 2 : 3;
+        RecordingCanvas dc;
+        view_.DrawHexCoordinates(dc, 3, 4);
+        view_.DrawHexElevation(dc, 3, 4);
+        ASSERT_EQ(dc.Lines().size(), 4u);
+        for (const std::string& line : dc.Lines())
+            EXPECT_NE(line.find(Spaced(view_.MapFont(font).pixelSize())), std::string::npos) << line;
+        dc.Clear();
+        view_.DrawLabel(dc, MapLabel(5, 5, 1, 1, "Hill", 0));
+        ASSERT_EQ(dc.Lines().size(), 2u);
+        EXPECT_NE(dc.Lines()[1].find(Spaced(view_.MapFont(zoom == 3 ? 2 : 3).pixelSize())), std::string::npos);
+        dc.Clear();
+        view_.DrawCompass(dc, 5, 5);
+        EXPECT_TRUE(dc.Lines().empty());
+        // One character more than a hex holds takes two hexes each way.
+        view_.rects.clear();
+        const std::string text(zoom == 3 ? 13 : 25, 'x');
+        view_.SetMapText(text.c_str(), 9, 7);
+        ASSERT_EQ(view_.rects.size(), 1u);
+        const int x = view_.HexX(9, 7), y = view_.HexY(9, 7), p = view_.ColumnPitch(), h = view_.RowPitch();
+        EXPECT_EQ(view_.rects[0], QRect(QPoint(x - 2 * p, y - h), QPoint(x + 2 * p - 1, y + h - 1)));
+        view_.SetMapText("", -1, -1);
+    }
+}
 } // namespace

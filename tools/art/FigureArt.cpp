@@ -23,6 +23,9 @@
 namespace
 {
 constexpr double kPi = std::numbers::pi;
+// The kit is drawn a little larger than its units, so that a figure reads at a glance
+// on its hex.
+constexpr double kFigureScale = 1.2;
 
 namespace Ink
 {
@@ -599,8 +602,10 @@ void LayOnKey(const QImage& drawn, QImage& sheet, QPoint at)
         }
 }
 
-// Paints one cell of a sheet: `paint` draws in 100 % units around `origin`.
-void PaintCell(QImage& sheet, const QRect& cell, QPointF origin, bool half, const std::function<void(Cell&)>& paint)
+// Paints one cell of a sheet: `paint` draws in 100 % units around `origin`, enlarged
+// by `scale`.
+void PaintCell(QImage& sheet, const QRect& cell, QPointF origin, bool half, const std::function<void(Cell&)>& paint,
+               double scale = 1.0)
 {
     QImage drawn(cell.size(), QImage::Format_ARGB32);
     drawn.fill(Qt::transparent);
@@ -609,7 +614,7 @@ void PaintCell(QImage& sheet, const QRect& cell, QPointF origin, bool half, cons
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setClipRect(QRect(QPoint(0, 0), cell.size()));
         painter.translate(origin);
-        const double u = half ? 0.5 : 1.0;
+        const double u = (half ? 0.5 : 1.0) * scale;
         painter.scale(u, u);
         Cell c{painter, u};
         paint(c);
@@ -740,7 +745,7 @@ void Breastwork3D(Cell& c, int direction)
     static const QPointF kAlong[6] = {{1, 0}, {37, 32}, {-37, 32}, {1, 0}, {37, 32}, {-37, 32}};
     QPointF d = kAlong[direction];
     d /= std::hypot(d.x(), d.y());
-    const QPointF a = -d * 24, b = d * 24;
+    const QPointF a = -d * 17, b = d * 17;
     c.Line(a + QPointF(0, 2), b + QPointF(0, 2), Ink::kEarthDark, 6.0);
     c.Line(a, b, Ink::kSpoil, 4.0);
     c.Line(a + QPointF(0, -3), b + QPointF(0, -3), Ink::kWood, 2.4);
@@ -923,8 +928,9 @@ QImage PaintFigureSheet(int kind, bool half)
     QImage sheet = KeySheet(size.width() * across, size.height() * rows);
     for (int frame = 0; frame < across * rows; ++frame) {
         const QRect cell(Sprite3D::FramePosition(kind, frame, half), size);
-        PaintCell(sheet, cell, GroundCentre(size, half, SpriteOffset(kind, frame)), half,
-                  [&](Cell& c) { PaintFigure(c, kind, frame); });
+        PaintCell(
+            sheet, cell, GroundCentre(size, half, SpriteOffset(kind, frame)), half,
+            [&](Cell& c) { PaintFigure(c, kind, frame); }, kFigureScale);
     }
     sheet.setPixel(0, 0, Palette::kKey);
     return sheet;

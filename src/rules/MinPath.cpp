@@ -37,7 +37,7 @@ bool MinPath::ReadModuleData()
     TraceScope trace(1, "MinPath::ReadModuleData");
     _solver.reset();
     _visited.Free();
-    const bool result = Isolation::ReadModuleData();
+    const bool result = Scenario::ReadModuleData();
     BuildForMap();
     return result;
 }

@@ -2,7 +2,7 @@
 
 #include "foundation/List.h"
 #include "rules/MicroPather.h"
-#include "rules/Isolation.h"
+#include "rules/Scenario.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,9 +27,7 @@ struct PathHex {
 // is entered); 1 and 6 the plain counter step cost; 2 enemy, zone-of-control and
 // stacking rules; 3 enemy and zone-of-control rules only; 5 the reachable-hexes
 // expansion, which does not go through PathCost.
-//
-// The base becomes Scenario once that layer exists.
-class MinPath : public Isolation
+class MinPath : public Scenario
 {
   public:
     static constexpr int kTimeLimitMs = 250;

@@ -58,6 +58,12 @@ class Scenario : public Isolation
     void InitialWeather();
     void UpdateWeather();
 
+    // Steps of the Movement Phase for the hexes of the side to move, each
+    // returning its report text and listing the hexes it changed: works build
+    // breastworks or trenches, and repairers mend the bridge they face.
+    TextString FieldWorks(List<HexCoor>& hexes);
+    TextString RepairBridges(List<HexCoor>& hexes);
+
     // ---- Objectives and titles ----
     // The victory points of the first side from the objectives.
     int ObjectivePoints() const;
@@ -100,10 +106,6 @@ class Scenario : public Isolation
   protected:
     // Cursor, mine hex and pending melee, as every new battle and phase wants them.
     void ResetCursor();
-
-    // Steps of the Movement Phase's processing, each returning its report text.
-    TextString FieldWorks(List<HexCoor>& hexes);
-    TextString RepairBridges(List<HexCoor>& hexes);
 
   private:
     // The defending hex and the committed counters (by hex and 1-based stack

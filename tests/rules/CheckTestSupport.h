@@ -1,22 +1,23 @@
 #pragma once
 
 // A board for the between-phase checks: a Clear map with the playable parameter
-// data, Union to move in its Movement Phase at noon, under the top of the check
-// layers.
+// data, Union to move in its Movement Phase at noon, over a check layer (the
+// isolation layer unless said).
 
 #include "RulesTestSupport.h"
 
 #include "foundation/Random.h"
 #include "model/Misc.h"
 #include "rules/Isolation.h"
+#include "rules/Scenario.h"
 
 #include <string>
 #include <vector>
 
-class CheckBoard
+template <class Layer> class CheckBoardOf
 {
   public:
-    explicit CheckBoard(int width = 12, int height = 12, const PlayData& data = PlayData())
+    explicit CheckBoardOf(int width = 12, int height = 12, const PlayData& data = PlayData())
     {
         ob = engine.Build(width, height);
         data.ReadInto(engine.GetPdata());
@@ -52,9 +53,10 @@ class CheckBoard
         return text;
     }
 
-    TestEngine<Isolation> engine;
+    TestEngine<Layer> engine;
     SmallOB ob;
 };
+using CheckBoard = CheckBoardOf<Isolation>;
 
 // The next n dice of the rules' generator from the seed, leaving it at the seed.
 inline std::vector<int> DiceFrom(uint32_t seed, int n, int sides = 6)

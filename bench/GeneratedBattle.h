@@ -58,6 +58,28 @@ template <class Layer> class GeneratedBattle : public Layer
 
     int Counters() const { return m_counters; }
 
+    // Puts back what the between-phase checks clear: every other unit disrupted,
+    // every third low on ammunition, the wagons full.
+    void Unsettle()
+    {
+        int n = 0;
+        for (int c = 0; c < this->Width(); ++c) {
+            for (int r = 0; r < this->Height(); ++r) {
+                for (Counter& counter : this->Stack(c, r)) {
+                    if (CounterType(counter) == kSupplyItem)
+                        counter.strength = 500;
+                    if (CounterType(counter) != kUnitItem)
+                        continue;
+                    if (n % 2 == 0)
+                        counter.MarkDisrupted(false);
+                    if (n % 3 == 0)
+                        counter.SetFlags(kLowAmmo);
+                    ++n;
+                }
+            }
+        }
+    }
+
   private:
     void ReadParameterData(const std::string& path, int maxVisibility)
     {

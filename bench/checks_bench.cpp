@@ -22,26 +22,6 @@ Battle& TheBattle()
     return battle;
 }
 
-void Trouble(Battle& battle)
-{
-    int n = 0;
-    for (int c = 0; c < battle.Width(); ++c) {
-        for (int r = 0; r < battle.Height(); ++r) {
-            for (Counter& counter : battle.Stack(c, r)) {
-                if (CounterType(counter) == kSupplyItem)
-                    counter.strength = 500;
-                if (CounterType(counter) != kUnitItem)
-                    continue;
-                if (n % 2 == 0)
-                    counter.MarkDisrupted(false);
-                if (n % 3 == 0)
-                    counter.SetFlags(kLowAmmo);
-                ++n;
-            }
-        }
-    }
-}
-
 template <class Check> void RunCheck(benchmark::State& state, Check check)
 {
     Battle& battle = TheBattle();
@@ -50,7 +30,7 @@ template <class Check> void RunCheck(benchmark::State& state, Check check)
     SetRandomSeed(1863);
     for (auto _ : state) {
         state.PauseTiming();
-        Trouble(battle);
+        battle.Unsettle();
         state.ResumeTiming();
         TextString report;
         List<HexCoor> hexes;

@@ -1,12 +1,15 @@
 // A full spotting update (Spotted::UpdateAll) for the side to move on the
 // generated battle: a 250 x 250 generated map, about 300 counters in two facing
 // bands, the demo's parameter data with a maximum visibility of 70. Reports the
-// line-of-sight tests of one update and the time per test.
+// line-of-sight tests of one update and the time per test. Also reaction fire
+// (TripFire::TripWire) and the between-phase processing of a Movement Phase
+// (Scenario::NewPhase) on the same kind of battle.
 
 #include "GeneratedBattle.h"
 
 #include "rules/Target.h"
 #include "model/Misc.h"
+#include "rules/Scenario.h"
 #include "rules/TripFire.h"
 
 #include <benchmark/benchmark.h>
@@ -129,6 +132,41 @@ void BM_TripWire(benchmark::State& state)
     state.counters["shots_per_trip"] = static_cast<double>(shots) / n;
 }
 BENCHMARK(BM_TripWire)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The between-phase processing of a Movement Phase (Scenario::NewPhase) for the
+// side to move, with the isolation rule on. Before every run the battle is
+// unsettled as for the checks (disrupted and low units, full wagons), so that
+// every step has work.
+void BM_NewPhase(benchmark::State& state)
+{
+    static GeneratedBattle<Scenario> battle(KDX_GAME_DIR);
+    const int side = static_cast<int>(state.range(0));
+    battle.SetOptions(battle.Rules() | kRuleIsolation);
+    SetRandomSeed(1863);
+    SetRandomSeed(1863, true);
+    int64_t listed = 0;
+    int64_t reported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        battle.SetSideToMove(side);
+        battle.SetPhase(MovementPhase);
+        battle.Unsettle();
+        state.ResumeTiming();
+        TextString report;
+        List<HexCoor> hexes;
+        List<HexCoor> passed;
+        List<Units::Arrival> arrivals;
+        List<int32_t> released;
+        battle.NewPhase(report, hexes, passed, arrivals, released);
+        listed += hexes.Length();
+        reported += report.Length();
+    }
+    const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["counters"] = battle.Counters();
+    state.counters["hexes_listed"] = static_cast<double>(listed) / n;
+    state.counters["report_bytes"] = static_cast<double>(reported) / n;
+}
+BENCHMARK(BM_NewPhase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

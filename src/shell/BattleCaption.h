@@ -3,8 +3,8 @@
 #include "foundation/TextString.h"
 #include "shell/GameEngine.h"
 
-// The battle's caption and the centre of its forces, as the window shows them until
-// the scenario layer of the engine answers them itself.
+// The battle's caption and the centre of its forces as the window shows them; the
+// engine's scenario layer answers both.
 
 // The scenario's title, or the parameter data's title when the scenario has none.
 TextString BattleCaption(const GameEngine& engine);

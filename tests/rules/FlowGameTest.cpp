@@ -350,26 +350,27 @@ class FlowGame : public BattleTest
         SetDeviceSeedForTesting(std::nullopt);
         return log.str();
     }
+
+    // The run gives the golden log, and a second run the same log and battle.
+    static void ExpectGame(bool phasePlay, const char* golden)
+    {
+        std::string saved;
+        const std::string log = Play(phasePlay, saved);
+        EXPECT_EQ(log, golden);
+        std::string again;
+        EXPECT_EQ(Play(phasePlay, again), log);
+        EXPECT_EQ(again, saved);
+    }
 };
 
 TEST_F(FlowGame, PhasePlay)
 {
-    std::string saved;
-    const std::string log = Play(true, saved);
-    EXPECT_EQ(log, kPhasePlayGolden);
-    std::string again;
-    EXPECT_EQ(Play(true, again), log);
-    EXPECT_EQ(again, saved);
+    ExpectGame(true, kPhasePlayGolden);
 }
 
 TEST_F(FlowGame, TurnPlay)
 {
-    std::string saved;
-    const std::string log = Play(false, saved);
-    EXPECT_EQ(log, kTurnPlayGolden);
-    std::string again;
-    EXPECT_EQ(Play(false, again), log);
-    EXPECT_EQ(again, saved);
+    ExpectGame(false, kTurnPlayGolden);
 }
 
 } // namespace

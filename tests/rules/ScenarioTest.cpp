@@ -656,6 +656,41 @@ TEST_F(ScenarioEnd, NextPhaseIsFalseAtTheEndAndOnEveryLaterCall)
     EXPECT_EQ(battle.Turn(), 16);
 }
 
+TEST_F(ScenarioEnd, NewStartsTheBattleAndRefusesADamagedScenario)
+{
+    // 1:40 PM: the first weather record comes at 2 PM. The battery still to come
+    // takes 6 rounds for each of its 6 guns from the Union's 60.
+    Scenario battle;
+    TextString report("left over");
+    List<Units::Arrival> arrivals;
+    List<int32_t> released;
+    List<HexCoor> hexes;
+    hexes.Add(HexCoor(9, 9));
+    battle.SetWeather(2);
+    {
+        std::istringstream in(BattleFixture("Scenarios/flow.scn"));
+        ASSERT_TRUE(battle.New(in, report, arrivals, released, hexes));
+    }
+    EXPECT_EQ(battle.Weather(), 0);
+    EXPECT_EQ(battle.Ammo(0), 60 - 6 * 6);
+    EXPECT_EQ(battle.Ammo(1), 40);
+    EXPECT_EQ(Text(report), "");
+    EXPECT_TRUE(arrivals.IsEmpty());
+    EXPECT_TRUE(hexes.IsEmpty());
+    // The full spotting update marked the hexes of the side not to move.
+    EXPECT_EQ(battle.Units::Spotted(1, 4, 2), kSpotted);
+    // Leaders carry their rating of the turn.
+    for (const Counter& counter : battle.Stack(1, 2)) {
+        if (IsLeaderType(counter)) {
+            EXPECT_GE(counter.strength, 0);
+            EXPECT_LE(counter.strength, 6);
+        }
+    }
+
+    std::istringstream damaged("19\nBroken\n1863 7 2 13 40 0 0 1 10\nnot a number\n");
+    EXPECT_FALSE(battle.New(damaged, report, arrivals, released, hexes));
+}
+
 TEST_F(ScenarioEnd, ReadAndClearDropTheCursorTheMineHexAndThePendingMelee)
 {
     std::string text = BattleFixture("Scenarios/v16.scn");

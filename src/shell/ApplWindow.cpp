@@ -3,6 +3,7 @@
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
 #include "panels/HexInfo.h"
+#include "platform/KeyModifiers.h"
 #include "platform/Screens.h"
 #include "shell/Application.h"
 #include "shell/BattleCaption.h"
@@ -79,6 +80,8 @@ int ApplWindow::OnCreate()
     m_panel->show();
     BuildMenus();
     AddArrowKeys();
+    AddKey({Qt::Key_Space, Qt::ControlModifier, ID_ROAMING_MODE});
+    AddKey({Qt::Key_R, 0, ID_ROAMING_MODE});
     MakeDialogs();
     return 0;
 }
@@ -168,6 +171,10 @@ bool ApplWindow::OnCommand(int id)
         UpdateCursor();
         return true;
     }
+    if (id == ID_ROAMING_MODE) {
+        m_view->StartRoamingMode();
+        return true;
+    }
     return false;
 }
 
@@ -177,6 +184,8 @@ void ApplWindow::BuildMenus()
 {
     std::vector<MenuEntry> entries;
     MenuEntries(entries);
+    // Roaming Mode stands at the end of the View menu until that menu places it.
+    entries.push_back({"View", ID_ROAMING_MODE, "Roaming Mode\tCtrl+Space"});
     QMenuBar* bar = menuBar();
     bar->clear();
     for (const char* name : TopLevelMenus()) {
@@ -251,7 +260,7 @@ void ApplWindow::wheelEvent(QWheelEvent* event)
 
 bool ApplWindow::IsMoveMode() const
 {
-    const bool ctrl = QApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    const bool ctrl = HeldModifiers().testFlag(Qt::ControlModifier);
     return m_move_mode != ctrl;
 }
 

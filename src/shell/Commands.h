@@ -35,5 +35,6 @@ enum CommandId : int {
     ID_ZOOM_IN = 1501,
     ID_ZOOM_OUT = 1502,
     ID_CONTINUOUS_MODE = 1505,
+    ID_ROAMING_MODE = 1506,
     ID_MOVE_FIRE_MODE = 1627,
 };

@@ -2,6 +2,7 @@
 
 #include "shell/Application.h"
 #include "shell/Settings.h"
+#include "platform/KeyModifiers.h"
 
 #include <QApplication>
 
@@ -47,7 +48,7 @@ void DisplayMenu::MenuEntries(std::vector<MenuEntry>& entries) const
 void DisplayMenu::SetZoom(int level)
 {
     update();
-    const bool keep_centre = QApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    const bool keep_centre = HeldModifiers().testFlag(Qt::AltModifier);
     View().ChangeZoom(level, keep_centre);
 }
 

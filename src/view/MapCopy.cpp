@@ -1,10 +1,24 @@
 #include "view/MapCopy.h"
 
+#include "foundation/Logging.h"
+#include "model/Map.h"
+#include "model/Misc.h"
+#include "platform/KeyModifiers.h"
+
+#include <QMouseEvent>
+
 #include <algorithm>
+
+namespace
+{
+const char* const kGestureNames[kGestures] = {"select", "double click", "poke", "alt poke", "drop"};
+} // namespace
 
 MapCopy::MapCopy(const Map& map, QWidget* parent) : MapDraw(map, parent)
 {
     LoadSymbols();
+    // Roaming and the range readout follow the pointer with no button held.
+    viewport()->setMouseTracking(true);
 }
 
 MapCopy::~MapCopy() = default;
@@ -177,4 +191,167 @@ void MapCopy::ShowHex(int column, int row, bool centre)
     } else {
         ScrollTo(x, y);
     }
+}
+
+// ---- mouse input -----------------------------------------------------------------
+
+void MapCopy::SetGestureCallback(Gesture gesture, GestureCallback callback)
+{
+    m_gestures[std::size_t(gesture)] = std::move(callback);
+}
+
+HexCoor MapCopy::HexAtClientPoint(QPoint point) const
+{
+    return PixelToHex(point.x() + ScrollPixelX(), point.y() + ScrollPixelY());
+}
+
+void MapCopy::Report(Gesture gesture, HexCoor hex)
+{
+    if (_loglevel >= 1)
+        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "MapCopy::Report",
+              "gesture %s at %d,%d, current hex %d,%d, pointer hex %d,%d", kGestureNames[int(gesture)],
+              hex.column, hex.row, CurrentHex().column, CurrentHex().row, m_pointer.column, m_pointer.row);
+    const GestureCallback& callback = m_gestures[std::size_t(gesture)];
+    if (callback)
+        callback();
+}
+
+void MapCopy::ShowRange(HexCoor hex)
+{
+    m_range = hex;
+    const HexCoor current = CurrentHex();
+    char text[32];
+    std::snprintf(text, sizeof text, "Range: %d", HexDistance(current.column, current.row, hex.column, hex.row));
+    SetMapText(TextString(text), hex.column, hex.row);
+}
+
+void MapCopy::OnLButtonDown(QPoint point)
+{
+    const HexCoor hex = HexAtClientPoint(point);
+    if (!m_roaming && HeldModifiers().testFlag(Qt::ShiftModifier)) {
+        ShowRange(hex);
+        return;
+    }
+    m_roaming = false;
+    m_pressed = true;
+    if (hex == CurrentHex())
+        return;
+    SelectHex(hex.column, hex.row);
+    Report(Gesture::Select, hex);
+}
+
+void MapCopy::OnMouseMove(QPoint point)
+{
+    if (m_roaming) {
+        const HexCoor hex = HexAtClientPoint(point);
+        if (hex != CurrentHex()) {
+            SelectHex(hex.column, hex.row);
+            Report(Gesture::Select, hex);
+        }
+    } else if (m_range != HexCoor(-1, -1)) {
+        ShowRange(HexAtClientPoint(point));
+    }
+}
+
+void MapCopy::OnLButtonUp(QPoint point)
+{
+    if (m_range != HexCoor(-1, -1)) {
+        SetMapText("", m_range.column, m_range.row);
+        m_range = HexCoor(-1, -1);
+        return;
+    }
+    m_pointer = HexAtClientPoint(point);
+    const bool pressed = m_pressed;
+    m_pressed = false;
+    if (m_pointer != CurrentHex() && pressed)
+        Report(Gesture::Drop, m_pointer);
+}
+
+void MapCopy::OnLButtonDblClk(QPoint)
+{
+    m_pressed = true;
+    Report(Gesture::DoubleClick, CurrentHex());
+}
+
+void MapCopy::OnRButtonDown(QPoint point)
+{
+    m_pointer = HexAtClientPoint(point);
+    Report(HeldModifiers().testFlag(Qt::AltModifier) ? Gesture::AltPoke : Gesture::Poke, m_pointer);
+}
+
+void MapCopy::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(event->position().toPoint());
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(event->position().toPoint());
+    event->accept();
+}
+
+// Qt grabs the mouse on a press, so a release may arrive from outside the view;
+// turned into a hex it would be clamped onto an edge hex and reported as a drop there.
+void MapCopy::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (m_range == HexCoor(-1, -1) && !viewport()->rect().contains(event->position().toPoint()))
+            DisarmDrag();
+        else
+            OnLButtonUp(event->position().toPoint());
+    }
+    event->accept();
+}
+
+// Only the double-click handler: Qt's default would run the press handler again.
+void MapCopy::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDblClk(event->position().toPoint());
+    event->accept();
+}
+
+void MapCopy::mouseMoveEvent(QMouseEvent* event)
+{
+    OnMouseMove(event->position().toPoint());
+    event->accept();
+}
+
+void MapCopy::focusOutEvent(QFocusEvent* event)
+{
+    DisarmDrag();
+    MapDraw::focusOutEvent(event);
+}
+
+bool MapCopy::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate)
+        DisarmDrag();
+    return MapDraw::event(event);
+}
+
+// ---- scrolling to hexes and redraws ----------------------------------------------------
+
+void MapCopy::JumpTo(QPoint point)
+{
+    const HexCoor hex = PixelToHex(point.x(), point.y());
+    const HexCoor position = ScrollPosForHex(hex.column, hex.row);
+    ScrollTo(position.column, position.row);
+    SelectHex(hex.column, hex.row);
+}
+
+void MapCopy::RedrawHexAndAdjacent(int column, int row)
+{
+    RedrawHex(column, row);
+    static constexpr uint32_t kOrder[6] = {Direction::Up,   Direction::UpRight,  Direction::DownRight,
+                                           Direction::Down, Direction::DownLeft, Direction::UpLeft};
+    for (uint32_t d : kOrder) {
+        HexCoor neighbour;
+        if (GetMap().Adjacent(Direction(d), column, row, neighbour))
+            RedrawHex(neighbour.column, neighbour.row);
+    }
+}
+
+void MapCopy::RedrawHexList(const List<HexCoor>& hexes)
+{
+    for (const HexCoor& hex : hexes)
+        RedrawHex(hex.column, hex.row);
 }

@@ -363,3 +363,27 @@ TEST_F(GameWindow, LastZoomAndStartZoom)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(GameWindow, RoamingModeByBothKeysAndTheViewMenu)
+{
+    Run({}, [](MainWindow& window) {
+        MapView& view = window.View();
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Space, Qt::ControlModifier},
+                                                                  {Qt::Key_R, Qt::NoModifier}};
+        for (const auto& [key, modifiers] : keys) {
+            // A left press ends Roaming Mode.
+            view.OnLButtonDown(QPoint(10, 10));
+            view.OnLButtonUp(QPoint(10, 10));
+            ASSERT_FALSE(view.Roaming());
+            QTest::keyClick(&view, key, modifiers);
+            EXPECT_TRUE(view.Roaming()) << key;
+        }
+        bool listed = false;
+        for (QAction* action : window.menuBar()->findChild<QMenu*>("View")->actions())
+            listed = listed || action->data().toInt() == ID_ROAMING_MODE;
+        EXPECT_TRUE(listed);
+    });
+}
+} // namespace

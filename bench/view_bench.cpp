@@ -146,6 +146,49 @@ void BlinkHex(benchmark::State& state)
     view.SetZoom(1, 125, 125);
 }
 BENCHMARK(BlinkHex)->Unit(benchmark::kMillisecond);
+
+// A full redraw with an overlay or a map text at zooms 0 to 3: 1 Visible Hexes
+// (a sight test per drawn hex; goal under 33 ms), 2 Command Range, 4 Reachable Hexes
+// and 5 Fire Range over a list of 400 hexes, and 6 the unit-strength text (each of
+// these under 3 ms more than the plain redraw).
+void OverlayRedraw(benchmark::State& state)
+{
+    Draw& view = *Shared().view;
+    BattleEngine& battle = Shared().battle;
+    view.SetZoom(int(state.range(0)), 125, 125);
+    view.SelectHex(125, 125);
+    List<HexCoor> hexes;
+    for (int c = 115; c < 135; ++c)
+        for (int r = 115; r < 135; ++r)
+            hexes.Add(HexCoor(c, r));
+    const int overlay = int(state.range(1));
+    if (overlay == 6) {
+        view.ToggleMapUnitStrength();
+    } else {
+        view.SetOverlay(overlay);
+        if (overlay == Draw::kCommandRange) {
+            // The leader nearest the middle, measured from the middle.
+            Counter leader;
+            for (int c = 100; c < 150 && leader.item == nullptr; ++c)
+                for (const Counter& counter : battle.Stack(c, 125))
+                    if (CounterType(counter) == kLeaderItem)
+                        leader = counter;
+            view.ShowCommandRange(leader, 125, 125);
+        } else if (overlay == Draw::kReachableHexes) {
+            view.ShowReachableHexes(hexes);
+        } else if (overlay == Draw::kFireRange) {
+            view.ShowFireRange(hexes);
+        }
+    }
+    for (auto _ : state)
+        view.Redraw();
+    if (overlay == 6)
+        view.ToggleMapUnitStrength();
+    else
+        view.SetOverlay(overlay);
+    view.SetZoom(1, 125, 125);
+}
+BENCHMARK(OverlayRedraw)->ArgsProduct({{0, 1, 2, 3}, {1, 2, 4, 5, 6}})->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

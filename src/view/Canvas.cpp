@@ -81,6 +81,13 @@ void PainterCanvas::Polyline(const QPoint* points, int count, const QPen& pen)
     m_painter.drawPolyline(points, count);
 }
 
+void PainterCanvas::Ellipse(QPoint centre, int rx, int ry, const QPen& pen)
+{
+    m_painter.setPen(pen);
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawEllipse(centre, rx, ry);
+}
+
 void PainterCanvas::Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags)
 {
     m_painter.setFont(font);
@@ -201,6 +208,14 @@ void RecordingCanvas::Polyline(const QPoint* points, int count, const QPen& pen)
     line << "polyline ";
     PenText(line, pen);
     Points(line, points, count);
+    m_lines.push_back(line.str());
+}
+
+void RecordingCanvas::Ellipse(QPoint centre, int rx, int ry, const QPen& pen)
+{
+    std::ostringstream line;
+    line << "ellipse " << centre.x() << "," << centre.y() << " " << rx << "x" << ry << " ";
+    PenText(line, pen);
     m_lines.push_back(line.str());
 }
 

@@ -45,6 +45,8 @@ class Canvas
     virtual void Fill(int left, int top, int right, int bottom, QColor colour) = 0;
     virtual void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) = 0;
     virtual void Polyline(const QPoint* points, int count, const QPen& pen) = 0;
+    // The outline of an ellipse with these radii around a centre.
+    virtual void Ellipse(QPoint centre, int rx, int ry, const QPen& pen) = 0;
     // Text at a reference point; `flags` are Qt alignment flags telling which point
     // of the text lies there (the baseline when Qt::AlignBaseline).
     virtual void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) = 0;
@@ -70,6 +72,7 @@ class PainterCanvas : public Canvas
     void Fill(int left, int top, int right, int bottom, QColor colour) override;
     void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) override;
     void Polyline(const QPoint* points, int count, const QPen& pen) override;
+    void Ellipse(QPoint centre, int rx, int ry, const QPen& pen) override;
     void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) override;
     void PushClip(const QRegion& region) override;
     void PopClip() override;
@@ -99,6 +102,7 @@ class RecordingCanvas : public Canvas
     void Fill(int left, int top, int right, int bottom, QColor colour) override;
     void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) override;
     void Polyline(const QPoint* points, int count, const QPen& pen) override;
+    void Ellipse(QPoint centre, int rx, int ry, const QPen& pen) override;
     void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) override;
     void PushClip(const QRegion& region) override;
     void PopClip() override;

@@ -35,6 +35,9 @@ void ForcesDraw::Startup()
         m_highlighted = nullptr;
         m_highlight_mode = -1;
     }
+    // The commanded lists point into the old order of battle.
+    m_commanded_local.Clear();
+    m_commanded_other.Clear();
     SetMapFileName(m_engine.MapFileName());
     MapCopy::Startup();
 }
@@ -44,6 +47,7 @@ void ForcesDraw::DrawMap(Canvas& dc, const QRect& rect)
     MapCopy::DrawMap(dc, rect);
     const HexRange range = VisibleHexes(rect.x(), rect.y(), rect.width(), rect.height());
     RegionDraw(dc, range.column, range.row, range.columns, range.rows);
+    DrawMapTexts(dc, rect);
 }
 
 void ForcesDraw::RegionDraw(Canvas& dc, int column, int row, int columns, int rows)
@@ -191,11 +195,6 @@ const Counter* ForcesDraw::TopCounter(int c, int r) const
     return head;
 }
 
-bool ForcesDraw::IsHighlighted(const Counter& counter, int /*column*/, int /*row*/) const
-{
-    // Without a highlight mode, the counters the engine marks as attacking.
-    return counter.HasFlags(kAttacking);
-}
 
 void ForcesDraw::DrawTopCounter(Canvas& dc, int c, int r)
 {
@@ -453,8 +452,4 @@ void ForcesDraw::SetAlternativeUnitSymbols(bool on)
     Redraw();
 }
 
-void ForcesDraw::ClearHighlight()
-{
-    m_highlight_mode = -1;
-    m_highlighted = nullptr;
-}
+

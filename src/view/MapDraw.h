@@ -186,6 +186,8 @@ class MapDraw : public Geometry
     static std::unique_ptr<XCBitmap> LoadMapBitmap(const std::string& name);
 
   protected:
+    // The back buffer itself, for the animations that draw frames straight into it.
+    QImage& MutableBackBuffer() { return m_buffer; }
     // SetZoom's work without its refusals: the zoom, the full-redraw flag of the raised
     // zooms, the scroll ranges and a view centred on the hex.
     void ApplyZoom(int zoom, int column, int row);

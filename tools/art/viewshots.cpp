@@ -1,0 +1,270 @@
+// Screenshots of what the map view shows over the battle, made without a display
+// from the demo battle through the view's own back buffer:
+//
+//   viewshots <game folder> <scenario file> <output folder>
+//
+// writes overlays.png (Visible Hexes, Command Range, Reachable Hexes and Fire Range
+// in both marking styles), highlights.png (two highlight modes), map-texts.png (the
+// unit-strength and combat-modifier texts at zooms 1 and 2), order-arrows.png (both
+// sides' order arrows at zooms 0 and 3), fire-marks.png (a fire line with its target,
+// a line-of-sight block and a move trail) and animation.png (the frames of a shot
+// and of an explosion). The game folder must hold the generated art.
+#include "ai/OrderSet.h"
+#include "foundation/Logging.h"
+#include "foundation/Startup.h"
+#include "model/Misc.h"
+#include "view/Draw.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The part of the demo map the pictures show: the town and its bridge.
+constexpr int kColumn = 12, kRow = 13;
+
+class ShotView : public Draw
+{
+  public:
+    ShotView(const BattleEngine& battle, QSize size) : Draw(battle)
+    {
+        resize(size);
+        show();
+        resize(size + (size - viewport()->size()));
+    }
+    // The view at a zoom with a hex in the middle, drawn afresh.
+    QImage Shot(int zoom, int column = kColumn, int row = kRow)
+    {
+        ApplyZoom(zoom, column, row);
+        Redraw();
+        return BackBuffer().copy();
+    }
+    using AnimateDraw::SetWaitHook;
+};
+
+struct Panel {
+    QString caption;
+    QImage image;
+};
+
+// Panels in a grid with a caption above each.
+QImage Grid(const std::vector<Panel>& panels, int across)
+{
+    const int gap = 12, caption = 18;
+    int cell_w = 0, cell_h = 0;
+    for (const Panel& p : panels) {
+        cell_w = std::max(cell_w, p.image.width());
+        cell_h = std::max(cell_h, p.image.height());
+    }
+    const int rows = (int(panels.size()) + across - 1) / across;
+    QImage out(gap + across * (cell_w + gap), gap + rows * (cell_h + caption + gap), QImage::Format_RGB32);
+    out.fill(QColor(40, 40, 44));
+    QPainter painter(&out);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const QPoint at(gap + int(i % across) * (cell_w + gap), gap + int(i / across) * (cell_h + caption + gap));
+        painter.drawText(at + QPoint(0, 13), panels[i].caption);
+        painter.drawImage(at + QPoint(0, caption), panels[i].image);
+    }
+    return out;
+}
+
+// The first hex from the middle outwards whose top unit is of a side and passes a test.
+template <class Test> HexCoor FindHex(const BattleEngine& battle, Test test)
+{
+    for (int d = 0; d < 40; ++d)
+        for (int c = kColumn - d; c <= kColumn + d; ++c)
+            for (int r = kRow - d; r <= kRow + d; ++r)
+                if (battle.OnMap(c, r) && battle.IsHexOccupied(c, r) && test(c, r))
+                    return HexCoor(c, r);
+    return HexCoor(-1, -1);
+}
+
+// Orders as the computer opponent gives them: every brigade and division of each side
+// sent six hexes from the middle of its units toward the other side's forces.
+void MakeOrders(const BattleEngine& battle, OrderSet& orders)
+{
+    List<Item*> organizations;
+    battle.Ob().CollectOrganizations(organizations);
+    HexCoor centre[2];
+    for (int side = 0; side < 2; ++side) {
+        long sum_c = 0, sum_r = 0, n = 0;
+        for (int c = 0; c < battle.Width(); ++c)
+            for (int r = 0; r < battle.Height(); ++r)
+                if (battle.IsHexOccupied(c, r) && battle.TopUnitSide(c, r) == side)
+                    sum_c += c, sum_r += r, ++n;
+        centre[side] = n ? HexCoor(int(sum_c / n), int(sum_r / n)) : HexCoor(kColumn, kRow);
+    }
+    for (Item* organization : organizations)
+        if (organization->Type() == kDivision || organization->Type() == kBrigade)
+            orders.AddOrder(Order(organization, kOrderNone, HexCoor(-1, -1), BoundingBox(), Counter(),
+                                  HexCoor(-1, -1), 0),
+                            organization->Side());
+    for (int c = 0; c < battle.Width(); ++c)
+        for (int r = 0; r < battle.Height(); ++r)
+            for (const Counter& counter : battle.Stack(c, r))
+                orders.AddToOrders(counter, c, r);
+    for (int side = 0; side < 2; ++side)
+        for (Order& order : orders.Orders(side)) {
+            const HexCoor from = order.AreaCentre();
+            if (from.column == -1)
+                continue;
+            const HexCoor enemy = centre[1 - side];
+            const double dx = enemy.column - from.column, dy = enemy.row - from.row;
+            const double length = std::max(1.0, std::sqrt(dx * dx + dy * dy));
+            order.Set(side == 0 ? kOrderAttack : kOrderDefend, from.column + int(6 * dx / length),
+                      from.row + int(6 * dy / length), 0, 0);
+        }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: viewshots <game folder> <scenario file> <output folder>\n");
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    _engine_log_path = "/dev/null";
+    const std::string game = argv[1];
+    const QString output = QString::fromLocal8Bit(argv[3]);
+    const std::string scenario = argv[2];
+    const std::string home = std::filesystem::path(scenario).parent_path().parent_path().string();
+    _GameHomeDirectory = TextString(home.empty() ? "." : home.c_str());
+    std::ifstream in(scenario, std::ios::binary);
+    BattleEngine battle;
+    if (!in || !battle.New(in)) {
+        std::fprintf(stderr, "viewshots: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    _GameHomeDirectory = TextString(game.c_str());
+    ShotView view(battle, QSize(420, 300));
+    bool ok = true;
+    auto save = [&](const QImage& image, const char* name) {
+        if (!image.save(output + "/" + name)) {
+            std::fprintf(stderr, "viewshots: cannot write %s\n", name);
+            ok = false;
+        }
+    };
+
+    // Overlays, from a hex with a commanding leader.
+    const HexCoor leader_hex = FindHex(battle, [&](int c, int r) {
+        for (const Counter& counter : battle.Stack(c, r))
+            if (counter.IsCommander())
+                return true;
+        return false;
+    });
+    view.SelectHex(leader_hex.column, leader_hex.row);
+    std::vector<Panel> overlays;
+    for (int style = 0; style < 2; ++style) {
+        view.SetHighlightType(style);
+        const QString name = style == 0 ? "shading" : "outline";
+        view.SetOverlay(Draw::kVisibleHexes);
+        overlays.push_back({"Visible Hexes, " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
+        view.SetOverlay(Draw::kCommandRange);
+        for (const Counter& counter : battle.Stack(leader_hex.column, leader_hex.row))
+            if (counter.IsCommander()) {
+                view.ShowCommandRange(counter, leader_hex.column, leader_hex.row);
+                break;
+            }
+        overlays.push_back({"Command Range, " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
+        view.SetOverlay(Draw::kReachableHexes);
+        List<HexCoor> reach;
+        for (int c = leader_hex.column - 3; c <= leader_hex.column + 3; ++c)
+            for (int r = leader_hex.row - 3; r <= leader_hex.row + 3; ++r)
+                if (battle.OnMap(c, r) && HexDistance(leader_hex.column, leader_hex.row, c, r) <= 3)
+                    reach.Add(HexCoor(c, r));
+        view.ShowReachableHexes(reach);
+        overlays.push_back({"Reachable Hexes, " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
+        view.SetOverlay(Draw::kFireRange);
+        view.ShowFireRange(reach);
+        overlays.push_back({"Fire Range (always shaded), " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
+        view.SetOverlay(Draw::kFireRange);
+    }
+    save(Grid(overlays, 4), "overlays.png");
+    view.SetHighlightType(Draw::kHexShading);
+
+    // Two highlight modes.
+    std::vector<Panel> highlights;
+    const Counter& top = battle.Stack(leader_hex.column, leader_hex.row).Head()->data;
+    view.HighlightOrganization(top.CommandOrganization());
+    highlights.push_back({"Organization", view.Shot(1, leader_hex.column, leader_hex.row)});
+    view.ToggleHighlightMode(5);
+    highlights.push_back({"Supply Wagons", view.Shot(1, leader_hex.column, leader_hex.row)});
+    view.ClearHighlight();
+    save(Grid(highlights, 2), "highlights.png");
+
+    // Map texts.
+    std::vector<Panel> texts;
+    view.ToggleMapUnitStrength();
+    texts.push_back({"Unit strength, zoom 1", view.Shot(1)});
+    texts.push_back({"Unit strength, zoom 2", view.Shot(2)});
+    view.ToggleMapCombatModifiers();
+    texts.push_back({"Combat modifiers, zoom 1", view.Shot(1)});
+    texts.push_back({"Combat modifiers, zoom 2", view.Shot(2)});
+    view.ToggleMapCombatModifiers();
+    save(Grid(texts, 2), "map-texts.png");
+
+    // Order arrows of both sides.
+    OrderSet orders;
+    MakeOrders(battle, orders);
+    view.SetOrderSource(&orders);
+    view.ToggleAIOrders();
+    ShotView wide(battle, QSize(840, 560));
+    wide.SetOrderSource(&orders);
+    wide.ToggleAIOrders();
+    save(Grid({{"Order arrows, zoom 0", wide.Shot(0)}, {"Order arrows, zoom 3", wide.Shot(3)}}, 2),
+         "order-arrows.png");
+    view.ToggleAIOrders();
+
+    // Fire line, target, line-of-sight block and a move trail.
+    BattleEngine& marks = battle;
+    const HexCoor firer = leader_hex;
+    marks.fireFromHex = firer;
+    marks.fireAtHex = HexCoor(firer.column + 4, firer.row + 1);
+    marks.SetBlockingHex(HexCoor(firer.column + 2, firer.row - 2));
+    marks.MarkMove(firer.column - 3, firer.row, firer.column - 2, firer.row);
+    marks.MarkMove(firer.column - 2, firer.row, firer.column - 1, firer.row + 1);
+    save(Grid({{"Fire line, target, sight blocked, move trail", view.Shot(1, firer.column, firer.row)},
+               {"The same at zoom 4", view.Shot(4, firer.column, firer.row)}},
+              2),
+         "fire-marks.png");
+    marks.fireFromHex = marks.fireAtHex = HexCoor(-1, -1);
+    marks.SetBlockingHex(HexCoor(-1, -1));
+    marks.ClearOld();
+
+    // The frames of a shot and an explosion, grabbed after each step.
+    std::vector<Panel> frames;
+    view.Shot(4, firer.column, firer.row);
+    int frame = 0;
+    const char* what = "";
+    view.SetWaitHook([&](int) {
+        ++frame;
+        if (frame <= 12) {
+            const QRect r = view.LastPlayed().destination.translated(-view.ScrollPixelX(), -view.ScrollPixelY());
+            frames.push_back({QString("%1 %2").arg(what).arg(frame), view.BackBuffer().copy(r.adjusted(-12, -12, 12, 12))});
+        }
+    });
+    what = "shot";
+    view.AnimateFiring(battle.Stack(firer.column, firer.row).Head()->data.item, Direction::UpRight, firer.column,
+                       firer.row);
+    frame = 0;
+    what = "explosion";
+    view.AnimateExplosion(nullptr, 0, firer.column, firer.row);
+    save(Grid(frames, 12), "animation.png");
+    return ok ? 0 : 1;
+}

@@ -34,7 +34,7 @@ int FacingIndex(Direction facing)
 } // namespace
 
 AnimateDraw::AnimateDraw(const BattleEngine& engine, QWidget* parent)
-    : ForcesDraw(engine, parent), m_strip(std::make_unique<SpriteStrip>(128, 128))
+    : ZoomDraw(engine, parent), m_strip(std::make_unique<SpriteStrip>(128, 128))
 {
 }
 

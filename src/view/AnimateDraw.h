@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/Random.h"
-#include "view/ForcesDraw.h"
+#include "view/ZoomDraw.h"
 
 #include <functional>
 #include <memory>
@@ -13,8 +13,7 @@ class SpriteStrip;
 // flash at the firer, an explosion at the target, a melee cloud. An animation runs
 // on the user-interface thread without handling events, draws each frame into the
 // back buffer and shows it at once, and leaves the buffer as it found it.
-// The base becomes ZoomDraw once that layer exists.
-class AnimateDraw : public ForcesDraw
+class AnimateDraw : public ZoomDraw
 {
   public:
     explicit AnimateDraw(const BattleEngine& engine, QWidget* parent = nullptr);

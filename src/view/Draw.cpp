@@ -36,6 +36,7 @@ void Draw::SelectHex(int column, int row)
 {
     if (m_overlay == kVisibleHexes) {
         // The overlay depends on the current hex.
+        ClearSelection();
         SetCurrentHex(column, row);
         Redraw();
         return;
@@ -43,14 +44,16 @@ void Draw::SelectHex(int column, int row)
     AnimateDraw::SelectHex(column, row);
 }
 
-void Draw::SetSelection(int column, int row, const int* /*indices*/, int /*count*/)
+// The raised layer's SelectHex would clear the flags just set: the flat one draws.
+void Draw::SetSelection(int column, int row, const int* indices, int count)
 {
+    SetSelectedUnits(indices, count);
     if (m_overlay == kVisibleHexes) {
         SetCurrentHex(column, row);
         Redraw();
         return;
     }
-    AnimateDraw::SelectHex(column, row);
+    MapDraw::SelectHex(column, row);
 }
 
 void Draw::DrawMap(Canvas& dc, const QRect& rect)

@@ -3,6 +3,7 @@
 #include "ViewTestSupport.h"
 
 #include "FixtureBattle.h"
+#include "ai/OrderSet.h"
 #include "view/Draw.h"
 
 #include <QFile>
@@ -184,5 +185,40 @@ TEST(Snapshot, TheSizeBoundRefusesZoomFourWhereZoomZeroFits)
     CountingView flat(map, 0);
     EXPECT_EQ(Message(flat, file), "");
     EXPECT_EQ(flat.drawings, 1);
+}
+} // namespace
+
+namespace
+{
+// Both sides' order arrows and the Reachable Hexes overlay over the demo battle at zoom 1.
+TEST(Snapshot, ArrowsAndAnOverlayMatchTheirGolden)
+{
+    ArtHome home;
+    BattleEngine battle;
+    ASSERT_TRUE(ReadDemoBattle(battle));
+    OrderSet orders;
+    List<Item*> organizations;
+    battle.Ob().CollectOrganizations(organizations);
+    const HexCoor targets[2] = {HexCoor(20, 6), HexCoor(9, 14)};
+    for (Item* organization : organizations) {
+        const int side = organization->Side() == 1 ? 1 : 0;
+        orders.AddOrder(Order(organization, kOrderAttack, targets[side], BoundingBox(), Counter(), HexCoor(-1, -1), 0),
+                        side);
+    }
+    for (int c = 0; c < battle.Width(); ++c)
+        for (int r = 0; r < battle.Height(); ++r)
+            for (const Counter& counter : battle.Stack(c, r))
+                orders.AddToOrders(counter, c, r);
+    Draw view(battle);
+    view.SetZoom(1, 0, 0);
+    view.SetOrderSource(&orders);
+    view.ToggleAIOrders();
+    view.SetOverlay(Draw::kReachableHexes);
+    List<HexCoor> reachable;
+    for (int c = 10; c < 16; ++c)
+        for (int r = 8; r < 13; ++r)
+            reachable.Add(HexCoor(c, r));
+    view.ShowReachableHexes(reachable);
+    ExpectSnapshotMatches(view, "arrows-overlay");
 }
 } // namespace

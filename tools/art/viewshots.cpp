@@ -230,6 +230,7 @@ int main(int argc, char** argv)
     save(Grid({{"Order arrows, zoom 0", wide.Shot(0)}, {"Order arrows, zoom 3", wide.Shot(3)}}, 2),
          "order-arrows.png");
     view.ToggleAIOrders();
+    wide.ToggleAIOrders();
 
     // Fire line, target, line-of-sight block and a move trail.
     BattleEngine& marks = battle;
@@ -240,7 +241,7 @@ int main(int argc, char** argv)
     marks.MarkMove(firer.column - 3, firer.row, firer.column - 2, firer.row);
     marks.MarkMove(firer.column - 2, firer.row, firer.column - 1, firer.row + 1);
     save(Grid({{"Fire line, target, sight blocked, move trail", view.Shot(1, firer.column, firer.row)},
-               {"The same at zoom 4", view.Shot(4, firer.column, firer.row)}},
+               {"The same at zoom 4", wide.Shot(4, firer.column + 1, firer.row)}},
               2),
          "fire-marks.png");
     marks.fireFromHex = marks.fireAtHex = HexCoor(-1, -1);

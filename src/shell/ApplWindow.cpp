@@ -46,13 +46,17 @@ ApplWindow::ApplWindow(bool campaign, int campaign_number)
     m_view->setObjectName("MapView");
     // The wheel zooms; the view never scrolls by it.
     m_view->viewport()->installEventFilter(this);
-    m_panel = std::make_unique<HexInfo>(m_client);
+    m_panel = std::make_unique<HexInfo>(*m_engine, m_client);
+    m_panel->SetSelectionCallback([this] { UpdateHighlights(); });
+    // Tab reaches the panel before Qt's focus chain can take it.
+    qApp->installEventFilter(this);
 }
 
 ApplWindow::~ApplWindow()
 {
     // The settings' notifications point into this window.
     OptionRegistry::Clear();
+    qApp->removeEventFilter(this);
     m_client->removeEventFilter(this);
     m_view->viewport()->removeEventFilter(this);
     m_view.reset();
@@ -77,6 +81,7 @@ int ApplWindow::OnCreate()
     m_status_label->setObjectName("StatusLine");
     m_status_bar->addWidget(m_status_label, 1);
     setStatusBar(m_status_bar);
+    m_panel->Create(m_view->SymbolSheet50());
     m_panel->show();
     BuildMenus();
     AddArrowKeys();
@@ -156,9 +161,12 @@ void ApplWindow::AttachNotifications()
     });
     OptionRegistry::Find<HexInfoPosition>("info")->SetOnChange([this](auto, HexInfoPosition position, bool first) {
         m_panel->SetPosition(position);
-        if (!first)
+        if (!first) {
             OnSize(m_client->width(), m_client->height());
+            m_panel->Output();
+        }
     });
+    on_bool("unitboxescolor", [this](bool on, bool first) { m_panel->SetColourPictures(on, !first); });
     OptionRegistry::Find<CursorSizeValue>("cursorsize")->SetOnChange([this](auto, auto, bool) { UpdateCursor(); });
 }
 
@@ -309,6 +317,8 @@ bool ApplWindow::Startup()
     GetStatusLine(status);
     SetStatusLine(QString::fromUtf8(status.Text()));
     MoveToHex(ForcesCentre(*m_engine), true);
+    const HexCoor current = m_view->CurrentHex();
+    m_panel->SetHex(current.column, current.row);
     if (m_startup_observer)
         QTimer::singleShot(0, this, [this] {
             if (m_startup_observer)
@@ -327,6 +337,10 @@ void ApplWindow::Reset()
     GetStatusLine(status);
     SetStatusLine(QString::fromUtf8(status.Text()));
 }
+
+// The hex panel's selection changed. The highlights that follow the selection are
+// drawn by the hex-focus layer of this window; until it exists there is nothing to update.
+void ApplWindow::UpdateHighlights() {}
 
 void ApplWindow::GetStatusLine(TextString& text)
 {
@@ -358,8 +372,39 @@ QString ApplWindow::StatusLine() const
 
 // ---- layout ----------------------------------------------------------------------------
 
+// Tab, held, shows the panel's detail faces: its press (not the repeats) and release
+// are taken before Qt's focus chain would move the focus with them. The window
+// losing the focus ends a hold, so that a release sent elsewhere cannot leave the
+// detail faces on.
+bool ApplWindow::FilterTab(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowDeactivate && watched == this) {
+        if (m_panel->TabHeld())
+            m_panel->OnTabUp();
+        return false;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    if (!key->isAutoRepeat()) {
+        if (type == QEvent::KeyPress)
+            m_panel->OnTabDown();
+        else
+            m_panel->OnTabUp();
+    }
+    return true;
+}
+
 bool ApplWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (FilterTab(watched, event))
+        return true;
     if (watched == m_client && event->type() == QEvent::Resize)
         OnSize(m_client->width(), m_client->height());
     if (m_view && watched == m_view->viewport() && event->type() == QEvent::Wheel) {

@@ -44,6 +44,9 @@ class ApplWindow : public XCWindow
     virtual bool IsLocalControl() { return true; }
     virtual bool CheckStartup() { return true; }
     virtual bool NewPhase() { return true; }
+    // Brings the map's highlights up to date with the panel's selection; the
+    // panel calls it whenever its selection changes.
+    void UpdateHighlights();
 
     // Runs a command from the most derived layer down; false when no layer has it.
     virtual bool OnCommand(int id);
@@ -94,6 +97,7 @@ class ApplWindow : public XCWindow
     void AddKey(const KeyEntry& entry);
 
   private:
+    bool FilterTab(QObject* watched, QEvent* event);
     void InitializeConfig();
     void SaveConfig();
     void AttachNotifications();

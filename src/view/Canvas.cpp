@@ -107,6 +107,16 @@ void PainterCanvas::Text(QPoint at, const QString& text, const QFont& font, QCol
     m_painter.drawText(QPoint(x, y), text);
 }
 
+void PainterCanvas::TextBox(const QRect& rect, const QString& text, const QFont& font, QColor colour, int flags)
+{
+    m_painter.save();
+    m_painter.setClipRect(rect, m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    m_painter.setFont(font);
+    m_painter.setPen(colour);
+    m_painter.drawText(rect, flags, text);
+    m_painter.restore();
+}
+
 void PainterCanvas::PushClip(const QRegion& region)
 {
     m_clips.push_back(m_clips.empty() ? region : region.intersected(m_clips.back()));
@@ -225,6 +235,17 @@ void RecordingCanvas::Text(QPoint at, const QString& text, const QFont& font, QC
     line << "text " << at.x() << "," << at.y() << " ";
     Colour(line, colour);
     line << " " << font.pixelSize() << " " << flags << " \"" << text.toStdString() << "\"";
+    m_lines.push_back(line.str());
+}
+
+void RecordingCanvas::TextBox(const QRect& rect, const QString& text, const QFont& font, QColor colour, int flags)
+{
+    std::ostringstream line;
+    line << "textbox ";
+    RectText(line, rect);
+    line << " ";
+    Colour(line, colour);
+    line << " " << font.pixelSize() << (font.bold() ? "b" : "") << " " << flags << " \"" << text.toStdString() << "\"";
     m_lines.push_back(line.str());
 }
 

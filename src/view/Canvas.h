@@ -50,6 +50,9 @@ class Canvas
     // Text at a reference point; `flags` are Qt alignment flags telling which point
     // of the text lies there (the baseline when Qt::AlignBaseline).
     virtual void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) = 0;
+    // Text laid out inside a rectangle and clipped to it; `flags` are Qt alignment
+    // flags (with Qt::TextSingleLine where the text must stay on one line).
+    virtual void TextBox(const QRect& rect, const QString& text, const QFont& font, QColor colour, int flags) = 0;
     // Intersects the region with the top of the clip stack and makes it the clip.
     virtual void PushClip(const QRegion& region) = 0;
     virtual void PopClip() = 0;
@@ -74,6 +77,7 @@ class PainterCanvas : public Canvas
     void Polyline(const QPoint* points, int count, const QPen& pen) override;
     void Ellipse(QPoint centre, int rx, int ry, const QPen& pen) override;
     void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) override;
+    void TextBox(const QRect& rect, const QString& text, const QFont& font, QColor colour, int flags) override;
     void PushClip(const QRegion& region) override;
     void PopClip() override;
     void SetOrigin(QPoint origin) override;
@@ -104,6 +108,7 @@ class RecordingCanvas : public Canvas
     void Polyline(const QPoint* points, int count, const QPen& pen) override;
     void Ellipse(QPoint centre, int rx, int ry, const QPen& pen) override;
     void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) override;
+    void TextBox(const QRect& rect, const QString& text, const QFont& font, QColor colour, int flags) override;
     void PushClip(const QRegion& region) override;
     void PopClip() override;
     void SetOrigin(QPoint origin) override;

@@ -32,6 +32,11 @@ bool SymbolCellNamed(int cell, int scale)
         return true;
     if (cell == kFiredMark)
         return true;
+    // The 50 % sheet holds the hex panel's cells too: the disrupted mark and the
+    // line, column and skirmisher symbols by facing (72 - 77 are the line there).
+    if (scale == 1 && (cell == kDisruptedMark || (cell >= kPanelColumn && cell < kPanelColumn + 6) ||
+                       (cell >= kPanelSkirmishers && cell < kPanelSkirmishers + 6)))
+        return true;
     if (scale == 0 && cell > kTrenchSmall && cell < kTrenchSmall + 6)
         return true;
     return (cell >= kBreastworks && cell < kBreastworks + 6) || (cell >= kAbatis && cell < kAbatis + 6) ||

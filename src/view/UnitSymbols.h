@@ -63,6 +63,12 @@ constexpr int kGunboat = 63;
 constexpr int kLeader = 70; // + side
 constexpr int kAbatisSmall = 72; // + variant, zoom 0
 constexpr int kFiredMark = 84;       // zooms 1 and 2
+// The hex panel's cells of the 50 % sheet: the disrupted mark, and by facing index
+// the line (where 25 % has its small abatis), column and skirmisher symbols.
+constexpr int kDisruptedMark = 66;
+constexpr int kPanelLine = 72;
+constexpr int kPanelColumn = 78;
+constexpr int kPanelSkirmishers = 85;
 constexpr int kTrenchSmall = 84; // + variant, zoom 0
 constexpr int kBreastworks = 96; // + direction index, zooms 1 and 2
 constexpr int kAbatis = 108;     // + variant, zooms 1 and 2

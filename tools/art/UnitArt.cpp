@@ -1,5 +1,7 @@
 #include "UnitArt.h"
 
+#include "InfoArt.h"
+
 #include "platform/Dib.h"
 #include "view/Geometry.h"
 #include "view/Sheets.h"
@@ -528,7 +530,9 @@ QImage PaintSymbolSheet(int scale, bool alternative)
             painter.translate(size / 2.0, size / 2.0);
             painter.scale(u, u);
             Cell c{painter, u, alternative};
-            PaintSymbol(c, cell, scale);
+            // The 50 % sheets also hold the hex panel's formation symbols.
+            if (scale != 1 || !PaintPanelSymbol(painter, cell, alternative))
+                PaintSymbol(c, cell, scale);
         }
         LayOnKey(drawn, sheet, QPoint((cell % kSymbolColumns) * size, (cell / kSymbolColumns) * size));
     }

@@ -1,4 +1,5 @@
 // Paints the map art into a game folder: artgen <game folder>.
+#include "InfoArt.h"
 #include "MapArt.h"
 #include "UnitArt.h"
 #include "FigureArt.h"
@@ -19,7 +20,8 @@ int main(int argc, char** argv)
     // The bitmap writer notes every file it opens; a build needs only the errors.
     _engine_log_path = "/dev/null";
     std::string error;
-    if (!WriteMapArt(argv[1], error) || !WriteUnitArt(argv[1], error) || !WriteFigureArt(argv[1], error)) {
+    if (!WriteMapArt(argv[1], error) || !WriteUnitArt(argv[1], error) || !WriteFigureArt(argv[1], error) ||
+        !WriteInfoArt(argv[1], error)) {
         std::fprintf(stderr, "artgen: %s\n", error.c_str());
         return 1;
     }

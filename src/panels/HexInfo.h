@@ -81,6 +81,8 @@ class HexInfo : public QFrame
     // is the setting's start-up notification.
     void SetColourPictures(bool on, bool redraw);
     bool ColourPictures() const { return m_colour; }
+    // Editor behaviour (mines and torpedoes shown); it follows the program's name.
+    void SetEditorMode(bool on) { m_editor = on; }
 
     // The whole panel for a client area of that size, through any canvas.
     void Draw(Canvas& dc, QSize client);

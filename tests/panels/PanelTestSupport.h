@@ -21,7 +21,13 @@ class FogEngine : public BattleEngine
 {
   public:
     bool IsFOW(int side) const override { return (side == 0 || side == 1) && fog[side]; }
+    // A hex whose units the viewer may not see counts as empty.
+    bool IsHexOccupied(int c, int r) const override
+    {
+        return BattleEngine::IsHexOccupied(c, r) && !(unseen.column == c && unseen.row == r);
+    }
     bool fog[2] = {false, false};
+    HexCoor unseen{-1, -1};
 };
 
 // A small battle with the demo's parameter data and the panel on it, its pictures

@@ -455,9 +455,9 @@ void HexInfo::DrawUnitBox(Canvas& dc, const Counter& counter, bool selected)
         MoveOn(size);
         return;
     }
-    // The picture: an index outside the sheet leaves the picture area empty.
+    // The picture: an index that names none leaves the picture area empty.
     const PanelPicture sheet = m_colour ? PictureUnitsColour : PictureUnits;
-    const int picture = counter.item ? counter.item->Picture() : -1;
+    const int picture = UnitPictureCell(counter.item);
     const int cells = (PictureWidth(sheet) / PanelArt::kUnitCellWidth) *
                       (PictureHeight(sheet) / PanelArt::kUnitCellHeight);
     if (picture >= 0 && picture < cells)

@@ -1,5 +1,7 @@
 #include "panels/PanelArt.h"
 
+#include "model/Item.h"
+
 namespace
 {
 using namespace PanelArt;
@@ -44,4 +46,49 @@ const PanelPictureLayout& LayoutOf(PanelPicture picture)
 std::string PanelPictureFile(PanelPicture picture)
 {
     return std::string("Info\\") + LayoutOf(picture).name + ".bmp";
+}
+
+int UnitPictureCell(const Item* item)
+{
+    if (item == nullptr)
+        return -1;
+    const int p = item->Picture();
+    if (p < 0)
+        return -1;
+    // Infantry and cavalry: pictures 0, 1 Union and 2, 3 Confederate, then on in
+    // fours; guns: 0 - 12 Union and 13 - 23 Confederate; gunboats: even Union, odd
+    // Confederate; wagons carry their item's side.
+    int row, side, variant;
+    switch (item->Type()) {
+    case kSupplyItem:
+        row = RowWagons;
+        side = item->Side() == 1 ? 1 : 0;
+        variant = p % 6;
+        break;
+    case kGunboatItem:
+        row = RowGunboats;
+        side = p % 2;
+        variant = p / 2;
+        break;
+    default:
+        switch (item->Kind()) {
+        case kGuns:
+        case kHorseGuns:
+            if (p > 23)
+                return -1;
+            row = item->Kind() == kGuns ? RowFootGuns : RowHorseGuns;
+            side = p >= 13 ? 1 : 0;
+            variant = (side == 1 ? p - 13 : p) % 6;
+            break;
+        default:
+            row = item->Kind() == kCavalry ? RowCavalry : RowInfantry;
+            side = (p / 2) % 2;
+            variant = p % 2 + 2 * (p / 4);
+            break;
+        }
+        break;
+    }
+    if (variant >= 6)
+        return -1;
+    return UnitCell(UnitRow(row), side, variant);
 }

@@ -87,3 +87,10 @@ constexpr int UnitCell(UnitRow row, int side, int k)
     return row * kColumns + (side == 1 ? 6 : 0) + k;
 }
 } // namespace PanelArt
+
+class Item;
+// The Units cell that shows an item: the row of its arm, and the side and variant
+// its picture index names in the unit art's numbering (docs/formats.md, "Unit
+// art"), so that the panel and the 3D figures wear the same uniform. -1 for an
+// index that names no picture (the picture area stays empty).
+int UnitPictureCell(const Item* item);

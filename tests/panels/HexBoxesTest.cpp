@@ -480,20 +480,36 @@ TEST_F(BoxesTest, HiddenAndReplacementLeadersShowAnonymousPortraits)
     EXPECT_EQ(LinesStarting(Record(), "picture Leaders").size(), 0u);
 }
 
-TEST_F(BoxesTest, UnitPicturesAndTheirIndexes)
+// The Units cell: the arm's row, and the side and variant the picture index names.
+TEST_F(BoxesTest, UnitPicturesByArmAndIndex)
 {
-    Put(4, 4, ob_.foot1);
     struct Case {
+        Item* item;
         int32_t picture;
-        const char* line;
+        const char* source; // "" when no picture is drawn
     };
-    for (const Case& c : {Case{0, "picture Units color 0,0 70x86 -> 13,117"},
-                          Case{30, "picture Units color 420,172 70x86 -> 13,117"},
-                          Case{-3, ""}, Case{72, ""}}) {
-        ob_.foot1->SetPicture(c.picture);
+    const Case cases[] = {
+        {ob_.foot1, 0, "0,0"},        // Union infantry
+        {ob_.foot1, 2, "420,0"},      // Confederate infantry
+        {ob_.foot1, 7, "630,0"},      // Confederate, the fourth
+        {ob_.horse, 1, "70,86"},      // Union cavalry, second
+        {ob_.battery, 14, "490,172"}, // Confederate foot guns
+        {ob_.battery, 3, "210,172"},  // Union foot guns
+        {ob_.flotilla, 1, "420,430"}, // Confederate gunboat
+        {ob_.wagon, 17, "350,344"},   // wagons wear their item's side
+        {ob_.foot1, 12, ""},          // past the sheet
+        {ob_.battery, 24, ""},
+        {ob_.foot1, -3, ""},          // a negative index
+    };
+    for (const Case& c : cases) {
+        battle_.Stack(4, 4).Clear();
+        c.item->SetPicture(c.picture);
+        Put(4, 4, c.item);
         panel_.SetHex(4, 4);
         const std::vector<std::string> units = LinesStarting(Record(), "picture Units");
-        EXPECT_EQ(units.empty() ? "" : units.front(), c.line) << c.picture;
+        const std::string expected =
+            *c.source ? std::string("picture Units color ") + c.source + " 70x86 -> 13,117" : std::string();
+        EXPECT_EQ(units.empty() ? "" : units.front(), expected) << c.item->Name().Text() << " " << c.picture;
     }
 }
 

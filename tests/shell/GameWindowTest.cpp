@@ -38,6 +38,11 @@ class GameHome
         const fs::path root(m_dir.path().toStdString());
         fs::copy(KDX_GAME_DIR, root, fs::copy_options::recursive);
         fs::create_directory_symlink(fs::path(KDX_GAME_COPY) / "Map", root / "Map");
+        // The shipped Info folder holds no pictures: the built ones are linked into it.
+        fs::create_directories(root / "Info");
+        for (const auto& picture : fs::directory_iterator(fs::path(KDX_GAME_COPY) / "Info"))
+            if (!fs::exists(root / "Info" / picture.path().filename()))
+                fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
     }
     std::string Path() const { return m_dir.path().toStdString(); }
     std::string EngineLog() const
@@ -309,6 +314,47 @@ TEST_F(GameWindow, PanelPlacesAndASmallWindow)
         }
     });
     EXPECT_EQ(Stored("info"), 2);
+}
+
+// Tab is taken from the focus chain and held by the panel until its release or
+// until the window loses the focus; the panel's two settings redraw it.
+TEST_F(GameWindow, PanelTabAndItsSettings)
+{
+    Run({}, [](MainWindow& window) {
+        HexInfo& panel = window.Panel();
+        EXPECT_EQ(panel.Hex(), window.View().CurrentHex());
+        QWidget* target = window.View().viewport();
+        auto key = [&](QEvent::Type type, bool repeat) {
+            QKeyEvent event(type, Qt::Key_Tab, Qt::NoModifier, QString("\t"), repeat);
+            QCoreApplication::sendEvent(target, &event);
+        };
+        key(QEvent::KeyPress, false);
+        EXPECT_TRUE(panel.TabHeld());
+        key(QEvent::KeyRelease, true); // the repeats' releases do not end the hold
+        key(QEvent::KeyPress, true);
+        EXPECT_TRUE(panel.TabHeld());
+        key(QEvent::KeyRelease, false);
+        EXPECT_FALSE(panel.TabHeld());
+        key(QEvent::KeyPress, false);
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(&window, &deactivate);
+        EXPECT_FALSE(panel.TabHeld());
+
+        // A hex with units, then each setting's change redraws the panel.
+        for (int c = 0; c < window.Engine().Width() && panel.Selection().Count() == 0; ++c)
+            for (int r = 0; r < window.Engine().Height() && panel.Selection().Count() == 0; ++r)
+                panel.SetHex(c, r);
+        ASSERT_GT(panel.Selection().Count(), 0);
+        const QImage colour = panel.Buffer().copy();
+        OptionRegistry::SetValue("unitboxescolor", 0);
+        EXPECT_FALSE(panel.ColourPictures());
+        EXPECT_NE(panel.Buffer(), colour);
+        const qint64 before = panel.Buffer().cacheKey();
+        OptionRegistry::SetValue("info", 1);
+        EXPECT_EQ(panel.GetPosition(), HexInfo::Right);
+        EXPECT_NE(panel.Buffer().cacheKey(), before);
+    });
+    EXPECT_EQ(Stored("unitboxescolor"), 0);
 }
 
 TEST_F(GameWindow, SettingsReachTheViewAndAreWrittenBack)

@@ -39,28 +39,6 @@ std::string Message(MapDraw& view, const std::string& file)
     return "";
 }
 
-// The picture with every channel's difference, brightened, where the two differ by more than 2.
-bool Compare(const QImage& actual, const QImage& golden, QImage& difference)
-{
-    if (actual.size() != golden.size())
-        return false;
-    difference = QImage(actual.size(), QImage::Format_RGB32);
-    difference.fill(Qt::black);
-    bool same = true;
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x) {
-            QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
-            int dr = std::abs(qRed(a) - qRed(g)), dg = std::abs(qGreen(a) - qGreen(g)),
-                db = std::abs(qBlue(a) - qBlue(g));
-            if (dr > 2 || dg > 2 || db > 2) {
-                same = false;
-                difference.setPixel(
-                    x, y, qRgb(std::min(255, dr * 4), std::min(255, dg * 4), std::min(255, db * 4)));
-            }
-        }
-    return same;
-}
-
 // Compares a snapshot of the view with tests/data/view/<name>.png. KDX_UPDATE_GOLDENS=1
 // rewrites the golden; a mismatch leaves the actual picture and a difference picture in
 // the test's working folder (the build folder).
@@ -79,7 +57,7 @@ void ExpectSnapshotMatches(MapDraw& view, const QString& name)
         return;
     }
     QImage difference;
-    if (!Compare(actual.convertToFormat(QImage::Format_RGB32), QImage(golden).convertToFormat(QImage::Format_RGB32),
+    if (!CompareImages(actual.convertToFormat(QImage::Format_RGB32), QImage(golden).convertToFormat(QImage::Format_RGB32),
                  difference)) {
         QString stem = "view-" + name;
         actual.save(stem + "-actual.png");

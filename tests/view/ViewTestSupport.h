@@ -7,7 +7,11 @@
 #include "view/MapDraw.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,4 +92,48 @@ inline std::vector<std::string> LinesStarting(const std::vector<std::string>& li
 inline bool Contains(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Whether two pictures agree within 2 in every channel; `difference` gets, where they
+// differ, each channel's difference brightened.
+inline bool CompareImages(const QImage& actual, const QImage& golden, QImage& difference)
+{
+    if (actual.size() != golden.size())
+        return false;
+    difference = QImage(actual.size(), QImage::Format_RGB32);
+    difference.fill(Qt::black);
+    bool same = true;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x) {
+            QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
+            int dr = std::abs(qRed(a) - qRed(g)), dg = std::abs(qGreen(a) - qGreen(g)),
+                db = std::abs(qBlue(a) - qBlue(g));
+            if (dr > 2 || dg > 2 || db > 2) {
+                same = false;
+                difference.setPixel(
+                    x, y, qRgb(std::min(255, dr * 4), std::min(255, dg * 4), std::min(255, db * 4)));
+            }
+        }
+    return same;
+}
+
+// Compares a picture with a golden image; KDX_UPDATE_GOLDENS=1 rewrites the golden
+// instead. A mismatch leaves <stem>-actual.png and <stem>-difference.png in the
+// test's working folder (the build folder).
+inline void ExpectImageMatchesGolden(const QImage& actual, const QString& golden, const QString& stem)
+{
+    if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
+        QFile::remove(golden);
+        EXPECT_TRUE(actual.save(golden));
+        return;
+    }
+    QImage difference;
+    if (!CompareImages(actual.convertToFormat(QImage::Format_RGB32), QImage(golden).convertToFormat(QImage::Format_RGB32),
+                       difference)) {
+        actual.save(stem + "-actual.png");
+        if (!difference.isNull())
+            difference.save(stem + "-difference.png");
+        ADD_FAILURE() << "the picture differs from " << golden.toStdString() << "; see " << stem.toStdString()
+                      << "-actual.png and -difference.png";
+    }
 }

@@ -468,8 +468,9 @@ TEST_F(BoxesTest, HiddenAndReplacementLeadersShowAnonymousPortraits)
         battle_.fog[0] = c.hidden;
         panel_.SetHex(4, 4);
         EXPECT_TRUE(Contains(Record(), std::string("picture Anon color ") + c.source + " 70x80 -> 12,113")) << c.picture;
-        if (c.hidden)
+        if (c.hidden) {
             EXPECT_TRUE(HasWord(Words(), "Unknown"));
+        }
     }
     // A picture outside the sheet leaves the area empty.
     ob_.colonel->SetPicture(500);

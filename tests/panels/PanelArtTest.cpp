@@ -88,8 +88,9 @@ TEST(PanelArt, EveryDemoPictureIsADrawnCell)
         ASSERT_TRUE(sheet.rect().contains(cell)) << item->Name().Text();
         EXPECT_FALSE(Uniform(sheet, cell)) << item->Name().Text();
         // Six Union portraits, then six Confederate ones, in every row.
-        if (leader)
+        if (leader) {
             EXPECT_EQ(p % 12 < 6 ? 0 : 1, item->Side()) << item->Name().Text();
+        }
         if (leader)
             leader_pictures.insert(p);
         ++checked;

@@ -14,6 +14,7 @@
 #include "FigureArt.h"
 #include "FixtureBattle.h"
 #include "MapArt.h"
+#include "Shots.h"
 #include "view/UnitSymbols.h"
 #include "UnitArt.h"
 
@@ -65,30 +66,6 @@ QImage SideBySide(const std::vector<QImage>& pictures)
     for (const QImage& p : pictures) {
         painter.drawImage(x, gap, p);
         x += p.width() + gap;
-    }
-    return out;
-}
-
-// Pictures placed with a caption above each, on a background.
-struct Placed {
-    QString name;
-    QImage image;
-    QPoint at;
-};
-constexpr int kCaption = 18;
-
-QImage Captioned(const std::vector<Placed>& sheets, int width, int height, QColor background)
-{
-    QImage out(width, height, QImage::Format_RGB32);
-    out.fill(background);
-    QPainter painter(&out);
-    painter.setPen(Qt::white);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(12);
-    painter.setFont(font);
-    for (const Placed& sheet : sheets) {
-        painter.drawText(sheet.at + QPoint(0, 13), sheet.name);
-        painter.drawImage(sheet.at + QPoint(0, kCaption), sheet.image);
     }
     return out;
 }
@@ -210,16 +187,11 @@ int main(int argc, char** argv)
     const std::string game = argv[1];
     const QString output = QString::fromLocal8Bit(argv[3]);
     // The battle is read where its scenario lies; the view's art comes from the game folder.
-    const std::string scenario = argv[2];
-    const std::string home = std::filesystem::path(scenario).parent_path().parent_path().string();
-    _GameHomeDirectory = TextString(home.empty() ? "." : home.c_str());
-    std::ifstream in(scenario, std::ios::binary);
     BattleEngine battle;
-    if (!in || !battle.New(in)) {
+    if (!ReadShotBattle(argv[2], game, battle)) {
         std::fprintf(stderr, "mapshots: cannot read %s\n", argv[2]);
         return 1;
     }
-    _GameHomeDirectory = TextString(game.c_str());
     try {
         Draw view(battle);
         QString scratch = output + "/.snapshot.png";

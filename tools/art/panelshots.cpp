@@ -8,6 +8,7 @@
 // and info-art.png (a contact sheet of every Info picture, the key shown grey).
 // The game folder must hold the generated art (the build's game folder).
 #include "InfoArt.h"
+#include "Shots.h"
 
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
@@ -98,12 +99,7 @@ QImage Compose(const std::vector<std::pair<QImage, QImage>>& shots, bool band)
 
 QImage InfoContactSheet()
 {
-    const int gap = 12, caption = 18, column_height = 1500;
-    struct Placed {
-        QString name;
-        QImage image;
-        QPoint at;
-    };
+    const int gap = 12, column_height = 1500;
     std::vector<Placed> sheets;
     int x = gap, y = gap, column_width = 0, width = 0, height = 0;
     auto add = [&](const QString& name, QImage image) {
@@ -112,14 +108,14 @@ QImage InfoContactSheet()
             for (int i = 0; i < image.width(); ++i)
                 if ((image.pixel(i, j) | 0xFF000000u) == PanelArt::kKey)
                     image.setPixel(i, j, qRgb(96, 96, 100));
-        if (y > gap && y + caption + image.height() > column_height) {
+        if (y > gap && y + kCaption + image.height() > column_height) {
             x += column_width + 2 * gap;
             y = gap;
             column_width = 0;
         }
         sheets.push_back({name, image, QPoint(x, y)});
         column_width = std::max(column_width, image.width());
-        y += caption + image.height() + gap;
+        y += kCaption + image.height() + gap;
         width = std::max(width, x + column_width + gap);
         height = std::max(height, y);
     };
@@ -136,18 +132,7 @@ QImage InfoContactSheet()
     }
     add("ShiftUp/Down/Left/Right U D X", buttons);
     add("Sides", PaintSidesPicture().scaled(360, 24));
-    QImage out(width, height, QImage::Format_RGB32);
-    out.fill(QColor(60, 60, 64));
-    QPainter painter(&out);
-    painter.setPen(Qt::white);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(12);
-    painter.setFont(font);
-    for (const Placed& sheet : sheets) {
-        painter.drawText(sheet.at + QPoint(0, 13), sheet.name);
-        painter.drawImage(sheet.at + QPoint(0, caption), sheet.image);
-    }
-    return out;
+    return Captioned(sheets, width, height, QColor(60, 60, 64));
 }
 } // namespace
 
@@ -162,16 +147,11 @@ int main(int argc, char** argv)
     _engine_log_path = "/dev/null";
     const std::string game = argv[1];
     const QString output = QString::fromLocal8Bit(argv[3]);
-    const std::string scenario = argv[2];
-    const std::string home = std::filesystem::path(scenario).parent_path().parent_path().string();
-    _GameHomeDirectory = TextString(home.empty() ? "." : home.c_str());
-    std::ifstream in(scenario, std::ios::binary);
     BattleEngine battle;
-    if (!in || !battle.New(in)) {
+    if (!ReadShotBattle(argv[2], game, battle)) {
         std::fprintf(stderr, "panelshots: cannot read %s\n", argv[2]);
         return 1;
     }
-    _GameHomeDirectory = TextString(game.c_str());
     Draw view(battle);
     view.SetZoom(1, 0, 0);
     const XCBitmap symbols(Dib("Map\\2DSymbols50.bmp"));

@@ -29,14 +29,15 @@ const std::vector<const char*>& TopLevelMenus()
     return menus;
 }
 
-ApplWindow::ApplWindow(bool campaign, int campaign_number)
-    : m_campaign(campaign), m_campaign_number(campaign_number)
+ApplWindow::ApplWindow(bool campaign, int campaign_number, std::unique_ptr<GameEngine> engine)
+    : m_campaign(campaign), m_campaign_number(campaign_number), m_engine(std::move(engine))
 {
     TraceScope trace(1, "ApplWindow::ApplWindow");
     s_full_screen = false;
     const CommandLine& line = StartCommandLine();
     m_continuous = line.computer_both || line.unattended_test;
-    m_engine = std::make_unique<GameEngine>();
+    if (!m_engine)
+        m_engine = std::make_unique<GameEngine>();
     // The client area holds the view and the panel, placed by OnSize.
     m_client = new QWidget(this);
     m_client->setObjectName("Client");
@@ -44,6 +45,8 @@ ApplWindow::ApplWindow(bool campaign, int campaign_number)
     m_client->installEventFilter(this);
     m_view = MakeMapView(*m_engine, m_client);
     m_view->setObjectName("MapView");
+    // Visible Hexes shows nothing while another player has the move.
+    m_view->SetLocalControlQuery([this] { return IsLocalControl(); });
     // The wheel zooms; the view never scrolls by it.
     m_view->viewport()->installEventFilter(this);
     m_panel = std::make_unique<HexInfo>(*m_engine, m_client);
@@ -80,6 +83,9 @@ int ApplWindow::OnCreate()
     m_status_label = new QLabel(m_status_bar);
     m_status_label->setObjectName("StatusLine");
     m_status_bar->addWidget(m_status_label, 1);
+    m_coordinates_label = new QLabel(m_status_bar);
+    m_coordinates_label->setObjectName("Coordinates");
+    m_status_bar->addPermanentWidget(m_coordinates_label);
     setStatusBar(m_status_bar);
     m_panel->Create(m_view->SymbolSheet50());
     m_panel->show();
@@ -140,6 +146,11 @@ void ApplWindow::AttachNotifications()
     on_bool("altlabels", [&view](bool on, bool) { view.SetAlternativeLabels(on); });
     on_bool("smooth", [&view](bool on, bool) { view.SetSmooth(on); });
     on_bool("beep", [&view](bool on, bool) { view.SetBeep(on); });
+    OptionRegistry::Find<HexHighlightValue>("hexhighlighttype")->SetOnChange([&view](auto, HexHighlightValue type, bool first) {
+        view.SetHighlightType(type);
+        if (!first)
+            view.Redraw();
+    });
     on_bool("highlight", [&view](bool on, bool) { view.SetAlternativeHighlightColor(on); });
     on_bool("unitsymbols", [&view](bool on, bool) { view.SetAlternativeUnitSymbols(on); });
     on_bool("leaders", [&view](bool on, bool) { view.SetLeadersOnTop(on); });
@@ -309,16 +320,21 @@ void ApplWindow::OnFirstPaint()
 
 bool ApplWindow::Startup()
 {
+    // The battle was replaced; clearing the message redraws the view.
+    m_view->ForgetBattle();
+    m_view->ClearOverlay();
     m_view->ClearHighlight();
+    ClearMessage();
     m_view->Startup();
     HideDialogs();
     setWindowTitle(m_campaign ? QStringLiteral("Campaign Game") : QString::fromUtf8(BattleCaption(*m_engine).Text()));
     TextString status;
     GetStatusLine(status);
     SetStatusLine(QString::fromUtf8(status.Text()));
-    MoveToHex(ForcesCentre(*m_engine), true);
-    const HexCoor current = m_view->CurrentHex();
-    m_panel->SetHex(current.column, current.row);
+    ShowCurrentHex();
+    const HexCoor centre = ForcesCentre(*m_engine);
+    if (m_engine->OnMap(centre.column, centre.row))
+        MoveToHex(centre, true);
     if (m_startup_observer)
         QTimer::singleShot(0, this, [this] {
             if (m_startup_observer)
@@ -329,6 +345,11 @@ bool ApplWindow::Startup()
 
 void ApplWindow::Reset()
 {
+    m_view->ForgetBattle();
+    m_view->ClearOverlay();
+    m_view->ClearHighlight();
+    ClearMessage();
+    ClearOld();
     setWindowTitle(QString::fromUtf8(BattleCaption(*m_engine).Text()));
     SetChanged(false);
     HideDialogs();
@@ -338,25 +359,9 @@ void ApplWindow::Reset()
     SetStatusLine(QString::fromUtf8(status.Text()));
 }
 
-// The hex panel's selection changed. The highlights that follow the selection are
-// drawn by the hex-focus layer of this window; until it exists there is nothing to update.
-void ApplWindow::UpdateHighlights() {}
-
 void ApplWindow::GetStatusLine(TextString& text)
 {
     text = m_engine->Title();
-}
-
-void ApplWindow::MoveToHex(HexCoor hex, bool centre)
-{
-    if (!m_engine->OnMap(hex.column, hex.row))
-        return;
-    const HexCoor old = m_view->CurrentHex();
-    m_view->SetCurrentHex(hex.column, hex.row);
-    if (m_engine->OnMap(old.column, old.row))
-        m_view->RedrawHex(old.column, old.row);
-    m_view->RedrawHex(hex.column, hex.row);
-    m_view->ShowHex(hex.column, hex.row, centre);
 }
 
 void ApplWindow::SetStatusLine(const QString& text)

@@ -24,7 +24,8 @@ class ApplWindow : public XCWindow
     static constexpr int kPanelWidth = 188;
     static constexpr int kPanelHeight = 125;
 
-    ApplWindow(bool campaign, int campaign_number);
+    // The engine is made here unless one is given (tests give engines of their own).
+    ApplWindow(bool campaign, int campaign_number, std::unique_ptr<GameEngine> engine = nullptr);
     ~ApplWindow() override;
 
     // Makes the window's children, settings and menus (the layers' creation chain);
@@ -44,9 +45,6 @@ class ApplWindow : public XCWindow
     virtual bool IsLocalControl() { return true; }
     virtual bool CheckStartup() { return true; }
     virtual bool NewPhase() { return true; }
-    // Brings the map's highlights up to date with the panel's selection; the
-    // panel calls it whenever its selection changes.
-    void UpdateHighlights();
 
     // Runs a command from the most derived layer down; false when no layer has it.
     virtual bool OnCommand(int id);
@@ -60,8 +58,52 @@ class ApplWindow : public XCWindow
     // Sets the map cursor for the mode and the setting "cursorsize".
     void UpdateCursor();
 
-    // Shows a hex: makes it current, redraws and scrolls it into view.
-    void MoveToHex(HexCoor hex, bool centre);
+    // ---- the current hex ----
+    // Each refuses a hex off the map (an internal error, logged) and changes nothing.
+    // Makes the hex current in the view, the panel (no unit selected) and the status bar.
+    void SetHex(int x, int y);
+    // SetHex unless the hex is already current; ends a pause.
+    void ChangeHex(int x, int y);
+    // The hex current with those units selected (panel rows, 0-based).
+    void SetHexRange(int x, int y, const int* indices, int count);
+    // SetHex or ChangeHex, then the window repainted and the hex brought into view.
+    void CenterHex(int x, int y, bool centre);
+    void MoveToHex(int x, int y, bool centre);
+    void MoveToHex(HexCoor hex, bool centre) { MoveToHex(hex.column, hex.row, centre); }
+    void ShowCurrentHex();
+    void RefreshCurrentHex();
+    // Redraws a hex whose contents changed; the current hex is shown again.
+    void DisplayHex(int x, int y);
+    // After an action at the hex: the battle changed, the hex, its neighbours and what
+    // fog of war shows around it redrawn, and the hex made current.
+    void FocusHex(int x, int y);
+    // Redraws the fogged hexes around a hex whose leaders or spotted units may show
+    // differently now: the neighbours, and with `wide` every hex within 6.
+    void RedrawFogAround(int x, int y, bool wide);
+    // After fire: the fire record cleared, the panel refreshed, both hexes and the
+    // area between them redrawn.
+    void ShowMove(int x1, int y1, int x2, int y2);
+    void RefreshMeleeHex();
+    // Brings the map's highlights up to date with the panel's selection (the
+    // organisation highlight, command range, reachable hexes, fire range); the
+    // panel calls it whenever its selection changes.
+    void UpdateHighlights();
+
+    // ---- messages ----
+    // A refusal or error: the status line, and the beep when the setting "beep" is on.
+    void ErrorMessage(const char* text);
+    void StatusText(const char* text);
+    // The status line from GetStatusLine.
+    void ShowStatus();
+    // "(x, y)" in the status bar's coordinates pane.
+    void ShowCoordinates(int x, int y);
+    QString CoordinatesText() const;
+    // The status line again, the line-of-sight block and the map text cleared.
+    void ClearMessage();
+    // The trail of the last move cleared and its hexes redrawn.
+    void ClearOld();
+    // The beep of ErrorMessage; the product sounds the system's, tests count.
+    void SetBeepHook(std::function<void()> beep) { m_beep = std::move(beep); }
     void SetStatusLine(const QString& text);
     QString StatusLine() const;
 
@@ -104,6 +146,10 @@ class ApplWindow : public XCWindow
     void BuildMenus();
     void AddArrowKeys();
     void OnFirstPaint();
+    bool CheckHex(int x, int y, const char* function);
+    void UpdateCommandRange(const std::vector<const Counter*>& selected);
+    void UpdateReachableHexes(const std::vector<const Counter*>& selected);
+    void UpdateFireRange(const std::vector<const Counter*>& selected);
 
     bool m_campaign;
     int m_campaign_number;
@@ -121,6 +167,11 @@ class ApplWindow : public XCWindow
 
     QWidget* m_client = nullptr;
     QLabel* m_status_label = nullptr;
+    // Status pane 1; the status bar's own layer takes it over when it comes.
+    QLabel* m_coordinates_label = nullptr;
+    // The reachable-hex list of the overlay.
+    List<HexCoor> m_reachable;
+    std::function<void()> m_beep;
     std::function<void()> m_startup_observer;
 
     static bool s_full_screen;

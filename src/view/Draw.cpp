@@ -20,8 +20,7 @@ Draw::Draw(const BattleEngine& engine, QWidget* parent)
 
 Draw::~Draw() = default;
 
-// A new battle: nothing shown may point into the old order of battle.
-void Draw::Startup()
+void Draw::ForgetBattle()
 {
     m_command_hex = HexCoor(-1, -1);
     m_command_leader = Counter();
@@ -29,6 +28,13 @@ void Draw::Startup()
     m_reachable.Clear();
     m_fire_range.Clear();
     m_marked.clear();
+    ClearHighlight();
+}
+
+// A new battle: nothing shown may point into the old order of battle.
+void Draw::Startup()
+{
+    ForgetBattle();
     AnimateDraw::Startup();
 }
 

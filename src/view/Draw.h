@@ -31,6 +31,10 @@ class Draw : public AnimateDraw
     void DrawMap(Canvas& dc, const QRect& rect) override;
     void Startup() override;
     void SelectHex(int column, int row) override;
+    // Lets go of everything that points into the battle's order of battle (the shown
+    // order, the command leader, the highlighted organisation, the commanded lists),
+    // before the battle is replaced: the next drawing must not read the old one.
+    void ForgetBattle();
     // Makes the hex current with those units of its stack selected (0-based).
     void SetSelection(int column, int row, const int* indices, int count);
 

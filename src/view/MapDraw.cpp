@@ -300,6 +300,8 @@ void MapDraw::DrawRect(const QRect& rect)
 {
     if (m_buffer.isNull())
         return;
+    if (m_redraw_observer)
+        m_redraw_observer(rect);
     QSize client = viewport()->size();
     QRect r = rect.translated(-ScrollPixelX(), -ScrollPixelY()).intersected(QRect(QPoint(0, 0), client));
     {

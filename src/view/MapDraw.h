@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -140,6 +141,8 @@ class MapDraw : public Geometry
 
     // The redraw core: draws a map-pixel rectangle into the back buffer.
     void DrawRect(const QRect& rect);
+    // Told of every rectangle the redraw core draws (tests count redraws with it).
+    void SetRedrawObserver(std::function<void(const QRect&)> observer) { m_redraw_observer = std::move(observer); }
 
     // The terrain layer and its parts.
     void DrawHexTiles(Canvas& dc, const QRect& rect);
@@ -246,6 +249,7 @@ class MapDraw : public Geometry
 
     QImage m_buffer;
     QRect m_last_copy;
+    std::function<void(const QRect&)> m_redraw_observer;
     QTimer m_blink_timer;
     HexCoor m_current{0, 0};
     HexCoor m_compass{1, 1};

@@ -9,6 +9,8 @@
 // sides' order arrows at zooms 0 and 3), fire-marks.png (a fire line with its target,
 // a line-of-sight block and a move trail) and animation.png (the frames of a shot
 // and of an explosion). The game folder must hold the generated art.
+#include "Shots.h"
+
 #include "ai/OrderSet.h"
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
@@ -60,26 +62,18 @@ struct Panel {
 // Panels in a grid with a caption above each.
 QImage Grid(const std::vector<Panel>& panels, int across)
 {
-    const int gap = 12, caption = 18;
+    const int gap = 12;
     int cell_w = 0, cell_h = 0;
     for (const Panel& p : panels) {
         cell_w = std::max(cell_w, p.image.width());
         cell_h = std::max(cell_h, p.image.height());
     }
     const int rows = (int(panels.size()) + across - 1) / across;
-    QImage out(gap + across * (cell_w + gap), gap + rows * (cell_h + caption + gap), QImage::Format_RGB32);
-    out.fill(QColor(40, 40, 44));
-    QPainter painter(&out);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(12);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    for (std::size_t i = 0; i < panels.size(); ++i) {
-        const QPoint at(gap + int(i % across) * (cell_w + gap), gap + int(i / across) * (cell_h + caption + gap));
-        painter.drawText(at + QPoint(0, 13), panels[i].caption);
-        painter.drawImage(at + QPoint(0, caption), panels[i].image);
-    }
-    return out;
+    std::vector<Placed> placed;
+    for (std::size_t i = 0; i < panels.size(); ++i)
+        placed.push_back({panels[i].caption, panels[i].image,
+                          QPoint(gap + int(i % across) * (cell_w + gap), gap + int(i / across) * (cell_h + kCaption + gap))});
+    return Captioned(placed, gap + across * (cell_w + gap), gap + rows * (cell_h + kCaption + gap), QColor(40, 40, 44));
 }
 
 // The first hex from the middle outwards whose top unit is of a side and passes a test.
@@ -142,16 +136,11 @@ int main(int argc, char** argv)
     _engine_log_path = "/dev/null";
     const std::string game = argv[1];
     const QString output = QString::fromLocal8Bit(argv[3]);
-    const std::string scenario = argv[2];
-    const std::string home = std::filesystem::path(scenario).parent_path().parent_path().string();
-    _GameHomeDirectory = TextString(home.empty() ? "." : home.c_str());
-    std::ifstream in(scenario, std::ios::binary);
     BattleEngine battle;
-    if (!in || !battle.New(in)) {
+    if (!ReadShotBattle(argv[2], game, battle)) {
         std::fprintf(stderr, "viewshots: cannot read %s\n", argv[2]);
         return 1;
     }
-    _GameHomeDirectory = TextString(game.c_str());
     ShotView view(battle, QSize(420, 300));
     bool ok = true;
     auto save = [&](const QImage& image, const char* name) {
@@ -265,6 +254,8 @@ int main(int argc, char** argv)
                        firer.row);
     frame = 0;
     what = "explosion";
+    // The same row on every run.
+    AnimateDraw::ExplosionRandom().SetSeed(1863);
     view.AnimateExplosion(nullptr, 0, firer.column, firer.row);
     save(Grid(frames, 12), "animation.png");
     return ok ? 0 : 1;

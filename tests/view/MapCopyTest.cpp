@@ -77,4 +77,21 @@ TEST_F(MapCopyTest, ChangeZoomKeepsTheCurrentHexOrTheMiddleOfTheView)
     EXPECT_EQ(view_.XPos(), std::clamp(middle_x - visible.width() / 2, 0, view_.XMax()));
     EXPECT_EQ(view_.YPos(), std::clamp(middle_y - visible.height() / 2, 0, view_.YMax()));
 }
+
+// In a raised view a blitted step cuts the hexes that a high hex further down reaches
+// over; the smooth walk ends with one redraw, so the buffer is a fresh picture.
+TEST_F(MapCopyTest, ASmoothWalkInARaisedViewEndsWithAFreshPicture)
+{
+    for (int c = 0; c < map_.Width(); ++c)
+        for (int r = 0; r < map_.Height(); ++r)
+            map_.SetLevel(c, r, (c * 7 + r * 5) % 16);
+    view_.SetZoom(4, 30, 25);
+    view_.SetSmooth(true);
+    view_.ShowHex(36, 33, true);
+    ASSERT_GT(view_.steps, 0);
+    EXPECT_TRUE(view_.IsFullRedraw());
+    const QImage walked = view_.BackBuffer().copy();
+    view_.Redraw();
+    EXPECT_EQ(walked, view_.BackBuffer());
+}
 } // namespace

@@ -316,4 +316,36 @@ TEST_F(ZoomTest, AHigherFrontHexHidesPartOfTheFigure)
     EXPECT_EQ(hidden_drawn, 0);
     EXPECT_GT(shown, 0);
 }
+
+// Every counter of the demo battle stands on a spot and reaches a drawn frame of its
+// sheet and a plate, at both raised zooms.
+TEST(ZoomDemo, EveryDemoCounterHasASpotAndDraws)
+{
+    ArtHome home;
+    BattleEngine battle;
+    ASSERT_TRUE(ReadDemoBattle(battle));
+    int counters = 0;
+    for (int zoom : {3, 4}) {
+        Draw view(battle);
+        view.SetZoom(zoom, 0, 0);
+        const bool half = zoom == 3;
+        for (int c = 0; c < battle.Width(); ++c)
+            for (int r = 0; r < battle.Height(); ++r)
+                for (const Counter& counter : battle.Stack(c, r)) {
+                    ++counters;
+                    EXPECT_LT(DirectionIndex(counter.position), 6) << counter.Name();
+                    const int kind = Sprite3D::Kind(counter);
+                    const MapCopy::SheetRef sheet = view.SymbolSheet(kind);
+                    ASSERT_NE(sheet.bitmap, nullptr);
+                    const QRect frame(Sprite3D::FramePosition(kind, Sprite3D::Frame(counter, view.LastInfantryRow()), half),
+                                      Sprite3D::Size(kind, half));
+                    EXPECT_TRUE(sheet.bitmap->Image().rect().contains(frame)) << counter.Name();
+                    const int plate = Sprite3D::BaseKind(counter);
+                    if (plate >= 0) {
+                        EXPECT_NE(view.BaseSheet(plate).bitmap, nullptr);
+                    }
+                }
+    }
+    EXPECT_GT(counters, 0);
+}
 } // namespace

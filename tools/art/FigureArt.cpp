@@ -1,14 +1,15 @@
 #include "FigureArt.h"
+#include "UnitArt.h"
 
 #include "platform/Dib.h"
 #include "view/Sheets.h"
 #include "view/UnitSymbols.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -589,17 +590,15 @@ void PaintFigure(Cell& c, int kind, int frame)
     }
 }
 
-// Lays a cell drawn with antialiasing on the key: a pixel at least half covered
-// takes its colour at full strength.
-void LayOnKey(const QImage& drawn, QImage& sheet, QPoint at)
+// A part of a sheet with its key made transparent.
+QImage KeyedOut(const QImage& sheet, const QRect& part)
 {
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x) {
-            const QRgb pixel = drawn.pixel(x, y);
-            if (qAlpha(pixel) < 128)
-                continue;
-            sheet.setPixel(at.x() + x, at.y() + y, pixel | 0xFF000000u);
-        }
+    QImage image = sheet.copy(part).convertToFormat(QImage::Format_ARGB32);
+    for (int j = 0; j < image.height(); ++j)
+        for (int i = 0; i < image.width(); ++i)
+            if ((image.pixel(i, j) | 0xFF000000u) == Palette::kKey)
+                image.setPixel(i, j, 0);
+    return image;
 }
 
 // Paints one cell of a sheet: `paint` draws in 100 % units around `origin`, enlarged
@@ -1012,6 +1011,7 @@ QImage PaintStandingSheet(int kind, bool half)
     const int across = Sprite3D::FramesARow(kind);
     const int rows = Sprite3D::kRows[kind];
     QImage figures = PaintFigureSheet(kind, half);
+    std::array<QImage, Sprite3D::kBaseKinds> plate_sheets;
     QImage sheet = KeySheet(figures.width(), figures.height());
     QPainter painter(&sheet);
     for (int frame = 0; frame < across * rows; ++frame) {
@@ -1044,35 +1044,22 @@ QImage PaintStandingSheet(int kind, bool half)
             const QSize base = Sprite3D::BaseSize(plate, half);
             const QPoint offset = half ? SpriteOffset(kind, frame) / 2 : SpriteOffset(kind, frame);
             const int plate_frame = frame % 6 % 3 + 3 * side;
-            const QImage plates = PaintPlateSheet(plate, half);
-            const QImage cell =
-                plates.copy(QRect(Sprite3D::BaseFramePosition(plate, plate_frame, half), base)).convertToFormat(QImage::Format_ARGB32);
-            QImage clear = cell;
-            for (int j = 0; j < clear.height(); ++j)
-                for (int i = 0; i < clear.width(); ++i)
-                    if ((clear.pixel(i, j) | 0xFF000000u) == Palette::kKey)
-                        clear.setPixel(i, j, 0);
+            QImage& plates = plate_sheets[std::size_t(plate)];
+            if (plates.isNull())
+                plates = PaintPlateSheet(plate, half);
             const QPoint corner = at + QPoint(size.width() / 2 - (base.width() / 2 + offset.x()),
                                               size.height() / 2 - (base.height() / 2 + offset.y()));
-            painter.drawImage(corner, clear);
+            painter.drawImage(corner, KeyedOut(plates, QRect(Sprite3D::BaseFramePosition(plate, plate_frame, half), base)));
         }
-        QImage figure = figures.copy(QRect(at, size)).convertToFormat(QImage::Format_ARGB32);
-        for (int j = 0; j < figure.height(); ++j)
-            for (int i = 0; i < figure.width(); ++i)
-                if ((figure.pixel(i, j) | 0xFF000000u) == Palette::kKey)
-                    figure.setPixel(i, j, 0);
-        painter.drawImage(at, figure);
+        painter.drawImage(at, KeyedOut(figures, QRect(at, size)));
     }
     return sheet;
 }
 
 bool WriteFigureArt(const std::string& game_folder, std::string& error)
 {
-    QDir folder(QString::fromStdString(game_folder));
-    if (!folder.mkpath("Map")) {
-        error = "cannot make the folder " + game_folder + "/Map";
+    if (!MakeMapFolder(game_folder, error))
         return false;
-    }
     const std::string map = game_folder + "/Map/";
     const auto& files = UnitSheetFiles();
     for (int half = 0; half < 2; ++half) {

@@ -498,8 +498,8 @@ void PaintSymbol(Cell& c, int cell, int scale)
         return Trench(c, cell - kTrench, 1.0);
 }
 
-// Lays a cell drawn with antialiasing on the key: a pixel at least half covered
-// takes its colour at full strength.
+} // namespace
+
 void LayOnKey(const QImage& drawn, QImage& sheet, QPoint at)
 {
     for (int y = 0; y < drawn.height(); ++y)
@@ -511,7 +511,14 @@ void LayOnKey(const QImage& drawn, QImage& sheet, QPoint at)
             sheet.setPixel(at.x() + x, at.y() + y, pixel | 0xFF000000u);
         }
 }
-} // namespace
+
+bool MakeMapFolder(const std::string& game_folder, std::string& error)
+{
+    if (QDir(QString::fromStdString(game_folder)).mkpath("Map"))
+        return true;
+    error = "cannot make the folder " + game_folder + "/Map";
+    return false;
+}
 
 QImage PaintSymbolSheet(int scale, bool alternative)
 {
@@ -542,11 +549,8 @@ QImage PaintSymbolSheet(int scale, bool alternative)
 
 bool WriteUnitArt(const std::string& game_folder, std::string& error)
 {
-    QDir folder(QString::fromStdString(game_folder));
-    if (!folder.mkpath("Map")) {
-        error = "cannot make the folder " + game_folder + "/Map";
+    if (!MakeMapFolder(game_folder, error))
         return false;
-    }
     for (int alternative = 0; alternative < 2; ++alternative)
         for (int scale = 0; scale < kScales; ++scale) {
             const char* name = UnitSheetFiles()[std::size_t((alternative ? UnitSheet::k2DAlternative : UnitSheet::k2D) + scale)];

@@ -11,11 +11,19 @@
 PainterCanvas::PainterCanvas(QPainter& painter) : m_painter(painter)
 {
     QImage* image = dynamic_cast<QImage*>(painter.device());
-    if (image != nullptr && image->devicePixelRatio() == 1.0 &&
-        (image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32))
+    const qreal ratio = image != nullptr ? image->devicePixelRatio() : 0.0;
+    if (image != nullptr && (ratio == 1.0 || ratio == 2.0) &&
+        (image->format() == QImage::Format_ARGB32_Premultiplied || image->format() == QImage::Format_RGB32)) {
         m_image = image;
+        m_ratio = int(ratio);
+    }
     if (m_image != nullptr)
-        m_clip_rect = m_image->rect();
+        m_clip_rect = ImageRect();
+}
+
+QRect PainterCanvas::ImageRect() const
+{
+    return QRect(0, 0, m_image->width() / m_ratio, m_image->height() / m_ratio);
 }
 
 void PainterCanvas::Cell(const char* /*sheet*/, const XCBitmap& bitmap, const QRect& source,
@@ -37,13 +45,28 @@ void PainterCanvas::Cell(const char* /*sheet*/, const XCBitmap& bitmap, const QR
     const QPoint shift = source.topLeft() - destination.topLeft() + m_origin;
     uchar* bits = const_cast<uchar*>(m_image->constBits());
     const qsizetype stride = m_image->bytesPerLine();
+    if (m_ratio == 1) {
+        for (int y = to.top(); y <= to.bottom(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
+            const auto* in = reinterpret_cast<const QRgb*>(cells.constScanLine(y + shift.y())) + shift.x();
+            for (int x = to.left(); x <= to.right(); ++x) {
+                QRgb pixel = in[x];
+                if (pixel != 0)
+                    out[x] = pixel;
+            }
+        }
+        return;
+    }
+    // At pixel ratio 2 each cell pixel covers a square of four, as a nearest-neighbour
+    // scaling draws it.
     for (int y = to.top(); y <= to.bottom(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
+        auto* top = reinterpret_cast<QRgb*>(bits + 2 * y * stride);
+        auto* bottom = reinterpret_cast<QRgb*>(bits + (2 * y + 1) * stride);
         const auto* in = reinterpret_cast<const QRgb*>(cells.constScanLine(y + shift.y())) + shift.x();
         for (int x = to.left(); x <= to.right(); ++x) {
             QRgb pixel = in[x];
             if (pixel != 0)
-                out[x] = pixel;
+                top[2 * x] = top[2 * x + 1] = bottom[2 * x] = bottom[2 * x + 1] = pixel;
         }
     }
 }
@@ -143,7 +166,7 @@ void PainterCanvas::ApplyClip()
         m_painter.setClipping(false);
         m_clip_is_rect = true;
         if (m_image != nullptr)
-            m_clip_rect = m_image->rect();
+            m_clip_rect = ImageRect();
         return;
     }
     const QRegion& top = m_clips.back();
@@ -151,7 +174,7 @@ void PainterCanvas::ApplyClip()
     m_painter.setClipRegion(top);
     m_clip_is_rect = top.rectCount() <= 1;
     if (m_image != nullptr)
-        m_clip_rect = top.boundingRect().translated(-m_origin).intersected(m_image->rect());
+        m_clip_rect = top.boundingRect().translated(-m_origin).intersected(ImageRect());
 }
 
 namespace

@@ -88,9 +88,13 @@ class PainterCanvas : public Canvas
     QPainter& m_painter;
     QPoint m_origin;
     std::vector<QRegion> m_clips;
-    // A direct copy when the target is a plain image at ratio 1 with a rectangular
-    // clip: the map is thousands of small cells per frame.
+    // The target image's rectangle in logical pixels.
+    QRect ImageRect() const;
+
+    // A direct copy when the target is a plain image at ratio 1 or 2 with a
+    // rectangular clip: the map is thousands of small cells per frame.
     QImage* m_image = nullptr;
+    int m_ratio = 1;
     QRect m_clip_rect;
     bool m_clip_is_rect = true;
 };

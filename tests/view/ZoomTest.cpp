@@ -317,6 +317,42 @@ TEST_F(ZoomTest, AHigherFrontHexHidesPartOfTheFigure)
     EXPECT_GT(shown, 0);
 }
 
+// At pixel ratio 2 the direct copy of cells gives what the painter's nearest-neighbour
+// scaling gives: a hex of figures drawn with a rectangular clip (direct) and with a clip
+// of two pieces (painter) is the same picture, each cell pixel a square of four.
+TEST_F(ZoomTest, FiguresAtPixelRatioTwoCopyAsThePainterScales)
+{
+    Put(4, 4, ob_.foot1, 0, 1);
+    Put(4, 4, ob_.battery, 3, 2, kColumn);
+    Put(4, 4, ob_.general, 1, 2);
+    ZoomView view(battle_, 4);
+    const QRect area(view.HexX(4, 4) - 111, view.HexY(4, 4) - 96, 222, 160);
+    auto draw = [&](bool direct) {
+        QImage image(area.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2.0);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        PainterCanvas canvas(painter);
+        canvas.SetOrigin(area.topLeft());
+        QRegion clip(area);
+        // A second piece away from the area makes the clip no rectangle.
+        if (!direct)
+            clip += QRegion(area.right() + 10, area.bottom() + 10, 4, 4);
+        canvas.PushClip(clip);
+        view.RegionDraw(canvas, 4, 4, 1, 1);
+        canvas.PopClip();
+        return image;
+    };
+    const QImage direct = draw(true);
+    const QImage painted = draw(false);
+    int drawn = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x)
+            drawn += direct.pixel(x, y) != qRgb(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(drawn, 1000);
+    EXPECT_EQ(direct, painted);
+}
+
 // Every counter of the demo battle stands on a spot and reaches a drawn frame of its
 // sheet and a plate, at both raised zooms.
 TEST(ZoomDemo, EveryDemoCounterHasASpotAndDraws)

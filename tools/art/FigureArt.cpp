@@ -185,6 +185,18 @@ void Soldier(Cell& c, QPointF ground, int facing, const Uniform& uniform, Carry 
     c.Shape(coat, uniform.coat);
     if (std::abs(axes.forward.x()) > 0.5 && !running)
         c.Blob(QRectF(foot + back + QPointF(-1.8, -2), QSizeF(3.6, 4.5)), Ink::kHair);
+    if (!running && toward > 0.6) {
+        // Seen from behind: the knapsack with its rolled blanket.
+        c.Shape(QPolygonF() << hip + QPointF(-2.6, -2.5) << hip + QPointF(2.6, -2.5) << hip + QPointF(2.4, -8)
+                            << hip + QPointF(-2.4, -8),
+                Ink::kHair);
+        c.Line(hip + QPointF(-3.2, -9), hip + QPointF(3.2, -9), Shade(uniform.trousers, -40), 1.6);
+    } else if (!running && toward < -0.6) {
+        // Seen from the front: the white cross belts.
+        c.p.setPen(c.Pen(Ink::kWhite, 0.9));
+        c.p.drawLine(hip + QPointF(-2.6, -9.4), hip + QPointF(2.4, -1.2));
+        c.p.drawLine(hip + QPointF(2.6, -9.4), hip + QPointF(-2.4, -1.2));
+    }
     // Head and hat.
     const QPointF head = foot + QPointF(0, -22) + lean_x;
     c.Blob(QRectF(head - QPointF(2.8, 2.8), QSizeF(5.6, 5.6)), toward > 0.6 ? Ink::kHair : Ink::kFlesh);

@@ -6,6 +6,7 @@
 #include "../model/SmallBattle.h"
 #include "view/Draw.h"
 
+#include <QFile>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -351,6 +352,39 @@ TEST_F(ZoomTest, FiguresAtPixelRatioTwoCopyAsThePainterScales)
             drawn += direct.pixel(x, y) != qRgb(0, 0, 0) ? 1 : 0;
     EXPECT_GT(drawn, 1000);
     EXPECT_EQ(direct, painted);
+}
+
+// A trench in the raised views: the 3D trench piece for its neighbour mask (21 with no
+// trench beside it) while the trench sheets are there, the 3D symbol's trench cell
+// without them.
+TEST_F(ZoomTest, TrenchPiecesAndTheirFallback)
+{
+    battle_.AddHexFlags(4, 4, kHexTrench);
+    auto trench_lines = [&] {
+        ZoomView view(battle_, 4);
+        std::vector<std::string> lines = view.Record(4, 4);
+        std::vector<std::string> out = LinesStarting(lines, "cell 3DTrench100");
+        for (const std::string& line : LinesStarting(lines, "cell 3DSymbols100"))
+            out.push_back(line);
+        return out;
+    };
+    std::vector<std::string> lines = trench_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const int place = TrenchPlace3D(21);
+    std::ostringstream piece;
+    piece << "cell 3DTrench100 " << (place % 6) * 124 << "," << (place / 6) * 65 << " 124x65";
+    EXPECT_EQ(lines[0].rfind(piece.str(), 0), 0u) << lines[0];
+    // A home whose Map folder holds only the 3D symbols.
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath("Map");
+    ASSERT_TRUE(QFile::copy(QString(KDX_GAME_COPY) + "/Map/3DSymbols100.bmp", folder.path() + "/Map/3DSymbols100.bmp"));
+    ArtHome bare(folder.path().toUtf8().constData());
+    lines = trench_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const int cell = SymbolCell3D::kTrench + (4 + 4) % 6;
+    std::ostringstream symbol;
+    symbol << "cell 3DSymbols100 " << 64 * (cell % 12) << "," << 64 * (cell / 12) << " 64x64";
+    EXPECT_EQ(lines[0].rfind(symbol.str(), 0), 0u) << lines[0];
 }
 
 // Every counter of the demo battle stands on a spot and reaches a drawn frame of its

@@ -46,59 +46,46 @@ uint32_t HashPair(uint32_t start, uint32_t end)
 // ---- PathNodePool ----
 
 PathNodePool::PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent)
-    : blockSize_(blockSize), byState_(new PathNode*[blockSize]()), hashSize_(1u << HashShiftFor(blockSize)),
-      hashTable_(new PathNode*[hashSize_]()), cacheCap_(blockSize * typicalAdjacent),
-      cache_(new NodeCost[cacheCap_])
+    : blockSize_(blockSize), first_(new PathNode[blockSize]()), dense_(first_.get()),
+      hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new PathNode*[hashSize_]()),
+      cacheCap_(blockSize * typicalAdjacent), cache_(new NodeCost[cacheCap_])
 {
-    AddBlock();
 }
 
 PathNodePool::~PathNodePool() = default;
 
-void PathNodePool::AddBlock()
+PathNode* PathNodePool::NewHashedNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
+                                      PathNode* parent)
 {
-    blocks_.emplace_back(new PathNode[blockSize_]());
-    nextFree_ = blocks_.back().get();
-    blockEnd_ = nextFree_ + blockSize_;
-    nodesAvailable_ += blockSize_;
-}
-
-PathNode* PathNodePool::NewNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
-                                PathNode* parent)
-{
-    if (nextFree_ == blockEnd_)
-        AddBlock();
+    if (nextFree_ == blockEnd_) {
+        hashedBlocks_.emplace_back(new PathNode[blockSize_]());
+        nextFree_ = hashedBlocks_.back().get();
+        blockEnd_ = nextFree_ + blockSize_;
+        hashedAvailable_ += blockSize_;
+    }
     ++nodesInUse_;
-    --nodesAvailable_;
+    --hashedAvailable_;
     PathNode* node = nextFree_++;
     node->Clear();
     node->Init(frame, state, costFromStart, estToGoal, parent);
     return node;
 }
 
-// The state table's entries may stay, but none may name a node of a block that goes;
-// the hash table's buckets are emptied only when it holds anything.
+// The first block's nodes stay as they are: the frame tells that they are unused.
 void PathNodePool::Clear(uint64_t frame)
 {
-    for (const std::unique_ptr<PathNode[]>& block : blocks_) {
-        const bool freed = block.get() != blocks_[0].get();
-        if (!freed && hashed_ == 0)
-            continue;
-        const PathNode* end = block.get() == blocks_.back().get() ? nextFree_ : block.get() + blockSize_;
-        for (const PathNode* node = block.get(); node != end; ++node) {
-            if (node->state >= blockSize_)
-                Bucket(node->state) = nullptr;
-            else if (freed)
-                byState_[node->state] = nullptr;
-        }
+    for (const std::unique_ptr<PathNode[]>& block : hashedBlocks_) {
+        const PathNode* end = block.get() == hashedBlocks_.back().get() ? nextFree_ : block.get() + blockSize_;
+        for (const PathNode* node = block.get(); node != end; ++node)
+            Bucket(node->state) = nullptr;
     }
-    hashed_ = 0;
-    blocks_.resize(1);
-    nextFree_ = blocks_[0].get();
-    blockEnd_ = nextFree_ + blockSize_;
+    hashedBlocks_.clear();
+    nextFree_ = nullptr;
+    blockEnd_ = nullptr;
     clearedAt_ = frame;
     nodesInUse_ = 0;
-    nodesAvailable_ = blockSize_;
+    denseInUse_ = 0;
+    hashedAvailable_ = 0;
     cacheSize_ = 0;
 }
 
@@ -114,9 +101,8 @@ PathNode* PathNodePool::GetHashedNode(uint64_t frame, uint32_t state, float cost
         }
         link = &node->child[state < node->state ? 0 : 1];
     }
-    PathNode* node = NewNode(frame, state, costFromStart, estToGoal, parent);
+    PathNode* node = NewHashedNode(frame, state, costFromStart, estToGoal, parent);
     *link = node;
-    ++hashed_;
     return node;
 }
 
@@ -322,8 +308,8 @@ void MicroPather::Reset()
         pathCache_->Reset();
 }
 
-// Nodes lie scattered over the pool in the order they were first met, so on a graph whose
-// nodes do not fit in the processor's caches the search asks the memory for the next
+// A node's neighbours lie apart in the pool, so on a graph whose nodes do not fit in the
+// processor's caches the search asks the memory for the next
 // node's neighbours while it works on the current one. On a small graph that is only work.
 void MicroPather::PrefetchNeighbours(const PathNode* node) const
 {
@@ -351,12 +337,13 @@ MicroPather::NeighbourList MicroPather::GetNodeNeighbours(PathNode* node)
             nodeCostVec_.resize(n);
             list = nodeCostVec_.begin();
         }
-        // Every answer gets its node, but the list names blocked_ for a step that may not be
-        // taken, here and in the neighbour cache.
+        // A step that may not be taken gets no node: the list names blocked_ for it, here
+        // and in the neighbour cache.
         for (uint32_t i = 0; i < n; ++i) {
-            PathNode* neighbour = pathNodePool_.NeighbourNode(frame_, stateCostVec_[i].state);
             const float stepCost = stateCostVec_[i].cost;
-            list[i] = {IsPassable(stepCost) ? neighbour : &blocked_, stepCost};
+            list[i] = {IsPassable(stepCost) ? pathNodePool_.NeighbourNode(frame_, stateCostVec_[i].state)
+                                            : &blocked_,
+                       stepCost};
         }
         node->cacheIndex = start;
         return {list, n};

@@ -174,12 +174,12 @@ struct alignas(64) PathNode {
 };
 static_assert(sizeof(PathNode) == 64);
 
-// Every node touched since the last Clear, allocated in blocks of the graph's size in
-// the order first met, plus the neighbour-list cache. A state below the block size
-// finds its node through a table indexed by the state; a greater one (the solver may
-// be smaller than its graph) through a hash table of search trees. The state table is
-// not emptied by a Clear: an entry counts only while its node still holds that state
-// and was set up after the Clear.
+// The nodes of the search and the neighbour-list cache. A state below the block size
+// owns the node at its own index in the first block, so that finding a neighbour's node
+// is one address computation; a greater state (the solver may be smaller than its graph)
+// finds its node through a hash table of search trees, its nodes taken from further
+// blocks in the order first met. A Clear forgets every node without touching the first
+// block: a node counts only when it was set up after the Clear.
 class PathNodePool
 {
   public:
@@ -190,7 +190,7 @@ class PathNodePool
 
     // Frees every block but the first and forgets every node and cached neighbour list;
     // `frame` is the last frame handed out, which every later frame exceeds. Costs time
-    // in proportion to the nodes of the further blocks and of the hash table only.
+    // in proportion to the hashed nodes only.
     void Clear(uint64_t frame);
 
     // The node of a state for this frame: a node of an older frame is re-initialised.
@@ -199,12 +199,12 @@ class PathNodePool
     {
         if (state >= blockSize_)
             return GetHashedNode(frame, state, costFromStart, estToGoal, parent);
-        if (PathNode* node = Listed(state)) {
-            if (node->Frame() != frame)
-                node->Init(frame, state, costFromStart, estToGoal, parent);
-            return node;
-        }
-        return byState_[state] = NewNode(frame, state, costFromStart, estToGoal, parent);
+        PathNode* node = dense_ + state;
+        if (!InUse(node))
+            TakeNode(node, frame, state, costFromStart, estToGoal, parent);
+        else if (node->Frame() != frame)
+            node->Init(frame, state, costFromStart, estToGoal, parent);
+        return node;
     }
 
     // The node of a state met as a neighbour: the search treats a node it has not
@@ -214,9 +214,10 @@ class PathNodePool
     {
         if (state >= blockSize_)
             return GetHashedNode(frame, state, FLT_BIG, FLT_BIG, nullptr);
-        if (PathNode* node = Listed(state))
-            return node;
-        return byState_[state] = NewNode(frame, state, FLT_BIG, FLT_BIG, nullptr);
+        PathNode* node = dense_ + state;
+        if (!InUse(node))
+            TakeNode(node, frame, state, FLT_BIG, FLT_BIG, nullptr);
+        return node;
     }
 
     // Room for a neighbour list of n entries, or null when the cache has no room for all
@@ -225,33 +226,42 @@ class PathNodePool
     const NodeCost* CachedList(int32_t start) const { return cache_.get() + start; }
 
     uint32_t NodesInUse() const { return nodesInUse_; }
-    uint32_t NodesAvailable() const { return nodesAvailable_; }
+    // Nodes that can still be handed out before a further block is needed.
+    uint32_t NodesAvailable() const { return blockSize_ - denseInUse_ + hashedAvailable_; }
 
   private:
-    // The node of a state below the block size set up since the Clear, or null.
-    PathNode* Listed(uint32_t state) const
+    // Whether a node of the first block was set up since the Clear.
+    bool InUse(const PathNode* node) const { return node->Frame() > clearedAt_; }
+    void TakeNode(PathNode* node, uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
+                  PathNode* parent)
     {
-        PathNode* node = byState_[state];
-        return node && node->state == state && node->Frame() > clearedAt_ ? node : nullptr;
+        ++nodesInUse_;
+        ++denseInUse_;
+        // Every field but the unused search-tree links, written once.
+        node->Init(frame, state, costFromStart, estToGoal, parent);
+        node->numAdjacent = -1;
+        node->cacheIndex = -1;
+        node->heapIndex = -1;
     }
-    PathNode* NewNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal, PathNode* parent);
-    void AddBlock();
+    PathNode* NewHashedNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
+                            PathNode* parent);
     PathNode* GetHashedNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
                             PathNode* parent);
     PathNode*& Bucket(uint32_t state) { return hashTable_[state % (hashSize_ - 1)]; }
 
     uint32_t blockSize_;
-    std::vector<std::unique_ptr<PathNode[]>> blocks_; // blocks_[0] lives as long as the pool
-    PathNode* nextFree_ = nullptr;                    // in the newest block
+    std::unique_ptr<PathNode[]> first_; // the node of every state below the block size
+    PathNode* dense_;
+    std::vector<std::unique_ptr<PathNode[]>> hashedBlocks_;
+    PathNode* nextFree_ = nullptr; // in the newest hashed block
     PathNode* blockEnd_ = nullptr;
     uint64_t clearedAt_ = 0; // nodes of this frame or older are unused
     uint32_t nodesInUse_ = 0;
-    uint32_t nodesAvailable_ = 0;
+    uint32_t denseInUse_ = 0;
+    uint32_t hashedAvailable_ = 0;
 
-    std::unique_ptr<PathNode*[]> byState_; // blockSize_ entries
     uint32_t hashSize_;
     std::unique_ptr<PathNode*[]> hashTable_;
-    uint32_t hashed_ = 0; // nodes in the hash table's trees
 
     uint32_t cacheCap_;
     uint32_t cacheSize_ = 0;

@@ -46,6 +46,9 @@ void Counter::ChangeFormation()
 
 void Counter::MarkDisrupted(bool newly)
 {
+    // A gun without its crew has no one to disrupt; a saved battle reads it so.
+    if (item && item->IsGun() && HasFlags(kUncrewed))
+        return;
     if (!newly)
         flags2 &= ~kNewlyDisrupted;
     else if (!HasFlags(kDisrupted))

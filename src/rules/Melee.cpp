@@ -607,8 +607,10 @@ TextString Melee::CaptureDefenders(TextString& supplyText)
                 UseAmmo(owner, ammo);
                 SetAmmo(capturer, Ammo(capturer) + ammo);
             }
-            counter.ClearFlags(kRouted | kColumn);
+            // An uncrewed gun is never disrupted: a saved battle reads it so.
+            counter.ClearFlags(kRouted | kDisrupted | kColumn);
             counter.SetFlags(kUncrewed | kOverrun);
+            counter.flags2 &= ~static_cast<uint32_t>(kNewlyDisrupted);
             ++position;
             continue;
         }

@@ -752,8 +752,10 @@ void Move::TakeHex(int x, int y, TextString* report)
                     guns += counter.strength;
                 if (!counter.HasFlags(kSpiked | kUncrewed))
                     SetAmmo(capturer, Ammo(capturer) + share);
-                counter.ClearFlags(kRouted | kColumn);
+                // An uncrewed gun is never disrupted: a saved battle reads it so.
+                counter.ClearFlags(kRouted | kDisrupted | kColumn);
                 counter.SetFlags(kUncrewed | kOverrun);
+                counter.flags2 &= ~static_cast<uint32_t>(kNewlyDisrupted);
             }
         }
         if (remove)

@@ -118,6 +118,17 @@ TEST_F(CounterTest, StateChangesGiveTheExpectedFlagWords)
         EXPECT_EQ(counter.facing, c.expected_facing);
     }
 
+    // A gun without its crew is never disrupted, as a battle file reads it.
+    for (bool newly : {true, false}) {
+        Counter battery = Make("1.2.1.3", kUncrewed);
+        battery.MarkDisrupted(newly);
+        EXPECT_EQ(battery.flags, uint32_t(kUncrewed));
+        EXPECT_EQ(battery.flags2, 0u);
+        Counter crewed = Make("1.2.1.3");
+        crewed.MarkDisrupted(newly);
+        EXPECT_EQ(crewed.flags, uint32_t(kDisrupted));
+    }
+
     Counter counter = Make("1.2.1.2");
     counter.AddMovement(3);
     counter.AddMovement(2);

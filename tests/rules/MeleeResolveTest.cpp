@@ -204,7 +204,7 @@ TEST(MeleeResolve, Goldens)
              const Counter* guns = b.Find(3, 3, b.ob.enemyBattery);
              ASSERT_NE(guns, nullptr);
              EXPECT_TRUE(guns->HasFlags(kUncrewed | kOverrun));
-             EXPECT_FALSE(guns->HasFlags(kColumn | kRouted));
+             EXPECT_FALSE(guns->HasFlags(kColumn | kRouted | kDisrupted));
              const int32_t g = b.engine.GunAmmo(1) * 4;
              EXPECT_GT(b.engine.Ammo(0), 1000);
              EXPECT_EQ(b.engine.Ammo(0) + b.engine.Ammo(1), 2000) << g;

@@ -132,7 +132,7 @@ TEST(Moves, CapturingAnAbandonedHexWithAndWithoutGunCapture)
         e.SetOptions(capture ? kDefaultRules | kRuleGunCapture : kDefaultRules & ~kRuleGunCapture);
         board.Put(3, 4, board.ob.foot1);
         board.Put(3, 3, board.ob.enemyGeneral);
-        board.Put(3, 3, board.ob.enemyBattery, Direction::Down, kUncrewed | kColumn); // 4 guns
+        board.Put(3, 3, board.ob.enemyBattery, Direction::Down, kUncrewed | kColumn | kDisrupted); // 4 guns
         board.Put(7, 7, board.ob.enemyBattery); // the crewed guns the ammunition is shared among
         e.SetAmmo(0, 100);
         e.SetAmmo(1, 400);

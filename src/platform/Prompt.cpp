@@ -3,6 +3,7 @@
 #include "foundation/Logging.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
@@ -127,9 +128,26 @@ std::optional<QString> AskFileName(const FileDialogRequest& request)
     return service->FileName(request);
 }
 
+int PromptService::RunModal(QDialog& dialog, const std::string&)
+{
+    return dialog.exec();
+}
+
+int RunModalDialog(QDialog& dialog, const std::string& template_name)
+{
+    PromptService* service = g_service.load();
+    return service ? service->RunModal(dialog, template_name) : dialog.exec();
+}
+
 int WidgetPrompts::MessageBox(const QString& text, const QString& caption, unsigned type)
 {
     QMessageBox box(BoxIcon(type), caption, text, BoxButtons(type), QApplication::activeWindow());
+    if (type & MB_DEFBUTTON2) {
+        if ((type & 0xF) == MB_YESNO || (type & 0xF) == MB_YESNOCANCEL)
+            box.setDefaultButton(QMessageBox::No);
+        else if ((type & 0xF) == MB_OKCANCEL)
+            box.setDefaultButton(QMessageBox::Cancel);
+    }
     return BoxAnswer(box.exec());
 }
 
@@ -176,8 +194,21 @@ std::optional<QString> AnsweringPrompts::FileName(const FileDialogRequest& reque
     return name;
 }
 
+int AnsweringPrompts::RunModal(QDialog& dialog, const std::string& template_name)
+{
+    m_modal.push_back(template_name);
+    auto found = m_scripts.find(template_name);
+    if (found == m_scripts.end() || found->second.empty())
+        return 1;
+    DialogScript script = std::move(found->second.front());
+    found->second.pop_front();
+    return script(dialog);
+}
+
 void AnsweringPrompts::Clear()
 {
+    m_modal.clear();
+    m_scripts.clear();
     m_boxes.clear();
     m_unexpected.clear();
     m_dialogs.clear();

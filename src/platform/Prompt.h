@@ -3,10 +3,13 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QDialog;
 class QWidget;
 
 // Every message box and file dialog of the program goes through one prompt service.
@@ -31,6 +34,9 @@ class PromptService
     virtual int MessageBox(const QString& text, const QString& caption, unsigned type) = 0;
     // Shows a file dialog; the chosen path, or nothing when it was cancelled.
     virtual std::optional<QString> FileName(const FileDialogRequest& request) = 0;
+    // Runs a dialog of ours modally (its template name says which) and gives its
+    // result; the base runs it on the screen.
+    virtual int RunModal(QDialog& dialog, const std::string& template_name);
 };
 
 // Installs `service` (not owned; null removes it) and routes the foundation's box
@@ -40,6 +46,8 @@ PromptService* CurrentPromptService();
 
 // Shows a file dialog through the installed service; nothing when none is installed.
 std::optional<QString> AskFileName(const FileDialogRequest& request);
+// Runs a modal dialog through the installed service, or on the screen when none is.
+int RunModalDialog(QDialog& dialog, const std::string& template_name);
 
 // The service that shows real windows: message boxes and file dialogs centred on
 // their parent.
@@ -53,10 +61,14 @@ class WidgetPrompts : public PromptService
 // Answers without showing anything and records what it was asked. Boxes take the
 // answers queued with ExpectBox in turn; a box nobody expected is answered with its
 // first button and counted as unexpected. File dialogs take the queued names
-// (an empty optional cancels) and are cancelled when none is queued.
+// (an empty optional cancels) and are cancelled when none is queued. Modal dialogs
+// run the scripts queued for their template name in turn; without one a dialog is
+// not shown and ends as if accepted at once (1).
 class AnsweringPrompts : public PromptService
 {
   public:
+    using DialogScript = std::function<int(QDialog&)>;
+
     struct Box {
         std::string text;
         std::string caption;
@@ -65,7 +77,15 @@ class AnsweringPrompts : public PromptService
 
     int MessageBox(const QString& text, const QString& caption, unsigned type) override;
     std::optional<QString> FileName(const FileDialogRequest& request) override;
+    int RunModal(QDialog& dialog, const std::string& template_name) override;
 
+    // The next dialog of that template runs `script`, which gives its result.
+    void ScriptDialog(const std::string& template_name, DialogScript script)
+    {
+        m_scripts[template_name].push_back(std::move(script));
+    }
+    // The template names of the modal dialogs run, in order.
+    const std::vector<std::string>& ModalDialogs() const { return m_modal; }
     void ExpectBox(int answer) { m_answers.push_back(answer); }
     void QueueFileName(std::optional<QString> name) { m_names.push_back(std::move(name)); }
 
@@ -84,4 +104,6 @@ class AnsweringPrompts : public PromptService
     std::vector<FileDialogRequest> m_dialogs;
     std::deque<int> m_answers;
     std::deque<std::optional<QString>> m_names;
+    std::vector<std::string> m_modal;
+    std::map<std::string, std::deque<DialogScript>> m_scripts;
 };

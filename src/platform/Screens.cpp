@@ -50,6 +50,14 @@ std::optional<QRect> ScreenProvider::ActiveWindowFrame() const
     return active->frameGeometry();
 }
 
+std::optional<bool> ScreenProvider::ActiveWindowMaximized() const
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr)
+        return std::nullopt;
+    return active->isMaximized();
+}
+
 // Measured from the real windows, less what the layout insets already count, so
 // that the rule scrolls up while the cursor is above the window's client area, and
 // right or down while it is within the margins of the frame's right or bottom edge.

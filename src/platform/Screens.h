@@ -44,6 +44,9 @@ class ScreenProvider
     // The frame rectangle of this program's active window; nothing when another
     // program is in front.
     virtual std::optional<QRect> ActiveWindowFrame() const;
+    // Whether this program's active window is maximised; nothing when there is no
+    // active window.
+    virtual std::optional<bool> ActiveWindowMaximized() const;
     // The edge distances for a view inside the active window.
     virtual EdgeMetrics Metrics(const QWidget* view) const;
 };

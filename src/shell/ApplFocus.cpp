@@ -8,6 +8,7 @@
 #include "model/Misc.h"
 #include "panels/HexInfo.h"
 #include "shell/FocusChoice.h"
+#include "shell/MapStatus.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -341,13 +342,13 @@ void ApplWindow::ShowStatus()
 
 void ApplWindow::ShowCoordinates(int x, int y)
 {
-    if (m_coordinates_label != nullptr)
-        m_coordinates_label->setText(QStringLiteral("(%1, %2)").arg(x).arg(y));
+    if (m_map_status != nullptr)
+        m_map_status->SetText(1, QStringLiteral("(%1, %2)").arg(x).arg(y));
 }
 
 QString ApplWindow::CoordinatesText() const
 {
-    return m_coordinates_label != nullptr ? m_coordinates_label->text() : QString();
+    return m_map_status != nullptr ? m_map_status->Text(1) : QString();
 }
 
 void ApplWindow::ClearMessage()

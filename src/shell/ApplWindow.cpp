@@ -1,26 +1,37 @@
 #include "shell/ApplWindow.h"
 
+#include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
+#include "model/Misc.h"
+#include "platform/Prompt.h"
 #include "foundation/Startup.h"
 #include "panels/HexInfo.h"
+#include "platform/DrawnToolBar.h"
 #include "platform/KeyModifiers.h"
 #include "platform/Screens.h"
 #include "shell/Application.h"
 #include "shell/BattleCaption.h"
+#include "shell/MapStatus.h"
+#include "shell/ReportDialog.h"
 #include "shell/Settings.h"
+#include "shell/ToolBarSets.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 
 bool ApplWindow::s_full_screen = false;
+int ApplWindow::s_toolbar_type = ToolBarSets::kMedium;
+int ApplWindow::s_toolbar_category = 0;
+int ApplWindow::s_row_height = 0;
+int ApplWindow::s_toolbar_height = 0;
+int ApplWindow::s_button_width = 0;
 
 const std::vector<const char*>& TopLevelMenus()
 {
@@ -64,8 +75,9 @@ ApplWindow::~ApplWindow()
     m_view->viewport()->removeEventFilter(this);
     m_view.reset();
     m_panel.reset();
+    DeleteToolBar();
     setStatusBar(nullptr);
-    m_status_bar = nullptr;
+    m_map_status = nullptr;
     m_engine.reset();
 }
 
@@ -79,14 +91,10 @@ int ApplWindow::OnCreate()
     for (int i = 0; i < Geometry::kMapCursors; ++i)
         m_view->SetCursor(i, Geometry::MapCursor(i));
     InitializeConfig();
-    m_status_bar = new QStatusBar(this);
-    m_status_label = new QLabel(m_status_bar);
-    m_status_label->setObjectName("StatusLine");
-    m_status_bar->addWidget(m_status_label, 1);
-    m_coordinates_label = new QLabel(m_status_bar);
-    m_coordinates_label->setObjectName("Coordinates");
-    m_status_bar->addPermanentWidget(m_coordinates_label);
-    setStatusBar(m_status_bar);
+    m_map_status = new MapStatus(this);
+    m_map_status->SetSymbols(m_view->SymbolSheet50());
+    setStatusBar(m_map_status);
+    MakeToolBar();
     m_panel->Create(m_view->SymbolSheet50());
     m_panel->show();
     BuildMenus();
@@ -94,6 +102,7 @@ int ApplWindow::OnCreate()
     AddKey({Qt::Key_Space, Qt::ControlModifier, ID_ROAMING_MODE});
     AddKey({Qt::Key_R, 0, ID_ROAMING_MODE});
     MakeDialogs();
+    UpdateCommands();
     return 0;
 }
 
@@ -112,6 +121,7 @@ void ApplWindow::InitializeConfig()
 {
     const int rules = CreateOptions();
     m_engine->SetOptions(rules);
+    NormaliseToolBarOptions();
     AttachNotifications();
     OptionRegistry::NotifyAll();
 }
@@ -179,25 +189,95 @@ void ApplWindow::AttachNotifications()
     });
     on_bool("unitboxescolor", [this](bool on, bool first) { m_panel->SetColourPictures(on, !first); });
     OptionRegistry::Find<CursorSizeValue>("cursorsize")->SetOnChange([this](auto, auto, bool) { UpdateCursor(); });
+    AttachToolBarNotifications();
 }
 
 // ---- menus and keys -----------------------------------------------------------------
 
 bool ApplWindow::OnCommand(int id)
 {
-    if (id == ID_MOVE_FIRE_MODE) {
+    switch (id) {
+    case ID_MOVE_FIRE_MODE:
         m_move_mode = !m_move_mode;
         UpdateCursor();
         return true;
-    }
-    if (id == ID_ROAMING_MODE) {
+    case ID_CONTINUOUS_MODE:
+        m_continuous = !m_continuous;
+        MessageBoxX(m_continuous ? "Continuous mode on" : "Continuous mode off", "Continuous Mode", MB_OK);
+        return true;
+    case ID_NOTHING_1507:
+        return true;
+    case ID_ROAMING_MODE:
         m_view->StartRoamingMode();
         return true;
+    default:
+        return false;
     }
-    return false;
 }
 
-void ApplWindow::MenuEntries(std::vector<MenuEntry>&) const {}
+void ApplWindow::MenuEntries(std::vector<MenuEntry>& entries) const
+{
+    entries.push_back({nullptr, ID_MOVE_FIRE_MODE, "Move/Fire Mode"});
+}
+
+void ApplWindow::OnUpdateCommand(int id, CommandState& state)
+{
+    if (id == ID_MOVE_FIRE_MODE)
+        state.check = IsMoveMode() ? 0 : 1;
+}
+
+namespace
+{
+// The menu bar's titles; the two menus built here carry a mnemonic that no layer's
+// Alt key takes.
+QString TopLevelTitle(const char* name)
+{
+    const std::string_view menu(name);
+    if (menu == "Settings")
+        return QStringLiteral("&Settings");
+    if (menu == "Help")
+        return QStringLiteral("&Help");
+    return QString::fromUtf8(name);
+}
+} // namespace
+
+QMenu* ApplWindow::SubMenu(QMenu* top, QString& text)
+{
+    QStringList path = text.split('>');
+    text = path.takeLast();
+    QMenu* menu = top;
+    for (const QString& name : path) {
+        QMenu* found = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->menu() != nullptr && action->menu()->title() == name)
+                found = action->menu();
+        if (found == nullptr) {
+            found = menu->addMenu(name);
+            found->setObjectName(name);
+            connect(found, &QMenu::aboutToShow, this, &ApplWindow::UpdateCommands);
+        }
+        menu = found;
+    }
+    return menu;
+}
+
+QAction* ApplWindow::MakeAction(int id, const QString& text)
+{
+    auto found = m_actions.find(id);
+    if (found != m_actions.end()) {
+        if (found->second->text().isEmpty())
+            found->second->setText(text);
+        return found->second;
+    }
+    auto* action = new QAction(text, this);
+    action->setData(id);
+    action->setShortcutContext(Qt::WindowShortcut);
+    // On the window too, so that its keys work while no menu is open.
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, id] { TriggerCommand(id); });
+    m_actions[id] = action;
+    return action;
+}
 
 void ApplWindow::BuildMenus()
 {
@@ -210,32 +290,94 @@ void ApplWindow::BuildMenus()
     for (const char* name : TopLevelMenus()) {
         QMenu* menu = nullptr;
         for (const MenuEntry& entry : entries) {
-            if (std::string_view(entry.menu) != name)
+            if (entry.menu == nullptr || std::string_view(entry.menu) != name)
                 continue;
             if (!menu) {
-                menu = bar->addMenu(QString::fromUtf8(name));
+                menu = bar->addMenu(TopLevelTitle(name));
                 menu->setObjectName(QString::fromUtf8(name));
+                connect(menu, &QMenu::aboutToShow, this, &ApplWindow::UpdateCommands);
             }
-            if (entry.id == 0) {
-                menu->addSeparator();
-                continue;
-            }
-            QAction* action = menu->addAction(QString::fromUtf8(entry.text));
-            action->setData(entry.id);
-            const int id = entry.id;
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            QString text = QString::fromUtf8(entry.text);
+            QMenu* target = SubMenu(menu, text);
+            if (entry.id == 0)
+                target->addSeparator();
+            else
+                target->addAction(MakeAction(entry.id, text));
         }
     }
+    for (const MenuEntry& entry : entries)
+        if (entry.menu == nullptr)
+            MakeAction(entry.id, QString::fromUtf8(entry.text));
 }
 
 void ApplWindow::AddKey(const KeyEntry& entry)
 {
-    auto* action = new QAction(this);
-    action->setShortcut(QKeySequence(QKeyCombination(Qt::KeyboardModifiers(entry.modifiers), Qt::Key(entry.key))));
-    action->setShortcutContext(Qt::WindowShortcut);
-    const int id = entry.id;
-    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    addAction(action);
+    QAction* action = MakeAction(entry.id, QString());
+    QList<QKeySequence> keys = action->shortcuts();
+    keys.append(QKeySequence(QKeyCombination(Qt::KeyboardModifiers(entry.modifiers), Qt::Key(entry.key))));
+    action->setShortcuts(keys);
+}
+
+QAction* ApplWindow::CommandAction(int id) const
+{
+    auto found = m_actions.find(id);
+    return found != m_actions.end() ? found->second : nullptr;
+}
+
+bool ApplWindow::HandlesCommand(int id) const
+{
+    return CommandAction(id) != nullptr;
+}
+
+bool ApplWindow::TriggerCommand(int id)
+{
+    QAction* action = CommandAction(id);
+    if (action == nullptr || !action->isEnabled())
+        return false;
+    OnCommand(id);
+    UpdateCommands();
+    return true;
+}
+
+void ApplWindow::UpdateCommands()
+{
+    for (auto& [id, action] : m_actions) {
+        CommandState state;
+        state.enabled = true;
+        OnUpdateCommand(id, state);
+        action->setEnabled(state.enabled);
+        if (state.check >= 0) {
+            action->setCheckable(true);
+            action->setChecked(state.check == 1);
+        }
+    }
+    if (m_toolbar == nullptr)
+        return;
+    for (int i = 0; i < m_toolbar->Count(); ++i) {
+        const unsigned id = m_toolbar->ItemId(i);
+        if (id == 0)
+            continue;
+        QAction* action = CommandAction(static_cast<int>(id));
+        m_toolbar->SetEnabled(id, action != nullptr && action->isEnabled());
+        m_toolbar->SetChecked(id, action != nullptr && action->isChecked());
+    }
+}
+
+QString ApplWindow::CommandName(int id) const
+{
+    std::vector<MenuEntry> entries;
+    MenuEntries(entries);
+    for (const MenuEntry& entry : entries) {
+        if (entry.id != id || entry.text == nullptr)
+            continue;
+        QString text = QString::fromUtf8(entry.text).section('>', -1);
+        text.remove('&');
+        const int tab = static_cast<int>(text.indexOf('\t'));
+        if (tab >= 0)
+            text = text.left(tab) + " (" + text.mid(tab + 1) + ")";
+        return text;
+    }
+    return {};
 }
 
 void ApplWindow::AddArrowKeys()
@@ -366,13 +508,16 @@ void ApplWindow::GetStatusLine(TextString& text)
 
 void ApplWindow::SetStatusLine(const QString& text)
 {
-    if (m_status_label)
-        m_status_label->setText(text);
+    m_status_line = text;
+    if (m_hovering)
+        m_hover_saved = text;
+    else if (m_map_status)
+        m_map_status->SetText(0, text);
 }
 
 QString ApplWindow::StatusLine() const
 {
-    return m_status_label ? m_status_label->text() : QString();
+    return m_status_line;
 }
 
 // ---- layout ----------------------------------------------------------------------------
@@ -426,7 +571,10 @@ void ApplWindow::OnSize(int w, int h)
 {
     if (isMinimized())
         return;
-    const int t = 0;
+    WrapToolBar(w);
+    const int t = m_toolbar ? m_toolbar->height() : 0;
+    if (m_toolbar)
+        m_toolbar->setGeometry(0, 0, w, t);
     const int a = std::max(0, h - t);
     QRect view(0, t, w, a);
     const int position = m_panel->GetPosition();
@@ -456,6 +604,228 @@ void ApplWindow::OnSize(int w, int h)
     m_panel->setVisible(!s_full_screen);
     _main_window_layout.panel_left = position == HexInfo::Left ? kPanelWidth : 0;
     _main_window_layout.panel_top = position == HexInfo::Top ? kPanelHeight : 0;
-    _main_window_layout.toolbar_height = t;
+    _main_window_layout.toolbar_height = s_toolbar_height;
     _main_window_layout.panel_hidden = s_full_screen;
+}
+
+// ---- toolbar ----------------------------------------------------------------------------
+
+void ApplWindow::NormaliseToolBarOptions()
+{
+    SerializedOptionBase* type = OptionRegistry::Find("toolbartype");
+    if (type != nullptr && (type->Value() == 1 || type->Value() == 2))
+        type->Assign(type->Value() + 3);
+    SerializedOptionBase* category = OptionRegistry::Find("toolbarcategory");
+    if (category != nullptr && !ToolBarSets::IsCategory(category->Value()) &&
+        category->Value() != ToolBarSets::kStaticAll)
+        category->Assign(category->Default());
+}
+
+// Before the window's creation the values are only taken; afterwards a change
+// rebuilds the toolbar.
+void ApplWindow::AttachToolBarNotifications()
+{
+    OptionRegistry::Find<ToolBarTypeValue>("toolbartype")->SetOnChange([this](auto, auto, bool) {
+        NormaliseToolBarOptions();
+        const int type = OptionRegistry::GetInt("toolbartype");
+        if (m_map_status == nullptr)
+            s_toolbar_type = type;
+        else
+            RemakeToolBarType(type);
+    });
+    OptionRegistry::Find<ToolBarCategoryValue>("toolbarcategory")->SetOnChange([this](auto, auto, bool) {
+        NormaliseToolBarOptions();
+        const int category = OptionRegistry::GetInt("toolbarcategory");
+        if (m_map_status == nullptr)
+            s_toolbar_category = category;
+        else
+            RemakeToolBarCategory(category);
+    });
+}
+
+void ApplWindow::MakeToolBar()
+{
+    using namespace ToolBarSets;
+    if (s_toolbar_type == 1 || s_toolbar_type == 2)
+        s_toolbar_type += 3;
+    ++m_toolbar_builds;
+    const int type = s_toolbar_type;
+    const int category = s_toolbar_category;
+    const Metrics metrics = MetricsOf(type, category);
+    s_row_height = metrics.row_height;
+    s_toolbar_height = metrics.height;
+    s_button_width = category == kStaticAll ? metrics.button_width : 0;
+    const std::vector<unsigned> set = ButtonSet(category);
+    const std::string file = "Screens\\ToolBar" + std::to_string(Picture(type, category)) + ".bmp";
+    if (metrics.row_height == 0 || set.empty()) {
+        // None: an empty strip three pixels high.
+        m_toolbar = new XCDrawnToolBar(QImage(), m_client);
+        m_toolbar->setFixedHeight(3);
+    } else if (category == kStaticAll) {
+        // The static pictures are drawn on white, which becomes the button face.
+        const QRgb white = qRgb(255, 255, 255);
+        m_toolbar = new XCDrawnToolBar(file.c_str(), white, white, white, m_client);
+        m_toolbar->SetPlainButtons(set.data(), static_cast<int>(set.size()),
+                                   QSize(metrics.button_width, metrics.button_height),
+                                   QSize(metrics.image, metrics.image));
+    } else {
+        m_toolbar = new XCDrawnToolBar(file.c_str(), m_client);
+        m_toolbar->SetButtons(set.data(), static_cast<int>(set.size()));
+    }
+    m_toolbar->setObjectName("ToolBar");
+    m_toolbar->SetSeparatorWidth(metrics.separator);
+    m_toolbar->SetTop(metrics.wrap_base / 2);
+    if (metrics.row_height != 0)
+        m_toolbar->setFixedHeight(metrics.height);
+    for (int i = 0; i < m_toolbar->Count(); ++i) {
+        const unsigned id = m_toolbar->ItemId(i);
+        if (XCDrawnButton* button = id != 0 ? m_toolbar->Button(id) : nullptr) {
+            const char* text = CommandText(id);
+            button->setToolTip(text != nullptr ? QString::fromUtf8(text) : CommandName(static_cast<int>(id)));
+        }
+    }
+    // Queued: a category button rebuilds the toolbar it belongs to.
+    connect(m_toolbar, &XCDrawnToolBar::Command, this, [this](unsigned id) { TriggerCommand(static_cast<int>(id)); },
+            Qt::QueuedConnection);
+    connect(m_toolbar, &XCDrawnToolBar::Hovered, this, &ApplWindow::OnToolBarHover);
+    m_toolbar->show();
+}
+
+void ApplWindow::DeleteToolBar()
+{
+    if (m_hovering)
+        OnToolBarHover(0);
+    delete m_toolbar;
+    m_toolbar = nullptr;
+}
+
+void ApplWindow::RemakeToolBarType(int type)
+{
+    DeleteToolBar();
+    s_toolbar_type = type;
+    MakeToolBar();
+    OnSize(m_client->width(), m_client->height());
+    UpdateCommands();
+}
+
+void ApplWindow::RemakeToolBarCategory(int category)
+{
+    DeleteToolBar();
+    s_toolbar_category = category;
+    MakeToolBar();
+    OnSize(m_client->width(), m_client->height());
+    UpdateCommands();
+}
+
+void ApplWindow::WrapToolBar(int width)
+{
+    using namespace ToolBarSets;
+    if (s_toolbar_type == 1 || s_toolbar_type == 2) {
+        s_toolbar_type += 3;
+        NormaliseToolBarOptions();
+    }
+    if (m_toolbar == nullptr)
+        return;
+    ++m_toolbar_wraps;
+    const int type = s_toolbar_type;
+    const int category = s_toolbar_category;
+    bool maximised = true;
+    if (category == kStaticAll || type == kNone) {
+        const std::optional<bool> state = Screens().ActiveWindowMaximized();
+        if (state)
+            maximised = *state;
+        else
+            logit(LOG_ERRORS, false, LOG_WARNING, 1020, __FILE__, __LINE__, "ApplWindow::WrapToolBar",
+                  "in %s(), unable to get active window, by default assuming window placement SW_SHOWMAXIMIZED",
+                  "ApplWindow::WrapToolBar");
+    }
+    std::vector<ToolBarSets::Item> items;
+    for (int i = 0; i < m_toolbar->Count(); ++i)
+        items.push_back({m_toolbar->ButtonSize().width(), m_toolbar->IsSeparator(i)});
+    const ToolBarSets::Wrap wrap = WrapItems(items, type, category, width, Screens().ScreenRect(this).width(), maximised);
+    for (int i = 0; i < m_toolbar->Count(); ++i)
+        m_toolbar->SetWrap(i, wrap.marks[i]);
+    if (s_toolbar_height != 0 && wrap.height != 0) {
+        s_toolbar_height = wrap.height;
+        m_toolbar->setFixedHeight(wrap.height);
+    }
+    m_toolbar->Relayout();
+}
+
+void ApplWindow::OnToolBarHover(unsigned id)
+{
+    if (m_map_status == nullptr)
+        return;
+    if (id == 0) {
+        if (m_hovering)
+            m_map_status->SetText(0, m_hover_saved);
+        m_hovering = false;
+        return;
+    }
+    if (!m_hovering)
+        m_hover_saved = m_map_status->Text(0);
+    m_hovering = true;
+    XCDrawnButton* button = m_toolbar != nullptr ? m_toolbar->Button(id) : nullptr;
+    m_map_status->SetText(0, button != nullptr ? button->toolTip() : QString());
+}
+
+// ---- report boxes ------------------------------------------------------------------------
+
+void ApplWindow::ReportMessage(const char* text, const char* title, int x, int y)
+{
+    AutoScrollPause pause;
+    if (OptionRegistry::GetBool("onmap")) {
+        m_view->SetMapText(TextString(text ? text : ""), x, y);
+        return;
+    }
+    ReportDialog box("ReportOKDialog", m_report_parent, true);
+    box.SetAutoClose(OptionRegistry::GetBool("continuous"), m_report_time);
+    box.SetReport(text, title);
+    if (Delay(m_engine->SideToMove()) >= 1024)
+        RunModalDialog(box, "ReportOKDialog");
+}
+
+void ApplWindow::CommandReport(const char* text, int side)
+{
+    AutoScrollPause pause;
+    if (m_continuous || StartCommandLine().unattended_test || m_command_report_open)
+        return;
+    // Cleared on every way out, a throw included.
+    struct OpenFlag {
+        bool& flag;
+        explicit OpenFlag(bool& f) : flag(f) { flag = true; }
+        ~OpenFlag() { flag = false; }
+    } open(m_command_report_open);
+    ReportDialog box("CommandDialog", this, true);
+    box.SetReport(text, side == 0 ? "Union Command Report" : "Confederate Command Report");
+    RunModalDialog(box, "CommandDialog");
+}
+
+void ApplWindow::PushContinuous(QWidget* parent, bool continuous, int time)
+{
+    m_saved_report_parent = m_report_parent;
+    m_report_parent = parent;
+    m_saved_continuous = OptionRegistry::GetBool("continuous");
+    OptionRegistry::SetValue("continuous", m_saved_continuous || continuous);
+    SetReportDelay(time);
+}
+
+void ApplWindow::PopContinuous()
+{
+    m_report_parent = m_saved_report_parent;
+    OptionRegistry::SetValue("continuous", m_saved_continuous);
+    RestoreReportDelay();
+}
+
+void ApplWindow::SetReportDelay(int time)
+{
+    if (time != m_report_time) {
+        m_saved_report_time = m_report_time;
+        m_report_time = time;
+    }
+}
+
+void ApplWindow::RestoreReportDelay()
+{
+    m_report_time = m_saved_report_time;
 }

@@ -7,12 +7,15 @@
 #include "shell/MapView.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 class HexInfo;
-class QLabel;
-class QStatusBar;
+class MapStatus;
+class QAction;
+class QMenu;
+class XCDrawnToolBar;
 
 // The main window's base layer. It owns what the whole run shares (the engine, the
 // map view, the hex panel, the status bar), declares the operations through which
@@ -50,6 +53,61 @@ class ApplWindow : public XCWindow
     virtual bool OnCommand(int id);
     // The menu items of this layer and those below it, base first.
     virtual void MenuEntries(std::vector<MenuEntry>& entries) const;
+    // A command's state for its menu item, button and keys, from the most derived
+    // layer down; `state` comes enabled when a layer lists the command.
+    virtual void OnUpdateCommand(int id, CommandState& state);
+
+    // ---- commands: one action per command id for its menu item, button and keys ----
+    // Runs a command as its menu item, button or key does: only when enabled, then
+    // every command's state is brought up to date. False when it did not run.
+    bool TriggerCommand(int id);
+    // Runs every update handler and puts the states on the actions and buttons.
+    void UpdateCommands();
+    // The action of a command id; null when no layer lists it.
+    QAction* CommandAction(int id) const;
+    // Whether some layer lists the command in its menus or keys.
+    bool HandlesCommand(int id) const;
+    // The menu text of a command with its key ("Hex Outlines (H)"); empty when unknown.
+    QString CommandName(int id) const;
+
+    // ---- report boxes ----
+    // A result at a hex: the map text there with "onmap" on, else a report box
+    // (shown only while the side to move has a delay of at least 1024 ms).
+    void ReportMessage(const char* text, const char* title, int x, int y);
+    // A command report for a side; dropped in continuous mode, in the unattended
+    // test run, and while one is open.
+    void CommandReport(const char* text, int side);
+    void PushContinuous(QWidget* parent, bool continuous, int time);
+    void PopContinuous();
+    void SetReportDelay(int time);
+    void RestoreReportDelay();
+    QWidget* ReportParent() const { return m_report_parent; }
+    int ReportTime() const { return m_report_time; }
+    bool CommandReportOpen() const { return m_command_report_open; }
+    // Continuous mode (command 1505).
+    void SetContinuous(bool on) { m_continuous = on; }
+
+    // ---- toolbar and status bar ----
+    // Makes the toolbar of the current type and category.
+    void MakeToolBar();
+    void DeleteToolBar();
+    // Rebuilds the toolbar for a new type or category and lays the window out again.
+    void RemakeToolBarType(int type);
+    void RemakeToolBarCategory(int category);
+    // Wraps the toolbar's buttons into rows for a window `width` pixels wide.
+    void WrapToolBar(int width);
+    // The toolbar (an empty strip for the type none); null before creation.
+    XCDrawnToolBar* ToolBar() const { return m_toolbar; }
+    MapStatus& StatusBar() { return *m_map_status; }
+    // How often the toolbar was made and wrapped (a resize only wraps).
+    int ToolBarBuilds() const { return m_toolbar_builds; }
+    int ToolBarWraps() const { return m_toolbar_wraps; }
+    // The process-wide toolbar values.
+    static int ToolBarType() { return s_toolbar_type; }
+    static int ToolBarCategory() { return s_toolbar_category; }
+    static int ToolBarHeight() { return s_toolbar_height; }
+    static int RowHeight() { return s_row_height; }
+    static int ButtonWidth() { return s_button_width; }
 
     // Move and Fire mode.
     bool IsMoveMode() const;
@@ -137,13 +195,20 @@ class ApplWindow : public XCWindow
 
     // Adds a window-wide key for a command.
     void AddKey(const KeyEntry& entry);
+    // The text a toolbar button shows in pane 0 while the pointer is over it.
+    void OnToolBarHover(unsigned id);
 
   private:
     bool FilterTab(QObject* watched, QEvent* event);
     void InitializeConfig();
     void SaveConfig();
     void AttachNotifications();
+    void AttachToolBarNotifications();
+    // Stored toolbar types 1 and 2 read as 4 and 5, the category 3 as 0.
+    static void NormaliseToolBarOptions();
     void BuildMenus();
+    QAction* MakeAction(int id, const QString& text);
+    QMenu* SubMenu(QMenu* top, QString& text);
     void AddArrowKeys();
     void OnFirstPaint();
     bool CheckHex(int x, int y, const char* function);
@@ -162,17 +227,33 @@ class ApplWindow : public XCWindow
     // Owned for the whole run, deleted in this order by the destructor.
     std::unique_ptr<MapView> m_view;
     std::unique_ptr<HexInfo> m_panel;
-    QStatusBar* m_status_bar = nullptr; // owned through the frame
+    MapStatus* m_map_status = nullptr; // owned through the frame
     std::unique_ptr<GameEngine> m_engine;
 
     QWidget* m_client = nullptr;
-    QLabel* m_status_label = nullptr;
-    // Status pane 1; the status bar's own layer takes it over when it comes.
-    QLabel* m_coordinates_label = nullptr;
     // The reachable-hex list of the overlay.
     List<HexCoor> m_reachable;
     std::function<void()> m_beep;
+    QString m_status_line;
+    // The toolbar, a child of the client area at its top.
+    XCDrawnToolBar* m_toolbar = nullptr;
+    int m_toolbar_builds = 0;
+    int m_toolbar_wraps = 0;
+    bool m_hovering = false;
+    QWidget* m_report_parent = this;
+    QWidget* m_saved_report_parent = this;
+    bool m_saved_continuous = false;
+    int m_report_time = 1024;
+    int m_saved_report_time = 1024;
+    bool m_command_report_open = false;
+    QString m_hover_saved;
+    std::map<int, QAction*> m_actions;
     std::function<void()> m_startup_observer;
 
     static bool s_full_screen;
+    static int s_toolbar_type;
+    static int s_toolbar_category;
+    static int s_row_height;
+    static int s_toolbar_height;
+    static int s_button_width;
 };

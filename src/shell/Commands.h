@@ -7,7 +7,10 @@
 // is looked up from the most derived layer down.
 
 // One menu item: the top-level menu it stands in, its command id and its text, the
-// key after a tab ("2D Normal View\t3"). Id 0 is a separator.
+// key after a tab ("2D Normal View\t3"). Id 0 is a separator. A text may name
+// submenus first, each followed by '>' ("Toolbar>Category>All"). An entry without a
+// menu stands in no menu: it only says that the layer handles the command (a
+// toolbar button or a key), and names it.
 struct MenuEntry {
     const char* menu;
     int id;
@@ -21,6 +24,13 @@ struct KeyEntry {
     int id;
 };
 
+// What the update handlers make of a command's menu item, toolbar button and key:
+// enabled or not, and a check mark (-1 none, 0 clear, 1 checked).
+struct CommandState {
+    bool enabled = false;
+    int check = -1;
+};
+
 // The top-level menus in the menu bar's order.
 const std::vector<const char*>& TopLevelMenus();
 
@@ -32,9 +42,11 @@ enum CommandId : int {
     ID_VIEW_ZOOM_2D_100 = 726,
     ID_VIEW_ZOOM_3D_50 = 727,
     ID_VIEW_ZOOM_3D_100 = 728,
+    ID_HEX_OUTLINES = 1113,
     ID_ZOOM_IN = 1501,
     ID_ZOOM_OUT = 1502,
     ID_CONTINUOUS_MODE = 1505,
     ID_ROAMING_MODE = 1506,
+    ID_NOTHING_1507 = 1507,
     ID_MOVE_FIRE_MODE = 1627,
 };

@@ -26,6 +26,9 @@ class FileMenu : public DisplayMenu
     void OpenData(XCData& data) override;
     void SaveData(XCData& data) override;
 
+    // Hides every modeless dialog (the most derived layer knows them all).
+    virtual void HideAllModeless() {}
+
     // The scenario read when the command line names none.
     static constexpr const char* kDemoScenario = "kessick.scn";
 

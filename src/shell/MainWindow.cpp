@@ -1,7 +1,28 @@
 #include "shell/MainWindow.h"
 
+#include "foundation/Auxiliary.h"
+#include "foundation/Logging.h"
+#include "platform/Dib.h"
+#include "platform/PdfHelp.h"
+#include "shell/Application.h"
+
+#include <QIcon>
+#include <QPixmap>
+
 namespace
 {
+enum : int {
+    ID_HELP_GENERAL = 1401,
+    ID_HELP_USER = 1402,
+    ID_HELP_NOTES = 1404,
+    ID_HELP_STARTED = 1405,
+    ID_HELP_CHANGES = 1406,
+    ID_HELP_ABOUT = 1407,
+    ID_LOG_LEVEL_0 = 1408, // .. 1417 for the levels 0 to 9
+    ID_NOTHING_F1 = 1418,  // .. 1423, Ctrl+Alt+F1 to F6
+};
+constexpr int kCtrlAlt = Qt::ControlModifier | Qt::AltModifier;
+
 // The keys of the accelerator table. The zoom keys also come with Alt held, which
 // keeps the hex in the middle of the view.
 const KeyEntry kProgramAccel[] = {
@@ -12,7 +33,27 @@ const KeyEntry kProgramAccel[] = {
     {Qt::Key_3, Qt::AltModifier, ID_VIEW_ZOOM_2D_100}, {Qt::Key_4, Qt::AltModifier, ID_VIEW_ZOOM_3D_50},
     {Qt::Key_5, Qt::AltModifier, ID_VIEW_ZOOM_3D_100}, {Qt::Key_Equal, Qt::AltModifier, ID_ZOOM_IN},
     {Qt::Key_Minus, Qt::AltModifier, ID_ZOOM_OUT},
+    {Qt::Key_H, 0, ID_HEX_OUTLINES},
+    {Qt::Key_F1, 0, ID_HELP_GENERAL},     {Qt::Key_F2, 0, ID_HELP_USER},        {Qt::Key_F4, 0, ID_HELP_NOTES},
+    {Qt::Key_F12, kCtrlAlt, ID_CONTINUOUS_MODE}, {Qt::Key_F8, kCtrlAlt, ID_NOTHING_1507},
 };
+
+const MenuEntry kMenu[] = {
+    {"Help", ID_HELP_GENERAL, "General Help\tF1"},
+    {"Help", ID_HELP_USER, "User Manual\tF2"},
+    {"Help", ID_HELP_NOTES, "Campaign Notes\tF4"},
+    {"Help", ID_HELP_STARTED, "Getting Started"},
+    {"Help", ID_HELP_CHANGES, "Changes File"},
+    {"Help", ID_HELP_ABOUT, "About"},
+};
+
+struct Manual {
+    int id;
+    const char* file;
+};
+constexpr Manual kManuals[] = {{ID_HELP_GENERAL, "kdx.pdf"}, {ID_HELP_USER, "user.pdf"},
+                               {ID_HELP_NOTES, "notes.pdf"}, {ID_HELP_STARTED, "started.pdf"},
+                               {ID_HELP_CHANGES, "changelog.pdf"}};
 } // namespace
 
 int MainWindow::OnCreate()
@@ -21,5 +62,60 @@ int MainWindow::OnCreate()
         return -1;
     for (const KeyEntry& entry : kProgramAccel)
         AddKey(entry);
+    for (int level = 0; level <= 9; ++level)
+        AddKey({Qt::Key_0 + level, kCtrlAlt, ID_LOG_LEVEL_0 + level});
+    for (int key = 0; key < 6; ++key)
+        AddKey({Qt::Key_F1 + key, kCtrlAlt, ID_NOTHING_F1 + key});
+    QIcon icon;
+    for (const char* file : {"Screens\\ProgramIconLg.bmp", "Screens\\ProgramIconSm.bmp"}) {
+        // The key colour of pixel (0, 0) is transparent.
+        QImage picture = Dib(file).ToImage().convertToFormat(QImage::Format_ARGB32);
+        if (picture.isNull())
+            continue;
+        const QRgb key = picture.pixel(0, 0);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) == key)
+                    picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+        icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    if (!icon.isNull())
+        setWindowIcon(icon);
+    UpdateCommands();
     return 0;
+}
+
+bool MainWindow::OnCommand(int id)
+{
+    for (const Manual& manual : kManuals)
+        if (manual.id == id) {
+            PdfHelp(manual.file);
+            return true;
+        }
+    if (id == ID_HELP_ABOUT) {
+        MessageBoxX(AboutText().toUtf8().constData(), "About", MB_OK | MB_ICONINFORMATION);
+        return true;
+    }
+    if (id >= ID_LOG_LEVEL_0 && id <= ID_LOG_LEVEL_0 + 9) {
+        SetLogLevel(id - ID_LOG_LEVEL_0);
+        return true;
+    }
+    if (id >= ID_NOTHING_F1 && id <= ID_NOTHING_F1 + 5)
+        return true;
+    return FileMenu::OnCommand(id);
+}
+
+void MainWindow::MenuEntries(std::vector<MenuEntry>& entries) const
+{
+    FileMenu::MenuEntries(entries);
+    entries.insert(entries.end(), std::begin(kMenu), std::end(kMenu));
+}
+
+void MainWindow::HideAllModeless() {}
+
+QString MainWindow::AboutText()
+{
+    return QString("%1, version %2\n\nA game of battles on a hex map, for one player against the computer or "
+                   "two players at one machine, over a network or by e-mail.")
+        .arg(kProductTitle, kProductVersion);
 }

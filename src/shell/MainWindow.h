@@ -2,7 +2,8 @@
 
 #include "shell/FileMenu.h"
 
-// The most derived layer of the main window: the accelerator table "ProgramAccel".
+// The most derived layer of the main window: the Help menu, the log-level keys,
+// the accelerator table "ProgramAccel" and the window icons.
 class MainWindow : public FileMenu
 {
   public:
@@ -10,6 +11,13 @@ class MainWindow : public FileMenu
         : FileMenu(file_name, game_mode, saved_battle, campaign, campaign_number)
     {
     }
+
+    bool OnCommand(int id) override;
+    void MenuEntries(std::vector<MenuEntry>& entries) const override;
+    void HideAllModeless() override;
+
+    // The About box's text: the program's name and version.
+    static QString AboutText();
 
   protected:
     int OnCreate() override;

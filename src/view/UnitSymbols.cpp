@@ -30,7 +30,7 @@ bool SymbolCellNamed(int cell, int scale)
         return true;
     if (cell >= kAbatisSmall && cell < kAbatisSmall + 6)
         return true;
-    if (cell == kFiredMark)
+    if (cell == kFiredMark || (cell >= kControlState && cell < kControlState + 4))
         return true;
     // The 50 % sheet holds the hex panel's cells too: the disrupted mark and the
     // line, column and skirmisher symbols by facing (72 - 77 are the line there).

@@ -72,6 +72,7 @@ constexpr int kPanelSkirmishers = 85;
 constexpr int kTrenchSmall = 84; // + variant, zoom 0
 constexpr int kBreastworks = 96; // + direction index, zooms 1 and 2
 constexpr int kAbatis = 108;     // + variant, zooms 1 and 2
+constexpr int kControlState = 114; // + 0 local control, 1 its last minute, 2 remote, 3 its last minute
 constexpr int kTrench = 120;     // + variant, zooms 1 and 2
 } // namespace SymbolCell
 

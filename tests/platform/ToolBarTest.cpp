@@ -35,8 +35,7 @@ TEST(DrawnToolBarTest, TwelveButtonsCutTheSheetAndShowTheirCells)
     XCDrawnToolBar bar(sheet);
     ASSERT_TRUE(bar.SetButtons(kIds.data(), int(kIds.size())));
     EXPECT_EQ(bar.ButtonSize(), QSize(40, 20));
-    EXPECT_EQ(bar.iconSize(), QSize(33, 14));
-    EXPECT_EQ(bar.actions().size(), 15);
+    EXPECT_EQ(bar.Count(), 15);
     int image = 0;
     for (unsigned id : kIds) {
         if (id == 0)
@@ -98,10 +97,10 @@ TEST(DrawnToolBarTest, SetButtonsRefusesWhatWouldGiveNoCell)
             ASSERT_TRUE(bar.SetButtons(good.data(), 1));
         }
         const QSize before = bar.ButtonSize();
-        const qsizetype actions = bar.actions().size();
+        const int actions = bar.Count();
         EXPECT_FALSE(bar.SetButtons(test.ids.data(), int(test.ids.size())));
         EXPECT_EQ(bar.ButtonSize(), before);
-        EXPECT_EQ(bar.actions().size(), actions);
+        EXPECT_EQ(bar.Count(), actions);
     }
     // Rebuilding replaces the buttons.
     XCDrawnToolBar bar(Sheet(480, 40));
@@ -109,7 +108,7 @@ TEST(DrawnToolBarTest, SetButtonsRefusesWhatWouldGiveNoCell)
     const std::vector<unsigned> two = {201, 0, 202};
     ASSERT_TRUE(bar.SetButtons(two.data(), 3));
     EXPECT_EQ(bar.ButtonSize(), QSize(240, 20));
-    EXPECT_EQ(bar.actions().size(), 3);
+    EXPECT_EQ(bar.Count(), 3);
     EXPECT_EQ(bar.Button(101), nullptr);
     EXPECT_EQ(bar.Button(202)->Image(), 1);
 }

@@ -6,6 +6,7 @@
 #include "foundation/Startup.h"
 #include "panels/HexInfo.h"
 #include "platform/Profile.h"
+#include "platform/DrawnToolBar.h"
 #include "shell/BattleCaption.h"
 #include "shell/MainWindow.h"
 #include "shell/RunKdx.h"
@@ -43,6 +44,8 @@ class GameHome
         for (const auto& picture : fs::directory_iterator(fs::path(KDX_GAME_COPY) / "Info"))
             if (!fs::exists(root / "Info" / picture.path().filename()))
                 fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
+        fs::remove_all(root / "Screens");
+        fs::create_directory_symlink(fs::path(KDX_GAME_COPY) / "Screens", root / "Screens");
     }
     std::string Path() const { return m_dir.path().toStdString(); }
     std::string EngineLog() const
@@ -140,8 +143,8 @@ TEST_F(GameWindow, Smoke)
         // The menus of the layers built so far, keys after a tab.
         QStringList menus;
         for (QAction* action : window.menuBar()->actions())
-            menus << action->text();
-        EXPECT_EQ(menus, QStringList({"File", "View"}));
+            menus << action->text().remove('&');
+        EXPECT_EQ(menus, QStringList({"File", "View", "Settings", "Help"}));
         if (const char* folder = std::getenv("KDX_WINDOW_SHOTS")) {
             OptionRegistry::SetValue("labels", 1);
             window.resize(1280, 800);
@@ -290,16 +293,19 @@ TEST_F(GameWindow, PanelPlacesAndASmallWindow)
     Run({}, [](MainWindow& window) {
         QWidget* client = window.centralWidget();
         const int w = client->width();
-        const int h = client->height();
+        // The map area lies below the toolbar.
+        const int t = window.ToolBar()->geometry().bottom() + 1;
+        EXPECT_EQ(t, ApplWindow::ToolBarHeight());
+        const int h = client->height() - t;
         const struct {
             int info;
             QRect panel;
             QRect view;
         } cases[] = {
-            {0, QRect(0, 0, 188, h), QRect(188, 0, w - 188, h)},
-            {1, QRect(w - 188, 0, 188, h), QRect(0, 0, w - 188, h)},
-            {2, QRect(0, 0, w, 125), QRect(0, 125, w, h - 125)},
-            {3, QRect(0, h - 125, w, 125), QRect(0, 0, w, h - 125)},
+            {0, QRect(0, t, 188, h), QRect(188, t, w - 188, h)},
+            {1, QRect(w - 188, t, 188, h), QRect(0, t, w - 188, h)},
+            {2, QRect(0, t, w, 125), QRect(0, t + 125, w, h - 125)},
+            {3, QRect(0, t + h - 125, w, 125), QRect(0, t, w, h - 125)},
         };
         for (const auto& c : cases) {
             OptionRegistry::SetValue("info", c.info);

@@ -1,6 +1,7 @@
 #include "UnitArt.h"
 
 #include "InfoArt.h"
+#include "ToolBarArt.h"
 
 #include "platform/Dib.h"
 #include "view/Geometry.h"
@@ -496,6 +497,8 @@ void PaintSymbol(Cell& c, int cell, int scale)
         return Abatis(c, cell - kAbatis, 1.0);
     if (cell >= kTrench && cell < kTrench + 6)
         return Trench(c, cell - kTrench, 1.0);
+    if (cell >= kControlState && cell < kControlState + 4)
+        return PaintControlStateIcon(c.p, cell - kControlState);
 }
 
 } // namespace

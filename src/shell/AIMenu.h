@@ -7,4 +7,10 @@ class AIMenu : public ModemMenu
 {
   public:
     AIMenu(bool campaign, int campaign_number) : ModemMenu(campaign, campaign_number) {}
+
+    // The order dialog's pick of a hex from the map; nothing until the dialog exists.
+    // Whether it waits for a hex.
+    virtual bool OrderWaitsForPick() const { return false; }
+    // The order takes the hex.
+    virtual void SetOrderHex(HexCoor) {}
 };

@@ -1,10 +1,13 @@
 #include "shell/MainWindow.h"
 
 #include "foundation/Auxiliary.h"
+#include "foundation/Startup.h"
 #include "foundation/Logging.h"
 #include "platform/Dib.h"
+#include "model/Misc.h"
 #include "platform/PdfHelp.h"
 #include "shell/Application.h"
+#include "shell/MapStatus.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -118,4 +121,99 @@ QString MainWindow::AboutText()
     return QString("%1, version %2\n\nA game of battles on a hex map, for one player against the computer or "
                    "two players at one machine, over a network or by e-mail.")
         .arg(kProductTitle, kProductVersion);
+}
+
+// ---- the map's gestures ------------------------------------------------------------------
+
+GestureState MainWindow::StateFor(MapGesture gesture, HexCoor target)
+{
+    const HexCoor current = View().CurrentHex();
+    GestureState state;
+    state.gesture = gesture;
+    state.local_control = IsLocalControl();
+    state.units_selected = UnitsSelected();
+    state.move_mode = IsMoveMode();
+    state.phase = Engine().CurrentPhase();
+    state.order_pick = OrderWaitsForPick();
+    HexCoor battery;
+    int index = 0;
+    state.battery_selected = SelectedBattery(battery, index);
+    // Asked only where the route can take it: the test may look at the battle.
+    if (state.local_control && gesture != MapGesture::Select && gesture != MapGesture::DoubleClick)
+        state.melee_test = IsMeleeDrop(current.column, current.row, target.column, target.row);
+    return state;
+}
+
+void MainWindow::Perform(const GestureRoute& route, HexCoor target)
+{
+    if (route.clears_pause)
+        _in_pause = false;
+    if (m_gesture_observer)
+        m_gesture_observer(route.action, target);
+    switch (route.action) {
+    case GestureAction::ShowHex:
+        MoveToHex(View().CurrentHex(), false);
+        break;
+    case GestureAction::ToggleSelectAll:
+        break;
+    case GestureAction::SetHex:
+        MoveToHex(target, false);
+        break;
+    case GestureAction::FireAtDrop:
+        FireAtDrop(target);
+        break;
+    case GestureAction::AutoFire:
+        AutoFire(target);
+        break;
+    case GestureAction::DropMelee:
+        DropMelee(target);
+        break;
+    case GestureAction::BeginMeleeAt:
+        BeginMeleeAt(target);
+        break;
+    case GestureAction::DropMove:
+        OnDropMove(target);
+        break;
+    case GestureAction::FireBattery: {
+        AutoScrollPause pause;
+        HexCoor battery;
+        int index = 0;
+        if (SelectedBattery(battery, index))
+            FireBattery(battery, index, target);
+        break;
+    }
+    case GestureAction::PickOrderHex:
+        SetOrderHex(target);
+        View().Redraw();
+        MoveToHex(target, false);
+        break;
+    case GestureAction::Refuse:
+        StatusBar().SetText(0, QString::fromUtf8(route.refusal));
+        break;
+    }
+}
+
+void MainWindow::OnSelectHex()
+{
+    Perform(RouteGesture(StateFor(MapGesture::Select, View().CurrentHex())), View().CurrentHex());
+}
+
+void MainWindow::OnDoubleClick()
+{
+    Perform(RouteGesture(StateFor(MapGesture::DoubleClick, View().CurrentHex())), View().CurrentHex());
+}
+
+void MainWindow::Poke(HexCoor target)
+{
+    Perform(RouteGesture(StateFor(MapGesture::Poke, target)), target);
+}
+
+void MainWindow::AltPoke(HexCoor target)
+{
+    Perform(RouteGesture(StateFor(MapGesture::AltPoke, target)), target);
+}
+
+void MainWindow::Drop(HexCoor target)
+{
+    Perform(RouteGesture(StateFor(MapGesture::Drop, target)), target);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "shell/FileMenu.h"
+#include "shell/GestureRoute.h"
+
+#include <functional>
 
 // The most derived layer of the main window: the Help menu, the log-level keys,
 // the accelerator table "ProgramAccel" and the window icons.
@@ -19,6 +22,27 @@ class MainWindow : public FileMenu
     // The About box's text: the program's name and version.
     static QString AboutText();
 
+    // The map's five gestures. The view has made the pressed hex current (select) or
+    // recorded the target: the right-clicked hex, the release hex of a drop.
+    void OnSelectHex();
+    void OnDoubleClick();
+    void Poke(HexCoor target);
+    void AltPoke(HexCoor target);
+    void Drop(HexCoor target);
+    // Whether the panel has units of its hex selected.
+    virtual bool UnitsSelected() const { return false; }
+    // Sees every action a gesture leads to (tests).
+    void SetGestureObserver(std::function<void(GestureAction, HexCoor)> observer)
+    {
+        m_gesture_observer = std::move(observer);
+    }
+
   protected:
     int OnCreate() override;
+
+  private:
+    GestureState StateFor(MapGesture gesture, HexCoor target);
+    void Perform(const GestureRoute& route, HexCoor target);
+
+    std::function<void(GestureAction, HexCoor)> m_gesture_observer;
 };

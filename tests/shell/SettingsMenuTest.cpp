@@ -8,6 +8,7 @@
 #include "platform/DrawnToolBar.h"
 #include "platform/PdfHelp.h"
 #include "platform/Screens.h"
+#include "shell/MainWindow.h"
 #include "shell/MapStatus.h"
 #include "shell/ReportDialog.h"
 #include "shell/RuleDialog.h"
@@ -530,6 +531,43 @@ TEST_F(GameWindow, PushAndPopContinuousAndTheReportDelay)
             window.RestoreReportDelay();
             EXPECT_EQ(window.ReportTime(), d.time_after_restore);
         }
+    });
+}
+} // namespace
+
+namespace
+{
+using window_test::GameWindow;
+
+std::string BattleBytes(MainWindow& window)
+{
+    std::ostringstream out;
+    window.Engine().Write(out);
+    return out.str();
+}
+
+TEST_F(GameWindow, GesturesReachTheirActionsAndLeaveTheBattle)
+{
+    Run({}, [](MainWindow& window) {
+        std::vector<std::pair<GestureAction, HexCoor>> actions;
+        window.SetGestureObserver([&actions](GestureAction action, HexCoor hex) { actions.push_back({action, hex}); });
+        const std::string before = BattleBytes(window);
+        const HexCoor current = window.View().CurrentHex();
+        const HexCoor target(current.column + 1, current.row);
+        // nothing selected: a drop only makes the drop hex current
+        window.Drop(target);
+        EXPECT_EQ(window.View().CurrentHex(), target);
+        window.Poke(current);
+        window.AltPoke(current);
+        window.OnDoubleClick();
+        window.OnSelectHex();
+        const std::vector<std::pair<GestureAction, HexCoor>> expected = {
+            {GestureAction::SetHex, target},          {GestureAction::DropMove, current},
+            {GestureAction::DropMove, current},       {GestureAction::ToggleSelectAll, target},
+            {GestureAction::ShowHex, target},
+        };
+        EXPECT_EQ(actions, expected);
+        EXPECT_EQ(BattleBytes(window), before);
     });
 }
 } // namespace

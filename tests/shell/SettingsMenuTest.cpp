@@ -331,10 +331,23 @@ TEST_F(GameWindow, KeysReachSettingsToolbarSmall)
 {
     Run({}, [](MainWindow& window) {
         window.activateWindow();
-        QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // Alt alone puts the menu bar on File and Enter opens it; Right walks the open
+        // menus to Settings.
+        QMenuBar* bar = window.menuBar();
+        QTest::keyClick(&window, Qt::Key_Alt);
+        QCoreApplication::processEvents();
+        ASSERT_NE(bar->activeAction(), nullptr);
+        QTest::keyClick(bar, Qt::Key_Return);
         QCoreApplication::processEvents();
         QWidget* popup = QApplication::activePopupWidget();
-        ASSERT_NE(popup, nullptr) << "Alt+S opens the Settings menu";
+        ASSERT_NE(popup, nullptr) << "Enter opens the File menu";
+        for (int step = 0; step < 4 && popup != nullptr && popup->objectName() != "Settings"; ++step) {
+            QTest::keyClick(popup, Qt::Key_Right);
+            QCoreApplication::processEvents();
+            popup = QApplication::activePopupWidget();
+        }
+        ASSERT_NE(popup, nullptr);
         EXPECT_EQ(popup->objectName(), "Settings");
         auto key = [](Qt::Key k) {
             QWidget* active = QApplication::activePopupWidget();
@@ -568,6 +581,24 @@ TEST_F(GameWindow, GesturesReachTheirActionsAndLeaveTheBattle)
         };
         EXPECT_EQ(actions, expected);
         EXPECT_EQ(BattleBytes(window), before);
+    });
+}
+} // namespace
+
+namespace
+{
+using window_test::GameWindow;
+
+TEST_F(GameWindow, TheSettingsMnemonicOpensItsMenu)
+{
+    Run({}, [](MainWindow& window) {
+        window.activateWindow();
+        QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->objectName(), "Settings");
+        QTest::keyClick(popup, Qt::Key_Escape);
     });
 }
 } // namespace

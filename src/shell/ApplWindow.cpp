@@ -69,6 +69,7 @@ ApplWindow::ApplWindow(bool campaign, int campaign_number, std::unique_ptr<GameE
 ApplWindow::~ApplWindow()
 {
     // The settings' notifications point into this window.
+    SetOptionObserver({});
     OptionRegistry::Clear();
     qApp->removeEventFilter(this);
     m_client->removeEventFilter(this);
@@ -190,6 +191,8 @@ void ApplWindow::AttachNotifications()
     on_bool("unitboxescolor", [this](bool on, bool first) { m_panel->SetColourPictures(on, !first); });
     OptionRegistry::Find<CursorSizeValue>("cursorsize")->SetOnChange([this](auto, auto, bool) { UpdateCursor(); });
     AttachToolBarNotifications();
+    // Every change brings the check marks and buttons up to date.
+    SetOptionObserver([this] { UpdateCommands(); });
 }
 
 // ---- menus and keys -----------------------------------------------------------------

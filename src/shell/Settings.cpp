@@ -17,6 +17,12 @@ std::map<std::string, std::unique_ptr<SerializedOptionBase>>& Options()
     return options;
 }
 
+std::function<void()>& Observer()
+{
+    static std::function<void()> observer;
+    return observer;
+}
+
 constexpr int kAny = INT_MIN;
 constexpr int kAll = INT_MAX;
 
@@ -44,6 +50,17 @@ std::unique_ptr<SerializedOptionBase> MakeOption(const SettingDefault& row)
     return std::make_unique<TypedOption<int>>(key, row.value, row.minimum, row.maximum);
 }
 } // namespace
+
+void OptionNotified()
+{
+    if (Observer())
+        Observer()();
+}
+
+void SetOptionObserver(std::function<void()> observer)
+{
+    Observer() = std::move(observer);
+}
 
 SerializedOptionBase::SerializedOptionBase(std::string name, int default_value, int minimum, int maximum)
     : m_name(std::move(name)), m_default(default_value), m_minimum(minimum), m_maximum(maximum), m_value(0)

@@ -38,6 +38,11 @@ constexpr int kForcedRules = 0x3C8000;
 // (i from 0 to 27) has text 1701 + i.
 const std::map<int, int>& RuleTextIds();
 
+// Runs the observer set with SetOptionObserver after every change notification (the
+// window brings its menu items and buttons up to date); nothing when none is set.
+void OptionNotified();
+void SetOptionObserver(std::function<void()> observer);
+
 // One persistent integer setting.
 class SerializedOptionBase
 {
@@ -100,6 +105,7 @@ class TypedOption : public SerializedOptionBase
         if (m_on_change)
             m_on_change(m_previous, Current(), !m_notified);
         m_notified = true;
+        OptionNotified();
     }
     bool MayChange() const override { return !m_validator || m_validator(); }
     void Change(int value) override

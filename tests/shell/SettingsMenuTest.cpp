@@ -108,6 +108,10 @@ TEST_F(GameWindow, ChoosingTheSetValueStillNotifies)
         window.TriggerCommand(1107);
         window.TriggerCommand(1107);
         EXPECT_EQ(notified, 2);
+        // A change made elsewhere moves the check marks at once.
+        OptionRegistry::SetValue("cursorsize", 0);
+        EXPECT_TRUE(Checked(window, 1136));
+        EXPECT_FALSE(Checked(window, 1137));
     });
 }
 

@@ -40,8 +40,15 @@ void XCDrawnButton::PaintCell(QPainter& painter)
 {
     const QSize size = m_bar->ButtonSize();
     const int row = m_checked || isDown() ? 1 : 0;
-    XcBitBlt(&painter, {0, 0, size.width(), size.height()}, &m_bar->Bitmap(),
-             QPoint(size.width() * m_image, size.height() * row), SRCCOPY);
+    const int scale = m_bar->BitmapScale();
+    if (scale == 1) {
+        XcBitBlt(&painter, {0, 0, size.width(), size.height()}, &m_bar->Bitmap(),
+                 QPoint(size.width() * m_image, size.height() * row), SRCCOPY);
+        return;
+    }
+    const QSize cell = size * scale;
+    painter.drawImage(QRect(QPoint(0, 0), size), m_bar->Bitmap(),
+                      QRect(QPoint(cell.width() * m_image, cell.height() * row), cell));
 }
 
 // The image centred on the face, one pixel down and right while sunken; a disabled
@@ -61,7 +68,8 @@ void XCDrawnButton::PaintPlain(QPainter& painter)
         at += QPoint(1, 1);
     if (!isEnabled())
         painter.setOpacity(0.35);
-    painter.drawImage(at, m_bar->Bitmap(), QRect(QPoint(image.width() * m_image, 0), image));
+    const QSize cell = image * m_bar->BitmapScale();
+    painter.drawImage(QRect(at, image), m_bar->Bitmap(), QRect(QPoint(cell.width() * m_image, 0), cell));
 }
 
 void XCDrawnButton::enterEvent(QEnterEvent* event)
@@ -147,7 +155,7 @@ bool XCDrawnToolBar::SetButtons(const unsigned* ids, int count)
         buttons += ids[i] != 0;
     if (buttons == 0)
         return false;
-    const QSize button(m_bitmap.width() / buttons, m_bitmap.height() / 2);
+    const QSize button(m_bitmap.width() / buttons / m_scale, m_bitmap.height() / 2 / m_scale);
     if (button.isEmpty())
         return false;
     m_plain = false;
@@ -162,8 +170,8 @@ bool XCDrawnToolBar::SetPlainButtons(const unsigned* ids, int count, QSize butto
     int buttons = 0;
     for (int i = 0; i < count; ++i)
         buttons += ids[i] != 0;
-    if (buttons == 0 || button.isEmpty() || image.isEmpty() || m_bitmap.width() < image.width() * buttons ||
-        m_bitmap.height() < image.height())
+    if (buttons == 0 || button.isEmpty() || image.isEmpty() || m_bitmap.width() < image.width() * m_scale * buttons ||
+        m_bitmap.height() < image.height() * m_scale)
         return false;
     m_plain = true;
     m_button = button;

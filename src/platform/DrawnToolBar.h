@@ -70,6 +70,10 @@ class XCDrawnToolBar : public QWidget
     // The same for a bitmap of one row of images `image` in size shown on buttons of
     // `button` size; false when the bitmap has fewer images than buttons.
     bool SetPlainButtons(const unsigned* ids, int count, QSize button, QSize image);
+    // The bitmap's pixels per logical pixel (2 for a picture drawn for screens of
+    // twice the density); set before the buttons.
+    void SetBitmapScale(int scale) { m_scale = scale < 1 ? 1 : scale; }
+    int BitmapScale() const { return m_scale; }
 
     QSize ButtonSize() const { return m_button; }
     QSize ImageSize() const { return m_image; }
@@ -122,6 +126,7 @@ class XCDrawnToolBar : public QWidget
     QSize m_button{1, 1};
     QSize m_image{1, 1};
     bool m_plain = false;
+    int m_scale = 1;
     int m_separator = 6;
     int m_top = 0;
     std::vector<Item> m_items;

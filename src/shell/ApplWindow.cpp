@@ -659,7 +659,11 @@ void ApplWindow::MakeToolBar()
     s_toolbar_height = metrics.height;
     s_button_width = category == kStaticAll ? metrics.button_width : 0;
     const std::vector<unsigned> set = ButtonSet(category);
-    const std::string file = "Screens\\ToolBar" + std::to_string(Picture(type, category)) + ".bmp";
+    // Screens of twice the density or more take the pictures drawn twice as large.
+    const std::string picture = "ToolBar" + std::to_string(Picture(type, category));
+    const bool dense =
+        devicePixelRatioF() > 1.25 && FileExists(GameFile(_screens_folder, (picture + "@2x.bmp").c_str()).Text());
+    const std::string file = "Screens\\" + picture + (dense ? "@2x.bmp" : ".bmp");
     if (metrics.row_height == 0 || set.empty()) {
         // None: an empty strip three pixels high.
         m_toolbar = new XCDrawnToolBar(QImage(), m_client);
@@ -668,11 +672,13 @@ void ApplWindow::MakeToolBar()
         // The static pictures are drawn on white, which becomes the button face.
         const QRgb white = qRgb(255, 255, 255);
         m_toolbar = new XCDrawnToolBar(file.c_str(), white, white, white, m_client);
+        m_toolbar->SetBitmapScale(dense ? 2 : 1);
         m_toolbar->SetPlainButtons(set.data(), static_cast<int>(set.size()),
                                    QSize(metrics.button_width, metrics.button_height),
                                    QSize(metrics.image, metrics.image));
     } else {
         m_toolbar = new XCDrawnToolBar(file.c_str(), m_client);
+        m_toolbar->SetBitmapScale(dense ? 2 : 1);
         m_toolbar->SetButtons(set.data(), static_cast<int>(set.size()));
     }
     m_toolbar->setObjectName("ToolBar");

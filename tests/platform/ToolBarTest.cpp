@@ -141,3 +141,33 @@ TEST(DrawnToolBarTest, TheThreeColoursBecomeTheSystemButtonColours)
 }
 
 } // namespace
+
+namespace
+{
+TEST(DrawnToolBarTest, WrapMarksStartNewRowsAndDenseBitmapsKeepTheLogicalSize)
+{
+    XCDrawnToolBar bar(Sheet(960, 80));
+    bar.SetBitmapScale(2);
+    ASSERT_TRUE(bar.SetButtons(kIds.data(), int(kIds.size())));
+    EXPECT_EQ(bar.ButtonSize(), QSize(40, 20)) << "a picture twice as dense gives the same buttons";
+    bar.SetSeparatorWidth(2);
+    bar.SetTop(3);
+    bar.SetWrap(3, true); // after the third button (item 3)
+    bar.Relayout();
+    // x restarts after the wrap; rows are a button high
+    EXPECT_EQ(bar.ItemRect(0), QRect(0, 3, 40, 20));
+    EXPECT_EQ(bar.ItemRect(2), QRect(80, 3, 2, 20));
+    EXPECT_EQ(bar.ItemRect(3), QRect(82, 3, 40, 20));
+    EXPECT_EQ(bar.ItemRect(4), QRect(0, 23, 40, 20));
+    EXPECT_EQ(bar.Button(104)->pos(), QPoint(0, 23));
+    EXPECT_TRUE(bar.IsWrap(3));
+    EXPECT_FALSE(bar.IsWrap(4));
+
+    XCDrawnToolBar plain(Sheet(470, 40));
+    plain.SetBitmapScale(2);
+    const std::vector<unsigned> two = {1, 0, 2};
+    EXPECT_TRUE(plain.SetPlainButtons(two.data(), 3, QSize(27, 26), QSize(20, 20)));
+    EXPECT_FALSE(plain.SetPlainButtons(kIds.data(), int(kIds.size()), QSize(27, 26), QSize(20, 20)))
+        << "twelve dense images need 480 pixels across";
+}
+} // namespace

@@ -584,10 +584,10 @@ void Face(QPainter& p, QRectF r, bool down)
 }
 
 // Category pictures: a cell per button; two rows, normal and pressed.
-QImage CategoryPicture(int type, int category)
+QImage CategoryPicture(int type, int category, int scale)
 {
     const std::vector<unsigned> set = ToolBarSets::CategorySet(category);
-    const int size = ToolBarSets::ImageSize(type);
+    const int size = ToolBarSets::ImageSize(type) * scale;
     std::vector<unsigned> buttons;
     for (unsigned id : set)
         if (id != 0)
@@ -597,7 +597,7 @@ QImage CategoryPicture(int type, int category)
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    const double scale = size / 20.0;
+    const double unit = size / 20.0;
     for (int row = 0; row < 2; ++row) {
         for (size_t i = 0; i < buttons.size(); ++i) {
             const unsigned id = buttons[i];
@@ -612,8 +612,8 @@ QImage CategoryPicture(int type, int category)
             Face(p, cell, row == 1);
             p.restore();
             p.save();
-            p.translate(cell.topLeft() + (row == 1 ? QPointF(1, 1) : QPointF(0, 0)));
-            p.scale(scale, scale);
+            p.translate(cell.topLeft() + (row == 1 ? QPointF(scale, scale) : QPointF(0, 0)));
+            p.scale(unit, unit);
             if (wide)
                 CategoryPictogram(p, id);
             else
@@ -625,9 +625,9 @@ QImage CategoryPicture(int type, int category)
 }
 
 // The static pictures: one row of images on white.
-QImage StaticPicture(int type)
+QImage StaticPicture(int type, int scale)
 {
-    const int size = ToolBarSets::ImageSize(type);
+    const int size = ToolBarSets::ImageSize(type) * scale;
     std::vector<unsigned> buttons;
     for (unsigned id : ToolBarSets::kStaticSet)
         if (id != 0)
@@ -637,11 +637,11 @@ QImage StaticPicture(int type)
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    const double scale = size / 20.0;
+    const double unit = size / 20.0;
     for (size_t i = 0; i < buttons.size(); ++i) {
         p.save();
         p.translate(size * static_cast<double>(i), 0);
-        p.scale(scale, scale);
+        p.scale(unit, unit);
         Pictogram(p, buttons[i]);
         p.restore();
     }
@@ -649,7 +649,7 @@ QImage StaticPicture(int type)
 }
 } // namespace
 
-QImage PaintToolBarPicture(int picture)
+QImage PaintToolBarPicture(int picture, int scale)
 {
     if (picture == 10) {
         QImage empty(1, 1, QImage::Format_RGB32);
@@ -659,7 +659,7 @@ QImage PaintToolBarPicture(int picture)
     int type = 0, category = 0;
     if (!ToolBarSets::PictureSet(picture, type, category))
         return {};
-    return category == ToolBarSets::kStaticAll ? StaticPicture(type) : CategoryPicture(type, category);
+    return category == ToolBarSets::kStaticAll ? StaticPicture(type, scale) : CategoryPicture(type, category, scale);
 }
 
 // A blue counter with crossed sabres over it, on a rounded field.
@@ -717,8 +717,12 @@ bool WriteToolBarArt(const std::string& game_folder, std::string& error)
         }
         return true;
     };
-    for (int picture : ToolBarSets::Pictures())
-        if (!write(PaintToolBarPicture(picture), "ToolBar" + std::to_string(picture) + ".bmp"))
+    for (int picture : ToolBarSets::Pictures()) {
+        const std::string name = "ToolBar" + std::to_string(picture);
+        if (!write(PaintToolBarPicture(picture), name + ".bmp"))
             return false;
+        if (picture != 10 && !write(PaintToolBarPicture(picture, 2), name + "@2x.bmp"))
+            return false;
+    }
     return write(PaintProgramIcon(32), "ProgramIconLg.bmp") && write(PaintProgramIcon(16), "ProgramIconSm.bmp");
 }

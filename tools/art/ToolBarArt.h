@@ -6,11 +6,13 @@
 
 class QPainter;
 
-// The toolbar pictures (ToolBar10.bmp to ToolBar33.bmp) and the two program icons
-// in the game folder's "Screens".
+// The toolbar pictures (ToolBar10.bmp to ToolBar33.bmp, and ToolBar11@2x.bmp to
+// ToolBar33@2x.bmp at twice the size for screens of twice the density) and the two
+// program icons in the game folder's "Screens".
 
-// One toolbar picture as the window loads it; a null image for a number without one.
-QImage PaintToolBarPicture(int picture);
+// One toolbar picture as the window loads it, drawn `scale` times as large for denser
+// screens; a null image for a number without one.
+QImage PaintToolBarPicture(int picture, int scale = 1);
 // The program icon, `size` pixels square (32 or 16).
 QImage PaintProgramIcon(int size);
 // The control-state icon of a state cell (0 local, 1 local with a minute left,

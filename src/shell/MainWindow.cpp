@@ -65,6 +65,12 @@ int MainWindow::OnCreate()
         return -1;
     for (const KeyEntry& entry : kProgramAccel)
         AddKey(entry);
+    MapView& view = View();
+    view.SetGestureCallback(Gesture::Select, [this] { OnSelectHex(); });
+    view.SetGestureCallback(Gesture::DoubleClick, [this] { OnDoubleClick(); });
+    view.SetGestureCallback(Gesture::Poke, [this] { Poke(View().PointerHex()); });
+    view.SetGestureCallback(Gesture::AltPoke, [this] { AltPoke(View().PointerHex()); });
+    view.SetGestureCallback(Gesture::Drop, [this] { Drop(View().PointerHex()); });
     for (int level = 0; level <= 9; ++level)
         AddKey({Qt::Key_0 + level, kCtrlAlt, ID_LOG_LEVEL_0 + level});
     for (int key = 0; key < 6; ++key)
@@ -152,12 +158,12 @@ void MainWindow::Perform(const GestureRoute& route, HexCoor target)
         m_gesture_observer(route.action, target);
     switch (route.action) {
     case GestureAction::ShowHex:
-        MoveToHex(View().CurrentHex(), false);
+        // The view has made the hex current and drawn it.
         break;
     case GestureAction::ToggleSelectAll:
         break;
     case GestureAction::SetHex:
-        MoveToHex(target, false);
+        View().SelectHex(target.column, target.row);
         break;
     case GestureAction::FireAtDrop:
         FireAtDrop(target);
@@ -185,7 +191,7 @@ void MainWindow::Perform(const GestureRoute& route, HexCoor target)
     case GestureAction::PickOrderHex:
         SetOrderHex(target);
         View().Redraw();
-        MoveToHex(target, false);
+        View().SelectHex(target.column, target.row);
         break;
     case GestureAction::Refuse:
         StatusBar().SetText(0, QString::fromUtf8(route.refusal));

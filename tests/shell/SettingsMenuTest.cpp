@@ -585,6 +585,19 @@ TEST_F(GameWindow, GesturesReachTheirActionsAndLeaveTheBattle)
         };
         EXPECT_EQ(actions, expected);
         EXPECT_EQ(BattleBytes(window), before);
+
+        // A drag on the map reaches the window as a drop onto the release hex.
+        MapView& view = window.View();
+        const QPoint press(120, 120);
+        QPoint release = press;
+        while (view.HexAtClientPoint(release) == view.HexAtClientPoint(press))
+            release += QPoint(8, 0);
+        actions.clear();
+        view.OnLButtonDown(press);
+        view.OnLButtonUp(release);
+        ASSERT_FALSE(actions.empty());
+        EXPECT_EQ(actions.back().first, GestureAction::SetHex);
+        EXPECT_EQ(actions.back().second, view.HexAtClientPoint(release));
     });
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "foundation/Logging.h"
 #include "platform/Dib.h"
 #include "model/Misc.h"
+#include "panels/HexInfo.h"
 #include "platform/PdfHelp.h"
 #include "shell/Application.h"
 #include "shell/MapStatus.h"
@@ -161,6 +162,7 @@ void MainWindow::Perform(const GestureRoute& route, HexCoor target)
         // The view has made the hex current and drawn it.
         break;
     case GestureAction::ToggleSelectAll:
+        Panel().ToggleSelectAll();
         break;
     case GestureAction::SetHex:
         View().SelectHex(target.column, target.row);
@@ -197,6 +199,11 @@ void MainWindow::Perform(const GestureRoute& route, HexCoor target)
         StatusBar().SetText(0, QString::fromUtf8(route.refusal));
         break;
     }
+}
+
+bool MainWindow::UnitsSelected()
+{
+    return Panel().Selection().SelectedCount() > 0;
 }
 
 void MainWindow::OnSelectHex()

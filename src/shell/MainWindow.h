@@ -30,7 +30,7 @@ class MainWindow : public FileMenu
     void AltPoke(HexCoor target);
     void Drop(HexCoor target);
     // Whether the panel has units of its hex selected.
-    virtual bool UnitsSelected() const { return false; }
+    bool UnitsSelected();
     // Sees every action a gesture leads to (tests).
     void SetGestureObserver(std::function<void(GestureAction, HexCoor)> observer)
     {

@@ -153,6 +153,8 @@ GestureState MainWindow::StateFor(MapGesture gesture, HexCoor target)
 
 void MainWindow::Perform(const GestureRoute& route, HexCoor target)
 {
+    if (route.clears_message)
+        ClearMessage();
     if (route.clears_pause)
         _in_pause = false;
     if (m_gesture_observer)
@@ -196,7 +198,7 @@ void MainWindow::Perform(const GestureRoute& route, HexCoor target)
         View().SelectHex(target.column, target.row);
         break;
     case GestureAction::Refuse:
-        StatusBar().SetText(0, QString::fromUtf8(route.refusal));
+        ErrorMessage(route.refusal);
         break;
     }
 }

@@ -1,13 +1,17 @@
 #include "shell/ApplWindow.h"
 
 #include "foundation/Logging.h"
+#include "foundation/Random.h"
 #include "foundation/Startup.h"
 #include "panels/HexInfo.h"
+#include "platform/Curtain.h"
 #include "platform/KeyModifiers.h"
 #include "platform/Screens.h"
+#include "platform/XCSoundDS.h"
 #include "shell/Application.h"
 #include "shell/BattleCaption.h"
 #include "shell/Settings.h"
+#include "shell/SoundsDat.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +42,7 @@ ApplWindow::ApplWindow(bool campaign, int campaign_number, std::unique_ptr<GameE
     m_continuous = line.computer_both || line.unattended_test;
     if (!m_engine)
         m_engine = std::make_unique<GameEngine>();
+    MakeSounds();
     // The client area holds the view and the panel, placed by OnSize.
     m_client = new QWidget(this);
     m_client->setObjectName("Client");
@@ -67,6 +72,9 @@ ApplWindow::~ApplWindow()
     setStatusBar(nullptr);
     m_status_bar = nullptr;
     m_engine.reset();
+    m_sounds_dat.reset();
+    // Joins the player's worker; the sounds go with their notifications unposted.
+    m_sound_player.reset();
 }
 
 int ApplWindow::Create()
@@ -94,6 +102,7 @@ int ApplWindow::OnCreate()
     AddKey({Qt::Key_Space, Qt::ControlModifier, ID_ROAMING_MODE});
     AddKey({Qt::Key_R, 0, ID_ROAMING_MODE});
     MakeDialogs();
+    CreateSounds();
     return 0;
 }
 
@@ -104,6 +113,7 @@ void ApplWindow::Destroy()
     m_destroyed = true;
     SaveConfig();
     KillDialogs();
+    StopMusic();
 }
 
 // ---- settings ------------------------------------------------------------------
@@ -179,6 +189,15 @@ void ApplWindow::AttachNotifications()
     });
     on_bool("unitboxescolor", [this](bool on, bool first) { m_panel->SetColourPictures(on, !first); });
     OptionRegistry::Find<CursorSizeValue>("cursorsize")->SetOnChange([this](auto, auto, bool) { UpdateCursor(); });
+    // Music starts with the battle; switching it on later starts a track at once.
+    on_bool("music", [this](bool on, bool first) {
+        if (first)
+            return;
+        if (on)
+            StartMusic();
+        else
+            StopMusic();
+    });
 }
 
 // ---- menus and keys -----------------------------------------------------------------
@@ -315,6 +334,9 @@ void ApplWindow::paintEvent(QPaintEvent* event)
 void ApplWindow::OnFirstPaint()
 {
     m_first_paint = false;
+    // The introduction's curtain stays until the window has painted itself.
+    delete m_curtain;
+    m_curtain = nullptr;
     QTimer::singleShot(0, this, [this] { CheckStartup(); });
 }
 

@@ -29,6 +29,19 @@ namespace
 {
 namespace fs = std::filesystem;
 
+// The generated sounds, music and cover of the build's game folder, linked into a
+// home folder that holds the shipped data.
+void LinkGeneratedMedia(const fs::path& root)
+{
+    const fs::path built(KDX_GAME_COPY);
+    for (const char* folder : {"Media", "Music"}) {
+        fs::remove_all(root / folder);
+        fs::create_directory_symlink(built / folder, root / folder);
+    }
+    fs::create_symlink(built / "Data" / "sounds.dat", root / "Data" / "sounds.dat");
+    fs::create_symlink(built / "Screens" / "cover.bmp", root / "Screens" / "cover.bmp");
+}
+
 // A home folder: the shipped data copied, the built art linked.
 class GameHome
 {
@@ -43,6 +56,7 @@ class GameHome
         for (const auto& picture : fs::directory_iterator(fs::path(KDX_GAME_COPY) / "Info"))
             if (!fs::exists(root / "Info" / picture.path().filename()))
                 fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
+        LinkGeneratedMedia(root);
     }
     std::string Path() const { return m_dir.path().toStdString(); }
     std::string EngineLog() const
@@ -63,6 +77,8 @@ class GameWindow : public testing::Test
     void SetUp() override
     {
         DeleteProfileSection("Options");
+        // The introduction waits for its screens; only its own tests show it.
+        WriteProfileInt("Options", "intro", 0);
         CloseProfile();
         m_old_dir = QDir::currentPath();
         m_old_home = _GameHomeDirectory.Text();
@@ -394,6 +410,7 @@ TEST_F(GameWindow, LastZoomAndStartZoom)
     };
     for (const auto& c : cases) {
         DeleteProfileSection("Options");
+        WriteProfileInt("Options", "intro", 0);
         WriteProfileInt("Options", "last", c.last);
         CloseProfile();
         std::vector<const char*> arguments;

@@ -213,6 +213,7 @@ class ApplWindow : public XCWindow
     void CreateSounds();
     void OnMciNotify(uintptr_t first);
     int PlayVariant(int kind, char letter, const char* stem, int variants);
+    RandomSC& Generator(int kind);
     void Animate(const char* kind, int x, int y);
 
     bool m_campaign;
@@ -243,8 +244,9 @@ class ApplWindow : public XCWindow
     std::string m_music_track;
     XCCurtain* m_curtain = nullptr;
     QTimer* m_sound_guard = nullptr;
-    // One generator per kind of effect: movement, weapon and explosion, melee, mine.
-    std::unique_ptr<RandomSC> m_effect_random[4];
+    // One generator per kind of effect (movement, weapon and explosion, melee, mine)
+    // and one for the music, each made from the clock when first used.
+    std::unique_ptr<RandomSC> m_random[5];
     AnimationObserver m_animation_observer;
 
     QWidget* m_client = nullptr;

@@ -30,7 +30,7 @@ namespace
 constexpr uint32_t kSoundDelay = 1024;
 constexpr int kCoverMilliseconds = 2000;
 
-enum EffectKind { kMovementKind, kWeaponKind, kMeleeKind, kMineKind };
+enum RandomKind { kMovementKind, kWeaponKind, kMeleeKind, kMineKind, kMusicKind };
 
 ApplWindow::SoundPlayerFactory& PlayerFactory()
 {
@@ -153,14 +153,19 @@ int ApplWindow::PlayEffect(const char* file_name)
     return m_last_sound_id;
 }
 
+RandomSC& ApplWindow::Generator(int kind)
+{
+    std::unique_ptr<RandomSC>& random = m_random[kind];
+    if (!random)
+        random = std::make_unique<RandomSC>();
+    return *random;
+}
+
 // "%c<stem>%d.wav" with a variant drawn from the kind's own generator, made from
 // the clock when first used.
 int ApplWindow::PlayVariant(int kind, char letter, const char* stem, int variants)
 {
-    std::unique_ptr<RandomSC>& random = m_effect_random[kind];
-    if (!random)
-        random = std::make_unique<RandomSC>();
-    const int variant = static_cast<int>(random->Fraction() * variants);
+    const int variant = static_cast<int>(Generator(kind).Fraction() * variants);
     char name[64];
     std::snprintf(name, sizeof name, "%c%s%d.wav", letter, stem, variant);
     return PlayEffect(name);
@@ -267,7 +272,7 @@ void ApplWindow::StartMusic()
     for (const QString& name : folder.entryList({"*.wav"}, QDir::Files | QDir::Readable))
         files.push_back(name.toStdString());
     std::sort(files.begin(), files.end());
-    RandomChooser chooser;
+    RandomChooser chooser(&Generator(kMusicKind));
     std::string chosen;
     bool last_there = false;
     for (const std::string& file : files) {

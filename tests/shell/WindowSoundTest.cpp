@@ -2,6 +2,7 @@
 // is asked to play and ends sounds when the test says so.
 #include "QtTestMain.h"
 #include "GameRunSupport.h"
+#include "PdfText.h"
 
 #include "foundation/Random.h"
 #include "model/Misc.h"
@@ -17,6 +18,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -513,5 +516,31 @@ TEST_F(WindowSound, GettingStartedOpensItsManual)
     SetDocumentOpener(old);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(m_home.Path() + "/Manuals/started.pdf")));
+}
+
+// The user manual names every item of the menu bar the game builds.
+TEST_F(WindowSound, TheUserManualNamesEveryMenuItem)
+{
+    if (!manuals::HavePdfToText())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const std::string manual = manuals::PdfText(m_home.Path() + "/Manuals/user.pdf");
+    ASSERT_FALSE(manual.empty());
+    std::vector<std::string> items;
+    Run({}, [&](MainWindow& window) {
+        std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
+            for (QAction* action : actions) {
+                if (action->isSeparator())
+                    continue;
+                QString text = action->text().section('\t', 0, 0).remove('&');
+                items.push_back(manuals::Squeeze(text.toStdString()));
+                if (action->menu())
+                    collect(action->menu()->actions());
+            }
+        };
+        collect(window.menuBar()->actions());
+    });
+    EXPECT_GT(items.size(), 3u);
+    for (const std::string& item : items)
+        EXPECT_NE(manual.find(item), std::string::npos) << "user.pdf does not name \"" << item << "\"";
 }
 } // namespace

@@ -399,8 +399,9 @@ TEST_F(WindowSound, MusicFollowsTheFolderAndTheSetting)
         EXPECT_EQ(TakePlayed().size(), 1u);
     });
 
-    // One file plays again and again; an empty folder plays nothing.
-    WriteProfileString("Install", "music", "OneTrack");
+    // One file plays again and again (a folder ending with a backslash gets no
+    // second one); an empty folder plays nothing.
+    WriteProfileString("Install", "music", "OneTrack\\");
     fs::create_directories(home / "OneTrack");
     fs::copy_file(home / "Music" / "Signal Hill.wav", home / "OneTrack" / "only.WAV");
     WriteFile(home / "OneTrack" / "notes.txt", "not music");
@@ -411,7 +412,7 @@ TEST_F(WindowSound, MusicFollowsTheFolderAndTheSetting)
             QCoreApplication::sendPostedEvents(&window);
         }
     });
-    WriteProfileString("Install", "music", "NoMusic\\");
+    WriteProfileString("Install", "music", "NoMusic");
     fs::create_directories(home / "NoMusic");
     Run({}, [&](MainWindow& window) {
         EXPECT_TRUE(Player().played.empty());

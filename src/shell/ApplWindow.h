@@ -214,7 +214,7 @@ class ApplWindow : public XCWindow
     void OnMciNotify(uintptr_t first);
     int PlayVariant(int kind, char letter, const char* stem, int variants);
     RandomSC& Generator(int kind);
-    void Animate(const char* kind, int x, int y);
+    void Animate(const char* kind, const Counter* unit, Direction facing, int side, int x, int y);
 
     bool m_campaign;
     int m_campaign_number;

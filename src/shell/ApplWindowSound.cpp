@@ -171,9 +171,11 @@ int ApplWindow::PlayVariant(int kind, char letter, const char* stem, int variant
     return PlayEffect(name);
 }
 
-void ApplWindow::Animate(const char* kind, int x, int y)
+// The firing, explosion and melee animations of the view's animation layer, for
+// the firing unit (or none) with its facing and side. Until that layer is part of
+// the view only the observer sees them.
+void ApplWindow::Animate(const char* kind, const Counter*, Direction, int, int x, int y)
 {
-    // The view's animation layer plays these once it is part of the view.
     if (m_animation_observer)
         m_animation_observer(kind, x, y);
 }
@@ -205,8 +207,9 @@ void ApplWindow::MoveSoundPath(int x, int y, const int* selected, int count)
         PlayUnitSound(x, y, *counter);
 }
 
-void ApplWindow::FireEffects(const Counter* unit, Direction, int x, int y, int target_x, int target_y)
+void ApplWindow::FireEffects(const Counter* unit, Direction facing, int x, int y, int target_x, int target_y)
 {
+    const int side = unit != nullptr && unit->item != nullptr ? CounterSide(*unit) : m_engine->SideToMove();
     repaint();
     if (!m_view->Is3D())
         m_view->Redraw();
@@ -216,11 +219,11 @@ void ApplWindow::FireEffects(const Counter* unit, Direction, int x, int y, int t
     if (slow && variants > 0)
         PlayVariant(kWeaponKind, letter, "Weapon", variants);
     if (OptionRegistry::GetBool("sound") || m_view->Is3D())
-        Animate("firing", x, y);
+        Animate("firing", unit, facing, side, x, y);
     if (slow && variants > 0)
         PlayVariant(kWeaponKind, letter, "Explosion", variants);
     if (m_view->Is3D())
-        Animate("explosion", target_x, target_y);
+        Animate("explosion", unit, facing, side, target_x, target_y);
 }
 
 void ApplWindow::FireEffectsAt(int x, int y, int index, int target_x, int target_y)
@@ -246,10 +249,10 @@ void ApplWindow::MeleeEffects(int x, int y)
             PlayVariant(kMeleeKind, kind, "Melee", variants);
     }
     if (m_view->Is3D())
-        Animate("melee", x, y);
+        Animate("melee", nullptr, Direction::None, m_engine->SideToMove(), x, y);
 }
 
-void ApplWindow::MineEffects(const Counter*, int x, int y)
+void ApplWindow::MineEffects(const Counter* unit, int x, int y)
 {
     repaint();
     if (!m_view->Is3D())
@@ -258,7 +261,8 @@ void ApplWindow::MineEffects(const Counter*, int x, int y)
         if (const int variants = m_sounds_dat->WeaponVariants('A'); variants > 0)
             PlayVariant(kMineKind, 'A', "Explosion", variants);
     if (m_view->Is3D())
-        Animate("explosion", x, y);
+        Animate("explosion", nullptr, Direction::None,
+                unit != nullptr && unit->item != nullptr ? CounterSide(*unit) : m_engine->SideToMove(), x, y);
 }
 
 // ---- music -----------------------------------------------------------------------------

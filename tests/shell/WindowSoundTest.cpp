@@ -73,16 +73,6 @@ class RecordingPlayer : public XCSoundDS
     int next = 1;
 };
 
-// The raised zooms through the view's own zoom store, as the view's tests reach them
-// until the view offers them.
-struct ZoomAccess : MapView {
-    using Geometry::StoreZoom;
-};
-void SetRawZoom(MapView& view, int zoom)
-{
-    (view.*(&ZoomAccess::StoreZoom))(zoom);
-}
-
 class WindowSound : public GameRunFixture
 {
   protected:
@@ -268,6 +258,7 @@ TEST_F(WindowSound, FastPlayKeepsTheRaisedAnimations)
         const int x = hex->column, y = hex->row;
         const std::string here = std::to_string(x) + "," + std::to_string(y);
         const std::string there = std::to_string(x) + "," + std::to_string(y + 1);
+        window.SetZoom(1);
         TakePlayed();
         // Flat view, normal speed: sounds, and the firing animation (which waits in 2D).
         window.FireEffectsAt(x, y, 0, x, y + 1);
@@ -277,11 +268,11 @@ TEST_F(WindowSound, FastPlayKeepsTheRaisedAnimations)
         // Raised view, fast play: no sound; firing, explosion, melee and mine animations.
         SetDelay(0, 0);
         SetDelay(1, 0);
-        SetRawZoom(window.View(), 3);
+        window.SetZoom(3);
         window.FireEffectsAt(x, y, 0, x, y + 1);
         window.MeleeEffects(x, y);
         window.MineEffects(nullptr, x, y);
-        SetRawZoom(window.View(), 1);
+        window.SetZoom(1);
         EXPECT_TRUE(TakePlayed().empty());
         EXPECT_EQ(animations, std::vector<std::string>({"firing " + here, "explosion " + there, "melee " + here,
                                                         "explosion " + here}));

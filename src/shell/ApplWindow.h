@@ -143,7 +143,7 @@ class ApplWindow : public XCWindow
     using SoundPlayerFactory = std::function<std::unique_ptr<XCSoundDS>()>;
     static SoundPlayerFactory SetSoundPlayerFactory(SoundPlayerFactory factory);
     // Sees each firing, explosion and melee animation the effects start ("firing",
-    // "explosion", "melee" at a hex).
+    // "explosion", "melee" at a hex) before the view plays it.
     using AnimationObserver = std::function<void(const char* kind, int x, int y)>;
     void SetAnimationObserver(AnimationObserver observer) { m_animation_observer = std::move(observer); }
 

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace
 {
@@ -171,13 +172,20 @@ int ApplWindow::PlayVariant(int kind, char letter, const char* stem, int variant
     return PlayEffect(name);
 }
 
-// The firing, explosion and melee animations of the view's animation layer, for
-// the firing unit (or none) with its facing and side. Until that layer is part of
-// the view only the observer sees them.
-void ApplWindow::Animate(const char* kind, const Counter*, Direction, int, int x, int y)
+// The firing, explosion and melee animations of the view, for the firing unit (or
+// none) with its facing and side; the observer (tests) sees each one first.
+void ApplWindow::Animate(const char* kind, const Counter* unit, Direction facing, int side, int x, int y)
 {
     if (m_animation_observer)
         m_animation_observer(kind, x, y);
+    const Item* item = unit != nullptr ? unit->item : nullptr;
+    const std::string_view which(kind);
+    if (which == "firing")
+        m_view->AnimateFiring(item, facing, x, y);
+    else if (which == "explosion")
+        m_view->AnimateExplosion(item, side, x, y);
+    else if (which == "melee")
+        m_view->AnimateMelee(side, x, y);
 }
 
 void ApplWindow::PlayUnitSound(int x, int y, const Counter& counter)

@@ -183,6 +183,7 @@ TEST_F(WindowSound, TheTableAndItsDefaults)
     TestPrompts().ExpectBox(IDOK);
     TestPrompts().ExpectBox(IDOK);
     Run({}, [&](MainWindow& window) {
+        window.View().SetWaitHook([](int) {}); // the animations' frames do not wait
         GameEngine& engine = window.Engine();
         const auto hex = FindHex(engine, [](const Counter& c) { return CounterKind(c) == kInfantry; });
         ASSERT_TRUE(hex);
@@ -248,6 +249,7 @@ TEST_F(WindowSound, MovementGuard)
 TEST_F(WindowSound, FastPlayKeepsTheRaisedAnimations)
 {
     Run({}, [&](MainWindow& window) {
+        window.View().SetWaitHook([](int) {}); // the animations' frames do not wait
         GameEngine& engine = window.Engine();
         const auto hex = FindHex(engine, [](const Counter& c) { return IsUnitType(c); });
         ASSERT_TRUE(hex);
@@ -291,6 +293,7 @@ TEST_F(WindowSound, FastPlayKeepsTheRaisedAnimations)
 TEST_F(WindowSound, MeleeLetters)
 {
     Run({}, [&](MainWindow& window) {
+        window.View().SetWaitHook([](int) {}); // the animations' frames do not wait
         GameEngine& engine = window.Engine();
         const auto hex = FindHex(engine, [](const Counter& c) { return IsUnitType(c); });
         ASSERT_TRUE(hex);
@@ -333,6 +336,7 @@ TEST_F(WindowSound, MeleeLetters)
 TEST_F(WindowSound, VariantGoldens)
 {
     Run({}, [&](MainWindow& window) {
+        window.View().SetWaitHook([](int) {}); // the animations' frames do not wait
         GameEngine& engine = window.Engine();
         const auto hex = FindHex(engine, [](const Counter& c) { return IsGunType(c); });
         ASSERT_TRUE(hex);

@@ -144,6 +144,10 @@ TextString GameFile(TextString folder, const char* name)
     bool carries_folder = std::strpbrk(name, ":\\/") != nullptr;
     if (carries_folder || folder.Length() == 0)
         return TextString(name);
+    // A folder that already ends with a separator gets no second one.
+    const char last = folder.Text()[folder.Length() - 1];
+    if (last == '\\' || last == '/')
+        return folder + name;
     return folder + "\\" + name;
 }
 

@@ -21,7 +21,8 @@ bool RunsAsEditor();
 // "Maps" and "demo.map" give "Maps\demo.map". A name that already carries a drive
 // or a folder ("Maps\demo.map", "C:demo.map") is returned unchanged; a bare name
 // that merely contains the folder's letters ("OldMaps.map") still gets the folder,
-// so that the file is looked for where it lies. An empty name gives "".
+// so that the file is looked for where it lies. A folder ending with a slash or a
+// backslash gets no second one. An empty name gives "".
 TextString GameFile(TextString folder, const char* name);
 
 // Turns a name as written inside a data file ("Maps\demo.map", "OOBs/x.oob") into a

@@ -33,6 +33,17 @@ void WriteProfileInt(const char* section, const char* key, int value)
     Profile().setValue(Key(section, key), value);
 }
 
+QString GetProfileString(const char* section, const char* key, const QString& fallback)
+{
+    const QVariant value = Profile().value(Key(section, key));
+    return value.isValid() ? value.toString() : fallback;
+}
+
+void WriteProfileString(const char* section, const char* key, const QString& value)
+{
+    Profile().setValue(Key(section, key), value);
+}
+
 void DeleteProfileSection(const char* section)
 {
     Profile().remove(QString::fromUtf8(section));

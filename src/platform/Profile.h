@@ -13,6 +13,9 @@ QSettings& Profile();
 
 int GetProfileInt(const char* section, const char* key, int fallback);
 void WriteProfileInt(const char* section, const char* key, int value);
+// The text stored under the key, or the fallback when there is none.
+QString GetProfileString(const char* section, const char* key, const QString& fallback);
+void WriteProfileString(const char* section, const char* key, const QString& value);
 // Removes a whole section.
 void DeleteProfileSection(const char* section);
 

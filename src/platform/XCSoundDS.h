@@ -47,6 +47,7 @@ struct SoundNotify {
 // The streaming sound player. Each playing sound has a ring of a few seconds that
 // one worker thread refills from its file once a period; the mixer plays every ring
 // into the output. Play, Stop and IsPlaying belong to the user-interface thread.
+// Its users' tests stand in for it by overriding Create, Play, Stop and IsPlaying.
 class XCSoundDS
 {
   public:
@@ -55,14 +56,14 @@ class XCSoundDS
     XCSoundDS(std::chrono::milliseconds buffer, std::chrono::milliseconds refill);
     // Stops the worker and waits for it, stops the output, and drops every sound
     // with its notification unposted.
-    ~XCSoundDS();
+    virtual ~XCSoundDS();
     XCSoundDS(const XCSoundDS&) = delete;
     XCSoundDS& operator=(const XCSoundDS&) = delete;
 
     // Starts playing into `output` (by default the audio device), or into a silent
     // output at the real rate when it does not start, and starts the refilling
     // worker unless `start_worker` is false (tests then run RefillPass themselves).
-    void Create(std::unique_ptr<SoundOutput> output = nullptr, bool start_worker = true);
+    virtual void Create(std::unique_ptr<SoundOutput> output = nullptr, bool start_worker = true);
     // Moves playing to another output, as when the audio device fails.
     void SetOutput(std::unique_ptr<SoundOutput> output);
 
@@ -71,11 +72,11 @@ class XCSoundDS
     // logging why not. The notification is the player's from now on: posted when
     // the sound ends (or, with `notify_at_end_of_data`, as soon as the file has
     // no more sound), or dropped unposted when the sound fails or is stopped.
-    int Play(const char* file, std::unique_ptr<SoundNotify> notify, bool notify_at_end_of_data);
+    virtual int Play(const char* file, std::unique_ptr<SoundNotify> notify, bool notify_at_end_of_data);
     // Stops and drops a sound at once, its notification unposted; false when no
     // sound of that id plays.
-    bool Stop(int id);
-    bool IsPlaying(int id);
+    virtual bool Stop(int id);
+    virtual bool IsPlaying(int id);
 
     // One refill pass, as the worker runs it each period: every playing sound's
     // ring gets what was played since the last pass; finished sounds are dropped

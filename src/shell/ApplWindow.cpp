@@ -2,18 +2,22 @@
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
-#include "model/Misc.h"
-#include "platform/Prompt.h"
+#include "foundation/Random.h"
 #include "foundation/Startup.h"
+#include "model/Misc.h"
 #include "panels/HexInfo.h"
+#include "platform/Curtain.h"
 #include "platform/DrawnToolBar.h"
+#include "platform/Prompt.h"
 #include "platform/KeyModifiers.h"
 #include "platform/Screens.h"
+#include "platform/XCSoundDS.h"
 #include "shell/Application.h"
 #include "shell/BattleCaption.h"
 #include "shell/MapStatus.h"
 #include "shell/ReportDialog.h"
 #include "shell/Settings.h"
+#include "shell/SoundsDat.h"
 #include "shell/ToolBarSets.h"
 
 #include <QAction>
@@ -49,6 +53,7 @@ ApplWindow::ApplWindow(bool campaign, int campaign_number, std::unique_ptr<GameE
     m_continuous = line.computer_both || line.unattended_test;
     if (!m_engine)
         m_engine = std::make_unique<GameEngine>();
+    MakeSounds();
     // The client area holds the view and the panel, placed by OnSize.
     m_client = new QWidget(this);
     m_client->setObjectName("Client");
@@ -80,6 +85,9 @@ ApplWindow::~ApplWindow()
     setStatusBar(nullptr);
     m_map_status = nullptr;
     m_engine.reset();
+    m_sounds_dat.reset();
+    // Joins the player's worker; the sounds go with their notifications unposted.
+    m_sound_player.reset();
 }
 
 int ApplWindow::Create()
@@ -104,6 +112,7 @@ int ApplWindow::OnCreate()
     AddKey({Qt::Key_R, 0, ID_ROAMING_MODE});
     MakeDialogs();
     UpdateCommands();
+    CreateSounds();
     return 0;
 }
 
@@ -114,6 +123,7 @@ void ApplWindow::Destroy()
     m_destroyed = true;
     SaveConfig();
     KillDialogs();
+    StopMusic();
 }
 
 // ---- settings ------------------------------------------------------------------
@@ -193,6 +203,15 @@ void ApplWindow::AttachNotifications()
     AttachToolBarNotifications();
     // Every change brings the check marks and buttons up to date.
     SetOptionObserver([this] { UpdateCommands(); });
+    // Music starts with the battle; switching it on later starts a track at once.
+    on_bool("music", [this](bool on, bool first) {
+        if (first)
+            return;
+        if (on)
+            StartMusic();
+        else
+            StopMusic();
+    });
 }
 
 // ---- menus and keys -----------------------------------------------------------------
@@ -460,6 +479,9 @@ void ApplWindow::paintEvent(QPaintEvent* event)
 void ApplWindow::OnFirstPaint()
 {
     m_first_paint = false;
+    // The introduction's curtain stays until the window has painted itself.
+    delete m_curtain;
+    m_curtain = nullptr;
     QTimer::singleShot(0, this, [this] { CheckStartup(); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TextString.h"
+#include "model/Direction.h"
 #include "platform/Window.h"
 #include "shell/Commands.h"
 #include "shell/GameEngine.h"
@@ -9,13 +10,22 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+class Counter;
 class HexInfo;
 class MapStatus;
 class QAction;
+class QLabel;
 class QMenu;
+class QStatusBar;
+class QTimer;
+class RandomSC;
+class SoundsDat;
+class XCCurtain;
 class XCDrawnToolBar;
+class XCSoundDS;
 
 // The main window's base layer. It owns what the whole run shares (the engine, the
 // map view, the hex panel, the status bar), declares the operations through which
@@ -181,6 +191,54 @@ class ApplWindow : public XCWindow
     // The full-screen-map flag.
     static bool FullScreenMap() { return s_full_screen; }
 
+    // ---- sounds, music and the introduction (ApplWindowSound.cpp) ----
+    // The message a finished music track posts to the window.
+    static constexpr unsigned kMciNotify = 0x3B9;
+    // The unit-sound guard: when it fires, the next movement sound plays whatever its kind.
+    static constexpr int kSoundGuardTimer = 9;
+    static constexpr int kSoundGuardMilliseconds = 4000;
+
+    // Makes the window's sound player; tests install one that records. An empty
+    // factory puts the real player back. Returns the one it replaced.
+    using SoundPlayerFactory = std::function<std::unique_ptr<XCSoundDS>()>;
+    static SoundPlayerFactory SetSoundPlayerFactory(SoundPlayerFactory factory);
+    // Sees each firing, explosion and melee animation the effects start ("firing",
+    // "explosion", "melee" at a hex) before the view plays it.
+    using AnimationObserver = std::function<void(const char* kind, int x, int y)>;
+    void SetAnimationObserver(AnimationObserver observer) { m_animation_observer = std::move(observer); }
+
+    // Plays a file of the sounds folder once, when "sound" is on and the side to
+    // move is not in fast play; the player's id or 0.
+    int PlayEffect(const char* file_name);
+    // The movement sound of a counter, once for a run of moves of one kind of unit.
+    void PlayUnitSound(int x, int y, const Counter& counter);
+    void MoveSound(int x, int y);
+    void MoveSoundPath(int x, int y, const int* selected, int count);
+    // Fire from a unit's hex at a target hex; `unit` may be null.
+    void FireEffects(const Counter* unit, Direction facing, int x, int y, int target_x, int target_y);
+    void FireEffectsAt(int x, int y, int index, int target_x, int target_y);
+    void MeleeEffects(int x, int y);
+    void MineEffects(const Counter* unit, int x, int y);
+    // Background music from the music folder, a new track each time one ends.
+    void StartMusic();
+    void PlayMusicFile(const char* name);
+    void StopMusic();
+    // The curtain, the introduction video and the cover screen.
+    void ShowIntro();
+    // The window's timers; every layer's handler calls its base's first.
+    virtual void OnTimer(int id);
+
+    XCSoundDS& SoundPlayer() { return *m_sound_player; }
+    const SoundsDat& SoundTable() const { return *m_sounds_dat; }
+    char LastSoundLetter() const { return m_last_sound_letter; }
+    int MusicSoundId() const { return m_music_id; }
+    int MusicSerial() const { return m_music_serial; }
+    const std::string& MusicTrack() const { return m_music_track; }
+    bool HasCurtain() const { return m_curtain != nullptr; }
+    // The letters of the sound files: a counter's movement sound and a unit's fire.
+    static char UnitSoundLetter(const Counter& counter, bool on_water);
+    static char WeaponSoundLetter(const SoundsDat& table, const Counter* unit);
+
   protected:
     // One layer's creation: the base's first; -1 stops.
     virtual int OnCreate();
@@ -192,6 +250,7 @@ class ApplWindow : public XCWindow
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
     // Adds a window-wide key for a command.
     void AddKey(const KeyEntry& entry);
@@ -216,6 +275,14 @@ class ApplWindow : public XCWindow
     void UpdateReachableHexes(const std::vector<const Counter*>& selected);
     void UpdateFireRange(const std::vector<const Counter*>& selected);
 
+    // Sounds: the construction and creation steps, the end-of-sound message.
+    void MakeSounds();
+    void CreateSounds();
+    void OnMciNotify(uintptr_t first);
+    int PlayVariant(int kind, char letter, const char* stem, int variants);
+    RandomSC& Generator(int kind);
+    void Animate(const char* kind, const Counter* unit, Direction facing, int side, int x, int y);
+
     bool m_campaign;
     int m_campaign_number;
     bool m_continuous = false;
@@ -229,6 +296,25 @@ class ApplWindow : public XCWindow
     std::unique_ptr<HexInfo> m_panel;
     MapStatus* m_map_status = nullptr; // owned through the frame
     std::unique_ptr<GameEngine> m_engine;
+    std::unique_ptr<SoundsDat> m_sounds_dat;
+    std::unique_ptr<XCSoundDS> m_sound_player;
+
+    // Sounds and music.
+    std::string m_sounds_folder;
+    std::string m_music_folder;
+    std::string m_videos_folder;
+    int m_music_id = 0;
+    // Numbers the tracks started, so that only the playing one's end counts.
+    int m_music_serial = 0;
+    int m_last_sound_id = 0;
+    char m_last_sound_letter = ' ';
+    std::string m_music_track;
+    XCCurtain* m_curtain = nullptr;
+    QTimer* m_sound_guard = nullptr;
+    // One generator per kind of effect (movement, weapon and explosion, melee, mine)
+    // and one for the music, each made from the clock when first used.
+    std::unique_ptr<RandomSC> m_random[5];
+    AnimationObserver m_animation_observer;
 
     QWidget* m_client = nullptr;
     // The reachable-hex list of the overlay.

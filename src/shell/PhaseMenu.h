@@ -7,4 +7,13 @@ class PhaseMenu : public StatusMenu
 {
   public:
     PhaseMenu(bool campaign, int campaign_number) : StatusMenu(campaign, campaign_number) {}
+
+    // A battle that has been read and drawn starts the background music.
+    bool Startup() override
+    {
+        if (!StatusMenu::Startup())
+            return false;
+        StartMusic();
+        return true;
+    }
 };

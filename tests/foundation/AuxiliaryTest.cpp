@@ -82,6 +82,9 @@ TEST_F(AuxiliaryTest, GameFilePutsTheFolderBeforeBareNames)
         {"Maps", "OldMaps.map", "Maps\\OldMaps.map"},
         {"Maps", "Maps", "Maps\\Maps"},
         {"", "demo.map", "demo.map"},
+        // A folder that ends with a separator gets no second one.
+        {"Media\\", "cover.wav", "Media\\cover.wav"},
+        {"Sounds/", "IWeapon0.wav", "Sounds/IWeapon0.wav"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(GameFile(c.folder, c.name), c.result) << c.folder << " + " << c.name;

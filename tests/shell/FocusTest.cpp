@@ -37,6 +37,10 @@ class FocusTest : public testing::Test
         auto engine = std::make_unique<FogBattle>();
         battle_ = engine.get();
         ob_ = SetUpSmallBattle(*battle_, 16, 14);
+        // No game folder here: the window and its unit-sound table each report the
+        // missing "sounds.dat".
+        TestPrompts().ExpectBox(IDOK);
+        TestPrompts().ExpectBox(IDOK);
         window_ = std::make_unique<BaseWindow>(false, 0, std::move(engine));
         window_->Create();
         window_->resize(900, 600);

@@ -312,6 +312,7 @@ TEST_F(GameWindow, LastZoomAndStartZoom)
     };
     for (const auto& c : cases) {
         DeleteProfileSection("Options");
+        WriteProfileInt("Options", "intro", 0);
         WriteProfileInt("Options", "last", c.last);
         CloseProfile();
         std::vector<const char*> arguments;

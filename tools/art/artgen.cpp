@@ -1,4 +1,5 @@
 // Paints the map art into a game folder: artgen <game folder>.
+#include "CoverArt.h"
 #include "InfoArt.h"
 #include "MapArt.h"
 #include "ToolBarArt.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     _engine_log_path = "/dev/null";
     std::string error;
     if (!WriteMapArt(argv[1], error) || !WriteUnitArt(argv[1], error) || !WriteFigureArt(argv[1], error) ||
-        !WriteInfoArt(argv[1], error) || !WriteToolBarArt(argv[1], error)) {
+        !WriteInfoArt(argv[1], error) || !WriteToolBarArt(argv[1], error) || !WriteCoverArt(argv[1], error)) {
         std::fprintf(stderr, "artgen: %s\n", error.c_str());
         return 1;
     }

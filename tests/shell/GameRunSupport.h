@@ -1,0 +1,102 @@
+#pragma once
+
+// Runs the game in-process as the program runs it, offscreen, in a temporary copy
+// of the game folder with the built art, sounds and manuals.
+#include "foundation/Logging.h"
+#include "foundation/Startup.h"
+#include "platform/Profile.h"
+#include "shell/MainWindow.h"
+#include "shell/RunKdx.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A home folder: the shipped data copied; the built art, sounds, music, cover and
+// manuals linked from the build's game folder.
+class GameHome
+{
+  public:
+    GameHome()
+    {
+        namespace fs = std::filesystem;
+        const fs::path root(m_dir.path().toStdString());
+        const fs::path built(KDX_GAME_COPY);
+        fs::copy(KDX_GAME_DIR, root, fs::copy_options::recursive);
+        for (const char* folder : {"Map", "Media", "Music", "Manuals"}) {
+            fs::remove_all(root / folder);
+            if (fs::exists(built / folder))
+                fs::create_directory_symlink(built / folder, root / folder);
+        }
+        // The shipped Info folder holds no pictures: the built ones are linked into it.
+        fs::create_directories(root / "Info");
+        for (const auto& picture : fs::directory_iterator(built / "Info"))
+            if (!fs::exists(root / "Info" / picture.path().filename()))
+                fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
+        fs::create_symlink(built / "Data" / "sounds.dat", root / "Data" / "sounds.dat");
+        fs::create_symlink(built / "Screens" / "cover.bmp", root / "Screens" / "cover.bmp");
+    }
+    std::string Path() const { return m_dir.path().toStdString(); }
+    std::string EngineLog() const
+    {
+        std::ifstream in(Path() + "/Logs/engine.log");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+  private:
+    QTemporaryDir m_dir;
+};
+
+class GameRunFixture : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        DeleteProfileSection("Options");
+        DeleteProfileSection("Install");
+        // The introduction waits for its screens; only its own tests show it.
+        WriteProfileInt("Options", "intro", 0);
+        CloseProfile();
+        m_old_dir = QDir::currentPath();
+        m_old_home = _GameHomeDirectory.Text();
+        QDir::setCurrent(QString::fromStdString(m_home.Path()));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(m_old_dir);
+        _GameHomeDirectory = m_old_home.c_str();
+    }
+
+    // Runs the program with the arguments; `act` runs once the battle is drawn and
+    // should end the run (File > Exit); a run it leaves open is closed for it.
+    int Run(std::vector<const char*> arguments, const std::function<void(MainWindow&)>& act)
+    {
+        arguments.insert(arguments.begin(), "kdx");
+        ScopedLogPaths logs(m_home.Path());
+        bool acted = false;
+        int code = RunKdx(static_cast<int>(arguments.size()), arguments.data(), [&](MainWindow& window) {
+            if (acted)
+                return;
+            acted = true;
+            act(window);
+            if (window.isVisible())
+                window.OnCommand(ID_FILE_EXIT);
+        });
+        EXPECT_TRUE(acted) << "the battle was never drawn";
+        return code;
+    }
+
+    GameHome m_home;
+    QString m_old_dir;
+    std::string m_old_home;
+};

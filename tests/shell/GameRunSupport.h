@@ -31,18 +31,24 @@ class GameHome
         const fs::path root(m_dir.path().toStdString());
         const fs::path built(KDX_GAME_COPY);
         fs::copy(KDX_GAME_DIR, root, fs::copy_options::recursive);
-        for (const char* folder : {"Map", "Media", "Music", "Manuals"}) {
+        for (const char* folder : {"Map", "Media", "Music"}) {
             fs::remove_all(root / folder);
             if (fs::exists(built / folder))
                 fs::create_directory_symlink(built / folder, root / folder);
         }
+        // The manuals are copied, not linked: tests write stand-in manuals of their own.
+        fs::remove_all(root / "Manuals");
+        if (fs::exists(built / "Manuals"))
+            fs::copy(built / "Manuals", root / "Manuals", fs::copy_options::recursive);
         // The shipped Info folder holds no pictures: the built ones are linked into it.
         fs::create_directories(root / "Info");
         for (const auto& picture : fs::directory_iterator(built / "Info"))
             if (!fs::exists(root / "Info" / picture.path().filename()))
                 fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
         fs::create_symlink(built / "Data" / "sounds.dat", root / "Data" / "sounds.dat");
-        fs::create_symlink(built / "Screens" / "cover.bmp", root / "Screens" / "cover.bmp");
+        // The built Screens folder holds the shipped screens, the cover and the toolbar pictures.
+        fs::remove_all(root / "Screens");
+        fs::create_directory_symlink(built / "Screens", root / "Screens");
     }
     std::string Path() const { return m_dir.path().toStdString(); }
     std::string EngineLog() const

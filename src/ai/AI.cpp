@@ -23,9 +23,11 @@ constexpr int kColumnStackLimitParameter = 19;
 constexpr int kIdOrderPosition = 0;
 
 // Texts of the trace line; a value outside its table prints "?".
-constexpr const char* kItemKinds[] = {"Army", "Corps", "Division", "Brigade", "Leader", "Unit", "Supply", "Ship"};
+constexpr const char* kItemKinds[] = {"Army",   "Corps", "Division", "Brigade",
+                                      "Leader", "Unit",  "Supply",   "Ship"};
 constexpr const char* kOrderCodes[] = {"DE", "D", "NO", "A", "AE"};
-constexpr const char* kGoalCodes[] = {"UDF", "AAT", "ADE", "ATL", "ATR", "DRL", "DRR", "DDL", "DDR", "FBA", "SCR", "RES"};
+constexpr const char* kGoalCodes[] = {"UDF", "AAT", "ADE", "ATL", "ATR", "DRL",
+                                      "DRR", "DDL", "DDR", "FBA", "SCR", "RES"};
 
 template <size_t N> const char* TableText(const char* const (&table)[N], int64_t index)
 {
@@ -435,8 +437,8 @@ bool AI::IsPenaltyObjective(int c, int r, int side) const
 uint32_t AI::ScanKey() const
 {
     const uint32_t hex = static_cast<uint32_t>(_scanHex.column) ^ static_cast<uint32_t>(_scanHex.row);
-    return hex ^ static_cast<uint32_t>(Year()) ^ static_cast<uint32_t>(Month()) ^ static_cast<uint32_t>(Day()) ^
-           static_cast<uint32_t>(Hour()) ^ static_cast<uint32_t>(Minute());
+    return hex ^ static_cast<uint32_t>(Year()) ^ static_cast<uint32_t>(Month()) ^
+           static_cast<uint32_t>(Day()) ^ static_cast<uint32_t>(Hour()) ^ static_cast<uint32_t>(Minute());
 }
 
 std::string AI::TraceLine(const char* label, const Order& order) const
@@ -450,8 +452,8 @@ std::string AI::TraceLine(const char* label, const Order& order) const
         kind = TableText(kItemKinds, organization->Type());
         name = organization->Name().Text();
     }
-    const char flags[3] = {(order.flags & kOrderWornDown) ? 'S' : '-', (order.flags & kOrderRoadColumn) ? 'C' : '-',
-                           '\0'};
+    const char flags[3] = {(order.flags & kOrderWornDown) ? 'S' : '-',
+                           (order.flags & kOrderRoadColumn) ? 'C' : '-', '\0'};
     int32_t value = 0;
     if (OnMap(order.objective.column, order.objective.row)) {
         const Objective& objective = ObjectiveAt(order.objective.column, order.objective.row);
@@ -459,13 +461,13 @@ std::string AI::TraceLine(const char* label, const Order& order) const
             value = objective.Value(Turn());
     }
     char line[512];
-    std::snprintf(line, sizeof line,
-                  "%02d:%02d %-5.5s: %s %-8.8s (%-20.20s): %-2.2s (%-2.2s) %03d/%03d -> %03d/%03d %s(%04d) %-3.3s "
-                  "(%03d)\n",
-                  Hour(), Minute(), label ? label : "", side, kind, name, TableText(kOrderCodes, order.type), flags,
-                  order.leader_hex.column, order.leader_hex.row, order.objective.column, order.objective.row,
-                  value != 0 ? "O" : "N", value, TableText(kGoalCodes, order.goal),
-                  static_cast<int>(order.priority));
+    std::snprintf(
+        line, sizeof line,
+        "%02d:%02d %-5.5s: %s %-8.8s (%-20.20s): %-2.2s (%-2.2s) %03d/%03d -> %03d/%03d %s(%04d) %-3.3s "
+        "(%03d)\n",
+        Hour(), Minute(), label ? label : "", side, kind, name, TableText(kOrderCodes, order.type), flags,
+        order.leader_hex.column, order.leader_hex.row, order.objective.column, order.objective.row,
+        value != 0 ? "O" : "N", value, TableText(kGoalCodes, order.goal), static_cast<int>(order.priority));
     return line;
 }
 
@@ -536,7 +538,8 @@ bool AI::ReadSection(std::istream& in)
     const int length = IsSide(side) ? _orders.Orders(side).Length() : 0;
     if (position < 0 || position > length) {
         logit(LOG_ENGINE, false, LOG_WARNING, kIdOrderPosition, __FILE__, __LINE__, "AI::Read",
-              "current order position %d outside 0..%d: no current order", static_cast<int>(position), length);
+              "current order position %d outside 0..%d: no current order", static_cast<int>(position),
+              length);
         position = 0;
     }
     if (position == 0)

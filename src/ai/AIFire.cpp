@@ -52,7 +52,7 @@ int AIFire::Reach(const Counter& firer, bool half) const
 
 int AIFire::TargetPriority(const Counter& counter, int range, int terrain)
 {
-    const bool covered = terrain < kCoverModifier + 1;
+    const bool covered = terrain <= kCoverModifier;
     if (counter.HasFlags(kAttacking))
         return 2;
     if (IsGunType(counter) && range == 1)
@@ -80,8 +80,8 @@ HexCoor AIFire::BestTarget(const Counter& firer, int range) const
     int best = INT_MAX;
     for (int c = c0; c <= c1; ++c) {
         for (int r = r0; r <= r1; ++r) {
-            if (!IsFacing(from.column, from.row, firer.facing, c, r) || HexDistance(from.column, from.row, c, r) != range ||
-                TopUnitSide(c, r) != enemy)
+            if (!IsFacing(from.column, from.row, firer.facing, c, r) ||
+                HexDistance(from.column, from.row, c, r) != range || TopUnitSide(c, r) != enemy)
                 continue;
             const int terrain = _pdata.TerrainCombatModifier(Terrain(c, r));
             for (const Counter& counter : Stack(c, r)) {
@@ -101,8 +101,8 @@ HexCoor AIFire::BestTarget(const Counter& firer, int range) const
         }
     }
     if (!found.IsNone() && _loglevel >= 4)
-        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "AIFire::BestTarget", "=> Prio %d: %d/%d -> %d/%d",
-              best, from.column, from.row, found.column, found.row);
+        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "AIFire::BestTarget",
+              "=> Prio %d: %d/%d -> %d/%d", best, from.column, from.row, found.column, found.row);
     return found;
 }
 
@@ -257,7 +257,8 @@ bool AIFire::ChooseTarget(const Counter& firer, int position, HexCoor centre, bo
     HexCoor at = BestTarget(firer, 1);
     if (at.IsNone() && Reach(firer, false) >= 2)
         at = BestTarget(firer, 2);
-    if (!at.IsNone() && FireWorth(firer, from, at, HexDistance(from.column, from.row, at.column, at.row)) > 0 &&
+    if (!at.IsNone() &&
+        FireWorth(firer, from, at, HexDistance(from.column, from.row, at.column, at.row)) > 0 &&
         MayFire(position, at)) {
         TakeTarget(firer, position, at);
         return true;

@@ -116,7 +116,8 @@ bool AIMelee::LoneAttacker(HexCoor from, HexCoor defending) const
         return false;
     for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
         HexCoor n;
-        if (Adjacent(d, defending.column, defending.row, n) && n != from && TopUnitSide(n.column, n.row) == side)
+        if (Adjacent(d, defending.column, defending.row, n) && n != from &&
+            TopUnitSide(n.column, n.row) == side)
             return false;
     }
     for (const Counter& counter : Stack(defending.column, defending.row))

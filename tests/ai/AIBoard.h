@@ -68,7 +68,8 @@ class AIBoard
 
     // Gives the organisation an order of the type, its area taken from the
     // counters on the map, and makes the side's first order current.
-    Order& Give(Item* organization, int type = kOrderDefend, HexCoor objective = HexCoor(), uint32_t priority = 0)
+    Order& Give(Item* organization, int type = kOrderDefend, HexCoor objective = HexCoor(),
+                uint32_t priority = 0)
     {
         Order order;
         order.organization = organization;

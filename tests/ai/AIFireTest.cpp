@@ -57,19 +57,28 @@ TEST(AIFirePriority, ByKindOfTargetRangeAndCover)
         uint32_t flags;
         int range, terrain, priority;
     } cases[] = {
-        {ob.rifles, kAttacking, 3, -40, 2},    {ob.enemyBattery, kAttacking, 1, 0, 2},
-        {ob.enemyBattery, 0, 1, -19, 3},       {ob.enemyBattery, 0, 1, -20, 5},
-        {ob.enemyBattery, 0, 2, -19, 6},       {ob.enemyBattery, 0, 2, -20, 9},
-        {ob.horse, kColumn, 2, -19, 3},        {ob.horse, kColumn, 2, -20, 5},
-        {ob.rifles, kColumn, 2, -19, 4},       {ob.rifles, kColumn, 2, -20, 7},
-        {ob.rifles, 0, 2, -19, 5},             {ob.rifles, 0, 2, -20, 8},
-        {ob.horse, 0, 2, 0, 5},                {ob.rifles, kRouted, 2, 0, 0},
-        {ob.rifles, kRouted | kColumn, 1, 0, 0}, {ob.enemyWagon, 0, 1, 0, 0},
+        {ob.rifles, kAttacking, 3, -40, 2},
+        {ob.enemyBattery, kAttacking, 1, 0, 2},
+        {ob.enemyBattery, 0, 1, -19, 3},
+        {ob.enemyBattery, 0, 1, -20, 5},
+        {ob.enemyBattery, 0, 2, -19, 6},
+        {ob.enemyBattery, 0, 2, -20, 9},
+        {ob.horse, kColumn, 2, -19, 3},
+        {ob.horse, kColumn, 2, -20, 5},
+        {ob.rifles, kColumn, 2, -19, 4},
+        {ob.rifles, kColumn, 2, -20, 7},
+        {ob.rifles, 0, 2, -19, 5},
+        {ob.rifles, 0, 2, -20, 8},
+        {ob.horse, 0, 2, 0, 5},
+        {ob.rifles, kRouted, 2, 0, 0},
+        {ob.rifles, kRouted | kColumn, 1, 0, 0},
+        {ob.enemyWagon, 0, 1, 0, 0},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(::testing::Message() << test.item->Name().Text() << " " << test.flags << " " << test.range
-                                          << " " << test.terrain);
-        EXPECT_EQ(AIFire::TargetPriority(MakeCounter(test.item, Direction::Up, test.flags), test.range, test.terrain),
+        SCOPED_TRACE(::testing::Message() << test.item->Name().Text() << " " << test.flags << " "
+                                          << test.range << " " << test.terrain);
+        EXPECT_EQ(AIFire::TargetPriority(MakeCounter(test.item, Direction::Up, test.flags), test.range,
+                                         test.terrain),
                   test.priority);
     }
 }
@@ -175,9 +184,9 @@ TEST(AIFireReport, NamesTheUnitsOnlyWithoutFogOfWar)
         int position = 0;
         TextString text;
         board.E().FireAI(text, from, to, position, false);
-        const std::string expected = fog ? "Firing unit at (5, 5)\nTarget unit" + HexText(target) + "\n"
-                                         : "Firing unit at (5, 5)\n    1st Foot\nTarget unit" + HexText(target) +
-                                               "\n    1st Rifles";
+        const std::string expected =
+            fog ? "Firing unit at (5, 5)\nTarget unit" + HexText(target) + "\n"
+                : "Firing unit at (5, 5)\n    1st Foot\nTarget unit" + HexText(target) + "\n    1st Rifles";
         EXPECT_EQ(std::string(text.Text()), expected);
         EXPECT_EQ(from, FireBoard::kFrom);
         EXPECT_EQ(to, target);
@@ -322,7 +331,8 @@ TEST(AIAutoFire, TheNearestFirerOrNothing)
     board.Put(5, 3, board.ob.foot2);
     // Nearer, but it has fired.
     board.Put(6, 1, board.ob.foot3, Direction::UpLeft, kFired);
-    EXPECT_STREQ(board.E().AutoFire(text, from, position, 5, 1).Text(), "Auto-fire from 2nd Foot at (5, 3)\n");
+    EXPECT_STREQ(board.E().AutoFire(text, from, position, 5, 1).Text(),
+                 "Auto-fire from 2nd Foot at (5, 3)\n");
     EXPECT_EQ(from, HexCoor(5, 3));
     EXPECT_EQ(position, 1);
     board.E().SetFOWFlag(0, true);
@@ -435,46 +445,46 @@ std::string PlayFireAndMelee()
 // swept column by column), each unit once; the second brigade stands next to
 // the enemy and keeps its fire for the melee, which it wins.
 const char* const kPhaseGolden = "== fire\n"
-                                "Firing unit at (4, 8)\n"
-                                "    Battery A\n"
-                                "Target unit at (5, 4)\n"
-                                "    1st Rifles\n"
-                                "-- resolved\n"
-                                "Loss of 5 to target unit\n"
-                                "Range = 5 Modifier = 0\n"
-                                "Fire =  750\n"
-                                "\n"
-                                "== fire\n"
-                                "Firing unit at (5, 7)\n"
-                                "    1st Foot\n"
-                                "Target unit at (5, 4)\n"
-                                "    1st Rifles\n"
-                                "-- resolved\n"
-                                "Loss of 12 to target unit\n"
-                                "Range = 3 Modifier = 0\n"
-                                "Fire =  1600\n"
-                                "\n"
-                                "== fire\n"
-                                "Firing unit at (6, 7)\n"
-                                "    2nd Foot\n"
-                                "Target unit at (5, 4)\n"
-                                "    1st Rifles\n"
-                                "-- resolved\n"
-                                "Loss of 16 to target unit\n"
-                                "Range = 4 Modifier = 0\n"
-                                "Fire =  900\n"
-                                "\n"
-                                "== melee\n"
-                                "Melee attack by\n"
-                                "    4th Foot\n"
-                                "against defenders at (9, 5)\n"
-                                "-- resolved\n"
-                                "Loss of 42 to defender and 17 to attacker\n"
-                                "Defender defeated\n"
-                                "Attack force of 385 (actual 350)\n"
-                                "Defend force of 120 (actual 120)\n"
-                                "\n"
-                                "seed 2160012191\n";
+                                 "Firing unit at (4, 8)\n"
+                                 "    Battery A\n"
+                                 "Target unit at (5, 4)\n"
+                                 "    1st Rifles\n"
+                                 "-- resolved\n"
+                                 "Loss of 5 to target unit\n"
+                                 "Range = 5 Modifier = 0\n"
+                                 "Fire =  750\n"
+                                 "\n"
+                                 "== fire\n"
+                                 "Firing unit at (5, 7)\n"
+                                 "    1st Foot\n"
+                                 "Target unit at (5, 4)\n"
+                                 "    1st Rifles\n"
+                                 "-- resolved\n"
+                                 "Loss of 12 to target unit\n"
+                                 "Range = 3 Modifier = 0\n"
+                                 "Fire =  1600\n"
+                                 "\n"
+                                 "== fire\n"
+                                 "Firing unit at (6, 7)\n"
+                                 "    2nd Foot\n"
+                                 "Target unit at (5, 4)\n"
+                                 "    1st Rifles\n"
+                                 "-- resolved\n"
+                                 "Loss of 16 to target unit\n"
+                                 "Range = 4 Modifier = 0\n"
+                                 "Fire =  900\n"
+                                 "\n"
+                                 "== melee\n"
+                                 "Melee attack by\n"
+                                 "    4th Foot\n"
+                                 "against defenders at (9, 5)\n"
+                                 "-- resolved\n"
+                                 "Loss of 42 to defender and 17 to attacker\n"
+                                 "Defender defeated\n"
+                                 "Attack force of 385 (actual 350)\n"
+                                 "Defend force of 120 (actual 120)\n"
+                                 "\n"
+                                 "seed 2160012191\n";
 
 TEST(AIPhaseGolden, ASeededFirePhaseAndMeleePhase)
 {

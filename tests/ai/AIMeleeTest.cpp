@@ -55,8 +55,8 @@ TEST(AIMelee, TriesTheFacingThenClockwiseThenCounterclockwise)
         const TextString text = board.Step(hex);
         EXPECT_EQ(hex, board.At(Direction::UpRight));
         const HexCoor d = board.At(Direction::UpRight);
-        EXPECT_STREQ(text.Text(), ("Melee attack by\n    1st Foot\nagainst defenders at (" + std::to_string(d.column) +
-                                   ", " + std::to_string(d.row) + ")")
+        EXPECT_STREQ(text.Text(), ("Melee attack by\n    1st Foot\nagainst defenders at (" +
+                                   std::to_string(d.column) + ", " + std::to_string(d.row) + ")")
                                       .c_str());
         EXPECT_EQ(board.E().defendingHex, hex);
         EXPECT_TRUE(board.E().Stack(5, 5).Head()->data.HasFlags(kAttacking));
@@ -109,8 +109,9 @@ TEST(AIMelee, ALoneRangedAttackerWaitsUnlessOrderedToAttack)
         bool defenderIsGun;
         bool melee;
     } cases[] = {
-        {kOrderDefend, false, false, false}, {kOrderNone, false, false, false}, {kOrderAttack, false, false, true},
-        {kOrderAttackExtreme, false, false, true}, {kOrderDefend, true, false, true}, {kOrderDefend, false, true, true},
+        {kOrderDefend, false, false, false}, {kOrderNone, false, false, false},
+        {kOrderAttack, false, false, true},  {kOrderAttackExtreme, false, false, true},
+        {kOrderDefend, true, false, true},   {kOrderDefend, false, true, true},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(::testing::Message() << test.type << test.friendBesideDefenders << test.defenderIsGun);

@@ -1,5 +1,5 @@
-#include "AIBoard.h"
 #include "../model/BattleTestSupport.h"
+#include "AIBoard.h"
 
 #include "foundation/ReadError.h"
 
@@ -21,14 +21,15 @@ TEST(AIOccupied, FogOfWarHidesUnspottedHexesAndAbandonedGuns)
         int spotted0, spotted1;
         bool occupied;
     } cases[] = {
-        {false, false, false, 0, 0, true},  {true, false, false, 0, 0, false}, {true, false, false, 0, 1, true},
-        {true, false, false, 0, 2, false},  {false, true, true, 0, 0, false},  {false, true, true, 1, 0, true},
-        {false, true, false, 0, 0, true},   {false, false, true, 0, 0, true},  {true, true, true, 1, 0, false},
-        {true, true, true, 0, 1, false},
+        {false, false, false, 0, 0, true}, {true, false, false, 0, 0, false},
+        {true, false, false, 0, 1, true},  {true, false, false, 0, 2, false},
+        {false, true, true, 0, 0, false},  {false, true, true, 1, 0, true},
+        {false, true, false, 0, 0, true},  {false, false, true, 0, 0, true},
+        {true, true, true, 1, 0, false},   {true, true, true, 0, 1, false},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(::testing::Message() << test.fow0 << test.fow1 << test.abandoned << " " << test.spotted0 << "/"
-                                          << test.spotted1);
+        SCOPED_TRACE(::testing::Message() << test.fow0 << test.fow1 << test.abandoned << " " << test.spotted0
+                                          << "/" << test.spotted1);
         AIBoard board;
         board.Put(3, 3, test.abandoned ? board.ob.battery : board.ob.foot1, Direction::Up,
                   test.abandoned ? uint32_t{kUncrewed} : 0u);
@@ -347,11 +348,16 @@ TEST(AITrace, GoldenLines)
         const Order& order;
         const char* line;
     } cases[] = {
-        {"Move", brigade, "12:00 Move : U Brigade  (First Brigade       ): A  (SC) 002/003 -> 004/005 O(0025) SCR (007)\n"},
-        {"Need", army, "12:00 Need : C Army     (Army of the Hills   ): DE (-C) -01/-01 -> 010/011 N(0000) UDF (000)\n"},
-        {"Prime", unit, "12:00 Prime: U Unit     (1st Foot            ): AE (--) -01/-01 -> -01/-01 N(0000) RES (1234)\n"},
-        {"SCR 1", nobody, "12:00 SCR 1: - -        (                    ): ?  (S-) -01/-01 -> -01/-01 N(0000) ?   (000)\n"},
-        {"Placement", negative, "12:00 Place: - -        (                    ): ?  (--) -01/-01 -> -01/-01 N(0000) ?   (000)\n"},
+        {"Move", brigade,
+         "12:00 Move : U Brigade  (First Brigade       ): A  (SC) 002/003 -> 004/005 O(0025) SCR (007)\n"},
+        {"Need", army,
+         "12:00 Need : C Army     (Army of the Hills   ): DE (-C) -01/-01 -> 010/011 N(0000) UDF (000)\n"},
+        {"Prime", unit,
+         "12:00 Prime: U Unit     (1st Foot            ): AE (--) -01/-01 -> -01/-01 N(0000) RES (1234)\n"},
+        {"SCR 1", nobody,
+         "12:00 SCR 1: - -        (                    ): ?  (S-) -01/-01 -> -01/-01 N(0000) ?   (000)\n"},
+        {"Placement", negative,
+         "12:00 Place: - -        (                    ): ?  (--) -01/-01 -> -01/-01 N(0000) ?   (000)\n"},
     };
     for (const auto& test : cases)
         EXPECT_EQ(board.E().TraceLine(test.label, test.order), test.line);
@@ -381,8 +387,8 @@ class AISection : public BattleTest
         AIFire engine;
         EXPECT_TRUE(ReadText(engine, BattleFixture("Scenarios/full.scn")));
         Item* army = engine.Ob().FindItem("1");
-        Order first(army, kOrderAttack, HexCoor(3, 2), BoundingBox(0, 2, 1, 3), Counter(engine.Ob().FindItem("1.1")),
-                    HexCoor(2, 2), kOrderWornDown);
+        Order first(army, kOrderAttack, HexCoor(3, 2), BoundingBox(0, 2, 1, 3),
+                    Counter(engine.Ob().FindItem("1.1")), HexCoor(2, 2), kOrderWornDown);
         first.leader.flags2 = kNewlyDisrupted;
         first.leader.flags = kColumn;
         engine.Orders().AddOrder(first, 0);
@@ -390,8 +396,8 @@ class AISection : public BattleTest
         none.area = BoundingBox(1, 1);
         none.direction = 6;
         engine.Orders().AddOrder(none, 0);
-        engine.Orders().AddOrder(Order(engine.Ob().FindItem("3"), kOrderDefend, HexCoor(), BoundingBox(4, 5, 0, 4),
-                                       Counter(), HexCoor(), 0),
+        engine.Orders().AddOrder(Order(engine.Ob().FindItem("3"), kOrderDefend, HexCoor(),
+                                       BoundingBox(4, 5, 0, 4), Counter(), HexCoor(), 0),
                                  1);
         EXPECT_EQ(engine.SideToMove(), 0);
         engine.SetCurrentPosition(2);
@@ -463,9 +469,15 @@ TEST_F(AISection, DamagedSectionsFailWithTheirLineOrGiveNoCurrentOrder)
         const char* text;
         bool read;
     } cases[] = {
-        {0, "2 6 1", false},  {0, "2 1 5", false},   {0, "2 -1 0", false}, {0, "2", false},
+        {0, "2 6 1", false},
+        {0, "2 1 5", false},
+        {0, "2 -1 0", false},
+        {0, "2", false},
         {1, "3 7 -1 -1 4 5 0 4 0 1 1 0 0 0 0 0 4 -1 -1 0", false},
-        {0, "0 1 1", true},   {0, "3 1 1", true},    {0, "-2 1 1", true},  {0, "2 -1 -1", true},
+        {0, "0 1 1", true},
+        {0, "3 1 1", true},
+        {0, "-2 1 1", true},
+        {0, "2 -1 -1", true},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);

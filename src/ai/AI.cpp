@@ -13,8 +13,6 @@
 namespace
 {
 
-constexpr int kMovementPhase = 0;
-constexpr int kDefensiveFirePhase = 1;
 // Parameter 2: the value seeded at enemy hexes and the farthest distance told.
 constexpr int kDistanceParameter = 2;
 constexpr int kStackRangeParameter = 14;
@@ -201,11 +199,11 @@ void AI::StartPhaseOrders()
     const bool hasOrders = !_orders.Orders(side).IsEmpty();
     if (!HasRule(kRuleManualDefensiveFire) && hasOrders)
         RebuildAreas(side);
-    if (CurrentPhase() == kMovementPhase && hasOrders)
+    if (CurrentPhase() == MovementPhase && hasOrders)
         for (const Reinforce& group : Reinforcements(side))
             for (const Counter& counter : group.counters)
                 _orders.AddToOrders(counter, group.hex.column, group.hex.row);
-    if (CurrentPhase() == kDefensiveFirePhase && !_orders.Orders(enemy).IsEmpty())
+    if (CurrentPhase() == DefensiveFirePhase && !_orders.Orders(enemy).IsEmpty())
         RebuildAreas(enemy);
     if (hasOrders) {
         _orders.Sort(side);
@@ -292,7 +290,7 @@ void AI::StartScan()
         _sweep = 1;
         return;
     }
-    if (CurrentPhase() == kMovementPhase)
+    if (CurrentPhase() == MovementPhase)
         MeasureEnemyDistances(*order);
     _sweep = SweepOf(*order);
     const BoundingBox& area = order->area;

@@ -9,8 +9,6 @@
 namespace
 {
 
-constexpr int kDefensiveFirePhase = 1;
-constexpr int kOffensiveFirePhase = 2;
 // Chances of indirect fire, in per cent, by day and at night.
 constexpr int kDayIndirectParameter = 16;
 constexpr int kNightIndirectParameter = 17;
@@ -40,7 +38,7 @@ int AIFire::Reach(const Counter& firer, bool half) const
 {
     const int longest = firer.item ? MaxRange(firer.item->Weapon()) : 0;
     const int side = SideToMove();
-    if (CurrentPhase() == kDefensiveFirePhase && AIMode(side) == kManual && IsSide(side)) {
+    if (CurrentPhase() == DefensiveFirePhase && AIMode(side) == kManual && IsSide(side)) {
         const bool gun = IsGunType(firer);
         const int level = AutoFireLevel((gun ? kAutoFireGuns0 : kAutoFireOther0) + side);
         if (level == 0)
@@ -281,7 +279,7 @@ bool AIFire::ChooseTarget(const Counter& firer, int position, HexCoor centre, bo
 bool AIFire::IndirectFire(const Counter& firer, int position)
 {
     const int side = SideToMove();
-    if (CurrentPhase() == kDefensiveFirePhase && AIMode(side) == kManual)
+    if (CurrentPhase() == DefensiveFirePhase && AIMode(side) == kManual)
         return false;
     if (firer.HasFlags(kFired | kLowAmmo | kNoAmmo))
         return false;
@@ -352,7 +350,7 @@ AIFire::ScanResult AIFire::FireAtScanHex(const Order& order, bool offensive, boo
         if (!order.objective.IsNone()) {
             if (ChooseTarget(firer, position, order.objective, true))
                 return ScanResult::kFired;
-        } else if (CurrentPhase() == kDefensiveFirePhase && !firer.HasFlags(kFiredOn)) {
+        } else if (CurrentPhase() == DefensiveFirePhase && !firer.HasFlags(kFiredOn)) {
             if (ChooseTarget(firer, position, from, true))
                 return ScanResult::kFired;
         }
@@ -372,7 +370,7 @@ TextString AIFire::FireAI(TextString& text, HexCoor& from, HexCoor& to, int& pos
     from = to = HexCoor();
     position = 0;
     _firePending = false;
-    const bool offensive = CurrentPhase() >= kOffensiveFirePhase;
+    const bool offensive = CurrentPhase() >= OffensiveFirePhase;
     while (const Order* order = CurrentOrder()) {
         bool nextOrder = false;
         while (!nextOrder && !ScanHex().IsNone()) {

@@ -103,6 +103,14 @@ class AIBoard
     std::optional<ScopedLogPaths> m_paths;
 };
 
+// The neighbour of the hex in the direction, which the test expects on the map.
+inline HexCoor Beside(AIBoard& board, HexCoor hex, Direction d)
+{
+    HexCoor n;
+    EXPECT_TRUE(board.E().Adjacent(d, hex.column, hex.row, n));
+    return n;
+}
+
 // Every hex that a scan of the current order visits, from its start.
 inline std::vector<HexCoor> ScanWalk(AI& engine)
 {

@@ -12,13 +12,6 @@ std::string HexText(HexCoor hex)
     return AtHexText(hex.column, hex.row).Text();
 }
 
-HexCoor Beside(AIBoard& board, HexCoor hex, Direction d)
-{
-    HexCoor n;
-    EXPECT_TRUE(board.E().Adjacent(d, hex.column, hex.row, n));
-    return n;
-}
-
 // The Union's 1st Foot at (5, 5) under its brigade's order, the scan at its hex.
 class FireBoard : public AIBoard
 {

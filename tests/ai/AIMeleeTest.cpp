@@ -7,13 +7,6 @@
 namespace
 {
 
-HexCoor Beside(AIBoard& board, HexCoor hex, Direction d)
-{
-    HexCoor n;
-    EXPECT_TRUE(board.E().Adjacent(d, hex.column, hex.row, n));
-    return n;
-}
-
 // The Union's 1st Foot at (5, 5) facing Up under its brigade's order, in the
 // Melee Phase; enemy riflemen of the given strength are put where a test wants
 // them.

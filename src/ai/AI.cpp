@@ -481,14 +481,8 @@ void AI::Trace(const char* label, const Order& order) const
 bool AI::Write(std::ostream& out) const
 {
     TraceScope trace(1, "AI::Write");
-    if (!AIBase::Write(out))
+    if (!AIBase::Write(out) || !_orders.WriteOrders(out, Ob()))
         return false;
-    for (int side = 0; side < 2; ++side) {
-        out << _orders.Orders(side).Length() << "\n";
-        for (const Order& order : _orders.Orders(side))
-            if (!order.Write(out, Ob()))
-                return false;
-    }
     out << CurrentPosition() << " ";
     _scanHex.Write(out) << "\n";
     return static_cast<bool>(out);
@@ -511,19 +505,8 @@ bool AI::ReadSection(std::istream& in)
     // A scenario ends with the lower layers' part.
     if ((in >> std::ws).eof())
         return true;
-    const bool flags2 = CounterHasFlags2(VersionRead());
-    for (int side = 0; side < 2; ++side) {
-        int32_t count = 0;
-        if (!ReadCount(in, count))
-            return RefuseSection("order count unreadable");
-        for (int32_t i = 0; i < count; ++i) {
-            Order order;
-            if (!order.Read(in, Ob(), flags2, *this))
-                return false;
-            _orders.AddOrder(order, side);
-        }
-        _orders.Sort(side);
-    }
+    if (!_orders.ReadOrders(in, Ob(), VersionRead(), *this))
+        return false;
     int32_t position = 0;
     HexCoor scan;
     if (!(in >> position))

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ai/AIData.h"
+#include "ai/Column.h"
 #include "ai/OrderSet.h"
-#include "rules/MinPath.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -20,9 +20,7 @@
 // and looked up on every use: a list that was sorted, changed or emptied can
 // never leave it pointing at an order that is gone (a position past the end is
 // no current order).
-//
-// The base becomes Column once that layer exists.
-using AIBase = MinPath;
+using AIBase = Column;
 
 class AI : public AIBase
 {

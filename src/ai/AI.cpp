@@ -160,6 +160,40 @@ bool AI::ReadModuleData()
     return result;
 }
 
+// ---- Battle and phase ----
+
+bool AI::New(std::istream& in, TextString& report, List<Arrival>& arrivals, List<int32_t>& released,
+             List<HexCoor>& hexes)
+{
+    TraceScope trace(1, "AI::New");
+    ++_battleSerial;
+    _orders.Clear();
+    ForgetCurrent();
+    return AIBase::New(in, report, arrivals, released, hexes);
+}
+
+TextString AI::NewPhase(TextString& report, List<HexCoor>& hexes, List<HexCoor>& routHexes,
+                        List<Arrival>& arrivals, List<int32_t>& released)
+{
+    TraceScope trace(1, "AI::NewPhase");
+    const TextString text = AIBase::NewPhase(report, hexes, routHexes, arrivals, released);
+    StartPhaseOrders();
+    if (IsFOW(SideToMove())) {
+        report = "";
+        return TextString();
+    }
+    return text;
+}
+
+void AI::Reset()
+{
+    TraceScope trace(1, "AI::Reset");
+    ++_battleSerial;
+    AIBase::Clear();
+    ForgetCurrent();
+    _fow[0] = _fow[1] = false;
+}
+
 // ---- Control ----
 
 void AI::SetAIMode(int side, int mode)

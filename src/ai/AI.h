@@ -52,6 +52,20 @@ class AI : public AIBase
     int EnemyDistanceLimit() const override;
     bool ReadModuleData() override;
 
+    // ---- Battle and phase ----
+    // A new battle: the order set, the current order and the scan are cleared,
+    // then the scenario starts through the layers below.
+    bool New(std::istream& in, TextString& report, List<Arrival>& arrivals, List<int32_t>& released,
+             List<HexCoor>& hexes);
+    // The phase start of the layers below, then the orders of the side to move
+    // (StartPhaseOrders). The phase report, or "" (also in `report`) when the
+    // side to move plays under fog of war.
+    TextString NewPhase(TextString& report, List<HexCoor>& hexes, List<HexCoor>& routHexes,
+                        List<Arrival>& arrivals, List<int32_t>& released);
+    // The empty battle: the layers below cleared, the current order, the scan
+    // and both fog-of-war flags gone.
+    void Reset();
+
     // ---- Control ----
     void SetAIMode(int side, int mode);
     void SetFOWFlag(int side, bool fow);

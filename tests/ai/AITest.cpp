@@ -238,6 +238,34 @@ TEST(AIPhaseStart, DefensiveFireRebuildsTheEnemysAreas)
     EXPECT_EQ(board.E().Orders().FindOrder(board.ob.enemyArmy)->area, BoundingBox(4, 4));
 }
 
+TEST(AIPhaseStart, NewPhaseReportsOnlyWithoutFogOfWarAndStartsTheOrders)
+{
+    for (const bool fog : {false, true}) {
+        SCOPED_TRACE(fog);
+        AIBoard board;
+        // A routed unit: the rally check reports it.
+        board.Put(3, 3, board.ob.foot1, Direction::Up, kRouted);
+        board.Put(3, 4, board.ob.foot2);
+        board.Give(board.ob.brigade);
+        board.E().SetFOWFlag(0, fog);
+        SetRandomSeed(5);
+        TextString report("x");
+        List<HexCoor> hexes, routHexes;
+        List<Units::Arrival> arrivals;
+        List<int32_t> released;
+        const TextString text = board.E().NewPhase(report, hexes, routHexes, arrivals, released);
+        if (fog) {
+            EXPECT_STREQ(text.Text(), "");
+            EXPECT_STREQ(report.Text(), "");
+        } else {
+            EXPECT_NE(text.Length(), 0);
+            EXPECT_EQ(text, report);
+        }
+        EXPECT_EQ(board.E().CurrentPosition(), 1);
+        EXPECT_FALSE(board.E().ScanHex().IsNone());
+    }
+}
+
 TEST(AICurrentOrder, ClearingOrSortingTheListNeverLeavesItDangling)
 {
     AIBoard board;
@@ -458,6 +486,33 @@ TEST_F(AISection, AScenarioWithoutTheSectionReadsAsNoOrders)
     ASSERT_TRUE(ReadText(engine, BattleFixture("Scenarios/full.scn")));
     EXPECT_TRUE(engine.Orders().Orders(0).IsEmpty());
     EXPECT_EQ(engine.CurrentOrder(), nullptr);
+}
+
+TEST_F(AISection, ANewBattleClearsTheOrdersAndAResetTheFogOfWar)
+{
+    AIFire engine;
+    engine.Orders().AddOrder(Order(), 0);
+    engine.SetCurrentPosition(1);
+    std::istringstream scenario(BattleFixture("Scenarios/full.scn"));
+    TextString report;
+    List<HexCoor> hexes;
+    List<Units::Arrival> arrivals;
+    List<int32_t> released;
+    ASSERT_TRUE(engine.New(scenario, report, arrivals, released, hexes));
+    EXPECT_TRUE(engine.Orders().Orders(0).IsEmpty());
+    EXPECT_EQ(engine.CurrentOrder(), nullptr);
+    EXPECT_STREQ(engine.BattleTitle().Text(), "Test Battle at the Ford");
+
+    engine.Orders().AddOrder(Order(), 0);
+    engine.SetCurrentPosition(1);
+    engine.SetFOWFlag(0, true);
+    engine.SetFOWFlag(1, true);
+    engine.Reset();
+    EXPECT_FALSE(engine.FOWFlag(0));
+    EXPECT_FALSE(engine.FOWFlag(1));
+    EXPECT_EQ(engine.CurrentOrder(), nullptr);
+    EXPECT_TRUE(engine.ScanHex().IsNone());
+    EXPECT_STREQ(engine.BattleTitle().Text(), "");
 }
 
 TEST_F(AISection, DamagedSectionsFailWithTheirLineOrGiveNoCurrentOrder)

@@ -13,6 +13,7 @@ uint32_t Global_Delay_In_Replay = 1024;
 bool _isai[2] = {false, false};
 bool _in_replay = false;
 bool _in_pause = false;
+bool _game_over = false;
 
 int HexDistance(int c1, int r1, int c2, int r2)
 {

@@ -23,6 +23,7 @@ extern uint32_t Global_Delay_In_Replay; // ms, while a recorded battle is replay
 extern bool _isai[2];                   // the side is under computer control
 extern bool _in_replay;                 // a recorded battle is being replayed
 extern bool _in_pause;                  // the game is paused; PumpWait clears it
+extern bool _game_over;                 // the battle has ended; every unit is shown
 
 // Number of hex steps between two hexes.
 int HexDistance(int c1, int r1, int c2, int r2);

@@ -7,4 +7,8 @@ class PhaseMenu : public StatusMenu
 {
   public:
     PhaseMenu(bool campaign, int campaign_number) : StatusMenu(campaign, campaign_number) {}
+
+    // Ends a local play-by-e-mail turn once control has passed to the other side;
+    // nothing until play by e-mail exists.
+    virtual void EmailSave() {}
 };

@@ -1,5 +1,6 @@
 // The game window run in-process as the program runs it, offscreen, in a temporary
 // copy of the game folder with the built art.
+#include "GameHome.h"
 #include "QtTestMain.h"
 
 #include "foundation/Logging.h"
@@ -29,73 +30,9 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// A home folder: the shipped data copied, the built art linked.
-class GameHome
-{
-  public:
-    GameHome()
-    {
-        const fs::path root(m_dir.path().toStdString());
-        fs::copy(KDX_GAME_DIR, root, fs::copy_options::recursive);
-        fs::create_directory_symlink(fs::path(KDX_GAME_COPY) / "Map", root / "Map");
-        // The shipped Info folder holds no pictures: the built ones are linked into it.
-        fs::create_directories(root / "Info");
-        for (const auto& picture : fs::directory_iterator(fs::path(KDX_GAME_COPY) / "Info"))
-            if (!fs::exists(root / "Info" / picture.path().filename()))
-                fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
-    }
-    std::string Path() const { return m_dir.path().toStdString(); }
-    std::string EngineLog() const
-    {
-        std::ifstream in(Path() + "/Logs/engine.log");
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-  private:
-    QTemporaryDir m_dir;
-};
-
-class GameWindow : public testing::Test
+class GameWindow : public GameRunTest
 {
   protected:
-    void SetUp() override
-    {
-        DeleteProfileSection("Options");
-        CloseProfile();
-        m_old_dir = QDir::currentPath();
-        m_old_home = _GameHomeDirectory.Text();
-        QDir::setCurrent(QString::fromStdString(m_home.Path()));
-    }
-    void TearDown() override
-    {
-        QDir::setCurrent(m_old_dir);
-        _GameHomeDirectory = m_old_home.c_str();
-    }
-
-    // Runs the program with the arguments; `act` runs once the battle is drawn and
-    // should end the run (File > Exit); a run it leaves open is closed for it.
-    int Run(std::vector<const char*> arguments, const std::function<void(MainWindow&)>& act)
-    {
-        arguments.insert(arguments.begin(), "kdx");
-        ScopedLogPaths logs(m_home.Path());
-        bool acted = false;
-        int code = RunKdx(static_cast<int>(arguments.size()), arguments.data(), [&](MainWindow& window) {
-            if (acted)
-                return;
-            acted = true;
-            act(window);
-            // A new scenario counts as changed; the run ends without the save question.
-            if (window.isVisible()) {
-                window.XCWindow::SetChanged(false);
-                window.OnCommand(ID_FILE_EXIT);
-            }
-        });
-        EXPECT_TRUE(acted) << "the battle was never drawn";
-        return code;
-    }
-
     static int Stored(const char* key) { return GetProfileInt("Options", key, -12345); }
 
     // The back buffer equals a full redraw of the same view.
@@ -114,9 +51,6 @@ class GameWindow : public testing::Test
                                    << after.height();
     }
 
-    GameHome m_home;
-    QString m_old_dir;
-    std::string m_old_home;
 };
 
 TEST_F(GameWindow, Smoke)

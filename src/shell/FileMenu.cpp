@@ -194,8 +194,7 @@ void FileMenu::MenuEntries(std::vector<MenuEntry>& entries) const
 
 void FileMenu::Refuse(const char* text)
 {
-    SetStatusLine(QString::fromUtf8(text));
-    QApplication::beep();
+    ErrorMessage(text);
 }
 
 // ---- names ------------------------------------------------------------------------------

@@ -78,7 +78,7 @@ class FileMenu : public DisplayMenu
     static std::string ScenarioBaseName(const std::string& path);
 
   protected:
-    // Shows a refusal (status line and beep).
+    // Shows a refusal (status line and beep, through ErrorMessage).
     virtual void Refuse(const char* text);
 
   private:

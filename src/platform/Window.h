@@ -129,7 +129,7 @@ class XCWindow : public QMainWindow
     // Asks the window to close, once the current event is done.
     void OnFileExit();
     // Reads or writes the current file; errors are reported and leave the document as it is.
-    void ReadFile();
+    virtual void ReadFile();
     void WriteFile();
 
     void SetFileName(const char* name) { m_file_name = name ? name : ""; }

@@ -13,4 +13,11 @@ class AIMenu : public ModemMenu
     virtual bool OrderWaitsForPick() const { return false; }
     // The order takes the hex.
     virtual void SetOrderHex(HexCoor) {}
+
+    // Lets the computer go on with its side after a battle has been read; nothing
+    // until the computer's moves are run from the window.
+    virtual void ResumeAI() {}
+    // The leaders a side under Commander Control gives orders to, chosen by the
+    // player; none until the leader dialog exists.
+    virtual void LeaderDialog(int /*side*/) {}
 };

@@ -36,6 +36,13 @@ const std::vector<const char*>& TopLevelMenus();
 
 // The command ids of the layers built so far.
 enum CommandId : int {
+    ID_FILE_NEW = 101,
+    ID_FILE_OPEN = 102,
+    ID_FILE_SAVE = 103,
+    ID_FILE_SAVE_AS = 104,
+    ID_FILE_SELECTION = 105,
+    ID_FILE_SNAPSHOT = 106,
+    ID_FILE_REPLAY = 107,
     ID_FILE_EXIT = 108,
     ID_VIEW_ZOOM_2D_25 = 724,
     ID_VIEW_ZOOM_2D_50 = 725,

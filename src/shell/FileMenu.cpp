@@ -1,16 +1,148 @@
 #include "shell/FileMenu.h"
 
 #include "foundation/Auxiliary.h"
+#include "foundation/CountingStreamBuffer.h"
+#include "foundation/Logging.h"
+#include "foundation/Random.h"
 #include "foundation/ReadError.h"
 #include "foundation/Startup.h"
+#include "model/Misc.h"
+#include "platform/Xc.h"
+#include "shell/Application.h"
 #include "shell/Settings.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
 
 namespace
 {
 const MenuEntry kMenu[] = {
+    {"File", ID_FILE_NEW, "New..."},
+    {"File", ID_FILE_OPEN, "Open..."},
+    {"File", ID_FILE_SAVE, "Save"},
+    {"File", ID_FILE_SAVE_AS, "Save As..."},
+    {"File", ID_FILE_SELECTION, "Selection..."},
+    {"File", 0, ""},
+    {"File", ID_FILE_SNAPSHOT, "Snapshot..."},
+    {"File", ID_FILE_REPLAY, "Replay..."},
+    {"File", 0, ""},
     {"File", ID_FILE_EXIT, "Exit"},
 };
+
+constexpr std::uint32_t kOpenFlags = 0x100C;
+constexpr std::uint32_t kSaveFlags = 14;
+constexpr const char* kScenarioFilter = "Scenario Files (*.scn)|*.scn|";
+constexpr const char* kReplayFilter = "Replay Files (*.btr)|*.btr|";
+constexpr const char* kSnapshotFilter = "PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg|";
+
+// The battle file kind of a special mode.
+struct BattleKind {
+    const char* filter;
+    const char* extension;
+    const char* name;
+    bool encrypted;
+};
+
+BattleKind KindOfMode(int mode)
+{
+    switch (mode) {
+    case 0:
+    case 4:
+        return {"Battle Files (*.btl)|*.btl|", "btl", "battle.btl", false};
+    case 3:
+        return {"PBEM Battle Files (*.bte)|*.bte|", "bte", "battle.bte", false};
+    case 5:
+        return {"Hot Seat Battle Files (*.btt)|*.btt|", "btt", "battle.btt", false};
+    default:
+        return {"Encrypted Battle Files (*.btx)|*.btx|", "btx", "battle.btx", true};
+    }
+}
+
+void FillKind(XCData& data, std::uint32_t flags, int mode)
+{
+    const BattleKind kind = KindOfMode(mode);
+    data = XCData(flags, kind.filter, "", "", kind.extension, kind.encrypted);
+    char name[512];
+    std::snprintf(name, sizeof name, "%s\\%s", _saves_folder.Text(), kind.name);
+    data.SetFileName(name);
+    data.SetFolder(_saves_folder.Text());
+}
+
+// A read-only stream buffer over bytes that stay in place while it is used.
+class BytesBuffer : public std::streambuf
+{
+  public:
+    explicit BytesBuffer(const std::string& bytes)
+    {
+        char* begin = const_cast<char*>(bytes.data());
+        setg(begin, begin, begin + bytes.size());
+    }
+};
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+bool IsAbsoluteName(const std::string& name)
+{
+    return (!name.empty() && IsSeparator(name[0])) || (name.size() > 1 && name[1] == ':');
+}
+
+// Whether the name starts with the folder as a whole component (either slash).
+bool HasLeadingFolder(const std::string& name, const char* folder)
+{
+    const std::string prefix = folder;
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           IsSeparator(name[prefix.size()]);
+}
+
+// Pauses the map's edge scrolling while a dialog of the File menu is up.
+class ScrollPause
+{
+  public:
+    ScrollPause()
+    {
+        if (_scrolling_type.load() == SCROLL_WINDOW_EDGE)
+            _pause_auto_scrollX = 1;
+    }
+    ~ScrollPause() { _pause_auto_scrollX = 0; }
+    ScrollPause(const ScrollPause&) = delete;
+    ScrollPause& operator=(const ScrollPause&) = delete;
+};
+
+// The process-wide state a validating read may touch and must give back.
+class ReadState
+{
+  public:
+    ReadState() : m_sc(GlobalRandomSC().Seed()), m_mtw(GlobalRandomMTW().Seed()), m_isai{_isai[0], _isai[1]} {}
+    void Restore() const
+    {
+        GlobalRandomSC().SetSeed(m_sc);
+        GlobalRandomMTW().SetSeed(m_mtw);
+        _isai[0] = m_isai[0];
+        _isai[1] = m_isai[1];
+    }
+
+  private:
+    std::uint32_t m_sc;
+    std::uint32_t m_mtw;
+    bool m_isai[2];
+};
 } // namespace
+
+struct FileMenu::ScenarioStart {
+    TextString report;
+    List<Units::Arrival> arrivals;
+    List<int32_t> released;
+    List<HexCoor> hexes;
+};
 
 FileMenu::FileMenu(const char* file_name, int game_mode, bool saved_battle, bool campaign, int campaign_number)
     : DisplayMenu(campaign, campaign_number), m_filename(file_name ? file_name : ""), m_game_mode(game_mode),
@@ -19,15 +151,39 @@ FileMenu::FileMenu(const char* file_name, int game_mode, bool saved_battle, bool
     SetFolder("");
     if (campaign && !m_filename.empty())
         m_filename += ".btc";
+    m_waiting_for_key = game_mode == 1;
 }
 
 bool FileMenu::OnCommand(int id)
 {
-    if (id == ID_FILE_EXIT) {
+    switch (id) {
+    case ID_FILE_NEW:
+        OnFileNew();
+        return true;
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        return true;
+    case ID_FILE_SAVE:
+        OnFileSave();
+        return true;
+    case ID_FILE_SAVE_AS:
+        OnFileSaveAs();
+        return true;
+    case ID_FILE_SELECTION:
+        OnFileSelection();
+        return true;
+    case ID_FILE_SNAPSHOT:
+        OnSnapshot();
+        return true;
+    case ID_FILE_REPLAY:
+        OnReplay();
+        return true;
+    case ID_FILE_EXIT:
         OnFileExit();
         return true;
+    default:
+        return DisplayMenu::OnCommand(id);
     }
-    return DisplayMenu::OnCommand(id);
 }
 
 void FileMenu::MenuEntries(std::vector<MenuEntry>& entries) const
@@ -36,63 +192,595 @@ void FileMenu::MenuEntries(std::vector<MenuEntry>& entries) const
     entries.insert(entries.end(), std::begin(kMenu), std::end(kMenu));
 }
 
-bool FileMenu::CheckStartup()
+void FileMenu::Refuse(const char* text)
 {
-    DisplayMenu::CheckStartup();
-    update();
-    std::string path;
-    if (m_filename.empty())
-        path = GameFile(_scenarios_folder, kDemoScenario).Text();
-    else if (m_saved_battle)
-        path = m_filename.find("Saves") != std::string::npos ? m_filename
-                                                              : GameFile(_saves_folder, m_filename.c_str()).Text();
-    else
-        path = GameFile(_scenarios_folder, m_filename.c_str()).Text();
-    SetFileName(path.c_str());
-    m_read_reached = false;
-    ReadFile();
-    // A file that was missing or could not be opened never reached the reader:
-    // the empty battle is shown all the same.
-    if (!m_read_reached)
-        Startup();
+    ErrorMessage(text);
+}
+
+// ---- names ------------------------------------------------------------------------------
+
+std::string FileMenu::SavedBattleName(const std::string& name)
+{
+    std::string s = name;
+    if (HasLeadingFolder(s, _scenarios_folder.Text()))
+        s.erase(0, static_cast<size_t>(_scenarios_folder.Length()) + 1);
+    if (!IsAbsoluteName(s) && !HasLeadingFolder(s, _saves_folder.Text()))
+        s = std::string(_saves_folder.Text()) + "\\" + s;
+    return s;
+}
+
+std::string FileMenu::ScenarioBaseName(const std::string& path)
+{
+    const size_t separator = path.find_last_of("/\\");
+    std::string base = separator == std::string::npos ? path : path.substr(separator + 1);
+    for (size_t i = 0; i + 4 <= base.size(); ++i)
+        if (base[i] == '.' && std::tolower(static_cast<unsigned char>(base[i + 1])) == 's' &&
+            std::tolower(static_cast<unsigned char>(base[i + 2])) == 'c' &&
+            std::tolower(static_cast<unsigned char>(base[i + 3])) == 'n') {
+            base.resize(i);
+            break;
+        }
+    return base.substr(0, kMaxBattleBaseName);
+}
+
+// ---- the read step ------------------------------------------------------------------------
+
+bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool binary, std::string& bytes)
+{
+    if (!FileExists(path.c_str())) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 100, __FILE__, __LINE__, "FileMenu::TakeFile", "%s not found",
+              shown.c_str());
+        return false;
+    }
+    const std::string disk = OpenablePath(path.c_str());
+    std::ifstream file;
+    // A folder, a named pipe or a device is no battle file: a pipe would block and
+    // a device never end.
+    if (IsRegularFile(disk))
+        file.open(disk, binary ? std::ios::in | std::ios::binary : std::ios::in);
+    if (!file.is_open()) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "FileMenu::TakeFile", "%s file open error",
+              shown.c_str());
+        return false;
+    }
+    std::ostringstream all;
+    all << file.rdbuf();
+    bytes = std::move(all).str();
     return true;
 }
 
-bool FileMenu::ReadData(std::istream& in, const char*)
+bool FileMenu::ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart* start)
 {
-    m_read_reached = true;
-    ClearReadError();
-    bool ok = m_saved_battle ? Engine().Read(in, true) : Engine().New(in);
-    if (ok && !m_saved_battle)
-        Engine().SetOptions(OptionRegistry::GetInt("rules"));
+    XCWaitCursor wait;
+    m_error_line = 0;
+    auto read = [&](GameEngine& engine) {
+        BytesBuffer buffer(bytes);
+        CountingStreamBuffer counting(&buffer);
+        std::istream in(&counting);
+        ClearReadError();
+        const bool ok = kind == ReadKind::Scenario
+                            ? engine.New(in, start->report, start->arrivals, start->released, start->hexes)
+                            : engine.Read(in, true);
+        if (!ok)
+            m_error_line = counting.ReportLine();
+        return ok;
+    };
+    // The fresh engine takes the whole battle first; the process-wide generators
+    // and flags it touched are given back, so the live read below draws exactly
+    // what a single read would.
+    const ReadState state;
+    bool ok;
+    {
+        auto fresh = std::make_unique<GameEngine>();
+        ok = read(*fresh);
+    }
+    state.Restore();
     if (!ok)
-        DropBattle();
-    Startup();
-    return ok;
-}
-
-void FileMenu::DropBattle()
-{
+        return false;
+    if (read(Engine()))
+        return true;
+    // The same bytes read once already: only files the battle names changing on
+    // disk in between can get here. Nothing half-read is left on screen.
     GameEngine& engine = Engine();
     engine.FreeGrids();
     engine.Map::Clear();
     engine.AllocateGrids();
     engine.Clear();
+    return false;
+}
+
+void FileMenu::ShowDataError(const char* name, bool box)
+{
+    logit(LOG_ERRORS, box, LOG_ERROR, 1000, __FILE__, __LINE__, "FileMenu::ShowDataError",
+          "%s file data error, at or before line %lld", name, m_error_line);
+}
+
+bool FileMenu::ReadSavedStream(std::istream& in)
+{
+    std::ostringstream all;
+    all << in.rdbuf();
+    return ReadBattle(all.str(), ReadKind::Saved, nullptr);
+}
+
+bool FileMenu::ReadData(std::istream& in, const char*)
+{
+    HideAllModeless();
+    update();
+    XCWaitCursor wait;
+    bool ok;
+    if (IsNormalMode())
+        ok = ReadSavedStream(in);
+    else if (IsEmailGame())
+        ok = EmailRead(in);
+    else
+        ok = ModemRead(in);
+    // A refused battle leaves the one on screen as it was, so there is nothing to start.
+    if (ok && !IsEmailGame()) {
+        if (IsHostSide())
+            SendAll();
+        Startup();
+    }
+    return ok;
+}
+
+void FileMenu::ReadFile()
+{
+    const std::string name = FileName();
+    m_last_read_ok = false;
+    m_read_done = true;
+    std::string bytes;
+    if (!TakeFile(name, name, IsBinary(), bytes))
+        return;
+    BytesBuffer buffer(bytes);
+    std::istream in(&buffer);
+    m_error_line = 0;
+    if (ReadData(in, name.c_str())) {
+        XCWindow::SetChanged(false);
+        m_last_read_ok = true;
+    } else {
+        ShowDataError(name.c_str(), true);
+    }
 }
 
 bool FileMenu::WriteData(std::ostream& out)
 {
-    return Engine().Write(out);
+    XCWaitCursor wait;
+    if (IsNormalMode())
+        return Engine().Write(out);
+    if (IsEmailGame())
+        return EmailWrite(out);
+    return ModemWrite(out);
 }
 
 void FileMenu::OpenData(XCData& data)
 {
-    data = XCData(0x100C, "Battle Files (*.btl)|*.btl|", "", "", "btl");
-    data.SetFolder(_saves_folder.Text());
+    FillKind(data, kOpenFlags, Mode());
 }
 
 void FileMenu::SaveData(XCData& data)
 {
-    data = XCData(14, "Battle Files (*.btl)|*.btl|", "", "", "btl");
-    data.SetFolder(_saves_folder.Text());
+    FillKind(data, kSaveFlags, Mode());
+}
+
+// ---- scenarios and saved battles ---------------------------------------------------------------
+
+bool FileMenu::NewScenario(const char* name)
+{
+    const std::string path = GameFile(_scenarios_folder, name).Text();
+    std::string bytes;
+    if (!TakeFile(path, path, false, bytes)) {
+        if (_unattended_test) {
+            // Nobody can answer: the run ends, the window closing in order.
+            std::cout << "Unable to open scenario file " << path << "\n" << std::flush;
+            m_exit_code = 1;
+            OnFileExit();
+        }
+        return false;
+    }
+    _in_replay = false;
+    _in_pause = false;
+
+    // The answers apply only with the new battle.
+    const bool old_isai[2] = {_isai[0], _isai[1]};
+    const int old_local_side = m_local_side;
+    int ai_modes[2] = {0, 0};
+    bool fow[2] = {false, false};
+    int advantage = 0;
+    int rules = OptionRegistry::GetInt("rules");
+    NewAIFOWSettings(ai_modes, fow, advantage, rules);
+
+    ScenarioStart start;
+    if (!ReadBattle(bytes, ReadKind::Scenario, &start)) {
+        _isai[0] = old_isai[0];
+        _isai[1] = old_isai[1];
+        m_local_side = old_local_side;
+        ShowDataError(path.c_str(), true);
+        return false;
+    }
+    m_enciphered_header = false;
+    GameEngine& engine = Engine();
+    engine.SetAdvantage(advantage);
+    engine.SetOptions(rules);
+    for (int side = 0; side < 2; ++side)
+        if (ai_modes[side] == 1)
+            LeaderDialog(side);
+    if (Mode() == 5) {
+        if (OptionRegistry::GetInt("beep"))
+            QApplication::beep();
+        View().Redraw();
+        const int side = engine.SideToMove();
+        MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player", "Hot-Seat Play",
+                    MB_OK | MB_ICONINFORMATION);
+        m_local_side = side;
+    }
+    if (IsHostSide()) {
+        ModemNew();
+        SendAll();
+        ModemRelease(start.released);
+        ModemHexes(start.hexes);
+    }
+    m_battle_completed = false;
+    if (IsCampaign()) {
+        // The campaign's battle file is written at once.
+        SetFolder(_saves_folder.Text());
+        OnFileSave();
+        SetChanged(true);
+    } else {
+        // A scenario is never saved over: Save asks for a name.
+        SetFileName("");
+        SetChanged(true);
+    }
+    if (!_unattended_test && start.report.Length() > 0 && !engine.IsFOW(engine.SideToMove()))
+        MessageBoxX(start.report.Text(), "New Scenario Message", MB_OK);
+    m_last_read_ok = true;
+    Startup();
+    ResumeAI();
+    return true;
+}
+
+bool FileMenu::OldBattle(const char* name)
+{
+    m_battle_completed = false;
+    const std::string old_name = FileName();
+    const TextString old_base = _battle_base_name;
+    const std::string given = name ? name : "";
+    SetFileName(given.c_str());
+    const std::string path = SavedBattleName(given);
+    std::string bytes;
+    bool ok = false;
+    m_error_line = 0;
+    if (TakeFile(path, path, m_game_mode == 1, bytes)) {
+        _in_replay = false;
+        _in_pause = false;
+        BytesBuffer buffer(bytes);
+        std::istream in(&buffer);
+        ok = ReadData(in, nullptr);
+        if (!ok) {
+            char line[1200];
+            std::snprintf(line, sizeof line, "%s file data error, at or before line %lld", path.c_str(),
+                          m_error_line);
+            ShowDataError(path.c_str(), false);
+            std::string text = line;
+            // In the modes whose files carry a password, a wrong one reads as bad data.
+            if (m_game_mode == 1 || m_game_mode == 2 || m_game_mode == 3 || m_game_mode == 6)
+                text = "Incorrect password (else file read error)\n" + text;
+            if (!_unattended_test)
+                MessageBoxX(text.c_str(), "Error reading battle file", MB_OK | MB_ICONWARNING);
+        }
+    }
+    if (!ok) {
+        SetFileName(old_name.c_str());
+        _battle_base_name = old_base;
+        return false;
+    }
+    XCWindow::SetChanged(false);
+    m_last_read_ok = true;
+    return true;
+}
+
+void FileMenu::NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, int& rules)
+{
+    ScrollPause pause;
+    const CommandLine& line = StartCommandLine();
+    if (IsCampaign()) {
+        int s = CampaignNumber();
+        if (s != 0 && s != 1) {
+            logit(LOG_ERRORS, false, LOG_WARNING, 0, __FILE__, __LINE__, "FileMenu::NewAIFOWSettings",
+                  "campaign number %d names no side: side 0 is played", s);
+            s = 0;
+        }
+        const int o = 1 - s;
+        ai_modes[s] = 0;
+        _isai[s] = ai_modes[s] != 0;
+        advantage = 0;
+        ai_modes[o] = Mode() == 3 ? ai_modes[s] : 2;
+        _isai[o] = Mode() == 3 ? _isai[s] : true;
+        fow[s] = false;
+        fow[o] = true;
+        if (Mode() == 3)
+            m_local_side = s;
+    } else if (IsNormalMode()) {
+        if (line.computer_both || line.unattended_test) {
+            ai_modes[0] = ai_modes[1] = 2;
+            _isai[0] = _isai[1] = true;
+            fow[0] = fow[1] = false;
+        } else {
+            ai_modes[0] = ai_modes[1] = 0;
+            _isai[0] = _isai[1] = false;
+            fow[0] = fow[1] = false;
+            m_local_side = 0;
+        }
+        if (line.unattended_test) {
+            if (line.phase_play)
+                rules |= 0x100;
+            else
+                rules &= ~0x100;
+        }
+    } else if (Mode() == 5) {
+        rules = OptionRegistry::GetInt("rules");
+        ai_modes[0] = ai_modes[1] = 0;
+        _isai[0] = _isai[1] = false;
+        fow[0] = fow[1] = true;
+        m_local_side = Engine().SideToMove();
+        advantage = 0;
+    } else {
+        m_local_side = 0;
+        ai_modes[0] = ai_modes[1] = 0;
+        _isai[0] = _isai[1] = false;
+        fow[m_local_side] = false;
+        fow[1 - m_local_side] = false;
+    }
+    OptionRegistry::SetValue("rules", rules | 0x3C8000);
+    update();
+}
+
+// ---- start-up ---------------------------------------------------------------------------------
+
+void FileMenu::StartGameMode()
+{
+    switch (m_game_mode) {
+    case 1:
+        OnModemServer();
+        break;
+    case 2:
+        OnModemClient();
+        break;
+    case 3:
+        ModemEmailStart();
+        break;
+    case 5:
+        OnModemHotSeat();
+        break;
+    case 6:
+        StartModeSix();
+        break;
+    default:
+        break;
+    }
+}
+
+// Reads what the start-up request or the file selection names.
+void FileMenu::OpenStartFile()
+{
+    if (!m_saved_battle || m_game_mode == 1 || m_game_mode == 2) {
+        if (!m_filename.empty() && m_game_mode != 1 && m_game_mode != 2)
+            NewScenario(m_filename.c_str());
+        return;
+    }
+    if (m_filename.empty()) {
+        SetFolder(_saves_folder.Text());
+        OnFileOpen();
+        return;
+    }
+    m_filename = SavedBattleName(m_filename);
+    OldBattle(m_filename.c_str());
+}
+
+bool FileMenu::CheckStartup()
+{
+    DisplayMenu::CheckStartup();
+    update();
+    HideAllModeless();
+    m_last_read_ok = false;
+    StartGameMode();
+    if (IsCampaign() && !m_filename.empty())
+        SetFileName(m_filename.c_str());
+    // Until the file selection exists, a run that names nothing starts the demo.
+    if (m_filename.empty() && !m_saved_battle && m_game_mode == 0)
+        NewScenario(kDemoScenario);
+    else
+        OpenStartFile();
+    // Whatever happened, the window shows a battle: the empty one when nothing was read.
+    if (!m_last_read_ok && m_exit_code == 0)
+        Startup();
+    return true;
+}
+
+void FileMenu::SignalKey()
+{
+    if (m_waiting_for_key) {
+        m_waiting_for_key = false;
+        if (!m_saved_battle) {
+            if (m_filename.empty()) {
+                SetFolder(_scenarios_folder.Text());
+                OnFileNew();
+            } else {
+                NewScenario(m_filename.c_str());
+            }
+        } else if (m_filename.empty()) {
+            SetFolder(_saves_folder.Text());
+            OnFileOpen();
+        } else {
+            m_filename = SavedBattleName(m_filename);
+            OldBattle(m_filename.c_str());
+        }
+    } else if (Mode() == 1) {
+        MessageBoxX("New encryption key has been received", "Modem Message", MB_OK);
+    }
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+void FileMenu::OnFileNew()
+{
+    if (IsCampaign())
+        Refuse("New battle cannot be started during campaign battle");
+    else if (m_waiting_for_key)
+        Refuse("Waiting for connection from Modem Caller");
+    else if (Mode() == 2)
+        Refuse("Modem host is responsible for starting scenario");
+    else if (!IsLocalControl() && Mode() != 3 && Mode() != 1)
+        Refuse("Cannot start new scenario while under Remote Control");
+    else {
+        SetFolder(_scenarios_folder.Text());
+        // The current name and the changed flag change only with a new battle
+        // (NewScenario), so a cancelled or refused scenario keeps them.
+        if (CanClose())
+            NewData();
+    }
+}
+
+void FileMenu::NewData()
+{
+    ScrollPause pause;
+    XCFileOpenDialog dialog(_scenarios_folder.Text(), "scn", "main.scn", kOpenFlags, kScenarioFilter, this);
+    if (!dialog.DoModal())
+        return;
+    const std::string chosen = dialog.PathName().toStdString();
+    const TextString old_base = _battle_base_name;
+    _battle_base_name = ScenarioBaseName(chosen).c_str();
+    HideAllModeless();
+    if (!NewScenario(chosen.c_str()))
+        _battle_base_name = old_base;
+}
+
+void FileMenu::OnFileOpen()
+{
+    if (IsCampaign())
+        Refuse("New battle cannot be opened during campaign battle");
+    else if (m_waiting_for_key)
+        Refuse("Waiting for connection from Modem Caller");
+    else if (Mode() == 2)
+        Refuse("Modem host is responsible for reading battle file");
+    else if (!IsLocalControl() && Mode() != 3 && Mode() != 1)
+        Refuse("Cannot read battle file while under Remote Control");
+    else {
+        SetFolder(_saves_folder.Text());
+        const std::string old_name = FileName();
+        const TextString old_base = _battle_base_name;
+        m_read_done = false;
+        XCWindow::OnFileOpen();
+        // A refused file must not become current: Save would write the old
+        // battle over it.
+        if (m_read_done && !m_last_read_ok) {
+            SetFileName(old_name.c_str());
+            _battle_base_name = old_base;
+        }
+    }
+}
+
+void FileMenu::OnFileSave()
+{
+    if (Mode() == 2) {
+        Refuse("Modem host is responsible for saving battle file");
+        return;
+    }
+    SetFolder(_saves_folder.Text());
+    XCWindow::OnFileSave();
+}
+
+void FileMenu::OnFileSaveAs()
+{
+    if (IsCampaign()) {
+        Refuse("Battle cannot be saved during campaign battle");
+        return;
+    }
+    if (Mode() == 2) {
+        Refuse("Modem host is responsible for saving battle file");
+        return;
+    }
+    SetFolder(_saves_folder.Text());
+    XCWindow::OnFileSaveAs();
+}
+
+void FileMenu::OnFileSelection()
+{
+    // The file selection dialog joins here.
+}
+
+void FileMenu::OnSnapshot()
+{
+    if (_in_replay) {
+        Refuse("Replay has to be finished first");
+        return;
+    }
+    ScrollPause pause;
+    SetFolder(_saves_folder.Text());
+    XCFileSaveDialog dialog(_saves_folder.Text(), "png", "snapshot.png", kSaveFlags, kSnapshotFilter, this);
+    if (!dialog.DoModal())
+        return;
+    update();
+    try {
+        View().SaveSnapshot(TextString(dialog.PathName().toStdString()));
+    } catch (const std::exception& error) {
+        MessageBoxX(error.what(), "Snapshot Error", MB_OK);
+    }
+}
+
+void FileMenu::OnReplay()
+{
+    if (Mode() != 0) {
+        const char* text = "Cannot replay while using Special modes";
+        logit(LOG_ERRORS, false, LOG_ERROR, 4, __FILE__, __LINE__, "FileMenu::OnReplay", "%s", text);
+        MessageBoxX(text, "Replay Error", MB_OK);
+        return;
+    }
+    if (!CanClose())
+        return;
+    ScrollPause pause;
+    SetFolder(_saves_folder.Text());
+    XCFileOpenDialog dialog(_saves_folder.Text(), "btr", "main.btr", kOpenFlags, kReplayFilter, this);
+    if (!dialog.DoModal())
+        return;
+    HideAllModeless();
+    ModemReplay(dialog.PathName().toStdString().c_str());
+}
+
+bool FileMenu::CanClose()
+{
+    if (IsCampaign()) {
+        SetFolder(_saves_folder.Text());
+        OnFileSave();
+        return true;
+    }
+    return DisplayMenu::CanClose();
+}
+
+bool FileMenu::AdvanceNext(bool flag)
+{
+    if (!DisplayMenu::AdvanceNext(flag))
+        return false;
+    EmailSave();
+    if (!IsLocalControl() && Mode() == 5 && !_in_replay) {
+        // The hot-seat hand-over: saved, then read back for the next player.
+        SetFolder(_saves_folder.Text());
+        OnFileSave();
+        if (CanClose()) {
+            Reset();
+            const std::string name = FileName();
+            OldBattle(name.c_str());
+        }
+    } else if (_unattended_test) {
+        OnFileSave();
+    }
+    return true;
+}
+
+bool FileMenu::Startup()
+{
+    if (!DisplayMenu::Startup())
+        return false;
+    if (!IsLocalControl() && Mode() == 3 && !_in_replay)
+        EmailSave();
+    return true;
 }

@@ -4,8 +4,14 @@
 
 #include <string>
 
-// The File menu's layer. It keeps what the program was asked to open at start-up
-// and reads it on the first paint.
+// The File menu's layer: New, Open, Save, Save As, Snapshot, Replay and Exit, the
+// battle file kinds of each special mode, and the start-up request (the file named
+// on the command line, its game mode and whether it is a saved battle), carried out
+// on the first paint.
+//
+// Every battle is read in one step: into a fresh engine first, and only a whole,
+// good read replaces the battle on screen. A refused file leaves the engine, the
+// view, the caption, the current name and the changed flag as they were.
 class FileMenu : public DisplayMenu
 {
   public:
@@ -14,17 +20,43 @@ class FileMenu : public DisplayMenu
     bool OnCommand(int id) override;
     void MenuEntries(std::vector<MenuEntry>& entries) const override;
 
-    // The start-up check: reads the file named on the command line, a saved battle
-    // with "o", or the demo scenario when none was named. Until the file selection
-    // dialog exists the setting "prompt" is not asked.
+    // The start-up decision on the first paint.
     bool CheckStartup() override;
 
-    // The frame's document operations.
-    void NewData() override {}
+    // The File commands; a refusal is shown and changes nothing.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave() override;
+    void OnFileSaveAs() override;
+    void OnFileSelection();
+    void OnSnapshot();
+    void OnReplay();
+
+    bool CanClose() override;
+    void NewData() override;
     bool ReadData(std::istream& in, const char* file_name) override;
     bool WriteData(std::ostream& out) override;
     void OpenData(XCData& data) override;
     void SaveData(XCData& data) override;
+    // Reads the current file through the read step; a refused file keeps the
+    // battle and the names that were current before.
+    void ReadFile() override;
+
+    bool Startup() override;
+    bool AdvanceNext(bool flag) override;
+    void SignalKey() override;
+
+    // Hides every modeless dialog; the layers that own some fill it in.
+    virtual void HideAllModeless() {}
+
+    // Starts the scenario `name` (a name in "Scenarios", or a path); true when it
+    // replaced the battle.
+    bool NewScenario(const char* name);
+    // Reads the saved battle `name` ("x.btl" in "Saves", "Saves\x.btl" or a path).
+    // True when it replaced the battle; on failure the names stay as they were.
+    bool OldBattle(const char* name);
+    // Asks who plays each side before a new scenario is read.
+    void NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, int& rules);
 
     // Hides every modeless dialog (the most derived layer knows them all).
     virtual void HideAllModeless() {}
@@ -35,13 +67,45 @@ class FileMenu : public DisplayMenu
     const std::string& StartFileName() const { return m_filename; }
     int GameMode() const { return m_game_mode; }
     bool SavedBattle() const { return m_saved_battle; }
+    // The program's exit code asked for by the window (1 when an unattended run
+    // could not open its scenario).
+    int ExitCode() const { return m_exit_code; }
+    // The line of the last refused read (0 when the file was never read).
+    long long LastErrorLine() const { return m_error_line; }
+
+    // Name conversion of a saved battle: a leading "Scenarios" component is
+    // dropped and a relative name without a leading "Saves" gets one. Either slash
+    // separates; an absolute name is used as given.
+    static std::string SavedBattleName(const std::string& name);
+    // The base name of a scenario path: its last component without ".scn" (any case).
+    static std::string ScenarioBaseName(const std::string& path);
+
+  protected:
+    // Shows a refusal (status line and beep, through ErrorMessage).
+    virtual void Refuse(const char* text);
 
   private:
-    // Back to the empty 1 by 1 battle after a read that failed part-way.
-    void DropBattle();
+    enum class ReadKind { Scenario, Saved };
+    struct ScenarioStart;
+
+    // Opens a regular file (logging "not found" or "file open error") and takes
+    // its bytes; false when it could not be read.
+    bool TakeFile(const std::string& shown, const std::string& path, bool binary, std::string& bytes);
+    // The read step over the bytes of a battle: the fresh engine first, the live
+    // one only after a good read. False (nothing changed, m_error_line set) when
+    // the data is refused.
+    bool ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart* start);
+    // Reads a saved battle from the stream by the special mode.
+    bool ReadSavedStream(std::istream& in);
+    void StartGameMode();
+    void OpenStartFile();
+    void ShowDataError(const char* name, bool box);
 
     std::string m_filename;
     int m_game_mode;
     bool m_saved_battle;
-    bool m_read_reached = false;
+    bool m_read_done = false;
+    bool m_last_read_ok = false;
+    long long m_error_line = 0;
+    int m_exit_code = 0;
 };

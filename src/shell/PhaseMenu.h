@@ -16,4 +16,8 @@ class PhaseMenu : public StatusMenu
         StartMusic();
         return true;
     }
+
+    // Ends a local play-by-e-mail turn once control has passed to the other side;
+    // nothing until play by e-mail exists.
+    virtual void EmailSave() {}
 };

@@ -68,6 +68,8 @@ int RunKdx(int argc, const char* const* argv, std::function<void(MainWindow&)> o
         CloseWatch watch(loop);
         window.installEventFilter(&watch);
         code = loop.exec();
+        if (code == 0)
+            code = window.ExitCode();
         window.removeEventFilter(&watch);
     }
     code = application.ExitInstance(code);

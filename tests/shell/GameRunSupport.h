@@ -95,8 +95,11 @@ class GameRunFixture : public testing::Test
                 return;
             acted = true;
             act(window);
-            if (window.isVisible())
+            // A new scenario counts as changed; the run ends without the save question.
+            if (window.isVisible()) {
+                window.XCWindow::SetChanged(false);
                 window.OnCommand(ID_FILE_EXIT);
+            }
         });
         EXPECT_TRUE(acted) << "the battle was never drawn";
         return code;

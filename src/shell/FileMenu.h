@@ -58,9 +58,6 @@ class FileMenu : public DisplayMenu
     // Asks who plays each side before a new scenario is read.
     void NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, int& rules);
 
-    // Hides every modeless dialog (the most derived layer knows them all).
-    virtual void HideAllModeless() {}
-
     // The scenario read when the command line names none.
     static constexpr const char* kDemoScenario = "kessick.scn";
 

@@ -34,8 +34,19 @@ std::string Battle(MainWindow& window)
     return out.str();
 }
 
+// No game folder here: the window and its unit-sound table each report the missing
+// "sounds.dat" while the window is made.
+struct ExpectSoundsMissing
+{
+    ExpectSoundsMissing()
+    {
+        TestPrompts().ExpectBox(IDOK);
+        TestPrompts().ExpectBox(IDOK);
+    }
+};
+
 // A window whose special-mode state a test sets, recording its refusals.
-class ModeWindow : public MainWindow
+class ModeWindow : private ExpectSoundsMissing, public MainWindow
 {
   public:
     explicit ModeWindow(bool campaign = false) : MainWindow("b3", 0, false, campaign, 0) {}

@@ -15,8 +15,8 @@
 #include "FixtureBattle.h"
 #include "MapArt.h"
 #include "Shots.h"
-#include "view/UnitSymbols.h"
 #include "UnitArt.h"
+#include "view/UnitSymbols.h"
 
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
@@ -115,12 +115,13 @@ QImage SymbolContactSheet()
                 for (int i = 0; i < image.width(); ++i) {
                     const int cell = (j / size) * kSymbolColumns + i / size;
                     const QRgb pixel = image.pixel(i, j);
-                    shown.setPixel(i, j, (pixel | 0xFF000000u) == Palette::kKey
-                                             ? Palette::Ground((cell * 5) % Palette::kGroundShades).rgb()
-                                             : pixel);
+                    shown.setPixel(i, j,
+                                   (pixel | 0xFF000000u) == Palette::kKey
+                                       ? Palette::Ground((cell * 5) % Palette::kGroundShades).rgb()
+                                       : pixel);
                 }
-            sheets.push_back({QString("2DSymbols") + kScaleSuffix[scale] + (alternative ? "a" : ""), shown,
-                              QPoint(x, y)});
+            sheets.push_back(
+                {QString("2DSymbols") + kScaleSuffix[scale] + (alternative ? "a" : ""), shown, QPoint(x, y)});
             x += shown.width() + gap;
             width = std::max(width, x);
             row_height = std::max(row_height, kCaption + shown.height());
@@ -163,7 +164,8 @@ QImage FigureContactSheet(bool half)
         width = std::max(width, x + column_width + gap);
     };
     for (int kind = 0; kind < Sprite3D::kKinds; ++kind)
-        place(QString("3DUnits%1%2 on their plates").arg(scale).arg(kKinds[kind]), PaintStandingSheet(kind, half));
+        place(QString("3DUnits%1%2 on their plates").arg(scale).arg(kKinds[kind]),
+              PaintStandingSheet(kind, half));
     for (int kind = 0; kind < Sprite3D::kBaseKinds; ++kind)
         place(QString("3DBases%1%2").arg(scale).arg(kKinds[kind]), PaintPlateSheet(kind, half));
     place(QString("3DSymbols%1").arg(scale), PaintSymbol3DSheet(half));
@@ -175,62 +177,48 @@ QImage FigureContactSheet(bool half)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: mapshots <game folder> <scenario file> <output folder>\n");
-        return 2;
-    }
-    // No display is needed: the pictures are drawn off the screen.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    // The view notes every absent 3D sheet in the engine log; only errors matter here.
-    _engine_log_path = "/dev/null";
-    const std::string game = argv[1];
-    const QString output = QString::fromLocal8Bit(argv[3]);
-    // The battle is read where its scenario lies; the view's art comes from the game folder.
-    BattleEngine battle;
-    if (!ReadShotBattle(argv[2], game, battle)) {
-        std::fprintf(stderr, "mapshots: cannot read %s\n", argv[2]);
-        return 1;
-    }
-    try {
-        Draw view(battle);
-        QString scratch = output + "/.snapshot.png";
-        std::vector<QImage> zooms;
-        for (int zoom = 0; zoom < 3; ++zoom) {
-            view.SetZoom(zoom, 0, 0);
-            zooms.push_back(Picture(view, scratch));
-        }
-        std::vector<QImage> raised;
-        for (int zoom = 3; zoom < 5; ++zoom) {
-            view.SetZoom(zoom, 0, 0);
-            raised.push_back(Picture(view, scratch));
-        }
-        BattleEngine fixture;
-        MakeFixtureBattle(fixture);
-        Draw fixture_view(fixture);
-        std::vector<QImage> fixtures;
-        for (int zoom = 3; zoom < 5; ++zoom) {
-            fixture_view.SetZoom(zoom, 0, 0);
-            fixture_view.SaveSnapshot(TextString(scratch.toUtf8().constData()));
-            fixtures.push_back(QImage(scratch));
-        }
-        std::remove(scratch.toLocal8Bit().constData());
-        const std::vector<SheetId> flat(std::begin(kPaintedSheets), std::end(kPaintedSheets));
-        const std::vector<SheetId> sets3d(std::begin(kPainted3DSheets), std::end(kPainted3DSheets));
-        if (!SideBySide(zooms).save(output + "/demo-zooms.png") ||
-            !SideBySide(raised).save(output + "/demo-3d.png") ||
-            !SideBySide(fixtures).save(output + "/fixture-3d.png") ||
-            !ContactSheet(flat, 1, 900).save(output + "/terrain-tiles.png") ||
-            !ContactSheet(sets3d, 1, 1800).save(output + "/terrain-3d.png") ||
-            !SymbolContactSheet().save(output + "/unit-symbols.png") ||
-            !FigureContactSheet(false).save(output + "/figures-3d.png") ||
-            !FigureContactSheet(true).save(output + "/figures-3d-50.png")) {
-            std::fprintf(stderr, "mapshots: cannot write into %s\n", argv[3]);
-            return 1;
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "mapshots: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return RunShots<BattleEngine>(
+        argc, argv, "mapshots", [&](BattleEngine& battle, const QString& output) -> int {
+            try {
+                Draw view(battle);
+                QString scratch = output + "/.snapshot.png";
+                std::vector<QImage> zooms;
+                for (int zoom = 0; zoom < 3; ++zoom) {
+                    view.SetZoom(zoom, 0, 0);
+                    zooms.push_back(Picture(view, scratch));
+                }
+                std::vector<QImage> raised;
+                for (int zoom = 3; zoom < 5; ++zoom) {
+                    view.SetZoom(zoom, 0, 0);
+                    raised.push_back(Picture(view, scratch));
+                }
+                BattleEngine fixture;
+                MakeFixtureBattle(fixture);
+                Draw fixture_view(fixture);
+                std::vector<QImage> fixtures;
+                for (int zoom = 3; zoom < 5; ++zoom) {
+                    fixture_view.SetZoom(zoom, 0, 0);
+                    fixture_view.SaveSnapshot(TextString(scratch.toUtf8().constData()));
+                    fixtures.push_back(QImage(scratch));
+                }
+                std::remove(scratch.toLocal8Bit().constData());
+                const std::vector<SheetId> flat(std::begin(kPaintedSheets), std::end(kPaintedSheets));
+                const std::vector<SheetId> sets3d(std::begin(kPainted3DSheets), std::end(kPainted3DSheets));
+                if (!SideBySide(zooms).save(output + "/demo-zooms.png") ||
+                    !SideBySide(raised).save(output + "/demo-3d.png") ||
+                    !SideBySide(fixtures).save(output + "/fixture-3d.png") ||
+                    !ContactSheet(flat, 1, 900).save(output + "/terrain-tiles.png") ||
+                    !ContactSheet(sets3d, 1, 1800).save(output + "/terrain-3d.png") ||
+                    !SymbolContactSheet().save(output + "/unit-symbols.png") ||
+                    !FigureContactSheet(false).save(output + "/figures-3d.png") ||
+                    !FigureContactSheet(true).save(output + "/figures-3d-50.png")) {
+                    std::fprintf(stderr, "mapshots: cannot write into %s\n", argv[3]);
+                    return 1;
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "mapshots: %s\n", e.what());
+                return 1;
+            }
+            return 0;
+        });
 }

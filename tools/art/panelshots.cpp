@@ -51,7 +51,8 @@ QImage MapAround(Draw& view, HexCoor hex, QSize size, const QString& scratch)
     view.SetCurrentHex(hex.column, hex.row);
     view.SaveSnapshot(TextString(scratch.toUtf8().constData()));
     QImage whole(scratch);
-    QRect area(QPoint(view.HexX(hex.column, hex.row) - size.width() / 2, view.HexY(hex.column, hex.row) - size.height() / 2),
+    QRect area(QPoint(view.HexX(hex.column, hex.row) - size.width() / 2,
+                      view.HexY(hex.column, hex.row) - size.height() / 2),
                size);
     area.moveLeft(std::clamp(area.left(), 0, std::max(0, whole.width() - size.width())));
     area.moveTop(std::clamp(area.top(), 0, std::max(0, whole.height() - size.height())));
@@ -119,16 +120,18 @@ QImage InfoContactSheet()
         width = std::max(width, x + column_width + gap);
         height = std::max(height, y);
     };
-    for (PanelPicture picture : {PictureUnitsColour, PictureUnits, PictureLeadersColour, PictureAnonColour,
-                                 PictureLeaders, PictureAnon, PictureUnitbox, PictureLeaderbox, PictureTerrainV,
-                                 PictureTerrainH, PictureBlankboxV, PictureBlankboxH, PictureUnitname, PictureUnknown})
+    for (PanelPicture picture :
+         {PictureUnitsColour, PictureUnits, PictureLeadersColour, PictureAnonColour, PictureLeaders,
+          PictureAnon, PictureUnitbox, PictureLeaderbox, PictureTerrainV, PictureTerrainH, PictureBlankboxV,
+          PictureBlankboxH, PictureUnitname, PictureUnknown})
         add(LayoutOf(picture).name, PaintPanelPicture(picture));
     QImage buttons(6 * 100, 2 * 70, QImage::Format_RGB32);
     buttons.fill(qRgb(96, 96, 100));
     {
         QPainter p(&buttons);
         for (int i = 0; i < 12; ++i)
-            p.drawImage(QPoint((i % 6) * 100, (i / 6) * 70), PaintPanelPicture(PanelPicture(PictureShiftUpU + i)));
+            p.drawImage(QPoint((i % 6) * 100, (i / 6) * 70),
+                        PaintPanelPicture(PanelPicture(PictureShiftUpU + i)));
     }
     add("ShiftUp/Down/Left/Right U D X", buttons);
     add("Sides", PaintSidesPicture().scaled(360, 24));
@@ -138,43 +141,32 @@ QImage InfoContactSheet()
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: panelshots <game folder> <scenario file> <output folder>\n");
-        return 2;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    _engine_log_path = "/dev/null";
-    const std::string game = argv[1];
-    const QString output = QString::fromLocal8Bit(argv[3]);
-    BattleEngine battle;
-    if (!ReadShotBattle(argv[2], game, battle)) {
-        std::fprintf(stderr, "panelshots: cannot read %s\n", argv[2]);
-        return 1;
-    }
-    Draw view(battle);
-    view.SetZoom(1, 0, 0);
-    const XCBitmap symbols(Dib("Map\\2DSymbols50.bmp"));
-    HexInfo panel(battle);
-    panel.Create(&symbols);
-    const HexCoor hex = BusiestHex(battle);
-    const int rows[] = {1};
-    panel.SetHex(hex.column, hex.row, rows, 1);
-    const QString scratch = output + "/.snapshot.png";
-    const QImage tall = MapAround(view, hex, QSize(420, 620), scratch);
-    const QImage wide = MapAround(view, hex, QSize(760, 360), scratch);
-    std::remove(scratch.toLocal8Bit().constData());
-    const QSize column(HexInfo::kSideWidth, 620), band(760, HexInfo::kBandHeight);
-    std::vector<std::pair<QImage, QImage>> vertical, horizontal;
-    for (bool tab : {false, true}) {
-        vertical.push_back({PanelShot(panel, false, tab, column), tall});
-        horizontal.push_back({PanelShot(panel, true, tab, band), wide});
-    }
-    if (!Compose(vertical, false).save(output + "/panel-vertical.png") ||
-        !Compose(horizontal, true).save(output + "/panel-band.png") ||
-        !InfoContactSheet().save(output + "/info-art.png")) {
-        std::fprintf(stderr, "panelshots: cannot write into %s\n", argv[3]);
-        return 1;
-    }
-    return 0;
+    return RunShots<BattleEngine>(
+        argc, argv, "panelshots", [&](BattleEngine& battle, const QString& output) -> int {
+            Draw view(battle);
+            view.SetZoom(1, 0, 0);
+            const XCBitmap symbols(Dib("Map\\2DSymbols50.bmp"));
+            HexInfo panel(battle);
+            panel.Create(&symbols);
+            const HexCoor hex = BusiestHex(battle);
+            const int rows[] = {1};
+            panel.SetHex(hex.column, hex.row, rows, 1);
+            const QString scratch = output + "/.snapshot.png";
+            const QImage tall = MapAround(view, hex, QSize(420, 620), scratch);
+            const QImage wide = MapAround(view, hex, QSize(760, 360), scratch);
+            std::remove(scratch.toLocal8Bit().constData());
+            const QSize column(HexInfo::kSideWidth, 620), band(760, HexInfo::kBandHeight);
+            std::vector<std::pair<QImage, QImage>> vertical, horizontal;
+            for (bool tab : {false, true}) {
+                vertical.push_back({PanelShot(panel, false, tab, column), tall});
+                horizontal.push_back({PanelShot(panel, true, tab, band), wide});
+            }
+            if (!Compose(vertical, false).save(output + "/panel-vertical.png") ||
+                !Compose(horizontal, true).save(output + "/panel-band.png") ||
+                !InfoContactSheet().save(output + "/info-art.png")) {
+                std::fprintf(stderr, "panelshots: cannot write into %s\n", argv[3]);
+                return 1;
+            }
+            return 0;
+        });
 }

@@ -72,8 +72,10 @@ QImage Grid(const std::vector<Panel>& panels, int across)
     std::vector<Placed> placed;
     for (std::size_t i = 0; i < panels.size(); ++i)
         placed.push_back({panels[i].caption, panels[i].image,
-                          QPoint(gap + int(i % across) * (cell_w + gap), gap + int(i / across) * (cell_h + kCaption + gap))});
-    return Captioned(placed, gap + across * (cell_w + gap), gap + rows * (cell_h + kCaption + gap), QColor(40, 40, 44));
+                          QPoint(gap + int(i % across) * (cell_w + gap),
+                                 gap + int(i / across) * (cell_h + kCaption + gap))});
+    return Captioned(placed, gap + across * (cell_w + gap), gap + rows * (cell_h + kCaption + gap),
+                     QColor(40, 40, 44));
 }
 
 // The first hex from the middle outwards whose top unit is of a side and passes a test.
@@ -127,136 +129,128 @@ void MakeOrders(const BattleEngine& battle, OrderSet& orders)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: viewshots <game folder> <scenario file> <output folder>\n");
-        return 2;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    _engine_log_path = "/dev/null";
-    const std::string game = argv[1];
-    const QString output = QString::fromLocal8Bit(argv[3]);
-    BattleEngine battle;
-    if (!ReadShotBattle(argv[2], game, battle)) {
-        std::fprintf(stderr, "viewshots: cannot read %s\n", argv[2]);
-        return 1;
-    }
-    ShotView view(battle, QSize(420, 300));
-    bool ok = true;
-    auto save = [&](const QImage& image, const char* name) {
-        if (!image.save(output + "/" + name)) {
-            std::fprintf(stderr, "viewshots: cannot write %s\n", name);
-            ok = false;
-        }
-    };
-
-    // Overlays, from a hex with a commanding leader.
-    const HexCoor leader_hex = FindHex(battle, [&](int c, int r) {
-        for (const Counter& counter : battle.Stack(c, r))
-            if (counter.IsCommander())
-                return true;
-        return false;
-    });
-    view.SelectHex(leader_hex.column, leader_hex.row);
-    std::vector<Panel> overlays;
-    for (int style = 0; style < 2; ++style) {
-        view.SetHighlightType(style);
-        const QString name = style == 0 ? "shading" : "outline";
-        view.SetOverlay(Draw::kVisibleHexes);
-        overlays.push_back({"Visible Hexes, " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
-        view.SetOverlay(Draw::kCommandRange);
-        for (const Counter& counter : battle.Stack(leader_hex.column, leader_hex.row))
-            if (counter.IsCommander()) {
-                view.ShowCommandRange(counter, leader_hex.column, leader_hex.row);
-                break;
+    return RunShots<
+        BattleEngine>(argc, argv, "viewshots", [&](BattleEngine& battle, const QString& output) -> int {
+        ShotView view(battle, QSize(420, 300));
+        bool ok = true;
+        auto save = [&](const QImage& image, const char* name) {
+            if (!image.save(output + "/" + name)) {
+                std::fprintf(stderr, "viewshots: cannot write %s\n", name);
+                ok = false;
             }
-        overlays.push_back({"Command Range, " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
-        view.SetOverlay(Draw::kReachableHexes);
-        List<HexCoor> reach;
-        for (int c = leader_hex.column - 3; c <= leader_hex.column + 3; ++c)
-            for (int r = leader_hex.row - 3; r <= leader_hex.row + 3; ++r)
-                if (battle.OnMap(c, r) && HexDistance(leader_hex.column, leader_hex.row, c, r) <= 3)
-                    reach.Add(HexCoor(c, r));
-        view.ShowReachableHexes(reach);
-        overlays.push_back({"Reachable Hexes, " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
-        view.SetOverlay(Draw::kFireRange);
-        view.ShowFireRange(reach);
-        overlays.push_back({"Fire Range (always shaded), " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
-        view.SetOverlay(Draw::kFireRange);
-    }
-    save(Grid(overlays, 4), "overlays.png");
-    view.SetHighlightType(Draw::kHexShading);
+        };
 
-    // Two highlight modes.
-    std::vector<Panel> highlights;
-    const Counter& top = battle.Stack(leader_hex.column, leader_hex.row).Head()->data;
-    view.HighlightOrganization(top.CommandOrganization());
-    highlights.push_back({"Organization", view.Shot(1, leader_hex.column, leader_hex.row)});
-    view.ToggleHighlightMode(5);
-    highlights.push_back({"Supply Wagons", view.Shot(1, leader_hex.column, leader_hex.row)});
-    view.ClearHighlight();
-    save(Grid(highlights, 2), "highlights.png");
-
-    // Map texts.
-    std::vector<Panel> texts;
-    view.ToggleMapUnitStrength();
-    texts.push_back({"Unit strength, zoom 1", view.Shot(1)});
-    texts.push_back({"Unit strength, zoom 2", view.Shot(2)});
-    view.ToggleMapCombatModifiers();
-    texts.push_back({"Combat modifiers, zoom 1", view.Shot(1)});
-    texts.push_back({"Combat modifiers, zoom 2", view.Shot(2)});
-    view.ToggleMapCombatModifiers();
-    save(Grid(texts, 2), "map-texts.png");
-
-    // Order arrows of both sides.
-    OrderSet orders;
-    MakeOrders(battle, orders);
-    view.SetOrderSource(&orders);
-    view.ToggleAIOrders();
-    ShotView wide(battle, QSize(840, 560));
-    wide.SetOrderSource(&orders);
-    wide.ToggleAIOrders();
-    save(Grid({{"Order arrows, zoom 0", wide.Shot(0)}, {"Order arrows, zoom 3", wide.Shot(3)}}, 2),
-         "order-arrows.png");
-    view.ToggleAIOrders();
-    wide.ToggleAIOrders();
-
-    // Fire line, target, line-of-sight block and a move trail.
-    BattleEngine& marks = battle;
-    const HexCoor firer = leader_hex;
-    marks.fireFromHex = firer;
-    marks.fireAtHex = HexCoor(firer.column + 4, firer.row + 1);
-    marks.SetBlockingHex(HexCoor(firer.column + 2, firer.row - 2));
-    marks.MarkMove(firer.column - 3, firer.row, firer.column - 2, firer.row);
-    marks.MarkMove(firer.column - 2, firer.row, firer.column - 1, firer.row + 1);
-    save(Grid({{"Fire line, target, sight blocked, move trail", view.Shot(1, firer.column, firer.row)},
-               {"The same at zoom 4", wide.Shot(4, firer.column + 1, firer.row)}},
-              2),
-         "fire-marks.png");
-    marks.fireFromHex = marks.fireAtHex = HexCoor(-1, -1);
-    marks.SetBlockingHex(HexCoor(-1, -1));
-    marks.ClearOld();
-
-    // The frames of a shot and an explosion, grabbed after each step.
-    std::vector<Panel> frames;
-    view.Shot(4, firer.column, firer.row);
-    int frame = 0;
-    const char* what = "";
-    view.SetWaitHook([&](int) {
-        ++frame;
-        if (frame <= 12) {
-            const QRect r = view.LastPlayed().destination.translated(-view.ScrollPixelX(), -view.ScrollPixelY());
-            frames.push_back({QString("%1 %2").arg(what).arg(frame), view.BackBuffer().copy(r.adjusted(-12, -12, 12, 12))});
+        // Overlays, from a hex with a commanding leader.
+        const HexCoor leader_hex = FindHex(battle, [&](int c, int r) {
+            for (const Counter& counter : battle.Stack(c, r))
+                if (counter.IsCommander())
+                    return true;
+            return false;
+        });
+        view.SelectHex(leader_hex.column, leader_hex.row);
+        std::vector<Panel> overlays;
+        for (int style = 0; style < 2; ++style) {
+            view.SetHighlightType(style);
+            const QString name = style == 0 ? "shading" : "outline";
+            view.SetOverlay(Draw::kVisibleHexes);
+            overlays.push_back({"Visible Hexes, " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
+            view.SetOverlay(Draw::kCommandRange);
+            for (const Counter& counter : battle.Stack(leader_hex.column, leader_hex.row))
+                if (counter.IsCommander()) {
+                    view.ShowCommandRange(counter, leader_hex.column, leader_hex.row);
+                    break;
+                }
+            overlays.push_back({"Command Range, " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
+            view.SetOverlay(Draw::kReachableHexes);
+            List<HexCoor> reach;
+            for (int c = leader_hex.column - 3; c <= leader_hex.column + 3; ++c)
+                for (int r = leader_hex.row - 3; r <= leader_hex.row + 3; ++r)
+                    if (battle.OnMap(c, r) && HexDistance(leader_hex.column, leader_hex.row, c, r) <= 3)
+                        reach.Add(HexCoor(c, r));
+            view.ShowReachableHexes(reach);
+            overlays.push_back({"Reachable Hexes, " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
+            view.SetOverlay(Draw::kFireRange);
+            view.ShowFireRange(reach);
+            overlays.push_back(
+                {"Fire Range (always shaded), " + name, view.Shot(1, leader_hex.column, leader_hex.row)});
+            view.SetOverlay(Draw::kFireRange);
         }
+        save(Grid(overlays, 4), "overlays.png");
+        view.SetHighlightType(Draw::kHexShading);
+
+        // Two highlight modes.
+        std::vector<Panel> highlights;
+        const Counter& top = battle.Stack(leader_hex.column, leader_hex.row).Head()->data;
+        view.HighlightOrganization(top.CommandOrganization());
+        highlights.push_back({"Organization", view.Shot(1, leader_hex.column, leader_hex.row)});
+        view.ToggleHighlightMode(5);
+        highlights.push_back({"Supply Wagons", view.Shot(1, leader_hex.column, leader_hex.row)});
+        view.ClearHighlight();
+        save(Grid(highlights, 2), "highlights.png");
+
+        // Map texts.
+        std::vector<Panel> texts;
+        view.ToggleMapUnitStrength();
+        texts.push_back({"Unit strength, zoom 1", view.Shot(1)});
+        texts.push_back({"Unit strength, zoom 2", view.Shot(2)});
+        view.ToggleMapCombatModifiers();
+        texts.push_back({"Combat modifiers, zoom 1", view.Shot(1)});
+        texts.push_back({"Combat modifiers, zoom 2", view.Shot(2)});
+        view.ToggleMapCombatModifiers();
+        save(Grid(texts, 2), "map-texts.png");
+
+        // Order arrows of both sides.
+        OrderSet orders;
+        MakeOrders(battle, orders);
+        view.SetOrderSource(&orders);
+        view.ToggleAIOrders();
+        ShotView wide(battle, QSize(840, 560));
+        wide.SetOrderSource(&orders);
+        wide.ToggleAIOrders();
+        save(Grid({{"Order arrows, zoom 0", wide.Shot(0)}, {"Order arrows, zoom 3", wide.Shot(3)}}, 2),
+             "order-arrows.png");
+        view.ToggleAIOrders();
+        wide.ToggleAIOrders();
+
+        // Fire line, target, line-of-sight block and a move trail.
+        BattleEngine& marks = battle;
+        const HexCoor firer = leader_hex;
+        marks.fireFromHex = firer;
+        marks.fireAtHex = HexCoor(firer.column + 4, firer.row + 1);
+        marks.SetBlockingHex(HexCoor(firer.column + 2, firer.row - 2));
+        marks.MarkMove(firer.column - 3, firer.row, firer.column - 2, firer.row);
+        marks.MarkMove(firer.column - 2, firer.row, firer.column - 1, firer.row + 1);
+        save(Grid({{"Fire line, target, sight blocked, move trail", view.Shot(1, firer.column, firer.row)},
+                   {"The same at zoom 4", wide.Shot(4, firer.column + 1, firer.row)}},
+                  2),
+             "fire-marks.png");
+        marks.fireFromHex = marks.fireAtHex = HexCoor(-1, -1);
+        marks.SetBlockingHex(HexCoor(-1, -1));
+        marks.ClearOld();
+
+        // The frames of a shot and an explosion, grabbed after each step.
+        std::vector<Panel> frames;
+        view.Shot(4, firer.column, firer.row);
+        int frame = 0;
+        const char* what = "";
+        view.SetWaitHook([&](int) {
+            ++frame;
+            if (frame <= 12) {
+                const QRect r =
+                    view.LastPlayed().destination.translated(-view.ScrollPixelX(), -view.ScrollPixelY());
+                frames.push_back({QString("%1 %2").arg(what).arg(frame),
+                                  view.BackBuffer().copy(r.adjusted(-12, -12, 12, 12))});
+            }
+        });
+        what = "shot";
+        view.AnimateFiring(battle.Stack(firer.column, firer.row).Head()->data.item, Direction::UpRight,
+                           firer.column, firer.row);
+        frame = 0;
+        what = "explosion";
+        // The same row on every run.
+        AnimateDraw::ExplosionRandom().SetSeed(1863);
+        view.AnimateExplosion(nullptr, 0, firer.column, firer.row);
+        save(Grid(frames, 12), "animation.png");
+        return ok ? 0 : 1;
     });
-    what = "shot";
-    view.AnimateFiring(battle.Stack(firer.column, firer.row).Head()->data.item, Direction::UpRight, firer.column,
-                       firer.row);
-    frame = 0;
-    what = "explosion";
-    // The same row on every run.
-    AnimateDraw::ExplosionRandom().SetSeed(1863);
-    view.AnimateExplosion(nullptr, 0, firer.column, firer.row);
-    save(Grid(frames, 12), "animation.png");
-    return ok ? 0 : 1;
 }

@@ -20,9 +20,9 @@ class MarkerBattle : public BattleEngine
     bool IsFOW(int side) const override { return (side == 0 || side == 1) && fog[side]; }
     void SetTrailValue(int c, int r, int value)
     {
-        if (!_trail.Holds(c, r))
+        if (!Undo::_trail.Holds(c, r))
             AllocateTrails();
-        _trail[c][r] = uint8_t(value);
+        Undo::_trail[c][r] = uint8_t(value);
         _dirty = 1;
     }
     bool fog[2] = {false, false};

@@ -51,7 +51,7 @@ template <class Engine> bool ReadDemoBattle(Engine& battle)
     _GameHomeDirectory = TextString(KDX_GAME_DIR);
     std::ifstream in(std::string(KDX_GAME_DIR) + "/Scenarios/kessick.scn", std::ios::binary);
     ClearReadError();
-    const bool ok = in && battle.New(in) && !_read_error;
+    const bool ok = in && battle.Units::New(in) && !_read_error;
     _GameHomeDirectory = saved;
     return ok;
 }

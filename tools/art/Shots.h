@@ -50,7 +50,7 @@ bool ReadShotBattle(const std::string& scenario, const std::string& game, Engine
     const std::string home = std::filesystem::path(scenario).parent_path().parent_path().string();
     _GameHomeDirectory = TextString(home.empty() ? "." : home.c_str());
     std::ifstream in(scenario, std::ios::binary);
-    const bool ok = in && battle.New(in);
+    const bool ok = in && battle.Units::New(in);
     _GameHomeDirectory = TextString(game.c_str());
     return ok;
 }

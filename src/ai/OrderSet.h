@@ -35,6 +35,7 @@ class OrderSet
     List<Order>& Orders(int side) { return m_orders[side]; }
     const List<Order>& Orders(int side) const { return m_orders[side]; }
     const List<Assess>& Assessments() const { return m_assessments; }
+    List<Assess>& Assessments() { return m_assessments; }
 
     // Appends a copy to the side's list. False, and nothing added, for a side
     // other than 0 or 1 and for an organisation of the other side; an order

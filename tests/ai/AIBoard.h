@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-// The top opponent layer, with the undo trails a battle made in code needs.
-class BoardEngine : public AIFire
+// An engine layer with the undo trails a battle made in code needs.
+template <class Layer> class TrailEngine : public Layer
 {
   public:
-    using AIFire::AllocateTrails;
+    using Layer::AllocateTrails;
 };
 
 // The computer opponent's layers on a Clear map of the small order of battle
@@ -27,10 +27,10 @@ class BoardEngine : public AIFire
 // of turn 1 of 10. The logs go to a folder of their own, so the missing
 // opponent parameter file leaves nothing behind; the parameters are the
 // defaults.
-class AIBoard
+template <class Layer> class LayerBoard
 {
   public:
-    explicit AIBoard(int width = 12, int height = 12)
+    explicit LayerBoard(int width = 12, int height = 12)
         : m_root(std::filesystem::temp_directory_path() / ("kdx_ai_board_" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(m_root / "Logs");
@@ -49,7 +49,7 @@ class AIBoard
         engine->SetAmmo(1, 1000);
         _game_over = false;
     }
-    ~AIBoard()
+    ~LayerBoard()
     {
         engine.reset();
         _game_over = false;
@@ -58,7 +58,7 @@ class AIBoard
         std::filesystem::remove_all(m_root, ignored);
     }
 
-    AIFire& E() { return *engine; }
+    Layer& E() { return *engine; }
 
     // Puts a counter under those of the hex and returns it.
     Counter& Put(int c, int r, Item* item, Direction facing = Direction::Up, uint32_t flags = 0)
@@ -95,13 +95,17 @@ class AIBoard
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    std::optional<BoardEngine> engine;
+    std::optional<TrailEngine<Layer>> engine;
     SmallOB ob;
 
   private:
     std::filesystem::path m_root;
     std::optional<ScopedLogPaths> m_paths;
 };
+
+// The top opponent layer on the board.
+using BoardEngine = TrailEngine<AIFire>;
+using AIBoard = LayerBoard<AIFire>;
 
 // The neighbour of the hex in the direction, which the test expects on the map.
 inline HexCoor Beside(AIBoard& board, HexCoor hex, Direction d)

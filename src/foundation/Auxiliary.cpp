@@ -1,5 +1,6 @@
 #include "foundation/Auxiliary.h"
 
+#include <cctype>
 #include <strings.h>
 
 #include "foundation/Logging.h"
@@ -273,6 +274,18 @@ bool IsInteger(const char* text)
         }
     }
     return digits;
+}
+
+bool StartsWithFolder(const char* name, const char* folder)
+{
+    name = OrEmpty(name);
+    folder = OrEmpty(folder);
+    size_t i = 0;
+    for (; folder[i] != '\0'; ++i)
+        if (name[i] == '\0' || std::tolower(static_cast<unsigned char>(name[i])) !=
+                                   std::tolower(static_cast<unsigned char>(folder[i])))
+            return false;
+    return i > 0 && IsSeparator(name[i]);
 }
 
 const char* BackslashToCRLF(const char* text)

@@ -41,6 +41,11 @@ bool IsHomeRelativeName(const char* name);
 // else: a named pipe would block them and a device would never end.
 bool IsRegularFile(const std::string& path);
 
+// The name begins with the folder as its own leading component ("Saves\x" or
+// "saves/x", the folder's case ignored); "MySaves.btl" merely contains the
+// folder's name and does not.
+bool StartsWithFolder(const char* name, const char* folder);
+
 // The last component of the home folder.
 TextString GameFolder();
 

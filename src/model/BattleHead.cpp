@@ -1,5 +1,7 @@
 #include "model/BattleHead.h"
 
+#include "foundation/Auxiliary.h"
+
 #include <cstdlib>
 #include <istream>
 
@@ -52,22 +54,6 @@ long LeadingNumber(const std::string& line, long otherwise)
 bool IsSavedBattleName(const std::string& name)
 {
     return name.find(".bt") != std::string::npos && name.find(".sc") == std::string::npos;
-}
-
-std::string BackslashToLineBreaks(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out.push_back(text[i]);
-            continue;
-        }
-        out += "\r\n";
-        if (i + 1 < text.size() && text[i + 1] == ' ')
-            ++i;
-    }
-    return out;
 }
 
 BattleHead ReadBattleHead(std::istream& in, bool scenario, int mode)
@@ -139,6 +125,6 @@ BattleHead ReadBattleHead(std::istream& in, bool scenario, int mode)
         description += line;
         first = false;
     }
-    head.description = BackslashToLineBreaks(description);
+    head.description = BackslashToCRLF(description.c_str());
     return head;
 }

@@ -26,6 +26,3 @@ BattleHead ReadBattleHead(std::istream& in, bool scenario, int mode);
 
 // Whether a listed name is a saved battle: it holds ".bt" and not ".sc".
 bool IsSavedBattleName(const std::string& name);
-
-// Turns each backslash into a line break ("\r\n"), dropping one blank right after it.
-std::string BackslashToLineBreaks(const std::string& text);

@@ -32,19 +32,6 @@ bool Refuse(const char* reason)
     return RefuseRecord("Units::Read", reason);
 }
 
-// The name begins with the folder as its own leading component ("Maps\x" or
-// "Maps/x"); "OldMaps.map" merely contains the folder's name and does not.
-bool StartsWithFolder(const char* name, const TextString& folder)
-{
-    const int n = folder.Length();
-    for (int i = 0; i < n; ++i) {
-        if (name[i] == '\0' || std::tolower(static_cast<unsigned char>(name[i])) !=
-                                   std::tolower(static_cast<unsigned char>(folder[i])))
-            return false;
-    }
-    return name[n] == '\\' || name[n] == '/';
-}
-
 // A bare name as the file holds it gets its folder in front; an empty name stays
 // empty so that the module reader can say so.
 TextString WithFolder(const TextString& folder, const TextString& name)

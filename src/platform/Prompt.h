@@ -86,6 +86,7 @@ class AnsweringPrompts : public PromptService
     }
     // The template names of the modal dialogs run, in order.
     const std::vector<std::string>& ModalDialogs() const { return m_modal; }
+    void ForgetModalDialogs() { m_modal.clear(); }
     void ExpectBox(int answer) { m_answers.push_back(answer); }
     void QueueFileName(std::optional<QString> name) { m_names.push_back(std::move(name)); }
 

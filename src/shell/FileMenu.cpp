@@ -7,8 +7,12 @@
 #include "foundation/ReadError.h"
 #include "foundation/Startup.h"
 #include "model/Misc.h"
+#include "platform/Prompt.h"
 #include "platform/Xc.h"
 #include "shell/Application.h"
+#include "shell/FileSelDialog.h"
+#include "shell/NewBattleDialogs.h"
+#include "shell/RuleDialog.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
@@ -95,28 +99,6 @@ bool IsAbsoluteName(const std::string& name)
     return (!name.empty() && IsSeparator(name[0])) || (name.size() > 1 && name[1] == ':');
 }
 
-// Whether the name starts with the folder as a whole component (either slash).
-bool HasLeadingFolder(const std::string& name, const char* folder)
-{
-    const std::string prefix = folder;
-    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-           IsSeparator(name[prefix.size()]);
-}
-
-// Pauses the map's edge scrolling while a dialog of the File menu is up.
-class ScrollPause
-{
-  public:
-    ScrollPause()
-    {
-        if (_scrolling_type.load() == SCROLL_WINDOW_EDGE)
-            _pause_auto_scrollX = 1;
-    }
-    ~ScrollPause() { _pause_auto_scrollX = 0; }
-    ScrollPause(const ScrollPause&) = delete;
-    ScrollPause& operator=(const ScrollPause&) = delete;
-};
-
 // The process-wide state a validating read may touch and must give back.
 class ReadState
 {
@@ -202,9 +184,9 @@ void FileMenu::Refuse(const char* text)
 std::string FileMenu::SavedBattleName(const std::string& name)
 {
     std::string s = name;
-    if (HasLeadingFolder(s, _scenarios_folder.Text()))
+    if (StartsWithFolder(s.c_str(), _scenarios_folder.Text()))
         s.erase(0, static_cast<size_t>(_scenarios_folder.Length()) + 1);
-    if (!IsAbsoluteName(s) && !HasLeadingFolder(s, _saves_folder.Text()))
+    if (!IsAbsoluteName(s) && !StartsWithFolder(s.c_str(), _saves_folder.Text()))
         s = std::string(_saves_folder.Text()) + "\\" + s;
     return s;
 }
@@ -480,9 +462,11 @@ bool FileMenu::OldBattle(const char* name)
 
 void FileMenu::NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, int& rules)
 {
-    ScrollPause pause;
+    AutoScrollPause pause;
     const CommandLine& line = StartCommandLine();
     if (IsCampaign()) {
+        CampaignDialog dialog("CampaignDialog", this);
+        RunModalDialog(dialog, "CampaignDialog");
         int s = CampaignNumber();
         if (s != 0 && s != 1) {
             logit(LOG_ERRORS, false, LOG_WARNING, 0, __FILE__, __LINE__, "FileMenu::NewAIFOWSettings",
@@ -490,9 +474,10 @@ void FileMenu::NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, in
             s = 0;
         }
         const int o = 1 - s;
-        ai_modes[s] = 0;
+        ai_modes[s] = dialog.AIMode();
         _isai[s] = ai_modes[s] != 0;
         advantage = 0;
+        rules = dialog.Rules();
         ai_modes[o] = Mode() == 3 ? ai_modes[s] : 2;
         _isai[o] = Mode() == 3 ? _isai[s] : true;
         fow[s] = false;
@@ -505,10 +490,16 @@ void FileMenu::NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, in
             _isai[0] = _isai[1] = true;
             fow[0] = fow[1] = false;
         } else {
-            ai_modes[0] = ai_modes[1] = 0;
-            _isai[0] = _isai[1] = false;
-            fow[0] = fow[1] = false;
-            m_local_side = 0;
+            ChooseDialog dialog("ChooseDialog", this);
+            RunModalDialog(dialog, "ChooseDialog");
+            for (int side = 0; side < 2; ++side) {
+                ai_modes[side] = dialog.AIMode(side);
+                _isai[side] = dialog.IsAI(side);
+                fow[side] = dialog.FOW(side);
+            }
+            advantage = dialog.Advantage();
+            rules = dialog.Rules();
+            m_local_side = dialog.FOW(0) ? 1 : 0;
         }
         if (line.unattended_test) {
             if (line.phase_play)
@@ -518,17 +509,24 @@ void FileMenu::NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, in
         }
     } else if (Mode() == 5) {
         rules = OptionRegistry::GetInt("rules");
+        RuleDialog dialog("RuleDialog", this, static_cast<unsigned>(rules), false);
+        if (RunModalDialog(dialog, "RuleDialog") == QDialog::Accepted)
+            rules = static_cast<int>(dialog.Rules());
         ai_modes[0] = ai_modes[1] = 0;
         _isai[0] = _isai[1] = false;
         fow[0] = fow[1] = true;
         m_local_side = Engine().SideToMove();
         advantage = 0;
     } else {
-        m_local_side = 0;
+        NewModemDialog dialog("NewModemDialog", this);
+        RunModalDialog(dialog, "NewModemDialog");
+        m_local_side = dialog.LocalSide();
         ai_modes[0] = ai_modes[1] = 0;
         _isai[0] = _isai[1] = false;
         fow[m_local_side] = false;
-        fow[1 - m_local_side] = false;
+        fow[1 - m_local_side] = dialog.FOW();
+        advantage = dialog.Advantage();
+        rules = dialog.Rules();
     }
     OptionRegistry::SetValue("rules", rules | 0x3C8000);
     update();
@@ -560,11 +558,17 @@ void FileMenu::StartGameMode()
 }
 
 // Reads what the start-up request or the file selection names.
-void FileMenu::OpenStartFile()
+void FileMenu::OpenStartFile(bool selected)
 {
     if (!m_saved_battle || m_game_mode == 1 || m_game_mode == 2) {
-        if (!m_filename.empty() && m_game_mode != 1 && m_game_mode != 2)
-            NewScenario(m_filename.c_str());
+        if (!m_filename.empty() && m_game_mode != 1 && m_game_mode != 2) {
+            // A scenario picked in the selection names the battle, as one picked with New does.
+            const TextString old_base = _battle_base_name;
+            if (selected)
+                _battle_base_name = ScenarioBaseName(m_filename).c_str();
+            if (!NewScenario(m_filename.c_str()))
+                _battle_base_name = old_base;
+        }
         return;
     }
     if (m_filename.empty()) {
@@ -576,20 +580,34 @@ void FileMenu::OpenStartFile()
     OldBattle(m_filename.c_str());
 }
 
+bool FileMenu::FileSelection()
+{
+    AutoScrollPause pause;
+    FileSelDialog dialog("FileSelDialog", this);
+    if (RunModalDialog(dialog, "FileSelDialog") != QDialog::Accepted)
+        return false;
+    m_game_mode = dialog.Mode();
+    m_saved_battle = !dialog.IsNew();
+    char name[1200];
+    std::snprintf(name, sizeof name, "%s\\%s", _scenarios_folder.Text(), dialog.ChosenName().c_str());
+    m_filename = name;
+    m_waiting_for_key = m_game_mode == 1;
+    return true;
+}
+
 bool FileMenu::CheckStartup()
 {
     DisplayMenu::CheckStartup();
     update();
     HideAllModeless();
     m_last_read_ok = false;
+    bool selected = false;
+    if (OptionRegistry::GetBool("prompt") && m_game_mode == 0 && m_filename.empty())
+        selected = FileSelection();
     StartGameMode();
     if (IsCampaign() && !m_filename.empty())
         SetFileName(m_filename.c_str());
-    // Until the file selection exists, a run that names nothing starts the demo.
-    if (m_filename.empty() && !m_saved_battle && m_game_mode == 0)
-        NewScenario(kDemoScenario);
-    else
-        OpenStartFile();
+    OpenStartFile(selected);
     // Whatever happened, the window shows a battle: the empty one when nothing was read.
     if (!m_last_read_ok && m_exit_code == 0)
         Startup();
@@ -621,28 +639,38 @@ void FileMenu::SignalKey()
 
 // ---- commands ---------------------------------------------------------------------------------
 
+bool FileMenu::RefusesBattleChange(const char* campaign, const char* caller, const char* remote)
+{
+    const char* refusal = nullptr;
+    if (IsCampaign())
+        refusal = campaign;
+    else if (m_waiting_for_key)
+        refusal = "Waiting for connection from Modem Caller";
+    else if (Mode() == 2)
+        refusal = caller;
+    else if (!IsLocalControl() && Mode() != 3 && Mode() != 1)
+        refusal = remote;
+    if (refusal != nullptr)
+        Refuse(refusal);
+    return refusal != nullptr;
+}
+
 void FileMenu::OnFileNew()
 {
-    if (IsCampaign())
-        Refuse("New battle cannot be started during campaign battle");
-    else if (m_waiting_for_key)
-        Refuse("Waiting for connection from Modem Caller");
-    else if (Mode() == 2)
-        Refuse("Modem host is responsible for starting scenario");
-    else if (!IsLocalControl() && Mode() != 3 && Mode() != 1)
-        Refuse("Cannot start new scenario while under Remote Control");
-    else {
-        SetFolder(_scenarios_folder.Text());
-        // The current name and the changed flag change only with a new battle
-        // (NewScenario), so a cancelled or refused scenario keeps them.
-        if (CanClose())
-            NewData();
-    }
+    if (RefusesBattleChange("New battle cannot be started during campaign battle",
+                            "Modem host is responsible for starting scenario",
+                            "Cannot start new scenario while under Remote Control"))
+        return;
+    SetFolder(_scenarios_folder.Text());
+    // The current name and the changed flag change only with a new battle
+    // (NewScenario), so a cancelled or refused scenario keeps them.
+    if (CanClose())
+        NewData();
 }
 
 void FileMenu::NewData()
 {
-    ScrollPause pause;
+    AutoScrollPause pause;
     XCFileOpenDialog dialog(_scenarios_folder.Text(), "scn", "main.scn", kOpenFlags, kScenarioFilter, this);
     if (!dialog.DoModal())
         return;
@@ -656,26 +684,19 @@ void FileMenu::NewData()
 
 void FileMenu::OnFileOpen()
 {
-    if (IsCampaign())
-        Refuse("New battle cannot be opened during campaign battle");
-    else if (m_waiting_for_key)
-        Refuse("Waiting for connection from Modem Caller");
-    else if (Mode() == 2)
-        Refuse("Modem host is responsible for reading battle file");
-    else if (!IsLocalControl() && Mode() != 3 && Mode() != 1)
-        Refuse("Cannot read battle file while under Remote Control");
-    else {
-        SetFolder(_saves_folder.Text());
-        const std::string old_name = FileName();
-        const TextString old_base = _battle_base_name;
-        m_read_done = false;
-        XCWindow::OnFileOpen();
-        // A refused file must not become current: Save would write the old
-        // battle over it.
-        if (m_read_done && !m_last_read_ok) {
-            SetFileName(old_name.c_str());
-            _battle_base_name = old_base;
-        }
+    if (RefusesBattleChange("New battle cannot be opened during campaign battle",
+                            "Modem host is responsible for reading battle file",
+                            "Cannot read battle file while under Remote Control"))
+        return;
+    SetFolder(_saves_folder.Text());
+    const std::string old_name = FileName();
+    const TextString old_base = _battle_base_name;
+    m_read_done = false;
+    XCWindow::OnFileOpen();
+    // A refused file must not become current: Save would write the old battle over it.
+    if (m_read_done && !m_last_read_ok) {
+        SetFileName(old_name.c_str());
+        _battle_base_name = old_base;
     }
 }
 
@@ -705,7 +726,12 @@ void FileMenu::OnFileSaveAs()
 
 void FileMenu::OnFileSelection()
 {
-    // The file selection dialog joins here.
+    if (!FileSelection())
+        return;
+    HideAllModeless();
+    ModemOff();
+    StartGameMode();
+    OpenStartFile(true);
 }
 
 void FileMenu::OnSnapshot()
@@ -714,7 +740,7 @@ void FileMenu::OnSnapshot()
         Refuse("Replay has to be finished first");
         return;
     }
-    ScrollPause pause;
+    AutoScrollPause pause;
     SetFolder(_saves_folder.Text());
     XCFileSaveDialog dialog(_saves_folder.Text(), "png", "snapshot.png", kSaveFlags, kSnapshotFilter, this);
     if (!dialog.DoModal())
@@ -737,7 +763,7 @@ void FileMenu::OnReplay()
     }
     if (!CanClose())
         return;
-    ScrollPause pause;
+    AutoScrollPause pause;
     SetFolder(_saves_folder.Text());
     XCFileOpenDialog dialog(_saves_folder.Text(), "btr", "main.btr", kOpenFlags, kReplayFilter, this);
     if (!dialog.DoModal())

@@ -29,6 +29,9 @@ class FileMenu : public DisplayMenu
     void OnFileSave() override;
     void OnFileSaveAs() override;
     void OnFileSelection();
+    // Runs the file selection; on OK takes its game mode, new-or-saved status and
+    // file name (the scenarios folder and the chosen name). False when cancelled.
+    bool FileSelection();
     void OnSnapshot();
     void OnReplay();
 
@@ -58,9 +61,6 @@ class FileMenu : public DisplayMenu
     // Asks who plays each side before a new scenario is read.
     void NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, int& rules);
 
-    // The scenario read when the command line names none.
-    static constexpr const char* kDemoScenario = "kessick.scn";
-
     const std::string& StartFileName() const { return m_filename; }
     int GameMode() const { return m_game_mode; }
     bool SavedBattle() const { return m_saved_battle; }
@@ -85,6 +85,9 @@ class FileMenu : public DisplayMenu
     enum class ReadKind { Scenario, Saved };
     struct ScenarioStart;
 
+    // The refusals New and Open share, tested in this order: a campaign battle, a
+    // host waiting for its caller, the caller, remote control. True (and shown) when refused.
+    bool RefusesBattleChange(const char* campaign, const char* caller, const char* remote);
     // Opens a regular file (logging "not found" or "file open error") and takes
     // its bytes; false when it could not be read.
     bool TakeFile(const std::string& shown, const std::string& path, bool binary, std::string& bytes);
@@ -95,7 +98,7 @@ class FileMenu : public DisplayMenu
     // Reads a saved battle from the stream by the special mode.
     bool ReadSavedStream(std::istream& in);
     void StartGameMode();
-    void OpenStartFile();
+    void OpenStartFile(bool selected);
     void ShowDataError(const char* name, bool box);
 
     std::string m_filename;

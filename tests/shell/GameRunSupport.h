@@ -8,6 +8,8 @@
 #include "shell/MainWindow.h"
 #include "shell/RunKdx.h"
 
+#include "QtTestMain.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -94,6 +96,10 @@ class GameRunFixture : public testing::Test
             if (acted)
                 return;
             acted = true;
+            // The dialogs of the start-up (the file selection, who plays each side)
+            // are kept apart from those the test brings up.
+            m_startup_dialogs = TestPrompts().ModalDialogs();
+            TestPrompts().ForgetModalDialogs();
             act(window);
             // A new scenario counts as changed; the run ends without the save question.
             if (window.isVisible()) {
@@ -106,6 +112,7 @@ class GameRunFixture : public testing::Test
     }
 
     GameHome m_home;
+    std::vector<std::string> m_startup_dialogs;
     QString m_old_dir;
     std::string m_old_home;
 };

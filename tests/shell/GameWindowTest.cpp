@@ -66,6 +66,8 @@ TEST_F(GameWindow, Smoke)
         }
     });
     EXPECT_EQ(code, 0);
+    // The start-up asked for the battle and for who plays each side.
+    EXPECT_EQ(m_startup_dialogs, (std::vector<std::string>{"FileSelDialog", "ChooseDialog"}));
     QSettings& profile = Profile();
     profile.beginGroup("Options");
     EXPECT_EQ(profile.childKeys().size(), 43);

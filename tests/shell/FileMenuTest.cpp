@@ -5,7 +5,19 @@
 #include "QtTestMain.h"
 
 #include "foundation/Startup.h"
+#include "model/Misc.h"
 #include "shell/FileMenu.h"
+#include "shell/FileSelDialog.h"
+#include "shell/NewBattleDialogs.h"
+#include "shell/RuleDialog.h"
+#include "shell/Settings.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QListWidget>
+#include <QSlider>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,7 +61,10 @@ struct ExpectSoundsMissing
 class ModeWindow : private ExpectSoundsMissing, public MainWindow
 {
   public:
-    explicit ModeWindow(bool campaign = false) : MainWindow("b3", 0, false, campaign, 0) {}
+    explicit ModeWindow(bool campaign = false, int campaign_number = 0)
+        : MainWindow("b3", 0, false, campaign, campaign_number)
+    {
+    }
     void SetMode(int mode, int local_side, bool waiting)
     {
         m_mode = mode;
@@ -165,6 +180,117 @@ TEST(FileMenuNames, SavedBattlesAndScenarioBaseNames)
         EXPECT_EQ(FileMenu::ScenarioBaseName(path), expected) << path;
 }
 
+TEST(FileMenuSettings, WhoPlaysEachSideIsAskedBySituation)
+{
+    struct Row {
+        const char* what;
+        bool campaign;
+        int campaign_number;
+        int mode;
+        const char* dialog;
+        std::function<void(QDialog&)> answer;
+        int ai_modes[2];
+        bool fow[2];
+        int advantage;
+        int local_side;
+    };
+    auto click = [](std::vector<int> ids) {
+        return [ids](QDialog& dialog) {
+            for (int id : ids)
+                dialog.findChild<QAbstractButton*>(QString::number(id))->click();
+        };
+    };
+    const Row rows[] = {
+        {"normal play, untouched", false, 0, 0, "ChooseDialog", click({}), {0, 0}, {false, false}, 0, 0},
+        {"Union automatic with fog of war", false, 0, 0, "ChooseDialog", click({105}), {2, 0}, {true, false}, 0, 1},
+        {"advantage to the Rebel end", false, 0, 4, "ChooseDialog",
+         [](QDialog& dialog) { dynamic_cast<ChooseDialog&>(dialog).Slider()->setValue(200); }, {0, 0},
+         {false, false}, -100, 0},
+        {"campaign, player side 1 in Commander Control", true, 1, 0, "CampaignDialog", click({103}), {2, 1},
+         {true, false}, 0, 0},
+        {"campaign by e-mail: the other side the same, local side 1", true, 1, 3, "CampaignDialog", click({103}),
+         {1, 1}, {true, false}, 0, 1},
+        {"campaign number 7 plays side 0", true, 7, 0, "CampaignDialog", click({104}), {2, 2}, {false, true}, 0, 0},
+        {"hot-seat: only the optional rules", false, 0, 5, "RuleDialog", click({}), {0, 0}, {true, true}, 0, 0},
+        {"network caller: the local side and the other's fog of war", false, 0, 2, "NewModemDialog",
+         [](QDialog& dialog) {
+             auto& modem = dynamic_cast<NewModemDialog&>(dialog);
+             modem.Side(NewModemDialog::kRebel)->click();
+             modem.FogOfWar()->click();
+             modem.Slider()->setValue(50);
+         },
+         {0, 0}, {true, false}, 50, 1},
+    };
+    for (const Row& row : rows) {
+        ModeWindow window(row.campaign, row.campaign_number);
+        CreateOptions();
+        window.SetMode(row.mode, 0, false);
+        OptionRegistry::SetValue("rules", 0x10);
+        TestPrompts().Clear();
+        TestPrompts().ScriptDialog(row.dialog, [&](QDialog& dialog) {
+            row.answer(dialog);
+            dialog.reject();
+            return QDialog::Rejected;
+        });
+        int ai_modes[2] = {-1, -1};
+        bool fow[2] = {false, false};
+        int advantage = 0;
+        int rules = 0x10;
+        window.NewAIFOWSettings(ai_modes, fow, advantage, rules);
+        EXPECT_EQ(TestPrompts().ModalDialogs(), std::vector<std::string>{row.dialog}) << row.what;
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_EQ(ai_modes[side], row.ai_modes[side]) << row.what;
+            EXPECT_EQ(_isai[side], row.ai_modes[side] != 0) << row.what;
+            EXPECT_EQ(fow[side], row.fow[side]) << row.what;
+        }
+        EXPECT_EQ(advantage, row.advantage) << row.what;
+        EXPECT_EQ(window.LocalSide(), row.local_side) << row.what;
+        EXPECT_EQ(rules, 0x10) << row.what;
+        EXPECT_EQ(OptionRegistry::GetInt("rules"), 0x3C8010) << row.what;
+    }
+}
+
+// A writer that fails after part of the battle went out.
+class FailingWriter : public ModeWindow
+{
+  public:
+    bool WriteData(std::ostream& out) override
+    {
+        out << "19\nhalf a battle\n";
+        return false;
+    }
+};
+
+TEST(FileMenuSave, AFailedSaveKeepsTheSavedFileAndTheChangedFlag)
+{
+    QTemporaryDir dir;
+    const std::string kept = dir.path().toStdString() + "/kept.btl";
+    std::ofstream(kept, std::ios::binary) << "the battle saved before\n";
+    FailingWriter window;
+    const struct {
+        std::string name;
+        const char* message;
+    } cases[] = {
+        {kept, "kept.btl file write error"},
+        // A folder that cannot be made: the name goes through a regular file.
+        {kept + "/inner.btl", "inner.btl file"},
+    };
+    for (const auto& c : cases) {
+        window.SetFileName(c.name.c_str());
+        window.XCWindow::SetChanged(true);
+        TestPrompts().Clear();
+        TestPrompts().ExpectBox(IDOK);
+        window.OnCommand(ID_FILE_SAVE);
+        ASSERT_EQ(TestPrompts().Boxes().size(), 1u) << c.name;
+        EXPECT_NE(TestPrompts().Boxes()[0].text.find(c.message), std::string::npos) << TestPrompts().Boxes()[0].text;
+        EXPECT_EQ(Bytes(kept), "the battle saved before\n") << c.name;
+        EXPECT_TRUE(window.IsChanged()) << c.name;
+        EXPECT_STREQ(window.FileName(), c.name.c_str());
+    }
+    // Nothing of the failed writes is left beside the battle.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path().toStdString()), fs::directory_iterator()), 1);
+}
+
 class FileMenuWindow : public GameRunFixture
 {
   protected:
@@ -247,6 +373,8 @@ TEST_F(FileMenuWindow, ARefusedFileLeavesTheBattleOnScreenAsItWas)
                        "file data error, at or before line"},
                       {"zero.btl", joined(map_line, "/dev/zero"), 0, "file data error, at or before line"},
                       {"up.btl", joined(map_line, "..\\..\\x"), 0, "file data error, at or before line"},
+                      {"huge.btl", joined(39, std::string(100 << 20, 'x')), 0,
+                       "file data error, at or before line 40"},
                       {"pipe.btl", "", 1, "file open error"},
                       {"folder.btl", "", 2, "file open error"},
                   };
@@ -295,6 +423,62 @@ TEST_F(FileMenuWindow, ASavedBattleNamedWithTheScenariosFolderIsReadFromSaves)
                   EXPECT_FALSE(window.IsChanged());
               }),
               0);
+}
+
+TEST_F(FileMenuWindow, TheStartUpAndFileSelectionOpenWhatIsChosen)
+{
+    // Cancel at start-up: nothing is read, nobody is asked who plays.
+    TestPrompts().ScriptDialog("FileSelDialog", [](QDialog&) { return QDialog::Rejected; });
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  EXPECT_STREQ(window.FileName(), "");
+                  EXPECT_EQ(window.Engine().BattleTitle().Length(), 0);
+              }),
+              0);
+    EXPECT_EQ(m_startup_dialogs, std::vector<std::string>{"FileSelDialog"});
+
+    // A scenario named on the command line with "-C": no question at all.
+    EXPECT_EQ(Run({"-C", "kessick.scn"}, [&](MainWindow& window) { EXPECT_GT(window.Engine().BattleTitle().Length(), 0); }),
+              0);
+    EXPECT_TRUE(m_startup_dialogs.empty());
+
+    // Accepted as it opens: the first scenario, then who plays.
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  EXPECT_STREQ(_battle_base_name.Text(), "kessick");
+                  TestPrompts().QueueFileName(QString::fromStdString(Saves("x.btl")));
+                  window.OnCommand(ID_FILE_SAVE_AS);
+                  const std::string saved = Battle(window);
+
+                  // An old battle picked by name is read from the saves folder.
+                  TestPrompts().ScriptDialog("FileSelDialog", [](QDialog& shown) {
+                      auto& dialog = dynamic_cast<FileSelDialog&>(shown);
+                      dialog.Button(FileSelDialog::kOldByName)->click();
+                      EXPECT_EQ(dialog.ChosenName(), "x.btl");
+                      return QDialog::Accepted;
+                  });
+                  window.XCWindow::SetChanged(true);
+                  TestPrompts().ExpectBox(IDNO); // the changed battle is not saved
+                  window.OnCommand(ID_FILE_SELECTION);
+                  EXPECT_STREQ(window.FileName(), "Saves\\x.btl");
+                  EXPECT_EQ(Battle(window), saved);
+                  EXPECT_FALSE(window.IsChanged());
+
+                  // OK on an empty list names no file: the open error, the battle kept.
+                  TestPrompts().ScriptDialog("FileSelDialog", [](QDialog& shown) {
+                      auto& dialog = dynamic_cast<FileSelDialog&>(shown);
+                      dialog.Button(FileSelDialog::kOldByName)->click();
+                      dialog.Button(FileSelDialog::kHotSeat)->click();
+                      EXPECT_EQ(dialog.Files()->count(), 0);
+                      return QDialog::Accepted;
+                  });
+                  TestPrompts().ExpectBox(IDOK);
+                  window.OnCommand(ID_FILE_SELECTION);
+                  ASSERT_FALSE(TestPrompts().Boxes().empty());
+                  EXPECT_NE(TestPrompts().Boxes().back().text.find("file open error"), std::string::npos);
+                  EXPECT_EQ(Battle(window), saved);
+                  EXPECT_STREQ(window.FileName(), "Saves\\x.btl");
+              }),
+              0);
+    EXPECT_EQ(m_startup_dialogs, (std::vector<std::string>{"FileSelDialog", "ChooseDialog"}));
 }
 
 TEST_F(FileMenuWindow, UnattendedSaveAsAndAMissingScenario)

@@ -7,7 +7,9 @@
 #include "foundation/Logging.h"
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
+#include "shell/FileSelDialog.h"
 #include "shell/MainWindow.h"
+#include "shell/NewBattleDialogs.h"
 #include "shell/ReportDialog.h"
 #include "shell/RuleDialog.h"
 #include "shell/RunKdx.h"
@@ -25,8 +27,12 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <QAbstractButton>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -46,8 +52,12 @@ void Shot(const QString& name, QRect area = {})
     Settle();
     QScreen* screen = QGuiApplication::primaryScreen();
     QPixmap picture = screen->grabWindow(0);
-    if (!area.isNull())
-        picture = picture.copy(area.intersected(screen->geometry()));
+    if (!area.isNull()) {
+        // The picture counts device pixels, the area the window system's.
+        const qreal ratio = picture.devicePixelRatio();
+        const QRect shown = area.intersected(screen->geometry());
+        picture = picture.copy(QRect(shown.topLeft() * ratio, shown.size() * ratio));
+    }
     const QString path = g_output + "/" + name;
     if (!picture.save(path)) {
         std::fprintf(stderr, "windowshots: cannot write %s\n", qPrintable(path));
@@ -128,6 +138,32 @@ void Scenes(MainWindow& window)
     Shot("rules-dialog.png", frame.united(rules.frameGeometry()).adjusted(0, 0, 40, 300));
     QToolTip::hideText();
     rules.accept();
+
+    // The file selection: the scenarios, then three saved battles newest first.
+    namespace fs = std::filesystem;
+    const auto now = fs::file_time_type::clock::now();
+    const char* saves[] = {"Kessick dawn.btl", "Kessick noon.btl", "bridge held.btl"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = std::string("Saves/") + saves[i];
+        std::ofstream out(path, std::ios::binary);
+        window.Engine().Write(out);
+        out.close();
+        fs::last_write_time(path, now - std::chrono::hours(3 - i));
+    }
+    FileSelDialog selection("FileSelDialog", &window);
+    selection.show();
+    Settle(300);
+    Shot("file-selection-new.png", frame.united(selection.geometry()));
+    selection.Button(FileSelDialog::kOldByDate)->click();
+    Shot("file-selection-old-by-date.png", frame.united(selection.geometry()));
+    selection.reject();
+
+    // Who plays each side, asked before a new scenario is read.
+    ChooseDialog choose("ChooseDialog", &window);
+    choose.show();
+    Settle(300);
+    Shot("ai-selection.png", frame.united(choose.geometry()));
+    choose.accept();
 }
 } // namespace
 
@@ -142,7 +178,8 @@ int main(int argc, char** argv)
     QDir().mkpath(g_output);
     QTemporaryDir settings;
     SetProfileFolder(settings.path());
-    // The introduction and the prompt for a scenario would wait for a person.
+    // The introduction and the prompt for a scenario would wait for a person; the
+    // demo scenario is named instead.
     WriteProfileInt("Options", "intro", 0);
     WriteProfileInt("Options", "prompt", 0);
     CloseProfile();
@@ -162,13 +199,16 @@ int main(int argc, char** argv)
     QDir().mkpath("Logs");
     AnsweringPrompts prompts;
     SetPromptService(&prompts);
-    const char* arguments[] = {"kdx"};
+    QDir().mkpath("Saves");
+    const char* arguments[] = {"kdx", "kessick.scn"};
     bool done = false;
-    const int code = RunKdx(1, arguments, [&done](MainWindow& window) {
+    const int code = RunKdx(2, arguments, [&done](MainWindow& window) {
         if (done)
             return;
         done = true;
         Scenes(window);
+        // The new scenario counts as changed: closed without the save question.
+        window.XCWindow::SetChanged(false);
         window.close();
     });
     SetPromptService(nullptr);

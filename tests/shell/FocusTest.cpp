@@ -6,11 +6,13 @@
 #include "BaseWindow.h"
 
 #include "../model/SmallBattle.h"
+#include "ai/OrderSet.h"
 #include "foundation/Logging.h"
 #include "model/Misc.h"
 #include "panels/HexInfo.h"
 #include "shell/ApplWindow.h"
 #include "shell/FocusChoice.h"
+#include "view/Canvas.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -251,6 +253,31 @@ TEST_F(FocusTest, HighlightsFollowThePanelsSelection)
     window_->UpdateHighlights();
     EXPECT_EQ(window_->StatusLine(), "Cannot highlight fire range under FOW");
     EXPECT_EQ(view.FireRangeHexes().Length(), 0);
+}
+
+// With A/I orders on, the window's view draws the arrows of the orders the engine keeps.
+TEST_F(FocusTest, TheViewDrawsTheEnginesOrders)
+{
+    MapView& view = window_->View();
+    view.ToggleAIOrders();
+    auto arrows = [&] {
+        RecordingCanvas dc;
+        view.DrawMap(dc, QRect(0, 0, view.MapPixelWidth(), view.MapPixelHeight()));
+        int n = 0;
+        for (const std::string& line : dc.Lines())
+            n += line.rfind("polyline pen #0000ff/2", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(arrows(), 0);
+    Order order;
+    order.organization = ob_.brigade;
+    order.type = kOrderAttack;
+    order.leader_hex = HexCoor(2, 2);
+    order.objective = HexCoor(8, 8);
+    ASSERT_TRUE(battle_->Orders().AddOrder(order, 0));
+    EXPECT_EQ(arrows(), 1);
+    battle_->Orders().ClearOrders(0);
+    EXPECT_EQ(arrows(), 0);
 }
 
 // A new battle after an order was shown: nothing may read the old order of battle

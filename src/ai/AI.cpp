@@ -226,6 +226,7 @@ void AI::ClearSideOrders(int side)
 void AI::StartPhaseOrders()
 {
     TraceScope trace(2, "AI::StartPhaseOrders");
+    ProfileScope profile(Profiling(), ProfileEntry::Planning);
     const int side = SideToMove();
     const int enemy = OtherSide(side);
     if (!IsSide(side))

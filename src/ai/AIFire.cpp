@@ -366,6 +366,7 @@ AIFire::ScanResult AIFire::FireAtScanHex(const Order& order, bool offensive, boo
 TextString AIFire::FireAI(TextString& text, HexCoor& from, HexCoor& to, int& position, bool gunsOnly)
 {
     TraceScope trace(1, "AIFire::FireAI");
+    ProfileScope profile(Profiling(), ProfileEntry::FireChoice);
     text = "";
     from = to = HexCoor();
     position = 0;

@@ -25,6 +25,7 @@ AIMelee::~AIMelee()
 TextString AIMelee::MeleeStep(TextString& text, HexCoor& hex)
 {
     TraceScope trace(1, "AIMelee::MeleeStep");
+    ProfileScope profile(Profiling(), ProfileEntry::MeleeChoice);
     text = "";
     hex = HexCoor();
     _meleeHex = HexCoor();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/List.h"
+#include "foundation/ProfileSink.h"
 #include "foundation/TextString.h"
 #include "model/BattleVersion.h"
 #include "model/Counter.h"
@@ -336,6 +337,10 @@ class Units : public Map, public Phase
     int32_t AutoFireLevel(int slot) const;
     void SetAutoFireLevel(int slot, int32_t level);
     bool OnMapReports() const { return _onmap; }
+    // Where the engine's time goes; null (the game's case) measures nothing. The
+    // sink is the caller's and outlives the battle; reading a battle keeps it.
+    ProfileSink* Profiling() const { return _profiling; }
+    void SetProfiling(ProfileSink* sink) { _profiling = sink; }
     void SetOnMapReports(bool on) { _onmap = on; }
     int32_t Weather() const { return _weather; }
     void SetWeather(int32_t index) { _weather = index; }
@@ -582,6 +587,7 @@ class Units : public Map, public Phase
     int32_t _advantage = 0;
     int32_t _auto_fire[kAutoFireSlots] = {1, 1, 1, 1};
     bool _onmap = false;
+    ProfileSink* _profiling = nullptr;
     int32_t _weather = 0;
     bool _alt_art = false;
 

@@ -166,6 +166,7 @@ int MinPath::SolveStates(uint32_t start, uint32_t end, micropather::MPVector<uin
 // The list holds the path's hexes, or only the end hex when it is the start.
 int MinPath::SolveInto(List<HexCoor>& out, float& cost, int timeLimitMs)
 {
+    ProfileScope profile(Profiling(), ProfileEntry::PathSearch);
     cost = 0.0f;
     const int result = SolveStates(State(_start), State(_end), &_path, &cost, timeLimitMs);
     if (result == micropather::MicroPather::StartEndSame) {

@@ -115,6 +115,7 @@ TextString Scenario::NewPhase(TextString& report, List<HexCoor>& hexes, List<Hex
                               List<Arrival>& arrivals, List<int32_t>& released)
 {
     TraceScope trace(1, "Scenario::NewPhase");
+    ProfileScope profile(Profiling(), ProfileEntry::BetweenPhases);
     routHexes.Clear();
     report = Units::NewPhase(arrivals, released, hexes);
     TextString scratch;

@@ -111,6 +111,7 @@ void Spotted::MarkRelease(int c, int r)
 void Spotted::UpdateAll()
 {
     TraceScope trace(2, "Spotted::UpdateAll");
+    ProfileScope profile(Profiling(), ProfileEntry::Spotting);
     ScanScope scan(*this);
     ClearSpotted();
     const int side = SideToMove();
@@ -224,6 +225,7 @@ bool Spotted::SeenBySpotterOf(int x, int y, int side, int range)
 void Spotted::UpdateSpotting(int x, int y)
 {
     TraceScope trace(3, "Spotted::UpdateSpotting");
+    ProfileScope profile(Profiling(), ProfileEntry::Spotting);
     const int enemy = OtherSide(TopUnitSide(x, y));
     if (enemy == -1 || HexSpotted(x, y) != kNotSeen)
         return;

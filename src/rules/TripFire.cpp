@@ -96,6 +96,7 @@ bool TripFire::HexCanReactFire(int x1, int y1, int x2, int y2)
 bool TripFire::TripWire(int x, int y)
 {
     TraceScope trace(2, "TripFire::TripWire");
+    ProfileScope profile(Profiling(), ProfileEntry::ReactionFire);
     tripCandidates = 0;
     tripFireChecks = 0;
     if (!CanTrip(x, y))
@@ -254,6 +255,7 @@ void TripFire::CheckLossMorale()
 TextString TripFire::ResolveTripFire(TextString& ammoReport)
 {
     TraceScope trace(1, "TripFire::ResolveTripFire");
+    ProfileScope profile(Profiling(), ProfileEntry::ReactionFire);
     if (firingHex.column == -1 || firingHex.row == -1 || triggerHex.column == -1 || triggerHex.row == -1)
         return TextString();
     ListNode<Counter>* node = Stack(firingHex.column, firingHex.row).GetAt(firingCounter);

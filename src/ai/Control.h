@@ -90,6 +90,7 @@ class Control : public ControlBase
 
     // ---- What the planner knows ----
     const std::vector<Goal>& Goals() const { return _goals; }
+    std::vector<Goal>& Goals() { return _goals; }
     // Oldest first; the end of the queue is expanded next.
     const std::vector<Order>& NeedQueue() const { return _need; }
     std::vector<Order>& NeedQueue() { return _need; }

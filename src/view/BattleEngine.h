@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/AIFire.h"
+#include "ai/Control.h"
 
 // The most derived engine layer there is. The view reads the battle through it and
 // never changes it; the alias follows the engine's chain as its layers are added.
-using BattleEngine = AIFire;
+using BattleEngine = Control;

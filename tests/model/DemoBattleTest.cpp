@@ -314,8 +314,47 @@ TEST_F(DemoScenario, ReadsWithItsMapForcesObjectivesAndArrivals)
     EXPECT_GT(battle.GunBridgeWeight(), 1);
     EXPECT_EQ(battle.Source(39, 16), 0);
     EXPECT_EQ(battle.Source(11, 0), 1);
-    ASSERT_EQ(battle.ScriptCount(), 1);
-    EXPECT_EQ(battle.Script(0).entries.Length(), 3);
+
+    // The computer's data: the Union defends, the Confederates attack, by one
+    // of two plans, which a new battle chooses at random and keeps alone.
+    EXPECT_EQ(battle.OrderTypeOf(0), kOrderDefend);
+    EXPECT_EQ(battle.OrderTypeOf(1), kOrderAttack);
+    EXPECT_FALSE(battle.ArmyOrders());
+    ASSERT_EQ(battle.ScriptCount(), 2);
+    EXPECT_STREQ(battle.Script(0).name.Text(), "Dunmarrow's Plan");
+    EXPECT_STREQ(battle.Script(1).name.Text(), "Dunmarrow's Flank March");
+    EXPECT_TRUE(battle.Script(1 - battle.ChosenScript()).entries.IsEmpty());
+}
+
+TEST_F(DemoScenario, BothPlansScriptTheSidesWithoutReleasingColdwell)
+{
+    // Every entry names a formation of the battle at a date from the start
+    // on; Coldwell's fixed brigade has none, for an entry would also set it
+    // free at its date. Seeds are tried until each plan has been chosen.
+    std::set<int> seen;
+    for (uint32_t seed = 1; seed < 64 && seen.size() < 2; ++seed) {
+        SetRandomSeed(seed);
+        Undo battle;
+        ASSERT_TRUE(Start(battle));
+        const int chosen = battle.ChosenScript();
+        if (!seen.insert(chosen).second)
+            continue;
+        SCOPED_TRACE(battle.Script(chosen).name.Text());
+        const Item* fixed = battle.Releases().Head()->data.formation;
+        EXPECT_EQ(battle.Script(chosen).entries.Length(), 9 + chosen);
+        int sides[2] = {0, 0};
+        for (const AIScript& entry : battle.Script(chosen).entries) {
+            ASSERT_NE(entry.formation, nullptr);
+            EXPECT_FALSE(fixed->Contains(entry.formation)) << entry.formation->Name().Text();
+            EXPECT_GE(entry.date, battle.GetDate());
+            EXPECT_TRUE(battle.OnMap(entry.target.column, entry.target.row));
+            EXPECT_TRUE(entry.mode >= kOrderDefendExtreme && entry.mode <= kOrderAttackExtreme);
+            ++sides[entry.formation->Side()];
+        }
+        EXPECT_EQ(sides[0], 5);
+        EXPECT_EQ(sides[1], 4 + chosen);
+    }
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(DemoScenario, AfternoonRunsIntoDuskAndNight)

@@ -21,7 +21,7 @@ const std::string kGame = KDX_GAME_DIR;
 
 // Taken from the run of seed 1 as shipped; any change to the rules' draws, to
 // what they decide or to the driver's choices shows here. Update on purpose only.
-constexpr uint64_t kGoldenBattleHash = 0x261a5df7682499a8ull;
+constexpr uint64_t kGoldenBattleHash = 0x77c9e875471528a4ull;
 constexpr uint32_t kGoldenRandomSeed = 2233231124u;
 
 enum class Variant { Shipped, PhasePlay, NoData };

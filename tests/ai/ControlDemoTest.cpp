@@ -1,0 +1,149 @@
+// The first plan of each side of the demo battle under full computer control,
+// as the opponent's log at level 1 writes it, and the orders it leaves.
+
+#include "../model/BattleTestSupport.h"
+
+#include "ai/Control.h"
+#include "foundation/CountingStreamBuffer.h"
+#include "foundation/Random.h"
+#include "foundation/Startup.h"
+#include "model/Misc.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+const std::string kGame = KDX_GAME_DIR;
+
+class ControlDemo : public BattleTest
+{
+  protected:
+    void SetUp() override
+    {
+        BattleTest::SetUp();
+        _GameHomeDirectory = kGame.c_str();
+        savedLevel_ = _ai_loglevel;
+        _ai_loglevel = 1;
+        SetRandomSeed(1863);
+        SetClockSeedForTesting(0);
+    }
+    void TearDown() override
+    {
+        SetClockSeedForTesting(std::nullopt);
+        _ai_loglevel = savedLevel_;
+        BattleTest::TearDown();
+    }
+
+    static std::string Log()
+    {
+        std::ifstream in(_ai_log_path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The plan expanded to its end, then the side's orders, one trace line each.
+    static std::string Expand(Control& engine)
+    {
+        Order order;
+        List<Order> subs;
+        EXPECT_FALSE(engine.NextAction(order, subs));
+        std::string text = Log();
+        for (const Order& placed : engine.Orders().Orders(engine.SideToMove()))
+            text += engine.TraceLine("Order", placed);
+        std::remove(_ai_log_path.c_str());
+        return text;
+    }
+
+    int savedLevel_ = 0;
+};
+
+TEST_F(ControlDemo, TheFirstPlanOfEachSide)
+{
+    Control engine;
+    std::ifstream file(kGame + "/Scenarios/kessick.scn", std::ios::binary);
+    CountingStreamBuffer counting(file.rdbuf());
+    std::istream in(&counting);
+    TextString report;
+    List<Units::Arrival> arrivals;
+    List<int32_t> released;
+    List<HexCoor> hexes;
+    ASSERT_TRUE(engine.New(in, report, arrivals, released, hexes, {Control::kFullControl, Control::kFullControl}))
+        << counting.ReportLine();
+    ASSERT_EQ(engine.SideToMove(), 1);
+    const std::string confederate = std::string("Plan: ") + engine.Script(engine.ChosenScript()).name.Text() +
+                                    "\n" + Expand(engine);
+
+    List<HexCoor> routHexes;
+    do {
+        ASSERT_TRUE(engine.NextPhase());
+        engine.NewPhase(report, hexes, routHexes, arrivals, released);
+    } while (engine.SideToMove() != 0 || engine.CurrentPhase() != MovementPhase);
+    const std::string union_ = Expand(engine);
+
+    // The Confederate division attacks Kessick's west end. Changed from No
+    // Order, every brigade is placed anew (Coldwell's too: the Union stands
+    // near enough to set it free at the start), the guns and the cavalry at
+    // the division's own objective. The script then sends Orrick on Kessick,
+    // Vantreece on Signal Hill and the artillery to the mill; the cavalry's
+    // entry is not due before 3 PM.
+    EXPECT_EQ(confederate, R"(Plan: Dunmarrow's Plan
+14:40 Prime: C Division (Dunmarrow's Division): A  (--) 011/002 -> 011/014 O(0002) UDF (000)
+14:40 Prime: C Supply   (Rebel Supply Wagon  ): NO (--) -01/-01 -> -01/-01 N(0000) UDF (000)
+14:40 Need : C Supply   (Rebel Supply Wagon  ): NO (--) -01/-01 -> -01/-01 N(0000) UDF (000)
+14:40 Need : C Division (Dunmarrow's Division): A  (--) 011/002 -> 011/014 O(0002) UDF (000)
+14:40 Place: C Brigade  (Coldwell's Brigade  ): A  (--) 008/013 -> 011/014 O(0002) ATR (000)
+14:40 Place: C Brigade  (Orrick's Brigade    ): A  (--) 011/003 -> 004/014 N(0000) ATR (000)
+14:40 Place: C Brigade  (Redfern's Artillery ): A  (--) 012/001 -> 011/014 O(0002) UDF (000)
+14:40 Place: C Brigade  (Presslie's Cavalry  ): A  (--) 017/001 -> 011/014 O(0002) UDF (000)
+14:40 Place: C Brigade  (Vantreece's Brigade ): A  (--) 029/003 -> 014/018 N(0000) ATL (000)
+14:40 Need : C Brigade  (Vantreece's Brigade ): A  (--) 029/003 -> 014/018 N(0000) ATL (000)
+14:40 SCR 1: C Brigade  (Vantreece's Brigade ): A  (--) 029/003 -> 026/007 O(0004) SCR (002)
+14:40 Need : C Brigade  (Presslie's Cavalry  ): A  (--) 017/001 -> 011/014 O(0002) UDF (000)
+14:40 Need : C Brigade  (Redfern's Artillery ): A  (--) 012/001 -> 011/014 O(0002) UDF (000)
+14:40 SCR 1: C Brigade  (Redfern's Artillery ): D  (--) 012/001 -> 011/004 N(0000) SCR (003)
+14:40 Need : C Brigade  (Orrick's Brigade    ): A  (--) 011/003 -> 004/014 N(0000) ATR (000)
+14:40 SCR 1: C Brigade  (Orrick's Brigade    ): A  (--) 011/003 -> 014/013 O(0003) SCR (001)
+14:40 Need : C Brigade  (Coldwell's Brigade  ): A  (--) 008/013 -> 011/014 O(0002) ATR (000)
+14:40 Order: C Brigade  (Orrick's Brigade    ): A  (--) 011/003 -> 014/013 O(0003) SCR (001)
+14:40 Order: C Brigade  (Vantreece's Brigade ): A  (--) 029/003 -> 026/007 O(0004) SCR (002)
+14:40 Order: C Brigade  (Redfern's Artillery ): D  (--) 012/001 -> 011/004 N(0000) SCR (003)
+14:40 Order: C Brigade  (Coldwell's Brigade  ): A  (--) 008/013 -> 011/014 O(0002) ATR (000)
+14:40 Order: C Brigade  (Presslie's Cavalry  ): A  (--) 017/001 -> 011/014 O(0002) UDF (000)
+14:40 Order: C Division (Dunmarrow's Division): A  (--) 011/002 -> 011/014 O(0002) UDF (000)
+14:40 Order: C Supply   (Rebel Supply Wagon  ): NO (--) -01/-01 -> -01/-01 N(0000) UDF (000)
+)");
+    // The Union division defends Signal Hill, its least committed objective;
+    // the script puts Marchbank and the guns in Kessick and the cavalry at
+    // the ford. Wyndle's brigade, still to come, holds no strength to place.
+    EXPECT_EQ(union_, R"(14:40 Prime: U Division (Kettridge's Division): D  (--) 013/012 -> 026/007 O(0004) UDF (000)
+14:40 Prime: U Supply   (Union Supply Wagon  ): NO (--) -01/-01 -> -01/-01 N(0000) UDF (000)
+14:40 Need : U Supply   (Union Supply Wagon  ): NO (--) -01/-01 -> -01/-01 N(0000) UDF (000)
+14:40 Need : U Division (Kettridge's Division): D  (--) 013/012 -> 026/007 O(0004) UDF (000)
+14:40 Place: U Brigade  (Pellow's Brigade    ): D  (--) 017/009 -> 026/007 O(0004) DRL (000)
+14:40 Place: U Brigade  (Tasker's Artillery  ): D  (--) 025/007 -> 026/007 O(0004) UDF (000)
+14:40 Place: U Brigade  (4th Calder Cavalry  ): D  (--) 012/006 -> 026/007 O(0004) UDF (000)
+14:40 Place: U Brigade  (Marchbank's Brigade ): D  (--) 012/010 -> 023/004 N(0000) DDL (000)
+14:40 Need : U Brigade  (Marchbank's Brigade ): D  (--) 012/010 -> 023/004 N(0000) DDL (000)
+14:40 SCR 1: U Brigade  (Marchbank's Brigade ): D  (--) 012/010 -> 014/013 O(0003) SCR (005)
+14:40 Need : U Brigade  (4th Calder Cavalry  ): D  (--) 012/006 -> 026/007 O(0004) UDF (000)
+14:40 SCR 1: U Brigade  (4th Calder Cavalry  ): D  (--) 012/006 -> 012/020 N(0000) SCR (008)
+14:40 Need : U Brigade  (Tasker's Artillery  ): D  (--) 025/007 -> 026/007 O(0004) UDF (000)
+14:40 SCR 1: U Brigade  (Tasker's Artillery  ): D  (--) 025/007 -> 014/013 O(0003) SCR (007)
+14:40 Need : U Brigade  (Pellow's Brigade    ): D  (--) 017/009 -> 026/007 O(0004) DRL (000)
+14:40 SCR 1: U Brigade  (Pellow's Brigade    ): D  (--) 017/009 -> 026/007 O(0004) SCR (006)
+14:40 Order: U Brigade  (Marchbank's Brigade ): D  (--) 012/010 -> 014/013 O(0003) SCR (005)
+14:40 Order: U Brigade  (Pellow's Brigade    ): D  (--) 017/009 -> 026/007 O(0004) SCR (006)
+14:40 Order: U Brigade  (Tasker's Artillery  ): D  (--) 025/007 -> 014/013 O(0003) SCR (007)
+14:40 Order: U Brigade  (4th Calder Cavalry  ): D  (--) 012/006 -> 012/020 N(0000) SCR (008)
+14:40 Order: U Division (Kettridge's Division): D  (--) 013/012 -> 026/007 O(0004) UDF (000)
+14:40 Order: U Supply   (Union Supply Wagon  ): NO (--) -01/-01 -> -01/-01 N(0000) UDF (000)
+)");
+}
+
+} // namespace

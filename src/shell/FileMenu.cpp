@@ -729,7 +729,9 @@ void FileMenu::OnFileSelection()
     if (!FileSelection())
         return;
     HideAllModeless();
-    ModemOff();
+    // Leaving the special mode may ask to save the battle; Cancel there keeps it.
+    if (!ModemOff())
+        return;
     StartGameMode();
     OpenStartFile(true);
 }

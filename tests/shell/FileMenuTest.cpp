@@ -448,14 +448,23 @@ TEST_F(FileMenuWindow, TheStartUpAndFileSelectionOpenWhatIsChosen)
                   window.OnCommand(ID_FILE_SAVE_AS);
                   const std::string saved = Battle(window);
 
-                  // An old battle picked by name is read from the saves folder.
-                  TestPrompts().ScriptDialog("FileSelDialog", [](QDialog& shown) {
+                  // An old battle picked by name is read from the saves folder, once
+                  // the question about the changed battle on screen is not cancelled.
+                  auto pick_x = [](QDialog& shown) {
                       auto& dialog = dynamic_cast<FileSelDialog&>(shown);
                       dialog.Button(FileSelDialog::kOldByName)->click();
                       EXPECT_EQ(dialog.ChosenName(), "x.btl");
                       return QDialog::Accepted;
-                  });
+                  };
+                  TestPrompts().ScriptDialog("FileSelDialog", pick_x);
+                  TestPrompts().ScriptDialog("FileSelDialog", pick_x);
+                  window.Engine().SetTurn(2);
                   window.XCWindow::SetChanged(true);
+                  const std::string changed = Battle(window);
+                  TestPrompts().ExpectBox(IDCANCEL);
+                  window.OnCommand(ID_FILE_SELECTION);
+                  EXPECT_EQ(Battle(window), changed);
+                  EXPECT_TRUE(window.IsChanged());
                   TestPrompts().ExpectBox(IDNO); // the changed battle is not saved
                   window.OnCommand(ID_FILE_SELECTION);
                   EXPECT_STREQ(window.FileName(), "Saves\\x.btl");

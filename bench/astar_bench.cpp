@@ -65,11 +65,24 @@ struct HexMap {
         return n;
     }
 
+    // The axial coordinates of every state, made once, so that both solvers' estimate
+    // is a few subtractions.
+    struct Axial {
+        int32_t q;
+        int32_t r;
+    };
+    std::vector<Axial> axial;
+
+    void MakeAxial()
+    {
+        axial.resize(cost.size());
+        for (uint32_t s = 0; s < axial.size(); ++s)
+            axial[s] = {Col(s), Row(s) - (Col(s) + 1) / 2};
+    }
+
     int Distance(uint32_t a, uint32_t b) const
     {
-        const int qa = Col(a), qb = Col(b);
-        const int ra = Row(a) - (qa + 1) / 2, rb = Row(b) - (qb + 1) / 2;
-        const int dq = qa - qb, dr = ra - rb;
+        const int dq = axial[a].q - axial[b].q, dr = axial[a].r - axial[b].r;
         return (std::abs(dq) + std::abs(dr) + std::abs(dq + dr)) / 2;
     }
 };
@@ -84,6 +97,7 @@ HexMap MakeMap(int size, unsigned seed)
         const unsigned roll = rng() % 100;
         c = roll < 20 ? 0 : roll < 60 ? 1 : roll < 80 ? 2 : roll < 92 ? 3 : 4;
     }
+    map.MakeAxial();
     return map;
 }
 
@@ -99,25 +113,53 @@ uint32_t WallInPocket(HexMap& map)
     return pocket;
 }
 
+// The graph for MicroPather. A hex away from the map's edge finds its six neighbours by
+// fixed state offsets from its column's parity, with no division; the step costs come
+// from the map's byte per hex, which stays in the processor's caches where a prebuilt
+// list of steps would not.
 class HexGraph : public micropather::Graph
 {
   public:
-    explicit HexGraph(const HexMap& map) : map_(map) {}
+    explicit HexGraph(const HexMap& map) : map_(map)
+    {
+        const int w = map.width;
+        // Up, Up-Right, Down-Right, Down, Down-Left, Up-Left for even and odd columns.
+        const int even[6] = {-w, 1, w + 1, w, w - 1, -1};
+        const int odd[6] = {-w, 1 - w, 1, w, -1, -w - 1};
+        std::copy_n(even, 6, offsets_[0]);
+        std::copy_n(odd, 6, offsets_[1]);
+    }
 
     float LeastCostEstimate(uint32_t from, uint32_t to) override { return float(map_.Distance(from, to)); }
     void AdjacentCost(uint32_t state, MPVector<StateCost>* adjacent) override
     {
-        uint32_t around[6];
-        const int n = map_.Neighbours(state, around);
-        for (int i = 0; i < n; ++i) {
-            const uint8_t c = map_.cost[around[i]];
-            adjacent->push_back({around[i], c ? float(c) : FLT_BIG});
+        const int col = map_.axial[state].q;
+        const int row = map_.axial[state].r + (col + 1) / 2;
+        if (col < 1 || col > map_.width - 2 || row < 1 || row > map_.height - 2) {
+            uint32_t around[6];
+            const int n = map_.Neighbours(state, around);
+            for (int i = 0; i < n; ++i)
+                adjacent->push_back(Step(around[i]));
+            return;
         }
+        const uint32_t at = adjacent->size();
+        adjacent->resize(at + 6);
+        StateCost* out = adjacent->begin() + at;
+        const int* offsets = offsets_[col & 1];
+        for (int d = 0; d < 6; ++d)
+            out[d] = Step(uint32_t(int(state) + offsets[d]));
     }
     void PrintStateInfo(uint32_t) override {}
 
   private:
+    StateCost Step(uint32_t to) const
+    {
+        const uint8_t c = map_.cost[to];
+        return {to, c ? float(c) : FLT_BIG};
+    }
+
     const HexMap& map_;
+    int offsets_[2][6];
 };
 
 // ---- the peer ----

@@ -50,6 +50,9 @@ PathNodePool::PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent)
       hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new PathNode*[hashSize_]()),
       cacheCap_(blockSize * typicalAdjacent), cache_(new NodeCost[cacheCap_])
 {
+    // A first-block node always names its own state, whether or not it was ever set up.
+    for (uint32_t state = 0; state < blockSize; ++state)
+        dense_[state].state = state;
 }
 
 PathNodePool::~PathNodePool() = default;
@@ -452,6 +455,7 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
                     // A node left over from an earlier search is re-initialised only
                     // here, when it is entered: nothing reads a stale node's fields
                     // before its frame has been checked.
+                    pathNodePool_.Claim(child);
                     child->status = frameBits;
                     child->parent = node;
                     child->costFromStart = newCost;
@@ -510,7 +514,6 @@ bool MicroPather::StepCost(PathNode* from, uint32_t to, float* cost)
         const NodeCost& entry = neighbours.nodes[i];
         if (entry.node == &blocked_)
             continue;
-        StartUnvisited(entry.node);
         if (entry.node->state == to && IsPassable(entry.cost) && (!found || entry.cost < *cost)) {
             *cost = entry.cost;
             found = true;

@@ -209,15 +209,26 @@ class PathNodePool
 
     // The node of a state met as a neighbour: the search treats a node it has not
     // entered in this frame as unvisited whatever its costs, so a node already in use
-    // is left as it is.
+    // is left as it is, and a node of the first block is not even looked at: Claim
+    // sets it up when the search first enters it.
     PathNode* NeighbourNode(uint64_t frame, uint32_t state)
     {
         if (state >= blockSize_)
             return GetHashedNode(frame, state, FLT_BIG, FLT_BIG, nullptr);
-        PathNode* node = dense_ + state;
-        if (!InUse(node))
-            TakeNode(node, frame, state, FLT_BIG, FLT_BIG, nullptr);
-        return node;
+        return dense_ + state;
+    }
+
+    // Makes a node named in a neighbour list one of the nodes in use, before the search
+    // enters it: a first-block node left from before the Clear forgets its neighbour list.
+    void Claim(PathNode* node)
+    {
+        if (InUse(node))
+            return;
+        ++nodesInUse_;
+        ++denseInUse_;
+        node->numAdjacent = -1;
+        node->cacheIndex = -1;
+        node->heapIndex = -1;
     }
 
     // Room for a neighbour list of n entries, or null when the cache has no room for all
@@ -230,7 +241,7 @@ class PathNodePool
     uint32_t NodesAvailable() const { return blockSize_ - denseInUse_ + hashedAvailable_; }
 
   private:
-    // Whether a node of the first block was set up since the Clear.
+    // Whether a node was set up since the Clear (nodes of further blocks always are).
     bool InUse(const PathNode* node) const { return node->Frame() > clearedAt_; }
     void TakeNode(PathNode* node, uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
                   PathNode* parent)
@@ -399,12 +410,6 @@ class MicroPather
 
     NeighbourList GetNodeNeighbours(PathNode* node);
     void PrefetchNeighbours(const PathNode* node) const;
-    // A node last met by an earlier search starts this one unvisited, with no parent.
-    void StartUnvisited(PathNode* node)
-    {
-        if (node->Frame() != frame_)
-            node->Init(frame_, node->state, FLT_BIG, FLT_BIG, nullptr);
-    }
     void BuildPath(PathNode* goal, uint32_t startState, uint32_t endState, MPVector<uint32_t>* path);
     bool StepCost(PathNode* from, uint32_t to, float* cost);
     void CachePath(PathNode* goal, const MPVector<uint32_t>& path);

@@ -46,7 +46,7 @@ uint32_t HashPair(uint32_t start, uint32_t end)
 // ---- PathNodePool ----
 
 PathNodePool::PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent)
-    : blockSize_(blockSize), first_(new PathNode[blockSize]()), dense_(first_.get()),
+    : blockSize_(blockSize), first_(new PathNode[blockSize + 1]()), dense_(first_.get()),
       hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new PathNode*[hashSize_]()),
       cacheCap_(blockSize * typicalAdjacent), cache_(new NodeCost[cacheCap_])
 {
@@ -71,6 +71,8 @@ PathNode* PathNodePool::NewHashedNode(uint64_t frame, uint32_t state, float cost
     PathNode* node = nextFree_++;
     node->Clear();
     node->Init(frame, state, costFromStart, estToGoal, parent);
+    node->ref = blockSize_ + 1 + static_cast<uint32_t>(hashedNodes_.size());
+    hashedNodes_.push_back(node);
     return node;
 }
 
@@ -83,6 +85,7 @@ void PathNodePool::Clear(uint64_t frame)
             Bucket(node->state) = nullptr;
     }
     hashedBlocks_.clear();
+    hashedNodes_.clear();
     nextFree_ = nullptr;
     blockEnd_ = nullptr;
     clearedAt_ = frame;
@@ -320,7 +323,7 @@ void MicroPather::PrefetchNeighbours(const PathNode* node) const
         return;
     const NodeCost* list = pathNodePool_.CachedList(node->cacheIndex);
     for (int32_t i = 0; i < node->numAdjacent; ++i)
-        __builtin_prefetch(list[i].node, 1);
+        __builtin_prefetch(pathNodePool_.Node(list[i].node), 1);
 }
 
 MicroPather::NeighbourList MicroPather::GetNodeNeighbours(PathNode* node)
@@ -340,12 +343,13 @@ MicroPather::NeighbourList MicroPather::GetNodeNeighbours(PathNode* node)
             nodeCostVec_.resize(n);
             list = nodeCostVec_.begin();
         }
-        // A step that may not be taken gets no node: the list names blocked_ for it, here
-        // and in the neighbour cache.
+        // A step that may not be taken gets no node: the list names the pool's stand-in
+        // for it (closed in every search and never cheaper, so the search skips it
+        // without looking at the step cost), here and in the neighbour cache.
+        const uint32_t blocked = pathNodePool_.BlockedRef();
         for (uint32_t i = 0; i < n; ++i) {
             const float stepCost = stateCostVec_[i].cost;
-            list[i] = {IsPassable(stepCost) ? pathNodePool_.NeighbourNode(frame_, stateCostVec_[i].state)
-                                            : &blocked_,
+            list[i] = {IsPassable(stepCost) ? pathNodePool_.NeighbourRef(frame_, stateCostVec_[i].state) : blocked,
                        stepCost};
         }
         node->cacheIndex = start;
@@ -387,8 +391,9 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
     }
 
     ++frame_;
-    blocked_.status = PathNode::FrameBits(frame_) | PathNode::kClosed;
-    blocked_.costFromStart = -std::numeric_limits<float>::infinity();
+    PathNode* const blocked = pathNodePool_.Blocked();
+    blocked->status = PathNode::FrameBits(frame_) | PathNode::kClosed;
+    blocked->costFromStart = -std::numeric_limits<float>::infinity();
     open_.Clear();
     const float startEstimate = graph_->LeastCostEstimate(startState, endState);
     open_.Push(pathNodePool_.GetPathNode(frame_, startState, 0.0f, startEstimate, nullptr));
@@ -441,7 +446,7 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
             uint32_t picked[kChunk];
             uint32_t numPicked = 0;
             for (uint32_t i = first; i < last; ++i) {
-                const PathNode* child = list[i].node;
+                const PathNode* child = pathNodePool_.Node(list[i].node);
                 const float newCost = baseCost + list[i].cost;
                 picked[numPicked] = i;
                 numPicked += static_cast<uint32_t>(PathNode::Unvisited(child->status, frameBits)) |
@@ -449,7 +454,7 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
             }
             for (uint32_t p = 0; p < numPicked; ++p) {
                 const NodeCost& entry = list[picked[p]];
-                PathNode* child = entry.node;
+                PathNode* child = pathNodePool_.Node(entry.node);
                 const float newCost = baseCost + entry.cost;
                 if (PathNode::Unvisited(child->status, frameBits)) {
                     // A node left over from an earlier search is re-initialised only
@@ -512,9 +517,9 @@ bool MicroPather::StepCost(PathNode* from, uint32_t to, float* cost)
     bool found = false;
     for (uint32_t i = 0; i < neighbours.count; ++i) {
         const NodeCost& entry = neighbours.nodes[i];
-        if (entry.node == &blocked_)
+        if (entry.node == pathNodePool_.BlockedRef())
             continue;
-        if (entry.node->state == to && IsPassable(entry.cost) && (!found || entry.cost < *cost)) {
+        if (pathNodePool_.Node(entry.node)->state == to && IsPassable(entry.cost) && (!found || entry.cost < *cost)) {
             *cost = entry.cost;
             found = true;
         }

@@ -26,8 +26,10 @@ struct StateCost {
     float cost;
 };
 
+// A neighbour in a node's neighbour list: the node by its reference in the node pool
+// (see PathNodePool::Node), which takes half the room of a pointer, and the step cost.
 struct NodeCost {
-    PathNode* node;
+    uint32_t node;
     float cost;
 };
 
@@ -138,6 +140,7 @@ struct alignas(64) PathNode {
     int32_t numAdjacent;
     int32_t cacheIndex;
     int32_t heapIndex;
+    uint32_t ref; // the pool's reference of a node of a further block
     PathNode* child[2]; // search tree of the hash bucket: smaller states left, greater or equal right
 
     uint64_t Frame() const { return status >> 2; }
@@ -207,16 +210,26 @@ class PathNodePool
         return node;
     }
 
-    // The node of a state met as a neighbour: the search treats a node it has not
-    // entered in this frame as unvisited whatever its costs, so a node already in use
-    // is left as it is, and a node of the first block is not even looked at: Claim
-    // sets it up when the search first enters it.
-    PathNode* NeighbourNode(uint64_t frame, uint32_t state)
+    // The reference of the node of a state met as a neighbour: the search treats a node
+    // it has not entered in this frame as unvisited whatever its costs, so a node already
+    // in use is left as it is, and a node of the first block is not even looked at:
+    // Claim sets it up when the search first enters it.
+    uint32_t NeighbourRef(uint64_t frame, uint32_t state)
     {
         if (state >= blockSize_)
-            return GetHashedNode(frame, state, FLT_BIG, FLT_BIG, nullptr);
-        return dense_ + state;
+            return GetHashedNode(frame, state, FLT_BIG, FLT_BIG, nullptr)->ref;
+        return state;
     }
+
+    // A node by its reference: a state below the block size names its first-block node,
+    // the block size names the stand-in for a step that may not be taken (Blocked), and
+    // the numbers above it the nodes of further blocks in the order they were handed out.
+    PathNode* Node(uint32_t ref) const
+    {
+        return ref <= blockSize_ ? dense_ + ref : hashedNodes_[ref - blockSize_ - 1];
+    }
+    uint32_t BlockedRef() const { return blockSize_; }
+    PathNode* Blocked() const { return dense_ + blockSize_; }
 
     // Makes a node named in a neighbour list one of the nodes in use, before the search
     // enters it: a first-block node left from before the Clear forgets its neighbour list.
@@ -261,9 +274,10 @@ class PathNodePool
     PathNode*& Bucket(uint32_t state) { return hashTable_[state % (hashSize_ - 1)]; }
 
     uint32_t blockSize_;
-    std::unique_ptr<PathNode[]> first_; // the node of every state below the block size
+    std::unique_ptr<PathNode[]> first_; // the node of every state below the block size, then Blocked
     PathNode* dense_;
     std::vector<std::unique_ptr<PathNode[]>> hashedBlocks_;
+    std::vector<PathNode*> hashedNodes_; // by reference, less the block size and 1
     PathNode* nextFree_ = nullptr; // in the newest hashed block
     PathNode* blockEnd_ = nullptr;
     uint64_t clearedAt_ = 0; // nodes of this frame or older are unused
@@ -425,10 +439,6 @@ class MicroPather
     std::unique_ptr<PathCache> pathCache_;
     OpenQueue open_;
     uint32_t expanded_ = 0;
-    // Stands in neighbour lists for every neighbour behind a step that may not be taken
-    // (see GetNodeNeighbours): closed in every search and never cheaper, so the search
-    // skips it without looking at the step cost.
-    PathNode blocked_{};
 };
 
 } // namespace micropather

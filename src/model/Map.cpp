@@ -257,38 +257,6 @@ bool Map::HexsideObstacle(int c1, int r1, int c2, int r2, Direction d) const
     return HasCreekOrCut(c1, r1, c2, r2, d);
 }
 
-// Odd columns sit half a hex higher, so the row step of the side neighbours
-// depends on the column's parity. A negative column counts as even, as in the
-// direction between two hexes. The arithmetic is wide so that a hex far off the
-// map cannot overflow; such a neighbour is simply off the map too.
-bool Map::Neighbour(Direction d, int c, int r, int& nc, int& nr)
-{
-    struct Step {
-        int dc, evenDr, oddDr;
-    };
-    static constexpr Step kSteps[6] = {{0, -1, -1}, {1, 0, -1}, {1, 1, 0},
-                                       {0, 1, 1},   {-1, 1, 0}, {-1, 0, -1}};
-    if (!d.IsValid())
-        return false;
-    const Step& step = kSteps[DirectionIndex(d)];
-    long long column = static_cast<long long>(c) + step.dc;
-    long long row = static_cast<long long>(r) + (IsOddColumn(c) ? step.oddDr : step.evenDr);
-    if (column < -1 || column > kMaxSide || row < -1 || row > kMaxSide)
-        return false;
-    nc = static_cast<int>(column);
-    nr = static_cast<int>(row);
-    return true;
-}
-
-bool Map::Adjacent(Direction d, int c, int r, HexCoor& neighbour) const
-{
-    int nc = 0, nr = 0;
-    if (!Neighbour(d, c, r, nc, nr) || !OnMap(nc, nr))
-        return false;
-    neighbour = HexCoor(nc, nr);
-    return true;
-}
-
 void Map::ClampBox(int c, int r, int radius, int& firstColumn, int& lastColumn, int& firstRow,
                    int& lastRow) const
 {

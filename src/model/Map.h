@@ -102,8 +102,17 @@ class Map
     bool HasCreekOrCut(int c1, int r1, int c2, int r2, Direction d) const;
     // No road of any kind crosses the hexside and HasCreekOrCut holds.
     bool HexsideObstacle(int c1, int r1, int c2, int r2, Direction d) const;
-    // The neighbour of (c, r) in direction d when it lies on the map.
-    bool Adjacent(Direction d, int c, int r, HexCoor& neighbour) const;
+    // The neighbour of (c, r) in direction d when it lies on the map. Inline, like
+    // Neighbour, since the step costs of a path search ask for neighbours many times
+    // per hex.
+    bool Adjacent(Direction d, int c, int r, HexCoor& neighbour) const
+    {
+        int nc = 0, nr = 0;
+        if (!Neighbour(d, c, r, nc, nr) || !OnMap(nc, nr))
+            return false;
+        neighbour = HexCoor(nc, nr);
+        return true;
+    }
     // The square of the given radius around (c, r), cut to the map.
     void ClampBox(int c, int r, int radius, int& firstColumn, int& lastColumn, int& firstRow,
                   int& lastRow) const;
@@ -181,7 +190,28 @@ class Map
   private:
     int Index(int c, int r) const { return c * _height + r; }
     static const Hex& OffMapHex();
-    static bool Neighbour(Direction d, int c, int r, int& nc, int& nr);
+    // Odd columns sit half a hex higher, so the row step of the side neighbours
+    // depends on the column's parity. A negative column counts as even, as in the
+    // direction between two hexes. The arithmetic is wide so that a hex far off the
+    // map cannot overflow; such a neighbour is simply off the map too.
+    static bool Neighbour(Direction d, int c, int r, int& nc, int& nr)
+    {
+        struct Step {
+            int dc, evenDr, oddDr;
+        };
+        static constexpr Step kSteps[6] = {{0, -1, -1}, {1, 0, -1}, {1, 1, 0},
+                                           {0, 1, 1},   {-1, 1, 0}, {-1, 0, -1}};
+        if (!d.IsValid())
+            return false;
+        const Step& step = kSteps[DirectionIndex(d)];
+        const long long column = static_cast<long long>(c) + step.dc;
+        const long long row = static_cast<long long>(r) + (c % 2 == 1 ? step.oddDr : step.evenDr);
+        if (column < -1 || column > kMaxSide || row < -1 || row > kMaxSide)
+            return false;
+        nc = static_cast<int>(column);
+        nr = static_cast<int>(row);
+        return true;
+    }
 
     // Removes the features of kinds Stream to Cut that face off the map from a
     // border column or row; roads are kept, they may run off the map.

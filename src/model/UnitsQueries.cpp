@@ -50,8 +50,11 @@ Counter* Units::TopUnit(int c, int r) const
     return head ? &head->data : nullptr;
 }
 
+// Asked for every neighbour of every hex a path search meets, and most hexes are empty.
 int Units::TopUnitSide(int c, int r) const
 {
+    if (!_counters.Holds(c, r) || _counters[c][r].IsEmpty())
+        return -1;
     const Counter* top = TopUnit(c, r);
     return top && top->item ? top->item->Side() : -1;
 }

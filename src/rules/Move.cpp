@@ -410,11 +410,13 @@ int Move::WagonStepCost(int x, int y, Direction d, int nonLeaders) const
 int Move::FeatureCost(int x1, int y1, int x2, int y2, Direction d, int mover, int elevationCost) const
 {
     const Direction back = d.Opposite();
+    const Hex& from = HexAt(x1, y1);
+    const Hex& to = HexAt(x2, y2);
     int cost = 0;
     for (int kind = HexsideStream; kind < kHexsideTypes; ++kind) {
-        if (SideSet(x1, y1, kind).Contains(d))
+        if (from.HasSide(d, kind))
             cost += _pdata.HexsideCost(mover, kind);
-        else if (!IsTwoSided(kind) && SideSet(x2, y2, kind).Contains(back))
+        else if (!IsTwoSided(kind) && to.HasSide(back, kind))
             cost += _pdata.HexsideCost(mover, kind) / 2;
     }
     if (Breastworks(x1, y1).Contains(d) || Breastworks(x2, y2).Contains(back))
@@ -424,7 +426,7 @@ int Move::FeatureCost(int x1, int y1, int x2, int y2, Direction d, int mover, in
     else if (HasHexFlags(x2, y2, kHexTrench))
         cost += _pdata.TrenchMovement();
     // A descent costs half what the same climb costs.
-    const int delta = Level(x2, y2) - Level(x1, y1);
+    const int delta = to.Level() - from.Level();
     const int e = delta * elevationCost;
     cost += delta > 0 ? e : -e / 2;
     return cost;

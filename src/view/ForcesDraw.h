@@ -22,6 +22,10 @@ class ForcesDraw : public MapCopy
     void DrawMap(Canvas& dc, const QRect& rect) override;
     bool UseAltArt() const override;
     void Startup() override;
+    // The overview picture with a dot on every hex whose units the player sees (or
+    // knows of, unidentified), in the side's colour, and the objectives in yellow
+    // while they are shown (ForcesJump.cpp).
+    void DrawJumpMap(Canvas& dc, int w, int h) override;
     // The forces of a hex range, column by column.
     virtual void RegionDraw(Canvas& dc, int column, int row, int columns, int rows);
 

@@ -14,7 +14,7 @@ namespace
 const char* const kGestureNames[kGestures] = {"select", "double click", "poke", "alt poke", "drop"};
 } // namespace
 
-MapCopy::MapCopy(const Map& map, QWidget* parent) : MapDraw(map, parent)
+MapCopy::MapCopy(const Map& map, QWidget* parent) : JumpMap(map, parent)
 {
     LoadSymbols();
     // Roaming and the range readout follow the pointer with no button held.
@@ -318,14 +318,14 @@ void MapCopy::mouseMoveEvent(QMouseEvent* event)
 void MapCopy::focusOutEvent(QFocusEvent* event)
 {
     DisarmDrag();
-    MapDraw::focusOutEvent(event);
+    JumpMap::focusOutEvent(event);
 }
 
 bool MapCopy::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowDeactivate)
         DisarmDrag();
-    return MapDraw::event(event);
+    return JumpMap::event(event);
 }
 
 // ---- scrolling to hexes and redraws ----------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/List.h"
-#include "view/MapDraw.h"
+#include "view/JumpMap.h"
 #include "view/UnitSymbols.h"
 
 #include <array>
@@ -22,12 +22,12 @@ enum class Gesture { Select, DoubleClick, Poke, AltPoke, Drop };
 constexpr int kGestures = 5;
 using GestureCallback = std::function<void()>;
 
-// The map view's layer above MapDraw that owns the unit symbol sheets and answers
+// The map view's layer above JumpMap that owns the unit symbol sheets and answers
 // which sheet and cell a drawing layer takes, turns mouse messages into hex
 // selections and the five gestures, and brings hexes into view: the zoom change
 // that keeps a hex in view, the scroll to a hex and the jump from the overview map.
 // It never changes the battle.
-class MapCopy : public MapDraw
+class MapCopy : public JumpMap
 {
   public:
     explicit MapCopy(const Map& map, QWidget* parent = nullptr);

@@ -197,12 +197,19 @@ std::optional<QString> AnsweringPrompts::FileName(const FileDialogRequest& reque
 int AnsweringPrompts::RunModal(QDialog& dialog, const std::string& template_name)
 {
     m_modal.push_back(template_name);
+    auto* scripted = dynamic_cast<ScriptedDialog*>(&dialog);
+    if (scripted != nullptr)
+        scripted->OpenForScript();
+    int result = 1;
     auto found = m_scripts.find(template_name);
-    if (found == m_scripts.end() || found->second.empty())
-        return 1;
-    DialogScript script = std::move(found->second.front());
-    found->second.pop_front();
-    return script(dialog);
+    if (found != m_scripts.end() && !found->second.empty()) {
+        DialogScript script = std::move(found->second.front());
+        found->second.pop_front();
+        result = script(dialog);
+    }
+    if (scripted != nullptr)
+        scripted->CloseForScript(result);
+    return result;
 }
 
 void AnsweringPrompts::Clear()

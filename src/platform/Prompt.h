@@ -26,6 +26,17 @@ struct FileDialogRequest {
     QWidget* parent = nullptr;
 };
 
+// A dialog that a test script can drive without showing it: the answering service
+// runs its opening steps before the script and its closing steps after it, as a
+// showing and the window's going away would.
+class ScriptedDialog
+{
+  public:
+    virtual ~ScriptedDialog() = default;
+    virtual void OpenForScript() = 0;
+    virtual void CloseForScript(int result) = 0;
+};
+
 class PromptService
 {
   public:
@@ -63,7 +74,8 @@ class WidgetPrompts : public PromptService
 // first button and counted as unexpected. File dialogs take the queued names
 // (an empty optional cancels) and are cancelled when none is queued. Modal dialogs
 // run the scripts queued for their template name in turn; without one a dialog is
-// not shown and ends as if accepted at once (1).
+// not shown and ends as if accepted at once (1). A ScriptedDialog is opened before
+// its script (or that answer) and closed after it.
 class AnsweringPrompts : public PromptService
 {
   public:

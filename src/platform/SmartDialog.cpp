@@ -255,6 +255,23 @@ int CSmartDialog::exec()
     return result;
 }
 
+// Shown where no screen shows it, so that its controls lay themselves out and take
+// keys as on the screen; its showing and hiding run the opening and closing steps.
+void CSmartDialog::OpenWithoutShowing()
+{
+    m_modal_run = true;
+    setAttribute(Qt::WA_DontShowOnScreen, true);
+    show();
+}
+
+void CSmartDialog::CloseWithoutShowing()
+{
+    hide();
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+    m_modal_run = false;
+    m_initialised = false;
+}
+
 void CSmartDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -99,6 +99,10 @@ class CSmartDialog : public QDialog
     bool IsOpen() const { return m_open.load(); }
 
     int exec() override;
+    // A modal run's showing and its end, for a dialog driven by a test script: the
+    // same opening and closing steps, with nothing put on a screen.
+    void OpenWithoutShowing();
+    void CloseWithoutShowing();
     void accept() override { OnOK(); }
     void reject() override { OnCancel(); }
 

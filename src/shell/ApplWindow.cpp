@@ -44,6 +44,22 @@ const std::vector<const char*>& TopLevelMenus()
     return menus;
 }
 
+namespace
+{
+ApplWindow::EngineFactory& EngineMaker()
+{
+    static ApplWindow::EngineFactory factory;
+    return factory;
+}
+} // namespace
+
+ApplWindow::EngineFactory ApplWindow::SetEngineFactory(EngineFactory factory)
+{
+    EngineFactory old = std::move(EngineMaker());
+    EngineMaker() = std::move(factory);
+    return old;
+}
+
 ApplWindow::ApplWindow(bool campaign, int campaign_number, std::unique_ptr<GameEngine> engine)
     : m_campaign(campaign), m_campaign_number(campaign_number), m_engine(std::move(engine))
 {
@@ -51,6 +67,8 @@ ApplWindow::ApplWindow(bool campaign, int campaign_number, std::unique_ptr<GameE
     s_full_screen = false;
     const CommandLine& line = StartCommandLine();
     m_continuous = line.computer_both || line.unattended_test;
+    if (!m_engine && EngineMaker())
+        m_engine = EngineMaker()();
     if (!m_engine)
         m_engine = std::make_unique<GameEngine>();
     MakeSounds();
@@ -240,6 +258,8 @@ bool ApplWindow::OnCommand(int id)
 void ApplWindow::MenuEntries(std::vector<MenuEntry>& entries) const
 {
     entries.push_back({nullptr, ID_MOVE_FIRE_MODE, "Move/Fire Mode"});
+    // The View menu places it among its own items.
+    entries.push_back({"View", ID_ROAMING_MODE, "Roaming Mode\tCtrl+Space"});
 }
 
 void ApplWindow::OnUpdateCommand(int id, CommandState& state)
@@ -305,8 +325,6 @@ void ApplWindow::BuildMenus()
 {
     std::vector<MenuEntry> entries;
     MenuEntries(entries);
-    // Roaming Mode stands at the end of the View menu until that menu places it.
-    entries.push_back({"View", ID_ROAMING_MODE, "Roaming Mode\tCtrl+Space"});
     QMenuBar* bar = menuBar();
     bar->clear();
     for (const char* name : TopLevelMenus()) {
@@ -429,6 +447,12 @@ void ApplWindow::keyReleaseEvent(QKeyEvent* event)
     XCWindow::keyReleaseEvent(event);
     if (event->key() == Qt::Key_Control)
         UpdateCursor();
+}
+
+void ApplWindow::ToggleFullScreen()
+{
+    s_full_screen = !s_full_screen;
+    OnSize(m_client->width(), m_client->height());
 }
 
 void ApplWindow::wheelEvent(QWheelEvent* event)
@@ -562,16 +586,27 @@ bool ApplWindow::FilterTab(QObject* watched, QEvent* event)
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // Releasing Shift takes the map labels off, however they were put on.
+    if (type == QEvent::KeyRelease && key->key() == Qt::Key_Shift && !key->isAutoRepeat()) {
+        // Seen once for each widget the release travels through: acted on once.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->window() == this && m_view->LabelsShown())
+            m_view->ShowLabels(false, true);
+        return false;
+    }
     if (key->key() != Qt::Key_Tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this)
         return false;
     if (!key->isAutoRepeat()) {
-        if (type == QEvent::KeyPress)
+        if (type == QEvent::KeyPress) {
+            // Tab is also Map Unit Strength: once a press, with the panel's hold.
+            TriggerCommand(ID_MAP_UNIT_STRENGTH);
             m_panel->OnTabDown();
-        else
+        } else {
             m_panel->OnTabUp();
+        }
     }
     return true;
 }

@@ -41,6 +41,11 @@ class ApplWindow : public XCWindow
     ApplWindow(bool campaign, int campaign_number, std::unique_ptr<GameEngine> engine = nullptr);
     ~ApplWindow() override;
 
+    // Makes the engine of a window made without one; tests install engines of their
+    // own kind. An empty factory puts the plain engine back. Returns the one it replaced.
+    using EngineFactory = std::function<std::unique_ptr<GameEngine>()>;
+    static EngineFactory SetEngineFactory(EngineFactory factory);
+
     // Makes the window's children, settings and menus (the layers' creation chain);
     // -1 when it failed.
     int Create();
@@ -190,6 +195,8 @@ class ApplWindow : public XCWindow
 
     // The full-screen-map flag.
     static bool FullScreenMap() { return s_full_screen; }
+    // Flips the full-screen-map flag and lays the window out again.
+    void ToggleFullScreen();
 
     // ---- sounds, music and the introduction (ApplWindowSound.cpp) ----
     // The message a finished music track posts to the window.

@@ -6,6 +6,7 @@
 #include "platform/Dib.h"
 #include "model/Misc.h"
 #include "panels/HexInfo.h"
+#include "panels/ParameterDialog.h"
 #include "platform/PdfHelp.h"
 #include "shell/Application.h"
 #include "shell/MapStatus.h"
@@ -18,6 +19,7 @@ namespace
 enum : int {
     ID_HELP_GENERAL = 1401,
     ID_HELP_USER = 1402,
+    ID_HELP_PARAMETER_DATA = 1403,
     ID_HELP_NOTES = 1404,
     ID_HELP_STARTED = 1405,
     ID_HELP_CHANGES = 1406,
@@ -39,12 +41,14 @@ const KeyEntry kProgramAccel[] = {
     {Qt::Key_Minus, Qt::AltModifier, ID_ZOOM_OUT},
     {Qt::Key_H, 0, ID_HEX_OUTLINES},
     {Qt::Key_F1, 0, ID_HELP_GENERAL},     {Qt::Key_F2, 0, ID_HELP_USER},        {Qt::Key_F4, 0, ID_HELP_NOTES},
+    {Qt::Key_F3, 0, ID_HELP_PARAMETER_DATA},
     {Qt::Key_F12, kCtrlAlt, ID_CONTINUOUS_MODE}, {Qt::Key_F8, kCtrlAlt, ID_NOTHING_1507},
 };
 
 const MenuEntry kMenu[] = {
     {"Help", ID_HELP_GENERAL, "General Help\tF1"},
     {"Help", ID_HELP_USER, "User Manual\tF2"},
+    {"Help", ID_HELP_PARAMETER_DATA, "Parameter Data\tF3"},
     {"Help", ID_HELP_NOTES, "Campaign Notes\tF4"},
     {"Help", ID_HELP_STARTED, "Getting Started"},
     {"Help", ID_HELP_CHANGES, "Changes File"},
@@ -91,6 +95,7 @@ int MainWindow::OnCreate()
     }
     if (!icon.isNull())
         setWindowIcon(icon);
+    m_parameters = ParameterDialog::Make(this);
     UpdateCommands();
     return 0;
 }
@@ -102,6 +107,10 @@ bool MainWindow::OnCommand(int id)
             PdfHelp(manual.file);
             return true;
         }
+    if (id == ID_HELP_PARAMETER_DATA) {
+        OnParameterData();
+        return true;
+    }
     if (id == ID_HELP_ABOUT) {
         MessageBoxX(AboutText().toUtf8().constData(), "About", MB_OK | MB_ICONINFORMATION);
         return true;
@@ -121,7 +130,18 @@ void MainWindow::MenuEntries(std::vector<MenuEntry>& entries) const
     entries.insert(entries.end(), std::begin(kMenu), std::end(kMenu));
 }
 
-void MainWindow::HideAllModeless() {}
+void MainWindow::HideAllModeless()
+{
+    if (m_parameters != nullptr)
+        m_parameters->hide();
+}
+
+void MainWindow::OnParameterData()
+{
+    AutoScrollPause pause;
+    if (m_parameters != nullptr)
+        m_parameters->Show(Engine().GetPdata());
+}
 
 QString MainWindow::AboutText()
 {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class ParameterDialog;
+
 // The most derived layer of the main window: the Help menu, the log-level keys,
 // the accelerator table "ProgramAccel" and the window icons.
 class MainWindow : public FileMenu
@@ -18,6 +20,10 @@ class MainWindow : public FileMenu
     bool OnCommand(int id) override;
     void MenuEntries(std::vector<MenuEntry>& entries) const override;
     void HideAllModeless() override;
+
+    // Parameter Data (F3): the report of the battle's parameter data, made anew.
+    void OnParameterData();
+    ParameterDialog* Parameters() const { return m_parameters; }
 
     // The About box's text: the program's name and version.
     static QString AboutText();
@@ -45,4 +51,6 @@ class MainWindow : public FileMenu
     void Perform(const GestureRoute& route, HexCoor target);
 
     std::function<void(GestureAction, HexCoor)> m_gesture_observer;
+    // A child of the window, made hidden at its creation.
+    ParameterDialog* m_parameters = nullptr;
 };

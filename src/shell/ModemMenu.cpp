@@ -45,3 +45,9 @@ bool ModemMenu::ModemWrite(std::ostream&)
 {
     return NotYet("ModemMenu::ModemWrite");
 }
+
+void ModemMenu::DisplayCommanded()
+{
+    if (View().HighlightMode() != 15)
+        View().ToggleHighlightMode(15);
+}

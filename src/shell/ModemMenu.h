@@ -63,6 +63,11 @@ class ModemMenu : public OptionsMenu
     virtual void ModemHexes(const List<HexCoor>&) {}
     virtual void ModemReplay(const char*) {}
 
+    // Whether the local player commands a unit at the hex; every hex until the
+    // multi-player assignments exist.
+    virtual bool CommandsHex(HexCoor) { return true; }
+    // The Commanded Units highlight (mode 15) on.
+    virtual void DisplayCommanded();
     // The readers and writers of the special modes' battle files.
     virtual bool EmailRead(std::istream& in);
     virtual bool EmailWrite(std::ostream& out);

@@ -47,16 +47,31 @@ bool OnWindowThread()
 // The flag is saved, set and put back by the window's thread only: a box that the
 // sound worker shows at the same moment would otherwise put back a value saved
 // before the window's own box set it, and leave the map paused or scrolling.
-AutoScrollPause::AutoScrollPause() : m_active(OnWindowThread()), m_saved(m_active ? _pause_auto_scrollX.load() : 0)
+namespace
 {
-    if (m_active && _scrolling_type.load() == SCROLL_WINDOW_EDGE)
+void LogPause(const char* function)
+{
+    if (function != nullptr && _loglevel >= 2)
+        logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, function, "in %s(), _pause_auto_scrollX %d",
+              function, _pause_auto_scrollX.load());
+}
+} // namespace
+
+AutoScrollPause::AutoScrollPause(const char* function)
+    : m_function(function), m_active(OnWindowThread()), m_saved(m_active ? _pause_auto_scrollX.load() : 0)
+{
+    if (m_active && _scrolling_type.load() == SCROLL_WINDOW_EDGE) {
         _pause_auto_scrollX = 1;
+        LogPause(m_function);
+    }
 }
 
 AutoScrollPause::~AutoScrollPause()
 {
-    if (m_active)
-        _pause_auto_scrollX = m_saved;
+    if (!m_active)
+        return;
+    _pause_auto_scrollX = m_saved;
+    LogPause(m_function);
 }
 
 namespace

@@ -46,12 +46,15 @@ extern std::atomic<int> _scrolling_type;
 class AutoScrollPause
 {
   public:
-    AutoScrollPause();
+    // With a caller's name, log level 2 writes the flag in a DEBUG line naming it at
+    // the pause and at its end.
+    explicit AutoScrollPause(const char* function = nullptr);
     ~AutoScrollPause();
     AutoScrollPause(const AutoScrollPause&) = delete;
     AutoScrollPause& operator=(const AutoScrollPause&) = delete;
 
   private:
+    const char* m_function;
     bool m_active;
     int m_saved;
 };

@@ -469,7 +469,7 @@ void DisplayMenu::OnHighlight(int id)
 
 void DisplayMenu::OnJumpDialog()
 {
-    AutoScrollPause pause;
+    AutoScrollPause pause("DisplayMenu::OnJumpDialog");
     JumpDialog dialog(this, View());
     if (RunModalDialog(dialog, "JumpDialog") != QDialog::Accepted)
         return;
@@ -510,7 +510,7 @@ void DisplayMenu::OnNextStack(bool next)
         MoveToHex(hex, false);
         return;
     }
-    AutoScrollPause pause;
+    AutoScrollPause pause("DisplayMenu::OnNextStack");
     MessageBoxX("All units have been considered", next ? "Next Stack Dialog" : "Previous Stack Dialog",
                 MB_OK);
 }
@@ -528,7 +528,7 @@ void DisplayMenu::ShowFoundUnit(HexCoor hex, int position)
 
 void DisplayMenu::OnFind()
 {
-    AutoScrollPause pause;
+    AutoScrollPause pause("DisplayMenu::OnFind");
     MapView& view = View();
     view.ToggleHighlightMode(-1);
     FindDialog dialog("FindDialog", this, Engine());
@@ -565,7 +565,7 @@ void DisplayMenu::OnFind()
 
 void DisplayMenu::OnShowOrganization()
 {
-    AutoScrollPause pause;
+    AutoScrollPause pause("DisplayMenu::OnShowOrganization");
     Engine().TallyStrength();
     const int answer = RunModalDialog(*m_org_dialog, "OrgDialog");
     View().HighlightOrganization(answer == QDialog::Accepted ? m_org_dialog->SelectedItem() : nullptr);

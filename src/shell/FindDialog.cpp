@@ -68,7 +68,11 @@ FindDialog::FindDialog(const char* template_name, QWidget* parent, GameEngine& e
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
 }
 
-FindDialog::~FindDialog() = default;
+FindDialog::~FindDialog()
+{
+    // The list's rows go with it after this dialog's own parts: no pick arrives then.
+    m_list->blockSignals(true);
+}
 
 QPushButton* FindDialog::Button(int id) const
 {

@@ -138,7 +138,7 @@ void MainWindow::HideAllModeless()
 
 void MainWindow::OnParameterData()
 {
-    AutoScrollPause pause;
+    AutoScrollPause pause("MainWindow::OnParameterData");
     if (m_parameters != nullptr)
         m_parameters->Show(Engine().GetPdata());
 }

@@ -38,7 +38,11 @@ OrgDialog::OrgDialog(const char* template_name, QWidget* parent, GameEngine& eng
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &OrgDialog::OnSelectionChanged);
 }
 
-OrgDialog::~OrgDialog() = default;
+OrgDialog::~OrgDialog()
+{
+    // The tree's entries go with it after the callback: no pick arrives then.
+    m_tree->blockSignals(true);
+}
 
 QPushButton* OrgDialog::Button(int id) const
 {

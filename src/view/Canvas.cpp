@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -87,7 +89,24 @@ void PainterCanvas::Picture(const char* /*name*/, const QImage& image, const QRe
 
 void PainterCanvas::Fill(int left, int top, int right, int bottom, QColor colour)
 {
-    m_painter.fillRect(QRect(left, top, right - left, bottom - top), colour);
+    const QRect rect(left, top, right - left, bottom - top);
+    if (m_image == nullptr || !m_clip_is_rect || colour.alpha() != 255 || m_painter.opacity() != 1.0 ||
+        m_painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        m_painter.fillRect(rect, colour);
+        return;
+    }
+    // An opaque fill written straight into the image: the overview's dots are
+    // thousands of small squares a second.
+    const QRect to = rect.translated(-m_origin).intersected(m_clip_rect);
+    if (to.isEmpty())
+        return;
+    const QRgb pixel = colour.rgb();
+    uchar* bits = const_cast<uchar*>(m_image->constBits());
+    const qsizetype stride = m_image->bytesPerLine();
+    for (int y = to.top() * m_ratio; y < (to.bottom() + 1) * m_ratio; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
+        std::fill(out + to.left() * m_ratio, out + (to.right() + 1) * m_ratio, pixel);
+    }
 }
 
 void PainterCanvas::Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush)

@@ -322,10 +322,11 @@ TEST_F(ViewMenu, NextStackWalksTheStacksAndRefusesUnderFogOfWar)
         for (int i = 0; i < 2000 && !considered; ++i) {
             QTest::keyClick(view.viewport(), Qt::Key_N);
             const HexCoor hex = view.CurrentHex();
-            if (!TestPrompts().Boxes().empty())
+            if (!TestPrompts().Boxes().empty()) {
                 considered = true;
-            else
+            } else {
                 EXPECT_EQ(window.Engine().TopUnitSide(hex.column, hex.row), side);
+            }
         }
         ASSERT_TRUE(considered);
         EXPECT_EQ(TestPrompts().Boxes().back().text, "All units have been considered");

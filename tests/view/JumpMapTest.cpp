@@ -81,8 +81,9 @@ TEST(JumpMapBlocks, EveryBlockReadsAHexOnTheMapAndEvenColumnsSitLower)
                     << m.columns << "x" << m.rows << " block " << px << "," << py;
                 last_row = std::max(last_row, hex.row);
             }
-        if (m.rows * JumpMap::kBlock <= m.h)
+        if (m.rows * JumpMap::kBlock <= m.h) {
             EXPECT_EQ(last_row, m.rows - 1) << "every row is shown";
+        }
     }
     EXPECT_EQ(JumpMap::OverviewBlockHex(16, 228, 320, 230, 20, 12), HexCoor(1, 11))
         << "clamped to the last row";

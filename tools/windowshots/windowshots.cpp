@@ -4,6 +4,8 @@
 // Meant for a virtual X display (scripts/windowshots runs it under Xvfb), where
 // menus, tool tips and dialogs are real windows of the screen. The settings are
 // kept in a temporary folder, so the player's own are never touched.
+#include "ViewMenuShots.h"
+
 #include "foundation/Logging.h"
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
@@ -164,6 +166,8 @@ void Scenes(MainWindow& window)
     Settle(300);
     Shot("ai-selection.png", frame.united(choose.geometry()));
     choose.accept();
+
+    ViewMenuScenes(window, [](const QString& name, QRect area) { Shot(name, area); });
 }
 } // namespace
 

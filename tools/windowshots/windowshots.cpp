@@ -192,7 +192,7 @@ int main(int argc, char** argv)
     std::error_code error;
     const fs::path root(home.path().toStdString());
     fs::copy(argv[1], root, fs::copy_options::recursive, error);
-    for (const char* folder : {"Map", "Screens"}) {
+    for (const char* folder : {"Map", "Screens", "Info"}) {
         fs::remove_all(root / folder, error);
         fs::create_directory_symlink(fs::absolute(fs::path(argv[2]) / folder), root / folder, error);
     }

@@ -10,6 +10,8 @@
 // The engine is any layer from MinPath up; the computer opponent's self-play
 // drives its own engine through the same class.
 
+#include "BattleInvariants.h"
+
 #include "foundation/Random.h"
 #include "foundation/TextString.h"
 #include "model/Counter.h"
@@ -252,11 +254,8 @@ template <class Engine> class HeadlessGame
             return false;
         // Movement used and allowance before the step: a step that disrupts may
         // lower the allowance below what the step was allowed to spend.
-        std::map<const Item*, std::pair<int32_t, int>> before;
-        int position = 0;
-        for (const Counter& counter : _e.Stack(from.column, from.row))
-            if (++position <= count)
-                before[counter.item] = {counter.movement, _e.MovementAllowance(counter)};
+        MovementLedger ledger;
+        ledger.Take(_e);
         std::vector<int> selection = Positions(count);
         int n = count;
         TextString report;
@@ -267,14 +266,7 @@ template <class Engine> class HeadlessGame
             ++_moves;
         Check("move");
         if (moved) {
-            // Entering an enemy skirmisher screen costs extra on top of the step,
-            // which the allowance check of the step leaves out.
-            const int screen = _e.InSkirmisherScreen(to.column, to.row, Side()) ? _e.GetPdata().SkirmisherCost() : 0;
-            for (const Counter& counter : _e.Stack(to.column, to.row)) {
-                auto it = before.find(counter.item);
-                if (it != before.end() && it->second.first > 0 && counter.movement > it->second.second + screen)
-                    Violation("move", counter.Name() + std::string(" past its allowance"));
-            }
+            ledger.Check(_e, [&](const std::string& what) { Violation("move", what); });
             ReactionFire(to);
         }
         return moved && _e.TopUnitSide(to.column, to.row) == Side();
@@ -370,43 +362,7 @@ template <class Engine> class HeadlessGame
 
     void Check(const char* action)
     {
-        std::map<const Item*, std::string> seen;
-        for (int c = 0; c < _e.Width(); ++c) {
-            for (int r = 0; r < _e.Height(); ++r) {
-                bool sides[2] = {false, false};
-                bool abandonedOnly[2] = {true, true};
-                for (const Counter& counter : _e.Stack(c, r)) {
-                    const std::string where = " at " + std::to_string(c) + "," + std::to_string(r);
-                    if (!counter.item) {
-                        Violation(action, "a counter without an item" + where);
-                        continue;
-                    }
-                    // Wagons share their side's item, and a replacement leader the
-                    // item of the leader he stands in for.
-                    const bool shared = CounterType(counter) == kSupplyItem ||
-                                        (IsLeaderType(counter) && counter.HasFlags(kReplacement));
-                    if (!shared && !seen.emplace(counter.item, where).second)
-                        Violation(action, counter.Name() + std::string(" twice on the map") + where + " and" + seen[counter.item]);
-                    if (IsGunType(counter) && counter.HasFlags(kUncrewed) && counter.HasFlags(kRouted | kDisrupted | kColumn))
-                        Violation(action, counter.Name() + std::string(" uncrewed but routed, disrupted or limbered") + where);
-                    if (counter.strength < 0)
-                        Violation(action, counter.Name() + std::string(" below 0 strength") + where);
-                    const int side = CounterSide(counter);
-                    if (side != 0 && side != 1)
-                        continue;
-                    sides[side] = true;
-                    if (!IsGunType(counter) || !counter.HasFlags(kUncrewed | kSpiked))
-                        abandonedOnly[side] = false;
-                }
-                if (sides[0] && sides[1] && !abandonedOnly[0] && !abandonedOnly[1])
-                    Violation(action, "both sides at " + std::to_string(c) + "," + std::to_string(r));
-                for (int side = 0; side < 2; ++side) {
-                    const int32_t spotted = _e.Units::Spotted(side, c, r);
-                    if (spotted < 0 || spotted > 2)
-                        Violation(action, "spotted value " + std::to_string(spotted));
-                }
-            }
-        }
+        CheckBattleInvariants(_e, [&](const std::string& what) { Violation(action, what); });
     }
 
     static std::vector<int> Positions(int n)

@@ -19,10 +19,10 @@
 namespace
 {
 
-// The demo's header values that a generated battle shares: victory levels,
-// optional rules (turn play with its separate melee phase) and gun ammunition.
+// The demo's header values that a generated battle shares: victory levels and
+// gun ammunition (its optional rules are the default ones: turn play with a
+// separate melee phase).
 constexpr int32_t kVictoryLevels[4] = {-150, -50, 50, 150};
-constexpr int32_t kRules = 117439700;
 constexpr int32_t kGunAmmo = 5000;
 
 class Builder
@@ -43,7 +43,9 @@ class Builder
             throw std::runtime_error("parameter data refused");
         for (int side = 0; side < 2; ++side)
             BuildArmy(side);
-        _b.SetSideToMove(0);
+        // A scenario begins with the parameter data's first side; the benchmarks'
+        // battle with the Union.
+        _b.SetSideToMove(_o.scenario ? _b.GetPdata().FirstSide() : 0);
         _b.SetPhase(0);
         _b.SetTurn(1);
         _b.SetLastTurn(_o.lastTurn);
@@ -171,7 +173,7 @@ class Builder
             _b.SetVictoryLevel(i, kVictoryLevels[i]);
         _b.SetOrderType(0, kOrderDefend);
         _b.SetOrderType(1, kOrderAttack);
-        _b.SetOptions(kRules);
+        _b.SetOptions(kDefaultRules);
         Objectives();
         Sources();
         FixedFormation();

@@ -2,7 +2,7 @@
 
 #include "../rules/RulesTestSupport.h"
 
-#include "ai/AIFire.h"
+#include "ai/AIMove.h"
 #include "foundation/Logging.h"
 #include "foundation/Random.h"
 #include "model/Misc.h"
@@ -104,8 +104,8 @@ template <class Layer> class LayerBoard
 };
 
 // The top opponent layer on the board.
-using BoardEngine = TrailEngine<AIFire>;
-using AIBoard = LayerBoard<AIFire>;
+using BoardEngine = TrailEngine<AIMove>;
+using AIBoard = LayerBoard<AIMove>;
 
 // The neighbour of the hex in the direction, which the test expects on the map.
 inline HexCoor Beside(AIBoard& board, HexCoor hex, Direction d)

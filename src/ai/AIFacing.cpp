@@ -252,7 +252,7 @@ bool AIMove::CanStand(const Counter& counter, HexCoor x) const
     const int32_t infantry = InfantryStrength(x.column, x.row);
     if (CounterKind(counter) == kInfantry ||
         (IsInLine(counter) && EnemyDistance(x.column, x.row) <= Parameter(kRangeParameter))) {
-        const int percent = Parameter(IsColumn(counter) ? kColumnStackParameter : kStackParameter);
+        const int percent = Parameter(counter.HasFlags(kColumn) ? kColumnStackParameter : kStackParameter);
         return counter.strength + infantry <= percent * limit / 100;
     }
     if (IsGunType(counter))

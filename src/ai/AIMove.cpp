@@ -343,7 +343,7 @@ bool AIMove::MoveWithoutLeader(Order& order)
     const int e = EnemyDistance(group.hex.column, group.hex.row);
     bool march = (order.flags & kOrderRoadColumn) != 0 || CounterType(*u) == kGunboatItem;
     if (!march && !(IsGunType(*u) && GunPositionTest(*u, group.hex))) {
-        if (IsColumn(*u))
+        if (u->HasFlags(kColumn))
             march = e > Parameter(kLookParameter) || (u->movement != 0 && u->movement != kDoneMovement);
         else
             march = e > Parameter(kRangeParameter);
@@ -370,7 +370,8 @@ void AIMove::UnlimberAtObjective(const Group& group, const Order& order)
     const HexCoor h = group.hex;
     for (int i = 0; i < group.n; ++i) {
         const ListNode<Counter>* node = Stack(h.column, h.row).GetAt(group.positions[i]);
-        if (!node || !IsGunType(node->data) || !IsColumn(node->data) || !GunPositionTest(node->data, h))
+        if (!node || !IsGunType(node->data) || !node->data.HasFlags(kColumn) ||
+            !GunPositionTest(node->data, h))
             continue;
         int p = group.positions[i];
         if (ChangeFormationI(h.column, h.row, &p, 1)) {
@@ -435,7 +436,7 @@ bool AIMove::BrigadeColumn(Order& order)
         if (!IsLeaderType(c) || c.movement != 0)
             continue;
         if (c.Commands(brigade)) {
-            if (IsColumn(c)) {
+            if (c.HasFlags(kColumn)) {
                 leaders.Add(p);
                 commander = true;
             }

@@ -201,8 +201,11 @@ class AIMove : public AIFire
     bool Spike(HexCoor h, int p);
     bool FormationStep(const Order& order, HexCoor h);
     bool MayDeploy(const Counter& counter, HexCoor h) const;
-    bool FightingUnitOf(const Counter& counter, const Item* organization) const;
-    bool HoldsFightingUnit(HexCoor hex, const Item* organization) const;
+    // Every unit of the organisation on the map is a gun.
+    bool OnlyGunsOnMap(const Item* organization) const;
+    // A unit of the organisation or below it that fights: not a gun, unless
+    // the organisation has nothing but guns.
+    bool HoldsFightingUnit(HexCoor hex, const Item* organization, bool onlyGuns) const;
 
     // ---- Facing ----
     // The group turns to its chosen facing where its facing is not good.

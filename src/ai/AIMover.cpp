@@ -155,7 +155,7 @@ bool AIMove::TakeColumn(Group& group, bool* combatChanged)
         if (c->HasFlags(kWorks) && EntrenchI(h.column, h.row, &p, 1))
             changed = true;
         c = CounterAt(h, p);
-        if (!c || IsColumn(*c) || CounterType(*c) == kSupplyItem || CounterType(*c) == kGunboatItem)
+        if (!c || c->HasFlags(kColumn) || CounterType(*c) == kSupplyItem || CounterType(*c) == kGunboatItem)
             continue;
         if (ChangeFormationI(h.column, h.row, &p, 1)) {
             changed = true;
@@ -173,8 +173,8 @@ bool AIMove::LeaveColumn(Group& group, bool entrenchingToo)
     for (int i = 0; i < group.n; ++i) {
         int p = group.positions[i];
         const Counter* c = CounterAt(h, p);
-        if (!c || !IsColumn(*c) || CounterType(*c) == kSupplyItem || CounterType(*c) == kGunboatItem ||
-            IsLeaderType(*c))
+        if (!c || !c->HasFlags(kColumn) || CounterType(*c) == kSupplyItem ||
+            CounterType(*c) == kGunboatItem || IsLeaderType(*c))
             continue;
         if (c->HasFlags(kWorks) && !entrenchingToo)
             continue;

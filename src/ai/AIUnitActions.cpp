@@ -66,27 +66,23 @@ bool AIMove::UnitActions(Order& order, HexCoor h, int p)
 
 // ---- Leaders ----
 
-bool AIMove::FightingUnitOf(const Counter& counter, const Item* organization) const
+bool AIMove::OnlyGunsOnMap(const Item* organization) const
 {
-    if (!organization || CounterType(counter) != kUnitItem ||
-        !organization->Contains(counter.CommandOrganization()))
-        return false;
-    if (!IsGunType(counter))
-        return true;
-    // Guns count only for an organisation that has nothing else on the map.
     for (int c = 0; c < Width(); ++c)
         for (int r = 0; r < Height(); ++r)
-            for (const Counter& other : Stack(c, r))
-                if (CounterType(other) == kUnitItem && !IsGunType(other) &&
-                    organization->Contains(other.CommandOrganization()))
+            for (const Counter& counter : Stack(c, r))
+                if (CounterType(counter) == kUnitItem && !IsGunType(counter) &&
+                    organization->Contains(counter.CommandOrganization()))
                     return false;
     return true;
 }
 
-bool AIMove::HoldsFightingUnit(HexCoor hex, const Item* organization) const
+bool AIMove::HoldsFightingUnit(HexCoor hex, const Item* organization, bool onlyGuns) const
 {
+    // A gun fights only for an organisation that has nothing else on the map.
     for (const Counter& c : Stack(hex.column, hex.row))
-        if (FightingUnitOf(c, organization))
+        if (CounterType(c) == kUnitItem && organization->Contains(c.CommandOrganization()) &&
+            (onlyGuns || !IsGunType(c)))
             return true;
     return false;
 }
@@ -109,7 +105,9 @@ bool AIMove::LeaderMove(HexCoor h, int p)
     const int r = LeaderRadius(*c);
     const int e = EnemyDistance(h.column, h.row);
     const bool high = q->Type() < kDivision;
-    const bool alone = !HoldsFightingUnit(h, q) && (!q->Parent() || !HoldsFightingUnit(h, q->Parent()));
+    const Item* parent = q->Parent();
+    const bool alone = !HoldsFightingUnit(h, q, OnlyGunsOnMap(q)) &&
+                       (!parent || !HoldsFightingUnit(h, parent, OnlyGunsOnMap(parent)));
     if (!(high && e < r) && !alone)
         return false;
     Group group;
@@ -122,8 +120,8 @@ bool AIMove::LeaderMove(HexCoor h, int p)
             return true;
     }
     HexCoor target = NearestFightingHex(h, q, high);
-    if (target.IsNone() && q->Parent())
-        target = NearestFightingHex(h, q->Parent(), false);
+    if (target.IsNone() && parent)
+        target = NearestFightingHex(h, parent, false);
     if (!target.IsNone())
         return LeaderPath(group, target, r);
     if (e < r)
@@ -134,6 +132,7 @@ bool AIMove::LeaderMove(HexCoor h, int p)
 HexCoor AIMove::NearestFightingHex(HexCoor h, const Item* organization, bool awayFromEnemy) const
 {
     const int side = SideToMove();
+    const bool onlyGuns = OnlyGunsOnMap(organization);
     RandomChooser chooser(ScanKey());
     HexCoor found;
     int best = INT_MAX;
@@ -143,7 +142,7 @@ HexCoor AIMove::NearestFightingHex(HexCoor h, const Item* organization, bool awa
                 continue;
             if (awayFromEnemy && EnemyDistance(c, r) < Parameter(kStopParameter))
                 continue;
-            if (!HoldsFightingUnit(HexCoor(c, r), organization))
+            if (!HoldsFightingUnit(HexCoor(c, r), organization, onlyGuns))
                 continue;
             const int d = HexDistance(h.column, h.row, c, r);
             if (d < best) {
@@ -335,7 +334,7 @@ bool AIMove::GuardGuns(HexCoor h, int p)
         if (!c)
             return false;
     }
-    if ((guns && c->strength > InfantryStrength(h.column, h.row) / 2) || IsColumn(*c))
+    if ((guns && c->strength > InfantryStrength(h.column, h.row) / 2) || c->HasFlags(kColumn))
         return false;
     Group group;
     group.hex = h;
@@ -401,7 +400,7 @@ bool AIMove::WalkPath(Group& group, const List<HexCoor>& path)
 
 bool AIMove::MayDeploy(const Counter& c, HexCoor h) const
 {
-    if (CounterType(c) != kUnitItem || !IsColumn(c) ||
+    if (CounterType(c) != kUnitItem || !c.HasFlags(kColumn) ||
         c.HasFlags(kRouted | kUncrewed | kFixed | kWorks | kSpiked))
         return false;
     Order order;
@@ -443,7 +442,8 @@ bool AIMove::Deployment(HexCoor h, int p)
 bool AIMove::FacingAction(HexCoor h, int p)
 {
     const Counter* c = CounterAt(h, p);
-    if (!c || c->HasFlags(kRouted | kUncrewed | kSpiked) || (IsGunType(*c) && IsColumn(*c)) || !CanTurn(*c))
+    if (!c || c->HasFlags(kRouted | kUncrewed | kSpiked) || (IsGunType(*c) && c->HasFlags(kColumn)) ||
+        !CanTurn(*c))
         return false;
     const Direction f = c->facing;
     if (IsGoodFacing(h, f))
@@ -490,7 +490,7 @@ bool AIMove::GunsFallBack(HexCoor h, int p)
 {
     const Counter* c = CounterAt(h, p);
     if (!c || !IsGunType(*c) || CounterType(*c) == kGunboatItem || c->HasFlags(kEmplaced | kFixed) ||
-        IsColumn(*c) || !GunsFallBackTest(*c, h))
+        c->HasFlags(kColumn) || !GunsFallBackTest(*c, h))
         return false;
     Group group;
     group.hex = h;
@@ -510,7 +510,7 @@ bool AIMove::GunsFallBack(HexCoor h, int p)
 bool AIMove::Unlimber(HexCoor h, int p)
 {
     const Counter* c = CounterAt(h, p);
-    if (!c || !IsGunType(*c) || !IsColumn(*c) || !GunPositionTest(*c, h))
+    if (!c || !IsGunType(*c) || !c->HasFlags(kColumn) || !GunPositionTest(*c, h))
         return false;
     if (!ChangeFormationI(h.column, h.row, &p, 1))
         return false;
@@ -530,7 +530,7 @@ bool AIMove::Entrenching(HexCoor h, int p)
         return false;
     const int e = EnemyDistance(h.column, h.row);
     if (c->HasFlags(kWorks)) {
-        if (e > (IsColumn(*c) ? kColumnWorksStop : kWorksStop) || !EntrenchI(h.column, h.row, &p, 1))
+        if (e > (c->HasFlags(kColumn) ? kColumnWorksStop : kWorksStop) || !EntrenchI(h.column, h.row, &p, 1))
             return false;
         ActionReport("Units stopped construction", h, CounterAt(h, p));
         ListHex(h);
@@ -621,16 +621,11 @@ bool AIMove::Recrew(HexCoor h, int p)
 
 Bridge AIMove::BridgeAcross(HexCoor h, Direction d) const
 {
-    const Bridge own = BridgeAt(h.column, h.row);
-    if (own.direction == d)
-        return own;
     HexCoor n;
-    if (Adjacent(d, h.column, h.row, n)) {
-        const Bridge other = BridgeAt(n.column, n.row);
-        if (other.direction == d.Opposite())
-            return other;
-    }
-    return Bridge();
+    if (!Adjacent(d, h.column, h.row, n))
+        return Bridge();
+    const Bridge bridge = BridgeAt(n.column, n.row);
+    return bridge.direction == d || bridge.direction == d.Opposite() ? bridge : Bridge();
 }
 
 bool AIMove::BridgeRepair(HexCoor h, int p)

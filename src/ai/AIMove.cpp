@@ -7,8 +7,10 @@
 #include "model/RecordText.h"
 
 #include <climits>
+#include <functional>
 #include <istream>
 #include <ostream>
+#include <queue>
 
 namespace
 {
@@ -56,12 +58,6 @@ void AIMove::SetAlternation(int state, HexCoor hex)
     _alternationHex = hex;
 }
 
-void AIMove::SetPathTimeLimits(int pathMs, int nearestMs)
-{
-    _pathTimeLimit = pathMs;
-    _nearestTimeLimit = nearestMs;
-}
-
 List<TextString> AIMove::TakeFireReports()
 {
     List<TextString> reports = _fireReports;
@@ -85,6 +81,7 @@ bool AIMove::New(std::istream& in, TextString& report, List<Arrival>& arrivals, 
 {
     TraceScope trace(1, "AIMove::New");
     ResetOrderState();
+    _placementPending = _orderPassPending = _preparationPending = true;
     return AIFire::New(in, report, arrivals, released, hexes);
 }
 
@@ -631,7 +628,7 @@ bool AIMove::IsUnderFire(HexCoor hex) const
     return false;
 }
 
-bool AIMove::AreaUnderFire(const Order& order) const
+template <class Test> bool AIMove::AnyHeldAreaHex(const Order& order, Test test) const
 {
     const BoundingBox& area = order.area;
     if (area.IsEmpty())
@@ -639,22 +636,19 @@ bool AIMove::AreaUnderFire(const Order& order) const
     const int side = SideToMove();
     for (int c = area.first_column; c <= area.last_column; ++c)
         for (int r = area.first_row; r <= area.last_row; ++r)
-            if (TopUnitSide(c, r) == side && IsUnderFire(HexCoor(c, r)))
+            if (TopUnitSide(c, r) == side && test(HexCoor(c, r)))
                 return true;
     return false;
 }
 
+bool AIMove::AreaUnderFire(const Order& order) const
+{
+    return AnyHeldAreaHex(order, [this](HexCoor hex) { return IsUnderFire(hex); });
+}
+
 bool AIMove::AreaSpotted(const Order& order) const
 {
-    const BoundingBox& area = order.area;
-    if (area.IsEmpty())
-        return false;
-    const int side = SideToMove();
-    for (int c = area.first_column; c <= area.last_column; ++c)
-        for (int r = area.first_row; r <= area.last_row; ++r)
-            if (TopUnitSide(c, r) == side && HexSpotted(c, r) != kNotSeen)
-                return true;
-    return false;
+    return AnyHeldAreaHex(order, [this](HexCoor hex) { return HexSpotted(hex.column, hex.row) != kNotSeen; });
 }
 
 bool AIMove::ColumnTest(const Order& order)
@@ -704,6 +698,47 @@ bool AIMove::IsAvailable(const Counter& counter, HexCoor hex, const Order& order
     return true;
 }
 
+bool AIMove::SideCostsTo(HexCoor t, std::vector<int>& costs)
+{
+    const int width = Width();
+    costs.assign(static_cast<size_t>(width) * Height(), -1);
+    if (!OnMap(t.column, t.row) || !Ob().Wagon(SideToMove()))
+        return false;
+    // A search from the target to itself describes the side's wagon as the
+    // mover in path mode 1, as every search it stands for would.
+    List<HexCoor> none;
+    int unused = 0;
+    FindSidePath(t.column, t.row, t.column, t.row, none, unused, 1, 0);
+    // Dijkstra from the target over the steps taken backwards: a step from X
+    // into Y costs what the solver pays for it going forward.
+    using Entry = std::pair<int, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    const int target = t.row * width + t.column;
+    costs[target] = 0;
+    open.push({0, target});
+    while (!open.empty()) {
+        const auto [cost, state] = open.top();
+        open.pop();
+        if (cost != costs[state])
+            continue;
+        const int x = state % width, y = state / width;
+        for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+            HexCoor from;
+            if (!Adjacent(d, x, y, from))
+                continue;
+            const int step = PathCost(from.column, from.row, x, y);
+            if (step == 0)
+                continue;
+            const int index = from.row * width + from.column;
+            if (costs[index] < 0 || cost + step < costs[index]) {
+                costs[index] = cost + step;
+                open.push({costs[index], index});
+            }
+        }
+    }
+    return true;
+}
+
 bool AIMove::NearestUnit(const Order& order, HexCoor t, HexCoor& hex, int& position)
 {
     hex = HexCoor();
@@ -712,37 +747,48 @@ bool AIMove::NearestUnit(const Order& order, HexCoor t, HexCoor& hex, int& posit
     if (area.IsEmpty() || !order.organization || t.IsNone())
         return false;
     const int side = SideToMove();
-    int best = INT_MAX;
+    struct Candidate {
+        HexCoor hex;
+        int position;
+    };
+    std::vector<Candidate> candidates;
     for (int c = area.first_column; c <= area.last_column; ++c) {
         for (int r = area.first_row; r <= area.last_row; ++r) {
             if (TopUnitSide(c, r) != side)
                 continue;
             int p = 0;
-            int found = 0;
             for (const Counter& counter : Stack(c, r)) {
                 ++p;
                 const int32_t type = CounterType(counter);
                 if (counter.movement == 0 && counter.CommandOrganization() == order.organization &&
                     (type == kUnitItem || type == kGunboatItem) &&
                     IsAvailable(counter, HexCoor(c, r), order)) {
-                    found = p;
+                    candidates.push_back({HexCoor(c, r), p});
                     break;
                 }
             }
-            if (!found)
-                continue;
-            List<HexCoor> path;
-            int cost = 0;
-            if (FindSidePath(c, r, t.column, t.row, path, cost, 1, _nearestTimeLimit) < 0)
-                cost = 100 * HexDistance(c, r, t.column, t.row);
-            if (cost < best || (cost == best && IsRoadHex(HexCoor(c, r)))) {
-                best = cost;
-                hex = HexCoor(c, r);
-                position = found;
-            }
         }
     }
-    return position != 0;
+    if (candidates.empty())
+        return false;
+    // One backward search gives every candidate's cost at once: the cost each
+    // candidate's own search would find.
+    std::vector<int> costs;
+    if (candidates.size() > 1)
+        SideCostsTo(t, costs);
+    int best = INT_MAX;
+    for (const Candidate& candidate : candidates) {
+        const HexCoor h = candidate.hex;
+        int cost = costs.empty() ? 0 : costs[static_cast<size_t>(h.row) * Width() + h.column];
+        if (cost < 0)
+            cost = 100 * HexDistance(h.column, h.row, t.column, t.row);
+        if (cost < best || (cost == best && IsRoadHex(h))) {
+            best = cost;
+            hex = h;
+            position = candidate.position;
+        }
+    }
+    return true;
 }
 
 void AIMove::Band(int& lo, int& hi) const

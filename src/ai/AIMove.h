@@ -56,9 +56,9 @@ class AIMove : public AIFire
     // The reports of the reaction fire the movers resolved since the last call.
     List<TextString> TakeFireReports();
 
-    // Time limits of the path searches in ms: the group paths and the path
-    // test, and each candidate of the nearest-unit search. 0 means none.
-    void SetPathTimeLimits(int pathMs, int nearestMs);
+    // The time limit of the path searches in ms (the group paths and the
+    // path test); 0 means none.
+    void SetPathTimeLimit(int ms) { _pathTimeLimit = ms; }
 
     // ---- State ----
     const TextString& MoveReport() const { return _report; }
@@ -96,6 +96,11 @@ class AIMove : public AIFire
     // The available unit of the order's own organisation nearest to t by path
     // cost; false when none.
     bool NearestUnit(const Order& order, HexCoor t, HexCoor& hex, int& position);
+    // The side-path cost (path mode 1, the side to move's wagon) from every
+    // hex to t, indexed row x width + column, -1 where there is no path: the
+    // costs that a search from each hex without time limit would find. False,
+    // with every cost -1, without a wagon or for t off the map.
+    bool SideCostsTo(HexCoor t, std::vector<int>& costs);
     // The band of the waypoint move from the current order's enemy distances.
     void Band(int& lo, int& hi) const;
 
@@ -124,6 +129,8 @@ class AIMove : public AIFire
     };
 
   private:
+    // Whether a hex of the order's area held by the side to move passes the test.
+    template <class Test> bool AnyHeldAreaHex(const Order& order, Test test) const;
     // The counter at the 1-based position of the hex, or null.
     Counter* CounterAt(HexCoor hex, int position);
     const Counter* CounterAt(HexCoor hex, int position) const;
@@ -152,8 +159,13 @@ class AIMove : public AIFire
     bool FallBack(Group& group, int distance, bool startReport);
     // A leader's walk to a hex; a fall back to distance r when the way is shut.
     bool LeaderPath(Group& group, HexCoor target, int r);
-    // Walks the path until refused or wiped out.
+    // Walks the path until refused or wiped out, with its report.
     bool WalkPath(Group& group, const List<HexCoor>& path);
+    // The steps along the path until one is refused (or, with reaction fire,
+    // none of the group is left); the hex reached.
+    HexCoor Walk(Group& group, const List<HexCoor>& path, bool reactionFire);
+    // One step into the neighbour n, reported; false when refused.
+    bool StepInto(Group& group, HexCoor n, bool offer);
     // Every selected unit not in column takes it; entrenching ones stop first.
     bool TakeColumn(Group& group, bool* combatChanged);
     bool LeaveColumn(Group& group, bool entrenchingToo);
@@ -233,7 +245,6 @@ class AIMove : public AIFire
     Callbackk* _callback = nullptr;
     List<TextString> _fireReports;
     int _pathTimeLimit = 250;
-    int _nearestTimeLimit = 200;
     // The hex list of the running step.
     List<HexCoor>* _hexes = nullptr;
 };

@@ -466,6 +466,38 @@ bool AIMove::FallBack(Group& group, int distance, bool startReport)
     return true;
 }
 
+HexCoor AIMove::Walk(Group& group, const List<HexCoor>& path, bool reactionFire)
+{
+    HexCoor cur = group.hex;
+    int step = 0;
+    for (const HexCoor& next : path) {
+        if (step++ == 0)
+            continue;
+        if (!MoveUnitsI(cur.column, cur.row, next.column, next.row, group.positions, group.n))
+            break;
+        cur = next;
+        group.hex = cur;
+        if (reactionFire && !ReactionFire(group, cur))
+            break;
+    }
+    return cur;
+}
+
+bool AIMove::StepInto(Group& group, HexCoor n, bool offer)
+{
+    const HexCoor h = group.hex;
+    StartMoveReport("Moving units", group);
+    if (!MoveUnitsI(h.column, h.row, n.column, n.row, group.positions, group.n))
+        return false;
+    group.hex = n;
+    ListHex(h);
+    ListHex(n);
+    if (offer)
+        OfferToOrders(n);
+    EndMoveReport(group, n, true);
+    return true;
+}
+
 bool AIMove::LeaderPath(Group& group, HexCoor target, int r)
 {
     const HexCoor h = group.hex;
@@ -491,16 +523,7 @@ bool AIMove::LeaderPath(Group& group, HexCoor target, int r)
         EndMoveReport(group, h, false);
         return true;
     }
-    HexCoor cur = h;
-    int step = 0;
-    for (const HexCoor& next : path) {
-        if (step++ == 0)
-            continue;
-        if (!MoveUnitsI(cur.column, cur.row, next.column, next.row, group.positions, group.n))
-            break;
-        cur = next;
-        group.hex = cur;
-    }
+    const HexCoor cur = Walk(group, path, false);
     OfferToOrders(cur);
     if (cur == h && !changed)
         return false;

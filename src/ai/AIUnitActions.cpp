@@ -172,14 +172,7 @@ bool AIMove::ObjectiveCapture(HexCoor h, int p)
         Group group;
         group.hex = h;
         group.Add(p);
-        StartMoveReport("Moving units", group);
-        if (!MoveUnitsI(h.column, h.row, n.column, n.row, group.positions, group.n))
-            return false;
-        group.hex = n;
-        ListHex(h);
-        ListHex(n);
-        EndMoveReport(group, n, true);
-        return true;
+        return StepInto(group, n, false);
     }
     return false;
 }
@@ -222,16 +215,7 @@ bool AIMove::WagonAction(HexCoor h, int p)
             off = n;
         }
     }
-    if (off.IsNone())
-        return false;
-    StartMoveReport("Moving units", group);
-    if (!MoveUnitsI(h.column, h.row, off.column, off.row, group.positions, group.n))
-        return false;
-    group.hex = off;
-    ListHex(h);
-    ListHex(off);
-    EndMoveReport(group, off, true);
-    return true;
+    return !off.IsNone() && StepInto(group, off, false);
 }
 
 HexCoor AIMove::WagonTarget(const Counter& wagon, HexCoor h)
@@ -344,15 +328,7 @@ bool AIMove::GuardGuns(HexCoor h, int p)
         HexCoor n;
         if (!Adjacent(d, h.column, h.row, n) || !GuardHex(*c, n))
             continue;
-        StartMoveReport("Moving units", group);
-        if (!MoveUnitsI(h.column, h.row, n.column, n.row, group.positions, group.n))
-            return false;
-        group.hex = n;
-        ListHex(h);
-        ListHex(n);
-        OfferToOrders(n);
-        EndMoveReport(group, n, true);
-        return true;
+        return StepInto(group, n, true);
     }
     int c0, c1, r0, r1;
     ClampBox(h.column, h.row, kGuardReach, c0, c1, r0, r1);
@@ -378,18 +354,7 @@ bool AIMove::WalkPath(Group& group, const List<HexCoor>& path)
 {
     const HexCoor h = group.hex;
     StartMoveReport("Moving units", group);
-    HexCoor cur = h;
-    int step = 0;
-    for (const HexCoor& next : path) {
-        if (step++ == 0)
-            continue;
-        if (!MoveUnitsI(cur.column, cur.row, next.column, next.row, group.positions, group.n))
-            break;
-        cur = next;
-        group.hex = cur;
-        if (!ReactionFire(group, cur))
-            break;
-    }
+    const HexCoor cur = Walk(group, path, true);
     if (cur == h)
         return false;
     ListPath(path, cur);

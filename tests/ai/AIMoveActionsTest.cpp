@@ -19,7 +19,7 @@ void DefendWithoutObjective(AIBoard& board)
     board.E().MakeEnemyDistance();
     board.Give(board.ob.brigade, kOrderDefend);
     board.Start();
-    board.E().SetPathTimeLimits(0, 0);
+    board.E().SetPathTimeLimit(0);
 }
 
 Steps Play(AIBoard& board)

@@ -16,7 +16,7 @@ void Send(AIBoard& board, Item* unit, HexCoor objective, int type = kOrderAttack
     board.E().MakeEnemyDistance();
     board.Give(unit, type, objective, priority);
     board.Start();
-    board.E().SetPathTimeLimits(0, 0);
+    board.E().SetPathTimeLimit(0);
 }
 
 TEST(AIMoveMovers, AUnitMarchesTakingColumnAndReportsItsWay)
@@ -102,7 +102,7 @@ void AttackWithBrigade(AIBoard& board)
     board.E().MakeEnemyDistance();
     board.Give(board.ob.brigade, kOrderAttack, HexCoor(5, 1));
     board.Start();
-    board.E().SetPathTimeLimits(0, 0);
+    board.E().SetPathTimeLimit(0);
 }
 
 TEST(AIMoveMovers, AGunAdvanceStopsAtTwiceParameterOneFromTheEnemy)
@@ -142,6 +142,65 @@ TEST(AIMoveMovers, AnInfantryColumnStopsAtTheLowerBandLimit)
     EXPECT_EQ(board.E().EnemyDistance(4, 11), 7);
     const Counter& foot = board.E().Stack(4, 11).Head()->data;
     EXPECT_LT(foot.movement, board.E().MovementAllowance(foot));
+}
+
+// The fire-report callback of a window: it resolves the pending fire and
+// keeps its reports.
+class FireWindow : public Callbackk
+{
+  public:
+    explicit FireWindow(AIMove& engine) : _engine(engine) {}
+    void Invoke(int range, bool centre) override
+    {
+        EXPECT_EQ(range, 0);
+        EXPECT_TRUE(centre);
+        while (_engine.IsPending()) {
+            TextString ammo;
+            reports.push_back(_engine.ResolveTripFire(ammo).Text());
+        }
+    }
+    std::vector<std::string> reports;
+
+  private:
+    AIMove& _engine;
+};
+
+// A weak column marching past a line of rifles; with these seeds the second
+// shot wipes it out.
+TEST(AIMoveMovers, AGroupWipedOutByReactionFireEndsItsMove)
+{
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window);
+        SetRandomSeed(4);
+        SetClockSeedForTesting(4u << 16);
+        SetDeviceSeedForTesting(4);
+        AIBoard board(12, 16);
+        Counter& foot = board.Put(5, 14, board.ob.foot1, Direction::Up, kColumn);
+        foot.strength = 5;
+        for (int r : {9, 10, 11, 12})
+            board.Put(3, r, board.ob.rifles, Direction::DownRight);
+        board.E().UpdateAll();
+        FireWindow fireWindow(board.E());
+        if (window)
+            board.E().SetFireReportCallback(&fireWindow);
+        Send(board, board.ob.foot1, HexCoor(5, 2));
+        TextString text;
+        List<HexCoor> hexes;
+        board.E().MoveStep(text, hexes);
+        EXPECT_STREQ(text.Text(),
+                     "Moving units at (5, 14)\n    1st Foot\n*** Target unit was eliminated ***\n at (5, 9)");
+        EXPECT_EQ(HexText(hexes), " (5,14) (5,13) (5,12) (5,11) (5,10) (5,9)");
+        EXPECT_TRUE(board.E().Stack(5, 9).IsEmpty());
+        EXPECT_FALSE(board.E().IsPending());
+        const List<TextString> kept = board.E().TakeFireReports();
+        // Without a window the mover resolved the fire and kept its report.
+        EXPECT_EQ(kept.Length(), window ? 0 : 1);
+        EXPECT_EQ(fireWindow.reports.size(), window ? 1u : 0u);
+        const std::string fire = window ? fireWindow.reports.at(0) : kept.Head()->data.Text();
+        EXPECT_NE(fire.find("*** Target unit was eliminated ***"), std::string::npos);
+    }
+    SetClockSeedForTesting(std::nullopt);
+    SetDeviceSeedForTesting(std::nullopt);
 }
 
 } // namespace

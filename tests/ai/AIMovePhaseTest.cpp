@@ -34,7 +34,7 @@ void TwoOrders(AIBoard& b)
     b.Give(b.ob.brigade, kOrderAttack, HexCoor(3, 3), 1);
     b.Give(b.ob.brigade2, kOrderDefend, HexCoor(11, 6));
     b.Start();
-    e.SetPathTimeLimits(0, 0);
+    e.SetPathTimeLimit(0);
 }
 
 struct Played {
@@ -78,6 +78,12 @@ TEST(AIMovePhase, TwoOrdersPlayedUntilNoMovementIsLeft)
     TwoOrders(board);
     PlaySteps(board.E());
     EXPECT_EQ(board.E().Stack(11, 6).Head()->data.facing, Direction(Direction::UpRight));
+    // The pass has ended: the next step starts from the first order again,
+    // with arrivals and the order-level moves pending, and finds nothing left.
+    EXPECT_EQ(board.E().CurrentPosition(), 1);
+    EXPECT_TRUE(board.E().PlacementPending());
+    EXPECT_TRUE(board.E().OrderPassPending());
+    EXPECT_TRUE(PlaySteps(board.E()).empty());
     const Played again = PlayTwoOrders(7);
     EXPECT_EQ(again.steps, played.steps);
     EXPECT_EQ(again.battle, played.battle);

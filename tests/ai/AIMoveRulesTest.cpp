@@ -237,7 +237,7 @@ TEST(AIMovePath, WaterCreekAndCutWithinTheFirstHexesFailThePathTest)
     board.Put(1, 2, board.ob.foot1);
     board.Put(15, 5, board.ob.wagon);
     Order order;
-    e.SetPathTimeLimits(0, 0);
+    e.SetPathTimeLimit(0);
     EXPECT_TRUE(e.PathTest(order, HexCoor(1, 2), HexCoor(6, 2), 6));
     EXPECT_FALSE(e.PathTest(order, HexCoor(1, 2), HexCoor(1, 2), 6));
     EXPECT_FALSE(e.PathTest(order, HexCoor(1, 2), HexCoor(9, 2), 6));
@@ -332,6 +332,83 @@ TEST(AIMoveOrderTests, UnitAvailability)
     // Out of ammunition, an objective point nearer the enemy than the gun.
     e.SetAmmo(0, 0);
     EXPECT_FALSE(e.IsAvailable(gun, HexCoor(5, 15), defend));
+}
+
+TEST(AIMoveOrderTests, TheNearestUnitByPathCostARoadHexWinningATie)
+{
+    AIBoard board(16, 16);
+    AIMove& e = board.E();
+    board.Put(8, 12, board.ob.foot2);
+    board.Put(8, 10, board.ob.foot1);
+    board.Put(3, 3, board.ob.foot3, Direction::Up, kRouted);
+    Order& order = board.Give(board.ob.brigade, kOrderAttack);
+    HexCoor hex;
+    int position = 0;
+    ASSERT_TRUE(e.NearestUnit(order, HexCoor(8, 2), hex, position));
+    EXPECT_EQ(hex, HexCoor(8, 10));
+    EXPECT_EQ(position, 1);
+    // Equally far: the first in column-then-row order, unless the later one
+    // stands on a road.
+    e.Stack(8, 12).Clear();
+    e.Stack(8, 10).Clear();
+    board.Put(6, 10, board.ob.foot1);
+    board.Put(10, 10, board.ob.foot2);
+    e.RebuildOrderArea(order, 0);
+    ASSERT_TRUE(e.NearestUnit(order, HexCoor(8, 2), hex, position));
+    EXPECT_EQ(hex, HexCoor(6, 10));
+    e.AddSide(10, 10, Direction::Down, HexsideTrail);
+    ASSERT_TRUE(e.NearestUnit(order, HexCoor(8, 2), hex, position));
+    EXPECT_EQ(hex, HexCoor(10, 10));
+    // No available unit: no action.
+    e.Stack(6, 10).Head()->data.movement = 2;
+    e.Stack(10, 10).Head()->data.flags |= kRouted;
+    EXPECT_FALSE(e.NearestUnit(order, HexCoor(8, 2), hex, position));
+}
+
+} // namespace
+
+#include "../../bench/GeneratedBattle.h"
+
+namespace
+{
+
+// The nearest-unit search's one backward search gives, hex for hex, the cost
+// of a forward side-path search without time limit, on generated maps.
+TEST(AIMoveSideCosts, EqualTheCostsOfSearchesFromEachHex)
+{
+    AIBoard logs; // keeps the opponent's logs out of the working folder
+    constexpr int kWidth = 30, kHeight = 24;
+    int reached = 0, unreached = 0;
+    for (uint32_t seed : {11u, 1863u}) {
+        SCOPED_TRACE(seed);
+        GeneratedBattleOptions options;
+        options.width = kWidth;
+        options.height = kHeight;
+        options.mapSeed = seed;
+        options.brigadesPerSide = 2;
+        options.regimentsPerBrigade = 3;
+        options.wagonsPerSide = 1;
+        GeneratedBattle<AIMove> battle(KDX_GAME_DIR, options);
+        RandomSC pick(seed);
+        for (int k = 0; k < 2; ++k) {
+            const HexCoor t(static_cast<int>(pick.Fraction() * kWidth),
+                            static_cast<int>(pick.Fraction() * kHeight));
+            std::vector<int> costs;
+            ASSERT_TRUE(battle.SideCostsTo(t, costs));
+            for (int c = 0; c < kWidth; ++c) {
+                for (int r = 0; r < kHeight; ++r) {
+                    List<HexCoor> path;
+                    int cost = 0;
+                    const int steps = battle.FindSidePath(c, r, t.column, t.row, path, cost, 1, 0);
+                    ASSERT_EQ(costs[static_cast<size_t>(r) * kWidth + c], steps < 0 ? -1 : cost)
+                        << c << "," << r << " to " << t.column << "," << t.row;
+                    (steps < 0 ? unreached : reached) += 1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(reached, 0);
+    EXPECT_GT(unreached, 0);
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 
 #include "platform/Bitmap.h"
 
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
-
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -40,21 +44,36 @@ void PainterCanvas::Cell(const char* /*sheet*/, const XCBitmap& bitmap, const QR
     // Key pixels are fully transparent and every other pixel opaque, so a copy of the
     // opaque ones is exactly what a transparent draw gives.
     const QImage& cells = bitmap.Image();
-    QRect from = QRect(source.topLeft(), destination.size()).intersected(cells.rect());
-    QRect to = from.translated(destination.topLeft() - source.topLeft() - m_origin).intersected(m_clip_rect);
+    const QRect from = QRect(source.topLeft(), destination.size()).intersected(cells.rect());
+    const QPoint offset = destination.topLeft() - source.topLeft() - m_origin;
+    const QRect to = from.translated(offset).intersected(m_clip_rect);
     if (to.isEmpty())
         return;
-    const QPoint shift = source.topLeft() - destination.topLeft() + m_origin;
     uchar* bits = const_cast<uchar*>(m_image->constBits());
     const qsizetype stride = m_image->bytesPerLine();
+    if (m_ratio == 1 && to.size() == from.size() && RepeatedCell(cells, from)) {
+        // The same cell again, wholly inside the clip: only its opaque pixels are written.
+        uchar* corner = bits + to.top() * stride + to.left() * qsizetype(sizeof(QRgb));
+        for (const OpaqueRow& row : m_repeat.rows) {
+            auto* out = reinterpret_cast<QRgb*>(corner + row.y * stride);
+            const OpaquePixel* pixel = m_repeat.pixels.data() + row.first;
+            for (const OpaquePixel* end = pixel + row.count; pixel != end; ++pixel)
+                out[pixel->x] = pixel->colour;
+        }
+        return;
+    }
+    const QPoint shift = -offset;
+    const uchar* cell_bits = cells.constBits();
+    const qsizetype cell_stride = cells.bytesPerLine();
     if (m_ratio == 1) {
         for (int y = to.top(); y <= to.bottom(); ++y) {
             auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
-            const auto* in = reinterpret_cast<const QRgb*>(cells.constScanLine(y + shift.y())) + shift.x();
+            const auto* in = reinterpret_cast<const QRgb*>(cell_bits + (y + shift.y()) * cell_stride) + shift.x();
+            // Written back unchanged where the cell is transparent: a select the
+            // compiler turns into vector blends, where a skipped store stays scalar.
             for (int x = to.left(); x <= to.right(); ++x) {
-                QRgb pixel = in[x];
-                if (pixel != 0)
-                    out[x] = pixel;
+                const QRgb pixel = in[x];
+                out[x] = pixel != 0 ? pixel : out[x];
             }
         }
         return;
@@ -64,13 +83,48 @@ void PainterCanvas::Cell(const char* /*sheet*/, const XCBitmap& bitmap, const QR
     for (int y = to.top(); y <= to.bottom(); ++y) {
         auto* top = reinterpret_cast<QRgb*>(bits + 2 * y * stride);
         auto* bottom = reinterpret_cast<QRgb*>(bits + (2 * y + 1) * stride);
-        const auto* in = reinterpret_cast<const QRgb*>(cells.constScanLine(y + shift.y())) + shift.x();
+        const auto* in = reinterpret_cast<const QRgb*>(cell_bits + (y + shift.y()) * cell_stride) + shift.x();
         for (int x = to.left(); x <= to.right(); ++x) {
             QRgb pixel = in[x];
             if (pixel != 0)
                 top[2 * x] = top[2 * x + 1] = bottom[2 * x] = bottom[2 * x + 1] = pixel;
         }
     }
+}
+
+// A cell drawn four times in a row (an overlay shades most hexes of the view with one cell)
+// has its opaque pixels listed once; the listing is kept until another cell comes.
+bool PainterCanvas::RepeatedCell(const QImage& cells, const QRect& part)
+{
+    const qint64 key = cells.cacheKey();
+    if (m_repeat.key == key && m_repeat.part == part)
+        return m_repeat.listed;
+    if (m_last_key == key && m_last_part == part) {
+        ++m_repeats;
+    } else {
+        m_last_key = key;
+        m_last_part = part;
+        m_repeats = 0;
+    }
+    // Terrain repeats a cell now and then; a listing pays from a longer run on.
+    if (m_repeats < 3)
+        return false;
+    m_repeat.key = key;
+    m_repeat.part = part;
+    m_repeat.rows.clear();
+    m_repeat.pixels.clear();
+    for (int y = 0; y < part.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(cells.constScanLine(part.top() + y)) + part.left();
+        OpaqueRow row{y, int(m_repeat.pixels.size()), 0};
+        for (int x = 0; x < part.width(); ++x)
+            if (in[x] != 0)
+                m_repeat.pixels.push_back({x, in[x]});
+        row.count = int(m_repeat.pixels.size()) - row.first;
+        if (row.count > 0)
+            m_repeat.rows.push_back(row);
+    }
+    m_repeat.listed = true;
+    return true;
 }
 
 void PainterCanvas::TrimmedCell(const char* sheet, const XCBitmap& bitmap, const QRect& source,
@@ -130,23 +184,279 @@ void PainterCanvas::Ellipse(QPoint centre, int rx, int ry, const QPen& pen)
     m_painter.drawEllipse(centre, rx, ry);
 }
 
-void PainterCanvas::Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags)
+namespace
 {
-    m_painter.setFont(font);
-    m_painter.setPen(colour);
-    QFontMetrics metrics(font);
-    int width = metrics.horizontalAdvance(text);
+// A text shaped once: its glyphs with their places from the left end of the baseline,
+// and the metrics its alignment needs. Shaping is most of what a short text costs to
+// draw, and the map draws thousands of texts with few different strings.
+struct ShapedText {
+    QList<QGlyphRun> runs;
+    int width = 0;
+    int ascent = 0;
+    int height = 0;
+};
+
+// The pixels a text drawn in layers changes, from the first layer's reference point:
+// those a fully covering glyph pixel decides come out as one colour whatever lay
+// below; the others blend the background with each layer's coverage in turn.
+struct LayeredText {
+    struct Fixed {
+        int x, y;
+        QRgb colour;
+    };
+    // Its steps follow those of the pixel before it.
+    struct Blended {
+        int x, y, count;
+    };
+    // The colour times the coverage, and 255 minus the coverage.
+    struct Step {
+        QRgb source;
+        uint inverse;
+    };
+    QRect box;
+    std::vector<Fixed> fixed;
+    std::vector<Blended> blended;
+    std::vector<Step> steps;
+};
+
+constexpr int kMostLayers = 8;
+using LayerKey = std::array<int, 2 + 3 * kMostLayers>;
+
+struct FontTexts {
+    QFont font;
+    QHash<QString, ShapedText> shaped;
+    // Each text's ways of layering it (a handful at most).
+    QHash<QString, std::vector<std::pair<LayerKey, LayeredText>>> layered;
+};
+
+FontTexts& TextsOf(const QFont& font)
+{
+    // The map's texts come in a handful of fonts.
+    static std::vector<FontTexts> cache;
+    auto entry = std::find_if(cache.begin(), cache.end(), [&](const FontTexts& f) { return f.font == font; });
+    if (entry != cache.end())
+        return *entry;
+    if (cache.size() >= 32)
+        cache.clear();
+    cache.push_back({font, {}, {}});
+    return cache.back();
+}
+
+const ShapedText& Shaped(FontTexts& texts, const QString& text)
+{
+    auto found = texts.shaped.constFind(text);
+    if (found != texts.shaped.constEnd())
+        return *found;
+    if (texts.shaped.size() >= 4096)
+        texts.shaped.clear();
+    ShapedText shaped;
+    const QFontMetrics metrics(texts.font);
+    shaped.width = metrics.horizontalAdvance(text);
+    shaped.ascent = metrics.ascent();
+    shaped.height = metrics.height();
+    QTextLayout layout(text, texts.font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setNumColumns(int(text.size()));
+    layout.endLayout();
+    // The layout puts the baseline at the line's ascent; the glyphs are kept with the
+    // baseline at 0, so that they land exactly where drawText puts them.
+    const qreal baseline = line.ascent();
+    for (QGlyphRun run : line.glyphRuns()) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions)
+            p.ry() -= baseline;
+        run.setPositions(positions);
+        shaped.runs.push_back(run);
+    }
+    return *texts.shaped.insert(text, shaped);
+}
+
+// Where the text's baseline starts for a reference point and alignment flags.
+QPoint Aligned(QPoint at, const ShapedText& shaped, int flags)
+{
     int x = at.x();
     if (flags & Qt::AlignHCenter)
-        x -= width / 2;
+        x -= shaped.width / 2;
     else if (flags & Qt::AlignRight)
-        x -= width;
+        x -= shaped.width;
     int y = at.y();
     if (flags & Qt::AlignTop)
-        y += metrics.ascent();
+        y += shaped.ascent;
     else if (flags & Qt::AlignVCenter)
-        y += metrics.ascent() - metrics.height() / 2;
-    m_painter.drawText(QPoint(x, y), text);
+        y += shaped.ascent - shaped.height / 2;
+    return QPoint(x, y);
+}
+
+// The raster engine's product of each channel with an alpha, rounded.
+inline QRgb ByteMul(QRgb x, uint a)
+{
+    quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return QRgb(uint(t) | uint(t >> 24));
+}
+
+// One glyph pixel of coverage c in an opaque colour over `below`, as the raster
+// engine blends a glyph.
+inline QRgb Covered(QRgb below, QRgb colour, uint c)
+{
+    if (c == 255)
+        return colour;
+    const QRgb source = ByteMul(colour, c);
+    return source + ByteMul(below, 255 - c);
+}
+
+// Finds every glyph pixel of every layer by drawing each glyph alone, white on a
+// clear picture: its alpha there is the glyph's coverage.
+LayeredText Layer(const ShapedText& shaped, const QPoint* at, const QColor* colours, int count, int flags)
+{
+    struct Coverage {
+        uint c;
+        QRgb colour;
+    };
+    int reach = 0;
+    for (int i = 0; i < count; ++i)
+        reach = std::max({reach, std::abs(at[i].x() - at[0].x()), std::abs(at[i].y() - at[0].y())});
+    const int pad = 2 * shaped.height + reach + 4;
+    const QSize size(shaped.width + 2 * pad, shaped.height + 2 * pad);
+    QImage scratch(size, QImage::Format_ARGB32_Premultiplied);
+    std::vector<std::vector<Coverage>> pixels(std::size_t(size.width()) * std::size_t(size.height()));
+    const QPoint first = Aligned(at[0], shaped, flags);
+    for (int i = 0; i < count; ++i) {
+        const QPoint start = Aligned(at[i], shaped, flags) - first + QPoint(pad, pad + shaped.ascent);
+        for (const QGlyphRun& run : shaped.runs) {
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                scratch.fill(Qt::transparent);
+                QGlyphRun one;
+                one.setRawFont(run.rawFont());
+                one.setGlyphIndexes({glyphs[g]});
+                one.setPositions({positions[g]});
+                QPainter painter(&scratch);
+                painter.setPen(QColor(255, 255, 255));
+                painter.drawGlyphRun(QPointF(start), one);
+                painter.end();
+                for (int y = 0; y < size.height(); ++y) {
+                    const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+                    for (int x = 0; x < size.width(); ++x)
+                        if (const uint c = qAlpha(line[x]); c != 0)
+                            pixels[std::size_t(y) * std::size_t(size.width()) + std::size_t(x)].push_back(
+                                {c, colours[i].rgba()});
+                }
+            }
+        }
+    }
+    LayeredText layered;
+    const QPoint origin = first - at[0] - QPoint(pad, pad + shaped.ascent);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const std::vector<Coverage>& steps = pixels[std::size_t(y) * std::size_t(size.width()) + std::size_t(x)];
+            if (steps.empty())
+                continue;
+            const QPoint p = origin + QPoint(x, y);
+            layered.box |= QRect(p, QSize(1, 1));
+            // What lay below a full coverage no longer counts.
+            std::size_t from = steps.size();
+            while (from > 0 && steps[from - 1].c != 255)
+                --from;
+            if (from > 0) {
+                QRgb colour = steps[from - 1].colour;
+                for (std::size_t k = from; k < steps.size(); ++k)
+                    colour = Covered(colour, steps[k].colour, steps[k].c);
+                layered.fixed.push_back({p.x(), p.y(), colour});
+                continue;
+            }
+            layered.blended.push_back({p.x(), p.y(), int(steps.size())});
+            for (const Coverage& step : steps)
+                layered.steps.push_back({ByteMul(step.colour, step.c), 255 - step.c});
+        }
+    return layered;
+}
+
+const LayeredText& Layered(FontTexts& texts, const QString& text, const QPoint* at, const QColor* colours, int count,
+                           int flags)
+{
+    // Told apart by the flags and each layer's place and colour.
+    LayerKey layers{};
+    layers[0] = flags;
+    layers[1] = count;
+    for (int i = 0; i < count; ++i) {
+        layers[std::size_t(2 + 3 * i)] = at[i].x() - at[0].x();
+        layers[std::size_t(3 + 3 * i)] = at[i].y() - at[0].y();
+        layers[std::size_t(4 + 3 * i)] = int(colours[i].rgba());
+    }
+    auto found = texts.layered.find(text);
+    if (found == texts.layered.end()) {
+        if (texts.layered.size() >= 1024)
+            texts.layered.clear();
+        found = texts.layered.insert(text, {});
+    }
+    for (const auto& [key, layered] : *found)
+        if (key == layers)
+            return layered;
+    found->push_back({layers, Layer(Shaped(texts, text), at, colours, count, flags)});
+    return found->back().second;
+}
+} // namespace
+
+void PainterCanvas::Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags)
+{
+    m_painter.setPen(colour);
+    // A plain image at its own resolution takes the shaped glyphs; anything else
+    // (a scaled target) is drawn by the painter's own text path.
+    if (m_image != nullptr && m_ratio == 1) {
+        const ShapedText& shaped = Shaped(TextsOf(font), text);
+        const QPoint start = Aligned(at, shaped, flags);
+        for (const QGlyphRun& run : shaped.runs)
+            m_painter.drawGlyphRun(QPointF(start), run);
+        return;
+    }
+    m_painter.setFont(font);
+    const QFontMetrics metrics(font);
+    ShapedText measures;
+    measures.width = metrics.horizontalAdvance(text);
+    measures.ascent = metrics.ascent();
+    measures.height = metrics.height();
+    m_painter.drawText(Aligned(at, measures, flags), text);
+}
+
+void PainterCanvas::TextLayers(const QPoint* at, const QColor* colours, int count, const QString& text,
+                               const QFont& font, int flags)
+{
+    bool opaque = count > 0;
+    for (int i = 0; i < count; ++i)
+        opaque = opaque && colours[i].alpha() == 255;
+    // The layers' pixels are written straight into a plain image at its own
+    // resolution under a rectangular clip, exactly as the painter would blend them.
+    if (!opaque || count > kMostLayers || m_image == nullptr || m_ratio != 1 || !m_clip_is_rect ||
+        m_painter.opacity() != 1.0 || m_painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        Canvas::TextLayers(at, colours, count, text, font, flags);
+        return;
+    }
+    const LayeredText& layered = Layered(TextsOf(font), text, at, colours, count, flags);
+    const QPoint base = at[0] - m_origin;
+    const QRect clip = m_clip_rect.translated(-base);
+    const bool inside = clip.contains(layered.box);
+    const qsizetype stride = m_image->bytesPerLine();
+    uchar* corner = const_cast<uchar*>(m_image->constBits()) + base.y() * stride + base.x() * qsizetype(sizeof(QRgb));
+    for (const LayeredText::Fixed& p : layered.fixed)
+        if (inside || clip.contains(p.x, p.y))
+            reinterpret_cast<QRgb*>(corner + p.y * stride)[p.x] = p.colour;
+    const LayeredText::Step* step = layered.steps.data();
+    for (const LayeredText::Blended& p : layered.blended) {
+        const LayeredText::Step* end = step + p.count;
+        if (!inside && !clip.contains(p.x, p.y)) {
+            step = end;
+            continue;
+        }
+        QRgb& out = reinterpret_cast<QRgb*>(corner + p.y * stride)[p.x];
+        QRgb colour = out;
+        for (; step != end; ++step)
+            colour = step->source + ByteMul(colour, step->inverse);
+        out = colour;
+    }
 }
 
 void PainterCanvas::TextBox(const QRect& rect, const QString& text, const QFont& font, QColor colour, int flags)

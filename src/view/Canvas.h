@@ -50,6 +50,14 @@ class Canvas
     // Text at a reference point; `flags` are Qt alignment flags telling which point
     // of the text lies there (the baseline when Qt::AlignBaseline).
     virtual void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) = 0;
+    // The same text at several reference points, each in its colour, drawn in the
+    // order given (a halo, then the text over it).
+    virtual void TextLayers(const QPoint* at, const QColor* colours, int count, const QString& text,
+                            const QFont& font, int flags)
+    {
+        for (int i = 0; i < count; ++i)
+            Text(at[i], text, font, colours[i], flags);
+    }
     // Text laid out inside a rectangle and clipped to it; `flags` are Qt alignment
     // flags (with Qt::TextSingleLine where the text must stay on one line).
     virtual void TextBox(const QRect& rect, const QString& text, const QFont& font, QColor colour, int flags) = 0;
@@ -77,6 +85,8 @@ class PainterCanvas : public Canvas
     void Polyline(const QPoint* points, int count, const QPen& pen) override;
     void Ellipse(QPoint centre, int rx, int ry, const QPen& pen) override;
     void Text(QPoint at, const QString& text, const QFont& font, QColor colour, int flags) override;
+    void TextLayers(const QPoint* at, const QColor* colours, int count, const QString& text, const QFont& font,
+                    int flags) override;
     void TextBox(const QRect& rect, const QString& text, const QFont& font, QColor colour, int flags) override;
     void PushClip(const QRegion& region) override;
     void PopClip() override;
@@ -97,6 +107,27 @@ class PainterCanvas : public Canvas
     int m_ratio = 1;
     QRect m_clip_rect;
     bool m_clip_is_rect = true;
+
+    // The opaque pixels of the cell last drawn several times in a row, row by row.
+    struct OpaquePixel {
+        int x;
+        QRgb colour;
+    };
+    struct OpaqueRow {
+        int y, first, count;
+    };
+    struct RepeatCell {
+        qint64 key = 0;
+        QRect part;
+        bool listed = false;
+        std::vector<OpaqueRow> rows;
+        std::vector<OpaquePixel> pixels;
+    };
+    bool RepeatedCell(const QImage& cells, const QRect& part);
+    RepeatCell m_repeat;
+    qint64 m_last_key = 0;
+    QRect m_last_part;
+    int m_repeats = 0;
 };
 
 // Records one line per operation; tests compare the lines with the drawing rules and

@@ -258,9 +258,9 @@ void ForcesDraw::DrawMapTexts(Canvas& dc, const QRect& rect)
                 if (text.empty())
                     continue;
                 const QPoint centre = HexCentre(c, r);
-                const QString shown = QString::fromStdString(text);
-                dc.Text(centre + QPoint(1, 4), shown, font, black, flags);
-                dc.Text(centre + QPoint(0, 3), shown, font, white, flags);
+                const QPoint at[2] = {centre + QPoint(1, 4), centre + QPoint(0, 3)};
+                const QColor colours[2] = {black, white};
+                dc.TextLayers(at, colours, 2, QString::fromStdString(text), font, flags);
             }
     if (MapUnitStrength())
         for (int c = range.column; c < range.column + range.columns; ++c)
@@ -270,8 +270,9 @@ void ForcesDraw::DrawMapTexts(Canvas& dc, const QRect& rect)
                     continue;
                 const QPoint centre = HexCentre(c, r);
                 const QString shown = QString::fromStdString(text);
-                for (QPoint d : {QPoint(1, 4), QPoint(-1, 2), QPoint(1, 2), QPoint(-1, 4)})
-                    dc.Text(centre + d, shown, font, white, flags);
-                dc.Text(centre + QPoint(0, 3), shown, font, black, flags);
+                const QPoint at[5] = {centre + QPoint(1, 4), centre + QPoint(-1, 2), centre + QPoint(1, 2),
+                                      centre + QPoint(-1, 4), centre + QPoint(0, 3)};
+                const QColor colours[5] = {white, white, white, white, black};
+                dc.TextLayers(at, colours, 5, shown, font, flags);
             }
 }

@@ -6,11 +6,13 @@
 // writes overlays.png (Visible Hexes, Command Range, Reachable Hexes and Fire Range
 // in both marking styles), highlights.png (two highlight modes), map-texts.png (the
 // unit-strength and combat-modifier texts at zooms 1 and 2), order-arrows.png (both
-// sides' order arrows at zooms 0 and 3), fire-marks.png (a fire line with its target,
+// sides' order arrows at zooms 0 and 3), order-arrows-planned.png (the arrows of the
+// computer opponent's own plan of both sides), fire-marks.png (a fire line with its target,
 // a line-of-sight block and a move trail) and animation.png (the frames of a shot
 // and of an explosion). The game folder must hold the generated art.
 #include "Shots.h"
 
+#include "ai/Control.h"
 #include "ai/OrderSet.h"
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
@@ -125,6 +127,42 @@ void MakeOrders(const BattleEngine& battle, OrderSet& orders)
                       from.row + int(6 * dy / length), 0, 0);
         }
 }
+// The demo battle planned by the computer opponent for both sides: the side to move
+// at the start, then the other side in its first Movement Phase (a side under the
+// computer keeps its orders until it plans again). Read where the scenario lies.
+bool PlanBothSides(const std::string& scenario, const std::string& game, Control& planner)
+{
+    const std::string home = std::filesystem::path(scenario).parent_path().parent_path().string();
+    _GameHomeDirectory = TextString(home.empty() ? "." : home.c_str());
+    std::ifstream in(scenario, std::ios::binary);
+    TextString report;
+    List<Units::Arrival> arrivals;
+    List<int32_t> released;
+    List<HexCoor> hexes, routs;
+    const bool ok = in && planner.New(in, report, arrivals, released, hexes,
+                                      {Control::kFullControl, Control::kFullControl}, {false, false});
+    // A plan is made by expanding the queue of organisations to order; under full
+    // control the expansion never stops for the player.
+    auto expand = [&] {
+        Order order;
+        List<Order> subOrders;
+        while (planner.NextAction(order, subOrders))
+            planner.PlaceGoals(order, subOrders);
+    };
+    if (ok)
+        expand();
+    const int first = planner.SideToMove();
+    for (int i = 0; ok && i < 16; ++i) {
+        if (planner.SideToMove() != first && planner.CurrentPhase() == MovementPhase)
+            break;
+        if (!planner.NextPhase())
+            break;
+        planner.NewPhase(report, hexes, routs, arrivals, released);
+        expand();
+    }
+    _GameHomeDirectory = TextString(game.c_str());
+    return ok;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -211,6 +249,18 @@ int main(int argc, char** argv)
              "order-arrows.png");
         view.ToggleAIOrders();
         wide.ToggleAIOrders();
+
+        // The arrows of the orders the computer opponent gives when it plans both sides.
+        Control planner;
+        if (!PlanBothSides(argv[2], argv[1], planner)) {
+            std::fprintf(stderr, "viewshots: cannot plan %s\n", argv[2]);
+            return 1;
+        }
+        ShotView planned(planner, QSize(840, 560));
+        planned.SetOrderSource(&planner.Orders());
+        planned.ToggleAIOrders();
+        save(Grid({{"Planned orders, zoom 0", planned.Shot(0)}, {"Planned orders, zoom 3", planned.Shot(3)}}, 2),
+             "order-arrows-planned.png");
 
         // Fire line, target, line-of-sight block and a move trail.
         BattleEngine& marks = battle;

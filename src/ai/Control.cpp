@@ -73,42 +73,33 @@ bool Control::IsCommander(int side, const Item* leader) const
     return false;
 }
 
-void Control::SetFull(int side, bool fow)
+void Control::SetControl(int side, int mode, bool fow, const List<Item*>& leaders)
 {
     if (!IsSide(side))
         return;
-    SetAIMode(side, kFullControl);
+    SetAIMode(side, mode);
     SetFOWFlag(side, fow);
-    _commanders[side].Clear();
+    _commanders[side] = leaders;
     ClearSideOrders(side);
-    if (side == SideToMove()) {
+    if (mode != kManual && side == SideToMove()) {
         MakeEnemyDistance();
         MakeGoals();
     }
+}
+
+void Control::SetFull(int side, bool fow)
+{
+    SetControl(side, kFullControl, fow, List<Item*>());
 }
 
 void Control::SetSemi(int side, const List<Item*>& leaders)
 {
-    if (!IsSide(side))
-        return;
-    SetAIMode(side, kCommanderControl);
-    SetFOWFlag(side, false);
-    _commanders[side] = leaders;
-    ClearSideOrders(side);
-    if (side == SideToMove()) {
-        MakeEnemyDistance();
-        MakeGoals();
-    }
+    SetControl(side, kCommanderControl, false, leaders);
 }
 
 void Control::SetManual(int side)
 {
-    if (!IsSide(side))
-        return;
-    SetAIMode(side, kManual);
-    SetFOWFlag(side, false);
-    _commanders[side].Clear();
-    ClearSideOrders(side);
+    SetControl(side, kManual, false, List<Item*>());
 }
 
 // ---- Battle and phase ----
@@ -185,6 +176,7 @@ void Control::RestartOrders()
 bool Control::NextAction(Order& order, List<Order>& subOrders)
 {
     TraceScope trace(2, "Control::NextAction");
+    ProfileScope profile(Profiling(), ProfileEntry::Planning);
     while (!_need.empty()) {
         order = _need.back();
         subOrders.Clear();

@@ -127,8 +127,9 @@ class Control : public ControlBase
                 HexCoor& right);
     // Places one sub-order of the placing list next to the parent's objective;
     // false when none could be placed.
-    bool PlaceOne(const Order& parent, HexCoor centre, std::vector<Order>& placing, std::vector<HexCoor>& occupied,
-                  std::vector<Order>& subOrders, bool cavalry, bool guns, bool gunboats);
+    bool PlaceOne(const Order& parent, HexCoor centre, std::vector<Order>& placing,
+                  std::vector<HexCoor>& occupied, std::vector<Order>& subOrders, bool cavalry, bool guns,
+                  bool gunboats);
     bool PassesPlacement(const Assess& record, int32_t parentType);
     void OrderArrivals();
     void Withdraw();
@@ -143,6 +144,9 @@ class Control : public ControlBase
 
   private:
     bool IsCommander(int side, const Item* leader) const;
+    // A side's mode, fog-of-war flag and leaders; its orders go, and a side to
+    // move that the computer now plays is planned.
+    void SetControl(int side, int mode, bool fow, const List<Item*>& leaders);
     // The order of the organisation at the end of the Need queue is taken off it.
     void PopNeed();
     // The side to move's orders sorted, the head made current and its scan started.

@@ -324,8 +324,8 @@ Order Control::TopLevelOrder(Item* organization)
     const int side = SideToMove();
     const int enemy = OtherSide(side);
     if (const Order* old = Orders().FindOrder(organization)) {
-        const bool enemyGoal =
-            std::any_of(_goals.begin(), _goals.end(), [enemy](const Goal& goal) { return goal.holder == enemy; });
+        const bool enemyGoal = std::any_of(_goals.begin(), _goals.end(),
+                                           [enemy](const Goal& goal) { return goal.holder == enemy; });
         const bool stale = old->IsAttack() && IsHexSet(old->objective) &&
                            ObjectiveAt(old->objective.column, old->objective.row).holder == side &&
                            OrderTypeOf(side) != kOrderNone && enemyGoal;
@@ -350,6 +350,7 @@ Order Control::TopLevelOrder(Item* organization)
 void Control::MakeGoals()
 {
     TraceScope trace(1, "Control::MakeGoals");
+    ProfileScope profile(Profiling(), ProfileEntry::Planning);
     SetSidePathReset(false);
     AssessSide();
     BuildGoals();
@@ -550,7 +551,8 @@ void Control::StandardDistribution(const Order& order, std::vector<Order>& subOr
             occupied.push_back(sub.objective);
     }
     subOrders = std::move(staying);
-    while (!placing.empty() && PlaceOne(order, centre, placing, occupied, subOrders, cavalry, guns, gunboats)) {
+    while (!placing.empty() &&
+           PlaceOne(order, centre, placing, occupied, subOrders, cavalry, guns, gunboats)) {
     }
 }
 
@@ -584,14 +586,38 @@ void Control::Flanks(const Order& parent, HexCoor centre, const std::vector<HexC
         const int x = o.column, y = o.row;
         bool takeLeft = false, takeRight = false;
         switch (d) {
-        case 0: takeLeft = x + y < L.column + L.row; takeRight = x > R.column; break;
-        case 1: takeLeft = x < L.column; takeRight = y - x < R.row - R.column; break;
-        case 2: takeLeft = x > L.column; takeRight = y - x > R.row - R.column; break;
-        case 3: takeLeft = x + y > L.column + L.row; takeRight = x < R.column; break;
-        case 4: takeLeft = y < L.row; takeRight = x + y > R.column + R.row; break;
-        case 5: takeLeft = y - x > L.row - L.column; takeRight = y < R.row; break;
-        case 6: takeLeft = y - x < L.row - L.column; takeRight = y > R.row; break;
-        default: takeLeft = y > L.row; takeRight = x + y < R.column + R.row; break;
+        case 0:
+            takeLeft = x + y < L.column + L.row;
+            takeRight = x > R.column;
+            break;
+        case 1:
+            takeLeft = x < L.column;
+            takeRight = y - x < R.row - R.column;
+            break;
+        case 2:
+            takeLeft = x > L.column;
+            takeRight = y - x > R.row - R.column;
+            break;
+        case 3:
+            takeLeft = x + y > L.column + L.row;
+            takeRight = x < R.column;
+            break;
+        case 4:
+            takeLeft = y < L.row;
+            takeRight = x + y > R.column + R.row;
+            break;
+        case 5:
+            takeLeft = y - x > L.row - L.column;
+            takeRight = y < R.row;
+            break;
+        case 6:
+            takeLeft = y - x < L.row - L.column;
+            takeRight = y > R.row;
+            break;
+        default:
+            takeLeft = y > L.row;
+            takeRight = x + y < R.column + R.row;
+            break;
         }
         if (takeLeft)
             L = o;
@@ -602,25 +628,89 @@ void Control::Flanks(const Order& parent, HexCoor centre, const std::vector<HexC
     const int W = width;
     if (attacking) {
         switch (d) {
-        case 0: L.column -= W; R.column += h; R.row -= h2; break;
-        case 1: L.column -= h; L.row -= h2; R.column += W; break;
-        case 2: L.column += h; L.row += h2; R.column -= W; break;
-        case 3: L.column += W; R.column -= h; R.row += h2; break;
-        case 4: L.column -= h2; L.row += h; R.row -= W; break;
-        case 5: L.row -= W; R.column += h2; R.row += h; break;
-        case 6: L.row += W; R.column -= h2; R.row -= h; break;
-        default: L.column += h2; L.row -= h; R.row += W; break;
+        case 0:
+            L.column -= W;
+            R.column += h;
+            R.row -= h2;
+            break;
+        case 1:
+            L.column -= h;
+            L.row -= h2;
+            R.column += W;
+            break;
+        case 2:
+            L.column += h;
+            L.row += h2;
+            R.column -= W;
+            break;
+        case 3:
+            L.column += W;
+            R.column -= h;
+            R.row += h2;
+            break;
+        case 4:
+            L.column -= h2;
+            L.row += h;
+            R.row -= W;
+            break;
+        case 5:
+            L.row -= W;
+            R.column += h2;
+            R.row += h;
+            break;
+        case 6:
+            L.row += W;
+            R.column -= h2;
+            R.row -= h;
+            break;
+        default:
+            L.column += h2;
+            L.row -= h;
+            R.row += W;
+            break;
         }
     } else {
         switch (d) {
-        case 0: L.column -= h; L.row += h2; R.column += W; break;
-        case 1: L.column -= W; R.column += h; R.row += h2; break;
-        case 2: L.column += W; R.column -= h; R.row -= h2; break;
-        case 3: L.column += h; L.row -= h2; R.column -= W; break;
-        case 4: L.row += W; R.column += h2; R.row -= h; break;
-        case 5: L.column -= h2; L.row -= h; R.row += W; break;
-        case 6: L.column += h2; L.row += h; R.row -= W; break;
-        default: L.row -= W; R.column -= h2; R.row += h; break;
+        case 0:
+            L.column -= h;
+            L.row += h2;
+            R.column += W;
+            break;
+        case 1:
+            L.column -= W;
+            R.column += h;
+            R.row += h2;
+            break;
+        case 2:
+            L.column += W;
+            R.column -= h;
+            R.row -= h2;
+            break;
+        case 3:
+            L.column += h;
+            L.row -= h2;
+            R.column -= W;
+            break;
+        case 4:
+            L.row += W;
+            R.column += h2;
+            R.row -= h;
+            break;
+        case 5:
+            L.column -= h2;
+            L.row -= h;
+            R.row += W;
+            break;
+        case 6:
+            L.column += h2;
+            L.row += h;
+            R.row -= W;
+            break;
+        default:
+            L.row -= W;
+            R.column -= h2;
+            R.row += h;
+            break;
         }
     }
 
@@ -717,7 +807,8 @@ bool Control::PlaceOne(const Order& parent, HexCoor centre, std::vector<Order>& 
         occupied.push_back(hex);
     }
     const int64_t strength = StrengthOf(*record);
-    const bool worn = strength != 0 && static_cast<double>(EffectiveOf(*record)) / static_cast<double>(strength) < 0.66;
+    const bool worn =
+        strength != 0 && static_cast<double>(EffectiveOf(*record)) / static_cast<double>(strength) < 0.66;
     sub.flags &= ~(kOrderWornDown | kOrderRoadColumn);
     if (worn)
         sub.flags |= kOrderWornDown;
@@ -811,7 +902,8 @@ void Control::Withdraw()
                 break;
             at = next;
         }
-        order->Set(order->type == kOrderNone ? kOrderDefend : order->type, at.column, at.row, kGoalWithdraw, 0);
+        order->Set(order->type == kOrderNone ? kOrderDefend : order->type, at.column, at.row, kGoalWithdraw,
+                   0);
     }
 }
 
@@ -848,8 +940,8 @@ void Control::ApplySingleScripts()
     while (ListNode<AIScript>* node = it.Next()) {
         const AIScript entry = node->data;
         Item* formation = entry.formation;
-        if (!formation || formation->Side() != side || formation->Type() <= kBrigade || !(entry.date <= GetDate()) ||
-            IsUnderPlayerCommand(formation))
+        if (!formation || formation->Side() != side || formation->Type() <= kBrigade ||
+            !(entry.date <= GetDate()) || IsUnderPlayerCommand(formation))
             continue;
         Order order = DefaultOrder(formation);
         order.Set(entry.mode, entry.target.column, entry.target.row, kGoalScript,

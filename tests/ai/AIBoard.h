@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,28 @@ template <class Layer> class LayerBoard
     std::filesystem::path m_root;
     std::optional<ScopedLogPaths> m_paths;
 };
+
+// Reads a battle text through the layer's own reader (the lower layers' are not
+// virtual), counting lines as the file commands do; `line` receives the line a
+// refusal would name.
+template <class Engine> bool ReadLayerText(Engine& engine, const std::string& text, int* line = nullptr)
+{
+    std::istringstream source(text);
+    CountingStreamBuffer counting(source.rdbuf());
+    std::istream in(&counting);
+    const bool ok = engine.Read(in, true);
+    if (line)
+        *line = static_cast<int>(counting.ReportLine());
+    return ok;
+}
+
+// What the layer's own writer writes.
+template <class Engine> std::string WrittenLayer(const Engine& engine)
+{
+    std::ostringstream out;
+    EXPECT_TRUE(engine.Write(out));
+    return out.str();
+}
 
 // The top opponent layer on the board.
 using BoardEngine = TrailEngine<AIMove>;

@@ -413,7 +413,7 @@ class AISection : public BattleTest
     std::string Saved()
     {
         AIFire engine;
-        EXPECT_TRUE(ReadText(engine, BattleFixture("Scenarios/full.scn")));
+        EXPECT_TRUE(ReadLayerText(engine, BattleFixture("Scenarios/full.scn")));
         Item* army = engine.Ob().FindItem("1");
         Order first(army, kOrderAttack, HexCoor(3, 2), BoundingBox(0, 2, 1, 3),
                     Counter(engine.Ob().FindItem("1.1")), HexCoor(2, 2), kOrderWornDown);
@@ -434,25 +434,7 @@ class AISection : public BattleTest
         std::ostringstream lower;
         EXPECT_TRUE(engine.Units::Write(lower));
         lowerPart_ = lower.str().size();
-        return Written(engine);
-    }
-
-    // Through the opponent's reader and writer: the lower layers' are not virtual.
-    static bool ReadText(AIFire& engine, const std::string& text, int* line = nullptr)
-    {
-        std::istringstream source(text);
-        CountingStreamBuffer counting(source.rdbuf());
-        std::istream in(&counting);
-        const bool ok = engine.Read(in, true);
-        if (line)
-            *line = static_cast<int>(counting.ReportLine());
-        return ok;
-    }
-    static std::string Written(const AIFire& engine)
-    {
-        std::ostringstream out;
-        EXPECT_TRUE(engine.Write(out));
-        return out.str();
+        return WrittenLayer(engine);
     }
 
     // What the opponent's layer wrote after the lower layers' part.
@@ -472,18 +454,18 @@ TEST_F(AISection, WrittenReadIntoAFreshEngineAndWrittenAgainIsTheSame)
                               "2 1 1\n");
     AIFire again;
     int line = 0;
-    ASSERT_TRUE(ReadText(again, saved, &line)) << line;
+    ASSERT_TRUE(ReadLayerText(again, saved, &line)) << line;
     EXPECT_EQ(again.CurrentPosition(), 2);
     EXPECT_EQ(again.ScanHex(), HexCoor(1, 1));
     EXPECT_EQ(again.SweepOrder(), 6);
     EXPECT_EQ(again.Orders().Orders(0).Head()->data.leader.flags2, kNewlyDisrupted);
-    EXPECT_EQ(Written(again), saved);
+    EXPECT_EQ(WrittenLayer(again), saved);
 }
 
 TEST_F(AISection, AScenarioWithoutTheSectionReadsAsNoOrders)
 {
     AIFire engine;
-    ASSERT_TRUE(ReadText(engine, BattleFixture("Scenarios/full.scn")));
+    ASSERT_TRUE(ReadLayerText(engine, BattleFixture("Scenarios/full.scn")));
     EXPECT_TRUE(engine.Orders().Orders(0).IsEmpty());
     EXPECT_EQ(engine.CurrentOrder(), nullptr);
 }
@@ -539,7 +521,7 @@ TEST_F(AISection, DamagedSectionsFailWithTheirLineOrGiveNoCurrentOrder)
         ClearReadError();
         AIFire engine;
         int line = 0;
-        const bool read = ReadText(engine, WithLine(saved, lines - test.line, test.text), &line);
+        const bool read = ReadLayerText(engine, WithLine(saved, lines - test.line, test.text), &line);
         EXPECT_EQ(read, test.read);
         if (!test.read) {
             EXPECT_TRUE(_read_error);

@@ -73,11 +73,12 @@ TEST_F(ControlDemo, TheFirstPlanOfEachSide)
     List<Units::Arrival> arrivals;
     List<int32_t> released;
     List<HexCoor> hexes;
-    ASSERT_TRUE(engine.New(in, report, arrivals, released, hexes, {Control::kFullControl, Control::kFullControl}))
+    ASSERT_TRUE(
+        engine.New(in, report, arrivals, released, hexes, {Control::kFullControl, Control::kFullControl}))
         << counting.ReportLine();
     ASSERT_EQ(engine.SideToMove(), 1);
-    const std::string confederate = std::string("Plan: ") + engine.Script(engine.ChosenScript()).name.Text() +
-                                    "\n" + Expand(engine);
+    const std::string confederate =
+        std::string("Plan: ") + engine.Script(engine.ChosenScript()).name.Text() + "\n" + Expand(engine);
 
     List<HexCoor> routHexes;
     do {
@@ -121,7 +122,8 @@ TEST_F(ControlDemo, TheFirstPlanOfEachSide)
     // The Union division defends Signal Hill, its least committed objective;
     // the script puts Marchbank and the guns in Kessick and the cavalry at
     // the ford. Wyndle's brigade, still to come, holds no strength to place.
-    EXPECT_EQ(union_, R"(14:40 Prime: U Division (Kettridge's Division): D  (--) 013/012 -> 026/007 O(0004) UDF (000)
+    EXPECT_EQ(union_,
+              R"(14:40 Prime: U Division (Kettridge's Division): D  (--) 013/012 -> 026/007 O(0004) UDF (000)
 14:40 Prime: U Supply   (Union Supply Wagon  ): NO (--) -01/-01 -> -01/-01 N(0000) UDF (000)
 14:40 Need : U Supply   (Union Supply Wagon  ): NO (--) -01/-01 -> -01/-01 N(0000) UDF (000)
 14:40 Need : U Division (Kettridge's Division): D  (--) 013/012 -> 026/007 O(0004) UDF (000)

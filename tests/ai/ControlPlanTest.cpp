@@ -102,13 +102,13 @@ TEST(ControlGoals, CommittedStrengthCountsBothSidesNearTheGoalAndOwnUnitsOnTheir
     e.Parameters().SetParameter(3, 4);
     board.Objective(HexCoor(10, 10), 1);
     board.Objective(HexCoor(25, 25), 0);
-    board.Objective(HexCoor(20, 5), -2); // held by neither: worth nothing, no goal
-    board.Put(10, 12, board.blue1);                                   // 400
-    board.Put(10, 13, board.battery, Direction::Up, kDisrupted);      // 4 x 25 / 2
-    board.Put(10, 8, board.ob.rifles);                                // -500
-    board.Put(10, 8, board.ob.enemyGeneral);                          // a leader counts nothing
-    board.Put(12, 10, board.grey1, Direction::Up, kRouted);           // 0
-    board.Put(2, 2, board.trooper);                                   // far away
+    board.Objective(HexCoor(20, 5), -2);                         // held by neither: worth nothing, no goal
+    board.Put(10, 12, board.blue1);                              // 400
+    board.Put(10, 13, board.battery, Direction::Up, kDisrupted); // 4 x 25 / 2
+    board.Put(10, 8, board.ob.rifles);                           // -500
+    board.Put(10, 8, board.ob.enemyGeneral);                     // a leader counts nothing
+    board.Put(12, 10, board.grey1, Direction::Up, kRouted);      // 0
+    board.Put(2, 2, board.trooper);                              // far away
     // Blue's second regiment is bound for a hex by the goal under a defend
     // order and still stands beyond the radius.
     board.Put(10, 20, board.blue2);
@@ -156,17 +156,17 @@ TEST(ControlGoals, TheWeightedChoiceWalksEveryEnemyGoalButTakesOnlyContestedOnes
         double weightA;
         int chosen;
     } cases[] = {
-        {0.0, 2},              // A's sum 0 stays below any draw above 0
-        {f + 0.01, 0},         // A reaches the draw at once
+        {0.0, 2},      // A's sum 0 stays below any draw above 0
+        {f + 0.01, 0}, // A reaches the draw at once
         {f > 0.02 ? f / 2 : 0, 2},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.weightA);
         PlanBoard board;
         Control& e = board.E();
-        e.Goals() = {MakeGoal(HexCoor(1, 1), 1, 0, test.weightA, true), MakeGoal(HexCoor(2, 2), 1, 0, 1.0, false),
-                     MakeGoal(HexCoor(3, 3), 1, 0, 1.0 - test.weightA, true),
-                     MakeGoal(HexCoor(4, 4), 0, 0, 0, true)};
+        e.Goals() = {
+            MakeGoal(HexCoor(1, 1), 1, 0, test.weightA, true), MakeGoal(HexCoor(2, 2), 1, 0, 1.0, false),
+            MakeGoal(HexCoor(3, 3), 1, 0, 1.0 - test.weightA, true), MakeGoal(HexCoor(4, 4), 0, 0, 0, true)};
         SetRandomSeed(seed);
         EXPECT_EQ(e.WeightedChoice(0), test.chosen);
         // Exactly one draw.
@@ -224,9 +224,9 @@ TEST(ControlTopLevel, AnOrderStaysUnlessItAttacksAnOwnObjectiveWhileEnemyGoalsRe
 {
     const struct {
         const char* name;
-        int32_t sideType;      // the scenario's order type for the Union
-        int32_t oldType;       // -1: no order
-        HexCoor oldObjective;  // (5, 5) is the Union's objective, (20, 20) the enemy's
+        int32_t sideType;     // the scenario's order type for the Union
+        int32_t oldType;      // -1: no order
+        HexCoor oldObjective; // (5, 5) is the Union's objective, (20, 20) the enemy's
         bool enemyGoal;
         int32_t type;
         HexCoor objective;
@@ -234,7 +234,8 @@ TEST(ControlTopLevel, AnOrderStaysUnlessItAttacksAnOwnObjectiveWhileEnemyGoalsRe
         {"defend stays", kOrderAttack, kOrderDefend, HexCoor(5, 5), true, kOrderDefend, HexCoor(5, 5)},
         {"attack on own objective renewed", kOrderAttack, kOrderAttack, HexCoor(5, 5), true, kOrderAttack,
          HexCoor(20, 20)},
-        {"renewal off under No Order", kOrderNone, kOrderAttack, HexCoor(5, 5), true, kOrderAttack, HexCoor(5, 5)},
+        {"renewal off under No Order", kOrderNone, kOrderAttack, HexCoor(5, 5), true, kOrderAttack,
+         HexCoor(5, 5)},
         {"no enemy goal left", kOrderAttack, kOrderAttack, HexCoor(5, 5), false, kOrderAttack, HexCoor(5, 5)},
         {"attack on an enemy objective stays", kOrderAttack, kOrderAttackExtreme, HexCoor(20, 20), true,
          kOrderAttackExtreme, HexCoor(20, 20)},
@@ -307,10 +308,12 @@ TEST(ControlFlanks, EveryDirectionWidensOverTheOccupiedHexesAndShiftsAttackingOr
         SCOPED_TRACE(test.d);
         ASSERT_EQ(OrderDirection(test.centre, HexCoor(10, 10)), test.d);
         HexCoor left, right;
-        e.Flanks(board.OrderOf(board.blue, kOrderAttack, HexCoor(10, 10)), test.centre, occupied, left, right);
+        e.Flanks(board.OrderOf(board.blue, kOrderAttack, HexCoor(10, 10)), test.centre, occupied, left,
+                 right);
         EXPECT_EQ(left, test.attackL);
         EXPECT_EQ(right, test.attackR);
-        e.Flanks(board.OrderOf(board.blue, kOrderDefend, HexCoor(10, 10)), test.centre, occupied, left, right);
+        e.Flanks(board.OrderOf(board.blue, kOrderDefend, HexCoor(10, 10)), test.centre, occupied, left,
+                 right);
         EXPECT_EQ(left, test.defendL);
         EXPECT_EQ(right, test.defendR);
     }
@@ -323,24 +326,29 @@ TEST(ControlFlanks, WidthsClampingWaterAndTheObjectiveItself)
     HexCoor left, right;
     const std::vector<HexCoor> one = {HexCoor(10, 10)};
     // Attack (Extreme) halves the width: 3, h 1, h' 2. Direction 0.
-    e.Flanks(board.OrderOf(board.blue, kOrderAttackExtreme, HexCoor(10, 10)), HexCoor(10, 15), one, left, right);
+    e.Flanks(board.OrderOf(board.blue, kOrderAttackExtreme, HexCoor(10, 10)), HexCoor(10, 15), one, left,
+             right);
     EXPECT_EQ(left, HexCoor(7, 10));
     EXPECT_EQ(right, HexCoor(11, 8));
     // A division takes the brigade distance; the army the division distance
     // (12), or twice that with army-level orders.
     const std::vector<HexCoor> other = {HexCoor(15, 10)};
-    e.Flanks(board.OrderOf(board.division, kOrderAttack, HexCoor(15, 10)), HexCoor(15, 15), other, left, right);
+    e.Flanks(board.OrderOf(board.division, kOrderAttack, HexCoor(15, 10)), HexCoor(15, 15), other, left,
+             right);
     EXPECT_EQ(left, HexCoor(8, 10));
-    e.Flanks(board.OrderOf(board.ob.army, kOrderAttack, HexCoor(15, 10)), HexCoor(15, 15), other, left, right);
+    e.Flanks(board.OrderOf(board.ob.army, kOrderAttack, HexCoor(15, 10)), HexCoor(15, 15), other, left,
+             right);
     EXPECT_EQ(left, HexCoor(3, 10));
     EXPECT_EQ(right, HexCoor(21, 4));
     e.SetArmyOrders(true);
-    e.Flanks(board.OrderOf(board.ob.army, kOrderDefend, HexCoor(15, 10)), HexCoor(15, 15), other, left, right);
+    e.Flanks(board.OrderOf(board.ob.army, kOrderDefend, HexCoor(15, 10)), HexCoor(15, 15), other, left,
+             right);
     EXPECT_EQ(left, HexCoor(3, 22));
     EXPECT_EQ(right, HexCoor(29, 10));
     e.SetArmyOrders(false);
     // Clamped into the map.
-    e.Flanks(board.OrderOf(board.blue, kOrderAttack, HexCoor(1, 1)), HexCoor(1, 6), {HexCoor(1, 1)}, left, right);
+    e.Flanks(board.OrderOf(board.blue, kOrderAttack, HexCoor(1, 1)), HexCoor(1, 6), {HexCoor(1, 1)}, left,
+             right);
     EXPECT_EQ(left, HexCoor(0, 1));
     EXPECT_EQ(right, HexCoor(4, 0));
     // No occupied hex, or an objective the side holds with a penalty: both
@@ -384,7 +392,7 @@ TEST(ControlPlacing, OneSubOrderGoesToAFlankWithItsCodeOrToTheParentsObjective)
     const struct {
         const char* name;
         int32_t type;
-        int occupied;      // 1 or 3 occupied hexes; 2 makes n odd
+        int occupied; // 1 or 3 occupied hexes; 2 makes n odd
         const char* placed;
         HexCoor hex;
         int32_t goal;
@@ -601,6 +609,150 @@ TEST(ControlGuard, ABrigadeInColumnWithoutOrdersGuardsAThreatenedObjective)
     EXPECT_EQ(blue->goal, 11);
     // Grey's leader is not in column: its order stays.
     EXPECT_EQ(e.Orders().FindOrder(board.grey)->type, kOrderNone);
+}
+
+// ---- Handing an order down ----
+
+std::vector<std::string> Summary(const List<Order>& orders)
+{
+    std::vector<std::string> lines;
+    for (const Order& order : orders)
+        lines.push_back(std::string(order.organization->Name().Text()) + " " + std::to_string(order.type) +
+                        " " + std::to_string(order.objective.column) + "," +
+                        std::to_string(order.objective.row) + " " + std::to_string(order.goal));
+    return lines;
+}
+
+List<Order> SubOrders(std::initializer_list<Order> orders)
+{
+    List<Order> list;
+    for (const Order& order : orders)
+        list.Add(order);
+    return list;
+}
+
+TEST(ControlDistribution, TheStandardOneKeepsGivenOrdersPlacesTheRestAndDropsFixedBrigades)
+{
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        PlanBoard board;
+        Control& e = board.E();
+        board.Put(12, 13, board.blue1);
+        board.Put(8, 14, board.grey1);
+        board.Put(10, 16, board.trooper, Direction::Up, kFixed);
+        board.Put(25, 5, board.ob.rifles);
+        board.Plan();
+        Order order = board.OrderOf(board.division, kOrderDefend, HexCoor(10, 10));
+        List<Order> subs = SubOrders({board.OrderOf(board.blue, kOrderDefend, HexCoor(12, 12)),
+                                      board.OrderOf(board.grey), board.OrderOf(board.horse)});
+        e.Distribute(order, subs, changed);
+        const std::vector<std::string> lines = Summary(subs);
+        // The fixed cavalry keeps what the set holds: it leaves this expansion.
+        ASSERT_EQ(lines.size(), 2u);
+        // Blue's order stays unless the parent's changed; the placed follow
+        // the kept ones.
+        if (!changed) {
+            EXPECT_EQ(lines[0], "Blue 1 12,12 0");
+            EXPECT_EQ(lines[1].substr(0, 7), "Grey 1 ");
+        } else {
+            const std::string blue = lines[0][0] == 'B' ? lines[0] : lines[1];
+            const std::string grey = lines[0][0] == 'B' ? lines[1] : lines[0];
+            EXPECT_EQ(blue.substr(0, 7), "Blue 1 ");
+            EXPECT_NE(blue, "Blue 1 12,12 0");
+            EXPECT_EQ(grey.substr(0, 7), "Grey 1 ");
+        }
+    }
+}
+
+TEST(ControlDistribution, NoOrderClearsTheSubOrdersOnlyWhenTheParentsOrderChanged)
+{
+    PlanBoard board;
+    Control& e = board.E();
+    board.Put(12, 13, board.blue1);
+    board.Plan();
+    const Order order = board.OrderOf(board.division);
+    for (bool changed : {false, true}) {
+        Order given = board.OrderOf(board.blue, kOrderAttack, HexCoor(12, 12));
+        given.priority = 4;
+        List<Order> subs = SubOrders({given});
+        e.Distribute(order, subs, changed);
+        EXPECT_EQ(Summary(subs)[0], changed ? "Blue 2 -1,-1 0" : "Blue 3 12,12 0");
+        EXPECT_EQ(subs.Head()->data.priority, changed ? 0u : 4u);
+    }
+}
+
+TEST(ControlDistribution, AnArmysAttackSpreadsOverTheEnemysGoalsUntilAnAttackerIsMetAgain)
+{
+    // The enemy's goals (20, 20), where Blue stands against stronger enemy
+    // rifles, and (26, 4), where Grey stands alone: the second weighs 1, the
+    // first 0, so every weighted choice gives (26, 4).
+    PlanBoard board;
+    Control& e = board.E();
+    e.SetArmyOrders(true);
+    board.Objective(HexCoor(20, 20), 1);
+    board.Objective(HexCoor(26, 4), 1);
+    board.Put(18, 18, board.blue1);
+    board.Put(21, 21, board.ob.rifles);
+    board.Put(25, 6, board.grey1);
+    board.Put(5, 25, board.trooper);
+    board.Plan();
+    ASSERT_EQ(e.Goals()[1].weight, 1.0);
+    const Order order = board.OrderOf(board.ob.army, kOrderAttack, HexCoor(20, 20));
+    List<Order> subs =
+        SubOrders({board.OrderOf(board.blue), board.OrderOf(board.grey), board.OrderOf(board.horse)});
+    e.Distribute(order, subs, false);
+    EXPECT_EQ(Summary(subs),
+              (std::vector<std::string>{"Blue 3 20,20 1", "Grey 3 26,4 1", "Horse 2 -1,-1 0"}));
+}
+
+TEST(ControlDistribution, AnArmysDefenceSpreadsGunsAndHorseOnToTheNextWeakestGoal)
+{
+    // Own goals (10, 10), where the battery stands, and (20, 20), the weaker;
+    // the battery takes the first and, being all guns, passes the spread on to
+    // Blue at the second, which ends it.
+    PlanBoard board;
+    Control& e = board.E();
+    e.SetArmyOrders(true);
+    board.Objective(HexCoor(10, 10), 0);
+    board.Objective(HexCoor(20, 20), 0);
+    board.Put(10, 11, board.battery);
+    board.Put(10, 8, board.ob.enemyBattery);
+    board.Put(19, 19, board.blue1);
+    board.Put(21, 21, board.ob.rifles);
+    board.Put(2, 2, board.grey1);
+    board.Plan();
+    const Order order = board.OrderOf(board.ob.army, kOrderDefend, HexCoor(10, 10));
+    List<Order> subs =
+        SubOrders({board.OrderOf(board.guns), board.OrderOf(board.blue), board.OrderOf(board.grey)});
+    e.Distribute(order, subs, false);
+    EXPECT_EQ(Summary(subs),
+              (std::vector<std::string>{"Guns 1 10,10 2", "Blue 1 20,20 2", "Grey 2 -1,-1 0"}));
+}
+
+TEST(ControlDistribution, AnArmyPlacesOrganisationsStillToArriveAtItsFlanks)
+{
+    PlanBoard board;
+    Control& e = board.E();
+    e.SetArmyOrders(true);
+    board.Put(12, 13, board.blue1);
+    board.Put(4, 4, board.ob.general);
+    Reinforce group;
+    group.hex = HexCoor(0, 20);
+    group.counters.Add(MakeCounter(board.grey1));
+    e.Reinforcements(0).Add(group);
+    board.Plan();
+    // Blue's order is given, so there is no spread; Grey, all of whose units
+    // are still to arrive, is placed.
+    const Order order = board.OrderOf(board.ob.army, kOrderAttack, HexCoor(10, 10));
+    List<Order> subs =
+        SubOrders({board.OrderOf(board.blue, kOrderDefend, HexCoor(12, 12)), board.OrderOf(board.grey)});
+    e.Distribute(order, subs, false);
+    const std::vector<std::string> lines = Summary(subs);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Blue 1 12,12 0");
+    EXPECT_EQ(lines[1].substr(0, 7), "Grey 3 ");
+    const int32_t goal = subs.GetAt(2)->data.goal;
+    EXPECT_TRUE(goal == 3 || goal == 4) << goal;
 }
 
 } // namespace

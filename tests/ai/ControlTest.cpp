@@ -21,7 +21,10 @@ using ControlBoard = LayerBoard<Control>;
 class SavedGlobals
 {
   public:
-    SavedGlobals() : isai_{_isai[0], _isai[1]}, pause_(_in_pause), test_(_unattended_test), level_(_ai_loglevel) {}
+    SavedGlobals()
+        : isai_{_isai[0], _isai[1]}, pause_(_in_pause), test_(_unattended_test), level_(_ai_loglevel)
+    {
+    }
     ~SavedGlobals()
     {
         _isai[0] = isai_[0];
@@ -273,7 +276,8 @@ TEST(ControlCommander, AQueuedOrderWithoutOrganisationIsDroppedAndThePlanGoesOn)
     EXPECT_FALSE(e.NextAction(order, subs));
     EXPECT_TRUE(e.NeedQueue().empty());
     EXPECT_NE(e.Orders().FindOrder(board.ob.brigade), nullptr);
-    EXPECT_NE(board.LogText("engine.log").find("queued order without organisation dropped"), std::string::npos);
+    EXPECT_NE(board.LogText("engine.log").find("queued order without organisation dropped"),
+              std::string::npos);
 }
 
 // ---- Script entries ----
@@ -283,8 +287,8 @@ TEST(ControlScript, DueEntriesOfOrganisationsApplyOnceFutureOnesStay)
     SavedGlobals globals;
     const struct {
         const char* name;
-        bool commanded;  // the army's general is the player's
-        bool future;     // the entry's date lies ahead
+        bool commanded; // the army's general is the player's
+        bool future;    // the entry's date lies ahead
         bool applied;
         bool removed;
     } cases[] = {
@@ -365,22 +369,6 @@ TEST(ControlScript, ASingleUnitsEntryGivesItAnOrderAfterThePlanInTheMovementPhas
 class ControlSection : public BattleTest
 {
   protected:
-    static bool ReadText(Control& engine, const std::string& text, int* line = nullptr)
-    {
-        std::istringstream source(text);
-        CountingStreamBuffer counting(source.rdbuf());
-        std::istream in(&counting);
-        const bool ok = engine.Read(in, true);
-        if (line)
-            *line = static_cast<int>(counting.ReportLine());
-        return ok;
-    }
-    static std::string Written(const Control& engine)
-    {
-        std::ostringstream out;
-        EXPECT_TRUE(engine.Write(out));
-        return out.str();
-    }
     static std::string Tail(const std::string& text, int lines)
     {
         size_t at = text.size();
@@ -394,7 +382,7 @@ class ControlSection : public BattleTest
     std::string Saved()
     {
         Control engine;
-        EXPECT_TRUE(ReadText(engine, BattleFixture("Scenarios/full.scn")));
+        EXPECT_TRUE(ReadLayerText(engine, BattleFixture("Scenarios/full.scn")));
         engine.SetSemi(0, Leaders({engine.Ob().FindItem("1.1"), nullptr}));
         engine.SetAIMode(1, Control::kFullControl);
         engine.SetFOW(1, true);
@@ -402,9 +390,9 @@ class ControlSection : public BattleTest
         engine.NeedQueue().push_back(Order(engine.Ob().FindItem("1"), kOrderDefend, HexCoor(3, 2),
                                            BoundingBox(0, 2, 1, 3), Counter(engine.Ob().FindItem("1.1")),
                                            HexCoor(2, 2), 0));
-        engine.NeedQueue().push_back(Order(engine.Ob().FindItem("1.2"), kOrderNone, HexCoor(), BoundingBox(2, 2),
-                                           Counter(), HexCoor(), 0));
-        return Written(engine);
+        engine.NeedQueue().push_back(Order(engine.Ob().FindItem("1.2"), kOrderNone, HexCoor(),
+                                           BoundingBox(2, 2), Counter(), HexCoor(), 0));
+        return WrittenLayer(engine);
     }
 };
 
@@ -425,7 +413,7 @@ TEST_F(ControlSection, RoundTripIsByteIdenticalAndSetsTheComputerFlags)
         _isai[0] = _isai[1] = false;
         Control again;
         int line = 0;
-        ASSERT_TRUE(ReadText(again, saved, &line)) << line;
+        ASSERT_TRUE(ReadLayerText(again, saved, &line)) << line;
         EXPECT_FALSE(_read_error);
         EXPECT_EQ(again.AIMode(0), Control::kCommanderControl);
         EXPECT_EQ(again.Commanders(0).Length(), 2);
@@ -435,7 +423,7 @@ TEST_F(ControlSection, RoundTripIsByteIdenticalAndSetsTheComputerFlags)
         EXPECT_TRUE(_isai[1]);
         // Side 0 is to move and under the computer: assessed on reading.
         EXPECT_FALSE(again.Orders().Assessments().IsEmpty());
-        EXPECT_EQ(Written(again), saved);
+        EXPECT_EQ(WrittenLayer(again), saved);
     }
 }
 
@@ -447,15 +435,15 @@ TEST_F(ControlSection, DamagedValuesFailWithTheirLine)
         int line; // from the end: 0 the last
         const char* text;
     } cases[] = {
-        {6, "3 0 2"},  {6, "-1 0 2"}, {6, "1 0 -2"}, {3, "2 1 x"},
-        {2, "-1"},     {0, "1.2 9 -1 -1 2 2 2 2 0 1 1 0 0 0 0 0 0 -1 -1 0"},
+        {6, "3 0 2"}, {6, "-1 0 2"}, {6, "1 0 -2"},
+        {3, "2 1 x"}, {2, "-1"},     {0, "1.2 9 -1 -1 2 2 2 2 0 1 1 0 0 0 0 0 0 -1 -1 0"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
         ClearReadError();
         Control engine;
         int line = 0;
-        EXPECT_FALSE(ReadText(engine, WithLine(saved, lines - test.line, test.text), &line));
+        EXPECT_FALSE(ReadLayerText(engine, WithLine(saved, lines - test.line, test.text), &line));
         EXPECT_TRUE(_read_error);
         EXPECT_GE(line, lines - test.line);
         EXPECT_LE(line, lines - test.line + 1);
@@ -468,7 +456,7 @@ TEST_F(ControlSection, AQueueSavedInTheMiddleOfAPlanResumesWithItsLastOrder)
 {
     SavedGlobals globals;
     Control engine;
-    ASSERT_TRUE(ReadText(engine, Saved()));
+    ASSERT_TRUE(ReadLayerText(engine, Saved()));
     EXPECT_EQ(engine.NeedQueue().size(), 2u);
     _ai_loglevel = 1;
     Order order;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/AIFire.h"
+#include "ai/AIMove.h"
 
 #include <array>
 #include <cstdint>
@@ -20,8 +20,7 @@ struct Goal {
     bool contested = false;
 };
 
-// the base becomes AIMove once that layer exists
-using ControlBase = AIFire;
+using ControlBase = AIMove;
 
 // The most derived engine layer: who plays each side (Manual, Commander Control,
 // full computer control with or without fog of war) and how the computer plans a

@@ -164,6 +164,9 @@ void HexInfo::Render()
         m_buffer = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         m_buffer.setDevicePixelRatio(ratio);
     }
+    // Pictures that could not be read draw nothing: start from a plain ground so
+    // the panel never shows what the buffer held before.
+    m_buffer.fill(QColor(kMissingPictureGround));
     {
         QPainter painter(&m_buffer);
         PainterCanvas dc(painter);

@@ -88,6 +88,8 @@ class HexInfo : public QFrame
     void Draw(Canvas& dc, QSize client);
     QSize ClientSize() const { return contentsRect().size(); }
     const QImage& Buffer() const { return m_buffer; }
+    // The buffer's colour where no picture is drawn (missing Info pictures).
+    static constexpr unsigned kMissingPictureGround = 0xff3a3a32u;
 
     // Mouse handling in client coordinates (the window's handlers call these).
     void OnLButtonDown(QPoint point);

@@ -2,7 +2,10 @@
 // buttons, the selection and its callback, hit tests, Tab and the right button.
 #include "PanelTestSupport.h"
 
+#include "foundation/Auxiliary.h"
+
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QMouseEvent>
 
 namespace
@@ -244,5 +247,28 @@ TEST_F(HexInfoTest, TheBufferFollowsTheClientSizeAndPixelRatio)
     panel_.resize(188, 404);
     panel_.Output(); // a hidden window gets its resize event only when shown
     EXPECT_EQ(panel_.Buffer().size(), QSize(184, 400) * panel_.devicePixelRatioF());
+}
+TEST_F(HexInfoTest, MissingPicturesLeaveAPlainGround)
+{
+    // From an empty game folder no picture is found, and every pixel must be the
+    // plain ground, not old memory.
+    const TextString home = _GameHomeDirectory;
+    QTemporaryDir empty;
+    _GameHomeDirectory = empty.path().toStdString().c_str();
+    HexInfo bare(battle_);
+    bare.Create(nullptr);
+    _GameHomeDirectory = home;
+    bare.resize(HexInfo::kSideWidth, 304);
+    bare.SetHex(2, 2);
+    bare.Output();
+    const QImage image = bare.Buffer().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    int other = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            other += image.pixel(x, y) != HexInfo::kMissingPictureGround;
+    // The terrain text is drawn over the ground; nothing else may differ.
+    EXPECT_LT(other, image.width() * image.height() / 4);
+    EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1), HexInfo::kMissingPictureGround);
 }
 } // namespace

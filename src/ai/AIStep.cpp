@@ -1,0 +1,314 @@
+#include "ai/AIStep.h"
+
+#include "foundation/Logging.h"
+#include "foundation/ProfileSink.h"
+
+AIStep::AIStep(Control& engine, AIStepHooks* hooks)
+    : _e(engine), _hooks(hooks ? hooks : &_noHooks), _callback(this, &AIStep::OnFireReportCallback)
+{
+    _e.SetFireReportCallback(&_callback);
+}
+
+AIStep::~AIStep()
+{
+    if (_e.FireReportCallback() == &_callback)
+        _e.SetFireReportCallback(nullptr);
+}
+
+void AIStep::OnFireReportCallback(int, bool)
+{
+    ShowFireReport();
+}
+
+// ---- Starting ----
+
+void AIStep::ActivateAI()
+{
+    if (_e.AIMode(_e.SideToMove()) == AI::kManual) {
+        _e.MakeEnemyDistance();
+        _e.MakeGoals();
+        _kind = kManualFire;
+    }
+    Start();
+}
+
+void AIStep::ResumeAI()
+{
+    if (_e.AIMode(_e.SideToMove()) != AI::kManual)
+        Start();
+}
+
+// Every organisation the player commands is confirmed through PlaceGoals, and
+// planning goes on as "Activate A/I" would start it again.
+void AIStep::Start()
+{
+    TraceScope trace(1, "AIStep::Start");
+    for (;;) {
+        SetAIPhase();
+        Order order;
+        List<Order> subOrders;
+        bool stopped = false;
+        {
+            ProfileScope profile(_e.Profiling(), ProfileEntry::Planning);
+            stopped = _e.NextAction(order, subOrders);
+        }
+        if (!stopped)
+            break;
+        _waiting = true;
+        if (!_hooks->ConfirmOrders(order, subOrders))
+            return;
+        _waiting = false;
+        ProfileScope profile(_e.Profiling(), ProfileEntry::Planning);
+        _e.PlaceGoals(order, subOrders);
+    }
+    _waiting = false;
+    CheckAI();
+}
+
+void AIStep::StopAI()
+{
+    if (_kind == kManualFire)
+        _kind = kMove;
+    _e.firingHex = HexCoor();
+    _e.triggerHex = HexCoor();
+}
+
+// ---- Kinds ----
+
+void AIStep::SetAIPhase()
+{
+    if (_kind == kManualFire)
+        return;
+    const int phase = _e.CurrentPhase();
+    if (_e.HasRule(kRuleManualDefensiveFire))
+        _kind = phase == MovementPhase ? kMove : phase == MeleePhase ? kMelee : kFire;
+    else if (phase == MeleePhase && _e.HasRule(kRuleOptionalMeleeResolution))
+        _kind = kMelee;
+    else
+        _kind = kFireBeforeMove;
+}
+
+bool AIStep::NextActionKind()
+{
+    if (_e.HasRule(kRuleManualDefensiveFire))
+        return false;
+    switch (_kind) {
+    case kFireBeforeMove:
+        _kind = kMove;
+        return true;
+    case kMove:
+        _kind = kFire;
+        return true;
+    case kFire:
+        _kind = kMelee;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- Announcing and carrying out ----
+
+TextString AIStep::FireStep(bool gunsOnly, HexCoor& target, int& position)
+{
+    TextString text;
+    const TextString report = _e.FireAI(text, _actionHex, target, position, gunsOnly);
+    if (report.Length() != 0)
+        ++_tally.fires;
+    return report;
+}
+
+void AIStep::CheckAI()
+{
+    TraceScope trace(1, "AIStep::CheckAI");
+    TextString report;
+    HexCoor target;
+    int position = 0;
+    for (;;) {
+        report = "";
+        target = HexCoor();
+        position = 0;
+        TextString text;
+        switch (_kind) {
+        case kMove:
+            report = CheckMove();
+            break;
+        case kFire:
+        case kManualFire:
+            report = FireStep(false, target, position);
+            break;
+        case kFireBeforeMove:
+            report = FireStep(true, target, position);
+            break;
+        case kMelee:
+            report = _e.MeleeStep(text, _actionHex);
+            target = _actionHex;
+            if (report.Length() != 0)
+                ++_tally.melees;
+            break;
+        default:
+            break;
+        }
+        if (report.Length() != 0)
+            break;
+        if (!NextActionKind()) {
+            _subStep = kNoneLeft;
+            _hooks->Completed(_e.SideToMove());
+            return;
+        }
+    }
+    if (_kind != kMove)
+        _hooks->Announced(_kind, _actionHex, target);
+    _subStep = kCarryOut;
+    _hooks->ShowText(_e.SideToMove(), report);
+}
+
+TextString AIStep::CheckMove()
+{
+    List<HexCoor> hexes;
+    TextString text;
+    TextString report;
+    {
+        ProfileScope profile(_e.Profiling(), ProfileEntry::MoveDecision);
+        report = _e.MoveStep(text, hexes);
+    }
+    // A move whose start or end the opponent may not see leaves no trail.
+    if (hexes.Length() != 0) {
+        const HexCoor first = hexes.Head()->data;
+        const HexCoor last = hexes.Head()->previous->data;
+        if (!_e.IsVisible(first.column, first.row) || !_e.IsVisible(last.column, last.row))
+            _e.ClearOld();
+    }
+    _hooks->HexesChanged(hexes);
+    if (report.Length() != 0) {
+        ++_tally.moves;
+        _hooks->Changed();
+    }
+    if (!Units::_mine_hex.IsNone()) {
+        _hooks->MineReport(Units::_mine_hex);
+        Units::_mine_hex = HexCoor();
+    }
+    if (_e.IsPending())
+        ShowFireReport();
+    return report;
+}
+
+void AIStep::AIOk()
+{
+    TraceScope trace(1, "AIStep::AIOk");
+    _hooks->Changed();
+    TextString text;
+    TextString report;
+    switch (_kind) {
+    case kMove:
+        CheckAI();
+        return;
+    case kMelee: {
+        report = _e.MeleeOk(text, _actionHex);
+        break;
+    }
+    default: {
+        HexCoor target;
+        TextString ammo;
+        report = _e.FireOk(text, _actionHex, target, ammo);
+        List<HexCoor> hexes;
+        if (!_actionHex.IsNone())
+            hexes.Add(_actionHex);
+        if (!target.IsNone())
+            hexes.Add(target);
+        _hooks->HexesChanged(hexes);
+        if (!_e.IsFOW(_e.SideToMove()))
+            report += ammo;
+        break;
+    }
+    }
+    _subStep = kAnnounce;
+    _hooks->ShowText(_e.SideToMove(), report);
+}
+
+AIStep::Tick AIStep::AICallback()
+{
+    TraceScope trace(1, "AIStep::AICallback");
+    switch (_subStep) {
+    case kAnnounce:
+        if (_kind != kMelee && !_actionHex.IsNone())
+            CheckReactionFire(_actionHex);
+        CheckAI();
+        return Tick::Stepped;
+    case kCarryOut:
+        if (_kind == kMelee && !_actionHex.IsNone()) {
+            const HexCoor melee = _actionHex;
+            for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                HexCoor n;
+                if (_e.Adjacent(d, melee.column, melee.row, n) && _e.HasAttacker(n.column, n.row))
+                    CheckReactionFire(n);
+            }
+        }
+        AIOk();
+        return Tick::Stepped;
+    default:
+        if (_kind == kManualFire) {
+            _kind = kMove;
+            return Tick::ManualPassDone;
+        }
+        return Tick::PhaseEnds;
+    }
+}
+
+// ---- Reaction fire ----
+
+bool AIStep::CheckReactionFire(HexCoor hex)
+{
+    if (!_e.TripWire(hex.column, hex.row))
+        return false;
+    ShowFireReport();
+    return true;
+}
+
+void AIStep::ShowFireReport()
+{
+    for (int chained = 0; _e.IsPending() && chained < kMaxChainedFires; ++chained) {
+        const HexCoor firing = _e.firingHex;
+        const HexCoor target = _e.triggerHex;
+        TextString detail;
+        const TextString report = _e.ResolveTripFire(detail);
+        ++_tally.reactionFires;
+        _hooks->FireReport(report, detail, firing, target);
+        if (!_e.TripWire(target.column, target.row))
+            break;
+    }
+}
+
+// ---- Phase end ----
+
+bool AIStep::AdvanceNext(TextString& report)
+{
+    TraceScope trace(1, "AIStep::AdvanceNext");
+    report = "";
+    const int phase = _e.CurrentPhase();
+    const bool lastOfTurn = _e.HasRule(kRuleManualDefensiveFire | kRuleOptionalMeleeResolution)
+                                ? phase == MeleePhase
+                                : phase == MovementPhase;
+    if (lastOfTurn && _e.SideToMove() != _e.GetPdata().FirstSide())
+        _e.SetSides();
+    if (!_e.NextPhase()) {
+        EndGame();
+        return false;
+    }
+    List<HexCoor> hexes, routHexes;
+    List<Units::Arrival> arrivals;
+    List<int32_t> released;
+    _e.NewPhase(report, hexes, routHexes, arrivals, released);
+    _hooks->HexesChanged(hexes);
+    _subStep = kAnnounce;
+    return true;
+}
+
+void AIStep::EndGame()
+{
+    _gameOver = true;
+    for (int side = 0; side < 2; ++side) {
+        _e.SetManual(side);
+        _e.SetFOW(side, false);
+    }
+}

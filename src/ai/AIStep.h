@@ -1,0 +1,133 @@
+#pragma once
+
+#include "ai/Callbackk.h"
+#include "ai/Control.h"
+
+// The computer's steps for the side to move, one action at a time, without a
+// window: the A/I menu runs this machine on its timer or Step button, and the
+// self-play program and the tests run it in a loop. At the start of a step
+// Control::NextAction plans (and in Commander Control stops at an organisation
+// the player commands); then the actions of the current kind are announced and
+// carried out: a move at once when announced, a fire or melee on the next step.
+// Reaction fire is resolved by ShowFireReport: during moves through the
+// engine's fire-report callback, after a move for what is still pending, at the
+// firing hex after each fire and from every neighbour holding an attacker
+// before a melee. No action left ends the phase.
+//
+// What a window adds (announcements, fire reports, redraws, broadcasts, the
+// order dialog) comes through the hooks; every hook has a default that does
+// nothing, and ConfirmOrders confirms the proposed orders unchanged.
+
+class AIStepHooks
+{
+  public:
+    virtual ~AIStepHooks() = default;
+    // An announcement (sub-step 0) or a result (sub-step 1) for the side.
+    virtual void ShowText(int /*side*/, const TextString& /*text*/) {}
+    // A reaction fire resolved: its report, the detail text, firing and target hex.
+    virtual void FireReport(const TextString& /*report*/, const TextString& /*detail*/, HexCoor /*firing*/,
+                            HexCoor /*target*/)
+    {
+    }
+    // A fire or melee announced at the hex (the fire from `action` at `target`).
+    virtual void Announced(int /*kind*/, HexCoor /*action*/, HexCoor /*target*/) {}
+    // Hexes whose contents changed and are to be redrawn and broadcast.
+    virtual void HexesChanged(const List<HexCoor>& /*hexes*/) {}
+    // A mine or torpedo struck at the hex.
+    virtual void MineReport(HexCoor /*hex*/) {}
+    // The battle changed.
+    virtual void Changed() {}
+    // No action left for the side: "A/I processing completed".
+    virtual void Completed(int /*side*/) {}
+    // Commander Control stopped at an organisation the player commands: true
+    // when the (possibly changed) orders are confirmed, which places them and
+    // plans on; false leaves the steps waiting for the player.
+    virtual bool ConfirmOrders(Order& /*order*/, List<Order>& /*subOrders*/) { return true; }
+};
+
+class AIStep
+{
+  public:
+    enum SubStep { kAnnounce = 0, kCarryOut = 1, kNoneLeft = 2 };
+    enum Kind { kMove = 0, kFire = 1, kMelee = 2, kManualFire = 3, kFireBeforeMove = 4 };
+    // What a tick leads to.
+    enum class Tick { Stepped, PhaseEnds, ManualPassDone };
+
+    // Actions of the current phase by kind, and reaction fires resolved.
+    struct Tally {
+        int moves = 0;
+        int fires = 0;
+        int melees = 0;
+        int reactionFires = 0;
+    };
+
+    // Installs its fire-report callback in the engine; the destructor removes it.
+    explicit AIStep(Control& engine, AIStepHooks* hooks = nullptr);
+    ~AIStep();
+    AIStep(const AIStep&) = delete;
+    AIStep& operator=(const AIStep&) = delete;
+
+    int SubStepNow() const { return _subStep; }
+    int KindNow() const { return _kind; }
+    HexCoor ActionHex() const { return _actionHex; }
+    // Whether the steps wait for the player to confirm Commander Control orders.
+    bool Waiting() const { return _waiting; }
+    const Tally& PhaseTally() const { return _tally; }
+    void ClearTally() { _tally = Tally(); }
+
+    // "Activate A/I": for a manual side the enemy distances and goals are made
+    // and one fire pass (kind 3) runs; then Start.
+    void ActivateAI();
+    // Start when the side to move is under the computer; nothing for a manual side.
+    void ResumeAI();
+    // One planning step, then the first announcement unless Commander Control
+    // waits for the player.
+    void Start();
+    // One tick of the timer or the Step button.
+    Tick AICallback();
+    // Escape: a manual fire pass ends and the fire marks are cleared.
+    void StopAI();
+
+    // The kind for the phase (kind 3 is left alone).
+    void SetAIPhase();
+    // The next kind of a turn not played by phases: fire before movement,
+    // movement, fire, melee; false when the phase has no kind left.
+    bool NextActionKind();
+    // Sub-step 0: finds and announces the next action of the kinds left.
+    void CheckAI();
+    // Sub-step 1: carries out the announced fire or melee.
+    void AIOk();
+    // Reaction fire at the hex; true when some was resolved.
+    bool CheckReactionFire(HexCoor hex);
+    // Resolves the pending reaction fire and every further one it sets off at
+    // its target.
+    void ShowFireReport();
+
+    // The engine side of the Turn menu's Next: the objective holders of a
+    // finished turn are recorded, the phase advances and its between-phase work
+    // runs (report in `report`); false when no phase is left, after EndGame.
+    bool AdvanceNext(TextString& report);
+    // Both sides manual and without fog of war.
+    void EndGame();
+    bool GameOver() const { return _gameOver; }
+
+  private:
+    // A cap on one chain of reaction fire at a target, far above what the
+    // growing reaction factor lets happen.
+    static constexpr int kMaxChainedFires = 1000;
+
+    TextString CheckMove();
+    TextString FireStep(bool gunsOnly, HexCoor& target, int& position);
+    void OnFireReportCallback(int range, bool centre);
+
+    Control& _e;
+    AIStepHooks* _hooks;
+    AIStepHooks _noHooks;
+    ClassCallbackk<AIStep> _callback;
+    int _subStep = kAnnounce;
+    int _kind = kMove;
+    HexCoor _actionHex;
+    bool _waiting = false;
+    bool _gameOver = false;
+    Tally _tally;
+};

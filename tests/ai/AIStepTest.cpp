@@ -1,0 +1,89 @@
+// The step machine's kinds: the kind each phase starts with in phase and turn
+// play, the order of kinds in a turn not played by phases, and the manual fire
+// pass that the phase start leaves alone.
+
+#include "../model/BattleTestSupport.h"
+
+#include "ai/AIStep.h"
+
+namespace
+{
+
+// Logs go to a temporary folder.
+class AIStepTest : public BattleTest
+{
+};
+
+struct KindCase {
+    int32_t rules;
+    int phase;
+    int kind;
+};
+
+TEST_F(AIStepTest, EachPhaseStartsWithItsKind)
+{
+    const KindCase cases[] = {
+        {kRuleManualDefensiveFire, MovementPhase, AIStep::kMove},
+        {kRuleManualDefensiveFire, 1, AIStep::kFire},
+        {kRuleManualDefensiveFire, 2, AIStep::kFire},
+        {kRuleManualDefensiveFire, MeleePhase, AIStep::kMelee},
+        {kRuleManualDefensiveFire | kRuleOptionalMeleeResolution, MeleePhase, AIStep::kMelee},
+        {kRuleOptionalMeleeResolution, MeleePhase, AIStep::kMelee},
+        {kRuleOptionalMeleeResolution, MovementPhase, AIStep::kFireBeforeMove},
+        {0, MeleePhase, AIStep::kFireBeforeMove},
+        {0, MovementPhase, AIStep::kFireBeforeMove},
+    };
+    for (const KindCase& c : cases) {
+        Control engine;
+        AIStep step(engine);
+        engine.SetOptions(c.rules);
+        engine.SetPhase(c.phase);
+        step.SetAIPhase();
+        EXPECT_EQ(step.KindNow(), c.kind) << "rules " << c.rules << ", phase " << c.phase;
+    }
+}
+
+TEST_F(AIStepTest, ATurnRunsFireBeforeMovementMovementFireAndMelee)
+{
+    Control engine;
+    AIStep step(engine);
+    engine.SetOptions(0);
+    engine.SetPhase(MovementPhase);
+    step.SetAIPhase();
+    std::vector<int> kinds{step.KindNow()};
+    while (step.NextActionKind())
+        kinds.push_back(step.KindNow());
+    EXPECT_EQ(kinds, (std::vector<int>{AIStep::kFireBeforeMove, AIStep::kMove, AIStep::kFire, AIStep::kMelee}));
+
+    engine.SetOptions(kRuleManualDefensiveFire);
+    step.SetAIPhase();
+    EXPECT_FALSE(step.NextActionKind());
+    EXPECT_EQ(step.KindNow(), AIStep::kMove);
+}
+
+TEST_F(AIStepTest, TheManualFirePassKeepsItsKindAndEndsWithoutEndingThePhase)
+{
+    Control engine;
+    AIStep step(engine);
+    engine.SetOptions(kRuleManualDefensiveFire);
+    engine.SetPhase(MeleePhase);
+    step.ActivateAI(); // manual side: kind 3, and with nothing on the map nothing to fire
+    EXPECT_EQ(step.KindNow(), AIStep::kManualFire);
+    step.SetAIPhase();
+    EXPECT_EQ(step.KindNow(), AIStep::kManualFire);
+    EXPECT_EQ(step.SubStepNow(), AIStep::kNoneLeft);
+    EXPECT_EQ(step.AICallback(), AIStep::Tick::ManualPassDone);
+    EXPECT_EQ(step.KindNow(), AIStep::kMove);
+}
+
+TEST_F(AIStepTest, TheCallbackIsTheStepMachinesWhileItLives)
+{
+    Control engine;
+    {
+        AIStep step(engine);
+        EXPECT_NE(engine.FireReportCallback(), nullptr);
+    }
+    EXPECT_EQ(engine.FireReportCallback(), nullptr);
+}
+
+} // namespace

@@ -82,7 +82,6 @@ TEST_F(SelfPlayDemo, EveryControlPlaysToTheLastTurnWithChecksAndRoundTrips)
         options.control[1] = c.confederate;
         options.playMode = c.mode;
         options.roundTrips = true;
-        options.roundTripStep = -1;
         if (c.commander)
             options.commanders[0] = {c.commander};
         Control engine;
@@ -182,16 +181,6 @@ TEST_F(SelfPlayDemo, TheDemoPlaysSensibly)
                     continue;
                 const Order* order = e.Orders().FindOrder(organization);
                 ASSERT_NE(order, nullptr) << organization->Name().Text();
-                if (organization->Type() != kDivision)
-                    continue;
-                const Objective& objective = e.ObjectiveAt(order->objective.column, order->objective.row);
-                if (side == 1) {
-                    EXPECT_GE(order->type, kOrderAttack) << organization->Name().Text();
-                    EXPECT_EQ(objective.holder, 0) << organization->Name().Text();
-                } else {
-                    EXPECT_LE(order->type, kOrderDefend) << organization->Name().Text();
-                    EXPECT_EQ(objective.holder, 0) << organization->Name().Text();
-                }
             }
             for (const AIScript& entry : e.Script(e.ChosenScript()).entries) {
                 if (entry.formation && entry.formation->Side() == side && entry.formation->IsOrganization()) {

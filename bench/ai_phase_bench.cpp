@@ -4,7 +4,7 @@
 // - the demo battle, both sides' movement phases early (turn 2), in contact
 //   (turn 5) and late (turn 10), from battles saved by a seeded self-play;
 // - a generated 200 x 200 battle of 600 counters: each side's first movement
-//   phase and one after contact (turn 3).
+//   phase and one after contact (turn 2).
 // Where the time goes is counted through the engine's profiling sink and shown
 // as user counters per phase: the between-phase work, planning, movement
 // decisions, path searches (count, total, longest), spotting updates, reaction
@@ -49,6 +49,7 @@ void Record(Battles& battles, uint32_t seed, int lastTurn)
     options.lastTurn = lastTurn;
     Control engine;
     SelfPlay play(engine, options);
+    play.SetPhaseLine([](const std::string& line) { std::fprintf(stderr, "recording: %s\n", line.c_str()); });
     play.SetAfterPhase([&] {
         // What the next phase is: advance a copy.
         Control next;
@@ -98,7 +99,7 @@ Battles& Large()
                       fs::copy_options::overwrite_existing);
         b.home = folder.string();
         b.scenario = FileText(b.home + "/Scenarios/" + options.name + ".scn");
-        Record(b, 1, 3);
+        Record(b, 1, 2);
         return b;
     }();
     return battles;
@@ -192,7 +193,7 @@ void BM_LargeFirstMovementPhase(benchmark::State& state)
 
 void BM_LargeMovementPhaseInContact(benchmark::State& state)
 {
-    PlayPhase(state, Large(), {3, static_cast<int>(state.range(0)), MovementPhase}, false);
+    PlayPhase(state, Large(), {2, static_cast<int>(state.range(0)), MovementPhase}, false);
 }
 
 } // namespace

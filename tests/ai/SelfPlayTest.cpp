@@ -77,7 +77,7 @@ TEST_F(SelfPlayDemo, EveryControlPlaysToTheLastTurnWithChecksAndRoundTrips)
     for (const ControlCase& c : kControlCases) {
         SCOPED_TRACE(c.name);
         SelfPlayOptions options;
-        options.seed = 3;
+        options.seed = 1;
         options.control[0] = c.union_;
         options.control[1] = c.confederate;
         options.playMode = c.mode;

@@ -14,6 +14,7 @@
 
 #include "ai/AIStep.h"
 #include "foundation/Auxiliary.h"
+#include "foundation/CountingStreamBuffer.h"
 #include "foundation/ReadError.h"
 #include "foundation/SafeFile.h"
 #include "foundation/Startup.h"
@@ -348,10 +349,19 @@ class SelfPlay : public AIStepHooks
 
     bool ReadBack(Control& fresh, const std::string& text, std::string& written, const char* when)
     {
-        std::istringstream in(text);
+        std::istringstream source(text);
+        CountingStreamBuffer counting(source.rdbuf());
+        std::istream in(&counting);
         ClearReadError();
-        if (!fresh.Read(in, false))
-            return Fail(PhaseText() + ", " + when + ": the written battle could not be read");
+        if (!fresh.Read(in, false)) {
+            const int line = static_cast<int>(counting.ReportLine());
+            std::istringstream lines(text);
+            std::string at;
+            for (int i = 0; i < line && std::getline(lines, at); ++i) {
+            }
+            return Fail(PhaseText() + ", " + when + ": the written battle could not be read, at or before line " +
+                        std::to_string(line) + ": " + at);
+        }
         written = WrittenOf(fresh);
         return true;
     }

@@ -447,13 +447,15 @@ class SelfPlay : public AIStepHooks
   private:
     Control* _e;
     SelfPlayOptions _o;
+    // The engine re-read in mid-phase, when play went on with it; it outlives
+    // the step machine that refers to it.
+    std::unique_ptr<Control> _reread;
     std::unique_ptr<AIStep> _step;
     std::function<void()> _afterPhase;
     std::function<void(const std::string&)> _line;
     std::string _failure;
     std::vector<std::string> _reports;
     AIStep::Tally _total[2];
-    std::unique_ptr<Control> _reread;
     int _phases = 0;
     int _steps = 0;
     int _roundTrips = 0;

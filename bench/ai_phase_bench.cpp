@@ -148,13 +148,13 @@ void PlayPhase(benchmark::State& state, Battles& battles, PhaseKey key, bool fir
             List<HexCoor> hexes;
             read = engine->New(in, report, arrivals, released, hexes, {AI::kFullControl, AI::kFullControl},
                                {false, false});
-            engine->SetPathTimeLimits(0, 0);
+            engine->SetPathTimeLimit(0);
         }
         if (!read) {
             state.SkipWithError("the battle could not be read");
             break;
         }
-        engine->SetPathTimeLimits(0, 0);
+        engine->SetPathTimeLimit(0);
         AIStep step(*engine);
         TextString report;
         if (!firstOfBattle)

@@ -93,6 +93,7 @@ TextString AIMove::NewPhase(TextString& report, List<HexCoor>& hexes, List<HexCo
     // A phase the player stopped half way must not keep arrivals or orders
     // from the next one.
     _placementPending = _orderPassPending = _preparationPending = true;
+    _stillHex = HexCoor{-1, -1};
     return AIFire::NewPhase(report, hexes, routHexes, arrivals, released);
 }
 

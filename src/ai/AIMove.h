@@ -245,6 +245,10 @@ class AIMove : public AIFire
     Callbackk* _callback = nullptr;
     List<TextString> _fireReports;
     int _pathTimeLimit = 250;
+    // The hex where the last group move changed formations or facings without
+    // leaving it; a second such move there in a row ends the group's movement, so
+    // formations that flip back and forth cannot hold the step forever.
+    HexCoor _stillHex{-1, -1};
     // The hex list of the running step.
     List<HexCoor>* _hexes = nullptr;
 };

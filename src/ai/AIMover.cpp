@@ -402,9 +402,15 @@ bool AIMove::GroupMove(Group& group, HexCoor target, const MoveOptions& options,
         MarkDone(group);
         return false;
     }
+    const bool stillAgain = cur == h && _stillHex == h;
+    _stillHex = cur == h ? h : HexCoor{-1, -1};
     ListPath(path, cur);
     ListHex(h);
     FinishMove(group, cur, options.kind == MoveKind::Waypoint ? options.lo : options.stop);
+    if (stillAgain && group.n > 0) {
+        MarkDone(group);
+        _stillHex = HexCoor{-1, -1};
+    }
     return true;
 }
 

@@ -84,13 +84,10 @@ TEST_F(SelfPlayDemo, CommanderControlPlaysToTheLastTurnWithChecksAndRoundTrips)
                 PlayMode::AsShipped, "Col. Ezra Marchbank"}});
 }
 
-// Seed 1 of the demo as shipped stops in these: in phase play a leader's
-// movement used grows past the 32-bit range while the movement layer changes
-// his formation over and over, and the battle saved then cannot be read; with
-// the Confederates under fog of war a movement step that changes nothing but
-// formations repeats without end until the step cap. Run with
-// --gtest_also_run_disabled_tests once the movement layer is mended.
-TEST_F(SelfPlayDemo, DISABLED_AutomaticAndManualPlayToTheLastTurnWithChecksAndRoundTrips)
+// Seed 1 of the demo: with the Confederates under fog of war a group once took
+// and left column at one hex step after step without moving; the movement layer
+// now ends such a group's move the second time.
+TEST_F(SelfPlayDemo, AutomaticAndManualPlayToTheLastTurnWithChecksAndRoundTrips)
 {
     PlayCases({{"both Automatic, phase play", SideControl::Automatic, SideControl::Automatic, PlayMode::Phases,
                 nullptr},

@@ -194,7 +194,7 @@ class SelfPlay : public AIStepHooks
     void ApplyPathLimits(Control& e) const
     {
         if (!_o.pathLimits)
-            e.SetPathTimeLimits(0, 0);
+            e.SetPathTimeLimit(0);
     }
 
     bool SetCommanders(int side)

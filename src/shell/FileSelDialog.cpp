@@ -5,7 +5,7 @@
 #include "foundation/Startup.h"
 #include "model/BattleHead.h"
 #include "platform/PdfHelp.h"
-#include "shell/DialogUnits.h"
+#include "panels/DialogUnits.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

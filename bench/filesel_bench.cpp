@@ -3,6 +3,7 @@
 // line), and of a 50 MB saved battle; and listing 1,000 saved battles by date, bare
 // and through the dialog's Old (by Date) button. Goals: the saved battle under
 // 0.1 ms, the large scenario under 20 ms, the listing under 50 ms.
+#include "QtBenchMain.h"
 #include "foundation/Startup.h"
 #include "model/BattleHead.h"
 #include "shell/FileSelDialog.h"
@@ -154,10 +155,5 @@ BENCHMARK(DialogOldByDate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // both sides) in the vertical strip (184 x 1000) and the band (1900 x 121), with the
 // normal and the detail faces. Goal under 2 ms each. Needs the generated art of the
 // build's game folder.
+#include "QtBenchMain.h"
 #include "foundation/Startup.h"
 #include "model/Counter.h"
 #include "model/Item.h"
@@ -91,10 +92,5 @@ BENCHMARK(BM_PanelOutput)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicro
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

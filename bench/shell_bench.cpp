@@ -2,6 +2,7 @@
 // runs them, on the generated 200 by 200 battle: Fire Range for the longest-ranged
 // gun and Reachable Hexes for a cavalry unit (goal under 20 ms each). Needs the
 // generated art of the build's game folder.
+#include "QtBenchMain.h"
 #include "GeneratedBattle.h"
 #include "../tests/shell/BaseWindow.h"
 
@@ -88,12 +89,5 @@ BENCHMARK(ReachableHexes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    _GameHomeDirectory = TextString(KDX_GAME_COPY);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    window.reset();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, KDX_GAME_COPY, [] { window.reset(); });
 }

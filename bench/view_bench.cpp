@@ -6,6 +6,7 @@
 // of both sides, every kind, formation and facing, each on a spot of its own. The
 // blink's redraw of one hex is timed at zoom 4. Needs the generated art of the
 // build's game folder.
+#include "QtBenchMain.h"
 #include "foundation/Startup.h"
 #include "model/Item.h"
 #include "model/Map.h"
@@ -193,12 +194,5 @@ BENCHMARK(OverlayRedraw)->ArgsProduct({{0, 1, 2, 3}, {1, 2, 4, 5, 6}})->Unit(ben
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    _GameHomeDirectory = TextString(KDX_GAME_COPY);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    Shared().view.reset();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, KDX_GAME_COPY, [] { Shared().view.reset(); });
 }

@@ -4,6 +4,7 @@
 // the view frame and the current hex (goal under 5 ms). Every hex of the map holds a
 // stack of one of both sides, the worst case for the dots. Needs the generated art
 // of the build's game folder.
+#include "QtBenchMain.h"
 #include "foundation/Startup.h"
 #include "model/Item.h"
 #include "model/Map.h"
@@ -94,11 +95,5 @@ BENCHMARK(DrawJumpView)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    _GameHomeDirectory = TextString(KDX_GAME_COPY);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, KDX_GAME_COPY);
 }

@@ -251,8 +251,8 @@ bool AIMove::CanStand(const Counter& counter, HexCoor x) const
     const int32_t limit = _pdata.MaxStacking();
     const int32_t infantry = InfantryStrength(x.column, x.row);
     if (CounterKind(counter) == kInfantry ||
-        (IsInLine(counter) && EnemyDistance(x.column, x.row) <= Parameter(kRangeParameter))) {
-        const int percent = Parameter(counter.HasFlags(kColumn) ? kColumnStackParameter : kStackParameter);
+        (IsInLine(counter) && EnemyDistance(x.column, x.row) <= AIStackRange())) {
+        const int percent = counter.HasFlags(kColumn) ? AIColumnStackLimit() : AIStackLimit();
         return counter.strength + infantry <= percent * limit / 100;
     }
     if (IsGunType(counter))

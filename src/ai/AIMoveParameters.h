@@ -14,8 +14,6 @@ constexpr int kEntrenchChance0 = 12;      // per cent, side 0
 constexpr int kEntrenchChance1 = 13;      // per cent, side 1
 constexpr int kRangeParameter = 14;       // march distance, standing in line
 constexpr int kLookParameter = 15;        // deployment look distance, column march
-constexpr int kStackParameter = 18;       // per cent of max stacking for infantry
-constexpr int kColumnStackParameter = 19; // the same for a unit in column
 
 // A unit in none of these states may be moved by the opponent.
 constexpr uint32_t kUnavailable = kRouted | kUncrewed | kFixed | kEmplaced | kSpiked;

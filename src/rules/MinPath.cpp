@@ -125,7 +125,85 @@ void MinPath::SetUpCounterMover(const Counter& counter)
     m.embarked = counter.HasFlags(kEmbarked);
 }
 
+void MinPath::BeginHexFacts()
+{
+    const size_t states =
+        static_cast<size_t>(std::max(Width(), 1)) * static_cast<size_t>(std::max(Height(), 1));
+    if (_hexFacts.size() != states) {
+        _hexFacts.assign(states, 0);
+        _factStamp = 0;
+    }
+    if (++_factStamp == (1u << (32 - kFactBits))) {
+        std::fill(_hexFacts.begin(), _hexFacts.end(), 0);
+        _factStamp = 1;
+    }
+    _weakZoc = HasRule(kRuleWeakZoc);
+}
+
+uint32_t MinPath::HexFacts(int x, int y)
+{
+    uint32_t& entry = _hexFacts[State(HexCoor(x, y))];
+    if (entry >> kFactBits == _factStamp)
+        return entry;
+    const Mover& m = _mover;
+    const int terrain = Terrain(x, y);
+    uint32_t facts = 0;
+    if (terrain == TerrainWater)
+        facts |= kFactWater;
+    if (terrain == TerrainBlocked)
+        facts |= kFactBlocked;
+    if (IsHexOccupied(x, y))
+        facts |= kFactOccupied;
+    if (_pathMode == 2 && (OverStacked(x, y, m.nonLeaders, m.strength) ||
+                           ComputerStackingBars(m.counter, x, y, m.strength, m.inColumn)))
+        facts |= kFactOverStacked;
+    if (HeldAgainstMove(x, y, m.nonLeaders) || ZocBarsEntry(x, y, m.nonLeaders, false))
+        facts |= kFactBarred;
+    if (HasDefensiveTerrain(x, y))
+        facts |= kFactDefensive;
+    entry = _factStamp << kFactBits | facts;
+    return entry;
+}
+
+bool MinPath::HexInEnemyZoc(int x, int y, uint32_t facts)
+{
+    if (!(facts & kFactZocKnown)) {
+        facts |= kFactZocKnown | (InEnemyZoc(x, y, SideToMove()) ? kFactZoc : 0u);
+        _hexFacts[State(HexCoor(x, y))] = _factStamp << kFactBits | facts;
+    }
+    return (facts & kFactZoc) != 0;
+}
+
+// The same tests as StackedPathStepCost and PathStepCost for a step whose end is
+// not the destination, their hex parts read from the search's cache; a step
+// that may not be taken fails one of them in any order.
+int MinPath::CachedPathCost(int x1, int y1, int x2, int y2)
+{
+    const Mover& m = _mover;
+    const uint32_t to = HexFacts(x2, y2);
+    if (to & (kFactBlocked | kFactBarred))
+        return 0;
+    const uint32_t from = HexFacts(x1, y1);
+    if (_pathMode == 2 && (to & kFactOverStacked) && !((from | to) & kFactWater))
+        return 0;
+    if (!(to & kFactOccupied) && !_weakZoc && HexInEnemyZoc(x1, y1, from) && HexInEnemyZoc(x2, y2, to))
+        return 0;
+    int cost = CounterStepCost(m.counter, x1, y1, x2, y2, m.nonLeaders, m.embarked, m.bridgeWeight);
+    if (cost != 0 && m.mountedCavalry && !m.disruptedOrRouted && (to & kFactDefensive) &&
+        !RoadMove(x1, y1, x2, y2, m.nonLeaders, m.bridgeWeight, true))
+        cost = 2 * m.allowance;
+    return cost;
+}
+
 int MinPath::PathCost(int x1, int y1, int x2, int y2)
+{
+    if (_factsOn && (_pathMode == 2 || _pathMode == 3) && (x2 != _end.column || y2 != _end.row) &&
+        OnMap(x1, y1) && OnMap(x2, y2))
+        return CachedPathCost(x1, y1, x2, y2);
+    return UncachedPathCost(x1, y1, x2, y2);
+}
+
+int MinPath::UncachedPathCost(int x1, int y1, int x2, int y2)
 {
     const Mover& m = _mover;
     int cost = 0;
@@ -168,6 +246,12 @@ int MinPath::SolveInto(List<HexCoor>& out, float& cost, int timeLimitMs)
 {
     ProfileScope profile(Profiling(), ProfileEntry::PathSearch);
     cost = 0.0f;
+    BeginHexFacts();
+    struct FactsDuringSearch {
+        bool& on;
+        explicit FactsDuringSearch(bool& flag) : on(flag) { on = true; }
+        ~FactsDuringSearch() { on = false; }
+    } during(_factsOn);
     const int result = SolveStates(State(_start), State(_end), &_path, &cost, timeLimitMs);
     if (result == micropather::MicroPather::StartEndSame) {
         out.Add(_end);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // One hex the reachable-hexes search reached: its cost in movement points from
 // the start, the record it was reached from (null at the start) and whether the
@@ -39,6 +40,10 @@ class MinPath : public Scenario
     bool ReadModuleData() override;
 
     int PathCost(int x1, int y1, int x2, int y2) override;
+    // The step cost of the path mode without the search's cache of hex facts; the
+    // same answer as PathCost, which uses the cache during a search.
+    int UncachedPathCost(int x1, int y1, int x2, int y2);
+
 
     // The path from (x1, y1) to (x2, y2) for the selected group of the start hex,
     // both ends included: the number of hexes; 0 for the same hex (the list holds
@@ -96,6 +101,27 @@ class MinPath : public Scenario
         int spent = 0;
     };
 
+    // What the step costs of path modes 2 and 3 read of a hex that stays the same for
+    // a whole search (the battle does not change during one), worked out the first
+    // time a search meets the hex. An entry is the search's stamp over the bits.
+    enum HexFact : uint32_t {
+        kFactWater = 1u << 0,
+        kFactBlocked = 1u << 1,
+        kFactOccupied = 1u << 2,
+        kFactOverStacked = 1u << 3, // the group's stacking limits, or the computer's caution
+        kFactBarred = 1u << 4,      // an enemy hex that cannot be captured, or a known zone of control
+        kFactDefensive = 1u << 5,
+        kFactZocKnown = 1u << 6,
+        kFactZoc = 1u << 7,
+    };
+    static constexpr int kFactBits = 8;
+    // Starts a search's cache: every entry of an earlier search is stale.
+    void BeginHexFacts();
+    uint32_t HexFacts(int x, int y);
+    bool HexInEnemyZoc(int x, int y, uint32_t facts);
+    // PathCost in modes 2 and 3 for a step that does not end in the end hex.
+    int CachedPathCost(int x1, int y1, int x2, int y2);
+
     // False when the empty selection's wagon is missing.
     bool SetUpGroupMover(int x, int y, const int* positions, int count);
     int FindGroupPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
@@ -116,6 +142,10 @@ class MinPath : public Scenario
     int _ruleUsed = 0;
     int _pathMode = 0;
     bool _sidePathReset = true;
+    std::vector<uint32_t> _hexFacts;
+    uint32_t _factStamp = 0;
+    bool _factsOn = false; // only during a search
+    bool _weakZoc = false;
     micropather::MPVector<uint32_t> _path;
     std::unique_ptr<micropather::MicroPather> _solver;
 };

@@ -486,19 +486,54 @@ int Move::CounterStepCost(const Counter& counter, int x1, int y1, int x2, int y2
     return 0;
 }
 
+bool Move::HeldAgainstMove(int x, int y, int nonLeaders) const
+{
+    const int side = SideToMove();
+    return AIMode(side) == 0 && IsHexOccupied(x, y) && TopUnitSide(x, y) == OtherSide(side) &&
+           !CanBeCaptured(nonLeaders, x, y);
+}
+
+bool Move::ZocBarsEntry(int x, int y, int nonLeaders, bool destination) const
+{
+    const int side = SideToMove();
+    const bool computer = AIMode(side) != 0;
+    return ((!computer && !destination) || (computer && nonLeaders == 0)) && InKnownEnemyZoc(x, y, side);
+}
+
+bool Move::OverStacked(int x, int y, int counters, int32_t men) const
+{
+    return TopUnitSide(x, y) == SideToMove() && (_pdata.MaxStacking() < StackStrength(x, y, false) + men ||
+                                                 _pdata.MaxCounters() < HexNonLeaders(x, y) + counters);
+}
+
+bool Move::ComputerStackingBars(const Counter& counter, int x, int y, int32_t men, bool columnLimit) const
+{
+    if (AIMode(SideToMove()) == 0)
+        return false;
+    const int e = EnemyDistance(x, y);
+    if (CounterType(counter) == kUnitItem && CounterKind(counter) == kInfantry && e <= AIStackRange()) {
+        const int32_t infantry = InfantryStrength(x, y);
+        const int64_t limit = static_cast<int64_t>(_pdata.MaxStacking()) *
+                              (columnLimit ? AIColumnStackLimit() : AIStackLimit()) / 100;
+        return infantry != 0 && limit < static_cast<int64_t>(men) + infantry;
+    }
+    if (IsGunUnit(counter) && e < EnemyDistanceLimit()) {
+        const int32_t guns = GunStackStrength(x, y);
+        return guns != 0 && 3 * _pdata.MaxStacking() / 4 < men + guns;
+    }
+    return false;
+}
+
 int Move::PathStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int dx, int dy, int nonLeaders,
                        bool embarked, int bridgeWeight, bool ignoreZoc) const
 {
     const int side = SideToMove();
-    const bool computer = AIMode(side) != 0;
-    const bool occupied = IsHexOccupied(x2, y2);
-    if (!computer && occupied && TopUnitSide(x2, y2) == OtherSide(side) && !CanBeCaptured(nonLeaders, x2, y2))
+    if (HeldAgainstMove(x2, y2, nonLeaders))
         return 0;
-    if (!occupied && !HasRule(kRuleWeakZoc) && InEnemyZoc(x1, y1, side) && InEnemyZoc(x2, y2, side))
+    if (!IsHexOccupied(x2, y2) && !HasRule(kRuleWeakZoc) && InEnemyZoc(x1, y1, side) &&
+        InEnemyZoc(x2, y2, side))
         return 0;
-    const bool destination = x2 == dx && y2 == dy;
-    if (!ignoreZoc && ((!computer && !destination) || (computer && nonLeaders == 0)) &&
-        InKnownEnemyZoc(x2, y2, side))
+    if (!ignoreZoc && ZocBarsEntry(x2, y2, nonLeaders, x2 == dx && y2 == dy))
         return 0;
     return CounterStepCost(counter, x1, y1, x2, y2, nonLeaders, embarked, bridgeWeight);
 }
@@ -507,26 +542,11 @@ int Move::StackedPathStepCost(const Counter& counter, int x1, int y1, int x2, in
                               int counters, int32_t men, bool columnLimit, bool embarked, int bridgeWeight,
                               bool ignoreZoc) const
 {
-    const int side = SideToMove();
     const bool destination = x2 == dx && y2 == dy;
-    if (TopUnitSide(x2, y2) == side && (ignoreZoc || !destination) &&
-        (_pdata.MaxStacking() < StackStrength(x2, y2, false) + men ||
-         _pdata.MaxCounters() < HexNonLeaders(x2, y2) + counters))
+    if ((ignoreZoc || !destination) && OverStacked(x2, y2, counters, men))
         return 0;
-    if (AIMode(side) != 0) {
-        const int e = EnemyDistance(x2, y2);
-        if (CounterType(counter) == kUnitItem && CounterKind(counter) == kInfantry && e <= AIStackRange()) {
-            const int32_t infantry = InfantryStrength(x2, y2);
-            const int64_t limit =
-                static_cast<int64_t>(_pdata.MaxStacking()) * (columnLimit ? AIColumnStackLimit() : AIStackLimit()) / 100;
-            if (infantry != 0 && limit < static_cast<int64_t>(men) + infantry)
-                return 0;
-        } else if (IsGunUnit(counter) && e < EnemyDistanceLimit()) {
-            const int32_t guns = GunStackStrength(x2, y2);
-            if (guns != 0 && 3 * _pdata.MaxStacking() / 4 < men + guns)
-                return 0;
-        }
-    }
+    if (ComputerStackingBars(counter, x2, y2, men, columnLimit))
+        return 0;
     return PathStepCost(counter, x1, y1, x2, y2, dx, dy, counters, embarked, bridgeWeight, ignoreZoc);
 }
 

@@ -62,6 +62,15 @@ class Move : public Fatigue, public micropather::Graph
                      bool embarked, int bridgeWeight, bool ignoreZoc) const;
     int StackedPathStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int dx, int dy, int counters,
                             int32_t men, bool columnLimit, bool embarked, int bridgeWeight, bool ignoreZoc) const;
+    // The parts of the path step costs that depend on the entered hex alone, for
+    // the side to move: an enemy hex a human side's group cannot capture; a known
+    // enemy zone of control that ends the step (unless it is the destination of a
+    // human side's path); a friendly hex the group would over-stack; the computer's
+    // own caution about stacking near the enemy.
+    bool HeldAgainstMove(int x, int y, int nonLeaders) const;
+    bool ZocBarsEntry(int x, int y, int nonLeaders, bool destination) const;
+    bool OverStacked(int x, int y, int counters, int32_t men) const;
+    bool ComputerStackingBars(const Counter& counter, int x, int y, int32_t men, bool columnLimit) const;
     int ColumnMinCost(int x, int y) const;
     bool HasDefensiveTerrain(int x, int y) const;
 

@@ -2,6 +2,7 @@
 // costs by path mode, the solver's reset, and searches checked against a plain
 // Dijkstra search and an exhaustive expansion.
 
+#include "../../bench/GeneratedBattle.h"
 #include "../model/BattleTestSupport.h"
 #include "RulesTestSupport.h"
 
@@ -514,6 +515,107 @@ TEST(MinPath, ReachableHexesEqualAnExhaustiveWalk)
             disrupting += record.flag;
     }
     EXPECT_GT(disrupting, 0) << "the fixtures never used the disruption rule";
+}
+
+// A path engine that answers every step a search asks both from the search's
+// cache of hex facts and without it, and counts where the two differ. One side
+// can be made computer-controlled, with a made-up distance to the enemy, so that
+// the computer's stacking caution comes into play.
+class CheckedPaths : public MinPath
+{
+  public:
+    int PathCost(int x1, int y1, int x2, int y2) override
+    {
+        const int cached = MinPath::PathCost(x1, y1, x2, y2);
+        ++steps;
+        if (cached != UncachedPathCost(x1, y1, x2, y2))
+            ++differences;
+        barred += cached == 0;
+        return cached;
+    }
+    int AIMode(int side) const override { return side == computerSide ? 1 : 0; }
+    int AIStackRange() const override { return 4; }
+    int EnemyDistance(int c, int r) const override { return (c * 7 + r * 3) % 9; }
+    int EnemyDistanceLimit() const override { return 5; }
+
+    int computerSide = -1;
+    long steps = 0;
+    long barred = 0;
+    long differences = 0;
+};
+
+TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
+{
+    for (uint32_t seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        GeneratedBattleOptions options;
+        options.width = 60;
+        options.height = 50;
+        options.mapSeed = seed;
+        options.placementSeed = seed * 7919;
+        options.brigadesPerSide = 4;
+        options.regimentsPerBrigade = 5;
+        options.wagonsPerSide = 3;
+        options.bandGap = 0;
+        GeneratedBattle<CheckedPaths> e(KDX_GAME_DIR, options);
+        // Routed, disrupted, skirmishing and mounted counters, field works and bridges, from the seed.
+        RandomSC random(seed);
+        std::vector<HexCoor> held[2];
+        for (int c = 0; c < e.Width(); ++c)
+            for (int r = 0; r < e.Height(); ++r) {
+                for (Counter& counter : e.Stack(c, r)) {
+                    const double f = random.Fraction();
+                    if (f < 0.1)
+                        counter.SetFlags(kRouted);
+                    else if (f < 0.2)
+                        counter.SetFlags(kDisrupted);
+                    else if (f < 0.3 && CounterKind(counter) == kInfantry)
+                        counter.SetFlags(kSkirmishers);
+                    else if (f < 0.6)
+                        counter.SetFlags(kColumn);
+                }
+                const int side = e.TopUnitSide(c, r);
+                if (side == 0 || side == 1)
+                    held[side].emplace_back(c, r);
+                const double f = random.Fraction();
+                if (f < 0.02)
+                    e.SetBridge(c, r, Bridge{Direction::Up, 40});
+                else if (f < 0.04)
+                    e.AddHexFlags(c, r, kHexAbatis);
+                else if (f < 0.06)
+                    e.AddHexFlags(c, r, kHexTrench);
+                else if (f < 0.08)
+                    e.AddBreastworks(c, r, DirectionSet(Direction::Down));
+            }
+        for (int32_t rules : {kDefaultRules, kDefaultRules & ~kRuleWeakZoc}) {
+            e.SetOptions(rules);
+            for (int side = 0; side < 2; ++side) {
+                ASSERT_FALSE(held[side].empty());
+                e.SetSideToMove(side);
+                for (int computer : {-1, side}) {
+                    e.computerSide = computer;
+                    for (int q = 0; q < 6; ++q) {
+                        const HexCoor from =
+                            held[side][static_cast<size_t>(random.Fraction() * held[side].size())];
+                        // Toward the enemy's band or along the own one.
+                        const HexCoor& toward =
+                            held[(side + q) % 2]
+                                [static_cast<size_t>(random.Fraction() * held[(side + q) % 2].size())];
+                        const int count = 1 + q % 3;
+                        const int positions[] = {1, 2, 3};
+                        List<HexCoor> path;
+                        e.FindPath(from.column, from.row, toward.column, toward.row, positions, count, path,
+                                   0);
+                        e.FindPathNoStackLimit(from.column, from.row, toward.column, toward.row, positions,
+                                               count, path, 0);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(e.differences, 0);
+        EXPECT_GT(e.steps, 10000);
+        EXPECT_GT(e.barred, 1000);
+    }
 }
 
 } // namespace

@@ -7,4 +7,7 @@ class StatusMenu : public ReinfMenu
 {
   public:
     StatusMenu(bool campaign, int campaign_number) : ReinfMenu(campaign, campaign_number) {}
+
+    // The victory dialog at the end of the battle.
+    virtual void OnVictory() {}
 };

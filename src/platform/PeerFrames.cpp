@@ -1,0 +1,413 @@
+#include "platform/PeerFrames.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr char kProbeMagic[4] = {'K', 'D', 'X', 'P'};
+constexpr char kAnswerMagic[4] = {'K', 'D', 'X', 'A'};
+
+void PutU8(std::string& out, uint8_t value)
+{
+    out.push_back(static_cast<char>(value));
+}
+void PutU16(std::string& out, uint16_t value)
+{
+    out.push_back(static_cast<char>(value >> 8));
+    out.push_back(static_cast<char>(value));
+}
+void PutU32(std::string& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>(value >> shift));
+}
+template <size_t N> void PutBytes(std::string& out, const std::array<uint8_t, N>& bytes)
+{
+    out.append(reinterpret_cast<const char*>(bytes.data()), N);
+}
+// Longer names are cut: the encoder never writes a frame its own reader refuses.
+void PutName(std::string& out, std::string_view name, size_t max)
+{
+    name = name.substr(0, max);
+    PutU8(out, static_cast<uint8_t>(name.size()));
+    out.append(name);
+}
+void PutRecord(std::string& out, const PeerRecord& record)
+{
+    PutU32(out, record.id);
+    PutName(out, record.name, kPeerMaxName);
+    PutName(out, record.address, kPeerMaxAddress);
+    PutU16(out, record.port);
+    PutBytes(out, record.hash);
+}
+
+// Reads fields in order; once a read fails every later one fails too, so a parser
+// checks `ok` once at the end.
+class Cursor
+{
+  public:
+    explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
+
+    uint8_t U8() { return static_cast<uint8_t>(Take(1) ? bytes_[pos_ - 1] : 0); }
+    uint16_t U16()
+    {
+        if (!Take(2))
+            return 0;
+        return static_cast<uint16_t>(Byte(pos_ - 2) << 8 | Byte(pos_ - 1));
+    }
+    uint32_t U32()
+    {
+        if (!Take(4))
+            return 0;
+        uint32_t value = 0;
+        for (size_t i = pos_ - 4; i < pos_; ++i)
+            value = value << 8 | Byte(i);
+        return value;
+    }
+    template <size_t N> std::array<uint8_t, N> Bytes()
+    {
+        std::array<uint8_t, N> out{};
+        if (Take(N))
+            std::memcpy(out.data(), bytes_.data() + pos_ - N, N);
+        return out;
+    }
+    std::string Name(size_t max)
+    {
+        const size_t size = U8();
+        if (size > max) {
+            ok = false;
+            return {};
+        }
+        return Take(size) ? std::string(bytes_.substr(pos_ - size, size)) : std::string();
+    }
+    std::string_view Rest()
+    {
+        std::string_view rest = ok ? bytes_.substr(pos_) : std::string_view();
+        pos_ = bytes_.size();
+        return rest;
+    }
+    bool Done() const { return ok && pos_ == bytes_.size(); }
+
+    bool ok = true;
+
+  private:
+    bool Take(size_t count)
+    {
+        if (!ok || bytes_.size() - pos_ < count)
+            return ok = false;
+        pos_ += count;
+        return true;
+    }
+    unsigned Byte(size_t i) const { return static_cast<unsigned char>(bytes_[i]); }
+
+    std::string_view bytes_;
+    size_t pos_ = 0;
+};
+
+PeerRecord ReadRecord(Cursor& in)
+{
+    PeerRecord record;
+    record.id = in.U32();
+    record.name = in.Name(kPeerMaxName);
+    record.address = in.Name(kPeerMaxAddress);
+    record.port = in.U16();
+    record.hash = in.Bytes<32>();
+    if (record.id == 0)
+        in.ok = false;
+    return record;
+}
+} // namespace
+
+std::string EncodeFrame(PeerFrameType type, std::string_view body)
+{
+    std::string frame;
+    frame.reserve(5 + body.size());
+    PutU32(frame, static_cast<uint32_t>(body.size() + 1));
+    PutU8(frame, static_cast<uint8_t>(type));
+    frame.append(body);
+    return frame;
+}
+
+std::string EncodeHello(const PeerHello& hello)
+{
+    std::string body;
+    PutU16(body, hello.version);
+    PutBytes(body, hello.app);
+    PutU8(body, static_cast<uint8_t>(hello.kind));
+    PutU16(body, hello.listen_port);
+    PutName(body, hello.name, kPeerMaxName);
+    if (hello.kind == PeerHelloKind::kReturn) {
+        PutU32(body, hello.id);
+        PutBytes(body, hello.secret);
+    }
+    return EncodeFrame(PeerFrameType::kHello, body);
+}
+
+std::string EncodeWelcome(const PeerWelcome& welcome)
+{
+    std::string body;
+    PutU16(body, welcome.version);
+    PutU32(body, welcome.your_id);
+    PutU32(body, welcome.host_id);
+    PutBytes(body, welcome.secret);
+    const size_t count = std::min<size_t>(welcome.peers.size(), 255);
+    PutU8(body, static_cast<uint8_t>(count));
+    for (size_t i = 0; i < count; ++i)
+        PutRecord(body, welcome.peers[i]);
+    return EncodeFrame(PeerFrameType::kWelcome, body);
+}
+
+std::string EncodeRefused(const PeerRefused& refused)
+{
+    std::string body;
+    PutU32(body, refused.code);
+    PutName(body, refused.reason, 255);
+    return EncodeFrame(PeerFrameType::kRefused, body);
+}
+
+std::string EncodePlayerJoined(const PeerRecord& record)
+{
+    std::string body;
+    PutRecord(body, record);
+    return EncodeFrame(PeerFrameType::kPlayerJoined, body);
+}
+
+std::string EncodeId(PeerFrameType type, uint32_t id)
+{
+    std::string body;
+    PutU32(body, id);
+    return EncodeFrame(type, body);
+}
+
+std::string EncodeData(const PeerData& data)
+{
+    std::string frame;
+    frame.reserve(13 + data.bytes.size());
+    PutU32(frame, static_cast<uint32_t>(data.bytes.size() + 9));
+    PutU8(frame, static_cast<uint8_t>(PeerFrameType::kData));
+    PutU32(frame, data.sender);
+    PutU32(frame, data.addressee);
+    frame.append(data.bytes);
+    return frame;
+}
+
+bool ParseHello(std::string_view body, PeerHello& hello)
+{
+    Cursor in(body);
+    hello.version = in.U16();
+    hello.app = in.Bytes<16>();
+    const uint8_t kind = in.U8();
+    hello.listen_port = in.U16();
+    hello.name = in.Name(kPeerMaxName);
+    if (kind > 1)
+        return false;
+    hello.kind = static_cast<PeerHelloKind>(kind);
+    if (hello.kind == PeerHelloKind::kReturn) {
+        hello.id = in.U32();
+        hello.secret = in.Bytes<kPeerSecretSize>();
+        if (hello.id == 0)
+            return false;
+    }
+    return in.Done();
+}
+
+bool ParseWelcome(std::string_view body, PeerWelcome& welcome)
+{
+    Cursor in(body);
+    welcome.version = in.U16();
+    welcome.your_id = in.U32();
+    welcome.host_id = in.U32();
+    welcome.secret = in.Bytes<kPeerSecretSize>();
+    const size_t count = in.U8();
+    welcome.peers.clear();
+    for (size_t i = 0; i < count && in.ok; ++i)
+        welcome.peers.push_back(ReadRecord(in));
+    return in.Done() && welcome.your_id != 0 && welcome.host_id != 0;
+}
+
+bool ParseRefused(std::string_view body, PeerRefused& refused)
+{
+    Cursor in(body);
+    refused.code = in.U32();
+    refused.reason = in.Name(255);
+    return in.Done();
+}
+
+bool ParsePlayerJoined(std::string_view body, PeerRecord& record)
+{
+    Cursor in(body);
+    record = ReadRecord(in);
+    return in.Done();
+}
+
+bool ParseId(std::string_view body, uint32_t& id)
+{
+    Cursor in(body);
+    id = in.U32();
+    return in.Done() && id != 0;
+}
+
+bool ParseData(std::string_view body, PeerData& data)
+{
+    Cursor in(body);
+    data.sender = in.U32();
+    data.addressee = in.U32();
+    data.bytes.assign(in.Rest());
+    return in.ok;
+}
+
+bool TerminateText(std::string& bytes)
+{
+    const size_t zero = bytes.find('\0');
+    if (zero != std::string::npos) {
+        bytes.resize(zero + 1);
+        return false;
+    }
+    bytes.push_back('\0');
+    return true;
+}
+
+void PeerFrameReader::Feed(const char* bytes, size_t count)
+{
+    if (!error_.empty())
+        return;
+    // Consumed bytes are dropped before the buffer grows, so it never holds more
+    // than one frame and one read.
+    if (start_ > 0 && (start_ == buffer_.size() || start_ >= buffer_.size() / 2)) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    buffer_.append(bytes, count);
+}
+
+PeerFrameReader::Result PeerFrameReader::Next(Frame& frame)
+{
+    if (!error_.empty())
+        return Result::kError;
+    if (Buffered() < 4)
+        return Result::kNeedMore;
+    Cursor head(std::string_view(buffer_).substr(start_, 4));
+    const uint32_t length = head.U32();
+    if (length == 0 || length > max_frame_) {
+        error_ = "frame of " + std::to_string(length) + " bytes";
+        return Result::kError;
+    }
+    if (Buffered() - 4 < length) {
+        buffer_.reserve(start_ + 4 + length);
+        return Result::kNeedMore;
+    }
+    frame.type = static_cast<PeerFrameType>(static_cast<uint8_t>(buffer_[start_ + 4]));
+    frame.body.assign(buffer_, start_ + 5, length - 1);
+    start_ += 4 + length;
+    return Result::kFrame;
+}
+
+std::string EncodeProbe(const PeerAppId& app, uint32_t number)
+{
+    std::string probe(kProbeMagic, 4);
+    PutU16(probe, kPeerVersion);
+    PutBytes(probe, app);
+    PutU32(probe, number);
+    probe.resize(kPeerProbeSize, '\0');
+    return probe;
+}
+
+bool IsProbe(std::string_view datagram, const PeerAppId& app)
+{
+    if (datagram.size() != kPeerProbeSize || datagram.substr(0, 4) != std::string_view(kProbeMagic, 4))
+        return false;
+    Cursor in(datagram.substr(4));
+    const uint16_t version = in.U16();
+    return in.ok && version == kPeerVersion && in.Bytes<16>() == app;
+}
+
+std::string EncodeAnswer(const PeerAnswer& answer, size_t probe_size)
+{
+    std::string out(kAnswerMagic, 4);
+    PutU16(out, kPeerVersion);
+    PutBytes(out, answer.app);
+    PutBytes(out, answer.instance);
+    PutU16(out, answer.port);
+    PutName(out, answer.session_name, kPeerMaxSessionName);
+    if (out.size() > probe_size)
+        return {};
+    return out;
+}
+
+bool ParseAnswer(std::string_view datagram, const PeerAppId& app, PeerAnswer& answer)
+{
+    if (datagram.substr(0, 4) != std::string_view(kAnswerMagic, 4))
+        return false;
+    Cursor in(datagram.substr(4));
+    const uint16_t version = in.U16();
+    answer.app = in.Bytes<16>();
+    answer.instance = in.Bytes<16>();
+    answer.port = in.U16();
+    answer.session_name = in.Name(kPeerMaxSessionName);
+    return in.Done() && version == kPeerVersion && answer.app == app && answer.port != 0;
+}
+
+namespace
+{
+std::optional<uint16_t> ReadPort(std::string_view text)
+{
+    if (text.empty() || text.size() > 5)
+        return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value == 0 || value > 65535)
+        return std::nullopt;
+    return static_cast<uint16_t>(value);
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+} // namespace
+
+std::optional<PeerAddress> ParsePeerAddress(std::string_view text, uint16_t default_port)
+{
+    text = Trimmed(text);
+    PeerAddress address;
+    address.port = default_port;
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string_view::npos || close == 1)
+            return std::nullopt;
+        address.host.assign(text.substr(1, close - 1));
+        std::string_view rest = text.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':')
+                return std::nullopt;
+            const auto port = ReadPort(rest.substr(1));
+            if (!port)
+                return std::nullopt;
+            address.port = *port;
+        }
+        return address;
+    }
+    const size_t colon = text.find(':');
+    if (colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
+        const auto port = ReadPort(text.substr(colon + 1));
+        if (!port)
+            return std::nullopt;
+        address.port = *port;
+        text = text.substr(0, colon);
+    }
+    // Two or more colons without brackets: a bare IPv6 address on the default port.
+    if (text.empty() || text.find_first_of(" \t/[]") != std::string_view::npos)
+        return std::nullopt;
+    address.host.assign(text);
+    return address;
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+// The wire form of the peer session (docs/formats.md "Peer session"): frames on
+// TCP, probes and answers on UDP, and the address text of the address box. No Qt
+// here, so that the codec is tested and fuzzed on its own.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr uint16_t kPeerVersion = 1;
+constexpr uint16_t kPeerDefaultPort = 29701;
+constexpr size_t kPeerMaxFrame = 64u << 20;      // bytes after the length field
+constexpr size_t kPeerMaxUnread = 128u << 20;    // per peer, waiting to go out; and received, not yet taken
+constexpr size_t kPeerMaxName = 79;              // bytes
+constexpr size_t kPeerMaxAddress = 64;           // bytes of an address's text
+constexpr size_t kPeerMaxSessionName = 32;       // bytes
+constexpr int kPeerMaxPlayers = 16;              // the host included
+constexpr size_t kPeerProbeSize = 96;
+constexpr size_t kPeerSecretSize = 32;
+
+// The codes printed with the failure texts.
+constexpr uint32_t kPeerFail = 0x80004005;       // general failure
+constexpr uint32_t kPeerBadArgument = 0x80070057;
+constexpr uint32_t kPeerTimedOut = 0x800705B4;
+
+using PeerAppId = std::array<uint8_t, 16>;
+using PeerSecret = std::array<uint8_t, kPeerSecretSize>;
+using PeerHash = std::array<uint8_t, 32>;
+
+// The id of this game's sessions: probes and hellos with another are not answered.
+constexpr PeerAppId kBreviskAppId = {0x66, 0x0f, 0x25, 0xf8, 0x6f, 0x76, 0x4d, 0x43,
+                                     0xb8, 0x93, 0x25, 0xfb, 0x94, 0x53, 0xb0, 0xa9};
+
+enum class PeerFrameType : uint8_t {
+    kHello = 1,
+    kWelcome = 2,
+    kRefused = 3,
+    kPlayerJoined = 4,
+    kPlayerLeft = 5,
+    kData = 6,
+    kHostMoved = 7,
+};
+
+// What every peer knows of another: enough to find it and to check it when it
+// returns to a new host.
+struct PeerRecord {
+    uint32_t id = 0;
+    std::string name;
+    std::string address; // as the host saw it: "127.0.0.1", "fe80::1"
+    uint16_t port = 0;   // where the peer listens
+    PeerHash hash{};     // of the peer's secret
+    bool operator==(const PeerRecord&) const = default;
+};
+
+enum class PeerHelloKind : uint8_t { kJoin = 0, kReturn = 1 };
+
+struct PeerHello {
+    uint16_t version = kPeerVersion;
+    PeerAppId app{};
+    PeerHelloKind kind = PeerHelloKind::kJoin;
+    uint16_t listen_port = 0;
+    std::string name;
+    uint32_t id = 0;       // kReturn only
+    PeerSecret secret{};   // kReturn only
+    bool operator==(const PeerHello&) const = default;
+};
+
+struct PeerWelcome {
+    uint16_t version = kPeerVersion;
+    uint32_t your_id = 0;
+    uint32_t host_id = 0;
+    PeerSecret secret{};
+    std::vector<PeerRecord> peers;
+    bool operator==(const PeerWelcome&) const = default;
+};
+
+struct PeerRefused {
+    uint32_t code = kPeerFail;
+    std::string reason;
+    bool operator==(const PeerRefused&) const = default;
+};
+
+struct PeerData {
+    uint32_t sender = 0;
+    uint32_t addressee = 0;
+    std::string bytes;
+    bool operator==(const PeerData&) const = default;
+};
+
+// Whole frames, length field included.
+std::string EncodeFrame(PeerFrameType type, std::string_view body);
+std::string EncodeHello(const PeerHello& hello);
+std::string EncodeWelcome(const PeerWelcome& welcome);
+std::string EncodeRefused(const PeerRefused& refused);
+std::string EncodePlayerJoined(const PeerRecord& record);
+std::string EncodeId(PeerFrameType type, uint32_t id); // player left, host moved
+std::string EncodeData(const PeerData& data);
+
+// Bodies: false when the body is short, long, or a field is out of range.
+bool ParseHello(std::string_view body, PeerHello& hello);
+bool ParseWelcome(std::string_view body, PeerWelcome& welcome);
+bool ParseRefused(std::string_view body, PeerRefused& refused);
+bool ParsePlayerJoined(std::string_view body, PeerRecord& record);
+bool ParseId(std::string_view body, uint32_t& id);
+bool ParseData(std::string_view body, PeerData& data);
+
+// Cuts received data after its first zero byte, or adds one when it has none;
+// answers whether one was added.
+bool TerminateText(std::string& bytes);
+
+// Splits a stream of bytes into frames. A length of 0 or above the cap is an error
+// the reader stays in: the connection cannot be trusted to resynchronise.
+class PeerFrameReader
+{
+  public:
+    struct Frame {
+        PeerFrameType type{};
+        std::string body;
+    };
+    enum class Result { kNeedMore, kFrame, kError };
+
+    explicit PeerFrameReader(size_t max_frame = kPeerMaxFrame) : max_frame_(max_frame) {}
+
+    void Feed(const char* bytes, size_t count);
+    // Takes the next whole frame; on kError, `Error()` says why.
+    Result Next(Frame& frame);
+    const std::string& Error() const { return error_; }
+    // Bytes held that are not yet part of a returned frame.
+    size_t Buffered() const { return buffer_.size() - start_; }
+
+  private:
+    size_t max_frame_;
+    std::string buffer_;
+    size_t start_ = 0;
+    std::string error_;
+};
+
+// UDP: the 96-byte probe and the host's answer.
+std::string EncodeProbe(const PeerAppId& app, uint32_t number);
+bool IsProbe(std::string_view datagram, const PeerAppId& app);
+
+struct PeerAnswer {
+    PeerAppId app{};
+    std::array<uint8_t, 16> instance{};
+    uint16_t port = 0;
+    std::string session_name;
+    bool operator==(const PeerAnswer&) const = default;
+};
+// The answer to a probe of `probe_size` bytes: empty when it would not fit, so that
+// an answer is never larger than the probe.
+std::string EncodeAnswer(const PeerAnswer& answer, size_t probe_size);
+bool ParseAnswer(std::string_view datagram, const PeerAppId& app, PeerAnswer& answer);
+
+// The address box: "name", "name:port", "1.2.3.4:port", "[v6]:port" or a bare IPv6
+// address. False when the text cannot be read (empty, bad port, unclosed bracket).
+struct PeerAddress {
+    std::string host;
+    uint16_t port = kPeerDefaultPort;
+};
+std::optional<PeerAddress> ParsePeerAddress(std::string_view text, uint16_t default_port = kPeerDefaultPort);

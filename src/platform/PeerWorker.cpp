@@ -1,0 +1,945 @@
+#include "platform/PeerWorker.h"
+
+#include "foundation/Logging.h"
+
+#include <QCryptographicHash>
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+// Refusals of the session, in the error log; never a secret or a text.
+constexpr int kPeerLogId = 910;
+
+void LogRefusal(const std::string& who, const std::string& reason)
+{
+    logit(LOG_ERRORS, false, LOG_WARNING, kPeerLogId, __FILE__, __LINE__, __func__, "Peer session: %s: %s",
+          who.c_str(), reason.c_str());
+}
+
+template <size_t N> std::array<uint8_t, N> RandomBytes()
+{
+    std::array<uint8_t, N> bytes;
+    std::array<quint32, (N + 3) / 4> words;
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    std::memcpy(bytes.data(), words.data(), N);
+    return bytes;
+}
+
+PeerHash Hash(const PeerSecret& secret)
+{
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(secret.data()), secret.size()), QCryptographicHash::Sha256);
+    PeerHash hash{};
+    std::memcpy(hash.data(), digest.constData(), hash.size());
+    return hash;
+}
+
+// An IPv4 peer on a dual-stack socket shows as "::ffff:1.2.3.4"; the others need
+// the plain form to reach it.
+std::string AddressText(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    const QString text = v4 ? QHostAddress(ipv4).toString() : address.toString();
+    return text.toStdString().substr(0, kPeerMaxAddress);
+}
+
+enum { kReceived, kJoined, kHostChanged, kLeft };
+} // namespace
+
+void PeerCall::Finish(bool ok, uint32_t code)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (done_)
+            return;
+        done_ = true;
+        ok_ = ok;
+        code_ = ok ? 0 : code;
+    }
+    done_cv_.notify_all();
+}
+
+bool PeerCall::Wait(int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!done_cv_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return done_; })) {
+        done_ = true;
+        ok_ = false;
+        code_ = kPeerTimedOut;
+    }
+    return ok_;
+}
+
+std::string PeerWorker::Conn::Who() const
+{
+    if (id != 0)
+        return "player " + std::to_string(id);
+    if (!socket)
+        return "peer";
+    return AddressText(socket->peerAddress()) + ":" + std::to_string(socket->peerPort());
+}
+
+PeerWorker::PeerWorker(std::shared_ptr<PeerShared> shared, XCPeerDP* session, const PeerAppId& app,
+                       const PeerOptions& options)
+    : shared_(std::move(shared)), session_(session), app_(app), options_(options), chunk_(1 << 20)
+{
+}
+
+PeerWorker::~PeerWorker() = default;
+
+void PeerWorker::Post(int event)
+{
+    XCPeerDP* session = session_;
+    QMetaObject::invokeMethod(
+        session, [session, event] { session->Notify(static_cast<XCPeerDP::Event>(event)); },
+        Qt::QueuedConnection);
+}
+
+void PeerWorker::QueuePlayer(const std::string& name, uint32_t id, bool joined)
+{
+    {
+        std::lock_guard<std::mutex> lock(shared_->players_mutex);
+        shared_->player_names.push_back(name);
+        shared_->player_ids.push_back(id);
+        if (joined)
+            shared_->known_ids.insert(id);
+        else
+            shared_->known_ids.erase(id);
+    }
+    Post(joined ? kJoined : kLeft);
+}
+
+// --- connections -----------------------------------------------------------------
+
+PeerWorker::Conn& PeerWorker::AddConn(QTcpSocket* socket, bool host_link)
+{
+    auto conn = std::make_unique<Conn>();
+    conn->socket = socket;
+    conn->host_link = host_link;
+    Conn& added = *conn;
+    conns_[socket] = std::move(conn);
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Qt stops reading from the system when this much waits, so a paused reader
+    // holds a bounded amount per connection.
+    socket->setReadBufferSize(4 << 20);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { OnGone(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { OnGone(socket); });
+    return added;
+}
+
+PeerWorker::Conn* PeerWorker::Find(QTcpSocket* socket)
+{
+    const auto it = conns_.find(socket);
+    return it == conns_.end() ? nullptr : it->second.get();
+}
+
+PeerWorker::Conn* PeerWorker::FindId(uint32_t id)
+{
+    for (auto& [socket, conn] : conns_)
+        if (conn->id == id && !conn->closing)
+            return conn.get();
+    return nullptr;
+}
+
+void PeerWorker::OnNewConnection()
+{
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        socket->setParent(this);
+        Conn& conn = AddConn(socket, false);
+        conn.timer = new QTimer(this);
+        conn.timer->setSingleShot(true);
+        connect(conn.timer, &QTimer::timeout, this, [this, socket] {
+            if (Conn* late = Find(socket)) {
+                if (late->closing)
+                    Close(*late);
+                else if (late->id == 0)
+                    Drop(*late, "no hello within the time limit");
+            }
+        });
+        conn.timer->start(options_.hello_ms);
+        if (socket->bytesAvailable() > 0)
+            OnReadyRead(socket);
+    }
+}
+
+void PeerWorker::OnReadyRead(QTcpSocket* socket)
+{
+    Conn* conn = Find(socket);
+    if (!conn || conn->closing)
+        return;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(shared_->received_mutex);
+            if (shared_->reading_paused)
+                return;
+        }
+        const qint64 count = socket->read(chunk_.data(), static_cast<qint64>(chunk_.size()));
+        if (count <= 0)
+            return;
+        conn->reader.Feed(chunk_.data(), static_cast<size_t>(count));
+        PeerFrameReader::Frame frame;
+        PeerFrameReader::Result result;
+        while (!conn->closing && (result = conn->reader.Next(frame)) == PeerFrameReader::Result::kFrame)
+            OnFrame(*conn, frame);
+        if (conn->closing)
+            return;
+        if (result == PeerFrameReader::Result::kError) {
+            Drop(*conn, conn->reader.Error());
+            return;
+        }
+    }
+}
+
+void PeerWorker::Resume()
+{
+    std::vector<QTcpSocket*> sockets;
+    for (auto& [socket, conn] : conns_)
+        sockets.push_back(socket);
+    for (QTcpSocket* socket : sockets)
+        OnReadyRead(socket);
+}
+
+void PeerWorker::Send(Conn& conn, const std::string& frame)
+{
+    if (conn.closing)
+        return;
+    conn.socket->write(frame.data(), static_cast<qint64>(frame.size()));
+    if (static_cast<size_t>(conn.socket->bytesToWrite()) > options_.max_unread)
+        Drop(conn, "more unread bytes than the cap");
+}
+
+void PeerWorker::Broadcast(const std::string& frame, uint32_t except)
+{
+    std::vector<Conn*> targets;
+    for (auto& [socket, conn] : conns_)
+        if (conn->id != 0 && conn->id != except && !conn->closing && !conn->host_link)
+            targets.push_back(conn.get());
+    for (Conn* conn : targets)
+        Send(*conn, frame);
+}
+
+void PeerWorker::Drop(Conn& conn, const std::string& reason)
+{
+    if (conn.closing)
+        return;
+    LogRefusal(conn.Who(), reason);
+    Lost(conn);
+}
+
+void PeerWorker::Refuse(Conn& conn, const std::string& reason)
+{
+    LogRefusal(conn.Who(), reason);
+    Send(conn, EncodeRefused({kPeerFail, reason}));
+    conn.closing = true;
+    conn.socket->disconnectFromHost();
+    // Whatever happens to the goodbye, the connection is gone within the bound.
+    if (conn.timer)
+        conn.timer->start(options_.hello_ms);
+}
+
+// Forgets a connection once its socket has returned to the event loop.
+void PeerWorker::Close(Conn& conn)
+{
+    if (conn.removed)
+        return;
+    conn.removed = true;
+    conn.closing = true;
+    QTcpSocket* socket = conn.socket;
+    socket->disconnect(this);
+    socket->abort();
+    if (conn.timer)
+        conn.timer->deleteLater();
+    conn.timer = nullptr;
+    if (host_link_ == socket)
+        host_link_ = nullptr;
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket] {
+            const auto it = conns_.find(socket);
+            if (it != conns_.end()) {
+                conns_.erase(it);
+                socket->deleteLater();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void PeerWorker::OnGone(QTcpSocket* socket)
+{
+    Conn* conn = Find(socket);
+    if (!conn)
+        return;
+    if (conn->closing) {
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            Close(*conn);
+        return;
+    }
+    Lost(*conn);
+}
+
+void PeerWorker::Lost(Conn& conn)
+{
+    const uint32_t id = conn.id;
+    const bool host_link = conn.host_link;
+    Close(conn);
+    if (host_link) {
+        if (connect_call_) {
+            connect_call_->Finish(false, kPeerFail);
+            connect_call_.reset();
+            state_ = State::kIdle;
+        } else if (state_ == State::kCaller || state_ == State::kReturning) {
+            OnHostLost(state_ == State::kReturning);
+        }
+        return;
+    }
+    if (id == 0 || (state_ != State::kHost && state_ != State::kMigrating))
+        return;
+    const auto it = table_.find(id);
+    if (it == table_.end())
+        return;
+    const std::string name = it->second.name;
+    table_.erase(it);
+    QueuePlayer(name, id, false);
+    Broadcast(EncodeId(PeerFrameType::kPlayerLeft, id), id);
+}
+
+// --- frames ----------------------------------------------------------------------
+
+void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
+{
+    if (conn.host_link) {
+        OnHostFrame(conn, frame);
+        return;
+    }
+    if (conn.id == 0) {
+        OnHello(conn, frame);
+        return;
+    }
+    PeerData data;
+    if (frame.type != PeerFrameType::kData || !ParseData(frame.body, data)) {
+        Drop(conn, "unexpected or damaged frame of type " + std::to_string(static_cast<int>(frame.type)));
+        return;
+    }
+    data.sender = conn.id;
+    if (TerminateText(data.bytes))
+        LogRefusal(conn.Who(), "data without its zero byte; one added");
+    Route(std::move(data));
+}
+
+void PeerWorker::OnHello(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    PeerHello hello;
+    if (frame.type != PeerFrameType::kHello) {
+        Drop(conn, "first frame is not a hello");
+        return;
+    }
+    if (!ParseHello(frame.body, hello)) {
+        Drop(conn, "damaged hello or a name over 79 bytes");
+        return;
+    }
+    if (hello.app != app_) {
+        Drop(conn, "hello of another application");
+        return;
+    }
+    if (hello.version != kPeerVersion) {
+        Refuse(conn, "version " + std::to_string(hello.version) + " is not spoken here");
+        return;
+    }
+    OnHello(conn, hello);
+}
+
+void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
+{
+    if (hello.kind == PeerHelloKind::kJoin) {
+        if (state_ != State::kHost) {
+            Refuse(conn, "this player is not the host");
+            return;
+        }
+        if (table_.size() + 1 >= static_cast<size_t>(kPeerMaxPlayers)) {
+            Refuse(conn, "the session is full");
+            return;
+        }
+        Admit(conn, hello);
+        return;
+    }
+    if (state_ == State::kCaller) {
+        // This peer has not yet seen the old host go; the return waits for that.
+        conn.parked = hello;
+        return;
+    }
+    const auto it = table_.find(hello.id);
+    if (state_ != State::kMigrating || !awaiting_.count(hello.id) || it == table_.end() ||
+        Hash(hello.secret) != it->second.hash) {
+        Drop(conn, "return of player " + std::to_string(hello.id) + " not proven");
+        return;
+    }
+    conn.timer->stop();
+    conn.id = hello.id;
+    awaiting_.erase(hello.id);
+    PeerWelcome welcome;
+    welcome.your_id = hello.id;
+    welcome.host_id = own_id_;
+    Send(conn, EncodeWelcome(welcome));
+    if (awaiting_.empty())
+        FinishMigration();
+}
+
+PeerRecord PeerWorker::OwnRecord(QTcpSocket* socket) const
+{
+    PeerRecord own;
+    own.id = own_id_;
+    own.name = name_;
+    own.address = socket ? AddressText(socket->localAddress()) : std::string();
+    own.port = server_ ? server_->serverPort() : 0;
+    own.hash = Hash(secret_);
+    return own;
+}
+
+void PeerWorker::Admit(Conn& conn, const PeerHello& hello)
+{
+    conn.timer->stop();
+    PeerWelcome welcome;
+    welcome.your_id = next_id_++;
+    welcome.host_id = own_id_;
+    welcome.secret = RandomBytes<kPeerSecretSize>();
+    SeeId(welcome.your_id);
+    welcome.peers.push_back(OwnRecord(conn.socket));
+    for (const auto& [id, record] : table_)
+        welcome.peers.push_back(record);
+    PeerRecord record;
+    record.id = welcome.your_id;
+    record.name = hello.name;
+    record.address = AddressText(conn.socket->peerAddress());
+    record.port = hello.listen_port;
+    record.hash = Hash(welcome.secret);
+    conn.id = record.id;
+    Send(conn, EncodeWelcome(welcome));
+    Broadcast(EncodePlayerJoined(record), record.id);
+    table_[record.id] = record;
+    QueuePlayer(record.name, record.id, true);
+}
+
+void PeerWorker::Route(PeerData data)
+{
+    const std::string frame = EncodeData(data);
+    if (data.addressee == 0) {
+        Broadcast(frame, data.sender);
+        if (data.sender != own_id_)
+            Deliver(std::move(data));
+    } else if (data.addressee == own_id_) {
+        Deliver(std::move(data));
+    } else if (Conn* target = FindId(data.addressee)) {
+        Send(*target, frame);
+    } else if (!awaiting_.count(data.addressee)) {
+        LogRefusal("player " + std::to_string(data.sender),
+                   "data for player " + std::to_string(data.addressee) + ", who is not here");
+    }
+}
+
+void PeerWorker::Deliver(PeerData data)
+{
+    {
+        std::lock_guard<std::mutex> lock(shared_->received_mutex);
+        shared_->received_bytes += data.bytes.size();
+        if (shared_->received_bytes > options_.max_unread)
+            shared_->reading_paused = true;
+        shared_->received.push_back({data.sender, std::move(data.bytes)});
+    }
+    Post(kReceived);
+}
+
+void PeerWorker::Flush()
+{
+    std::vector<PeerData> outgoing;
+    {
+        std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
+        outgoing.swap(shared_->outgoing);
+    }
+    pending_.insert(pending_.end(), std::make_move_iterator(outgoing.begin()),
+                    std::make_move_iterator(outgoing.end()));
+    FlushPending();
+}
+
+void PeerWorker::FlushPending()
+{
+    if (state_ == State::kHost || state_ == State::kMigrating) {
+        for (PeerData& data : pending_) {
+            data.sender = own_id_;
+            Route(std::move(data));
+        }
+        pending_.clear();
+        return;
+    }
+    Conn* host = host_link_ ? Find(host_link_) : nullptr;
+    if (state_ != State::kCaller || !host)
+        return; // kept until this peer has a host again
+    for (PeerData& data : pending_) {
+        data.sender = 0;
+        Send(*host, EncodeData(data));
+    }
+    pending_.clear();
+}
+
+// --- hosting ---------------------------------------------------------------------
+
+bool PeerWorker::Listen(uint16_t port)
+{
+    if (!server_) {
+        server_ = new QTcpServer(this);
+        connect(server_, &QTcpServer::newConnection, this, &PeerWorker::OnNewConnection);
+    }
+    return server_->isListening() || server_->listen(options_.listen_address, port);
+}
+
+void PeerWorker::BindProbes()
+{
+    delete probe_socket_;
+    probe_socket_ = new QUdpSocket(this);
+    if (!probe_socket_->bind(options_.listen_address, server_->serverPort())) {
+        delete probe_socket_;
+        probe_socket_ = nullptr;
+        return;
+    }
+    connect(probe_socket_, &QUdpSocket::readyRead, this, &PeerWorker::OnProbe);
+}
+
+void PeerWorker::StartHost(const std::string& name, const std::string& session_name,
+                           const std::shared_ptr<PeerCall>& call, uint16_t* port)
+{
+    if (state_ != State::kIdle) {
+        call->Finish(false, kPeerFail);
+        return;
+    }
+    // A free port for both: the first TCP port whose UDP twin is free too.
+    bool bound = false;
+    for (int attempt = 0; attempt < 20 && !bound; ++attempt) {
+        if (server_)
+            server_->close();
+        if (!Listen(options_.port))
+            break;
+        BindProbes();
+        bound = probe_socket_ != nullptr;
+        if (options_.port != 0)
+            break;
+    }
+    if (!bound) {
+        if (server_)
+            server_->close();
+        call->Finish(false, kPeerFail);
+        return;
+    }
+    name_ = name;
+    session_name_ = session_name;
+    own_id_ = host_id_ = 1;
+    next_id_ = 2;
+    secret_ = RandomBytes<kPeerSecretSize>();
+    instance_ = RandomBytes<16>();
+    state_ = State::kHost;
+    shared_->local_id = own_id_;
+    shared_->hosting = true;
+    *port = server_->serverPort();
+    call->Finish(true);
+}
+
+void PeerWorker::OnProbe()
+{
+    while (probe_socket_ && probe_socket_->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = probe_socket_->receiveDatagram(512);
+        const QByteArray bytes = datagram.data();
+        const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
+        if (state_ != State::kHost || !IsProbe(view, app_))
+            continue;
+        const std::string answer =
+            EncodeAnswer({app_, instance_, server_->serverPort(), session_name_}, view.size());
+        if (!answer.empty())
+            probe_socket_->writeDatagram(answer.data(), static_cast<qint64>(answer.size()),
+                                         datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
+    }
+}
+
+// --- finding a host --------------------------------------------------------------
+
+void PeerWorker::StartEnum(const PeerAddress& address, const std::shared_ptr<PeerCall>& call)
+{
+    {
+        std::lock_guard<std::mutex> lock(shared_->hosts_mutex);
+        shared_->hosts.clear();
+    }
+    enum_call_ = call;
+    const int round = ++enum_round_;
+    const QString host = QString::fromStdString(address.host);
+    QHostAddress literal;
+    if (literal.setAddress(host)) {
+        ProbeAddresses({literal}, address.port);
+        return;
+    }
+    const uint16_t port = address.port;
+    const int lookup = QHostInfo::lookupHost(host, this, [this, round, port](const QHostInfo& info) {
+        if (round != enum_round_ || !enum_call_ || enum_socket_)
+            return;
+        std::vector<QHostAddress> found;
+        for (const QHostAddress& one : info.addresses())
+            if (found.size() < 4)
+                found.push_back(one);
+        if (info.error() != QHostInfo::NoError || found.empty())
+            FinishEnum(false, kPeerFail);
+        else
+            ProbeAddresses(found, port);
+    });
+    QTimer::singleShot(options_.lookup_ms, this, [this, round, lookup] {
+        if (round == enum_round_ && enum_call_ && !enum_socket_) {
+            QHostInfo::abortHostLookup(lookup);
+            FinishEnum(false, kPeerTimedOut);
+        }
+    });
+}
+
+void PeerWorker::ProbeAddresses(std::vector<QHostAddress> addresses, uint16_t port)
+{
+    enum_socket_ = new QUdpSocket(this);
+    if (!enum_socket_->bind(QHostAddress::Any, 0) && !enum_socket_->bind(QHostAddress::AnyIPv4, 0)) {
+        FinishEnum(false, kPeerFail);
+        return;
+    }
+    connect(enum_socket_, &QUdpSocket::readyRead, this, &PeerWorker::OnAnswer);
+    auto sent = std::make_shared<uint32_t>(0);
+    auto probe = [this, addresses, port, sent] {
+        if (!enum_socket_)
+            return;
+        const std::string bytes = EncodeProbe(app_, ++*sent);
+        for (const QHostAddress& address : addresses)
+            enum_socket_->writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()), address, port);
+    };
+    probe();
+    enum_timer_ = new QTimer(this);
+    connect(enum_timer_, &QTimer::timeout, this, [probe, sent, this] {
+        if (*sent < 4)
+            probe();
+        else
+            enum_timer_->stop();
+    });
+    enum_timer_->start(options_.probe_interval_ms);
+    const int round = enum_round_;
+    QTimer::singleShot(options_.probe_ms, this, [this, round] {
+        if (round == enum_round_)
+            FinishEnum(true, 0);
+    });
+}
+
+void PeerWorker::OnAnswer()
+{
+    while (enum_socket_ && enum_socket_->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = enum_socket_->receiveDatagram(512);
+        const QByteArray bytes = datagram.data();
+        PeerAnswer answer;
+        if (!ParseAnswer(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), app_, answer))
+            continue;
+        std::lock_guard<std::mutex> lock(shared_->hosts_mutex);
+        bool seen = false;
+        for (const PeerShared::Host& host : shared_->hosts)
+            seen = seen || host.answer.instance == answer.instance;
+        if (!seen)
+            shared_->hosts.insert(shared_->hosts.begin(), {answer, datagram.senderAddress()});
+    }
+}
+
+void PeerWorker::FinishEnum(bool ok, uint32_t code)
+{
+    if (enum_socket_) {
+        enum_socket_->deleteLater();
+        enum_socket_ = nullptr;
+    }
+    if (enum_timer_) {
+        enum_timer_->deleteLater();
+        enum_timer_ = nullptr;
+    }
+    ++enum_round_;
+    if (enum_call_)
+        enum_call_->Finish(ok, code);
+    enum_call_.reset();
+}
+
+// --- calling ---------------------------------------------------------------------
+
+void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<PeerCall>& call, uint16_t* port)
+{
+    PeerShared::Host host;
+    {
+        std::lock_guard<std::mutex> lock(shared_->hosts_mutex);
+        if (shared_->hosts.empty() || state_ != State::kIdle) {
+            call->Finish(false, kPeerFail);
+            return;
+        }
+        host = shared_->hosts.front();
+    }
+    name_ = name;
+    secret_ = RandomBytes<kPeerSecretSize>();
+    // Callers listen too, so that one of them can take over as host.
+    if (!Listen(0))
+        LogRefusal("this player", "cannot listen; it cannot become the host");
+    *port = server_->isListening() ? server_->serverPort() : 0;
+    connect_call_ = call;
+    ConnectTo(host.address, host.answer.port, options_.connect_ms);
+}
+
+void PeerWorker::ConnectTo(const QHostAddress& address, uint16_t port, int bound_ms)
+{
+    auto* socket = new QTcpSocket(this);
+    Conn& conn = AddConn(socket, true);
+    host_link_ = socket;
+    conn.timer = new QTimer(this);
+    conn.timer->setSingleShot(true);
+    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
+        if (Conn* late = Find(socket); late && !late->closing) {
+            LogRefusal(late->Who(), "no welcome within the time limit");
+            Lost(*late);
+        }
+    });
+    conn.timer->start(bound_ms);
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        if (Conn* now = Find(socket))
+            OnConnected(*now);
+    });
+    socket->connectToHost(address, port);
+}
+
+void PeerWorker::OnConnected(Conn& conn)
+{
+    PeerHello hello;
+    hello.app = app_;
+    hello.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
+    hello.name = name_;
+    if (state_ == State::kReturning) {
+        hello.kind = PeerHelloKind::kReturn;
+        hello.id = own_id_;
+        hello.secret = secret_;
+    }
+    Send(conn, EncodeHello(hello));
+}
+
+void PeerWorker::OnHostFrame(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    const bool welcomed = conn.id != 0;
+    if (!welcomed) {
+        PeerWelcome welcome;
+        PeerRefused refused;
+        if (frame.type == PeerFrameType::kRefused && ParseRefused(frame.body, refused)) {
+            LogRefusal(conn.Who(), "refused: " + refused.reason);
+            if (connect_call_)
+                connect_call_->Finish(false, refused.code);
+            Drop(conn, "refused");
+            return;
+        }
+        if (frame.type != PeerFrameType::kWelcome || !ParseWelcome(frame.body, welcome) ||
+            welcome.version != kPeerVersion) {
+            Drop(conn, "no welcome");
+            return;
+        }
+        conn.timer->stop();
+        conn.id = welcome.host_id;
+        if (state_ == State::kReturning) {
+            state_ = State::kCaller;
+            FlushPending();
+            return;
+        }
+        own_id_ = welcome.your_id;
+        host_id_ = welcome.host_id;
+        secret_ = welcome.secret;
+        SeeId(own_id_);
+        shared_->local_id = own_id_;
+        state_ = State::kCaller;
+        for (const PeerRecord& record : welcome.peers) {
+            if (record.id == own_id_ || table_.count(record.id))
+                continue;
+            table_[record.id] = record;
+            SeeId(record.id);
+            QueuePlayer(record.name, record.id, true);
+        }
+        connect_call_->Finish(true);
+        connect_call_.reset();
+        FlushPending();
+        return;
+    }
+    switch (frame.type) {
+    case PeerFrameType::kData: {
+        PeerData data;
+        if (!ParseData(frame.body, data)) {
+            Drop(conn, "damaged data");
+            return;
+        }
+        TerminateText(data.bytes);
+        Deliver(std::move(data));
+        return;
+    }
+    case PeerFrameType::kPlayerJoined: {
+        PeerRecord record;
+        if (!ParsePlayerJoined(frame.body, record) || record.id == own_id_) {
+            Drop(conn, "damaged player record");
+            return;
+        }
+        SeeId(record.id);
+        const bool fresh = !table_.count(record.id);
+        table_[record.id] = record;
+        if (fresh)
+            QueuePlayer(record.name, record.id, true);
+        return;
+    }
+    case PeerFrameType::kPlayerLeft: {
+        uint32_t id = 0;
+        if (!ParseId(frame.body, id)) {
+            Drop(conn, "damaged player id");
+            return;
+        }
+        const auto it = table_.find(id);
+        if (it != table_.end()) {
+            const std::string name = it->second.name;
+            table_.erase(it);
+            QueuePlayer(name, id, false);
+        }
+        return;
+    }
+    case PeerFrameType::kHostMoved: {
+        uint32_t id = 0;
+        if (!ParseId(frame.body, id)) {
+            Drop(conn, "damaged host id");
+            return;
+        }
+        host_id_ = id;
+        shared_->hosting = id == own_id_;
+        Post(kHostChanged);
+        return;
+    }
+    default:
+        Drop(conn, "unexpected frame of type " + std::to_string(static_cast<int>(frame.type)));
+        return;
+    }
+}
+
+// --- a new host ------------------------------------------------------------------
+
+void PeerWorker::OnHostLost(bool lost_while_returning)
+{
+    const uint32_t old = host_id_;
+    const auto it = table_.find(old);
+    if (it != table_.end()) {
+        const std::string name = it->second.name;
+        table_.erase(it);
+        QueuePlayer(name, old, false);
+    }
+    if (lost_while_returning)
+        LogRefusal("player " + std::to_string(old), "did not take this player back as the new host");
+    ChooseHost();
+}
+
+void PeerWorker::ChooseHost()
+{
+    uint32_t lowest = own_id_;
+    for (const auto& [id, record] : table_)
+        lowest = std::min(lowest, id);
+    if (lowest == own_id_) {
+        BecomeHost();
+        return;
+    }
+    const PeerRecord& record = table_[lowest];
+    QHostAddress address;
+    if (record.port == 0 || !address.setAddress(QString::fromStdString(record.address))) {
+        host_id_ = lowest;
+        OnHostLost(true);
+        return;
+    }
+    state_ = State::kReturning;
+    host_id_ = lowest;
+    ConnectTo(address, record.port, options_.return_ms);
+}
+
+void PeerWorker::BecomeHost()
+{
+    state_ = State::kMigrating;
+    host_id_ = own_id_;
+    next_id_ = max_seen_ + 1;
+    instance_ = RandomBytes<16>();
+    if (server_ && server_->isListening())
+        BindProbes();
+    awaiting_.clear();
+    for (const auto& [id, record] : table_)
+        awaiting_.insert(id);
+    std::vector<Conn*> parked;
+    for (auto& [socket, conn] : conns_)
+        if (conn->parked && !conn->closing)
+            parked.push_back(conn.get());
+    for (Conn* conn : parked) {
+        const PeerHello hello = *conn->parked;
+        conn->parked.reset();
+        OnHello(*conn, hello);
+    }
+    if (state_ != State::kMigrating)
+        return; // the parked returns finished it
+    if (awaiting_.empty()) {
+        FinishMigration();
+        return;
+    }
+    QTimer::singleShot(options_.return_ms, this, [this] {
+        if (state_ == State::kMigrating)
+            FinishMigration();
+    });
+}
+
+void PeerWorker::FinishMigration()
+{
+    for (uint32_t id : awaiting_) {
+        const auto it = table_.find(id);
+        if (it == table_.end())
+            continue;
+        const std::string name = it->second.name;
+        table_.erase(it);
+        LogRefusal("player " + std::to_string(id), "did not return to the new host in time");
+        QueuePlayer(name, id, false);
+        Broadcast(EncodeId(PeerFrameType::kPlayerLeft, id), 0);
+    }
+    awaiting_.clear();
+    state_ = State::kHost;
+    shared_->hosting = true;
+    Broadcast(EncodeId(PeerFrameType::kHostMoved, own_id_), 0);
+    Post(kHostChanged);
+    FlushPending();
+}
+
+void PeerWorker::Shutdown()
+{
+    ++enum_round_;
+    if (enum_call_)
+        enum_call_->Finish(false, kPeerFail);
+    if (connect_call_)
+        connect_call_->Finish(false, kPeerFail);
+    enum_call_.reset();
+    connect_call_.reset();
+    for (auto& [socket, conn] : conns_) {
+        socket->disconnect(this);
+        socket->abort();
+    }
+    conns_.clear();
+    // Every socket, server and timer is a child; they go with the thread's objects.
+    const auto children = this->children();
+    for (QObject* child : children)
+        delete child;
+    server_ = nullptr;
+    probe_socket_ = nullptr;
+    enum_socket_ = nullptr;
+    enum_timer_ = nullptr;
+    host_link_ = nullptr;
+    state_ = State::kIdle;
+    table_.clear();
+    awaiting_.clear();
+    pending_.clear();
+}

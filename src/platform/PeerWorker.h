@@ -1,0 +1,152 @@
+#pragma once
+
+// The peer session's worker: every socket of the session, on the session's own
+// thread. It touches only its own state and the shared queues.
+
+#include "platform/PeerFrames.h"
+#include "platform/XCPeerDP.h"
+
+#include <QObject>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+class QUdpSocket;
+
+// One blocking call of the session: the user-interface thread waits for it (with a
+// bound), the worker finishes it.
+class PeerCall
+{
+  public:
+    void Finish(bool ok, uint32_t code = kPeerFail);
+    // False when the bound passed first (the code is then a time-out).
+    bool Wait(int milliseconds);
+    bool ok() const { return ok_; }
+    uint32_t code() const { return code_; }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    bool ok_ = false;
+    uint32_t code_ = kPeerFail;
+};
+
+class PeerWorker : public QObject
+{
+    Q_OBJECT
+
+  public:
+    PeerWorker(std::shared_ptr<PeerShared> shared, XCPeerDP* session, const PeerAppId& app,
+               const PeerOptions& options);
+    ~PeerWorker() override;
+
+    // Each runs on the worker's thread.
+    void StartHost(const std::string& name, const std::string& session_name,
+                   const std::shared_ptr<PeerCall>& call, uint16_t* port);
+    void StartEnum(const PeerAddress& address, const std::shared_ptr<PeerCall>& call);
+    void StartConnect(const std::string& name, const std::shared_ptr<PeerCall>& call, uint16_t* port);
+    // Sends what the user-interface thread queued.
+    void Flush();
+    // Reads again after the game took enough of the received queue.
+    void Resume();
+    // Closes every socket; nothing is posted afterwards.
+    void Shutdown();
+
+  private:
+    struct Conn {
+        QTcpSocket* socket = nullptr;
+        uint32_t id = 0;        // 0 until its hello is accepted
+        bool host_link = false; // this caller's connection to its host
+        bool closing = false;
+        bool removed = false;
+        PeerFrameReader reader;
+        QTimer* timer = nullptr; // the hello's or the connection's bound
+        std::optional<PeerHello> parked; // a return that came before this peer saw its host go
+        std::string Who() const;
+    };
+    enum class State { kIdle, kHost, kCaller, kReturning, kMigrating };
+
+    Conn& AddConn(QTcpSocket* socket, bool host_link);
+    Conn* Find(QTcpSocket* socket);
+    Conn* FindId(uint32_t id);
+    void OnNewConnection();
+    void OnReadyRead(QTcpSocket* socket);
+    void OnGone(QTcpSocket* socket);
+    // Closes a connection for a breach of the rules and logs why.
+    void Drop(Conn& conn, const std::string& reason);
+    // Answers "refused" and closes.
+    void Refuse(Conn& conn, const std::string& reason);
+    void Close(Conn& conn);
+    // What a connection's end means: a player left, or this caller lost its host.
+    void Lost(Conn& conn);
+    void Send(Conn& conn, const std::string& frame);
+    void Broadcast(const std::string& frame, uint32_t except);
+
+    void OnFrame(Conn& conn, PeerFrameReader::Frame& frame);
+    void OnHello(Conn& conn, const PeerFrameReader::Frame& frame);
+    void OnHello(Conn& conn, const PeerHello& hello);
+    void OnHostFrame(Conn& conn, const PeerFrameReader::Frame& frame);
+    void Admit(Conn& conn, const PeerHello& hello);
+    void Route(PeerData data);
+    void Deliver(PeerData data);
+
+    void QueuePlayer(const std::string& name, uint32_t id, bool joined);
+    void Post(int event);
+    void SeeId(uint32_t id) { max_seen_ = std::max(max_seen_, id); }
+    PeerRecord OwnRecord(QTcpSocket* socket) const;
+
+    bool Listen(uint16_t port);
+    void BindProbes();
+    void OnProbe();
+    void ProbeAddresses(std::vector<QHostAddress> addresses, uint16_t port);
+    void OnAnswer();
+    void FinishEnum(bool ok, uint32_t code);
+
+    void ConnectTo(const QHostAddress& address, uint16_t port, int bound_ms);
+    void OnConnected(Conn& conn);
+    void OnHostLost(bool lost_while_returning);
+    void ChooseHost();
+    void BecomeHost();
+    void FinishMigration();
+    void FlushPending();
+
+    std::shared_ptr<PeerShared> shared_;
+    XCPeerDP* session_;
+    PeerAppId app_;
+    PeerOptions options_;
+
+    State state_ = State::kIdle;
+    std::string name_;
+    std::string session_name_;
+    uint32_t own_id_ = 0;
+    uint32_t host_id_ = 0;
+    uint32_t next_id_ = 2;
+    uint32_t max_seen_ = 1;
+    PeerSecret secret_{};
+    std::array<uint8_t, 16> instance_{};
+    std::map<uint32_t, PeerRecord> table_; // every other player
+    std::set<uint32_t> awaiting_;          // players a new host waits for
+
+    QTcpServer* server_ = nullptr;
+    QUdpSocket* probe_socket_ = nullptr; // the host's: answers probes
+    std::map<QTcpSocket*, std::unique_ptr<Conn>> conns_;
+    QTcpSocket* host_link_ = nullptr;
+    std::shared_ptr<PeerCall> connect_call_;
+    std::vector<PeerData> pending_; // the game's own data while there is no host to send it to
+    std::vector<char> chunk_;
+
+    QUdpSocket* enum_socket_ = nullptr;
+    QTimer* enum_timer_ = nullptr;
+    std::shared_ptr<PeerCall> enum_call_;
+    int enum_round_ = 0;
+};

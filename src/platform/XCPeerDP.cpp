@@ -1,0 +1,234 @@
+#include "platform/XCPeerDP.h"
+
+#include "platform/PeerWorker.h"
+
+#include <QThread>
+
+#include <cstdio>
+
+namespace
+{
+// The failure texts go to standard output with their code; nothing is shown.
+void PrintFailure(const char* format, uint32_t code)
+{
+    std::printf(format, static_cast<unsigned>(code));
+    std::fflush(stdout);
+}
+
+// Some slack over the worker's own bound: the worker always answers first unless
+// its thread is starved.
+constexpr int kWaitSlackMs = 2000;
+} // namespace
+
+XCPeerDP::XCPeerDP(const PeerAppId& app, QObject* parent)
+    : QObject(parent), app_(app), shared_(std::make_shared<PeerShared>())
+{
+}
+
+XCPeerDP::~XCPeerDP()
+{
+    Close();
+}
+
+bool XCPeerDP::Init()
+{
+    if (worker_)
+        return true;
+    shared_ = std::make_shared<PeerShared>();
+    thread_ = new QThread;
+    thread_->setObjectName("peer session");
+    worker_ = new PeerWorker(shared_, this, app_, options_);
+    worker_->moveToThread(thread_);
+    thread_->start();
+    if (!thread_->isRunning()) {
+        PrintFailure("Failed Initializing DirectPlay: 0x%X\n", kPeerFail);
+        Close();
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+bool XCPeerDP::SetPlayerName(const std::string& name)
+{
+    name_ = name.substr(0, kPeerMaxName);
+    return true;
+}
+
+bool XCPeerDP::Host(const std::string& session_name)
+{
+    auto call = std::make_shared<PeerCall>();
+    if (worker_) {
+        uint16_t* port = &port_;
+        QMetaObject::invokeMethod(
+            worker_, [worker = worker_, name = name_, session_name, call, port] {
+                worker->StartHost(name, session_name, call, port);
+            },
+            Qt::QueuedConnection);
+    } else {
+        call->Finish(false, kPeerFail);
+    }
+    if (!call->Wait(kWaitSlackMs)) {
+        PrintFailure("Failed Hosting: 0x%X\n", call->code());
+        return false;
+    }
+    return true;
+}
+
+bool XCPeerDP::EnumHosts(const std::string& address)
+{
+    const auto parsed = ParsePeerAddress(address);
+    if (!parsed) {
+        PrintFailure("Failed Creating Host Address: 0x%X\n", kPeerBadArgument);
+        return false;
+    }
+    auto call = std::make_shared<PeerCall>();
+    if (worker_)
+        QMetaObject::invokeMethod(
+            worker_, [worker = worker_, host = *parsed, call] { worker->StartEnum(host, call); },
+            Qt::QueuedConnection);
+    else
+        call->Finish(false, kPeerFail);
+    if (!call->Wait(options_.lookup_ms + options_.probe_ms + kWaitSlackMs)) {
+        PrintFailure("Failed Enumerating the Hosts:  0x%X\n", call->code());
+        return false;
+    }
+    return true;
+}
+
+bool XCPeerDP::Connect()
+{
+    if (HostCount() == 0) {
+        PrintFailure("Failed Duplicating Host Address: 0x%x\n", kPeerFail);
+        return false;
+    }
+    auto call = std::make_shared<PeerCall>();
+    if (worker_) {
+        uint16_t* port = &port_;
+        QMetaObject::invokeMethod(
+            worker_, [worker = worker_, name = name_, call, port] { worker->StartConnect(name, call, port); },
+            Qt::QueuedConnection);
+    } else {
+        call->Finish(false, kPeerFail);
+    }
+    if (!call->Wait(options_.connect_ms + kWaitSlackMs)) {
+        PrintFailure("Failed Connecting to Host: 0x%x\n", call->code());
+        return false;
+    }
+    return true;
+}
+
+size_t XCPeerDP::HostCount()
+{
+    std::lock_guard<std::mutex> lock(shared_->hosts_mutex);
+    return shared_->hosts.size();
+}
+
+bool XCPeerDP::SendText(uint32_t player, const std::string& text)
+{
+    uint32_t code = 0;
+    if (!worker_ || shared_->local_id == 0) {
+        code = kPeerFail;
+    } else if (player != 0) {
+        std::lock_guard<std::mutex> lock(shared_->players_mutex);
+        if (!shared_->known_ids.count(player))
+            code = kPeerBadArgument;
+    }
+    if (code != 0) {
+        PrintFailure("Failed sending data: 0x%x\n", code);
+        return false;
+    }
+    PeerData data;
+    data.addressee = player;
+    data.bytes.reserve(text.size() + 1);
+    data.bytes = text;
+    TerminateText(data.bytes);
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
+        wake = shared_->outgoing.empty();
+        shared_->outgoing.push_back(std::move(data));
+    }
+    // One wake-up for a burst: the worker takes everything queued by then.
+    if (wake)
+        QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Flush(); }, Qt::QueuedConnection);
+    return true;
+}
+
+std::optional<PeerMessage> XCPeerDP::GetReceived()
+{
+    std::optional<PeerMessage> message;
+    bool resume = false;
+    {
+        std::lock_guard<std::mutex> lock(shared_->received_mutex);
+        if (shared_->received.empty())
+            return std::nullopt;
+        message = std::move(shared_->received.front());
+        shared_->received.pop_front();
+        shared_->received_bytes -= message->text.size();
+        if (shared_->reading_paused && shared_->received_bytes <= options_.max_unread / 2) {
+            shared_->reading_paused = false;
+            resume = true;
+        }
+    }
+    if (resume && worker_)
+        QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Resume(); }, Qt::QueuedConnection);
+    return message;
+}
+
+std::optional<std::string> XCPeerDP::GetPlayerName()
+{
+    std::lock_guard<std::mutex> lock(shared_->players_mutex);
+    if (shared_->player_names.empty())
+        return std::nullopt;
+    std::string name = std::move(shared_->player_names.front());
+    shared_->player_names.pop_front();
+    return name;
+}
+
+uint32_t XCPeerDP::GetPlayerId()
+{
+    std::lock_guard<std::mutex> lock(shared_->players_mutex);
+    if (shared_->player_ids.empty())
+        return 0;
+    const uint32_t id = shared_->player_ids.front();
+    shared_->player_ids.pop_front();
+    return id;
+}
+
+void XCPeerDP::Notify(Event event)
+{
+    if (!open_)
+        return;
+    switch (event) {
+    case Event::kReceived:
+        emit MessageReceived();
+        break;
+    case Event::kJoined:
+        emit PlayerJoined();
+        break;
+    case Event::kHostChanged:
+        emit HostChanged();
+        break;
+    case Event::kLeft:
+        emit PlayerLeft();
+        break;
+    }
+}
+
+void XCPeerDP::Close()
+{
+    open_ = false;
+    if (worker_) {
+        QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Shutdown(); },
+                                  Qt::BlockingQueuedConnection);
+        thread_->quit();
+        thread_->wait();
+        delete worker_;
+        delete thread_;
+        worker_ = nullptr;
+        thread_ = nullptr;
+    }
+    port_ = 0;
+    shared_ = std::make_shared<PeerShared>();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+// The network game's peer session (docs/formats.md "Peer session"): one machine
+// hosts, the others call it; afterwards every player sends zero-terminated texts to
+// one player or to all the others. A star through the host: the host gives each
+// player its id and stamps every relayed message with the id of the connection it
+// came on, so a receiver learns the sender from the session, never from the text.
+//
+// The sockets live on a worker thread that touches no game state. What arrives is
+// copied into queues guarded by locks, and each event is told by one of four
+// signals, emitted on the thread that owns this object (the user-interface thread)
+// from a queued call; the receiver takes one queue entry per signal.
+
+#include "platform/PeerFrames.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QThread;
+class PeerWorker;
+
+// A received message and who sent it, as the session saw it.
+struct PeerMessage {
+    uint32_t sender = 0;
+    std::string text; // ends with its zero byte
+};
+
+// Where to listen and how long to wait. The game takes the defaults; tests bind
+// 127.0.0.1, take free ports and shorten the waits.
+struct PeerOptions {
+    QHostAddress listen_address = QHostAddress::Any;
+    uint16_t port = kPeerDefaultPort; // the host's; 0 takes a free one
+    int lookup_ms = 3000;             // resolving the host's name
+    int probe_ms = 3000;              // probes go out and answers are taken this long
+    int probe_interval_ms = 750;
+    int connect_ms = 5000;            // connecting and the welcome
+    int hello_ms = 5000;              // a caller's hello
+    int return_ms = 5000;             // players returning to a new host
+    size_t max_unread = kPeerMaxUnread;
+};
+
+// What the worker and the user-interface thread share, each part under its lock.
+struct PeerShared {
+    std::mutex players_mutex; // the two player queues stay paired under it
+    std::deque<std::string> player_names;
+    std::deque<uint32_t> player_ids;
+    std::set<uint32_t> known_ids; // the other players now in the session
+
+    std::mutex received_mutex;
+    std::deque<PeerMessage> received;
+    size_t received_bytes = 0;
+    bool reading_paused = false;
+
+    struct Host {
+        PeerAnswer answer;
+        QHostAddress address;
+    };
+    std::mutex hosts_mutex;
+    std::vector<Host> hosts; // most recent first
+
+    std::mutex outgoing_mutex;
+    std::vector<PeerData> outgoing;
+
+    std::atomic<bool> hosting{false};
+    std::atomic<uint32_t> local_id{0};
+};
+
+class XCPeerDP : public QObject
+{
+    Q_OBJECT
+
+  public:
+    explicit XCPeerDP(const PeerAppId& app, QObject* parent = nullptr);
+    ~XCPeerDP() override;
+    XCPeerDP(const XCPeerDP&) = delete;
+    XCPeerDP& operator=(const XCPeerDP&) = delete;
+
+    // Before `Init`.
+    void SetOptions(const PeerOptions& options) { options_ = options; }
+
+    // Starts the worker; must come before every other call.
+    bool Init();
+    // Nothing to make here; kept for the callers' sequence.
+    bool CreateDeviceAddress() { return worker_ != nullptr; }
+    // Stores the local name (cut at 79 bytes); the others learn it on joining.
+    bool SetPlayerName(const std::string& name);
+    // Hosts a session under the name; the host's own id is 1.
+    bool Host(const std::string& session_name);
+    // Probes the address ("name", "name:port", "[v6]:port") and lists the hosts
+    // that answer, most recent first, each once. True when the probing ran, even
+    // when nobody answered.
+    bool EnumHosts(const std::string& address);
+    // Connects to the first host listed; on success every player already there
+    // has been queued as joined.
+    bool Connect();
+    // Queues the text and its zero byte for one player, or every other for 0.
+    bool SendText(uint32_t player, const std::string& text);
+    // The oldest received message, or none.
+    std::optional<PeerMessage> GetReceived();
+    // The oldest joined or left player's name (none when empty) and id (0).
+    std::optional<std::string> GetPlayerName();
+    uint32_t GetPlayerId();
+    // Ends the session: no signal comes after it, the queues and the host list are
+    // emptied and the worker stops. Init may start the object again.
+    void Close();
+
+    bool IsHosting() const { return shared_->hosting; }
+    uint32_t LocalId() const { return shared_->local_id; }
+    const std::string& LocalName() const { return name_; }
+    // The port the session listens on (the host's probes and callers), 0 when none.
+    uint16_t Port() const { return port_; }
+    // The hosts the last EnumHosts found (answers' addresses and ports).
+    size_t HostCount();
+
+  signals:
+    void MessageReceived();
+    void PlayerJoined();
+    void HostChanged();
+    void PlayerLeft();
+
+  private:
+    friend class PeerWorker;
+    enum class Event { kReceived, kJoined, kHostChanged, kLeft };
+    // Called on this object's thread by the worker's queued calls.
+    void Notify(Event event);
+
+    PeerAppId app_;
+    PeerOptions options_;
+    std::string name_;
+    uint16_t port_ = 0;
+    std::shared_ptr<PeerShared> shared_;
+    QThread* thread_ = nullptr;
+    PeerWorker* worker_ = nullptr;
+    bool open_ = false;
+};

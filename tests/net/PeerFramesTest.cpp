@@ -1,0 +1,221 @@
+// The peer session's wire form: frames split from any chunking, bodies that refuse
+// what they cannot hold, probes that are never answered with more bytes.
+#include "platform/PeerFrames.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+PeerRecord Record(uint32_t id, const std::string& name)
+{
+    PeerRecord record;
+    record.id = id;
+    record.name = name;
+    record.address = "127.0.0.1";
+    record.port = 40000;
+    record.hash.fill(static_cast<uint8_t>(id));
+    return record;
+}
+
+std::string Body(const std::string& frame)
+{
+    return frame.substr(5);
+}
+} // namespace
+
+TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
+{
+    PeerHello back_hello;
+    back_hello.app = kBreviskAppId;
+    back_hello.kind = PeerHelloKind::kReturn;
+    back_hello.listen_port = 1234;
+    back_hello.name = "Caller";
+    back_hello.id = 7;
+    back_hello.secret.fill(0xAB);
+    PeerWelcome welcome;
+    welcome.your_id = 3;
+    welcome.host_id = 1;
+    welcome.secret.fill(0x5A);
+    welcome.peers = {Record(1, "Host"), Record(2, "Second")};
+    const std::string big(300000, 'x');
+    const std::string stream = EncodeHello(back_hello) + EncodeWelcome(welcome) +
+                               EncodeData({5, 0, std::string("hi\0", 3)}) + EncodeData({0, 9, big}) +
+                               EncodeId(PeerFrameType::kPlayerLeft, 4) + EncodeRefused({kPeerFail, "full"});
+    for (size_t chunk : {size_t(1), size_t(7), size_t(4096), stream.size()}) {
+        PeerFrameReader reader;
+        std::vector<PeerFrameReader::Frame> frames;
+        for (size_t at = 0; at < stream.size(); at += chunk) {
+            reader.Feed(stream.data() + at, std::min(chunk, stream.size() - at));
+            PeerFrameReader::Frame frame;
+            while (reader.Next(frame) == PeerFrameReader::Result::kFrame)
+                frames.push_back(frame);
+        }
+        ASSERT_EQ(frames.size(), 6u) << "chunk " << chunk;
+        EXPECT_EQ(reader.Buffered(), 0u);
+        PeerHello hello;
+        ASSERT_TRUE(ParseHello(frames[0].body, hello));
+        EXPECT_EQ(hello, back_hello);
+        PeerWelcome welcome_read;
+        ASSERT_TRUE(ParseWelcome(frames[1].body, welcome_read));
+        EXPECT_EQ(welcome_read, welcome);
+        PeerData data;
+        ASSERT_TRUE(ParseData(frames[2].body, data));
+        EXPECT_EQ(data, (PeerData{5, 0, std::string("hi\0", 3)}));
+        ASSERT_TRUE(ParseData(frames[3].body, data));
+        EXPECT_EQ(data.addressee, 9u);
+        EXPECT_EQ(data.bytes, big);
+        uint32_t id = 0;
+        EXPECT_EQ(frames[4].type, PeerFrameType::kPlayerLeft);
+        ASSERT_TRUE(ParseId(frames[4].body, id));
+        EXPECT_EQ(id, 4u);
+        PeerRefused refused;
+        ASSERT_TRUE(ParseRefused(frames[5].body, refused));
+        EXPECT_EQ(refused.reason, "full");
+    }
+}
+
+TEST(PeerFrames, ReaderRefusesEmptyAndOversizedFramesForGood)
+{
+    struct Case {
+        std::string bytes;
+        bool error;
+    };
+    const Case cases[] = {
+        {std::string("\0\0\0\0", 4), true},                               // no type byte
+        {std::string("\x04\0\0\x01", 4), true},                           // 64 MiB + 1
+        {std::string("\x04\0\0\0", 4), false},                            // exactly the cap: waits for it
+        {std::string("\xff\xff\xff\xff", 4), true},
+    };
+    for (const Case& c : cases) {
+        PeerFrameReader reader;
+        reader.Feed(c.bytes.data(), c.bytes.size());
+        PeerFrameReader::Frame frame;
+        EXPECT_EQ(reader.Next(frame) == PeerFrameReader::Result::kError, c.error);
+        if (c.error) {
+            const std::string good = EncodeId(PeerFrameType::kPlayerLeft, 1);
+            reader.Feed(good.data(), good.size());
+            EXPECT_EQ(reader.Next(frame), PeerFrameReader::Result::kError) << "stays refused";
+        }
+    }
+}
+
+TEST(PeerFrames, BodiesRefuseShortLongAndOutOfRangeFields)
+{
+    PeerHello hello;
+    hello.app = kBreviskAppId;
+    hello.name = "Host";
+    const std::string good = Body(EncodeHello(hello));
+    std::string long_name = good;
+    long_name[2 + 16 + 1 + 2] = 80; // the name's length byte
+    long_name.append(76, 'n');
+    std::string bad_kind = good;
+    bad_kind[2 + 16] = 2;
+    PeerHello read;
+    EXPECT_TRUE(ParseHello(good, read));
+    EXPECT_FALSE(ParseHello(good + "x", read)) << "trailing byte";
+    EXPECT_FALSE(ParseHello(good.substr(0, good.size() - 1), read)) << "short";
+    EXPECT_FALSE(ParseHello(long_name, read)) << "80-byte name";
+    EXPECT_FALSE(ParseHello(bad_kind, read));
+    PeerHello back = hello;
+    back.kind = PeerHelloKind::kReturn;
+    back.id = 0;
+    EXPECT_FALSE(ParseHello(Body(EncodeHello(back)), read)) << "a return needs an id";
+
+    uint32_t id = 0;
+    EXPECT_FALSE(ParseId(std::string(4, '\0'), id)) << "id 0 is nobody";
+    EXPECT_FALSE(ParseId("abc", id));
+    PeerRecord record = Record(0, "x");
+    EXPECT_FALSE(ParsePlayerJoined(Body(EncodePlayerJoined(record)), record));
+    PeerData data;
+    EXPECT_FALSE(ParseData("1234567", data));
+    EXPECT_TRUE(ParseData(std::string(8, '\0'), data)) << "empty data is read (and terminated later)";
+}
+
+TEST(PeerFrames, EncodersCutNamesTheReaderWouldRefuse)
+{
+    PeerHello hello;
+    hello.name = std::string(100, 'n');
+    PeerHello read;
+    ASSERT_TRUE(ParseHello(Body(EncodeHello(hello)), read));
+    EXPECT_EQ(read.name.size(), kPeerMaxName);
+}
+
+TEST(PeerFrames, TextEndsAtItsFirstZeroByte)
+{
+    struct Case {
+        std::string in, out;
+        bool added;
+    };
+    const Case cases[] = {
+        {std::string("abc\0", 4), std::string("abc\0", 4), false},
+        {std::string("abc\0def\0", 8), std::string("abc\0", 4), false},
+        {"abc", std::string("abc\0", 4), true},
+        {"", std::string("\0", 1), true},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.in;
+        EXPECT_EQ(TerminateText(bytes), c.added);
+        EXPECT_EQ(bytes, c.out);
+    }
+}
+
+TEST(PeerFrames, AnswersAreNeverLongerThanTheProbe)
+{
+    const std::string probe = EncodeProbe(kBreviskAppId, 3);
+    EXPECT_EQ(probe.size(), kPeerProbeSize);
+    EXPECT_TRUE(IsProbe(probe, kBreviskAppId));
+    PeerAppId other = kBreviskAppId;
+    other[15] ^= 1;
+    EXPECT_FALSE(IsProbe(probe, other)) << "another game's probe";
+    EXPECT_FALSE(IsProbe(probe.substr(0, 60), kBreviskAppId)) << "short probe";
+    EXPECT_FALSE(IsProbe(probe + "x", kBreviskAppId));
+
+    PeerAnswer answer;
+    answer.app = kBreviskAppId;
+    answer.instance.fill(9);
+    answer.port = 29701;
+    answer.session_name = "Brevisk";
+    const std::string bytes = EncodeAnswer(answer, probe.size());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_LE(bytes.size(), probe.size());
+    PeerAnswer read;
+    ASSERT_TRUE(ParseAnswer(bytes, kBreviskAppId, read));
+    EXPECT_EQ(read, answer);
+    EXPECT_FALSE(ParseAnswer(bytes, other, read));
+    EXPECT_TRUE(EncodeAnswer(answer, 40).empty()) << "too small a probe gets nothing";
+    answer.session_name = std::string(200, 's');
+    EXPECT_LE(EncodeAnswer(answer, kPeerProbeSize).size(), kPeerProbeSize);
+}
+
+TEST(PeerFrames, AddressBoxTakesNamesAddressesAndPorts)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"localhost", true, "localhost", kPeerDefaultPort},
+        {" 192.168.1.20:4000 ", true, "192.168.1.20", 4000},
+        {"[::1]:5000", true, "::1", 5000},
+        {"[fe80::1]", true, "fe80::1", kPeerDefaultPort},
+        {"fe80::1", true, "fe80::1", kPeerDefaultPort},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:", false, "", 0},
+        {"host:12a", false, "", 0},
+        {"[::1", false, "", 0},
+        {"[::1]x", false, "", 0},
+        {"", false, "", 0},
+        {"a b", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        const auto address = ParsePeerAddress(c.text);
+        ASSERT_EQ(address.has_value(), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(address->host, c.host);
+            EXPECT_EQ(address->port, c.port);
+        }
+    }
+}

@@ -1,0 +1,191 @@
+// A headless peer of the network session, driven by lines on standard input and
+// telling what happens on standard output, one line each, for the process tests
+// and the network benchmark. Commands:
+//   waits <lookup> <probe> <interval> <connect> <hello> <return>   milliseconds
+//   host <port> <name>          -> "hosting <port> <id>" or "host failed"
+//   call <address> <name>       -> "connected <id> <port>" or "call failed"
+//   send <id> <text>            -> nothing, or "send failed"
+//   flood <id> <count> <size>   -> count texts of size bytes ("x..." and a zero)
+//   echo                        every received text is sent back to its sender
+//   quiet                       received texts are counted, not printed
+//   count                       -> "count <messages> <bytes>"
+//   bareserve                   -> "bare <port>": a bare socket pair's listening end
+//   bareflood <count> <size>    length-prefixed blocks on the bare connection
+//   bareecho                    the bare connection sends back what it reads
+//   close, quit
+// Events: "joined <id> <name>", "left <id> <name>", "hostchanged <hosting> <id>",
+// "received <sender> <length> <text>" (the length counts the zero byte).
+
+#include "platform/XCPeerDP.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+void Say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+class Peer : public QObject
+{
+  public:
+    Peer() : session_(kBreviskAppId)
+    {
+        connect(&session_, &XCPeerDP::MessageReceived, this, &Peer::OnMessage);
+        connect(&session_, &XCPeerDP::PlayerJoined, this, [this] { OnPlayer("joined"); });
+        connect(&session_, &XCPeerDP::PlayerLeft, this, [this] { OnPlayer("left"); });
+        connect(&session_, &XCPeerDP::HostChanged, this, [this] {
+            Say("hostchanged " + std::to_string(session_.IsHosting()) + " " + std::to_string(session_.LocalId()));
+        });
+        options_.listen_address = QHostAddress::LocalHost;
+    }
+
+    void Run(const std::string& line)
+    {
+        std::istringstream in(line);
+        std::string command;
+        in >> command;
+        if (command == "waits") {
+            in >> options_.lookup_ms >> options_.probe_ms >> options_.probe_interval_ms >> options_.connect_ms >>
+                options_.hello_ms >> options_.return_ms;
+        } else if (command == "host") {
+            unsigned port = 0;
+            std::string name;
+            in >> port >> name;
+            options_.port = static_cast<uint16_t>(port);
+            session_.SetOptions(options_);
+            const bool ok = session_.Init() && session_.SetPlayerName(name) && session_.Host("Brevisk");
+            Say(ok ? "hosting " + std::to_string(session_.Port()) + " " + std::to_string(session_.LocalId())
+                   : "host failed");
+        } else if (command == "call") {
+            std::string address, name;
+            in >> address >> name;
+            session_.SetOptions(options_);
+            const bool ok = session_.Init() && session_.SetPlayerName(name) && session_.EnumHosts(address) &&
+                            session_.Connect();
+            Say(ok ? "connected " + std::to_string(session_.LocalId()) + " " + std::to_string(session_.Port())
+                   : "call failed");
+        } else if (command == "send") {
+            uint32_t id = 0;
+            in >> id;
+            std::string text;
+            std::getline(in >> std::ws, text);
+            if (!session_.SendText(id, text))
+                Say("send failed");
+        } else if (command == "flood") {
+            uint32_t id = 0;
+            size_t count = 0, size = 0;
+            in >> id >> count >> size;
+            const std::string text(size > 0 ? size - 1 : 0, 'x');
+            for (size_t i = 0; i < count; ++i)
+                session_.SendText(id, text);
+        } else if (command == "echo") {
+            echo_ = true;
+        } else if (command == "quiet") {
+            quiet_ = true;
+        } else if (command == "count") {
+            Say("count " + std::to_string(messages_) + " " + std::to_string(bytes_));
+        } else if (command == "bareserve") {
+            BareServe();
+        } else if (command == "bareflood") {
+            size_t count = 0, size = 0;
+            in >> count >> size;
+            BareFlood(count, size);
+        } else if (command == "bareecho") {
+            bare_echo_ = true;
+        } else if (command == "close") {
+            session_.Close();
+        } else if (command == "quit") {
+            session_.Close();
+            QCoreApplication::quit();
+        }
+    }
+
+  private:
+    void OnMessage()
+    {
+        const auto message = session_.GetReceived();
+        if (!message)
+            return;
+        ++messages_;
+        bytes_ += message->text.size();
+        if (echo_)
+            session_.SendText(message->sender, message->text.c_str());
+        if (!quiet_)
+            Say("received " + std::to_string(message->sender) + " " + std::to_string(message->text.size()) + " " +
+                message->text.substr(0, std::min<size_t>(message->text.size() - 1, 200)));
+    }
+
+    void OnPlayer(const char* what)
+    {
+        const auto name = session_.GetPlayerName();
+        const uint32_t id = session_.GetPlayerId();
+        Say(std::string(what) + " " + std::to_string(id) + " " + name.value_or("?"));
+    }
+
+    // The bare pair: 4-byte big-endian lengths and blocks, nothing else.
+    void BareServe()
+    {
+        bare_server_ = new QTcpServer(this);
+        bare_server_->listen(QHostAddress::LocalHost, 0);
+        connect(bare_server_, &QTcpServer::newConnection, this, [this] {
+            bare_ = bare_server_->nextPendingConnection();
+            bare_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            connect(bare_, &QTcpSocket::readyRead, this, [this] {
+                const QByteArray bytes = bare_->readAll();
+                if (bare_echo_)
+                    bare_->write(bytes);
+            });
+        });
+        Say("bare " + std::to_string(bare_server_->serverPort()));
+    }
+
+    void BareFlood(size_t count, size_t size)
+    {
+        if (!bare_)
+            return;
+        QByteArray block(static_cast<qsizetype>(size + 4), 'x');
+        for (int i = 0; i < 4; ++i)
+            block[i] = static_cast<char>(size >> (24 - 8 * i));
+        for (size_t i = 0; i < count; ++i)
+            bare_->write(block);
+    }
+
+    XCPeerDP session_;
+    PeerOptions options_;
+    bool echo_ = false;
+    bool quiet_ = false;
+    bool bare_echo_ = false;
+    size_t messages_ = 0;
+    size_t bytes_ = 0;
+    QTcpServer* bare_server_ = nullptr;
+    QTcpSocket* bare_ = nullptr;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Peer peer;
+    // Standard input is read on its own thread; each line runs on the main one.
+    std::thread reader([&peer] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            QMetaObject::invokeMethod(&peer, [&peer, line] { peer.Run(line); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&peer, [&peer] { peer.Run("quit"); }, Qt::QueuedConnection);
+    });
+    reader.detach();
+    const int result = app.exec();
+    std::fflush(stdout);
+    std::_Exit(result);
+}

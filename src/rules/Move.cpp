@@ -4,6 +4,7 @@
 #include "model/Misc.h"
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 namespace
@@ -409,6 +410,13 @@ int Move::WagonStepCost(int x, int y, Direction d, int nonLeaders) const
 
 int Move::FeatureCost(int x1, int y1, int x2, int y2, Direction d, int mover, int elevationCost) const
 {
+    // Which kinds are kept on both hexes, asked once: every step a path search weighs comes here.
+    static const std::array<bool, kHexsideTypes> twoSided = [] {
+        std::array<bool, kHexsideTypes> sided{};
+        for (int kind = 0; kind < kHexsideTypes; ++kind)
+            sided[kind] = IsTwoSided(kind);
+        return sided;
+    }();
     const Direction back = d.Opposite();
     const Hex& from = HexAt(x1, y1);
     const Hex& to = HexAt(x2, y2);
@@ -416,7 +424,7 @@ int Move::FeatureCost(int x1, int y1, int x2, int y2, Direction d, int mover, in
     for (int kind = HexsideStream; kind < kHexsideTypes; ++kind) {
         if (from.HasSide(d, kind))
             cost += _pdata.HexsideCost(mover, kind);
-        else if (!IsTwoSided(kind) && to.HasSide(back, kind))
+        else if (!twoSided[kind] && to.HasSide(back, kind))
             cost += _pdata.HexsideCost(mover, kind) / 2;
     }
     if (Breastworks(x1, y1).Contains(d) || Breastworks(x2, y2).Contains(back))

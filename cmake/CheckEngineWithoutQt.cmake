@@ -1,8 +1,8 @@
-# Fails when an engine library includes a Qt header or links a Qt library: the engine
+# Fails when an engine library (or the message protocol's library) includes a Qt header or links a Qt library: the engine
 # must build, run and be tested without Qt.
 #   -DSOURCE_DIR=<repository>  -DLINKS=<the engine targets' link libraries, |-separated>
 set(problems "")
-foreach(folder foundation model rules ai)
+foreach(folder foundation model rules ai multiplayer)
   file(GLOB_RECURSE files ${SOURCE_DIR}/src/${folder}/*.h ${SOURCE_DIR}/src/${folder}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|Qt)")

@@ -364,7 +364,7 @@ bool FileMenu::NewScenario(const char* name)
 
     // The answers apply only with the new battle.
     const bool old_isai[2] = {_isai[0], _isai[1]};
-    const int old_local_side = m_local_side;
+    const int old_local_side = m_state.local_side;
     int ai_modes[2] = {0, 0};
     bool fow[2] = {false, false};
     int advantage = 0;
@@ -375,7 +375,7 @@ bool FileMenu::NewScenario(const char* name)
     if (!ReadBattle(bytes, ReadKind::Scenario, &start)) {
         _isai[0] = old_isai[0];
         _isai[1] = old_isai[1];
-        m_local_side = old_local_side;
+        m_state.local_side = old_local_side;
         ShowDataError(path.c_str(), true);
         return false;
     }
@@ -393,7 +393,7 @@ bool FileMenu::NewScenario(const char* name)
         const int side = engine.SideToMove();
         MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player", "Hot-Seat Play",
                     MB_OK | MB_ICONINFORMATION);
-        m_local_side = side;
+        m_state.local_side = side;
     }
     if (IsHostSide()) {
         ModemNew();
@@ -401,7 +401,7 @@ bool FileMenu::NewScenario(const char* name)
         ModemRelease(start.released);
         ModemHexes(start.hexes);
     }
-    m_battle_completed = false;
+    m_state.turn_completed = false;
     if (IsCampaign()) {
         // The campaign's battle file is written at once.
         SetFolder(_saves_folder.Text());
@@ -422,7 +422,7 @@ bool FileMenu::NewScenario(const char* name)
 
 bool FileMenu::OldBattle(const char* name)
 {
-    m_battle_completed = false;
+    m_state.turn_completed = false;
     const std::string old_name = FileName();
     const TextString old_base = _battle_base_name;
     const std::string given = name ? name : "";
@@ -483,7 +483,7 @@ void FileMenu::NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, in
         fow[s] = false;
         fow[o] = true;
         if (Mode() == 3)
-            m_local_side = s;
+            m_state.local_side = s;
     } else if (IsNormalMode()) {
         if (line.computer_both || line.unattended_test) {
             ai_modes[0] = ai_modes[1] = 2;
@@ -499,7 +499,7 @@ void FileMenu::NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, in
             }
             advantage = dialog.Advantage();
             rules = dialog.Rules();
-            m_local_side = dialog.FOW(0) ? 1 : 0;
+            m_state.local_side = dialog.FOW(0) ? 1 : 0;
         }
         if (line.unattended_test) {
             if (line.phase_play)
@@ -515,16 +515,16 @@ void FileMenu::NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, in
         ai_modes[0] = ai_modes[1] = 0;
         _isai[0] = _isai[1] = false;
         fow[0] = fow[1] = true;
-        m_local_side = Engine().SideToMove();
+        m_state.local_side = Engine().SideToMove();
         advantage = 0;
     } else {
         NewModemDialog dialog("NewModemDialog", this);
         RunModalDialog(dialog, "NewModemDialog");
-        m_local_side = dialog.LocalSide();
+        m_state.local_side = dialog.LocalSide();
         ai_modes[0] = ai_modes[1] = 0;
         _isai[0] = _isai[1] = false;
-        fow[m_local_side] = false;
-        fow[1 - m_local_side] = dialog.FOW();
+        fow[m_state.local_side] = false;
+        fow[1 - m_state.local_side] = dialog.FOW();
         advantage = dialog.Advantage();
         rules = dialog.Rules();
     }

@@ -1,6 +1,9 @@
 #include "shell/ModemMenu.h"
 
 #include "foundation/Logging.h"
+#include "shell/MapStatus.h"
+
+#include <QTimer>
 
 namespace
 {
@@ -10,20 +13,63 @@ bool NotYet(const char* function)
           function);
     return false;
 }
+
+// The control-state icons of the status bar.
+constexpr int kIconNone = MapStatus::kNone;
+constexpr int kIconLocal = MapStatus::kLocal;
+constexpr int kIconRemote = MapStatus::kRemote;
 } // namespace
+
+ModemMenu::ModemMenu(bool campaign, int campaign_number) : OptionsMenu(campaign, campaign_number)
+{
+    m_turn_timer = new QTimer(this);
+    m_turn_timer->setSingleShot(true);
+    connect(m_turn_timer, &QTimer::timeout, this, [this] { OnTimer(kTurnTimer); });
+}
+
+ModemMenu::~ModemMenu() = default;
 
 bool ModemMenu::IsLocalControl()
 {
-    switch (m_mode) {
-    case 1:
-    case 2:
-    case 5:
-        return m_local_side == Engine().SideToMove();
-    case 3:
-        return m_local_side == Engine().SideToMove() && !m_battle_completed;
-    default:
-        return true;
-    }
+    return ::IsLocalControl(m_state, Engine());
+}
+
+bool ModemMenu::IsCommander()
+{
+    return ::IsCommander(m_state, Engine());
+}
+
+bool ModemMenu::IsVisibleToWatcher(HexCoor hex)
+{
+    return ::IsVisibleToWatcher(Engine(), hex);
+}
+
+bool ModemMenu::ShouldScrollTo(HexCoor hex)
+{
+    return ::ShouldScrollTo(m_state, Engine(), hex);
+}
+
+bool ModemMenu::IsEmailAutoFire()
+{
+    return ::IsEmailAutoFire(m_state, Engine());
+}
+
+void ModemMenu::ModemStatus()
+{
+    m_turn_timer->stop();
+    if (m_state.mode == kModeOff)
+        StatusBar().SetStatus(kIconNone);
+    else
+        StatusBar().SetStatus(IsLocalControl() ? kIconLocal : kIconRemote);
+    if (m_state.mode != kModeOff && IsCommander() && m_state.timer_minutes != 0)
+        m_turn_timer->start((m_state.timer_minutes - 1) * 60000);
+}
+
+void ModemMenu::OnTimer(int id)
+{
+    OptionsMenu::OnTimer(id);
+    if (id == kTurnTimer)
+        m_turn_timer->stop();
 }
 
 bool ModemMenu::EmailRead(std::istream&)

@@ -67,8 +67,8 @@ class ModeWindow : private ExpectSoundsMissing, public MainWindow
     }
     void SetMode(int mode, int local_side, bool waiting)
     {
-        m_mode = mode;
-        m_local_side = local_side;
+        m_state.mode = mode;
+        m_state.local_side = local_side;
         m_waiting_for_key = waiting;
     }
     std::vector<std::string> refusals;

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "model/Direction.h"
+
+#include <cstdint>
+
+class Units;
+
+// The special modes in which a battle is shared with other players or recorded.
+enum ModemMode : int {
+    kModeOff = 0,      // also while a recording is replayed
+    kModeHost = 1,     // network host
+    kModeCaller = 2,   // network caller
+    kModeEmail = 3,    // play by e-mail
+    kModeRecord = 4,   // record battle
+    kModeHotSeat = 5,  // two-player hot-seat
+};
+
+// The state of the special modes that decides who may act and what the view
+// follows. Kept apart from the window so that the message readers, the e-mail
+// file and the tests answer the same questions without one.
+struct ModeState {
+    int mode = kModeOff;
+    // The side played at this machine (0 Union, 1 Confederate).
+    int local_side = 0;
+    // Play by e-mail: the loaded battle is not this player's to play.
+    bool turn_completed = false;
+    // A recording or a turn log is being replayed.
+    bool replaying = false;
+    // A network session is open.
+    bool session_open = false;
+    // Network play: the local player is the first player of the local side.
+    bool side_commander = true;
+    // Network play: this player plays on the host's side.
+    bool same_side_as_host = false;
+    // The view follows the other side's actions.
+    bool scroll_to_enemy = true;
+    // The multi-player turn timer in minutes, 0 for none.
+    int timer_minutes = 0;
+    // Network play: the transport's id of the local player.
+    uint32_t local_player = 0;
+};
+
+inline bool IsNetworkPlay(const ModeState& s)
+{
+    return s.mode == kModeHost || s.mode == kModeCaller;
+}
+// The modes in which this machine holds the battle.
+inline bool IsHostSide(const ModeState& s)
+{
+    return s.mode == kModeHost || s.mode == kModeEmail || s.mode == kModeRecord || s.mode == kModeHotSeat;
+}
+// Battles are read and written as plain battle files and the computer-control
+// settings may change.
+inline bool IsNormalMode(const ModeState& s)
+{
+    return s.mode == kModeOff || s.mode == kModeRecord;
+}
+// Battles are read and written in the play-by-e-mail form.
+inline bool IsEmailGame(const ModeState& s)
+{
+    return s.mode == kModeEmail || s.mode == kModeHotSeat;
+}
+inline bool IsReplaying(const ModeState& s)
+{
+    return s.replaying;
+}
+
+// Whether the player at this machine may act now, the engine's side to move given.
+bool IsLocalControl(const ModeState& s, int side_to_move);
+bool IsLocalControl(const ModeState& s, const Units& engine);
+// Local control, and either no session or the local player commands the side.
+bool IsCommander(const ModeState& s, const Units& engine);
+// Whether the side that is not moving sees what happens at the hex.
+bool IsVisibleToWatcher(const Units& engine, HexCoor hex);
+// Whether the view follows an action of the other side at the hex.
+bool ShouldScrollTo(const ModeState& s, const Units& engine, HexCoor hex);
+// Play by e-mail: the computer conducts the defensive fire phase of a turn that
+// is not the local player's.
+bool IsEmailAutoFire(const ModeState& s, const Units& engine);
+// Whether the local player commands the units (of the hex); every unit while no
+// network session exists.
+bool CommandsUnits(const ModeState& s);
+bool CommandsHex(const ModeState& s, HexCoor hex);

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 namespace
 {
 enum : int {
@@ -295,14 +297,21 @@ void DisplayMenu::MenuEntries(std::vector<MenuEntry>& entries) const
             }
         return nullptr;
     };
+    std::vector<MenuEntry> info;
     for (MenuEntry entry : kMenu) {
         if (entry.text == nullptr) {
             entry.text = take(entry.id);
             if (entry.text == nullptr)
                 continue;
         }
-        entries.push_back(entry);
+        if (entry.menu != nullptr && std::string_view(entry.menu) == "Info")
+            info.push_back(entry);
+        else
+            entries.push_back(entry);
     }
+    // The Info entries of this layer stand after the Info menu's "Strength...".
+    auto strength = std::find_if(entries.begin(), entries.end(), [](const MenuEntry& e) { return e.id == 601; });
+    entries.insert(strength != entries.end() ? strength + 1 : entries.end(), info.begin(), info.end());
 }
 
 void DisplayMenu::OnUpdateCommand(int id, CommandState& state)

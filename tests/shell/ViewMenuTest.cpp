@@ -136,8 +136,11 @@ TEST_F(ViewMenu, TheMenusInTheirOrderWithTheirKeys)
                                "Commanded Units\tK"}));
         const QMenu* info = window.menuBar()->findChild<QMenu*>("Info");
         ASSERT_NE(info, nullptr);
-        EXPECT_EQ(Texts(info),
-                  QStringList({"Show Organization...\tAlt+Q", "Find Leader or Units...\tAlt+\\"}));
+        EXPECT_EQ(Texts(info), QStringList({"Strength...\tAlt+G", "Show Organization...\tAlt+Q",
+                                            "Find Leader or Units...\tAlt+\\", "Objectives...\tAlt+O",
+                                            "Supply Sources...\tAlt+P", "Leader Casualties...\tAlt+C",
+                                            "Removed Units...\tAlt+R", "Victory...\tAlt+Y", "Locations...\tAlt+L",
+                                            "Name of Music\tAlt+M", "Weather Forecast\tAlt+W"}));
         // Nothing of the View menu is ever disabled.
         for (QAction* action : view->actions())
             EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();

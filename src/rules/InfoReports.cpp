@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <climits>
+#include <initializer_list>
 #include <cstdio>
 #include <vector>
 
@@ -52,38 +53,23 @@ struct Cursor {
     }
 };
 
-// How many of the integers of "a-b[c/d" (or with "(") a word yields from its start,
-// 0..4, in `values`; -1 when one of them does not fit an int.
-int RangeIntegers(std::string_view word, int32_t values[4])
+// How many integers of a pattern a word yields from its start, in `values`: the
+// first at once, each further one after one of the characters its separator names;
+// -1 when one of them does not fit an int.
+int PatternIntegers(std::string_view word, std::initializer_list<std::string_view> separators, int32_t* values)
 {
-    static constexpr std::string_view kBefore[4] = {"", "-", "[(", "/"};
     Cursor cursor{word};
-    for (int n = 0; n < 4; ++n) {
-        if (!cursor.Literal(kBefore[n]) && n > 0)
-            return n;
+    int n = 0;
+    for (auto separator = separators.begin();; ++separator) {
         const Read read = cursor.Integer(values[n]);
         if (read == Read::kTooLong)
             return -1;
         if (read == Read::kNone)
             return n;
-    }
-    return 4;
-}
-
-// How many of the integers of "c/d" a word yields from its start; -1 for one too long.
-int PairIntegers(std::string_view word, int32_t values[2])
-{
-    Cursor cursor{word};
-    for (int n = 0; n < 2; ++n) {
-        if (n > 0 && !cursor.Literal("/"))
-            return n;
-        const Read read = cursor.Integer(values[n]);
-        if (read == Read::kTooLong)
-            return -1;
-        if (read == Read::kNone)
+        ++n;
+        if (separator == separators.end() || !cursor.Literal(*separator))
             return n;
     }
-    return 2;
 }
 
 // Blanks or tabs, at most one "-", one run of digits, nothing else.
@@ -139,7 +125,8 @@ class Masker
         const char last = word.back();
         const bool closed = last == ']' || last == ')';
         int32_t range[4] = {0, 0, 0, 0};
-        const int ranged = RangeIntegers(word, range);
+        // a-b[c/d or a-b(c/d
+        const int ranged = PatternIntegers(word, {"-", "[(", "/"}, range);
         if (ranged < 0)
             return std::string(word);
         const std::string turns = std::to_string(range[0]) + "-" + std::to_string(range[1]) + "[";
@@ -148,7 +135,7 @@ class Masker
         if (ranged >= 3 && closed)
             return turns + Single(range[2]) + "]";
         int32_t pair[2] = {0, 0};
-        const int paired = PairIntegers(word, pair);
+        const int paired = PatternIntegers(word, {"/"}, pair);
         if (paired < 0)
             return std::string(word);
         if (paired == 2 && std::isdigit(static_cast<unsigned char>(last)))

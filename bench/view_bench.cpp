@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -156,30 +157,45 @@ void OverlayRedraw(benchmark::State& state)
 {
     Draw& view = *Shared().view;
     BattleEngine& battle = Shared().battle;
+    const int overlay = int(state.range(1));
+    // The generated map has no parameter data, so every command distance is 0 and
+    // the whole view would lie in range: Command Range reads the demo's, where an
+    // army's leader reaches 20 hexes, and puts the data back after.
+    Counter leader;
+    std::optional<Pdata> saved_pdata;
+    if (overlay == Draw::kCommandRange) {
+        saved_pdata = battle.GetPdata();
+        TextString message;
+        const bool read = battle.GetPdata().ReadFile(KDX_GAME_DIR "/Data/kessick.pdt", message);
+        // The leader nearest the middle, measured from the middle.
+        for (int c = 100; c < 150 && leader.item == nullptr; ++c)
+            for (const Counter& counter : battle.Stack(c, 125))
+                if (CounterType(counter) == kLeaderItem)
+                    leader = counter;
+        const int range = read ? battle.CommandRange(leader, false) : 0;
+        if (range <= 0) {
+            battle.GetPdata() = *saved_pdata;
+            state.SkipWithError(read ? "no leader with a command range near the middle" : message.Text());
+            return;
+        }
+        state.SetLabel("command range " + std::to_string(range));
+    }
     view.SetZoom(int(state.range(0)), 125, 125);
     view.SelectHex(125, 125);
     List<HexCoor> hexes;
     for (int c = 115; c < 135; ++c)
         for (int r = 115; r < 135; ++r)
             hexes.Add(HexCoor(c, r));
-    const int overlay = int(state.range(1));
     if (overlay == 6) {
         view.ToggleMapUnitStrength();
     } else {
         view.SetOverlay(overlay);
-        if (overlay == Draw::kCommandRange) {
-            // The leader nearest the middle, measured from the middle.
-            Counter leader;
-            for (int c = 100; c < 150 && leader.item == nullptr; ++c)
-                for (const Counter& counter : battle.Stack(c, 125))
-                    if (CounterType(counter) == kLeaderItem)
-                        leader = counter;
+        if (overlay == Draw::kCommandRange)
             view.ShowCommandRange(leader, 125, 125);
-        } else if (overlay == Draw::kReachableHexes) {
+        else if (overlay == Draw::kReachableHexes)
             view.ShowReachableHexes(hexes);
-        } else if (overlay == Draw::kFireRange) {
+        else if (overlay == Draw::kFireRange)
             view.ShowFireRange(hexes);
-        }
     }
     for (auto _ : state)
         view.Redraw();
@@ -187,6 +203,8 @@ void OverlayRedraw(benchmark::State& state)
         view.ToggleMapUnitStrength();
     else
         view.SetOverlay(overlay);
+    if (saved_pdata)
+        battle.GetPdata() = *saved_pdata;
     view.SetZoom(1, 125, 125);
 }
 BENCHMARK(OverlayRedraw)->ArgsProduct({{0, 1, 2, 3}, {1, 2, 4, 5, 6}})->Unit(benchmark::kMillisecond);

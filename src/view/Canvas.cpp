@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -141,26 +145,103 @@ void PainterCanvas::Picture(const char* /*name*/, const QImage& image, const QRe
     m_painter.drawImage(at, image, source);
 }
 
-void PainterCanvas::Fill(int left, int top, int right, int bottom, QColor colour)
+bool PainterCanvas::DirectFill() const
 {
-    const QRect rect(left, top, right - left, bottom - top);
-    if (m_image == nullptr || !m_clip_is_rect || colour.alpha() != 255 || m_painter.opacity() != 1.0 ||
-        m_painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
-        m_painter.fillRect(rect, colour);
-        return;
-    }
-    // An opaque fill written straight into the image: the overview's dots are
-    // thousands of small squares a second.
+    return m_image != nullptr && m_clip_is_rect && m_painter.opacity() == 1.0 &&
+           m_painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+// An opaque fill written straight into the image, in map pixels.
+void PainterCanvas::FillDirect(const QRect& rect, QRgb pixel)
+{
     const QRect to = rect.translated(-m_origin).intersected(m_clip_rect);
     if (to.isEmpty())
         return;
-    const QRgb pixel = colour.rgb();
     uchar* bits = const_cast<uchar*>(m_image->constBits());
     const qsizetype stride = m_image->bytesPerLine();
     for (int y = to.top() * m_ratio; y < (to.bottom() + 1) * m_ratio; ++y) {
         auto* out = reinterpret_cast<QRgb*>(bits + y * stride);
         std::fill(out + to.left() * m_ratio, out + (to.right() + 1) * m_ratio, pixel);
     }
+}
+
+void PainterCanvas::Fill(int left, int top, int right, int bottom, QColor colour)
+{
+    const QRect rect(left, top, right - left, bottom - top);
+    if (colour.alpha() != 255 || !DirectFill()) {
+        m_painter.fillRect(rect, colour);
+        return;
+    }
+    FillDirect(rect, colour.rgb());
+}
+
+namespace
+{
+// A row of a square `kSide` pixels wide: the compiler turns a size it knows into a
+// few wide stores.
+template <int kSide>
+void FillRow(QRgb* out, int side, QRgb pixel)
+{
+    if constexpr (kSide > 0) {
+        for (int x = 0; x < kSide; ++x)
+            out[x] = pixel;
+    } else {
+        std::fill(out, out + side, pixel);
+    }
+}
+
+// Squares wholly inside the clip (nearly all of them) are written row by row with no
+// clipping; `clipped` fills the others.
+template <int kSide, class Clipped>
+void FillSquaresInside(const Canvas::Square* squares, int count, int size, const QRect& clip, QPoint origin,
+                       uchar* bits, qsizetype stride, int ratio, Clipped clipped)
+{
+    const int left = clip.left(), top = clip.top();
+    const int right = clip.right() + 1 - size, bottom = clip.bottom() + 1 - size;
+    const int side = size * ratio;
+    for (int i = 0; i < count; ++i) {
+        const QPoint corner = squares[i].corner - origin;
+        if (corner.x() < left || corner.x() > right || corner.y() < top || corner.y() > bottom) {
+            clipped(squares[i]);
+            continue;
+        }
+        // The rows that the next square, at the same x, paints over at once are left
+        // out: in a column of the overview the dots overlap all but a row or two.
+        int first = 0, last = size;
+        if (i + 1 < count) {
+            const QPoint next = squares[i + 1].corner - origin;
+            if (next.x() == corner.x()) {
+                const int d = next.y() - corner.y();
+                if (d >= 0)
+                    last = std::min(size, d);
+                else
+                    first = std::max(0, size + d);
+            }
+        }
+        const QRgb pixel = squares[i].colour | 0xff000000u;
+        uchar* row = bits + (corner.y() + first) * ratio * stride + corner.x() * ratio * qsizetype(sizeof(QRgb));
+        for (int y = first * ratio; y < last * ratio; ++y, row += stride)
+            FillRow<kSide>(reinterpret_cast<QRgb*>(row), side, pixel);
+    }
+}
+} // namespace
+
+void PainterCanvas::FillSquares(const Square* squares, int count, int size)
+{
+    if (!DirectFill() || size <= 0) {
+        Canvas::FillSquares(squares, count, size);
+        return;
+    }
+    uchar* bits = const_cast<uchar*>(m_image->constBits());
+    const qsizetype stride = m_image->bytesPerLine();
+    const auto clipped = [this, size](const Square& square) {
+        FillDirect(QRect(square.corner, QSize(size, size)), square.colour | 0xff000000u);
+    };
+    // The overview's dots are 6 pixels wide.
+    if (size * m_ratio == 6)
+        FillSquaresInside<6>(squares, count, size, m_clip_rect, m_origin, bits, stride, m_ratio, clipped);
+    else
+        FillSquaresInside<0>(squares, count, size, m_clip_rect, m_origin, bits, stride, m_ratio, clipped);
 }
 
 void PainterCanvas::Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush)
@@ -204,19 +285,32 @@ struct LayeredText {
         int x, y;
         QRgb colour;
     };
-    // Its steps follow those of the pixel before it.
-    struct Blended {
-        int x, y, count;
-    };
     // The colour times the coverage, and 255 minus the coverage.
     struct Step {
         QRgb source;
         uint inverse;
     };
+    // The blended pixels with the same number of steps, each pixel's steps after
+    // those of the pixel before it: a loop of a known length per pixel lets the
+    // processor blend several pixels at once.
+    struct Blended {
+        int count = 0;
+        std::vector<QPoint> points;
+        std::vector<Step> steps;
+#if defined(__SSE2__)
+        // The same steps for four pixels at a time, for as many whole fours as the
+        // group has: the four colours, and each pixel's 255 minus its coverage in
+        // the four 16-bit lanes of its channels.
+        struct Four {
+            alignas(16) QRgb source[4];
+            alignas(16) quint16 inverse[2][8];
+        };
+        std::vector<Four> fours;
+#endif
+    };
     QRect box;
     std::vector<Fixed> fixed;
     std::vector<Blended> blended;
-    std::vector<Step> steps;
 };
 
 constexpr int kMostLayers = 8;
@@ -368,10 +462,32 @@ LayeredText Layer(const ShapedText& shaped, const QPoint* at, const QColor* colo
                 layered.fixed.push_back({p.x(), p.y(), colour});
                 continue;
             }
-            layered.blended.push_back({p.x(), p.y(), int(steps.size())});
+            auto group = std::find_if(layered.blended.begin(), layered.blended.end(),
+                                      [&](const LayeredText::Blended& b) { return b.count == int(steps.size()); });
+            if (group == layered.blended.end()) {
+                group = layered.blended.insert(layered.blended.end(), LayeredText::Blended());
+                group->count = int(steps.size());
+            }
+            group->points.push_back(p);
             for (const Coverage& step : steps)
-                layered.steps.push_back({ByteMul(step.colour, step.c), 255 - step.c});
+                group->steps.push_back({ByteMul(step.colour, step.c), 255 - step.c});
         }
+#if defined(__SSE2__)
+    for (LayeredText::Blended& group : layered.blended) {
+        const std::size_t count = std::size_t(group.count);
+        for (std::size_t first = 0; first + 4 <= group.points.size(); first += 4)
+            for (std::size_t k = 0; k < count; ++k) {
+                LayeredText::Blended::Four four{};
+                for (std::size_t i = 0; i < 4; ++i) {
+                    const LayeredText::Step& step = group.steps[(first + i) * count + k];
+                    four.source[i] = step.source;
+                    for (std::size_t lane = 0; lane < 4; ++lane)
+                        four.inverse[i / 2][(i % 2) * 4 + lane] = quint16(step.inverse);
+                }
+                group.fours.push_back(four);
+            }
+    }
+#endif
     return layered;
 }
 
@@ -398,6 +514,72 @@ const LayeredText& Layered(FontTexts& texts, const QString& text, const QPoint* 
             return layered;
     found->push_back({layers, Layer(Shaped(texts, text), at, colours, count, flags)});
     return found->back().second;
+}
+// Blends a group's pixels into the image at `corner`; kCount is the group's number of
+// steps when the compiler may know it (0: read it from the group).
+#if defined(__SSE2__)
+// ByteMul of four pixels at once, two in each register of 16-bit lanes: the same
+// products, the same rounding, then each colour added as a whole word, as the
+// single-pixel blend does.
+template <int kCount>
+void BlendFours(const LayeredText::Blended& group, uchar* corner, qsizetype stride)
+{
+    const int count = kCount > 0 ? kCount : group.count;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    const LayeredText::Blended::Four* four = group.fours.data();
+    const std::size_t whole = group.points.size() / 4 * 4;
+    for (std::size_t first = 0; first < whole; first += 4) {
+        QRgb* out[4];
+        for (std::size_t i = 0; i < 4; ++i) {
+            const QPoint p = group.points[first + i];
+            out[i] = reinterpret_cast<QRgb*>(corner + p.y() * stride) + p.x();
+        }
+        __m128i colour = _mm_set_epi32(int(*out[3]), int(*out[2]), int(*out[1]), int(*out[0]));
+        for (int k = 0; k < count; ++k, ++four) {
+            __m128i low = _mm_unpacklo_epi8(colour, zero);
+            __m128i high = _mm_unpackhi_epi8(colour, zero);
+            low = _mm_mullo_epi16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(four->inverse[0])));
+            high = _mm_mullo_epi16(high, _mm_load_si128(reinterpret_cast<const __m128i*>(four->inverse[1])));
+            low = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(low, _mm_srli_epi16(low, 8)), half), 8);
+            high = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(high, _mm_srli_epi16(high, 8)), half), 8);
+            colour = _mm_add_epi32(_mm_packus_epi16(low, high),
+                                   _mm_load_si128(reinterpret_cast<const __m128i*>(four->source)));
+        }
+        alignas(16) QRgb result[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(result), colour);
+        for (std::size_t i = 0; i < 4; ++i)
+            *out[i] = result[i];
+    }
+}
+#endif
+
+template <int kCount>
+void BlendPixels(const LayeredText::Blended& group, uchar* corner, qsizetype stride, bool inside, const QRect& clip)
+{
+    const int count = kCount > 0 ? kCount : group.count;
+    const LayeredText::Step* step = group.steps.data();
+    std::size_t first = 0;
+#if defined(__SSE2__)
+    // A text wholly inside the clip blends its pixels four at a time, the rest alone.
+    if (inside) {
+        BlendFours<kCount>(group, corner, stride);
+        first = group.points.size() / 4 * 4;
+        step += first * std::size_t(count);
+    }
+#endif
+    for (std::size_t i = first; i < group.points.size(); ++i) {
+        const QPoint p = group.points[i];
+        const LayeredText::Step* steps = step;
+        step += count;
+        if (!inside && !clip.contains(p))
+            continue;
+        QRgb& out = reinterpret_cast<QRgb*>(corner + p.y() * stride)[p.x()];
+        QRgb colour = out;
+        for (int k = 0; k < count; ++k)
+            colour = steps[k].source + ByteMul(colour, steps[k].inverse);
+        out = colour;
+    }
 }
 } // namespace
 
@@ -444,18 +626,27 @@ void PainterCanvas::TextLayers(const QPoint* at, const QColor* colours, int coun
     for (const LayeredText::Fixed& p : layered.fixed)
         if (inside || clip.contains(p.x, p.y))
             reinterpret_cast<QRgb*>(corner + p.y * stride)[p.x] = p.colour;
-    const LayeredText::Step* step = layered.steps.data();
-    for (const LayeredText::Blended& p : layered.blended) {
-        const LayeredText::Step* end = step + p.count;
-        if (!inside && !clip.contains(p.x, p.y)) {
-            step = end;
-            continue;
+    for (const LayeredText::Blended& group : layered.blended) {
+        switch (group.count) {
+        case 1:
+            BlendPixels<1>(group, corner, stride, inside, clip);
+            break;
+        case 2:
+            BlendPixels<2>(group, corner, stride, inside, clip);
+            break;
+        case 3:
+            BlendPixels<3>(group, corner, stride, inside, clip);
+            break;
+        case 4:
+            BlendPixels<4>(group, corner, stride, inside, clip);
+            break;
+        case 5:
+            BlendPixels<5>(group, corner, stride, inside, clip);
+            break;
+        default:
+            BlendPixels<0>(group, corner, stride, inside, clip);
+            break;
         }
-        QRgb& out = reinterpret_cast<QRgb*>(corner + p.y * stride)[p.x];
-        QRgb colour = out;
-        for (; step != end; ++step)
-            colour = step->source + ByteMul(colour, step->inverse);
-        out = colour;
     }
 }
 

@@ -43,6 +43,19 @@ class Canvas
     virtual void Picture(const char* name, const QImage& image, const QRect& source, QPoint at) = 0;
     // Fills the rectangle {left, top, right, bottom} (right and bottom outside).
     virtual void Fill(int left, int top, int right, int bottom, QColor colour) = 0;
+    // Opaque squares `size` pixels wide, each at its top-left corner in its colour,
+    // filled in the order given: the overview's unit dots, a quarter of a million on a
+    // large map.
+    struct Square {
+        QPoint corner;
+        QRgb colour;
+    };
+    virtual void FillSquares(const Square* squares, int count, int size)
+    {
+        for (const Square* square = squares; square != squares + count; ++square)
+            Fill(square->corner.x(), square->corner.y(), square->corner.x() + size, square->corner.y() + size,
+                 QColor(square->colour));
+    }
     virtual void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) = 0;
     virtual void Polyline(const QPoint* points, int count, const QPen& pen) = 0;
     // The outline of an ellipse with these radii around a centre.
@@ -81,6 +94,7 @@ class PainterCanvas : public Canvas
                      const QRect& opaque) override;
     void Picture(const char* name, const QImage& image, const QRect& source, QPoint at) override;
     void Fill(int left, int top, int right, int bottom, QColor colour) override;
+    void FillSquares(const Square* squares, int count, int size) override;
     void Polygon(const QPoint* points, int count, const QPen& pen, const QBrush& brush) override;
     void Polyline(const QPoint* points, int count, const QPen& pen) override;
     void Ellipse(QPoint centre, int rx, int ry, const QPen& pen) override;
@@ -94,6 +108,9 @@ class PainterCanvas : public Canvas
 
   private:
     void ApplyClip();
+    // Whether opaque fills may be written straight into the image.
+    bool DirectFill() const;
+    void FillDirect(const QRect& rect, QRgb pixel);
 
     QPainter& m_painter;
     QPoint m_origin;

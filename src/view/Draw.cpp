@@ -308,6 +308,11 @@ bool Draw::VisibleHexesShown() const
 
 bool Draw::InOverlay(int column, int row) const
 {
+    return InOverlay(column, row, m_overlay == kCommandRange ? Engine().CommandRange(m_command_leader, false) : 0);
+}
+
+bool Draw::InOverlay(int column, int row, int command_range) const
+{
     const Map& map = GetMap();
     auto marked = [&] {
         return map.OnMap(column, row) && !m_marked.empty() &&
@@ -318,11 +323,9 @@ bool Draw::InOverlay(int column, int row) const
         const HexCoor current = CurrentHex();
         return ViewCanSee(current.column, current.row, column, row);
     }
-    case kCommandRange: {
-        const int r = Engine().CommandRange(m_command_leader, false);
-        return !IsSet(m_command_hex) || r == 0 ||
-               HexDistance(m_command_hex.column, m_command_hex.row, column, row) <= r;
-    }
+    case kCommandRange:
+        return !IsSet(m_command_hex) || command_range == 0 ||
+               HexDistance(m_command_hex.column, m_command_hex.row, column, row) <= command_range;
     case kReachableHexes:
         return m_reachable.Length() == 0 || marked();
     case kFireRange:
@@ -344,9 +347,10 @@ void Draw::DrawOverlay(Canvas& dc, const QRect& rect)
         return;
     const bool shade = m_highlight_type == kHexShading || m_overlay == kFireRange;
     const HexRange range = VisibleHexes(rect.x(), rect.y(), rect.width(), rect.height());
+    const int command_range = m_overlay == kCommandRange ? Engine().CommandRange(m_command_leader, false) : 0;
     for (int c = range.column; c < range.column + range.columns; ++c)
         for (int r = range.row; r < range.row + range.rows; ++r) {
-            const bool in = InOverlay(c, r);
+            const bool in = InOverlay(c, r, command_range);
             if (shade && !in)
                 DrawHexShade(dc, c, r);
             else if (!shade && in)

@@ -92,6 +92,8 @@ class Draw : public AnimateDraw
     void DrawArrows(Canvas& dc);
     void DrawOrderArrow(Canvas& dc, const Order& order);
     void DrawOverlay(Canvas& dc, const QRect& rect);
+    // InOverlay with the command leader's range found once for a whole drawing.
+    bool InOverlay(int column, int row, int command_range) const;
     void DrawMarker(Canvas& dc, HexCoor hex, int cell);
     QPoint FirerPoint(int column, int row) const;
     QPoint TargetPoint(int column, int row) const;

@@ -2,10 +2,13 @@
 
 #include "model/Objective.h"
 
+#include <array>
+#include <vector>
+
 namespace
 {
-const QColor kSideColours[2] = {QColor(0, 0, 255), QColor(255, 0, 0)};
-const QColor kObjectiveColour(255, 255, 0);
+const QRgb kSideColours[2] = {qRgb(0, 0, 255), qRgb(255, 0, 0)};
+const QRgb kObjectiveColour = qRgb(255, 255, 0);
 } // namespace
 
 void ForcesDraw::DrawJumpMap(Canvas& dc, int w, int h)
@@ -17,23 +20,55 @@ void ForcesDraw::DrawJumpMap(Canvas& dc, int w, int h)
         return;
     const int dw = w / columns + 1;
     const int dh = h / rows + 1;
-    // Small dots are filled solid; larger ones are outlined too.
+    // The dots' centres on the picture. A column's centres share one x; in 2D the
+    // rows of all even columns lie at one set of heights and those of all odd columns
+    // at another, so a large map needs no division per hex.
+    std::vector<int> xs(std::size_t(columns), 0);
+    for (int c = 0; c < columns; ++c)
+        xs[std::size_t(c)] = ToOverview(HexCentre(c, 0), w, h).x();
+    const bool flat = ElevationLift() == 0;
+    std::array<std::vector<int>, 2> ys;
+    if (flat)
+        for (int parity = 0; parity < 2 && parity < columns; ++parity) {
+            ys[std::size_t(parity)].resize(std::size_t(rows));
+            for (int r = 0; r < rows; ++r)
+                ys[std::size_t(parity)][std::size_t(r)] = ToOverview(HexCentre(parity, r), w, h).y();
+        }
+    auto centre = [&](int c, int r) {
+        return QPoint(xs[std::size_t(c)], flat ? ys[std::size_t(c % 2)][std::size_t(r)]
+                                               : ToOverview(HexCentre(c, r), w, h).y());
+    };
+    // Small dots are 6 x 6 squares filled solid, handed over in batches; larger ones
+    // are outlined too.
     const QPen outline(QColor(0, 0, 0), 1);
-    auto dot = [&](int c, int r, const QColor& colour) {
-        const QPoint centre = ToOverview(HexCentre(c, r), w, h);
-        const int left = centre.x() - dw / 2;
-        const int top = centre.y() - dh / 2;
+    constexpr int kBatch = 1024;
+    std::array<Canvas::Square, kBatch> batch;
+    int queued = 0;
+    auto dot = [&](int c, int r, QRgb colour) {
+        const QPoint at = centre(c, r);
+        const int left = at.x() - dw / 2;
+        const int top = at.y() - dh / 2;
         if (dw < 6) {
-            dc.Fill(left, top, left + 6, top + 6, colour);
+            batch[std::size_t(queued++)] = {QPoint(left, top), colour};
+            if (queued == kBatch) {
+                dc.FillSquares(batch.data(), queued, 6);
+                queued = 0;
+            }
             return;
         }
-        const QPoint box[4] = {QPoint(left, top), QPoint(left + dw - 1, top),
-                               QPoint(left + dw - 1, top + dh - 1), QPoint(left, top + dh - 1)};
-        dc.Polygon(box, 4, outline, QBrush(colour));
+        const QPoint box[4] = {QPoint(left, top), QPoint(left + dw - 1, top), QPoint(left + dw - 1, top + dh - 1),
+                               QPoint(left, top + dh - 1)};
+        dc.Polygon(box, 4, outline, QBrush(QColor(colour)));
     };
+    // One pass over the map: the side dots as the hexes come, the objectives (a few
+    // on any map) kept to be drawn over them afterwards.
     const BattleEngine& e = Engine();
+    const bool objectives = ObjectivesShown();
+    std::vector<HexCoor> objective_hexes;
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r < rows; ++r) {
+            if (objectives && e.ObjectiveAt(c, r).holder != kNoObjective)
+                objective_hexes.emplace_back(c, r);
             const int side = e.TopUnitSide(c, r);
             if (side != 0 && side != 1)
                 continue;
@@ -41,10 +76,7 @@ void ForcesDraw::DrawJumpMap(Canvas& dc, int w, int h)
             if (e.IsHexOccupied(c, r) || e.UnknownUnits(c, r))
                 dot(c, r, kSideColours[side]);
         }
-    if (!ObjectivesShown())
-        return;
-    for (int c = 0; c < columns; ++c)
-        for (int r = 0; r < rows; ++r)
-            if (e.ObjectiveAt(c, r).holder != kNoObjective)
-                dot(c, r, kObjectiveColour);
+    for (const HexCoor& hex : objective_hexes)
+        dot(hex.column, hex.row, kObjectiveColour);
+    dc.FillSquares(batch.data(), queued, 6);
 }

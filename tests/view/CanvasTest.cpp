@@ -128,4 +128,48 @@ TEST(PainterCanvas, RepeatedAndClippedCellsMatchTheTransparentDraw)
     }
     EXPECT_EQ(drawn, expected);
 }
+// Opaque squares as the overview's dots come: mostly in columns whose squares step a
+// row or two down or up, now and then another column, some over the edges of the
+// picture or of the clip. Written straight into the image they must give what the
+// painter's fills give, at pixel ratios 1 and 2, with and without an origin and clip.
+TEST(PainterCanvas, SquaresMatchThePaintersFills)
+{
+    std::mt19937 random(5);
+    std::vector<Canvas::Square> squares;
+    QPoint at(-4, -5);
+    for (int i = 0; i < 400; ++i) {
+        if (random() % 6 == 0)
+            at = QPoint(int(random() % 76) - 8, int(random() % 60) - 8);
+        else
+            at.ry() += int(random() % 9) - 3;
+        squares.push_back({at, QRgb(random() & 0xffffffu)});
+    }
+    struct Case {
+        int ratio;
+        QPoint origin;
+        QRect clip;
+    };
+    for (const Case& c : {Case{1, {}, {}}, Case{1, {3, -2}, {5, 4, 50, 36}}, Case{2, {}, {}},
+                          Case{2, {-1, 2}, {0, 6, 40, 20}}}) {
+        for (int size : {6, 4}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << " clip " << c.clip.width() << " size " << size);
+            QImage direct = Noise(QSize(64, 48) * c.ratio, 3).convertToFormat(QImage::Format_RGB32);
+            QImage plain = direct.convertToFormat(QImage::Format_ARGB32);
+            direct.setDevicePixelRatio(c.ratio);
+            plain.setDevicePixelRatio(c.ratio);
+            for (QImage* image : {&direct, &plain}) {
+                QPainter painter(image);
+                PainterCanvas canvas(painter);
+                canvas.SetOrigin(c.origin);
+                if (!c.clip.isNull())
+                    canvas.PushClip(QRegion(c.clip));
+                // In batches, as the overview hands them over.
+                canvas.FillSquares(squares.data(), 150, size);
+                canvas.FillSquares(squares.data() + 150, int(squares.size()) - 150, size);
+            }
+            EXPECT_EQ(direct, plain.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+}
+
 } // namespace

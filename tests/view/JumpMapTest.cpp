@@ -188,6 +188,42 @@ TEST_F(JumpMapTest, SmallDotsAreSolidAndTheFrameAndBoxFollowTheView)
     EXPECT_EQ(lines.back().rfind(current.str(), 0), 0u) << lines.back();
 }
 
+// The dots of a large map are written straight into the picture; they must come out
+// as the painter's own fills give them, in 2D and raised zooms, under fog of war.
+TEST_F(JumpMapTest, DotsOfEveryHexMatchThePaintersFills)
+{
+    SetUpSmallBattle(battle_, 200, 150);
+    for (int c = 0; c < 200; ++c)
+        for (int r = 0; r < 150; ++r) {
+            if ((c * 5 + r * 3) % 11 == 0)
+                continue;
+            Put(c, r, (c + r) % 2 == 0 ? ob_.foot1 : ob_.rifles);
+            if ((c + 2 * r) % 13 == 0)
+                battle_.hidden.insert({c, r});
+            if ((c * 7 + r) % 41 == 0)
+                battle_.ObjectiveAt(c, r).holder = c % 2;
+        }
+    battle_.SetSpotted(0, 13, 0, kDetectedOnly);
+    JumpView view(battle_);
+    view.resize(400, 300);
+    view.SelectHex(60, 70);
+    for (int zoom : {0, 1, 3}) {
+        view.SetZoom(zoom, 100, 75);
+        for (QSize size : {QSize(640, 480), QSize(333, 250)}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << " at " << size.width() << " x " << size.height());
+            const QImage direct = Draw(view, size.width(), size.height(), true);
+            QImage plain(size, QImage::Format_ARGB32);
+            plain.fill(Qt::black);
+            {
+                QPainter painter(&plain);
+                PainterCanvas dc(painter);
+                view.DrawJumpView(dc, size.width(), size.height());
+            }
+            EXPECT_EQ(direct, plain.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+}
+
 TEST(JumpMapGolden, TheDemoBattlesOverviewWithDotsFrameAndBox)
 {
     ArtHome home;

@@ -65,8 +65,14 @@ void ForcesDraw::DrawJumpMap(Canvas& dc, int w, int h)
     const BattleEngine& e = Engine();
     const bool objectives = ObjectivesShown();
     std::vector<HexCoor> objective_hexes;
+    constexpr int kAhead = 24;
     for (int c = 0; c < columns; ++c)
         for (int r = 0; r < rows; ++r) {
+            // The objectives are large records read for one field each: asking for
+            // those a little further down the column early keeps the reads from
+            // waiting on memory one at a time.
+            if (objectives && r + kAhead < rows)
+                __builtin_prefetch(&e.ObjectiveAt(c, r + kAhead));
             if (objectives && e.ObjectiveAt(c, r).holder != kNoObjective)
                 objective_hexes.emplace_back(c, r);
             const int side = e.TopUnitSide(c, r);

@@ -626,28 +626,13 @@ void PainterCanvas::TextLayers(const QPoint* at, const QColor* colours, int coun
     for (const LayeredText::Fixed& p : layered.fixed)
         if (inside || clip.contains(p.x, p.y))
             reinterpret_cast<QRgb*>(corner + p.y * stride)[p.x] = p.colour;
-    for (const LayeredText::Blended& group : layered.blended) {
-        switch (group.count) {
-        case 1:
-            BlendPixels<1>(group, corner, stride, inside, clip);
-            break;
-        case 2:
-            BlendPixels<2>(group, corner, stride, inside, clip);
-            break;
-        case 3:
-            BlendPixels<3>(group, corner, stride, inside, clip);
-            break;
-        case 4:
-            BlendPixels<4>(group, corner, stride, inside, clip);
-            break;
-        case 5:
-            BlendPixels<5>(group, corner, stride, inside, clip);
-            break;
-        default:
-            BlendPixels<0>(group, corner, stride, inside, clip);
-            break;
-        }
-    }
+    // A group of up to six steps (a halo of four and the text, where two glyphs of
+    // one layer touch a pixel) takes a loop of its own length.
+    using Blend = void (*)(const LayeredText::Blended&, uchar*, qsizetype, bool, const QRect&);
+    static constexpr Blend kBlends[] = {BlendPixels<0>, BlendPixels<1>, BlendPixels<2>, BlendPixels<3>,
+                                        BlendPixels<4>, BlendPixels<5>, BlendPixels<6>};
+    for (const LayeredText::Blended& group : layered.blended)
+        kBlends[group.count < int(std::size(kBlends)) ? group.count : 0](group, corner, stride, inside, clip);
 }
 
 void PainterCanvas::TextBox(const QRect& rect, const QString& text, const QFont& font, QColor colour, int flags)

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "foundation/BufferEncryption.h"
 #include "foundation/Startup.h"
 
 #include "model/Map.h"
@@ -66,6 +69,23 @@ void BM_ReadSealed500(benchmark::State& state) { ReadMap(state, kMapVersionCurre
 void BM_ReadOpen500(benchmark::State& state) { ReadMap(state, kMapVersionCurrent, false); }
 void BM_ReadPlain500(benchmark::State& state) { ReadMap(state, kMapVersionPlain, false); }
 
+// The sealed form's fixed cost: the key derivation its format asks for, which a
+// sealed read pays once on top of the scrambled read.
+void BM_SealKeyDerivation(benchmark::State& state)
+{
+    const std::array<std::uint8_t, CryptBuffer::SaltLength> salt{1, 2, 3, 4, 5, 6, 7, 8};
+    std::array<std::uint8_t, CryptBuffer::KeyLength> key{};
+    const MapFileOptions options;
+    for (auto _ : state) {
+        if (CryptBuffer::DeriveKey(std::string_view(options.seal_password.Text()), salt, options.seal_iterations,
+                                   key) != CryptStatus::Ok) {
+            state.SkipWithError("the key did not derive");
+            break;
+        }
+        benchmark::DoNotOptimize(key.data());
+    }
+}
+
 void BM_Generate500(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -116,6 +136,7 @@ BENCHMARK(BM_SubMapLabels160k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSealed500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOpen500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlain500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SealKeyDerivation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Generate500)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@ Rotor::Rotor()
 {
     for (int i = 0; i < kSize; ++i)
         Connect(i, i);
+    BuildTables();
 }
 
 bool Rotor::SetPosition(unsigned char position)
@@ -37,22 +38,18 @@ void Rotor::Connect(int input, int output)
     m_inverse[static_cast<std::size_t>(output)] = static_cast<unsigned char>(kFirst + input);
 }
 
-unsigned char Rotor::Forward(unsigned char c) const
+void Rotor::BuildTables()
 {
-    if (!IsPrintable(c))
-        return c;
-    const int entry = (c - kFirst + Offset()) % kSize;
-    const int substitute = m_forward[static_cast<std::size_t>(entry)] - kFirst;
-    return static_cast<unsigned char>(kFirst + (substitute - Offset() + kSize) % kSize);
-}
-
-unsigned char Rotor::Backward(unsigned char c) const
-{
-    if (!IsPrintable(c))
-        return c;
-    const int entry = (c - kFirst + Offset()) % kSize;
-    const int substitute = m_inverse[static_cast<std::size_t>(entry)] - kFirst;
-    return static_cast<unsigned char>(kFirst + (substitute - Offset() + kSize) % kSize);
+    for (int offset = 0; offset < kSize; ++offset) {
+        for (int c = 0; c < kSize; ++c) {
+            const auto at = static_cast<std::size_t>(offset * kSize + c);
+            const int entry = (c + offset) % kSize;
+            const int forward = m_forward[static_cast<std::size_t>(entry)] - kFirst;
+            const int backward = m_inverse[static_cast<std::size_t>(entry)] - kFirst;
+            m_forwardAt[at] = static_cast<unsigned char>(kFirst + (forward - offset + kSize) % kSize);
+            m_backwardAt[at] = static_cast<unsigned char>(kFirst + (backward - offset + kSize) % kSize);
+        }
+    }
 }
 
 // A draw must lie in [0, 1); one that does not (1.0, a negative value, NaN from a
@@ -96,6 +93,7 @@ void Rotor::Wire(Random& generator)
         used[static_cast<std::size_t>(j)] = true;
         Connect(i, j);
     }
+    BuildTables();
 }
 
 void Rotor::WireAsReflector(Random& generator)
@@ -112,6 +110,7 @@ void Rotor::WireAsReflector(Random& generator)
         Connect(a, b);
         Connect(b, a);
     }
+    BuildTables();
 }
 
 RotorScrambler::RotorScrambler(int rotorCount) : m_rotors(static_cast<std::size_t>(std::max(rotorCount, 0)))

@@ -34,8 +34,14 @@ public:
 
     // The substitute of c at the current position, and its inverse. A character
     // outside 32..126 comes back unchanged.
-    unsigned char Forward(unsigned char c) const;
-    unsigned char Backward(unsigned char c) const;
+    unsigned char Forward(unsigned char c) const
+    {
+        return IsPrintable(c) ? m_forwardAt[static_cast<std::size_t>(Offset() * kSize + (c - kFirst))] : c;
+    }
+    unsigned char Backward(unsigned char c) const
+    {
+        return IsPrintable(c) ? m_backwardAt[static_cast<std::size_t>(Offset() * kSize + (c - kFirst))] : c;
+    }
 
     // Draws a position, a notch and a permutation from the generator.
     void Wire(Random& generator);
@@ -45,10 +51,17 @@ public:
 
 private:
     void Connect(int input, int output);
+    // Fills the substitution tables from the wiring; run after every rewiring.
+    void BuildTables();
     int Offset() const { return m_position - kFirst; }
 
     std::array<unsigned char, kSize> m_forward;
     std::array<unsigned char, kSize> m_inverse;
+    // The substitutes of Forward and Backward for every position and character,
+    // indexed by offset * kSize + (c - kFirst): a scrambled map file passes millions
+    // of characters through the rotors, and the tables spare each one its modulos.
+    std::array<unsigned char, kSize * kSize> m_forwardAt;
+    std::array<unsigned char, kSize * kSize> m_backwardAt;
     unsigned char m_position = kFirst;
     unsigned char m_notch = kFirst;
 };

@@ -15,6 +15,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <streambuf>
 #include <string_view>
 #include <vector>
 
@@ -118,6 +119,18 @@ int SideValue(char c) { return static_cast<signed char>(c) - 32; }
 
 // ---- Line input with line numbers ----------------------------------------
 
+// A stream buffer that reads a block of bytes in place, so that the deciphered
+// grids are read as lines without a copy into a string stream.
+class BytesBuffer : public std::streambuf
+{
+public:
+    explicit BytesBuffer(ByteBuffer& bytes)
+    {
+        char* begin = reinterpret_cast<char*>(bytes.data());
+        setg(begin, begin, begin + bytes.size());
+    }
+};
+
 // Lines of a map file with their numbers. Inside a sealed section the lines
 // come from the deciphered text; messages then name the file line where the
 // section ended and the line within the section.
@@ -138,29 +151,24 @@ public:
         }
         if (_too_long)
             return false;
+        // istream::getline scans the stream's buffer for the line feed at once
+        // instead of taking the characters one by one; it stores at most
+        // kMaxLine of them and fails when the line is longer.
         line.clear();
-        std::streambuf* source = _in.rdbuf();
-        bool taken = false;
-        for (;;) {
-            const int c = source ? source->sbumpc() : std::char_traits<char>::eof();
-            if (c == std::char_traits<char>::eof()) {
-                _in.setstate(std::ios::eofbit);
-                break;
-            }
-            taken = true;
-            if (c == '\n')
-                break;
-            if (line.size() == static_cast<std::size_t>(TextString::kMaxLine)) {
-                _too_long = true;
-                ++_line;
-                return false;
-            }
-            line.push_back(static_cast<char>(c));
-        }
-        if (!taken) {
-            _in.setstate(std::ios::failbit);
+        if (_buffer.empty())
+            _buffer.resize(static_cast<std::size_t>(TextString::kMaxLine) + 1);
+        _in.getline(_buffer.data(), static_cast<std::streamsize>(_buffer.size()));
+        const auto taken = static_cast<std::size_t>(_in.gcount());
+        if (_in.fail()) {
+            if (taken == 0 || _in.bad())
+                return false; // nothing left (end of file), or the stream broke
+            // A full line without its line feed: too long.
+            _too_long = true;
+            ++_line;
             return false;
         }
+        // gcount counts the line feed that getline took and did not store.
+        line.assign(_buffer.data(), _in.eof() ? taken : taken - 1);
         ++_line;
         while (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -197,6 +205,7 @@ private:
     bool _pushed = false;
     bool _too_long = false;
     std::string _pushed_line;
+    std::vector<char> _buffer;
 };
 
 std::vector<std::string_view> Tokens(std::string_view line)
@@ -447,27 +456,35 @@ uint32_t SealCheck(std::string_view text)
     return hash;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// The value of each hexadecimal digit, -1 for every other byte.
+constexpr std::array<int8_t, 256> kHexDigits = [] {
+    std::array<int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c)
+        digits[static_cast<std::size_t>(c)] = -1;
+    for (int d = 0; d < 10; ++d)
+        digits[static_cast<std::size_t>('0' + d)] = static_cast<int8_t>(d);
+    for (int d = 0; d < 6; ++d) {
+        digits[static_cast<std::size_t>('a' + d)] = static_cast<int8_t>(10 + d);
+        digits[static_cast<std::size_t>('A' + d)] = static_cast<int8_t>(10 + d);
+    }
+    return digits;
+}();
 
 bool DecodeHex(std::string_view text, ByteBuffer& bytes)
 {
     if (text.size() % 2 != 0)
         return false;
+    const std::size_t start = bytes.size();
+    bytes.resize(start + text.size() / 2);
+    uint8_t* out = bytes.data() + start;
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        int high = HexDigit(text[i]);
-        int low = HexDigit(text[i + 1]);
-        if (high < 0 || low < 0)
+        const int high = kHexDigits[static_cast<unsigned char>(text[i])];
+        const int low = kHexDigits[static_cast<unsigned char>(text[i + 1])];
+        if ((high | low) < 0) {
+            bytes.resize(start);
             return false;
-        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+        }
+        *out++ = static_cast<uint8_t>(high * 16 + low);
     }
     return true;
 }
@@ -516,7 +533,7 @@ bool HexLine(ReadContext& ctx, LineReader& in, const char* keyword, std::size_t 
 
 // Reads a sealed section whose "sealed" line is `header`, and gives back its
 // plain content once every length, the check and the form have held.
-bool ReadSealed(const Map& map, const std::string& header, LineReader& in, ReadContext& ctx, std::string& content)
+bool ReadSealed(const Map& map, const std::string& header, LineReader& in, ReadContext& ctx, ByteBuffer& content)
 {
     std::vector<std::string_view> tokens = Tokens(header);
     int plain_length = 0;
@@ -562,11 +579,11 @@ bool ReadSealed(const Map& map, const std::string& header, LineReader& in, ReadC
     if (status != CryptStatus::Ok)
         return DataError(ctx, in, "the sealed grids do not decipher: the data is damaged or was sealed with another "
                                   "password");
-    std::string text(plain.begin(), plain.end());
+    const std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
     if (text.size() != static_cast<std::size_t>(plain_length) || SealCheck(text) != check || !IsSealableText(text))
         return DataError(ctx, in, "the sealed grids fail their check: the data is damaged or was sealed with "
                                   "another password");
-    content.swap(text);
+    content.swap(plain);
     return true;
 }
 
@@ -720,10 +737,11 @@ bool ReadMapText(std::optional<Map>& result, LineReader& in, ReadContext& ctx)
     if (Tokens(line)[0] == "sealed") {
         if (!MapMaySeal(version))
             return DataError(ctx, in, Format("a sealed section needs version %d or later", kMapVersionSealed));
-        std::string content;
+        ByteBuffer content;
         if (!ReadSealed(*map, line, in, ctx, content))
             return false;
-        std::istringstream sealed(content);
+        BytesBuffer bytes(content);
+        std::istream sealed(&bytes);
         LineReader inner(sealed, in.Line());
         if (!ReadGridBlock(*map, inner, how, ctx))
             return false;

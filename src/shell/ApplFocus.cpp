@@ -135,23 +135,38 @@ void ApplWindow::FocusHex(int x, int y)
     SetHex(x, y);
 }
 
+namespace
+{
+// The hex's top counter belongs to a side under fog of war.
+bool TopSideFogged(const GameEngine& e, int c, int r)
+{
+    const int side = e.TopUnitSide(c, r);
+    return (side == 0 || side == 1) && e.IsFOW(side);
+}
+} // namespace
+
 void ApplWindow::RedrawFogAround(int x, int y, bool wide)
 {
     if (!CheckHex(x, y, "ApplWindow::RedrawFogAround"))
         return;
     GameEngine& e = *m_engine;
-    auto fogged = [&e](int c, int r) {
-        const int side = e.TopUnitSide(c, r);
-        return (side == 0 || side == 1) && e.IsFOW(side);
-    };
+    auto fogged = [&e](int c, int r) { return TopSideFogged(e, c, r); };
     for (uint32_t d : {Direction::Up, Direction::UpRight, Direction::DownRight, Direction::Down, Direction::DownLeft,
                        Direction::UpLeft}) {
         HexCoor n;
         if (e.Adjacent(Direction(d), x, y, n) && fogged(n.column, n.row) && e.HasLeader(n.column, n.row))
             m_view->RedrawHex(n.column, n.row);
     }
-    if (!wide)
+    if (wide)
+        RedrawFogDistant(x, y);
+}
+
+void ApplWindow::RedrawFogDistant(int x, int y)
+{
+    if (!CheckHex(x, y, "ApplWindow::RedrawFogDistant"))
         return;
+    GameEngine& e = *m_engine;
+    auto fogged = [&e](int c, int r) { return TopSideFogged(e, c, r); };
     int first_column, last_column, first_row, last_row;
     e.ClampBox(x, y, kFogRadius, first_column, last_column, first_row, last_row);
     for (int c = first_column; c <= last_column; ++c)

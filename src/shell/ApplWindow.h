@@ -153,6 +153,8 @@ class ApplWindow : public XCWindow
     // Redraws the fogged hexes around a hex whose leaders or spotted units may show
     // differently now: the neighbours, and with `wide` every hex within 6.
     void RedrawFogAround(int x, int y, bool wide);
+    // The wide part alone: every spotted hex within 6 whose top side is under fog of war.
+    void RedrawFogDistant(int x, int y);
     // After fire: the fire record cleared, the panel refreshed, both hexes and the
     // area between them redrawn.
     void ShowMove(int x1, int y1, int x2, int y2);

@@ -1,0 +1,272 @@
+#include "shell/ArtDialog.h"
+
+#include "model/Counter.h"
+#include "model/Item.h"
+#include "model/Map.h"
+#include "model/Misc.h"
+#include "panels/DialogUnits.h"
+#include "platform/PdfHelp.h"
+
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace
+{
+const Counter* CounterAtPosition(const GameEngine& engine, const BatteryRecord& record)
+{
+    int p = 0;
+    for (const Counter& counter : engine.Stack(record.column, record.row))
+        if (++p == record.position)
+            return &counter;
+    return nullptr;
+}
+} // namespace
+
+ArtList::ArtList(const GameEngine& engine, const XCBitmap* symbols, QWidget* parent)
+    : IconList(symbols, parent), m_engine(engine)
+{
+}
+
+const Counter* ArtList::GetCounter(int row) const
+{
+    if (row < 0 || row >= int(m_records.size()))
+        return nullptr;
+    return CounterAtPosition(m_engine, m_records[size_t(row)]);
+}
+
+bool ArtList::IsGreyed(int row) const
+{
+    return row < 0 || row >= int(m_records.size()) || !m_records[size_t(row)].can_fire;
+}
+
+ArtDialog::ArtDialog(GameEngine& engine, const XCBitmap* symbols, QWidget* parent)
+    : CSmartDialog("ArtDialog", parent, 0.75f, 0.75f, kSavePosition | kSaveSize), m_engine(engine)
+{
+    setObjectName("ArtDialog");
+    setWindowTitle("Guns Dialog");
+    setModal(false);
+    SetResizable(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(192, 192, 192));
+    colours.setColor(QPalette::WindowText, Qt::black);
+    colours.setColor(QPalette::Base, QColor(240, 240, 240));
+    colours.setColor(QPalette::Text, Qt::black);
+    colours.setColor(QPalette::Button, QColor(192, 192, 192));
+    colours.setColor(QPalette::ButtonText, Qt::black);
+    setPalette(colours);
+    setAutoFillBackground(true);
+    const DialogUnits units(font());
+    resize(units.X(220), units.Y(160));
+    m_list = new ArtList(engine, symbols, this);
+    m_list->setObjectName(QString::number(kList));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setGeometry(units.Rect(7, 7, 206, 126));
+    m_ok = new QPushButton("OK", this);
+    m_find = new QPushButton("Find", this);
+    m_help = new QPushButton("Help", this);
+    int x = 7;
+    for (auto [button, id] : {std::pair{m_ok, kOk}, {m_find, kFind}, {m_help, kHelp}}) {
+        button->setObjectName(QString::number(id));
+        button->setGeometry(units.Rect(x, 139, 42, 14));
+        button->setAutoDefault(false);
+        x += 48;
+    }
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_find, &QPushButton::clicked, this, [this] {
+        if (m_on_find)
+            m_on_find();
+    });
+    connect(m_help, &QPushButton::clicked, this, [] { PdfHelp("kdx.pdf"); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { CallSelection(); });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
+        if (m_on_find)
+            m_on_find();
+    });
+}
+
+ArtDialog::~ArtDialog()
+{
+    m_on_selection = nullptr;
+    m_on_find = nullptr;
+    m_list->blockSignals(true);
+}
+
+QPushButton* ArtDialog::Button(int id) const
+{
+    switch (id) {
+    case kOk:
+        return m_ok;
+    case kFind:
+        return m_find;
+    case kHelp:
+        return m_help;
+    default:
+        return nullptr;
+    }
+}
+
+void ArtDialog::CallSelection()
+{
+    if (m_on_selection)
+        m_on_selection();
+}
+
+bool ArtDialog::OnInitDialog()
+{
+    CSmartDialog::OnInitDialog();
+    SetControlLayout({{m_list, 9, 3}, {m_ok, 2, 0}, {m_find, 2, 0}, {m_help, 2, 0}}, 0);
+    return true;
+}
+
+bool ArtDialog::Refill()
+{
+    m_shown = false;
+    const int remembered = m_list->currentRow() >= 0 && !m_list->selectedItems().isEmpty() ? m_list->currentRow() : -1;
+    {
+        const QSignalBlocker block(m_list);
+        m_list->clear();
+        m_list->Records().clear();
+        const int side = m_engine.SideToMove();
+        for (int c = 0; c < m_engine.Width(); ++c)
+            for (int r = 0; r < m_engine.Height(); ++r) {
+                if (m_engine.TopUnitSide(c, r) != side)
+                    continue;
+                int position = 0;
+                for (const Counter& counter : m_engine.Stack(c, r)) {
+                    ++position;
+                    if (!IsGunType(counter) || !m_engine.CheckFiringUnit(counter, c, r, false, false))
+                        continue;
+                    m_list->Records().push_back({position, c, r, false});
+                    TextString text = counter.item->Name();
+                    text += AtHexText(c, r);
+                    m_list->addItem(QString::fromUtf8(text.Text()));
+                    m_shown = true;
+                }
+            }
+        MarkCanFire();
+    }
+    if (!m_shown) {
+        hide();
+        return false;
+    }
+    show();
+    // A list now shorter than the remembered row keeps its last row selected.
+    const int count = m_list->count();
+    const int row = remembered < 0 ? 0 : std::min(remembered, count - 1);
+    {
+        const QSignalBlocker block(m_list);
+        m_list->setCurrentRow(row);
+    }
+    CallSelection();
+    return m_shown;
+}
+
+void ArtDialog::MarkCanFire()
+{
+    std::vector<BatteryRecord>& records = m_list->Records();
+    for (BatteryRecord& record : records)
+        record.can_fire = false;
+    if (records.empty())
+        return;
+    const int enemy = OtherSide(m_engine.SideToMove());
+    std::vector<HexCoor> targets;
+    for (int c = 0; c < m_engine.Width(); ++c)
+        for (int r = 0; r < m_engine.Height(); ++r)
+            if (m_engine.TopUnitSide(c, r) == enemy && m_engine.HexSpotted(c, r) == 1)
+                targets.emplace_back(c, r);
+    for (BatteryRecord& record : records) {
+        const Counter* gun = CounterAtPosition(m_engine, record);
+        // A target past the weapon's longest range is refused whatever else holds.
+        const int range = gun != nullptr && gun->item != nullptr ? m_engine.MaxRange(gun->item->Weapon()) : 0;
+        int selection[1] = {record.position};
+        for (const HexCoor& target : targets) {
+            if (HexDistance(record.column, record.row, target.column, target.row) > range)
+                continue;
+            if (m_engine.CheckFireI(record.column, record.row, target.column, target.row, selection, 1, false,
+                                    false)) {
+                record.can_fire = true;
+                break;
+            }
+        }
+    }
+    m_engine.SetBlockingHex(HexCoor(-1, -1));
+    m_list->viewport()->update();
+}
+
+const BatteryRecord* ArtDialog::SelectedBattery() const
+{
+    if (!m_shown || m_list->selectedItems().isEmpty())
+        return nullptr;
+    const int row = m_list->currentRow();
+    if (row < 0 || row >= int(m_list->Records().size()))
+        return nullptr;
+    return &m_list->Records()[size_t(row)];
+}
+
+void ArtDialog::RemoveSelected()
+{
+    if (m_shown && !m_list->selectedItems().isEmpty()) {
+        const int row = m_list->currentRow();
+        if (row >= 0 && row < int(m_list->Records().size())) {
+            {
+                const QSignalBlocker block(m_list);
+                delete m_list->takeItem(row);
+                m_list->Records().erase(m_list->Records().begin() + row);
+                MarkCanFire();
+            }
+            if (m_list->Records().empty()) {
+                m_shown = false;
+                hide();
+            } else {
+                const QSignalBlocker block(m_list);
+                m_list->setCurrentRow(std::min(row, m_list->count() - 1));
+            }
+        }
+    }
+    CallSelection();
+}
+
+void ArtDialog::HideDialog()
+{
+    m_shown = false;
+    hide();
+}
+
+void ArtDialog::Destroy()
+{
+    m_on_selection = nullptr;
+    m_on_find = nullptr;
+    m_shown = false;
+    hide();
+}
+
+// OK, Cancel, Escape and closing: the selection goes first, so that the highlight
+// is turned off and the mode put back.
+void ArtDialog::Closing()
+{
+    {
+        const QSignalBlocker block(m_list);
+        m_list->clearSelection();
+        m_list->setCurrentRow(-1);
+    }
+    CallSelection();
+}
+
+void ArtDialog::OnOK()
+{
+    Closing();
+    CSmartDialog::OnOK();
+}
+
+void ArtDialog::OnCancel()
+{
+    Closing();
+    CSmartDialog::OnCancel();
+}
+
+void ArtDialog::OnDestroy()
+{
+    m_shown = false;
+    CallSelection();
+    CSmartDialog::OnDestroy();
+}

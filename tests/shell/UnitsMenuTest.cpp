@@ -1,0 +1,222 @@
+// The Command menu's layer: the command table with its menus and keys, moves (a
+// drop, the keypad, a path, a column), the unit commands' frame and follow-ups,
+// the removal, the undo and the selection dialog.
+#include "CommandWindow.h"
+
+#include "model/Counter.h"
+#include "model/Item.h"
+#include "shell/SelectionDialog.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace
+{
+using commands_test::CommandTest;
+
+class UnitsMenuTest : public CommandTest
+{
+  protected:
+    // The stack of five at (5, 5): the colonel and four units of his brigade.
+    void StackOfFive()
+    {
+        for (Item* item : std::initializer_list<Item*>{ob_.colonel, ob_.foot1, ob_.foot2, ob_.foot3, ob_.horse})
+            Put(5, 5, item, Direction::Down);
+    }
+    static QStringList Texts(const QMenu* menu)
+    {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << action->text();
+        return texts;
+    }
+};
+
+TEST_F(UnitsMenuTest, CommandAndMeleeMenusInTheirOrder)
+{
+    const QMenu* command = W().menuBar()->findChild<QMenu*>("Command");
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(Texts(command),
+              QStringList({"To Top of Stack\tCtrl+Y", "To Bottom of Stack\tCtrl+Z", "Turn Clockwise\tCtrl+H",
+                           "Turn Counterclockwise\tCtrl+F", "About Face\tCtrl+G", "Change Formation\tCtrl+C",
+                           "Make Entrenchments\tCtrl+E", "Repair Bridge\tCtrl+R",
+                           "Deploy/Recall Skirmishers\tCtrl+S", "Recrew Battery\tCtrl+W", "Spike Battery\tCtrl+K",
+                           "Remove From Map\tCtrl+X", "Guns Dialog...\tCtrl+A", "Undo Last Movement\tCtrl+U"}));
+    const QMenu* melee = W().menuBar()->findChild<QMenu*>("Melee");
+    ASSERT_NE(melee, nullptr);
+    EXPECT_EQ(Texts(melee), QStringList({"Begin Melee\tCtrl+I", "Clear Melee\tCtrl+L", "Add to Melee\tCtrl+J",
+                                         "Resolve Melee\tCtrl+P", "Show Odds\tCtrl+O"}));
+    // No menu title takes an Alt key that a layer binds.
+    for (QAction* action : W().menuBar()->actions())
+        for (const char* key : {"&F", "&N", "&Z", "&J"})
+            EXPECT_FALSE(action->text().contains(key)) << action->text().toStdString();
+}
+
+TEST_F(UnitsMenuTest, EveryKeyReachesItsCommand)
+{
+    constexpr int kCtrl = Qt::ControlModifier;
+    constexpr int kPad = Qt::KeypadModifier;
+    constexpr int kAlt = Qt::AltModifier;
+    const struct {
+        int key;
+        int modifiers;
+        int id;
+    } keys[] = {
+        {Qt::Key_Y, kCtrl, 301},         {Qt::Key_Z, kCtrl, 302},          {Qt::Key_H, kCtrl, 303},
+        {Qt::Key_6, kPad, 303},          {Qt::Key_Right, kPad, 303},       {Qt::Key_PageDown, 0, 303},
+        {Qt::Key_F, kCtrl, 304},         {Qt::Key_4, kPad, 304},           {Qt::Key_Left, kPad, 304},
+        {Qt::Key_Delete, 0, 304},        {Qt::Key_G, kCtrl, 305},          {Qt::Key_5, kPad, 305},
+        {Qt::Key_Clear, kPad, 305},      {Qt::Key_C, kCtrl, 306},          {Qt::Key_0, kPad, 306},
+        {Qt::Key_Insert, kPad, 306},     {Qt::Key_E, kCtrl, 307},          {Qt::Key_R, kCtrl, 308},
+        {Qt::Key_S, kCtrl, 309},         {Qt::Key_W, kCtrl, 310},          {Qt::Key_K, kCtrl, 311},
+        {Qt::Key_X, kCtrl, 312},         {Qt::Key_A, kCtrl, 313},          {Qt::Key_U, kCtrl, 314},
+        {Qt::Key_1, kPad, 1601},         {Qt::Key_End, kPad, 1601},        {Qt::Key_1, kPad | kAlt, 1601},
+        {Qt::Key_End, kPad | kAlt, 1601}, {Qt::Key_2, kPad, 1602},         {Qt::Key_Down, kPad, 1602},
+        {Qt::Key_3, kPad, 1603},         {Qt::Key_PageDown, kPad, 1603},   {Qt::Key_7, kPad, 1604},
+        {Qt::Key_Home, kPad, 1604},      {Qt::Key_8, kPad, 1605},          {Qt::Key_Up, kPad, 1605},
+        {Qt::Key_9, kPad, 1606},         {Qt::Key_PageUp, kPad, 1606},     {Qt::Key_9, kPad | kAlt, 1606},
+        {Qt::Key_Home, 0, 1607},         {Qt::Key_T, kCtrl, 1607},         {Qt::Key_End, 0, 1608},
+        {Qt::Key_V, kCtrl, 1608},        {Qt::Key_Space, 0, 1626},         {Qt::Key_I, kCtrl, 401},
+        {Qt::Key_L, kCtrl, 402},         {Qt::Key_J, kCtrl, 403},          {Qt::Key_P, kCtrl, 404},
+        {Qt::Key_O, kCtrl, 405},
+    };
+    W().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+    QWidget* target = W().View().viewport();
+    for (const auto& k : keys) {
+        W().commands.clear();
+        TestPrompts().ExpectBox(IDCANCEL); // the remove question and the odds box
+        QTest::keyClick(target, Qt::Key(k.key), Qt::KeyboardModifiers(k.modifiers));
+        ASSERT_EQ(W().commands.size(), 1u) << "key " << k.key << " modifiers " << k.modifiers;
+        EXPECT_EQ(W().commands.front(), k.id) << "key " << k.key << " modifiers " << k.modifiers;
+        TestPrompts().Clear();
+    }
+}
+
+TEST_F(UnitsMenuTest, MoveEdgeCases)
+{
+    StackOfFive();
+    Put(9, 9, ob_.foot4);
+    // A drop on the current hex asks for a path and gets none.
+    Select({5, 5}, {1, 2});
+    const std::string before = Battle();
+    W().OnDropMove({5, 5});
+    EXPECT_EQ(Status(), "There is no direct path to specified hex");
+    // Nothing selected.
+    Select({5, 5}, {});
+    W().OnDropMove({5, 7});
+    EXPECT_EQ(Status(), "No units have been selected");
+    // A keypad move off the map does nothing and shows nothing.
+    Select({0, 0}, {});
+    W().ShowStatus();
+    const std::string normal = Status();
+    W().OnCommand(UnitsMenu::ID_MOVE_UP);
+    EXPECT_EQ(Status(), normal);
+    EXPECT_EQ(Battle(), before);
+    EXPECT_FALSE(W().IsChanged());
+}
+
+TEST_F(UnitsMenuTest, KeypadMoveMovesTheSelectionAndSelectsItThere)
+{
+    StackOfFive();
+    Select({5, 5}, {1, 2});
+    W().OnCommand(UnitsMenu::ID_MOVE_DOWN);
+    EXPECT_EQ(W().View().CurrentHex(), HexCoor(5, 6));
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(W().IsChanged());
+    EXPECT_EQ(StackItems(E(), 5, 6), (std::vector<const Item*>{ob_.foot1, ob_.foot2}));
+    ExpectGolden("keypad-move");
+}
+
+// The drop and the keypad steps share one golden: a path move is the same moves
+// made hex by hex.
+TEST_F(UnitsMenuTest, ADropAlongAPathMovesHexByHex)
+{
+    StackOfFive();
+    Select({5, 5}, {1});
+    W().OnDropMove({5, 8});
+    ASSERT_EQ(W().View().CurrentHex(), HexCoor(5, 8)) << Status();
+    ExpectGolden("path-move");
+}
+
+TEST_F(UnitsMenuTest, TheSameStepsByKeypad)
+{
+    StackOfFive();
+    Select({5, 5}, {1});
+    W().ClearOld();
+    for (int i = 0; i < 3; ++i)
+        W().OnCommand(UnitsMenu::ID_MOVE_DOWN);
+    ASSERT_EQ(W().View().CurrentHex(), HexCoor(5, 8)) << Status();
+    ExpectGolden("path-move");
+}
+
+// What a side has seen stays seen: an undo puts back the hexes, not the spotting.
+std::string WithoutSpotting(const std::string& battle)
+{
+    std::istringstream in(battle);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.rfind("8 ", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+TEST_F(UnitsMenuTest, UndoAfterAMoveRestoresTheBattle)
+{
+    StackOfFive();
+    Select({5, 5}, {1, 2});
+    W().ClearOld();
+    const std::string before = Battle();
+    W().OnCommand(UnitsMenu::ID_MOVE_DOWN);
+    ASSERT_NE(Battle(), before);
+    W().SetChanged(false);
+    W().OnCommand(UnitsMenu::ID_UNDO);
+    EXPECT_EQ(WithoutSpotting(Battle()), WithoutSpotting(before));
+    EXPECT_FALSE(W().IsChanged());
+
+    // Refused with the other side under fog of war, and in a special mode.
+    W().OnCommand(UnitsMenu::ID_MOVE_DOWN);
+    const std::string moved = Battle();
+    E().fog[1] = true;
+    W().OnCommand(UnitsMenu::ID_UNDO);
+    EXPECT_EQ(Status(), "No movement undo when FOW is in effect");
+    E().fog[1] = false;
+    EXPECT_EQ(Battle(), moved);
+}
+
+TEST_F(UnitsMenuTest, CaptureTextIsCutOnACharacterBoundary)
+{
+    EXPECT_EQ(UnitsMenu::CaptureText("Battery A"), "Captured: Battery A");
+    const std::string names(600, 'x');
+    EXPECT_EQ(UnitsMenu::CaptureText(names.c_str()).size(), 511u);
+    // Two-byte characters across the limit: the cut never splits one.
+    std::string wide;
+    for (int i = 0; i < 300; ++i)
+        wide += "\xC3\xA9";
+    const std::string cut = UnitsMenu::CaptureText(wide.c_str());
+    EXPECT_LE(cut.size(), 511u);
+    EXPECT_EQ((cut.size() - 10) % 2, 0u);
+}
+
+TEST_F(UnitsMenuTest, SelectionDialogPlacementClamp)
+{
+    const QRect window(0, 0, 800, 600);
+    const QSize size(200, 100);
+    const struct {
+        QPoint cursor;
+        QPoint expected;
+    } cases[] = {
+        {{400, 300}, {300, 250}}, // centred
+        {{50, 20}, {0, 0}},       // off the top and left: raised to 0
+        {{790, 300}, {600, 250}}, // past the right edge
+        {{400, 590}, {300, 500}}, // past the bottom edge
+        {{799, 599}, {600, 500}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SelectionDialog::Placement(c.cursor, size, window), c.expected)
+            << c.cursor.x() << "," << c.cursor.y();
+}
+} // namespace

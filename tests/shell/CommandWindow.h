@@ -13,6 +13,7 @@
 #include "panels/HexInfo.h"
 #include "platform/KeyModifiers.h"
 #include "shell/MeleeMenu.h"
+#include "shell/Settings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -48,6 +49,8 @@ class CommandWindow : public MeleeMenu
     bool WriteData(std::ostream&) override { return false; }
     void OpenData(XCData&) override {}
     void SaveData(XCData&) override {}
+    bool IsLocalControl() override { return local_control; }
+    bool local_control = true;
     bool OnCommand(int id) override
     {
         commands.push_back(id);
@@ -62,6 +65,12 @@ class CommandTest : public testing::Test
     CommandTest()
     {
         QDir(logs_.path()).mkpath("Logs");
+        // No sounds and no animations: the effects of a fire or melee cost nothing.
+        for (int side = 0; side < 2; ++side) {
+            old_delay_[side] = Delay(side);
+            SetDelay(side, 0);
+        }
+        OptionRegistry::SetValue("sound", 0);
         UnitsMenu::SetPathTimeLimit(0);
         SetRandomSeed(12345);
         auto old = ApplWindow::SetEngineFactory([this] {
@@ -98,6 +107,8 @@ class CommandTest : public testing::Test
         SetModifierProvider({});
         UnitsMenu::SetPathTimeLimit(UnitsMenu::kPathTimeLimit);
         window_->Destroy();
+        for (int side = 0; side < 2; ++side)
+            SetDelay(side, old_delay_[side]);
         EXPECT_TRUE(TestPrompts().Unexpected().empty()) << "a box nobody expected: "
                                                         << TestPrompts().Unexpected().front().text;
         TestPrompts().Clear();
@@ -148,6 +159,7 @@ class CommandTest : public testing::Test
     SmallOB ob_;
     std::unique_ptr<CommandWindow> window_;
     int beeps_ = 0;
+    uint32_t old_delay_[2] = {0, 0};
     std::vector<QRect> redraws_;
 };
 } // namespace commands_test

@@ -220,3 +220,190 @@ TEST_F(UnitsMenuTest, SelectionDialogPlacementClamp)
             << c.cursor.x() << "," << c.cursor.y();
 }
 } // namespace
+
+namespace
+{
+// Each unit command on a fixture made for it: carried out (the battle then equals
+// its golden, marked changed) or refused (nothing changed, the text shown).
+TEST_F(UnitsMenuTest, UnitCommandsSucceedAndRefuse)
+{
+    struct Case {
+        const char* name;
+        int id;
+        std::function<void()> setup;
+        std::vector<int> rows;
+        const char* refusal; // null: carried out
+        int box_answer = 0;  // the question's answer, 0 for none
+    };
+    auto stack = [this] { StackOfFive(); };
+    auto battery = [this] {
+        Put(5, 5, ob_.battery, Direction::Down, kUncrewed);
+        Put(5, 5, ob_.foot1, Direction::Down);
+    };
+    const Case cases[] = {
+        {"to-top", 301, stack, {3}, nullptr},
+        {"to-bottom", 302, stack, {1}, nullptr},
+        {"turn-clockwise", 303, stack, {1, 2}, nullptr},
+        {"turn-counterclockwise", 304, stack, {1}, nullptr},
+        {"about-face", 305, stack, {2}, nullptr},
+        {"change-formation", 306, stack, {1}, nullptr},
+        {"skirmishers", 309, stack, {1}, nullptr},
+        {"recrew", 310, battery, {0, 1}, nullptr},
+        {"move-forward", 1607, stack, {2}, nullptr},
+        {"move-backward", 1608, stack, {2}, nullptr},
+        {"spike-cancelled", 311, battery, {0}, "", IDCANCEL},
+        {"spike", 311, [this] {
+             Put(5, 5, ob_.battery, Direction::Down);
+             Put(5, 5, ob_.foot1, Direction::Down);
+         }, {0}, nullptr, IDOK},
+        {"remove-no", 312, stack, {1}, "", IDNO},
+        {"remove-not-exit", 312, stack, {1}, "Units are not on a valid exit hex", IDYES},
+        {"turn-nothing", 303, stack, {}, "*"},
+        {"repair-no-bridge", 308, stack, {1}, "*"},
+        {"spike-no-crew", 311, [this] { Put(5, 5, ob_.battery, Direction::Down, kUncrewed); }, {0},
+         "No units are available to spike the guns", IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int col = 0; col < E().Width(); ++col)
+            for (int row = 0; row < E().Height(); ++row)
+                E().Stack(col, row).Clear();
+        c.setup();
+        Select({5, 5}, c.rows);
+        if (c.box_answer != 0)
+            TestPrompts().ExpectBox(c.box_answer);
+        const std::string before = Battle();
+        const int beeps = beeps_;
+        W().OnCommand(c.id);
+        EXPECT_EQ(TestPrompts().UnusedAnswers(), 0u);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(W().IsChanged()) << Status();
+            EXPECT_EQ(beeps_, beeps) << Status();
+            ExpectGolden(std::string("command-") + c.name);
+        } else {
+            EXPECT_EQ(Battle(), before);
+            EXPECT_FALSE(W().IsChanged());
+            if (*c.refusal == '*')
+                EXPECT_EQ(beeps_, beeps + 1) << Status();
+            else if (*c.refusal != '\0')
+                EXPECT_EQ(Status(), c.refusal);
+        }
+        TestPrompts().Clear();
+    }
+}
+
+TEST_F(UnitsMenuTest, RemoteControlRefusesEveryCommandButUndo)
+{
+    StackOfFive();
+    Select({5, 5}, {1});
+    W().local_control = false;
+    const std::string before = Battle();
+    const struct {
+        int id;
+        const char* text;
+    } cases[] = {
+        {301, "Cannot change units while under Remote Control"},
+        {302, "Cannot change units while under Remote Control"},
+        {303, "Cannot move units while under Remote Control"},
+        {306, "Cannot change formation while under Remote Control"},
+        {307, "Cannot toggle entrenchments while under Remote Control"},
+        {308, "Cannot make repair while under Remote Control"},
+        {309, "Cannot change Skirmishers while under Remote Control"},
+        {310, "May not recrew units under Remote Control"},
+        {311, "May not spike units under Remote Control"},
+        {312, "May not remove units under Remote Control"},
+        {313, "Guns dialog is not available under Remote Control"},
+        {1601, "Cannot move units while under Remote Control"},
+        {1608, "Cannot move units while under Remote Control"},
+        {1626, "Selection Dialog is not available under Remote Control"},
+        {401, "Cannot begin melee when under Remote Control"},
+        {402, "Cannot clear melee when under Remote Control"},
+        {403, "Cannot add to melee when under Remote Control"},
+        {404, "Cannot resolve melee when under Remote Control"},
+    };
+    for (const auto& c : cases) {
+        W().OnCommand(c.id);
+        EXPECT_EQ(Status(), c.text) << c.id;
+    }
+    W().OnDropMove({5, 7});
+    EXPECT_EQ(Status(), "Cannot move units while under Remote Control");
+    W().AutoFire({5, 2});
+    EXPECT_EQ(Status(), "Cannot fire while under Remote Control");
+    EXPECT_EQ(Battle(), before);
+    EXPECT_FALSE(W().IsChanged());
+    EXPECT_TRUE(TestPrompts().Boxes().empty());
+}
+
+TEST_F(UnitsMenuTest, MoreThan128SelectedRowsMoveTheFirst128)
+{
+    for (int i = 0; i < 130; ++i)
+        Put(5, 5, ob_.colonel, Direction::Down);
+    std::vector<int> rows;
+    for (int i = 0; i < 130; ++i)
+        rows.push_back(i);
+    Select({5, 5}, rows);
+    W().OnCommand(UnitsMenu::ID_MOVE_DOWN);
+    EXPECT_EQ(E().Stack(5, 6).Length(), 128) << Status();
+    EXPECT_EQ(E().Stack(5, 5).Length(), 2);
+}
+
+TEST_F(UnitsMenuTest, AltTurnsKeypadAndDropMovesIntoColumnMoves)
+{
+    StackOfFive();
+    Select({5, 5}, {1, 2});
+    HoldAlt(true);
+    W().OnCommand(UnitsMenu::ID_MOVE_DOWN);
+    HoldAlt(false);
+    ExpectGolden("column-keypad");
+}
+
+TEST_F(UnitsMenuTest, AltDropIsTheColumnMoveOfTheKeypad)
+{
+    StackOfFive();
+    Select({5, 5}, {1, 2});
+    HoldAlt(true);
+    W().OnDropMove({5, 6});
+    HoldAlt(false);
+    ExpectGolden("column-keypad");
+}
+
+TEST_F(UnitsMenuTest, SelectionDialogRowsAndChoice)
+{
+    StackOfFive();
+    Put(5, 5, ob_.battery, Direction::Down);
+    Select({5, 5}, {1});
+    std::vector<QString> rows;
+    TestPrompts().ScriptDialog("SelectionDialog", [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>("101");
+        for (int i = 0; i < list->count(); ++i)
+            rows.push_back(list->item(i)->text());
+        EXPECT_TRUE(list->item(1)->isSelected());
+        list->clearSelection();
+        list->item(2)->setSelected(true);
+        list->item(5)->setSelected(true);
+        return int(QDialog::Accepted);
+    });
+    W().OnCommand(UnitsMenu::ID_UNIT_SELECTION);
+    EXPECT_EQ(rows, (std::vector<QString>{"Col. Baker, First Brigade", "[400R] 1st Foot, First Brigade",
+                                          "[300R] 2nd Foot, First Brigade", "[200R] 3rd Foot, First Brigade",
+                                          "[250B] 1st Horse, First Brigade", "[6N] Battery A, First Brigade"}));
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{2, 5}));
+
+    // Cancel keeps the selection.
+    TestPrompts().ScriptDialog("SelectionDialog", [](QDialog& dialog) {
+        dialog.findChild<QListWidget*>("101")->clearSelection();
+        return int(QDialog::Rejected);
+    });
+    W().OnCommand(UnitsMenu::ID_UNIT_SELECTION);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{2, 5}));
+
+    // Units of a side under fog of war outside the enemy's zone of control.
+    E().fog[0] = true;
+    EXPECT_EQ(SelectionDialog::RowText(E(), *E().UnitAt(5, 5, 1), {5, 5}), "Unknown");
+    Put(5, 6, ob_.rifles, Direction::Up);
+    E().fog[0] = false;
+    E().fog[1] = true;
+    E().UpdateAll();
+    EXPECT_EQ(SelectionDialog::RowText(E(), *E().UnitAt(5, 6, 1), {5, 6}).toStdString(), "[???] 1st Rifles, Army of the Hills");
+}
+} // namespace

@@ -1,0 +1,322 @@
+// Fire from the window: direct fire with and without the target choice, the line of
+// sight refusal, auto fire, the guns dialog with its battery fire, and the Melee
+// menu with the drop melee.
+#include "CommandWindow.h"
+
+#include "model/Counter.h"
+#include "model/Item.h"
+#include "shell/ArtDialog.h"
+#include "shell/TargetDialog.h"
+
+#include <QListWidget>
+
+namespace
+{
+using commands_test::CommandTest;
+
+class FireCommandsTest : public CommandTest
+{
+  protected:
+    // The battery at (5, 8) facing the rifles at (5, 4), on-map results.
+    void Battery()
+    {
+        Put(5, 8, ob_.battery, Direction::Up);
+        Put(5, 4, ob_.rifles, Direction::Down);
+        E().SetOnMapReports(true);
+    }
+    std::string MapText() const { return window_->View().MapText().Text(); }
+};
+
+TEST_F(FireCommandsTest, DirectFireAtOneTargetShowsTheReportOnTheMap)
+{
+    Battery();
+    Select({5, 8}, {0});
+    W().FireAtDrop({5, 4});
+    EXPECT_TRUE(TestPrompts().ModalDialogs().empty());
+    EXPECT_TRUE(W().IsChanged());
+    EXPECT_FALSE(MapText().empty()) << Status();
+    ExpectGolden("fire-direct");
+}
+
+TEST_F(FireCommandsTest, SeveralTargetsAskForTheTarget)
+{
+    Battery();
+    Put(5, 4, ob_.enemyGeneral, Direction::Down);
+    Put(5, 4, ob_.enemyBattery, Direction::Down);
+    Select({5, 8}, {0});
+    std::vector<QString> rows;
+    TestPrompts().ScriptDialog("TargetDialog", [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>("901");
+        for (int i = 0; i < list->count(); ++i)
+            rows.push_back(list->item(i)->text());
+        list->setCurrentRow(1);
+        // A Ctrl+click that empties the selection brings the row back.
+        list->clearSelection();
+        EXPECT_EQ(list->selectedItems().size(), 1);
+        return int(QDialog::Accepted);
+    });
+    W().FireAtDrop({5, 4});
+    EXPECT_EQ(rows, (std::vector<QString>{"1st Rifles", "Battery Z"}));
+    ExpectGolden("fire-chosen-target");
+}
+
+TEST_F(FireCommandsTest, CancelledTargetChoiceFiresNothingAndRefillsTheGuns)
+{
+    Battery();
+    Put(5, 4, ob_.enemyBattery, Direction::Down);
+    Select({5, 8}, {0});
+    const std::string before = Battle();
+    int selection[1] = {1};
+    TestPrompts().ScriptDialog("TargetDialog", [](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_TRUE(W().FireDir(selection, 1, {5, 8}, {5, 4}));
+    EXPECT_EQ(Battle(), before);
+    // A cancelled choice still counts as a change.
+    EXPECT_TRUE(W().IsChanged());
+}
+
+TEST_F(FireCommandsTest, LineOfSightRefusalRedrawsTheBlockingHex)
+{
+    Battery();
+    E().SetTerrain(5, 6, TerrainForest);
+    E().SetLevel(5, 6, 4);
+    Select({5, 8}, {0});
+    const std::string before = Battle();
+    W().FireAtDrop({5, 4});
+    EXPECT_EQ(Battle(), before);
+    EXPECT_FALSE(W().IsChanged());
+    EXPECT_EQ(beeps_, 1) << Status();
+    const HexCoor blocking = E().BlockingHex();
+    ASSERT_NE(blocking, HexCoor(-1, -1)) << Status();
+    const int x = W().View().HexX(blocking.column, blocking.row);
+    const int y = W().View().HexY(blocking.column, blocking.row);
+    bool redrawn = false;
+    for (const QRect& r : redraws_)
+        redrawn = redrawn || r.contains(x, y);
+    EXPECT_TRUE(redrawn);
+}
+
+TEST_F(FireCommandsTest, ShownFirerIsTheLastGunElseTheLastUnitElseTheFirstEntry)
+{
+    Put(5, 8, ob_.colonel);
+    Put(5, 8, ob_.wagon);
+    Put(5, 8, ob_.foot1);
+    Put(5, 8, ob_.battery);
+    Put(5, 8, ob_.foot2);
+    const struct {
+        std::vector<int> selection;
+        int shown;
+    } cases[] = {
+        {{1, 2}, 1},       // leaders and wagons only: the first entry
+        {{2, 3, 5}, 5},    // no gun: the last unit
+        {{4, 3, 5, 1}, 4}, // the gun
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(W().ShownFirer({5, 8}, c.selection.data(), int(c.selection.size())), c.shown);
+}
+
+TEST_F(FireCommandsTest, AutoFireAsksAndFiresOnOk)
+{
+    Battery();
+    Select({0, 0}, {});
+    TestPrompts().ExpectBox(IDCANCEL);
+    const std::string before = Battle();
+    W().AutoFire({5, 4});
+    ASSERT_EQ(TestPrompts().Boxes().size(), 1u) << Status();
+    EXPECT_EQ(TestPrompts().Boxes()[0].caption, "Auto Fire");
+    EXPECT_EQ(W().View().CurrentHex(), HexCoor(5, 8));
+    EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+    EXPECT_EQ(Battle(), before);
+
+    TestPrompts().ExpectBox(IDOK);
+    W().AutoFire({5, 4});
+    ExpectGolden("fire-direct");
+
+    // Nothing can fire at an empty corner.
+    W().AutoFire({0, 11});
+    EXPECT_EQ(Status(), "No units can fire on specified hex");
+}
+
+// ---- the guns dialog ----
+
+TEST_F(FireCommandsTest, GunsDialogListsBatteriesGreyedWithoutATarget)
+{
+    W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+    EXPECT_EQ(Status(), "No guns units are available");
+    EXPECT_FALSE(W().Guns()->isVisible());
+
+    Battery();
+    Put(0, 11, ob_.battery, Direction::Down); // far from any enemy
+    E().UpdateAll();
+    W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+    ArtDialog& guns = *W().Guns();
+    ASSERT_TRUE(guns.isVisible()) << Status();
+    ASSERT_EQ(guns.List()->count(), 2);
+    EXPECT_TRUE(guns.List()->item(0)->text().startsWith("Battery A"));
+    EXPECT_TRUE(guns.List()->IsGreyed(0));
+    EXPECT_FALSE(guns.List()->IsGreyed(1));
+    EXPECT_FALSE(W().IsMoveMode());
+    // The first row is selected and highlighted.
+    EXPECT_EQ(W().View().HighlightMode(), 14);
+    EXPECT_EQ(W().View().BatteryHex(), HexCoor(0, 11));
+    guns.List()->setCurrentRow(1);
+    EXPECT_EQ(W().View().BatteryHex(), HexCoor(5, 8));
+
+    // Closing turns the highlight off and puts the move mode back.
+    guns.OnOK();
+    EXPECT_FALSE(guns.isVisible());
+    EXPECT_NE(W().View().HighlightMode(), 14);
+    EXPECT_TRUE(W().IsMoveMode());
+}
+
+TEST_F(FireCommandsTest, BatteryFireDropsTheRowAndTheLastHidesTheDialog)
+{
+    Battery();
+    E().UpdateAll();
+    W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+    HexCoor hex;
+    int position = 0;
+    ASSERT_TRUE(W().SelectedBattery(hex, position));
+    W().FireBattery(hex, position, {5, 4});
+    EXPECT_FALSE(W().Guns()->isVisible());
+    EXPECT_FALSE(W().SelectedBattery(hex, position));
+    EXPECT_TRUE(W().IsMoveMode());
+    ExpectGolden("fire-direct");
+}
+
+TEST_F(FireCommandsTest, AStaleBatteryRecordFiresNothing)
+{
+    Battery();
+    Put(5, 9, ob_.battery, Direction::Up);
+    E().UpdateAll();
+    W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+    HexCoor hex;
+    int position = 0;
+    ASSERT_TRUE(W().SelectedBattery(hex, position));
+    ASSERT_EQ(hex, HexCoor(5, 8));
+    // The battery is gone; another counter stands at its place.
+    E().Stack(5, 8).Clear();
+    Put(5, 8, ob_.foot1, Direction::Up);
+    const std::string before = Battle();
+    W().FireBattery(hex, position, {5, 4});
+    EXPECT_EQ(Battle(), before);
+    EXPECT_FALSE(W().IsChanged());
+    ASSERT_EQ(W().Guns()->List()->count(), 1);
+    EXPECT_TRUE(W().SelectedBattery(hex, position));
+    EXPECT_EQ(hex, HexCoor(5, 9));
+}
+
+TEST_F(FireCommandsTest, RefillOfAShorterListSelectsItsLastRow)
+{
+    Battery();
+    Put(5, 9, ob_.battery, Direction::Up);
+    E().UpdateAll();
+    W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+    W().Guns()->List()->setCurrentRow(1);
+    E().Stack(5, 9).Clear();
+    EXPECT_TRUE(W().Guns()->Refill());
+    HexCoor hex;
+    int position = 0;
+    ASSERT_TRUE(W().SelectedBattery(hex, position));
+    EXPECT_EQ(hex, HexCoor(5, 8));
+    EXPECT_EQ(W().View().HighlightMode(), 14);
+}
+
+TEST_F(FireCommandsTest, GunsDialogOnlyInTheFirePhasesWhenPlayedByPhases)
+{
+    Battery();
+    E().SetOptions(kDefaultRules | kRuleManualDefensiveFire);
+    W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+    EXPECT_EQ(Status(), "Guns dialog is only available in the fire phases");
+    EXPECT_FALSE(W().Guns()->isVisible());
+}
+
+// ---- melee ----
+
+TEST_F(FireCommandsTest, MeleeDropTest)
+{
+    Put(5, 5, ob_.foot1, Direction::Up);
+    Put(5, 4, ob_.rifles, Direction::Down);
+    Put(6, 5, ob_.foot2, Direction::Up);
+    E().UpdateAll();
+    const struct {
+        HexCoor target;
+        bool melee;
+    } cases[] = {
+        {{5, 4}, true},  // adjacent enemy
+        {{5, 3}, false}, // not adjacent
+        {{6, 5}, false}, // own units
+        {{4, 5}, false}, // empty
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(W().IsMeleeDrop(5, 5, c.target.column, c.target.row), c.melee) << c.target.column << c.target.row;
+    // The pending melee's hex is a melee even when it looks empty; a far one never.
+    E().defendingHex = HexCoor(4, 5);
+    EXPECT_TRUE(W().IsMeleeDrop(5, 5, 4, 5));
+    E().defendingHex = HexCoor(5, 2);
+    EXPECT_FALSE(W().IsMeleeDrop(5, 5, 5, 2));
+    E().defendingHex = HexCoor(-1, -1);
+}
+
+TEST_F(FireCommandsTest, DropMeleeWithOneUnitRefusedClearsTheMeleeItBegan)
+{
+    E().SetPhase(3); // the Melee Phase
+    Put(5, 5, ob_.foot1, Direction::Up);
+    Put(5, 5, ob_.foot2, Direction::Down); // not facing the enemy
+    Put(5, 4, ob_.rifles, Direction::Down);
+    Select({5, 5}, {0, 1});
+    const std::string before = Battle();
+    TestPrompts().ExpectBox(IDOK);
+    W().DropMelee({5, 4});
+    ASSERT_EQ(TestPrompts().Boxes().size(), 1u) << Status();
+    EXPECT_EQ(TestPrompts().Boxes()[0].caption, "Melee Status");
+    EXPECT_EQ(TestPrompts().Boxes()[0].text, "Cannot attack when not facing defending hex\n");
+    EXPECT_EQ(E().defendingHex, HexCoor(-1, -1));
+    EXPECT_FALSE(W().IsChanged());
+
+    // Nothing selected: the melee is begun and stays, with the refusal shown.
+    TestPrompts().Clear();
+    Select({5, 5}, {});
+    TestPrompts().ExpectBox(IDOK);
+    W().DropMelee({5, 4});
+    EXPECT_EQ(TestPrompts().Boxes()[0].text, "No attacking units have been selected");
+    EXPECT_EQ(E().defendingHex, HexCoor(5, 4));
+}
+
+TEST_F(FireCommandsTest, DropMeleeAddsResolveMarksTheBattleChanged)
+{
+    E().SetPhase(3); // the Melee Phase
+    Put(5, 5, ob_.foot1, Direction::Up);
+    Put(5, 4, ob_.rifles, Direction::Down);
+    Select({5, 5}, {0});
+    TestPrompts().ExpectBox(IDOK);
+    W().DropMelee({5, 4});
+    ASSERT_EQ(E().defendingHex, HexCoor(5, 4)) << TestPrompts().Boxes()[0].text;
+    EXPECT_TRUE(W().IsChanged());
+    EXPECT_EQ(TestPrompts().Boxes()[0].caption, "Melee Status");
+
+    TestPrompts().ExpectBox(IDOK);
+    W().OnCommand(MeleeMenu::ID_SHOW_ODDS);
+    EXPECT_EQ(TestPrompts().Boxes().back().caption, "Melee Odds");
+
+    W().SetChanged(false);
+    TestPrompts().ExpectBox(IDOK);
+    W().OnCommand(MeleeMenu::ID_RESOLVE_MELEE);
+    EXPECT_EQ(TestPrompts().Boxes().back().caption, "Melee Results");
+    EXPECT_TRUE(W().IsChanged());
+    EXPECT_EQ(E().defendingHex, HexCoor(-1, -1));
+    ExpectGolden("melee-resolved");
+}
+
+TEST_F(FireCommandsTest, DropCaptureInTheMovementPhaseMoves)
+{
+    Put(5, 5, ob_.foot1, Direction::Up);
+    Put(5, 4, ob_.enemyBattery, Direction::Down, kUncrewed);
+    Select({5, 5}, {0});
+    EXPECT_TRUE(W().IsMeleeDrop(5, 5, 5, 4));
+    W().DropMelee({5, 4});
+    EXPECT_TRUE(TestPrompts().Boxes().empty());
+    EXPECT_EQ(W().View().CurrentHex(), HexCoor(5, 4)) << Status();
+    EXPECT_EQ(MapText().rfind("Captured: ", 0), 0u) << MapText();
+    ExpectGolden("capture");
+}
+} // namespace

@@ -1,7 +1,11 @@
 // The highlights that follow the hex panel's selection, as every selection change
 // runs them, on the generated 200 by 200 battle: Fire Range for the longest-ranged
-// gun and Reachable Hexes for a cavalry unit (goal under 20 ms each). Needs the
-// generated art of the build's game folder.
+// gun and Reachable Hexes for a cavalry unit (goal under 20 ms each). The guns
+// dialog's refill on the self-play benchmark's 200 by 200 battle of about 600
+// counters (goal under 20 ms: it runs after every move while a battery is
+// selected), and a unit command from the window against its bare engine form on
+// the demo at zoom 1 (the window's share, goal under 2 ms). Needs the generated art
+// of the build's game folder.
 #include "QtBenchMain.h"
 #include "GeneratedBattle.h"
 #include "../tests/shell/BaseWindow.h"
@@ -9,12 +13,15 @@
 #include "foundation/Startup.h"
 #include "panels/HexInfo.h"
 #include "shell/ApplWindow.h"
+#include "shell/ArtDialog.h"
+#include "shell/MeleeMenu.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace
@@ -22,6 +29,34 @@ namespace
 using BenchWindow = BaseWindow;
 
 std::unique_ptr<BenchWindow> window;
+
+// The Command menu's layers with the file operations doing nothing.
+class CommandWindow : public MeleeMenu
+{
+  public:
+    using MeleeMenu::MeleeMenu;
+    void NewData() override {}
+    bool ReadData(std::istream&, const char*) override { return false; }
+    bool WriteData(std::ostream&) override { return false; }
+    void OpenData(XCData&) override {}
+    void SaveData(XCData&) override {}
+};
+
+std::unique_ptr<CommandWindow> guns_window;
+std::unique_ptr<CommandWindow> demo_window;
+
+// A command window on an engine the factory makes.
+std::unique_ptr<CommandWindow> MakeCommandWindow(ApplWindow::EngineFactory factory)
+{
+    auto old = ApplWindow::SetEngineFactory(std::move(factory));
+    auto made = std::make_unique<CommandWindow>(false, 0);
+    ApplWindow::SetEngineFactory(old);
+    made->Create();
+    made->resize(1280, 800);
+    made->show();
+    made->View().SetBeep(false);
+    return made;
+}
 
 BenchWindow& Window()
 {
@@ -85,9 +120,107 @@ void ReachableHexes(benchmark::State& state)
     window.View().SetOverlay(Draw::kReachableHexes);
 }
 BENCHMARK(ReachableHexes)->Unit(benchmark::kMillisecond);
+
+// The guns list of the side to move on the self-play benchmark's battle with its
+// bands moved together, every enemy hex spotted.
+void GunsRefill(benchmark::State& state)
+{
+    if (!guns_window)
+        guns_window = MakeCommandWindow([] {
+            // The two bands close enough for the guns to reach the enemy.
+            BattleGenOptions options = BattleFolderOptions(1863);
+            options.bandGap = 2;
+            return std::make_unique<GeneratedBattle<GameEngine>>(KDX_GAME_DIR, options);
+        });
+    GameEngine& battle = guns_window->Engine();
+    const int enemy = OtherSide(battle.SideToMove());
+    for (int c = 0; c < battle.Width(); ++c)
+        for (int r = 0; r < battle.Height(); ++r)
+            if (battle.TopUnitSide(c, r) == enemy)
+                battle.SetSpotted(battle.SideToMove(), c, r, 1);
+    ArtDialog& guns = *guns_window->Guns();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(guns.Refill());
+    int marked = 0;
+    for (const BatteryRecord& record : guns.List()->Records())
+        marked += record.can_fire ? 1 : 0;
+    state.counters["batteries"] = double(guns.List()->Records().size());
+    state.counters["can_fire"] = marked;
+    state.counters["counters"] = static_cast<GeneratedBattle<GameEngine>&>(battle).Counters();
+}
+BENCHMARK(GunsRefill)->Unit(benchmark::kMillisecond);
+
+// The demo at zoom 1, a stack of at least two counters of the side to move current.
+CommandWindow& DemoWindow(HexCoor& hex)
+{
+    static HexCoor stack(-1, -1);
+    if (!demo_window) {
+        demo_window = MakeCommandWindow([] {
+            auto engine = std::make_unique<GameEngine>();
+            std::ifstream in(std::string(KDX_GAME_DIR) + "/Scenarios/kessick.scn", std::ios::binary);
+            const TextString saved = _GameHomeDirectory;
+            _GameHomeDirectory = TextString(KDX_GAME_DIR);
+            engine->Units::New(in);
+            _GameHomeDirectory = saved;
+            return engine;
+        });
+        demo_window->View().SetZoom(1, 0, 0);
+        GameEngine& battle = demo_window->Engine();
+        for (int c = 0; c < battle.Width() && stack.column < 0; ++c)
+            for (int r = 0; r < battle.Height() && stack.column < 0; ++r)
+                if (battle.TopUnitSide(c, r) == battle.SideToMove() && battle.Stack(c, r).Length() >= 2)
+                    stack = HexCoor(c, r);
+    }
+    hex = stack;
+    return *demo_window;
+}
+
+// To Top of Stack of the second counter from the window: the frame, the redraw of the
+// hex and the panel.
+void CommandFromWindow(benchmark::State& state)
+{
+    HexCoor hex;
+    CommandWindow& w = DemoWindow(hex);
+    if (hex.column < 0) {
+        state.SkipWithError("the demo has no stack of two");
+        return;
+    }
+    for (auto _ : state) {
+        const int row = 1;
+        w.SetHexRange(hex.column, hex.row, &row, 1);
+        w.OnCommand(UnitsMenu::ID_TO_TOP);
+    }
+}
+BENCHMARK(CommandFromWindow)->Unit(benchmark::kMicrosecond);
+
+// The same command's engine form alone, with the same selection made in the window.
+void CommandEngineForm(benchmark::State& state)
+{
+    HexCoor hex;
+    CommandWindow& w = DemoWindow(hex);
+    if (hex.column < 0) {
+        state.SkipWithError("the demo has no stack of two");
+        return;
+    }
+    for (auto _ : state) {
+        const int row = 1;
+        w.SetHexRange(hex.column, hex.row, &row, 1);
+        const int position = 2;
+        benchmark::DoNotOptimize(w.Engine().ToTopOfStack(hex.column, hex.row, &position, 1));
+    }
+}
+BENCHMARK(CommandEngineForm)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunQtBenchmarks(argc, argv, KDX_GAME_COPY, [] { window.reset(); });
+    return RunQtBenchmarks(argc, argv, KDX_GAME_COPY, [] {
+        window.reset();
+        if (guns_window)
+            guns_window->Destroy();
+        if (demo_window)
+            demo_window->Destroy();
+        guns_window.reset();
+        demo_window.reset();
+    });
 }

@@ -39,11 +39,15 @@ QString Decoded(const TextString& text)
 void MapDraw::SetMapText(const TextString& text, int column, int row)
 {
     const HexCoor old = m_tag_hex;
+    const bool shown = std::strlen(static_cast<const char*>(m_tag)) != 0 && old.column != -1 && old.row != -1;
     m_tag = text;
     m_tag_hex = HexCoor(column, row);
     const int length = int(std::strlen(static_cast<const char*>(text)));
     if (length == 0) {
-        Redraw();
+        // Clearing a text that is not shown leaves the map as it is: every command
+        // clears the message line first.
+        if (shown)
+            Redraw();
         return;
     }
     static constexpr int kCharactersPerHex[kZoomLevels] = {2, 6, 12, 12, 24};

@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -50,6 +51,14 @@ class CommandWindow : public MeleeMenu
     void OpenData(XCData&) override {}
     void SaveData(XCData&) override {}
     bool IsLocalControl() override { return local_control; }
+    // Reaction fire as the test makes it: recorded, and whatever `on_reaction` does.
+    bool CheckReactionFire(HexCoor hex, bool reselect) override
+    {
+        reactions.push_back(hex);
+        return on_reaction ? on_reaction(hex, reselect) : false;
+    }
+    std::vector<HexCoor> reactions;
+    std::function<bool(HexCoor, bool)> on_reaction;
     bool local_control = true;
     bool OnCommand(int id) override
     {

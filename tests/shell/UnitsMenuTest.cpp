@@ -407,3 +407,70 @@ TEST_F(UnitsMenuTest, SelectionDialogRowsAndChoice)
     EXPECT_EQ(SelectionDialog::RowText(E(), *E().UnitAt(5, 6, 1), {5, 6}).toStdString(), "[???] 1st Rifles, Army of the Hills");
 }
 } // namespace
+
+namespace
+{
+TEST_F(UnitsMenuTest, ReactionFireOnlyWhenTheSourceStrengthChanges)
+{
+    StackOfFive();
+    Select({5, 5}, {0}); // the colonel alone: no strength leaves the hex
+    W().OnCommand(UnitsMenu::ID_MOVE_DOWN);
+    EXPECT_EQ(W().View().CurrentHex(), HexCoor(5, 6)) << Status();
+    EXPECT_TRUE(W().reactions.empty());
+    Select({5, 5}, {0});
+    W().OnCommand(UnitsMenu::ID_MOVE_DOWN);
+    EXPECT_EQ(W().reactions, (std::vector<HexCoor>{{5, 6}}));
+
+    // Turning: leaders alone draw none, units do; entrenching always checks.
+    // The unit moved in stands on top of the colonel.
+    W().reactions.clear();
+    Select({5, 6}, {1});
+    W().OnCommand(UnitsMenu::ID_TURN_CLOCKWISE);
+    EXPECT_TRUE(W().reactions.empty()) << Status();
+    Select({5, 6}, {0});
+    W().OnCommand(UnitsMenu::ID_TURN_CLOCKWISE);
+    EXPECT_EQ(W().reactions, (std::vector<HexCoor>{{5, 6}})) << Status();
+}
+
+TEST_F(UnitsMenuTest, APathStopsWhenReactionFireTookEveryMovedUnit)
+{
+    StackOfFive();
+    Select({5, 5}, {1});
+    // The fire at the first hex entered eliminates the moving unit.
+    W().on_reaction = [this](HexCoor hex, bool) {
+        E().Stack(hex.column, hex.row).Clear();
+        W().SetHex(hex.column, hex.row);
+        return true;
+    };
+    W().OnDropMove({5, 8});
+    EXPECT_EQ(W().reactions, (std::vector<HexCoor>{{5, 6}}));
+    EXPECT_TRUE(E().Stack(5, 7).IsEmpty());
+    EXPECT_EQ(E().Stack(5, 5).Length(), 4);
+}
+
+TEST_F(UnitsMenuTest, ATwoHexDropWhoseFirstStepIsRefusedMovesNothing)
+{
+    // The other side's units: the path exists, the first move is refused.
+    Put(3, 3, ob_.rifles, Direction::Down);
+    Select({3, 3}, {0});
+    const std::string before = Battle();
+    W().OnDropMove({3, 5});
+    EXPECT_EQ(Battle(), before);
+    EXPECT_FALSE(W().IsChanged());
+    EXPECT_EQ(beeps_, 1) << Status();
+}
+
+TEST_F(UnitsMenuTest, ASunkShipIsReportedAtTheTorpedoHex)
+{
+    StackOfFive();
+    E().AddHexFlags(8, 2, kHexMine);
+    Select({5, 5}, {1});
+    // The engine's move leaves the hex of a torpedo attack it made.
+    Units::_mine_hex = HexCoor(8, 2);
+    W().OnCommand(UnitsMenu::ID_MOVE_DOWN);
+    EXPECT_EQ(std::string(W().View().MapText().Text()), "Torpedo! Ship sunk!");
+    EXPECT_EQ(W().View().MapTextHex(), HexCoor(8, 2));
+    EXPECT_FALSE(E().HasHexFlags(8, 2, kHexMine));
+    EXPECT_EQ(Units::_mine_hex, HexCoor(-1, -1));
+}
+} // namespace

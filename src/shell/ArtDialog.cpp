@@ -121,7 +121,8 @@ bool ArtDialog::OnInitDialog()
 bool ArtDialog::Refill()
 {
     m_shown = false;
-    const int remembered = m_list->currentRow() >= 0 && !m_list->selectedItems().isEmpty() ? m_list->currentRow() : -1;
+    const int remembered =
+        m_list->currentRow() >= 0 && !m_list->selectedItems().isEmpty() ? m_list->currentRow() : -1;
     {
         const QSignalBlocker block(m_list);
         m_list->clear();

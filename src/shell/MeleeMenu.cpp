@@ -28,8 +28,8 @@ const MenuEntry kMenu[] = {
 };
 
 const KeyEntry kKeys[] = {
-    {Qt::Key_I, kCtrl, MeleeMenu::ID_BEGIN_MELEE},    {Qt::Key_L, kCtrl, MeleeMenu::ID_CLEAR_MELEE},
-    {Qt::Key_J, kCtrl, MeleeMenu::ID_ADD_TO_MELEE},   {Qt::Key_P, kCtrl, MeleeMenu::ID_RESOLVE_MELEE},
+    {Qt::Key_I, kCtrl, MeleeMenu::ID_BEGIN_MELEE},  {Qt::Key_L, kCtrl, MeleeMenu::ID_CLEAR_MELEE},
+    {Qt::Key_J, kCtrl, MeleeMenu::ID_ADD_TO_MELEE}, {Qt::Key_P, kCtrl, MeleeMenu::ID_RESOLVE_MELEE},
     {Qt::Key_O, kCtrl, MeleeMenu::ID_SHOW_ODDS},
 };
 } // namespace
@@ -171,7 +171,8 @@ bool MeleeMenu::IsMeleeDrop(int x1, int y1, int x2, int y2)
         return false;
     if (engine.HexFired(x2, y2))
         return true;
-    if ((engine.IsHexOccupied(x2, y2) || engine.UnknownUnits(x2, y2)) && target_side == OtherSide(source_side))
+    if ((engine.IsHexOccupied(x2, y2) || engine.UnknownUnits(x2, y2)) &&
+        target_side == OtherSide(source_side))
         return true;
     return engine.defendingHex == HexCoor(x2, y2);
 }
@@ -184,7 +185,8 @@ void MeleeMenu::DropMelee(HexCoor target)
     if (!CheckCommanded(selected))
         return;
     GameEngine& engine = Engine();
-    if (engine.CanCapture(source.column, source.row, target.column, target.row, selected.rows, selected.count) &&
+    if (engine.CanCapture(source.column, source.row, target.column, target.row, selected.rows,
+                          selected.count) &&
         engine.CurrentPhase() == 0) {
         RefreshMeleeHex();
         Move(target.column, target.row);
@@ -203,7 +205,8 @@ void MeleeMenu::DropMelee(HexCoor target)
         ReactionFire(source);
 }
 
-std::string MeleeMenu::ComposeMelee(HexCoor source, const int* selection, int count, HexCoor target, bool& added)
+std::string MeleeMenu::ComposeMelee(HexCoor source, const int* selection, int count, HexCoor target,
+                                    bool& added)
 {
     added = false;
     GameEngine& engine = Engine();

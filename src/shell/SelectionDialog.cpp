@@ -116,7 +116,8 @@ bool SelectionDialog::OnInitDialog()
     SetControlLayout({{m_list, 9, 3}, {m_ok, 2, 0}, {m_cancel, 2, 0}, {m_help, 2, 0}}, 0);
     RestorePlacement();
     const QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    const QRect bounds = window != nullptr ? window->frameGeometry() : QRect(QPoint(0, 0), QSize(1 << 20, 1 << 20));
+    const QRect bounds =
+        window != nullptr ? window->frameGeometry() : QRect(QPoint(0, 0), QSize(1 << 20, 1 << 20));
     move(Placement(QCursor::pos(), frameGeometry().size(), bounds));
     return true;
 }
@@ -125,8 +126,8 @@ bool SelectionDialog::OnInitDialog()
 void SelectionDialog::OnDestroy()
 {
     m_selection.clear();
-    const int limit = m_engine.OnMap(m_hex.column, m_hex.row) ? m_engine.Stack(m_hex.column, m_hex.row).Length()
-                                                              : 0;
+    const int limit =
+        m_engine.OnMap(m_hex.column, m_hex.row) ? m_engine.Stack(m_hex.column, m_hex.row).Length() : 0;
     for (int row = 0; row < m_list->count() && int(m_selection.size()) < limit; ++row)
         if (m_list->item(row)->isSelected())
             m_selection.push_back(row);

@@ -14,7 +14,8 @@ TargetList::TargetList(const GameEngine& engine, const XCBitmap* symbols, QWidge
 
 const Counter* TargetList::GetCounter(int row) const
 {
-    return m_engine.OnMap(m_hex.column, m_hex.row) ? m_engine.UnitAt(m_hex.column, m_hex.row, row + 1) : nullptr;
+    return m_engine.OnMap(m_hex.column, m_hex.row) ? m_engine.UnitAt(m_hex.column, m_hex.row, row + 1)
+                                                   : nullptr;
 }
 
 namespace

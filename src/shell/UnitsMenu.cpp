@@ -125,22 +125,25 @@ struct KeypadMoveEntry {
     uint32_t direction;
 };
 constexpr KeypadMoveEntry kKeypadMoves[] = {
-    {UnitsMenu::ID_MOVE_DOWN_LEFT, Direction::DownLeft}, {UnitsMenu::ID_MOVE_DOWN, Direction::Down},
-    {UnitsMenu::ID_MOVE_DOWN_RIGHT, Direction::DownRight}, {UnitsMenu::ID_MOVE_UP_LEFT, Direction::UpLeft},
-    {UnitsMenu::ID_MOVE_UP, Direction::Up}, {UnitsMenu::ID_MOVE_UP_RIGHT, Direction::UpRight},
+    {UnitsMenu::ID_MOVE_DOWN_LEFT, Direction::DownLeft},
+    {UnitsMenu::ID_MOVE_DOWN, Direction::Down},
+    {UnitsMenu::ID_MOVE_DOWN_RIGHT, Direction::DownRight},
+    {UnitsMenu::ID_MOVE_UP_LEFT, Direction::UpLeft},
+    {UnitsMenu::ID_MOVE_UP, Direction::Up},
+    {UnitsMenu::ID_MOVE_UP_RIGHT, Direction::UpRight},
 };
 
 // What follows a unit command that the engine carried out, step by step.
 enum class Step : char {
-    Changed,         // the battle marked changed
-    Output,          // the panel redrawn
-    Overlay,         // Reachable Hexes or Fire Range recomputed, when shown
-    RefreshCurrent,  // the current hex shown again
-    RedrawHex,       // the hex redrawn
-    DistantFog,      // the spotted fogged hexes within six redrawn
-    ModemHex,        // the hex broadcast
-    ModemUnit,       // the unit command broadcast
-    Reaction,        // reaction fire at the hex
+    Changed,               // the battle marked changed
+    Output,                // the panel redrawn
+    Overlay,               // Reachable Hexes or Fire Range recomputed, when shown
+    RefreshCurrent,        // the current hex shown again
+    RedrawHex,             // the hex redrawn
+    DistantFog,            // the spotted fogged hexes within six redrawn
+    ModemHex,              // the hex broadcast
+    ModemUnit,             // the unit command broadcast
+    Reaction,              // reaction fire at the hex
     ReactionUnlessLeaders, // the same unless every selected counter is a leader
     End,
 };
@@ -164,32 +167,61 @@ using UC = UnitsMenu;
 const UnitsMenu::UnitCommand* UnitsMenu::FindUnitCommand(int id)
 {
     static const UnitCommand kUnitCommands[] = {
-    {UC::ID_TO_TOP, &::Move::ToTopOfStack, kRemoteChange,
-     {S::Changed, S::Overlay, S::RefreshCurrent, S::ModemHex, S::End}},
-    {UC::ID_TO_BOTTOM, &::Move::ToBottomOfStack, kRemoteChange, {S::Changed, S::RefreshCurrent, S::ModemHex, S::End}},
-    {UC::ID_TURN_CLOCKWISE, &::Move::TurnClockwise, kRemoteMove,
-     {S::Output, S::Overlay, S::RedrawHex, S::DistantFog, S::ModemUnit, S::ReactionUnlessLeaders, S::Changed,
-      S::End}},
-    {UC::ID_TURN_COUNTERCLOCKWISE, &::Move::TurnCounterclockwise, kRemoteMove,
-     {S::Output, S::Overlay, S::RedrawHex, S::DistantFog, S::ModemUnit, S::ReactionUnlessLeaders, S::Changed,
-      S::End}},
-    {UC::ID_ABOUT_FACE, &::Move::AboutFace, kRemoteMove,
-     {S::Output, S::Overlay, S::RedrawHex, S::DistantFog, S::ModemUnit, S::ReactionUnlessLeaders, S::Changed,
-      S::End}},
-    {UC::ID_CHANGE_FORMATION, &::Move::ChangeFormation, "Cannot change formation while under Remote Control",
-     {S::Changed, S::Output, S::Overlay, S::RedrawHex, S::ModemUnit, S::ReactionUnlessLeaders, S::End}},
-    {UC::ID_ENTRENCH, &::Move::Entrench, "Cannot toggle entrenchments while under Remote Control",
-     {S::Changed, S::Output, S::Overlay, S::RedrawHex, S::ModemUnit, S::Reaction, S::End}},
-    {UC::ID_REPAIR_BRIDGE, &::Move::RepairBridge, "Cannot make repair while under Remote Control",
-     {S::Changed, S::Output, S::Overlay, S::RedrawHex, S::ModemUnit, S::Reaction, S::End}},
-    {UC::ID_SKIRMISHERS, &::Move::Skirmishers, "Cannot change Skirmishers while under Remote Control",
-     {S::Changed, S::Output, S::Overlay, S::RedrawHex, S::DistantFog, S::ModemUnit, S::Reaction, S::End}},
-    {UC::ID_RECREW, &::Move::RecrewBattery, "May not recrew units under Remote Control",
-     {S::Changed, S::Output, S::RedrawHex, S::ModemUnit, S::Reaction, S::End}},
-    {UC::ID_SPIKE, &::Move::SpikeBattery, "May not spike units under Remote Control",
-     {S::Changed, S::Output, S::RedrawHex, S::ModemUnit, S::Reaction, S::End}},
-    {UC::ID_MOVE_FORWARD, &::Move::MoveForward, kRemoteMove, {S::RedrawHex, S::ModemUnit, S::Changed, S::End}},
-    {UC::ID_MOVE_BACKWARD, &::Move::MoveBackward, kRemoteMove, {S::RedrawHex, S::ModemUnit, S::Changed, S::End}},
+        {UC::ID_TO_TOP,
+         &::Move::ToTopOfStack,
+         kRemoteChange,
+         {S::Changed, S::Overlay, S::RefreshCurrent, S::ModemHex, S::End}},
+        {UC::ID_TO_BOTTOM,
+         &::Move::ToBottomOfStack,
+         kRemoteChange,
+         {S::Changed, S::RefreshCurrent, S::ModemHex, S::End}},
+        {UC::ID_TURN_CLOCKWISE,
+         &::Move::TurnClockwise,
+         kRemoteMove,
+         {S::Output, S::Overlay, S::RedrawHex, S::DistantFog, S::ModemUnit, S::ReactionUnlessLeaders,
+          S::Changed, S::End}},
+        {UC::ID_TURN_COUNTERCLOCKWISE,
+         &::Move::TurnCounterclockwise,
+         kRemoteMove,
+         {S::Output, S::Overlay, S::RedrawHex, S::DistantFog, S::ModemUnit, S::ReactionUnlessLeaders,
+          S::Changed, S::End}},
+        {UC::ID_ABOUT_FACE,
+         &::Move::AboutFace,
+         kRemoteMove,
+         {S::Output, S::Overlay, S::RedrawHex, S::DistantFog, S::ModemUnit, S::ReactionUnlessLeaders,
+          S::Changed, S::End}},
+        {UC::ID_CHANGE_FORMATION,
+         &::Move::ChangeFormation,
+         "Cannot change formation while under Remote Control",
+         {S::Changed, S::Output, S::Overlay, S::RedrawHex, S::ModemUnit, S::ReactionUnlessLeaders, S::End}},
+        {UC::ID_ENTRENCH,
+         &::Move::Entrench,
+         "Cannot toggle entrenchments while under Remote Control",
+         {S::Changed, S::Output, S::Overlay, S::RedrawHex, S::ModemUnit, S::Reaction, S::End}},
+        {UC::ID_REPAIR_BRIDGE,
+         &::Move::RepairBridge,
+         "Cannot make repair while under Remote Control",
+         {S::Changed, S::Output, S::Overlay, S::RedrawHex, S::ModemUnit, S::Reaction, S::End}},
+        {UC::ID_SKIRMISHERS,
+         &::Move::Skirmishers,
+         "Cannot change Skirmishers while under Remote Control",
+         {S::Changed, S::Output, S::Overlay, S::RedrawHex, S::DistantFog, S::ModemUnit, S::Reaction, S::End}},
+        {UC::ID_RECREW,
+         &::Move::RecrewBattery,
+         "May not recrew units under Remote Control",
+         {S::Changed, S::Output, S::RedrawHex, S::ModemUnit, S::Reaction, S::End}},
+        {UC::ID_SPIKE,
+         &::Move::SpikeBattery,
+         "May not spike units under Remote Control",
+         {S::Changed, S::Output, S::RedrawHex, S::ModemUnit, S::Reaction, S::End}},
+        {UC::ID_MOVE_FORWARD,
+         &::Move::MoveForward,
+         kRemoteMove,
+         {S::RedrawHex, S::ModemUnit, S::Changed, S::End}},
+        {UC::ID_MOVE_BACKWARD,
+         &::Move::MoveBackward,
+         kRemoteMove,
+         {S::RedrawHex, S::ModemUnit, S::Changed, S::End}},
     };
     for (const UnitCommand& command : kUnitCommands)
         if (command.id == id)
@@ -323,8 +355,8 @@ void UnitsMenu::RunUnitCommand(const UnitCommand& command)
     Selected selected = ReadSelection();
     if (!CheckCommanded(selected))
         return;
-    if (command.id == ID_SPIKE &&
-        MessageBoxX("OK to spike the selected guns units?", "Confirm Spike", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (command.id == ID_SPIKE && MessageBoxX("OK to spike the selected guns units?", "Confirm Spike",
+                                              MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     GameEngine& engine = Engine();
     const TextString refusal =
@@ -392,7 +424,8 @@ void UnitsMenu::OnRemove()
     }
     ClearMessage();
     ClearOld();
-    if (MessageBoxX("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (MessageBoxX("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
         return;
     Selected selected = ReadSelection();
     if (!CheckCommanded(selected))
@@ -508,8 +541,8 @@ void UnitsMenu::MoveAlongPath(HexCoor target)
         return;
     }
     List<HexCoor> path;
-    if (Engine().FindPath(source.column, source.row, target.column, target.row, selected.rows, selected.count, path,
-                          s_path_time_limit) <= 0) {
+    if (Engine().FindPath(source.column, source.row, target.column, target.row, selected.rows, selected.count,
+                          path, s_path_time_limit) <= 0) {
         ErrorMessage(kNoPath);
         return;
     }
@@ -709,12 +742,13 @@ void UnitsMenu::FireAtDrop(HexCoor target)
     if (!CheckCommanded(selected))
         return;
     GameEngine& engine = Engine();
-    if (engine.IsIndirectFire(selected.rows, selected.count, from.column, from.row, target.column, target.row)) {
+    if (engine.IsIndirectFire(selected.rows, selected.count, from.column, from.row, target.column,
+                              target.row)) {
         FireIndirect(from, target, selected.rows, selected.count);
         return;
     }
-    const TextString refusal =
-        engine.CheckDirectFire(from.column, from.row, target.column, target.row, selected.rows, selected.count);
+    const TextString refusal = engine.CheckDirectFire(from.column, from.row, target.column, target.row,
+                                                      selected.rows, selected.count);
     if (!IsEmpty(refusal)) {
         ErrorMessage(refusal);
         const HexCoor blocking = engine.BlockingHex();
@@ -859,7 +893,8 @@ bool UnitsMenu::FireIndirect(HexCoor from, HexCoor& target, const int* selection
         SetChanged(true);
         engine.SetFireInfo(selection, count, from.column, from.row, target.column, target.row, 0);
         TextString detail;
-        const TextString report = engine.FireIndirect(from.column, from.row, target, selection, count, detail);
+        const TextString report =
+            engine.FireIndirect(from.column, from.row, target, selection, count, detail);
         FireEffectsAt(from.column, from.row, selection[0], target.column, target.row);
         ShowMove(from.column, from.row, target.column, target.row);
         ModemFire(selection[0], from, Direction::None, target);
@@ -924,10 +959,12 @@ void UnitsMenu::ArtSelection()
     AutoScrollPause pause("UnitsMenu::ArtSelection");
     GameEngine& engine = Engine();
     const BatteryRecord* record = m_guns != nullptr ? m_guns->SelectedBattery() : nullptr;
-    const Counter* gun =
-        record != nullptr ? CounterAtPosition(engine.Stack(record->column, record->row), record->position) : nullptr;
+    const Counter* gun = record != nullptr
+                             ? CounterAtPosition(engine.Stack(record->column, record->row), record->position)
+                             : nullptr;
     if (gun != nullptr && gun->item != nullptr) {
-        View().HighlightBattery(engine.MaxRange(gun->item->Weapon()), record->column, record->row, gun->facing);
+        View().HighlightBattery(engine.MaxRange(gun->item->Weapon()), record->column, record->row,
+                                gun->facing);
         return;
     }
     repaint();

@@ -22,8 +22,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -118,8 +118,8 @@ class CommandTest : public testing::Test
         window_->Destroy();
         for (int side = 0; side < 2; ++side)
             SetDelay(side, old_delay_[side]);
-        EXPECT_TRUE(TestPrompts().Unexpected().empty()) << "a box nobody expected: "
-                                                        << TestPrompts().Unexpected().front().text;
+        EXPECT_TRUE(TestPrompts().Unexpected().empty())
+            << "a box nobody expected: " << TestPrompts().Unexpected().front().text;
         TestPrompts().Clear();
     }
 
@@ -141,7 +141,8 @@ class CommandTest : public testing::Test
     std::vector<int> SelectedRows() { return window_->Panel().Selection().SelectedRows(); }
     static void HoldAlt(bool on)
     {
-        SetModifierProvider([on] { return on ? Qt::KeyboardModifiers(Qt::AltModifier) : Qt::KeyboardModifiers(); });
+        SetModifierProvider(
+            [on] { return on ? Qt::KeyboardModifiers(Qt::AltModifier) : Qt::KeyboardModifiers(); });
     }
     std::string Battle() const { return BattleText(*battle_); }
     std::string Status() const { return window_->StatusLine().toStdString(); }
@@ -150,7 +151,8 @@ class CommandTest : public testing::Test
     // writes the golden instead, for review.
     void ExpectGolden(const std::string& name)
     {
-        const std::filesystem::path path = std::filesystem::path(KDX_TEST_DATA) / "commands" / (name + ".btl");
+        const std::filesystem::path path =
+            std::filesystem::path(KDX_TEST_DATA) / "commands" / (name + ".btl");
         const std::string text = Battle();
         if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
             std::ofstream(path) << text;

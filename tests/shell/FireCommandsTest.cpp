@@ -248,7 +248,8 @@ TEST_F(FireCommandsTest, MeleeDropTest)
         {{4, 5}, false}, // empty
     };
     for (const auto& c : cases)
-        EXPECT_EQ(W().IsMeleeDrop(5, 5, c.target.column, c.target.row), c.melee) << c.target.column << c.target.row;
+        EXPECT_EQ(W().IsMeleeDrop(5, 5, c.target.column, c.target.row), c.melee)
+            << c.target.column << c.target.row;
     // The pending melee's hex is a melee even when it looks empty; a far one never.
     E().defendingHex = HexCoor(4, 5);
     EXPECT_TRUE(W().IsMeleeDrop(5, 5, 4, 5));

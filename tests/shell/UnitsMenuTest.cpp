@@ -23,7 +23,8 @@ class UnitsMenuTest : public CommandTest
     // The stack of five at (5, 5): the colonel and four units of his brigade.
     void StackOfFive()
     {
-        for (Item* item : std::initializer_list<Item*>{ob_.colonel, ob_.foot1, ob_.foot2, ob_.foot3, ob_.horse})
+        for (Item* item :
+             std::initializer_list<Item*>{ob_.colonel, ob_.foot1, ob_.foot2, ob_.foot3, ob_.horse})
             Put(5, 5, item, Direction::Down);
     }
     static QStringList Texts(const QMenu* menu)
@@ -39,12 +40,13 @@ TEST_F(UnitsMenuTest, CommandAndMeleeMenusInTheirOrder)
 {
     const QMenu* command = W().menuBar()->findChild<QMenu*>("Command");
     ASSERT_NE(command, nullptr);
-    EXPECT_EQ(Texts(command),
-              QStringList({"To Top of Stack\tCtrl+Y", "To Bottom of Stack\tCtrl+Z", "Turn Clockwise\tCtrl+H",
-                           "Turn Counterclockwise\tCtrl+F", "About Face\tCtrl+G", "Change Formation\tCtrl+C",
-                           "Make Entrenchments\tCtrl+E", "Repair Bridge\tCtrl+R",
-                           "Deploy/Recall Skirmishers\tCtrl+S", "Recrew Battery\tCtrl+W", "Spike Battery\tCtrl+K",
-                           "Remove From Map\tCtrl+X", "Guns Dialog...\tCtrl+A", "Undo Last Movement\tCtrl+U"}));
+    EXPECT_EQ(
+        Texts(command),
+        QStringList({"To Top of Stack\tCtrl+Y", "To Bottom of Stack\tCtrl+Z", "Turn Clockwise\tCtrl+H",
+                     "Turn Counterclockwise\tCtrl+F", "About Face\tCtrl+G", "Change Formation\tCtrl+C",
+                     "Make Entrenchments\tCtrl+E", "Repair Bridge\tCtrl+R",
+                     "Deploy/Recall Skirmishers\tCtrl+S", "Recrew Battery\tCtrl+W", "Spike Battery\tCtrl+K",
+                     "Remove From Map\tCtrl+X", "Guns Dialog...\tCtrl+A", "Undo Last Movement\tCtrl+U"}));
     const QMenu* melee = W().menuBar()->findChild<QMenu*>("Melee");
     ASSERT_NE(melee, nullptr);
     EXPECT_EQ(Texts(melee), QStringList({"Begin Melee\tCtrl+I", "Clear Melee\tCtrl+L", "Add to Melee\tCtrl+J",
@@ -65,22 +67,22 @@ TEST_F(UnitsMenuTest, EveryKeyReachesItsCommand)
         int modifiers;
         int id;
     } keys[] = {
-        {Qt::Key_Y, kCtrl, 301},         {Qt::Key_Z, kCtrl, 302},          {Qt::Key_H, kCtrl, 303},
-        {Qt::Key_6, kPad, 303},          {Qt::Key_Right, kPad, 303},       {Qt::Key_PageDown, 0, 303},
-        {Qt::Key_F, kCtrl, 304},         {Qt::Key_4, kPad, 304},           {Qt::Key_Left, kPad, 304},
-        {Qt::Key_Delete, 0, 304},        {Qt::Key_G, kCtrl, 305},          {Qt::Key_5, kPad, 305},
-        {Qt::Key_Clear, kPad, 305},      {Qt::Key_C, kCtrl, 306},          {Qt::Key_0, kPad, 306},
-        {Qt::Key_Insert, kPad, 306},     {Qt::Key_E, kCtrl, 307},          {Qt::Key_R, kCtrl, 308},
-        {Qt::Key_S, kCtrl, 309},         {Qt::Key_W, kCtrl, 310},          {Qt::Key_K, kCtrl, 311},
-        {Qt::Key_X, kCtrl, 312},         {Qt::Key_A, kCtrl, 313},          {Qt::Key_U, kCtrl, 314},
-        {Qt::Key_1, kPad, 1601},         {Qt::Key_End, kPad, 1601},        {Qt::Key_1, kPad | kAlt, 1601},
-        {Qt::Key_End, kPad | kAlt, 1601}, {Qt::Key_2, kPad, 1602},         {Qt::Key_Down, kPad, 1602},
-        {Qt::Key_3, kPad, 1603},         {Qt::Key_PageDown, kPad, 1603},   {Qt::Key_7, kPad, 1604},
-        {Qt::Key_Home, kPad, 1604},      {Qt::Key_8, kPad, 1605},          {Qt::Key_Up, kPad, 1605},
-        {Qt::Key_9, kPad, 1606},         {Qt::Key_PageUp, kPad, 1606},     {Qt::Key_9, kPad | kAlt, 1606},
-        {Qt::Key_Home, 0, 1607},         {Qt::Key_T, kCtrl, 1607},         {Qt::Key_End, 0, 1608},
-        {Qt::Key_V, kCtrl, 1608},        {Qt::Key_Space, 0, 1626},         {Qt::Key_I, kCtrl, 401},
-        {Qt::Key_L, kCtrl, 402},         {Qt::Key_J, kCtrl, 403},          {Qt::Key_P, kCtrl, 404},
+        {Qt::Key_Y, kCtrl, 301},          {Qt::Key_Z, kCtrl, 302},        {Qt::Key_H, kCtrl, 303},
+        {Qt::Key_6, kPad, 303},           {Qt::Key_Right, kPad, 303},     {Qt::Key_PageDown, 0, 303},
+        {Qt::Key_F, kCtrl, 304},          {Qt::Key_4, kPad, 304},         {Qt::Key_Left, kPad, 304},
+        {Qt::Key_Delete, 0, 304},         {Qt::Key_G, kCtrl, 305},        {Qt::Key_5, kPad, 305},
+        {Qt::Key_Clear, kPad, 305},       {Qt::Key_C, kCtrl, 306},        {Qt::Key_0, kPad, 306},
+        {Qt::Key_Insert, kPad, 306},      {Qt::Key_E, kCtrl, 307},        {Qt::Key_R, kCtrl, 308},
+        {Qt::Key_S, kCtrl, 309},          {Qt::Key_W, kCtrl, 310},        {Qt::Key_K, kCtrl, 311},
+        {Qt::Key_X, kCtrl, 312},          {Qt::Key_A, kCtrl, 313},        {Qt::Key_U, kCtrl, 314},
+        {Qt::Key_1, kPad, 1601},          {Qt::Key_End, kPad, 1601},      {Qt::Key_1, kPad | kAlt, 1601},
+        {Qt::Key_End, kPad | kAlt, 1601}, {Qt::Key_2, kPad, 1602},        {Qt::Key_Down, kPad, 1602},
+        {Qt::Key_3, kPad, 1603},          {Qt::Key_PageDown, kPad, 1603}, {Qt::Key_7, kPad, 1604},
+        {Qt::Key_Home, kPad, 1604},       {Qt::Key_8, kPad, 1605},        {Qt::Key_Up, kPad, 1605},
+        {Qt::Key_9, kPad, 1606},          {Qt::Key_PageUp, kPad, 1606},   {Qt::Key_9, kPad | kAlt, 1606},
+        {Qt::Key_Home, 0, 1607},          {Qt::Key_T, kCtrl, 1607},       {Qt::Key_End, 0, 1608},
+        {Qt::Key_V, kCtrl, 1608},         {Qt::Key_Space, 0, 1626},       {Qt::Key_I, kCtrl, 401},
+        {Qt::Key_L, kCtrl, 402},          {Qt::Key_J, kCtrl, 403},        {Qt::Key_P, kCtrl, 404},
         {Qt::Key_O, kCtrl, 405},
     };
     W().activateWindow();
@@ -252,16 +254,25 @@ TEST_F(UnitsMenuTest, UnitCommandsSucceedAndRefuse)
         {"move-forward", 1607, stack, {2}, nullptr},
         {"move-backward", 1608, stack, {2}, nullptr},
         {"spike-cancelled", 311, battery, {0}, "", IDCANCEL},
-        {"spike", 311, [this] {
+        {"spike",
+         311,
+         [this] {
              Put(5, 5, ob_.battery, Direction::Down);
              Put(5, 5, ob_.foot1, Direction::Down);
-         }, {0}, nullptr, IDOK},
+         },
+         {0},
+         nullptr,
+         IDOK},
         {"remove-no", 312, stack, {1}, "", IDNO},
         {"remove-not-exit", 312, stack, {1}, "Units are not on a valid exit hex", IDYES},
         {"turn-nothing", 303, stack, {}, "*"},
         {"repair-no-bridge", 308, stack, {1}, "*"},
-        {"spike-no-crew", 311, [this] { Put(5, 5, ob_.battery, Direction::Down, kUncrewed); }, {0},
-         "No units are available to spike the guns", IDOK},
+        {"spike-no-crew",
+         311,
+         [this] { Put(5, 5, ob_.battery, Direction::Down, kUncrewed); },
+         {0},
+         "No units are available to spike the guns",
+         IDOK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,9 +395,10 @@ TEST_F(UnitsMenuTest, SelectionDialogRowsAndChoice)
         return int(QDialog::Accepted);
     });
     W().OnCommand(UnitsMenu::ID_UNIT_SELECTION);
-    EXPECT_EQ(rows, (std::vector<QString>{"Col. Baker, First Brigade", "[400R] 1st Foot, First Brigade",
-                                          "[300R] 2nd Foot, First Brigade", "[200R] 3rd Foot, First Brigade",
-                                          "[250B] 1st Horse, First Brigade", "[6N] Battery A, First Brigade"}));
+    EXPECT_EQ(rows,
+              (std::vector<QString>{"Col. Baker, First Brigade", "[400R] 1st Foot, First Brigade",
+                                    "[300R] 2nd Foot, First Brigade", "[200R] 3rd Foot, First Brigade",
+                                    "[250B] 1st Horse, First Brigade", "[6N] Battery A, First Brigade"}));
     EXPECT_EQ(SelectedRows(), (std::vector<int>{2, 5}));
 
     // Cancel keeps the selection.
@@ -404,7 +416,8 @@ TEST_F(UnitsMenuTest, SelectionDialogRowsAndChoice)
     E().fog[0] = false;
     E().fog[1] = true;
     E().UpdateAll();
-    EXPECT_EQ(SelectionDialog::RowText(E(), *E().UnitAt(5, 6, 1), {5, 6}).toStdString(), "[???] 1st Rifles, Army of the Hills");
+    EXPECT_EQ(SelectionDialog::RowText(E(), *E().UnitAt(5, 6, 1), {5, 6}).toStdString(),
+              "[???] 1st Rifles, Army of the Hills");
 }
 } // namespace
 

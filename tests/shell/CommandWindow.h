@@ -108,6 +108,8 @@ class CommandTest : public testing::Test
         window_->resize(900, 600);
         window_->show();
         window_->SetBeepHook([this] { ++beeps_; });
+        // Reports in boxes unless a test asks for them on the map.
+        battle_->SetOnMapReports(false);
         window_->View().SetRedrawObserver([this](const QRect& r) { redraws_.push_back(r); });
         TestPrompts().Clear();
     }

@@ -56,7 +56,7 @@ TEST_F(GameWindow, Smoke)
         QStringList menus;
         for (QAction* action : window.menuBar()->actions())
             menus << action->text().remove('&');
-        EXPECT_EQ(menus, QStringList({"File", "Info", "View", "Settings", "Help"}));
+        EXPECT_EQ(menus, QStringList({"File", "Command", "Melee", "Info", "View", "Settings", "Help"}));
         if (const char* folder = std::getenv("KDX_WINDOW_SHOTS")) {
             OptionRegistry::SetValue("labels", 1);
             window.resize(1280, 800);

@@ -297,7 +297,7 @@ TEST_F(GameWindow, ToolbarButtonsFollowTheirCommands)
         // built commands enabled, the others grey
         EXPECT_TRUE(bar->Button(1501)->isEnabled());
         EXPECT_TRUE(bar->Button(1113)->isEnabled());
-        EXPECT_FALSE(bar->Button(301)->isEnabled());
+        EXPECT_FALSE(bar->Button(909)->isEnabled());
         // the pointer over a button shows its text in pane 0, and leaving puts the line back
         const QString line = window.StatusBar().Text(0);
         XCDrawnButton* next = bar->Button(1503);
@@ -346,7 +346,7 @@ TEST_F(GameWindow, KeysReachSettingsToolbarSmall)
         QCoreApplication::processEvents();
         QWidget* popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr) << "Enter opens the File menu";
-        for (int step = 0; step < 4 && popup != nullptr && popup->objectName() != "Settings"; ++step) {
+        for (int step = 0; step < 8 && popup != nullptr && popup->objectName() != "Settings"; ++step) {
             QTest::keyClick(popup, Qt::Key_Right);
             QCoreApplication::processEvents();
             popup = QApplication::activePopupWidget();

@@ -30,17 +30,8 @@ using BenchWindow = BaseWindow;
 
 std::unique_ptr<BenchWindow> window;
 
-// The Command menu's layers with the file operations doing nothing.
-class CommandWindow : public MeleeMenu
-{
-  public:
-    using MeleeMenu::MeleeMenu;
-    void NewData() override {}
-    bool ReadData(std::istream&, const char*) override { return false; }
-    bool WriteData(std::ostream&) override { return false; }
-    void OpenData(XCData&) override {}
-    void SaveData(XCData&) override {}
-};
+// The Command menu's layers.
+using CommandWindow = WithoutFiles<MeleeMenu>;
 
 std::unique_ptr<CommandWindow> guns_window;
 std::unique_ptr<CommandWindow> demo_window;
@@ -175,26 +166,10 @@ CommandWindow& DemoWindow(HexCoor& hex)
     return *demo_window;
 }
 
-// To Top of Stack of the second counter from the window: the frame, the redraw of the
-// hex and the panel.
-void CommandFromWindow(benchmark::State& state)
-{
-    HexCoor hex;
-    CommandWindow& w = DemoWindow(hex);
-    if (hex.column < 0) {
-        state.SkipWithError("the demo has no stack of two");
-        return;
-    }
-    for (auto _ : state) {
-        const int row = 1;
-        w.SetHexRange(hex.column, hex.row, &row, 1);
-        w.OnCommand(UnitsMenu::ID_TO_TOP);
-    }
-}
-BENCHMARK(CommandFromWindow)->Unit(benchmark::kMicrosecond);
-
-// The same command's engine form alone, with the same selection made in the window.
-void CommandEngineForm(benchmark::State& state)
+// To Top of Stack of the second counter, the same selection made in the window
+// before each: from the window (the frame, the redraw of the hex and the panel), or
+// the engine form alone.
+void ToTopOfStack(benchmark::State& state, bool window)
 {
     HexCoor hex;
     CommandWindow& w = DemoWindow(hex);
@@ -206,9 +181,15 @@ void CommandEngineForm(benchmark::State& state)
         const int row = 1;
         w.SetHexRange(hex.column, hex.row, &row, 1);
         const int position = 2;
-        benchmark::DoNotOptimize(w.Engine().ToTopOfStack(hex.column, hex.row, &position, 1));
+        if (window)
+            w.OnCommand(UnitsMenu::ID_TO_TOP);
+        else
+            benchmark::DoNotOptimize(w.Engine().ToTopOfStack(hex.column, hex.row, &position, 1));
     }
 }
+void CommandFromWindow(benchmark::State& state) { ToTopOfStack(state, true); }
+BENCHMARK(CommandFromWindow)->Unit(benchmark::kMicrosecond);
+void CommandEngineForm(benchmark::State& state) { ToTopOfStack(state, false); }
 BENCHMARK(CommandEngineForm)->Unit(benchmark::kMicrosecond);
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "model/Misc.h"
 #include "panels/DialogUnits.h"
 #include "platform/PdfHelp.h"
+#include "shell/DialogColours.h"
 
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -46,15 +47,7 @@ ArtDialog::ArtDialog(GameEngine& engine, const XCBitmap* symbols, QWidget* paren
     setWindowTitle("Guns Dialog");
     setModal(false);
     SetResizable(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(192, 192, 192));
-    colours.setColor(QPalette::WindowText, Qt::black);
-    colours.setColor(QPalette::Base, QColor(240, 240, 240));
-    colours.setColor(QPalette::Text, Qt::black);
-    colours.setColor(QPalette::Button, QColor(192, 192, 192));
-    colours.setColor(QPalette::ButtonText, Qt::black);
-    setPalette(colours);
-    setAutoFillBackground(true);
+    SetDialogColours(*this);
     const DialogUnits units(font());
     resize(units.X(220), units.Y(160));
     m_list = new ArtList(engine, symbols, this);

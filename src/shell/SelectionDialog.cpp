@@ -4,6 +4,7 @@
 #include "model/Item.h"
 #include "panels/DialogUnits.h"
 #include "platform/PdfHelp.h"
+#include "shell/DialogColours.h"
 
 #include <QCursor>
 #include <QPushButton>
@@ -15,15 +16,7 @@ SelectionDialog::SelectionDialog(const GameEngine& engine, const XCBitmap* symbo
     setObjectName("SelectionDialog");
     setWindowTitle("Selection Dialog");
     SetResizable(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(192, 192, 192));
-    colours.setColor(QPalette::WindowText, Qt::black);
-    colours.setColor(QPalette::Base, QColor(240, 240, 240));
-    colours.setColor(QPalette::Text, Qt::black);
-    colours.setColor(QPalette::Button, QColor(192, 192, 192));
-    colours.setColor(QPalette::ButtonText, Qt::black);
-    setPalette(colours);
-    setAutoFillBackground(true);
+    SetDialogColours(*this);
     const DialogUnits units(font());
     resize(units.X(220), units.Y(150));
     m_list = new UnitList(engine, symbols, this);

@@ -3,6 +3,7 @@
 #include "model/Counter.h"
 #include "panels/DialogUnits.h"
 #include "platform/PdfHelp.h"
+#include "shell/DialogColours.h"
 
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -18,28 +19,12 @@ const Counter* TargetList::GetCounter(int row) const
                                                    : nullptr;
 }
 
-namespace
-{
-void ColourDialog(QWidget& dialog)
-{
-    QPalette colours = dialog.palette();
-    colours.setColor(QPalette::Window, QColor(192, 192, 192));
-    colours.setColor(QPalette::WindowText, Qt::black);
-    colours.setColor(QPalette::Base, QColor(240, 240, 240));
-    colours.setColor(QPalette::Text, Qt::black);
-    colours.setColor(QPalette::Button, QColor(192, 192, 192));
-    colours.setColor(QPalette::ButtonText, Qt::black);
-    dialog.setPalette(colours);
-    dialog.setAutoFillBackground(true);
-}
-} // namespace
-
 TargetDialog::TargetDialog(const GameEngine& engine, const XCBitmap* symbols, QWidget* parent)
     : QDialog(parent), m_engine(engine)
 {
     setObjectName("TargetDialog");
     setWindowTitle("Target Dialog");
-    ColourDialog(*this);
+    SetDialogColours(*this);
     const DialogUnits units(font());
     resize(units.X(180), units.Y(120));
     m_list = new TargetList(engine, symbols, this);

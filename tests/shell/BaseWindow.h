@@ -2,15 +2,18 @@
 
 #include "shell/ApplWindow.h"
 
-// The main window's base layer alone, with the file operations the frame asks of it
-// doing nothing: the tests and the benchmark of the base layer's own services.
-class BaseWindow : public ApplWindow
+// A layer of the main window with the file operations the frame asks of it doing
+// nothing: the tests and the benchmarks of a layer's own services.
+template <class Layer> class WithoutFiles : public Layer
 {
   public:
-    using ApplWindow::ApplWindow;
+    using Layer::Layer;
     void NewData() override {}
     bool ReadData(std::istream&, const char*) override { return false; }
     bool WriteData(std::ostream&) override { return false; }
     void OpenData(XCData&) override {}
     void SaveData(XCData&) override {}
 };
+
+// The main window's base layer alone.
+using BaseWindow = WithoutFiles<ApplWindow>;

@@ -8,6 +8,7 @@
 #include "QtTestMain.h"
 
 #include "../rules/RulesTestSupport.h"
+#include "BaseWindow.h"
 #include "foundation/Logging.h"
 #include "model/Misc.h"
 #include "panels/HexInfo.h"
@@ -40,16 +41,11 @@ class CommandEngine : public GameEngine
     bool fog[2] = {false, false};
 };
 
-// The Melee layer with the file operations the frame asks of it doing nothing.
-class CommandWindow : public MeleeMenu
+// The Melee layer with the file operations doing nothing.
+class CommandWindow : public WithoutFiles<MeleeMenu>
 {
   public:
-    using MeleeMenu::MeleeMenu;
-    void NewData() override {}
-    bool ReadData(std::istream&, const char*) override { return false; }
-    bool WriteData(std::ostream&) override { return false; }
-    void OpenData(XCData&) override {}
-    void SaveData(XCData&) override {}
+    using WithoutFiles<MeleeMenu>::WithoutFiles;
     bool IsLocalControl() override { return local_control; }
     // Reaction fire as the test makes it: recorded, and whatever `on_reaction` does.
     bool CheckReactionFire(HexCoor hex, bool reselect) override

@@ -75,6 +75,7 @@ class CommandTest : public testing::Test
             old_delay_[side] = Delay(side);
             SetDelay(side, 0);
         }
+        old_sound_ = OptionRegistry::GetInt("sound");
         OptionRegistry::SetValue("sound", 0);
         UnitsMenu::SetPathTimeLimit(0);
         SetRandomSeed(12345);
@@ -116,6 +117,7 @@ class CommandTest : public testing::Test
         window_->Destroy();
         for (int side = 0; side < 2; ++side)
             SetDelay(side, old_delay_[side]);
+        OptionRegistry::SetValue("sound", old_sound_);
         EXPECT_TRUE(TestPrompts().Unexpected().empty())
             << "a box nobody expected: " << TestPrompts().Unexpected().front().text;
         TestPrompts().Clear();
@@ -169,6 +171,7 @@ class CommandTest : public testing::Test
     std::unique_ptr<CommandWindow> window_;
     int beeps_ = 0;
     uint32_t old_delay_[2] = {0, 0};
+    int old_sound_ = 1;
     std::vector<QRect> redraws_;
 };
 } // namespace commands_test

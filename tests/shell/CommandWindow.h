@@ -13,6 +13,7 @@
 #include "model/Misc.h"
 #include "panels/HexInfo.h"
 #include "platform/KeyModifiers.h"
+#include "platform/XCSoundDS.h"
 #include "shell/MeleeMenu.h"
 #include "shell/Settings.h"
 
@@ -64,19 +65,27 @@ class CommandWindow : public WithoutFiles<MeleeMenu>
     std::vector<int> commands;
 };
 
+// Plays nothing.
+class SilentPlayer : public XCSoundDS
+{
+  public:
+    SilentPlayer() : XCSoundDS(4, 1) {}
+    void Create(std::unique_ptr<SoundOutput>, bool) override {}
+    int Play(const char*, std::unique_ptr<SoundNotify>, bool) override { return ++m_next; }
+    bool Stop(int) override { return false; }
+    bool IsPlaying(int) override { return false; }
+
+  private:
+    int m_next = 0;
+};
+
 class CommandTest : public testing::Test
 {
   protected:
     CommandTest()
     {
         QDir(logs_.path()).mkpath("Logs");
-        // No sounds and no animations: the effects of a fire or melee cost nothing.
-        for (int side = 0; side < 2; ++side) {
-            old_delay_[side] = Delay(side);
-            SetDelay(side, 0);
-        }
-        old_sound_ = OptionRegistry::GetInt("sound");
-        OptionRegistry::SetValue("sound", 0);
+
         UnitsMenu::SetPathTimeLimit(0);
         SetRandomSeed(12345);
         auto old = ApplWindow::SetEngineFactory([this] {
@@ -99,9 +108,15 @@ class CommandTest : public testing::Test
         // missing "sounds.dat".
         TestPrompts().ExpectBox(IDOK);
         TestPrompts().ExpectBox(IDOK);
+        // Sounds are asked for and never played (there are no sound files here).
+        auto old_player = ApplWindow::SetSoundPlayerFactory([] { return std::make_unique<SilentPlayer>(); });
         window_ = std::make_unique<CommandWindow>(false, 0);
         ApplWindow::SetEngineFactory(old);
+        ApplWindow::SetSoundPlayerFactory(old_player);
         window_->Create();
+        // No animations: the effects of a fire or melee cost nothing.
+        old_sound_ = OptionRegistry::GetInt("sound");
+        OptionRegistry::SetValue("sound", 0);
         window_->resize(900, 600);
         window_->show();
         window_->SetBeepHook([this] { ++beeps_; });
@@ -114,10 +129,8 @@ class CommandTest : public testing::Test
     {
         SetModifierProvider({});
         UnitsMenu::SetPathTimeLimit(UnitsMenu::kPathTimeLimit);
-        window_->Destroy();
-        for (int side = 0; side < 2; ++side)
-            SetDelay(side, old_delay_[side]);
         OptionRegistry::SetValue("sound", old_sound_);
+        window_->Destroy();
         EXPECT_TRUE(TestPrompts().Unexpected().empty())
             << "a box nobody expected: " << TestPrompts().Unexpected().front().text;
         TestPrompts().Clear();
@@ -170,7 +183,6 @@ class CommandTest : public testing::Test
     SmallOB ob_;
     std::unique_ptr<CommandWindow> window_;
     int beeps_ = 0;
-    uint32_t old_delay_[2] = {0, 0};
     int old_sound_ = 1;
     std::vector<QRect> redraws_;
 };

@@ -321,3 +321,30 @@ TEST_F(FireCommandsTest, DropCaptureInTheMovementPhaseMoves)
     ExpectGolden("capture");
 }
 } // namespace
+
+namespace
+{
+// A gunboat on the river fires at a hex it cannot see: indirect fire, whose report
+// and effects stand at the hex the shells landed on.
+TEST_F(FireCommandsTest, IndirectFireReportsAtTheHexItLandedOn)
+{
+    for (int r = 0; r < 12; ++r)
+        E().SetTerrain(5, r, TerrainWater);
+    E().SetTerrain(5, 4, TerrainClear);
+    Put(5, 9, ob_.flotilla, Direction::Up);
+    Put(5, 4, ob_.rifles, Direction::Down);
+    Put(4, 5, ob_.foot1, Direction::Up); // sees the target
+    E().SetTerrain(5, 6, TerrainForest);
+    E().SetLevel(5, 6, 4);
+    E().SetOnMapReports(true);
+    Select({5, 9}, {0});
+    int selection[1] = {1};
+    ASSERT_TRUE(E().IsIndirectFire(selection, 1, 5, 9, 5, 4));
+    W().FireAtDrop({5, 4});
+    ASSERT_TRUE(W().IsChanged()) << Status();
+    EXPECT_FALSE(MapText().empty());
+    const HexCoor landed = W().View().MapTextHex();
+    EXPECT_LE(HexDistance(landed.column, landed.row, 5, 4), 2);
+    ExpectGolden("fire-indirect");
+}
+} // namespace

@@ -348,3 +348,23 @@ TEST_F(FireCommandsTest, IndirectFireReportsAtTheHexItLandedOn)
     ExpectGolden("fire-indirect");
 }
 } // namespace
+
+namespace
+{
+TEST_F(FireCommandsTest, ACancelledTargetChoiceKeepsTheBatteryListed)
+{
+    Battery();
+    Put(5, 4, ob_.enemyBattery, Direction::Down);
+    E().UpdateAll();
+    W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+    HexCoor hex;
+    int position = 0;
+    ASSERT_TRUE(W().SelectedBattery(hex, position));
+    TestPrompts().ScriptDialog("TargetDialog", [](QDialog&) { return int(QDialog::Rejected); });
+    W().FireBattery(hex, position, {5, 4});
+    EXPECT_EQ(TestPrompts().ModalDialogs(), std::vector<std::string>{"TargetDialog"});
+    EXPECT_TRUE(W().Guns()->isVisible());
+    EXPECT_EQ(W().Guns()->List()->count(), 1);
+    EXPECT_TRUE(W().SelectedBattery(hex, position));
+}
+} // namespace

@@ -332,7 +332,7 @@ void UnitsMenu::ToRows(Selected& selected)
 
 bool UnitsMenu::CheckCommanded(const Selected& selected)
 {
-    if (CommandsUnits(selected.rows, selected.count, selected.hex))
+    if (CommandsUnits())
         return true;
     ErrorMessage(kNotCommanded);
     return false;
@@ -786,10 +786,8 @@ void UnitsMenu::FireBattery(HexCoor battery, int position, HexCoor target)
     ClearMessage();
     ClearOld();
     int selection[1] = {position};
-    if (!CommandsUnits(selection, 1, battery)) {
-        ErrorMessage(kNotCommanded);
+    if (!CheckCommanded(Selected{{position}, 1, battery}))
         return;
-    }
     if (engine.IsIndirectFire(selection, 1, battery.column, battery.row, target.column, target.row)) {
         if (FireIndirect(battery, target, selection, 1) && m_guns != nullptr)
             m_guns->RemoveSelected();

@@ -294,10 +294,11 @@ TEST_F(UnitsMenuTest, UnitCommandsSucceedAndRefuse)
         } else {
             EXPECT_EQ(Battle(), before);
             EXPECT_FALSE(W().IsChanged());
-            if (*c.refusal == '*')
+            if (*c.refusal == '*') {
                 EXPECT_EQ(beeps_, beeps + 1) << Status();
-            else if (*c.refusal != '\0')
+            } else if (*c.refusal != '\0') {
                 EXPECT_EQ(Status(), c.refusal);
+            }
         }
         TestPrompts().Clear();
     }

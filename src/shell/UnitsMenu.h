@@ -115,7 +115,7 @@ class UnitsMenu : public PhaseMenu
     // Back to the panel's 0-based rows.
     static void ToRows(Selected& selected);
     // "Units are not under your command" when the local player does not command them.
-    bool CheckCommanded(const Selected& selected);
+    bool CheckCommanded();
     // Runs reaction fire at a hex, keeping the selection there.
     bool ReactionFire(HexCoor hex);
     // The report of a fire: the map text with on-map results, else a report box.

@@ -27,11 +27,6 @@ bool Rotor::SetNotch(unsigned char notch)
     return true;
 }
 
-void Rotor::Advance()
-{
-    m_position = static_cast<unsigned char>(kFirst + (Offset() + 1) % kSize);
-}
-
 void Rotor::Connect(int input, int output)
 {
     m_forward[static_cast<std::size_t>(input)] = static_cast<unsigned char>(kFirst + output);
@@ -135,31 +130,6 @@ void RotorScrambler::SetWiring(std::string_view text)
 {
     RandomSC generator(text, 1);
     SetWiring(generator);
-}
-
-// Odometer stepping: the first rotor always moves; a rotor that arrives at its
-// notch carries the next one along.
-void RotorScrambler::Step()
-{
-    for (Rotor& rotor : m_rotors) {
-        rotor.Advance();
-        if (!rotor.AtNotch())
-            break;
-    }
-}
-
-char RotorScrambler::Scramble(char c)
-{
-    Step();
-    auto u = static_cast<unsigned char>(c);
-    if (!Rotor::IsPrintable(u))
-        return c;
-    for (const Rotor& rotor : m_rotors)
-        u = rotor.Forward(u);
-    u = m_reflector.Forward(u);
-    for (auto rotor = m_rotors.rbegin(); rotor != m_rotors.rend(); ++rotor)
-        u = rotor->Backward(u);
-    return static_cast<char>(u);
 }
 
 const char* RotorScrambler::ScrambleText(const char* text)

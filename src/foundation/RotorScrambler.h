@@ -30,7 +30,7 @@ public:
     bool SetNotch(unsigned char notch);
 
     // One step on; from 126 round to 32.
-    void Advance();
+    void Advance() { m_position = static_cast<unsigned char>(m_position == kLast ? kFirst : m_position + 1); }
 
     // The substitute of c at the current position, and its inverse. A character
     // outside 32..126 comes back unchanged.
@@ -94,8 +94,21 @@ public:
     // The same for a raw text (and so for a TextString); null counts as "".
     void SetWiring(const char* text) { SetWiring(std::string_view(text ? text : "")); }
 
-    // Steps the rotors and returns the substitute of c.
-    char Scramble(char c);
+    // Steps the rotors and returns the substitute of c. Inline: a map file's
+    // grids pass every character through here.
+    char Scramble(char c)
+    {
+        Step();
+        auto u = static_cast<unsigned char>(c);
+        if (!Rotor::IsPrintable(u))
+            return c;
+        for (const Rotor& rotor : m_rotors)
+            u = rotor.Forward(u);
+        u = m_reflector.Forward(u);
+        for (auto rotor = m_rotors.rbegin(); rotor != m_rotors.rend(); ++rotor)
+            u = rotor->Backward(u);
+        return static_cast<char>(u);
+    }
 
     // Each character of the text through Scramble, in order; the result has the
     // text's length and stays in this object until the next call. Null counts as "".
@@ -107,7 +120,16 @@ public:
     const Rotor& GetRotor(int index) const { return m_rotors.at(static_cast<std::size_t>(index)); }
 
 private:
-    void Step();
+    // Odometer stepping: the first rotor always moves; a rotor that arrives at its
+    // notch carries the next one along.
+    void Step()
+    {
+        for (Rotor& rotor : m_rotors) {
+            rotor.Advance();
+            if (!rotor.AtNotch())
+                break;
+        }
+    }
 
     std::vector<Rotor> m_rotors;
     Rotor m_reflector;

@@ -622,10 +622,7 @@ bool UnitsMenu::Move(int x, int y)
     SetChanged(true);
     MoveSoundPath(x, y, selected.rows, selected.count);
     RememberMoved(target, selected.rows, selected.count);
-    ToRows(selected);
-    SetHexRange(x, y, selected.rows, selected.count);
-    RedrawMovedHexes(source, target);
-    ModemMove(source, target);
+    ShowMovedInto(selected, target);
     ReportMine();
     CaptureMessage(capture, x, y);
     if (m_guns != nullptr && m_guns->SelectedBattery() != nullptr)
@@ -635,10 +632,14 @@ bool UnitsMenu::Move(int x, int y)
     return true;
 }
 
-void UnitsMenu::RedrawMovedHexes(HexCoor source, HexCoor target)
+void UnitsMenu::ShowMovedInto(Selected& selected, HexCoor target)
 {
+    const HexCoor source = selected.hex;
+    ToRows(selected);
+    SetHexRange(target.column, target.row, selected.rows, selected.count);
     RedrawFogAround(source.column, source.row, false);
     RedrawFogAround(target.column, target.row, true);
+    ModemMove(source, target);
 }
 
 void UnitsMenu::ReportMine()
@@ -676,10 +677,7 @@ bool UnitsMenu::ColumnMove(int x, int y)
     else
         MoveSound(x, y);
     SetChanged(true);
-    ToRows(selected);
-    SetHexRange(x, y, selected.rows, selected.count);
-    RedrawMovedHexes(source, target);
-    ModemMove(source, target);
+    ShowMovedInto(selected, target);
     CaptureMessage(capture, x, y);
     if (engine.StackStrength(source.column, source.row, false) != before)
         ReactionFire(target);

@@ -127,7 +127,9 @@ class UnitsMenu : public PhaseMenu
     void RunUnitCommand(const UnitCommand& command);
     void FollowUp(const UnitCommand& command, const Selected& selected);
     void RedrawDistantFog(HexCoor hex);
-    void RedrawMovedHexes(HexCoor source, HexCoor target);
+    // After a move from the selection's hex: the target current with the moved units
+    // selected, the fogged hexes around both redrawn, the move broadcast.
+    void ShowMovedInto(Selected& selected, HexCoor target);
     void ReportMine();
     // The items of the units a move put into a hex, and whether some of them are
     // still selected at the current hex, which must be that hex.

@@ -236,7 +236,10 @@ void ApplWindow::FireEffects(const Counter* unit, Direction facing, int x, int y
 
 void ApplWindow::FireEffectsAt(int x, int y, int index, int target_x, int target_y)
 {
-    const Counter* unit = m_engine->OnMap(x, y) ? m_engine->UnitAt(x, y, index) : nullptr;
+    // The index is a place in the hex's whole list of counters, leaders included
+    // (1 the top, as in a selection), not among its non-leaders.
+    const auto* node = m_engine->OnMap(x, y) ? m_engine->Stack(x, y).GetAt(index) : nullptr;
+    const Counter* unit = node ? &node->data : nullptr;
     FireEffects(unit, unit ? unit->facing : Direction(Direction::Up), x, y, target_x, target_y);
 }
 

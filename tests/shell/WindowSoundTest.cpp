@@ -190,10 +190,11 @@ TEST_F(WindowSound, TheTableAndItsDefaults)
         TakePlayed();
         window.MoveSound(hex->column, hex->row);
         EXPECT_TRUE(TakePlayed().empty());
-        window.FireEffectsAt(hex->column, hex->row, 0, hex->column, hex->row + 1);
+        window.FireEffectsAt(hex->column, hex->row, 1, hex->column, hex->row + 1);
         window.MeleeEffects(hex->column, hex->row);
         window.MineEffects(nullptr, hex->column, hex->row);
-        const Counter* unit = engine.UnitAt(hex->column, hex->row, 0);
+        // The index is the place in the whole stack, the top first.
+        const Counter* unit = &engine.Stack(hex->column, hex->row).GetAt(1)->data;
         const char letter = ApplWindow::WeaponSoundLetter(window.SoundTable(), unit);
         const std::string weapon = std::string("Media\\") + letter + "Weapon0.wav";
         const std::string explosion = std::string("Media\\") + letter + "Explosion0.wav";

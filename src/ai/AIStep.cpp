@@ -267,16 +267,26 @@ bool AIStep::CheckReactionFire(HexCoor hex)
 
 void AIStep::ShowFireReport()
 {
-    for (int chained = 0; _e.IsPending() && chained < kMaxChainedFires; ++chained) {
+    int chained = 0;
+    for (; _e.IsPending() && chained < kMaxChainedFires; ++chained) {
         const HexCoor firing = _e.firingHex;
         const HexCoor target = _e.triggerHex;
+        _hooks->ReactionFireStarts(firing, target, _e.firingCounter, chained == 0);
         TextString detail;
         const TextString report = _e.ResolveTripFire(detail);
         ++_tally.reactionFires;
         _hooks->FireReport(report, detail, firing, target);
-        if (!_e.TripWire(target.column, target.row))
+        // The fire line and the trail go once the report has been shown.
+        _e.fireFromHex = HexCoor();
+        _e.fireAtHex = HexCoor();
+        _e.ClearOld();
+        if (!_e.TripWire(target.column, target.row)) {
+            ++chained;
             break;
+        }
     }
+    if (chained != 0)
+        _hooks->ReactionFiresEnd();
 }
 
 // ---- Phase end ----
@@ -285,23 +295,44 @@ bool AIStep::AdvanceNext(TextString& report)
 {
     TraceScope trace(1, "AIStep::AdvanceNext");
     report = "";
+    RecordTurnEnd();
+    ClearPhaseMarks();
+    if (!_e.NextPhase()) {
+        EndGame();
+        return false;
+    }
+    NewPhaseLists lists;
+    RunNewPhase(report, lists);
+    return true;
+}
+
+void AIStep::RecordTurnEnd()
+{
     const int phase = _e.CurrentPhase();
     const bool lastOfTurn = _e.HasRule(kRuleManualDefensiveFire | kRuleOptionalMeleeResolution)
                                 ? phase == MeleePhase
                                 : phase == MovementPhase;
     if (lastOfTurn && _e.SideToMove() != _e.GetPdata().FirstSide())
         _e.SetSides();
-    if (!_e.NextPhase()) {
-        EndGame();
-        return false;
+}
+
+void AIStep::ClearPhaseMarks()
+{
+    _e.SetBlockingHex(HexCoor());
+    _e.ClearOld();
+    if (_e.OnMap(_e.defendingHex.column, _e.defendingHex.row))
+        _e.ClearMelee();
+}
+
+void AIStep::RunNewPhase(TextString& report, NewPhaseLists& lists)
+{
+    _e.NewPhase(report, lists.hexes, lists.fogHexes, lists.arrivals, lists.released);
+    if (!_e.IsFOW(_e.SideToMove())) {
+        _e.ChangedHexes(lists.trailHexes);
+        _e.ClearOld();
     }
-    List<HexCoor> hexes, routHexes;
-    List<Units::Arrival> arrivals;
-    List<int32_t> released;
-    _e.NewPhase(report, hexes, routHexes, arrivals, released);
-    _hooks->HexesChanged(hexes);
+    _hooks->HexesChanged(lists.hexes);
     _subStep = kAnnounce;
-    return true;
 }
 
 void AIStep::EndGame()

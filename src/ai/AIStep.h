@@ -29,6 +29,12 @@ class AIStepHooks
                             HexCoor /*target*/)
     {
     }
+    // A reaction fire about to be resolved: the engine's record names the firing
+    // hex, the target hex and the firer's place; `first` marks the first of a
+    // chain.
+    virtual void ReactionFireStarts(HexCoor /*firing*/, HexCoor /*target*/, int /*firer*/, bool /*first*/) {}
+    // A chain of reaction fire ended.
+    virtual void ReactionFiresEnd() {}
     // A fire or melee announced at the hex (the fire from `action` at `target`).
     virtual void Announced(int /*kind*/, HexCoor /*action*/, HexCoor /*target*/) {}
     // Hexes whose contents changed and are to be redrawn and broadcast.
@@ -103,10 +109,30 @@ class AIStep
     // its target.
     void ShowFireReport();
 
-    // The engine side of the Turn menu's Next: the objective holders of a
-    // finished turn are recorded, the phase advances and its between-phase work
-    // runs (report in `report`); false when no phase is left, after EndGame.
+    // What the between-phase processing of a new phase lists.
+    struct NewPhaseLists {
+        List<HexCoor> hexes;
+        List<HexCoor> fogHexes;
+        List<Units::Arrival> arrivals;
+        List<int32_t> released;
+        // The hexes of the trail forgotten after the processing.
+        List<HexCoor> trailHexes;
+    };
+
+    // The engine side of the Turn menu's Next, in the window's order:
+    // RecordTurnEnd, ClearPhaseMarks, then NextPhase and RunNewPhase (or EndGame
+    // when no phase is left). AdvanceNext runs them all; false when no phase is
+    // left, after EndGame.
     bool AdvanceNext(TextString& report);
+    // At the side's last phase of the turn, unless it is the point side, the
+    // objective holders of the turn are recorded.
+    void RecordTurnEnd();
+    // The line-of-sight block, the last move's trail and a pending melee are
+    // forgotten, as the window does when a phase ends.
+    void ClearPhaseMarks();
+    // The between-phase processing of the phase just begun; for a side not under
+    // fog of war the trail it left is forgotten.
+    void RunNewPhase(TextString& report, NewPhaseLists& lists);
     // Both sides manual and without fog of war.
     void EndGame();
     bool GameOver() const { return _gameOver; }

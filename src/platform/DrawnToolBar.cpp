@@ -188,6 +188,17 @@ XCDrawnButton* XCDrawnToolBar::Button(unsigned id) const
     return nullptr;
 }
 
+bool XCDrawnToolBar::ChangeId(unsigned from, unsigned to)
+{
+    for (Item& item : m_items)
+        if (item.id == from && item.button != nullptr) {
+            item.id = to;
+            item.button->SetId(to);
+            return true;
+        }
+    return false;
+}
+
 void XCDrawnToolBar::SetChecked(unsigned id, bool checked)
 {
     for (XCDrawnButton* button : m_buttons)

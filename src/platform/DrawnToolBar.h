@@ -19,6 +19,7 @@ class XCDrawnButton : public QAbstractButton
     XCDrawnButton(XCDrawnToolBar* bar, unsigned id, int image);
 
     unsigned Id() const { return m_id; }
+    void SetId(unsigned id) { m_id = id; }
     int Image() const { return m_image; }
     // Checked as the command's state says; a click does not change it.
     void SetChecked(bool checked);
@@ -83,6 +84,9 @@ class XCDrawnToolBar : public QWidget
     XCDrawnButton* Button(unsigned id) const;
     void SetChecked(unsigned id, bool checked);
     void SetEnabled(unsigned id, bool enabled);
+    // The button of command `from` sends `to` from now on, its style and image
+    // kept; false when there is no such button.
+    bool ChangeId(unsigned from, unsigned to);
 
     // The buttons and separators in order.
     int Count() const { return static_cast<int>(m_items.size()); }

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -206,6 +207,9 @@ int AnsweringPrompts::RunModal(QDialog& dialog, const std::string& template_name
         DialogScript script = std::move(found->second.front());
         found->second.pop_front();
         result = script(dialog);
+    } else if (m_strict && std::find(m_allowed.begin(), m_allowed.end(), template_name) == m_allowed.end()) {
+        m_unexpected_modal.push_back(template_name);
+        result = 0;
     }
     if (scripted != nullptr)
         scripted->CloseForScript(result);
@@ -221,4 +225,7 @@ void AnsweringPrompts::Clear()
     m_dialogs.clear();
     m_answers.clear();
     m_names.clear();
+    m_unexpected_modal.clear();
+    m_allowed.clear();
+    m_strict = false;
 }

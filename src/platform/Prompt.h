@@ -96,6 +96,17 @@ class AnsweringPrompts : public PromptService
     {
         m_scripts[template_name].push_back(std::move(script));
     }
+    // Strict: a modal dialog that has no script queued and whose template is not
+    // among `allowed` is not shown, ends at once as cancelled (0) and is counted
+    // as unexpected. Clear ends the strict mode.
+    void ExpectOnlyScriptedModals(std::vector<std::string> allowed = {})
+    {
+        m_strict = true;
+        m_allowed = std::move(allowed);
+    }
+    // The template names of the modal dialogs that came without a script in the
+    // strict mode.
+    const std::vector<std::string>& UnexpectedModals() const { return m_unexpected_modal; }
     // The template names of the modal dialogs run, in order.
     const std::vector<std::string>& ModalDialogs() const { return m_modal; }
     void ForgetModalDialogs() { m_modal.clear(); }
@@ -118,5 +129,8 @@ class AnsweringPrompts : public PromptService
     std::deque<int> m_answers;
     std::deque<std::optional<QString>> m_names;
     std::vector<std::string> m_modal;
+    std::vector<std::string> m_unexpected_modal;
+    std::vector<std::string> m_allowed;
+    bool m_strict = false;
     std::map<std::string, std::deque<DialogScript>> m_scripts;
 };

@@ -2,22 +2,83 @@
 
 #include "shell/StatusMenu.h"
 
-// A layer of the main window; its menu's commands join it as they are built.
+#include <memory>
+#include <optional>
+#include <string>
+
+class PhaseDialog;
+class XCSplashDS;
+
+// Whether the test-run pass file stops the computer opponent at the start of a
+// phase of `side` in `turn`: the file's first line, or nothing when there is no
+// file. It stops without a file, and when the line begins with a decimal turn
+// number that is 0 or the turn, directly followed by letters among which is the
+// side's letter ("A" for side 0, "B" for side 1, either case).
+bool PassFileStops(const std::optional<std::string>& first_line, int turn, int side);
+// The first line of the file "pass" in the game folder; nothing when it is missing.
+std::optional<std::string> ReadPassFile();
+
+// The end of a battle for the scenario's point side.
+struct VictoryOutcome {
+    const char* picture = "Screens/nvictory.bmp";
+    const char* sound = "Media/nvictory.wav";
+    // 4 a major and 3 a minor victory of side 0, 2 a draw, 1 a minor and 0 a
+    // major victory of side 1.
+    int level = 2;
+};
+// The outcome of `score` (for the point side) against its thresholds: major
+// defeat, minor defeat, minor victory, major victory.
+VictoryOutcome VictoryFor(int score, int point_side, const int32_t thresholds[4]);
+// The score of the engine's battle for the point side: the other side's loss
+// points minus the point side's, plus the objective points.
+int VictoryScore(const GameEngine& engine);
+
+// The Turn menu's layer: Next ends the phase (automatic save, clean-up), hands
+// the engine its phase advance and between-phase work with its command report,
+// shows the phase box and restarts the computer; after the last turn the
+// victory screen closes the battle.
 class PhaseMenu : public StatusMenu
 {
   public:
-    PhaseMenu(bool campaign, int campaign_number) : StatusMenu(campaign, campaign_number) {}
+    static constexpr int kNextPhase = 201;
+    static constexpr int kNextTurn = 202;
 
-    // A battle that has been read and drawn starts the background music.
-    bool Startup() override
-    {
-        if (!StatusMenu::Startup())
-            return false;
-        StartMusic();
-        return true;
-    }
+    PhaseMenu(bool campaign, int campaign_number);
+    ~PhaseMenu() override;
 
-    // Ends a local play-by-e-mail turn once control has passed to the other side;
-    // nothing until play by e-mail exists.
-    virtual void EmailSave() {}
+    bool Startup() override;
+    bool AdvanceNext(bool tell) override;
+    bool NewPhase() override;
+    bool OnCommand(int id) override;
+    void MenuEntries(std::vector<MenuEntry>& entries) const override;
+
+    // Next (201 and 202).
+    void OnPhaseNext();
+    // True without asking when `ask` is off or in a test run; else the question.
+    bool ConfirmAdvance(bool ask);
+    void EndOfPhase();
+    // The start of a phase: the phase box, then the computer resumes (`resume`);
+    // false when the box was closed other than by OK.
+    bool StartOfPhase(bool resume);
+    void EndGame();
+    // Ends a local play-by-e-mail turn once control has passed to the other side.
+    virtual void EmailSave();
+    void VictoryScreen();
+
+    PhaseDialog& PhaseBox() { return *m_phase_box; }
+    XCSplashDS* VictoryWindow() const { return m_victory.get(); }
+
+  protected:
+    int OnCreate() override;
+
+  private:
+    // Names the Turn menu and its Next item for the battle's play mode.
+    void NameTurnMenu();
+    // The phase box, modally; true when it was closed with OK.
+    bool ShowPhaseBox();
+    // Move mode in the Movement and Melee Phases, Fire mode otherwise.
+    void SetPhaseMoveMode();
+
+    std::unique_ptr<PhaseDialog> m_phase_box;
+    std::unique_ptr<XCSplashDS> m_victory;
 };

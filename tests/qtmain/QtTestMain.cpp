@@ -29,6 +29,8 @@ class UnexpectedBoxes : public testing::EmptyTestEventListener
     {
         for (const AnsweringPrompts::Box& box : g_prompts->Unexpected())
             ADD_FAILURE() << "unexpected message box \"" << box.caption << "\": " << box.text;
+        for (const std::string& name : g_prompts->UnexpectedModals())
+            ADD_FAILURE() << "unexpected modal dialog \"" << name << "\"";
     }
 };
 // The offscreen platform says this of every window it shows; nothing else is hidden.

@@ -434,12 +434,12 @@ TEST_F(FileMenuWindow, TheStartUpAndFileSelectionOpenWhatIsChosen)
                   EXPECT_EQ(window.Engine().BattleTitle().Length(), 0);
               }),
               0);
-    EXPECT_EQ(m_startup_dialogs, std::vector<std::string>{"FileSelDialog"});
+    EXPECT_EQ(m_startup_dialogs, (std::vector<std::string>{"FileSelDialog", "BlankDialog"}));
 
     // A scenario named on the command line with "-C": no question at all.
     EXPECT_EQ(Run({"-C", "kessick.scn"}, [&](MainWindow& window) { EXPECT_GT(window.Engine().BattleTitle().Length(), 0); }),
               0);
-    EXPECT_TRUE(m_startup_dialogs.empty());
+    EXPECT_EQ(m_startup_dialogs, std::vector<std::string>{"BlankDialog"}) << "only the phase box";
 
     // Accepted as it opens: the first scenario, then who plays.
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
@@ -487,7 +487,7 @@ TEST_F(FileMenuWindow, TheStartUpAndFileSelectionOpenWhatIsChosen)
                   EXPECT_STREQ(window.FileName(), "Saves\\x.btl");
               }),
               0);
-    EXPECT_EQ(m_startup_dialogs, (std::vector<std::string>{"FileSelDialog", "ChooseDialog"}));
+    EXPECT_EQ(m_startup_dialogs, (std::vector<std::string>{"FileSelDialog", "ChooseDialog", "BlankDialog"}));
 }
 
 TEST_F(FileMenuWindow, UnattendedSaveAsAndAMissingScenario)

@@ -56,7 +56,8 @@ TEST_F(GameWindow, Smoke)
         QStringList menus;
         for (QAction* action : window.menuBar()->actions())
             menus << action->text().remove('&');
-        EXPECT_EQ(menus, QStringList({"File", "Command", "Melee", "Info", "View", "Settings", "Help"}));
+        const QString turn = window.Engine().HasRule(kRuleManualDefensiveFire) ? "Phase" : "Turn";
+        EXPECT_EQ(menus, QStringList({"File", turn, "Command", "Melee", "Units", "Info", "View", "Settings", "Help"}));
         if (const char* folder = std::getenv("KDX_WINDOW_SHOTS")) {
             OptionRegistry::SetValue("labels", 1);
             window.resize(1280, 800);
@@ -67,7 +68,7 @@ TEST_F(GameWindow, Smoke)
     });
     EXPECT_EQ(code, 0);
     // The start-up asked for the battle and for who plays each side.
-    EXPECT_EQ(m_startup_dialogs, (std::vector<std::string>{"FileSelDialog", "ChooseDialog"}));
+    EXPECT_EQ(m_startup_dialogs, (std::vector<std::string>{"FileSelDialog", "ChooseDialog", "BlankDialog"}));
     QSettings& profile = Profile();
     profile.beginGroup("Options");
     EXPECT_EQ(profile.childKeys().size(), 43);

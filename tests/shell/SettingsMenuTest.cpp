@@ -346,7 +346,7 @@ TEST_F(GameWindow, KeysReachSettingsToolbarSmall)
         QCoreApplication::processEvents();
         QWidget* popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr) << "Enter opens the File menu";
-        for (int step = 0; step < 8 && popup != nullptr && popup->objectName() != "Settings"; ++step) {
+        for (int step = 0; step < 11 && popup != nullptr && popup->objectName() != "Settings"; ++step) {
             QTest::keyClick(popup, Qt::Key_Right);
             QCoreApplication::processEvents();
             popup = QApplication::activePopupWidget();

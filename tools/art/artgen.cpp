@@ -2,6 +2,7 @@
 #include "CoverArt.h"
 #include "InfoArt.h"
 #include "MapArt.h"
+#include "ScreenArt.h"
 #include "ToolBarArt.h"
 #include "UnitArt.h"
 #include "FigureArt.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv)
     _engine_log_path = "/dev/null";
     std::string error;
     if (!WriteMapArt(argv[1], error) || !WriteUnitArt(argv[1], error) || !WriteFigureArt(argv[1], error) ||
-        !WriteInfoArt(argv[1], error) || !WriteToolBarArt(argv[1], error) || !WriteCoverArt(argv[1], error)) {
+        !WriteInfoArt(argv[1], error) || !WriteToolBarArt(argv[1], error) || !WriteCoverArt(argv[1], error) ||
+        !WriteScreenArt(argv[1], error)) {
         std::fprintf(stderr, "artgen: %s\n", error.c_str());
         return 1;
     }

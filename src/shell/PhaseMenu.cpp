@@ -1,0 +1,383 @@
+#include "shell/PhaseMenu.h"
+
+#include "foundation/Auxiliary.h"
+#include "foundation/Logging.h"
+#include "foundation/Startup.h"
+#include "model/Misc.h"
+#include "platform/Splash.h"
+#include "platform/Xc.h"
+#include "platform/DrawnToolBar.h"
+#include "shell/Application.h"
+#include "shell/PhaseDialog.h"
+#include "shell/Settings.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
+// ---- the pass file ----
+
+bool PassFileStops(const std::optional<std::string>& first_line, int turn, int side)
+{
+    if (!first_line)
+        return true;
+    const std::string& line = *first_line;
+    size_t i = 0;
+    // The value is kept below a bound: a longer number matches no turn.
+    long long number = 0;
+    bool too_large = false;
+    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) {
+        if (number < 1000000000LL)
+            number = number * 10 + (line[i] - '0');
+        else
+            too_large = true;
+        ++i;
+    }
+    if (i == 0 || too_large || (number != 0 && number != turn))
+        return false;
+    const char letter = side == 0 ? 'A' : 'B';
+    for (; i < line.size() && std::isalpha(static_cast<unsigned char>(line[i])); ++i)
+        if (std::toupper(static_cast<unsigned char>(line[i])) == letter)
+            return true;
+    return false;
+}
+
+std::optional<std::string> ReadPassFile()
+{
+    if (!FileExists("pass"))
+        return std::nullopt;
+    std::ifstream in(OpenablePath("pass"));
+    if (!in)
+        return std::nullopt;
+    std::string line;
+    std::getline(in, line);
+    if (line.size() > 1023)
+        line.resize(1023);
+    return line;
+}
+
+// ---- victory ----
+
+VictoryOutcome VictoryFor(int score, int point_side, const int32_t thresholds[4])
+{
+    static constexpr const char* kPictures[2] = {"Screens/uvictory.bmp", "Screens/cvictory.bmp"};
+    static constexpr const char* kSounds[2] = {"Media/uvictory.wav", "Media/cvictory.wav"};
+    const int p = point_side == 1 ? 1 : 0;
+    VictoryOutcome outcome;
+    if (score <= thresholds[1]) {
+        outcome.level = p == 0 ? 1 : 3;
+        outcome.picture = kPictures[1 - p];
+        outcome.sound = kSounds[1 - p];
+    } else if (score >= thresholds[2]) {
+        outcome.level = p == 0 ? 3 : 1;
+        outcome.picture = kPictures[p];
+        outcome.sound = kSounds[p];
+    }
+    if (score <= thresholds[0])
+        outcome.level = p == 0 ? 0 : 4;
+    if (score >= thresholds[3])
+        outcome.level = p == 0 ? 4 : 0;
+    return outcome;
+}
+
+int VictoryScore(const GameEngine& engine)
+{
+    const int p = engine.GetPdata().FirstSide() == 1 ? 1 : 0;
+    const LossPointsReport losses = engine.LossPoints();
+    auto points = [&losses](int side) {
+        return losses.infantry_points[side] + losses.cavalry_points[side] + losses.gun_points[side] +
+               losses.gunboat_points[side] + losses.supply_points[side] + losses.leader_points[side];
+    };
+    return points(1 - p) - points(p) + engine.ObjectivePoints();
+}
+
+// ---- the layer ----
+
+PhaseMenu::PhaseMenu(bool campaign, int campaign_number)
+    : StatusMenu(campaign, campaign_number), m_phase_box(std::make_unique<PhaseDialog>(this, Engine()))
+{
+}
+
+PhaseMenu::~PhaseMenu() = default;
+
+int PhaseMenu::OnCreate()
+{
+    if (StatusMenu::OnCreate() == -1)
+        return -1;
+    AddKey({Qt::Key_N, Qt::ControlModifier, kNextPhase});
+    return 0;
+}
+
+void PhaseMenu::MenuEntries(std::vector<MenuEntry>& entries) const
+{
+    StatusMenu::MenuEntries(entries);
+    entries.push_back({"Turn", kNextTurn, "Next"});
+    // Phase play's Next takes the menu's place at Startup; Ctrl+N sends it in
+    // either play mode.
+    entries.push_back({nullptr, kNextPhase, "Next\tCtrl+N"});
+}
+
+bool PhaseMenu::OnCommand(int id)
+{
+    if (id == kNextPhase || id == kNextTurn) {
+        OnPhaseNext();
+        return true;
+    }
+    return StatusMenu::OnCommand(id);
+}
+
+void PhaseMenu::NameTurnMenu()
+{
+    const bool phases = Engine().HasRule(kRuleManualDefensiveFire);
+    const int shown = phases ? kNextPhase : kNextTurn;
+    const int hidden = phases ? kNextTurn : kNextPhase;
+    if (QMenu* menu = menuBar()->findChild<QMenu*>("Turn")) {
+        menu->setTitle(phases ? "Phase" : "Turn");
+        QAction* show = CommandAction(shown);
+        QAction* hide = CommandAction(hidden);
+        if (show != nullptr && hide != nullptr && menu->actions().contains(hide)) {
+            menu->insertAction(hide, show);
+            menu->removeAction(hide);
+            show->setText("Next");
+        }
+    }
+    if (XCDrawnToolBar* bar = ToolBar())
+        bar->ChangeId(hidden, shown);
+    menuBar()->update();
+}
+
+void PhaseMenu::SetPhaseMoveMode()
+{
+    const int phase = Engine().CurrentPhase();
+    SetMoveMode(phase == MovementPhase || phase == MeleePhase);
+}
+
+bool PhaseMenu::ShowPhaseBox()
+{
+    return RunModalDialog(*m_phase_box, "BlankDialog") == QDialog::Accepted;
+}
+
+bool PhaseMenu::Startup()
+{
+    NameTurnMenu();
+    if (!StatusMenu::Startup())
+        return false;
+    AutoScrollPause pause("PhaseMenu::Startup");
+    SetPhaseMoveMode();
+    m_victory.reset();
+    StartMusic();
+    if (IsLocalControl() && !ShowPhaseBox())
+        return false;
+    return true;
+}
+
+void PhaseMenu::OnPhaseNext()
+{
+    GameEngine& engine = Engine();
+    const int side = engine.SideToMove();
+    if ((!IsLocalControl() && !IsEmailAutoFire()) || engine.AIMode(side) == AI::kFullControl) {
+        ErrorMessage("Cannot advance phase while under Remote Control");
+        return;
+    }
+    View().ClearOverlay();
+    View().ClearHighlight();
+    View().Redraw();
+    if (engine.AIMode(side) == AI::kCommanderControl || IsEmailAutoFire()) {
+        StartAI();
+        return;
+    }
+    if (engine.ArrivalsWaiting() && CheckArrived())
+        return;
+    if (IsNetworkPlay() && !IsCommander()) {
+        ModemReady();
+        return;
+    }
+    if (ConfirmAdvance(IsEmailGame() || OptionRegistry::GetBool("ask")))
+        AdvanceNext(true);
+}
+
+bool PhaseMenu::ConfirmAdvance(bool ask)
+{
+    if (!ask || _unattended_test)
+        return true;
+    return MessageBoxX("OK to advance to next turn/phase?\n\nPress Cancel to continue reviewing/moving units.",
+                       "Ask Before Advancing", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+bool PhaseMenu::AdvanceNext(bool tell)
+{
+    if (!StatusMenu::AdvanceNext(tell))
+        return false;
+    EndOfPhase();
+    if (tell)
+        ModemPhase();
+    if (Engine().NextPhase())
+        return NewPhase();
+    EndGame();
+    return false;
+}
+
+void PhaseMenu::EndOfPhase()
+{
+    GameEngine& engine = Engine();
+    Steps().RecordTurnEnd();
+    if (OptionRegistry::GetBool("save") && engine.AIMode(engine.SideToMove()) != AI::kFullControl &&
+        Mode() != 2 && !IsReplaying()) {
+        SetFolder(_saves_folder.Text());
+        OnFileSave();
+    }
+    ClearMessage();
+    ClearOld();
+    RefreshMeleeHex();
+    // What the window's services leave of the engine's marks, as headless play
+    // clears them.
+    Steps().ClearPhaseMarks();
+    HideDialogs();
+}
+
+bool PhaseMenu::NewPhase()
+{
+    GameEngine& engine = Engine();
+    bool stopped = false;
+    if (_unattended_test && PassFileStops(ReadPassFile(), engine.Turn(), engine.SideToMove())) {
+        logit(LOG_ENGINE, true, LOG_INFO, 0, __FILE__, __LINE__, "PhaseMenu::NewPhase",
+              "AI stopped; toggle AI > Activate AI to restart");
+        StopAI();
+        stopped = true;
+    }
+    ModemStatus();
+    ShowStatus();
+    RefreshCurrentHex();
+    SetChanged(true);
+    if (IsCommander() || IsEmailAutoFire()) {
+        repaint();
+        if (FileExists(_error_log_path.c_str()))
+            logit(LOG_ENGINE, _loglevel >= 3 || _unattended_test, LOG_ERROR, 4, __FILE__, __LINE__,
+                  "PhaseMenu::NewPhase", "detected errlog %s", _error_log_path.c_str());
+        TextString report;
+        AIStep::NewPhaseLists lists;
+        {
+            XCWaitCursor wait;
+            Steps().RunNewPhase(report, lists);
+        }
+        const int side = engine.SideToMove();
+        ShowStatus();
+        if (engine.IsFOW(side)) {
+            for (const HexCoor& hex : lists.fogHexes)
+                if (engine.OnMap(hex.column, hex.row))
+                    View().RedrawHex(hex.column, hex.row);
+        } else {
+            for (const HexCoor& hex : lists.trailHexes)
+                if (engine.OnMap(hex.column, hex.row))
+                    View().RedrawHex(hex.column, hex.row);
+        }
+        for (const HexCoor& hex : lists.hexes)
+            if (engine.OnMap(hex.column, hex.row))
+                View().RedrawHex(hex.column, hex.row);
+        View().RedrawForNewPhase();
+        ShowCurrentHex();
+        ModemWeather();
+        ModemHexes(lists.hexes);
+        ModemArrive(lists.arrivals);
+        ModemRelease(lists.released);
+        if (report.Length() != 0) {
+            ModemCommandReport(report.Text());
+            CommandReport(report.Text(), side);
+        }
+        if (IsEmailAutoFire() && engine.AIMode(side) == AI::kManual)
+            OnActivateAI();
+    }
+    return StartOfPhase(!stopped);
+}
+
+bool PhaseMenu::StartOfPhase(bool resume)
+{
+    GameEngine& engine = Engine();
+    // The pause is left on on purpose for a side the computer plays: its steps
+    // end it.
+    if (_scrolling_type.load() == SCROLL_WINDOW_EDGE)
+        _pause_auto_scrollX = 1;
+    auto resume_scrolling = [] { _pause_auto_scrollX = 0; };
+    if (m_phase_box->isVisible())
+        m_phase_box->done(QDialog::Accepted);
+    SetPhaseMoveMode();
+    if (IsEmailGame() && !IsLocalControl() && !IsEmailAutoFire()) {
+        resume_scrolling();
+        return true;
+    }
+    if (IsLocalControl() && !IsContinuous() && !ShowPhaseBox()) {
+        resume_scrolling();
+        return false;
+    }
+    if (resume) {
+        const int side = engine.SideToMove();
+        if (Delay(side) == 0 && !OptionRegistry::GetBool("onmap"))
+            OnDefaultSpeedAI();
+        ResumeAI();
+        if (engine.AIMode(side) == AI::kManual)
+            resume_scrolling();
+    }
+    return true;
+}
+
+void PhaseMenu::EndGame()
+{
+    _game_over = true;
+    _in_pause = false;
+    SetBattleCompleted(true);
+    Steps().EndGame();
+    View().Redraw();
+    ShowCurrentHex();
+    if (_unattended_test) {
+        OnFileExit();
+        std::fputs(_battle_base_name.Text(), stdout);
+        std::fputs("\n", stdout);
+        std::fflush(stdout);
+        return;
+    }
+    MessageBoxX("Time limit reached in scenario", "Command Report", MB_OK);
+    VictoryScreen();
+    OnVictory();
+    EmailSave();
+}
+
+void PhaseMenu::EmailSave()
+{
+    if (Mode() != 3 || IsLocalControl() || IsReplaying() || IsEmailAutoFire())
+        return;
+    MessageBoxX("End of Play-By-E-Mail local control", "Play by E-Mail", MB_OK);
+    SetFolder(_saves_folder.Text());
+    OnFileSave();
+    if (IsCampaign())
+        close();
+}
+
+void PhaseMenu::VictoryScreen()
+{
+    const GameEngine& engine = Engine();
+    const int p = engine.GetPdata().FirstSide() == 1 ? 1 : 0;
+    int32_t thresholds[4];
+    for (int i = 0; i < 4; ++i)
+        thresholds[i] = engine.VictoryLevel(i);
+    const VictoryOutcome outcome = VictoryFor(VictoryScore(engine), p, thresholds);
+    _campaign_result_level = outcome.level;
+    StopMusic();
+    if (!FileExists(outcome.picture)) {
+        logit(LOG_ERRORS, true, LOG_WARNING, 100, __FILE__, __LINE__, "VictoryScreen", "in %s(), %s not found",
+              "VictoryScreen", outcome.picture);
+        return;
+    }
+    if (!FileExists(outcome.sound))
+        logit(LOG_ERRORS, true, LOG_WARNING, 100, __FILE__, __LINE__, "VictoryScreen", "in %s(), %s not found",
+              "VictoryScreen", outcome.sound);
+    const bool sound = OptionRegistry::GetBool("sound") || OptionRegistry::GetBool("music");
+    m_victory.reset();
+    m_victory = std::make_unique<XCSplashDS>(this, sound ? outcome.sound : nullptr, outcome.picture, &SoundPlayer(),
+                                             2000);
+    m_victory->setObjectName("BlankDialog");
+    m_victory->show();
+}

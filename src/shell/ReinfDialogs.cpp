@@ -44,7 +44,7 @@ std::string HexText(HexCoor hex)
 }
 } // namespace
 
-const char* ChanceWord(int chance)
+const char* ArrivalChanceWord(int chance)
 {
     if (chance < 34)
         return "Low";
@@ -56,7 +56,7 @@ const char* ChanceWord(int chance)
 std::string ChanceText(const GameEngine& engine, int side, int chance)
 {
     if (engine.IsFOW(side == 0 ? 1 : 0))
-        return ChanceWord(chance);
+        return ArrivalChanceWord(chance);
     return std::to_string(chance) + "%";
 }
 

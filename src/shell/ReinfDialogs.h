@@ -22,7 +22,7 @@ class QPushButton;
 // count only the entries shown.
 
 // "Low", "Med." or "High" for a chance in percent.
-const char* ChanceWord(int chance);
+const char* ArrivalChanceWord(int chance);
 // A chance of a record of `side`: the word when the other side is under fog of
 // war, else the number with "%".
 std::string ChanceText(const GameEngine& engine, int side, int chance);

@@ -5,6 +5,7 @@
 #include "QtTestMain.h"
 
 #include "platform/Prompt.h"
+#include "shell/PhaseDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -60,6 +61,8 @@ TEST_F(XcbFileDialog, SaveAsAndOpenTakeATypedName)
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
                   WidgetPrompts screen;
                   PromptService* tests = SetPromptService(&screen);
+                  // The battle read back shows its phase box on the screen: it closes itself.
+                  window.PhaseBox().SetAutoClose(true);
                   bool typed = false;
                   TypeIntoNextFileDialog(window, "typed", typed);
                   window.OnCommand(ID_FILE_SAVE_AS);

@@ -180,16 +180,20 @@ std::string EncodeId(PeerFrameType type, uint32_t id)
     return EncodeFrame(type, body);
 }
 
+std::string EncodeDataHead(uint32_t sender, uint32_t addressee, size_t size)
+{
+    std::string head;
+    head.reserve(13);
+    PutU32(head, static_cast<uint32_t>(size + 9));
+    PutU8(head, static_cast<uint8_t>(PeerFrameType::kData));
+    PutU32(head, sender);
+    PutU32(head, addressee);
+    return head;
+}
+
 std::string EncodeData(const PeerData& data)
 {
-    std::string frame;
-    frame.reserve(13 + data.bytes.size());
-    PutU32(frame, static_cast<uint32_t>(data.bytes.size() + 9));
-    PutU8(frame, static_cast<uint8_t>(PeerFrameType::kData));
-    PutU32(frame, data.sender);
-    PutU32(frame, data.addressee);
-    frame.append(data.bytes);
-    return frame;
+    return EncodeDataHead(data.sender, data.addressee, data.bytes.size()) + data.bytes;
 }
 
 bool ParseHello(std::string_view body, PeerHello& hello)
@@ -257,6 +261,18 @@ bool ParseData(std::string_view body, PeerData& data)
     return in.ok;
 }
 
+bool ParseData(std::string&& body, PeerData& data)
+{
+    Cursor in(body);
+    data.sender = in.U32();
+    data.addressee = in.U32();
+    if (!in.ok)
+        return false;
+    body.erase(0, 8);
+    data.bytes = std::move(body);
+    return true;
+}
+
 bool TerminateText(std::string& bytes)
 {
     const size_t zero = bytes.find('\0');
@@ -270,15 +286,38 @@ bool TerminateText(std::string& bytes)
 
 void PeerFrameReader::Feed(const char* bytes, size_t count)
 {
-    if (!error_.empty())
-        return;
+    std::memcpy(Room(count), bytes, count);
+    Commit(count);
+}
+
+char* PeerFrameReader::Room(size_t count)
+{
     // Consumed bytes are dropped before the buffer grows, so it never holds more
     // than one frame and one read.
     if (start_ > 0 && (start_ == buffer_.size() || start_ >= buffer_.size() / 2)) {
         buffer_.erase(0, start_);
         start_ = 0;
     }
-    buffer_.append(bytes, count);
+    filled_ = buffer_.size();
+    buffer_.resize(filled_ + count);
+    return buffer_.data() + filled_;
+}
+
+void PeerFrameReader::Commit(size_t count)
+{
+    buffer_.resize(filled_ + count);
+    if (!error_.empty())
+        buffer_.resize(filled_);
+}
+
+size_t PeerFrameReader::Wanted(size_t otherwise) const
+{
+    if (Buffered() < 4)
+        return otherwise;
+    Cursor head(std::string_view(buffer_).substr(start_, 4));
+    const size_t length = head.U32();
+    const size_t have = Buffered() - 4;
+    return length > have && length <= max_frame_ ? std::max(length - have, otherwise) : otherwise;
 }
 
 PeerFrameReader::Result PeerFrameReader::Next(Frame& frame)
@@ -298,6 +337,13 @@ PeerFrameReader::Result PeerFrameReader::Next(Frame& frame)
         return Result::kNeedMore;
     }
     frame.type = static_cast<PeerFrameType>(static_cast<uint8_t>(buffer_[start_ + 4]));
+    if (start_ == 0 && buffer_.size() == 4 + length && length > kTakeOver) {
+        // A large frame that fills the buffer is taken over rather than copied.
+        frame.body = std::move(buffer_);
+        frame.body.erase(0, 5);
+        buffer_.clear();
+        return Result::kFrame;
+    }
     frame.body.assign(buffer_, start_ + 5, length - 1);
     start_ += 4 + length;
     return Result::kFrame;

@@ -100,6 +100,8 @@ std::string EncodeRefused(const PeerRefused& refused);
 std::string EncodePlayerJoined(const PeerRecord& record);
 std::string EncodeId(PeerFrameType type, uint32_t id); // player left, host moved
 std::string EncodeData(const PeerData& data);
+// A data frame's first 13 bytes, for writing a large text after it without a copy.
+std::string EncodeDataHead(uint32_t sender, uint32_t addressee, size_t size);
 
 // Bodies: false when the body is short, long, or a field is out of range.
 bool ParseHello(std::string_view body, PeerHello& hello);
@@ -108,6 +110,8 @@ bool ParseRefused(std::string_view body, PeerRefused& refused);
 bool ParsePlayerJoined(std::string_view body, PeerRecord& record);
 bool ParseId(std::string_view body, uint32_t& id);
 bool ParseData(std::string_view body, PeerData& data);
+// The same, taking the body's bytes over instead of copying them.
+bool ParseData(std::string&& body, PeerData& data);
 
 // Cuts received data after its first zero byte, or adds one when it has none;
 // answers whether one was added.
@@ -127,6 +131,13 @@ class PeerFrameReader
     explicit PeerFrameReader(size_t max_frame = kPeerMaxFrame) : max_frame_(max_frame) {}
 
     void Feed(const char* bytes, size_t count);
+    // Reading straight into the reader: room for `count` more bytes, then how many
+    // of them were filled. `Wanted` is what a good next read asks for: the rest of
+    // the frame begun, so that a large frame ends its buffer and is taken over
+    // whole, or `otherwise` when no frame is begun.
+    char* Room(size_t count);
+    void Commit(size_t count);
+    size_t Wanted(size_t otherwise) const;
     // Takes the next whole frame; on kError, `Error()` says why.
     Result Next(Frame& frame);
     const std::string& Error() const { return error_; }
@@ -134,9 +145,11 @@ class PeerFrameReader
     size_t Buffered() const { return buffer_.size() - start_; }
 
   private:
+    static constexpr size_t kTakeOver = 64 * 1024;
     size_t max_frame_;
     std::string buffer_;
     size_t start_ = 0;
+    size_t filled_ = 0;
     std::string error_;
 };
 

@@ -18,6 +18,10 @@ namespace
 {
 // Refusals of the session, in the error log; never a secret or a text.
 constexpr int kPeerLogId = 910;
+// The most one read takes when no large frame is begun.
+constexpr size_t kReadChunk = 256 * 1024;
+// Texts below this size are gathered before they are written.
+constexpr size_t kGatherBelow = 64 * 1024;
 
 void LogRefusal(const std::string& who, const std::string& reason)
 {
@@ -91,7 +95,7 @@ std::string PeerWorker::Conn::Who() const
 
 PeerWorker::PeerWorker(std::shared_ptr<PeerShared> shared, XCPeerDP* session, const PeerAppId& app,
                        const PeerOptions& options)
-    : shared_(std::move(shared)), session_(session), app_(app), options_(options), chunk_(1 << 20)
+    : shared_(std::move(shared)), session_(session), app_(app), options_(options)
 {
 }
 
@@ -99,10 +103,17 @@ PeerWorker::~PeerWorker() = default;
 
 void PeerWorker::Post(int event)
 {
-    XCPeerDP* session = session_;
-    QMetaObject::invokeMethod(
-        session, [session, event] { session->Notify(static_cast<XCPeerDP::Event>(event)); },
-        Qt::QueuedConnection);
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(shared_->events_mutex);
+        first = shared_->events.empty();
+        shared_->events.push_back(event);
+    }
+    // One queued call for a burst; the session tells each event with its signal.
+    if (first) {
+        XCPeerDP* session = session_;
+        QMetaObject::invokeMethod(session, [session] { session->Notify(); }, Qt::QueuedConnection);
+    }
 }
 
 void PeerWorker::QueuePlayer(const std::string& name, uint32_t id, bool joined)
@@ -184,10 +195,14 @@ void PeerWorker::OnReadyRead(QTcpSocket* socket)
             if (shared_->reading_paused)
                 return;
         }
-        const qint64 count = socket->read(chunk_.data(), static_cast<qint64>(chunk_.size()));
+        const qint64 available = socket->bytesAvailable();
+        if (available <= 0)
+            return;
+        const size_t want = std::min(static_cast<size_t>(available), conn->reader.Wanted(kReadChunk));
+        const qint64 count = socket->read(conn->reader.Room(want), static_cast<qint64>(want));
+        conn->reader.Commit(count > 0 ? static_cast<size_t>(count) : 0);
         if (count <= 0)
             return;
-        conn->reader.Feed(chunk_.data(), static_cast<size_t>(count));
         PeerFrameReader::Frame frame;
         PeerFrameReader::Result result;
         while (!conn->closing && (result = conn->reader.Next(frame)) == PeerFrameReader::Result::kFrame)
@@ -214,9 +229,70 @@ void PeerWorker::Send(Conn& conn, const std::string& frame)
 {
     if (conn.closing)
         return;
-    conn.socket->write(frame.data(), static_cast<qint64>(frame.size()));
+    WriteOut(conn);
+    Write(conn, frame);
+    conn.socket->flush();
+}
+
+// Small texts are gathered and written together once the worker has handled what
+// woke it: one system call for a burst, not one for each text.
+void PeerWorker::Send(Conn& conn, const std::string& head, const std::string& bytes)
+{
+    if (conn.closing)
+        return;
+    if (bytes.size() < kGatherBelow) {
+        if (conn.out.empty())
+            gathered_.push_back(conn.socket);
+        conn.out += head;
+        conn.out += bytes;
+        // A long burst goes out in pieces, so that the first bytes do not wait
+        // for the last.
+        if (conn.out.size() >= kGatherBelow) {
+            WriteOut(conn);
+            if (!conn.closing)
+                conn.socket->flush();
+        }
+        if (!write_scheduled_) {
+            write_scheduled_ = true;
+            QMetaObject::invokeMethod(this, [this] { WriteGathered(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    WriteOut(conn);
+    Write(conn, head);
+    Write(conn, bytes);
+    conn.socket->flush();
+}
+
+void PeerWorker::Write(Conn& conn, const std::string& bytes)
+{
+    if (conn.closing)
+        return;
+    conn.socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
     if (static_cast<size_t>(conn.socket->bytesToWrite()) > options_.max_unread)
         Drop(conn, "more unread bytes than the cap");
+}
+
+void PeerWorker::WriteOut(Conn& conn)
+{
+    if (conn.out.empty())
+        return;
+    std::string out;
+    out.swap(conn.out);
+    Write(conn, out);
+}
+
+void PeerWorker::WriteGathered()
+{
+    write_scheduled_ = false;
+    std::vector<QTcpSocket*> sockets;
+    sockets.swap(gathered_);
+    for (QTcpSocket* socket : sockets)
+        if (Conn* conn = Find(socket)) {
+            WriteOut(*conn);
+            if (!conn->closing)
+                socket->flush();
+        }
 }
 
 void PeerWorker::Broadcast(const std::string& frame, uint32_t except)
@@ -327,7 +403,7 @@ void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
         return;
     }
     PeerData data;
-    if (frame.type != PeerFrameType::kData || !ParseData(frame.body, data)) {
+    if (frame.type != PeerFrameType::kData || !ParseData(std::move(frame.body), data)) {
         Drop(conn, "unexpected or damaged frame of type " + std::to_string(static_cast<int>(frame.type)));
         return;
     }
@@ -432,15 +508,20 @@ void PeerWorker::Admit(Conn& conn, const PeerHello& hello)
 
 void PeerWorker::Route(PeerData data)
 {
-    const std::string frame = EncodeData(data);
+    const std::string head = EncodeDataHead(data.sender, data.addressee, data.bytes.size());
     if (data.addressee == 0) {
-        Broadcast(frame, data.sender);
+        std::vector<Conn*> targets;
+        for (auto& [socket, conn] : conns_)
+            if (conn->id != 0 && conn->id != data.sender && !conn->closing && !conn->host_link)
+                targets.push_back(conn.get());
+        for (Conn* target : targets)
+            Send(*target, head, data.bytes);
         if (data.sender != own_id_)
             Deliver(std::move(data));
     } else if (data.addressee == own_id_) {
         Deliver(std::move(data));
     } else if (Conn* target = FindId(data.addressee)) {
-        Send(*target, frame);
+        Send(*target, head, data.bytes);
     } else if (!awaiting_.count(data.addressee)) {
         LogRefusal("player " + std::to_string(data.sender),
                    "data for player " + std::to_string(data.addressee) + ", who is not here");
@@ -484,10 +565,8 @@ void PeerWorker::FlushPending()
     Conn* host = host_link_ ? Find(host_link_) : nullptr;
     if (state_ != State::kCaller || !host)
         return; // kept until this peer has a host again
-    for (PeerData& data : pending_) {
-        data.sender = 0;
-        Send(*host, EncodeData(data));
-    }
+    for (const PeerData& data : pending_)
+        Send(*host, EncodeDataHead(0, data.addressee, data.bytes.size()), data.bytes);
     pending_.clear();
 }
 
@@ -622,12 +701,12 @@ void PeerWorker::ProbeAddresses(std::vector<QHostAddress> addresses, uint16_t po
             enum_socket_->writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()), address, port);
     };
     probe();
-    enum_timer_ = new QTimer(this);
-    connect(enum_timer_, &QTimer::timeout, this, [probe, sent, this] {
+    QTimer* timer = enum_timer_ = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [probe, sent, timer] {
         if (*sent < 4)
             probe();
         else
-            enum_timer_->stop();
+            timer->stop();
     });
     enum_timer_->start(options_.probe_interval_ms);
     const int round = enum_round_;
@@ -661,6 +740,7 @@ void PeerWorker::FinishEnum(bool ok, uint32_t code)
         enum_socket_ = nullptr;
     }
     if (enum_timer_) {
+        enum_timer_->stop();
         enum_timer_->deleteLater();
         enum_timer_ = nullptr;
     }
@@ -728,7 +808,7 @@ void PeerWorker::OnConnected(Conn& conn)
     Send(conn, EncodeHello(hello));
 }
 
-void PeerWorker::OnHostFrame(Conn& conn, const PeerFrameReader::Frame& frame)
+void PeerWorker::OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame)
 {
     const bool welcomed = conn.id != 0;
     if (!welcomed) {
@@ -774,7 +854,7 @@ void PeerWorker::OnHostFrame(Conn& conn, const PeerFrameReader::Frame& frame)
     switch (frame.type) {
     case PeerFrameType::kData: {
         PeerData data;
-        if (!ParseData(frame.body, data)) {
+        if (!ParseData(std::move(frame.body), data)) {
             Drop(conn, "damaged data");
             return;
         }

@@ -72,6 +72,7 @@ class PeerWorker : public QObject
         PeerFrameReader reader;
         QTimer* timer = nullptr; // the hello's or the connection's bound
         std::optional<PeerHello> parked; // a return that came before this peer saw its host go
+        std::string out;                 // small texts gathered for one write
         std::string Who() const;
     };
     enum class State { kIdle, kHost, kCaller, kReturning, kMigrating };
@@ -90,12 +91,17 @@ class PeerWorker : public QObject
     // What a connection's end means: a player left, or this caller lost its host.
     void Lost(Conn& conn);
     void Send(Conn& conn, const std::string& frame);
+    // A data frame as its head and its text, written one after the other.
+    void Send(Conn& conn, const std::string& head, const std::string& bytes);
     void Broadcast(const std::string& frame, uint32_t except);
+    void Write(Conn& conn, const std::string& bytes);
+    void WriteOut(Conn& conn);
+    void WriteGathered();
 
     void OnFrame(Conn& conn, PeerFrameReader::Frame& frame);
     void OnHello(Conn& conn, const PeerFrameReader::Frame& frame);
     void OnHello(Conn& conn, const PeerHello& hello);
-    void OnHostFrame(Conn& conn, const PeerFrameReader::Frame& frame);
+    void OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame);
     void Admit(Conn& conn, const PeerHello& hello);
     void Route(PeerData data);
     void Deliver(PeerData data);
@@ -143,7 +149,8 @@ class PeerWorker : public QObject
     QTcpSocket* host_link_ = nullptr;
     std::shared_ptr<PeerCall> connect_call_;
     std::vector<PeerData> pending_; // the game's own data while there is no host to send it to
-    std::vector<char> chunk_;
+    std::vector<QTcpSocket*> gathered_; // connections with small texts waiting
+    bool write_scheduled_ = false;
 
     QUdpSocket* enum_socket_ = nullptr;
     QTimer* enum_timer_ = nullptr;

@@ -196,24 +196,38 @@ uint32_t XCPeerDP::GetPlayerId()
     return id;
 }
 
-void XCPeerDP::Notify(Event event)
+void XCPeerDP::Notify()
 {
-    if (!open_)
-        return;
-    switch (event) {
-    case Event::kReceived:
-        emit MessageReceived();
-        break;
-    case Event::kJoined:
-        emit PlayerJoined();
-        break;
-    case Event::kHostChanged:
-        emit HostChanged();
-        break;
-    case Event::kLeft:
-        emit PlayerLeft();
-        break;
+    {
+        std::lock_guard<std::mutex> lock(shared_->events_mutex);
+        telling_.insert(telling_.end(), shared_->events.begin(), shared_->events.end());
+        shared_->events.clear();
     }
+    // A slot may open a box whose event loop comes back here: the events are still
+    // told once each and in order, by the outer call.
+    if (in_notify_)
+        return;
+    in_notify_ = true;
+    // A receiver may close the session in its slot; nothing is told after that.
+    while (open_ && !telling_.empty()) {
+        const auto event = static_cast<Event>(telling_.front());
+        telling_.pop_front();
+        switch (event) {
+        case Event::kReceived:
+            emit MessageReceived();
+            break;
+        case Event::kJoined:
+            emit PlayerJoined();
+            break;
+        case Event::kHostChanged:
+            emit HostChanged();
+            break;
+        case Event::kLeft:
+            emit PlayerLeft();
+            break;
+        }
+    }
+    in_notify_ = false;
 }
 
 void XCPeerDP::Close()
@@ -230,5 +244,6 @@ void XCPeerDP::Close()
         thread_ = nullptr;
     }
     port_ = 0;
+    telling_.clear();
     shared_ = std::make_shared<PeerShared>();
 }

@@ -71,6 +71,10 @@ struct PeerShared {
     std::mutex outgoing_mutex;
     std::vector<PeerData> outgoing;
 
+    // The events not yet told, in order; one queued call tells all of them.
+    std::mutex events_mutex;
+    std::vector<int> events;
+
     std::atomic<bool> hosting{false};
     std::atomic<uint32_t> local_id{0};
 };
@@ -131,8 +135,9 @@ class XCPeerDP : public QObject
   private:
     friend class PeerWorker;
     enum class Event { kReceived, kJoined, kHostChanged, kLeft };
-    // Called on this object's thread by the worker's queued calls.
-    void Notify(Event event);
+    // Called on this object's thread by the worker's queued call: one signal for
+    // each event queued since.
+    void Notify();
 
     PeerAppId app_;
     PeerOptions options_;
@@ -142,4 +147,6 @@ class XCPeerDP : public QObject
     QThread* thread_ = nullptr;
     PeerWorker* worker_ = nullptr;
     bool open_ = false;
+    std::deque<int> telling_; // events taken from the worker, not yet told
+    bool in_notify_ = false;
 };

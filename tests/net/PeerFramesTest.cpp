@@ -127,7 +127,8 @@ TEST(PeerFrames, BodiesRefuseShortLongAndOutOfRangeFields)
     PeerRecord record = Record(0, "x");
     EXPECT_FALSE(ParsePlayerJoined(Body(EncodePlayerJoined(record)), record));
     PeerData data;
-    EXPECT_FALSE(ParseData("1234567", data));
+    EXPECT_FALSE(ParseData(std::string_view("1234567"), data));
+    EXPECT_FALSE(ParseData(std::string("1234567"), data));
     EXPECT_TRUE(ParseData(std::string(8, '\0'), data)) << "empty data is read (and terminated later)";
 }
 

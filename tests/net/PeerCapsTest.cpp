@@ -1,0 +1,167 @@
+// What a rogue or broken peer may do to the host: each breach is refused or cut
+// off and logged, and the other players play on. The rogues are raw sockets in
+// this process; the player who plays on is a kdx_peer process.
+#include "PeerTestSupport.h"
+
+#include <QTcpSocket>
+#include <QThread>
+
+#include <memory>
+
+using namespace peertest;
+
+namespace
+{
+std::string Hello(const std::string& name, const PeerAppId& app = kBreviskAppId)
+{
+    PeerHello hello;
+    hello.app = app;
+    hello.name = name;
+    return EncodeHello(hello);
+}
+
+// A hello whose name is one byte over the cap (the encoder would cut it).
+std::string HelloWithLongName()
+{
+    std::string body = Hello("").substr(5);
+    body.back() = static_cast<char>(kPeerMaxName + 1);
+    body.append(kPeerMaxName + 1, 'n');
+    return EncodeFrame(PeerFrameType::kHello, body);
+}
+
+std::unique_ptr<QTcpSocket> Raw(const XCPeerDP& host, const std::string& bytes, bool small_window = false)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    // A small receive window: the system cannot soak up what the peer never reads.
+    if (small_window)
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    socket->connectToHost(QHostAddress::LocalHost, host.Port());
+    EXPECT_TRUE(socket->waitForConnected(3000));
+    socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    socket->waitForBytesWritten(3000);
+    return socket;
+}
+
+// The next frame the raw socket reads, waiting at most `milliseconds`.
+std::optional<PeerFrameReader::Frame> ReadFrame(QTcpSocket& socket, PeerFrameReader& reader, int milliseconds = 3000)
+{
+    PeerFrameReader::Frame frame;
+    QElapsedTimer clock;
+    clock.start();
+    while (reader.Next(frame) != PeerFrameReader::Result::kFrame) {
+        if (clock.elapsed() > milliseconds ||
+            (!socket.waitForReadyRead(50) && socket.state() != QTcpSocket::ConnectedState))
+            return std::nullopt;
+        const QByteArray bytes = socket.readAll();
+        reader.Feed(bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    return frame;
+}
+
+bool ClosedByHost(QTcpSocket& socket)
+{
+    return socket.state() == QTcpSocket::UnconnectedState || socket.waitForDisconnected(4000);
+}
+} // namespace
+
+TEST(PeerCaps, EachBreachIsCutOffAndLoggedAndTheOthersPlayOn)
+{
+    PeerOptions options = FastOptions();
+    options.hello_ms = 400;
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host", options));
+    PeerProcess alpha;
+    alpha.Tell("call " + Address(host) + " Alpha");
+    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+
+    PeerAppId other = kBreviskAppId;
+    other[3] ^= 1;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"oversized frame", Hello("Big") + std::string("\x04\x00\x00\x01\x06", 5), "frame of 67108865 bytes"},
+        {"garbage", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", "frame of 1195725856 bytes"},
+        {"another application", Hello("Other", other), "hello of another application"},
+        {"no hello", "", "no hello within the time limit"},
+        {"over-long name", HelloWithLongName(), "damaged hello or a name over 79 bytes"},
+        {"data before the hello", EncodeData({0, 0, "x"}), "first frame is not a hello"},
+        {"unknown frame", Hello("Odd") + EncodeFrame(static_cast<PeerFrameType>(99), "?"),
+         "unexpected or damaged frame of type 99"},
+        {"a second hello", Hello("Twice") + Hello("Twice"), "unexpected or damaged frame of type 1"},
+    };
+    for (const Case& c : cases) {
+        auto rogue = Raw(host, c.bytes);
+        EXPECT_TRUE(ClosedByHost(*rogue)) << c.what;
+        EXPECT_TRUE(PumpUntil([&] { return ErrorLog().find(c.logged) != std::string::npos; }, 3000)) << c.what;
+    }
+
+    // A full session: the host, Alpha and fourteen more; the seventeenth is refused.
+    std::vector<std::unique_ptr<QTcpSocket>> players;
+    for (int i = 0; i < kPeerMaxPlayers - 2; ++i) {
+        std::string name = "P";
+        name += std::to_string(i);
+        players.push_back(Raw(host, Hello(name)));
+        PeerFrameReader reader;
+        const auto welcome = ReadFrame(*players.back(), reader);
+        ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome) << i;
+    }
+    auto seventeenth = Raw(host, Hello("Late"));
+    PeerFrameReader reader;
+    const auto refused = ReadFrame(*seventeenth, reader);
+    ASSERT_TRUE(refused && refused->type == PeerFrameType::kRefused);
+    PeerRefused why;
+    ASSERT_TRUE(ParseRefused(refused->body, why));
+    EXPECT_EQ(why.reason, "the session is full");
+    EXPECT_EQ(why.code, kPeerFail);
+    EXPECT_TRUE(ClosedByHost(*seventeenth));
+
+    // A text without its zero byte, claiming to come from the host: it arrives
+    // terminated and stamped with the connection it came on.
+    const uint32_t rogue_id = heard.Of(Heard::kJoined).back().id;
+    ASSERT_TRUE(heard.WaitCount(Heard::kJoined, kPeerMaxPlayers - 1 + 3));
+    const std::string forged = EncodeData({1, 0, "abc"});
+    players.back()->write(forged.data(), static_cast<qint64>(forged.size()));
+    players.back()->waitForBytesWritten(1000);
+    EXPECT_EQ(alpha.WaitFor("received"), "received " + std::to_string(heard.Of(Heard::kJoined).back().id) + " 4 abc");
+    (void)rogue_id;
+    EXPECT_TRUE(PumpUntil([] { return ErrorLog().find("data without its zero byte") != std::string::npos; }));
+
+    alpha.Tell("send 1 still here");
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const Heard& one : heard.Of(Heard::kReceived))
+            if (one.id == 2 && one.text == std::string("still here\0", 11))
+                return true;
+        return false;
+    }));
+}
+
+TEST(PeerCaps, PeerThatDoesNotReadIsCutOffAndTheHostStillGetsEverything)
+{
+    PeerOptions options = FastOptions();
+    options.max_unread = 1 << 20;
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host", options));
+    PeerProcess alpha;
+    alpha.Tell("call " + Address(host) + " Alpha");
+    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+    auto sleeper = Raw(host, Hello("Sleeper"), true); // never reads
+    ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 2));
+
+    alpha.Tell("quiet");
+    constexpr int kCount = 48;
+    alpha.Tell("flood 0 " + std::to_string(kCount) + " 1000000");
+    // The host's game takes nothing for a while: the session stops reading at the
+    // cap, and nothing is lost.
+    QThread::msleep(500);
+    ASSERT_TRUE(heard.WaitCount(Heard::kReceived, kCount, 20000));
+    for (const Heard& one : heard.Of(Heard::kReceived))
+        ASSERT_EQ(one.text.size(), 1000000u);
+    ASSERT_TRUE(heard.WaitCount(Heard::kLeft, 1));
+    EXPECT_EQ(heard.Of(Heard::kLeft)[0].text, "Sleeper");
+    EXPECT_NE(ErrorLog().find("more unread bytes than the cap"), std::string::npos);
+}

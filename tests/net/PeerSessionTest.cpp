@@ -1,0 +1,229 @@
+// The peer session between real processes on 127.0.0.1: finding a host, joining
+// and leaving, the order and the addressees of texts, and a new host when the old
+// one dies. The test program is one peer; the others are kdx_peer processes.
+#include "PeerTestSupport.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+using namespace peertest;
+
+namespace
+{
+std::string Joined(uint32_t id, const std::string& name)
+{
+    return "joined " + std::to_string(id) + " " + name;
+}
+} // namespace
+
+TEST(PeerSession, CallingWithoutAHostFailsWithTheGeneralCode)
+{
+    // A port where something is bound but nothing answers.
+    QUdpSocket silent;
+    ASSERT_TRUE(silent.bind(QHostAddress::LocalHost, 0));
+    XCPeerDP session(kBreviskAppId);
+    session.SetOptions(FastOptions());
+    ASSERT_TRUE(session.Init());
+    session.SetPlayerName("Caller");
+    testing::internal::CaptureStdout();
+    const bool enumerated = session.EnumHosts("127.0.0.1:" + std::to_string(silent.localPort()));
+    const bool connected = session.Connect();
+    const bool bad_address = session.EnumHosts("[::1");
+    const bool sent = session.SendText(0, "x");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(enumerated) << "probing ran; nobody answered";
+    EXPECT_EQ(session.HostCount(), 0u);
+    EXPECT_FALSE(connected);
+    EXPECT_FALSE(bad_address);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(printed, "Failed Duplicating Host Address: 0x80004005\n"
+                       "Failed Creating Host Address: 0x80070057\n"
+                       "Failed sending data: 0x80004005\n");
+}
+
+TEST(PeerSession, HostIsListedOnceAndAnswersOnlyOurProbes)
+{
+    XCPeerDP host(kBreviskAppId);
+    ASSERT_TRUE(StartHost(host, "Host"));
+    XCPeerDP caller(kBreviskAppId);
+    caller.SetOptions(FastOptions());
+    ASSERT_TRUE(caller.Init());
+    ASSERT_TRUE(caller.EnumHosts(Address(host)));
+    EXPECT_EQ(caller.HostCount(), 1u) << "four probes, four answers, one listing";
+
+    QUdpSocket rogue;
+    ASSERT_TRUE(rogue.bind(QHostAddress::LocalHost, 0));
+    PeerAppId other = kBreviskAppId;
+    other[0] ^= 0xFF;
+    const std::string ours = EncodeProbe(kBreviskAppId, 1);
+    for (const std::string& probe : {EncodeProbe(other, 1), ours.substr(0, 50), ours})
+        rogue.writeDatagram(probe.data(), static_cast<qint64>(probe.size()), QHostAddress::LocalHost, host.Port());
+    ASSERT_TRUE(PumpUntil([&] { return rogue.hasPendingDatagrams(); }, 3000));
+    PumpUntil([] { return false; }, 200);
+    std::vector<QByteArray> answers;
+    while (rogue.hasPendingDatagrams())
+        answers.push_back(rogue.receiveDatagram().data());
+    ASSERT_EQ(answers.size(), 1u) << "only the right probe is answered";
+    EXPECT_LE(static_cast<size_t>(answers[0].size()), ours.size());
+    PeerAnswer answer;
+    ASSERT_TRUE(ParseAnswer(std::string_view(answers[0].constData(), answers[0].size()), kBreviskAppId, answer));
+    EXPECT_EQ(answer.session_name, "Brevisk");
+    EXPECT_EQ(answer.port, host.Port());
+}
+
+TEST(PeerSession, JoinsAndLeavesPairNamesAndIds)
+{
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Hoster"));
+    EXPECT_EQ(host.LocalId(), 1u);
+    EXPECT_TRUE(host.IsHosting());
+
+    PeerProcess alpha;
+    alpha.Tell("call " + Address(host) + " Alpha");
+    ASSERT_EQ(alpha.WaitFor("connected").substr(0, 11), "connected 2");
+    EXPECT_EQ(alpha.WaitFor("joined"), Joined(1, "Hoster")) << "a newcomer hears of the host";
+    PeerProcess bravo;
+    bravo.Tell("call " + Address(host) + " Bravo");
+    ASSERT_EQ(bravo.WaitFor("connected").substr(0, 11), "connected 3");
+    EXPECT_EQ(bravo.WaitFor("joined"), Joined(1, "Hoster"));
+    EXPECT_EQ(bravo.WaitFor("joined"), Joined(2, "Alpha")) << "and of every player already there";
+    EXPECT_EQ(alpha.WaitFor("joined"), Joined(3, "Bravo"));
+    ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 2));
+
+    bravo.Tell("quit");
+    EXPECT_EQ(alpha.WaitFor("left"), "left 3 Bravo");
+    ASSERT_TRUE(heard.WaitCount(Heard::kLeft, 1));
+    PumpUntil([] { return false; }, 100);
+    ASSERT_EQ(heard.heard.size(), 3u) << "the host's own creation tells nothing";
+    EXPECT_EQ(heard.heard[0].id, 2u);
+    EXPECT_EQ(heard.heard[0].text, "Alpha");
+    EXPECT_EQ(heard.heard[1].id, 3u);
+    EXPECT_EQ(heard.heard[1].text, "Bravo");
+    EXPECT_EQ(heard.heard[2].kind, Heard::kLeft);
+    EXPECT_EQ(heard.heard[2].id, 3u);
+    EXPECT_EQ(heard.heard[2].text, "Bravo");
+    EXPECT_TRUE(alpha.Lines("joined 2").empty()) << "a caller never hears of itself";
+
+    PeerProcess charlie;
+    charlie.Tell("call " + Address(host) + " Charlie");
+    EXPECT_EQ(charlie.WaitFor("connected").substr(0, 11), "connected 4") << "an id is never given twice";
+}
+
+TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
+{
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host"));
+    PeerProcess alpha, bravo;
+    alpha.Tell("call " + Address(host) + " Alpha");
+    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+    bravo.Tell("call " + Address(host) + " Bravo");
+    ASSERT_FALSE(bravo.WaitFor("connected 3").empty());
+    ASSERT_FALSE(alpha.WaitFor("joined 3").empty());
+
+    constexpr int kCount = 200;
+    for (int i = 0; i < kCount; ++i)
+        alpha.Tell("send 0 all " + std::to_string(i));
+    alpha.Tell("send 3 only bravo");
+    alpha.Tell("send 1 only host");
+    // Once the host has Alpha's last text, its own go out after all of Alpha's.
+    ASSERT_TRUE(heard.WaitCount(Heard::kReceived, kCount + 1));
+    ASSERT_TRUE(host.SendText(2, "only alpha"));
+    ASSERT_TRUE(host.SendText(0, "from host"));
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(bravo.WaitFor("received"), "received 2 " + std::to_string(4 + std::to_string(i).size() + 1) +
+                                                 " all " + std::to_string(i));
+    EXPECT_EQ(bravo.WaitFor("received"), "received 2 11 only bravo");
+    EXPECT_EQ(bravo.WaitFor("received"), "received 1 10 from host");
+    EXPECT_EQ(alpha.WaitFor("received"), "received 1 11 only alpha");
+    EXPECT_EQ(alpha.WaitFor("received"), "received 1 10 from host");
+
+    const std::vector<Heard> got = heard.Of(Heard::kReceived);
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(got[i].id, 2u);
+        ASSERT_EQ(got[i].text, "all " + std::to_string(i) + std::string(1, '\0')) << "with its zero byte";
+    }
+    EXPECT_EQ(got[kCount].text, std::string("only host\0", 10));
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(heard.Count(Heard::kReceived), static_cast<size_t>(kCount + 1)) << "nothing else reached the host";
+    EXPECT_TRUE(alpha.Lines("received 2").empty()) << "no loop-back";
+    EXPECT_TRUE(bravo.Lines("received 1 11").empty());
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(host.SendText(9, "nobody"));
+    EXPECT_FALSE(host.SendText(1, "myself"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Failed sending data: 0x80070057\nFailed sending data: 0x80070057\n");
+}
+
+TEST(PeerSession, NothingIsToldAfterClose)
+{
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host"));
+    PeerProcess alpha;
+    alpha.Tell("call " + Address(host) + " Alpha");
+    ASSERT_FALSE(alpha.WaitFor("connected").empty());
+    alpha.Tell("send 1 late");
+    alpha.Tell("count"); // the text is on its way once the count comes
+    ASSERT_FALSE(alpha.WaitFor("count").empty());
+    host.Close();
+    const size_t before = heard.heard.size();
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(heard.heard.size(), before);
+    EXPECT_FALSE(host.GetReceived());
+    EXPECT_EQ(host.GetPlayerId(), 0u);
+    EXPECT_FALSE(host.IsHosting());
+    EXPECT_EQ(alpha.WaitFor("left"), "left 1 Host");
+}
+
+TEST(PeerSession, LowestIdHostsWhenTheHostDies)
+{
+    PeerProcess old_host, alpha, bravo;
+    old_host.Tell("host 0 Old");
+    const std::string hosting = old_host.WaitFor("hosting");
+    ASSERT_FALSE(hosting.empty());
+    const std::string address = "127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8);
+    alpha.Tell("call " + address + " Alpha");
+    const std::string alpha_connected = alpha.WaitFor("connected 2");
+    ASSERT_FALSE(alpha_connected.empty());
+    bravo.Tell("call " + address + " Bravo");
+    ASSERT_FALSE(bravo.WaitFor("connected 3").empty());
+    XCPeerDP caller(kBreviskAppId);
+    Recorder heard(caller);
+    caller.SetOptions(FastOptions());
+    ASSERT_TRUE(caller.Init() && caller.SetPlayerName("Charlie") && caller.EnumHosts(address) && caller.Connect());
+    EXPECT_EQ(caller.LocalId(), 4u);
+    ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 3));
+    ASSERT_FALSE(alpha.WaitFor("joined 4 Charlie").empty());
+
+    // Bravo hangs and the host dies: Bravo never returns to the new host.
+    bravo.Stop();
+    old_host.Kill();
+    EXPECT_EQ(alpha.WaitFor("left 1"), "left 1 Old");
+    EXPECT_EQ(alpha.WaitFor("hostchanged"), "hostchanged 1 2") << "the lowest id hosts";
+    EXPECT_EQ(alpha.Lines("left 3"), std::vector<std::string>{"left 3 Bravo"});
+    ASSERT_TRUE(heard.WaitCount(Heard::kHostChanged, 1));
+    ASSERT_EQ(heard.heard.size(), 6u);
+    EXPECT_EQ(heard.heard[3].kind, Heard::kLeft);
+    EXPECT_EQ(heard.heard[3].id, 1u);
+    EXPECT_EQ(heard.heard[4].kind, Heard::kLeft);
+    EXPECT_EQ(heard.heard[4].id, 3u);
+    EXPECT_EQ(heard.heard[4].text, "Bravo");
+    EXPECT_EQ(heard.heard[5].kind, Heard::kHostChanged) << "after every leaving";
+    EXPECT_FALSE(heard.heard[5].hosting);
+
+    alpha.Tell("send 0 again");
+    ASSERT_TRUE(heard.WaitCount(Heard::kReceived, 1));
+    EXPECT_EQ(heard.Of(Heard::kReceived)[0].id, 2u);
+    ASSERT_TRUE(caller.SendText(2, "back"));
+    EXPECT_EQ(alpha.WaitFor("received"), "received 4 5 back");
+
+    // A newcomer finds the new host where it listens; ids go on after the highest.
+    PeerProcess delta;
+    delta.Tell("call 127.0.0.1:" + alpha_connected.substr(12) + " Delta");
+    EXPECT_EQ(delta.WaitFor("connected").substr(0, 11), "connected 5");
+    ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 4));
+    EXPECT_EQ(heard.Of(Heard::kJoined)[3].text, "Delta");
+}

@@ -1,0 +1,228 @@
+#pragma once
+
+// The pieces of the peer session's tests: a headless peer in its own process
+// (told commands, read line by line, every wait bounded), a recorder of one
+// in-process session's signals, and short waits for all of it on 127.0.0.1.
+
+#include "foundation/Logging.h"
+#include "platform/XCPeerDP.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace peertest
+{
+// Short waits: everything is on this machine.
+inline PeerOptions FastOptions()
+{
+    PeerOptions options;
+    options.listen_address = QHostAddress::LocalHost;
+    options.port = 0;
+    options.lookup_ms = 1000;
+    options.probe_ms = 600;
+    options.probe_interval_ms = 150;
+    options.connect_ms = 3000;
+    options.hello_ms = 3000;
+    options.return_ms = 2000;
+    return options;
+}
+inline const char* kFastWaits = "waits 1000 600 150 3000 3000 2000";
+
+// Runs this thread's events until `done` holds or the time is up.
+inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 8000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class PeerProcess
+{
+  public:
+    PeerProcess()
+    {
+        process_.setProgram(KDX_PEER_PROGRAM);
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        EXPECT_TRUE(process_.waitForStarted(10000));
+        Tell(kFastWaits);
+    }
+    ~PeerProcess()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        if (stopped_) {
+            Kill();
+            return;
+        }
+        Tell("quit");
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    void Tell(const std::string& line)
+    {
+        process_.write((line + "\n").c_str());
+        process_.waitForBytesWritten(1000);
+    }
+    // Freezes the process, as a machine that hangs.
+    void Stop()
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+        stopped_ = true;
+    }
+    void Kill()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    // The next line, after the last one taken, that starts with `prefix`; the lines
+    // passed over stay readable through Lines(). Empty when none came in time.
+    std::string WaitFor(const std::string& prefix, int milliseconds = 8000)
+    {
+        std::string found;
+        PumpUntil(
+            [&] {
+                Read();
+                for (size_t i = next_; i < lines_.size(); ++i)
+                    if (lines_[i].rfind(prefix, 0) == 0) {
+                        found = lines_[i];
+                        next_ = i + 1;
+                        return true;
+                    }
+                if (process_.bytesAvailable() == 0)
+                    process_.waitForReadyRead(5);
+                return false;
+            },
+            milliseconds);
+        if (found.empty()) {
+            std::fprintf(stderr, "no \"%s\" from the peer; it said:\n", prefix.c_str());
+            for (const std::string& line : lines_)
+                std::fprintf(stderr, "  %s\n", line.c_str());
+            std::fprintf(stderr, "%s\n", process_.readAllStandardError().constData());
+        }
+        return found;
+    }
+    // Lines so far that start with `prefix`.
+    std::vector<std::string> Lines(const std::string& prefix)
+    {
+        Read();
+        std::vector<std::string> out;
+        for (const std::string& line : lines_)
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+  private:
+    void Read()
+    {
+        partial_ += process_.readAllStandardOutput().toStdString();
+        size_t end;
+        while ((end = partial_.find('\n')) != std::string::npos) {
+            lines_.push_back(partial_.substr(0, end));
+            partial_.erase(0, end + 1);
+        }
+    }
+
+    QProcess process_;
+    std::string partial_;
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+    bool stopped_ = false;
+};
+
+// What one session told its receiver, one entry per signal, the queue entry taken.
+struct Heard {
+    enum Kind { kReceived, kJoined, kHostChanged, kLeft } kind;
+    uint32_t id = 0; // the sender, or the player
+    std::string text; // the received text with its zero byte, or the player's name
+    bool hosting = false;
+};
+
+class Recorder : public QObject
+{
+  public:
+    explicit Recorder(XCPeerDP& session) : session_(session)
+    {
+        connect(&session, &XCPeerDP::MessageReceived, this, [this] {
+            const auto message = session_.GetReceived();
+            heard.push_back({Heard::kReceived, message ? message->sender : 0, message ? message->text : "?"});
+        });
+        connect(&session, &XCPeerDP::PlayerJoined, this, [this] { Player(Heard::kJoined); });
+        connect(&session, &XCPeerDP::PlayerLeft, this, [this] { Player(Heard::kLeft); });
+        connect(&session, &XCPeerDP::HostChanged, this,
+                [this] { heard.push_back({Heard::kHostChanged, session_.LocalId(), "", session_.IsHosting()}); });
+    }
+
+    size_t Count(Heard::Kind kind) const
+    {
+        size_t count = 0;
+        for (const Heard& one : heard)
+            count += one.kind == kind;
+        return count;
+    }
+    bool WaitCount(Heard::Kind kind, size_t count, int milliseconds = 8000)
+    {
+        return PumpUntil([&] { return Count(kind) >= count; }, milliseconds);
+    }
+    std::vector<Heard> Of(Heard::Kind kind) const
+    {
+        std::vector<Heard> out;
+        for (const Heard& one : heard)
+            if (one.kind == kind)
+                out.push_back(one);
+        return out;
+    }
+
+    std::vector<Heard> heard;
+
+  private:
+    void Player(Heard::Kind kind)
+    {
+        const auto name = session_.GetPlayerName();
+        heard.push_back({kind, session_.GetPlayerId(), name.value_or("?")});
+    }
+    XCPeerDP& session_;
+};
+
+// An in-process host on a free port of 127.0.0.1.
+inline bool StartHost(XCPeerDP& session, const std::string& name, PeerOptions options = FastOptions())
+{
+    session.SetOptions(options);
+    return session.Init() && session.SetPlayerName(name) && session.Host("Brevisk");
+}
+
+inline std::string Address(const XCPeerDP& host)
+{
+    return "127.0.0.1:" + std::to_string(host.Port());
+}
+
+inline std::string ErrorLog()
+{
+    std::ifstream in(_error_log_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace peertest

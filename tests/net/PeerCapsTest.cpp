@@ -32,11 +32,14 @@ std::string HelloWithLongName()
 std::unique_ptr<QTcpSocket> Raw(const XCPeerDP& host, const std::string& bytes, bool small_window = false)
 {
     auto socket = std::make_unique<QTcpSocket>();
-    // A small receive window: the system cannot soak up what the peer never reads.
-    if (small_window)
-        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     socket->connectToHost(QHostAddress::LocalHost, host.Port());
     EXPECT_TRUE(socket->waitForConnected(3000));
+    // A peer that does not read: Qt takes no more than a little from the system,
+    // whose window for it stays small.
+    if (small_window) {
+        socket->setReadBufferSize(4096);
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    }
     socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
     socket->waitForBytesWritten(3000);
     return socket;

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -576,6 +577,7 @@ bool PeerWorker::Listen(uint16_t port)
 {
     if (!server_) {
         server_ = new QTcpServer(this);
+        server_->setProxy(QNetworkProxy::NoProxy);
         connect(server_, &QTcpServer::newConnection, this, &PeerWorker::OnNewConnection);
     }
     return server_->isListening() || server_->listen(options_.listen_address, port);
@@ -585,6 +587,7 @@ void PeerWorker::BindProbes()
 {
     delete probe_socket_;
     probe_socket_ = new QUdpSocket(this);
+    probe_socket_->setProxy(QNetworkProxy::NoProxy);
     if (!probe_socket_->bind(options_.listen_address, server_->serverPort())) {
         delete probe_socket_;
         probe_socket_ = nullptr;
@@ -687,6 +690,7 @@ void PeerWorker::StartEnum(const PeerAddress& address, const std::shared_ptr<Pee
 void PeerWorker::ProbeAddresses(std::vector<QHostAddress> addresses, uint16_t port)
 {
     enum_socket_ = new QUdpSocket(this);
+    enum_socket_->setProxy(QNetworkProxy::NoProxy);
     if (!enum_socket_->bind(QHostAddress::Any, 0) && !enum_socket_->bind(QHostAddress::AnyIPv4, 0)) {
         FinishEnum(false, kPeerFail);
         return;
@@ -776,6 +780,8 @@ void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<Pee
 void PeerWorker::ConnectTo(const QHostAddress& address, uint16_t port, int bound_ms)
 {
     auto* socket = new QTcpSocket(this);
+    // Players reach each other directly; a proxy of the desktop's is not asked.
+    socket->setProxy(QNetworkProxy::NoProxy);
     Conn& conn = AddConn(socket, true);
     host_link_ = socket;
     conn.timer = new QTimer(this);

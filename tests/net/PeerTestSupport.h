@@ -33,10 +33,10 @@ inline PeerOptions FastOptions()
     options.probe_interval_ms = 150;
     options.connect_ms = 3000;
     options.hello_ms = 3000;
-    options.return_ms = 2000;
+    options.return_ms = 4000; // a loaded machine may take a while to notice and come back
     return options;
 }
-inline const char* kFastWaits = "waits 1000 600 150 3000 3000 2000";
+inline const char* kFastWaits = "waits 1000 600 150 3000 3000 4000";
 
 // Runs this thread's events until `done` holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 8000)

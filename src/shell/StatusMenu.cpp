@@ -8,6 +8,7 @@
 #include "rules/InfoReports.h"
 #include "shell/HexListDialogs.h"
 #include "shell/MapView.h"
+#include "shell/ReinfDialogs.h"
 #include "shell/StrengthDialog.h"
 #include "shell/VictoryDialog.h"
 
@@ -171,7 +172,12 @@ void StatusMenu::OnLeaders()
     RunModalDialog(*m_casualties, "CasualtyDialog");
 }
 
-void StatusMenu::OnRemoved() {}
+void StatusMenu::OnRemoved()
+{
+    AutoScrollPause pause("StatusMenu::OnRemoved");
+    UnitListDialog dialog("UnitListDialog", this, Engine(), Engine().Exited(), View().SymbolSheet50());
+    RunModalDialog(dialog, "UnitListDialog");
+}
 
 void StatusMenu::OnVictory()
 {

@@ -9,6 +9,7 @@
 #include "model/Fallen.h"
 #include "model/Item.h"
 #include "shell/HexListDialogs.h"
+#include "shell/ReinfDialogs.h"
 #include "shell/StatusMenu.h"
 #include "shell/StrengthDialog.h"
 #include "shell/TabbedList.h"
@@ -429,6 +430,33 @@ TEST_F(InfoMenu, BoxesAndTheAutoScrollPause)
         EXPECT_EQ(TestPrompts().Boxes()[1].caption, "Weather Forecast");
         EXPECT_EQ(TestPrompts().Boxes()[1].text, window.WeatherText());
         EXPECT_EQ(TestPrompts().Boxes()[1].text.rfind("Current Weather: ", 0), 0u);
+    });
+}
+
+TEST_F(InfoMenu, RemovedUnitsListsTheUnitsThatLeftTheMapOfSidesNotUnderFogOfWar)
+{
+    RunDemo([](MainWindow& window) {
+        GameEngine& engine = window.Engine();
+        List<Item*> leaders[2];
+        engine.Ob().CollectLeaders(0, leaders[0]);
+        engine.Ob().CollectLeaders(1, leaders[1]);
+        ASSERT_FALSE(leaders[0].IsEmpty());
+        ASSERT_FALSE(leaders[1].IsEmpty());
+        engine.Exited().Clear();
+        engine.Exited().Add(Counter(leaders[0].Head()->data));
+        engine.Exited().Add(Counter(leaders[1].Head()->data));
+        for (bool fog : {false, true}) {
+            FogGame::s_fog[1] = fog;
+            int listed = -1;
+            TestPrompts().ScriptDialog("UnitListDialog", [&](QDialog& shown) {
+                listed = dynamic_cast<UnitListDialog&>(shown).Counters().CounterCount();
+                return 1;
+            });
+            TestPrompts().ForgetModalDialogs();
+            QTest::keyClick(window.View().viewport(), Qt::Key_R, Qt::AltModifier);
+            EXPECT_EQ(TestPrompts().ModalDialogs(), std::vector<std::string>{"UnitListDialog"});
+            EXPECT_EQ(listed, fog ? 1 : 2);
+        }
     });
 }
 

@@ -1,5 +1,7 @@
 #include "ai/AIMove.h"
 
+#include "ai/HexChanges.h"
+
 #include "ai/AIMoveParameters.h"
 #include "foundation/Logging.h"
 #include "foundation/ReadError.h"
@@ -143,6 +145,15 @@ TextString AIMove::MoveStep(TextString& text, List<HexCoor>& hexes)
     hexes.Clear();
     _hexes = &hexes;
     _report = "";
+    // A step may change units it leaves where they stand (formation, movement
+    // spent): those hexes are listed with the ones it moved through.
+    const HexChanges before(*this);
+    struct ListChanged {
+        const HexChanges& before;
+        AIMove& move;
+        List<HexCoor>& hexes;
+        ~ListChanged() { before.AddChanged(move, hexes); }
+    } list_changed{before, *this, hexes};
     if (_placementPending && PlaceArrival(hexes)) {
         text = _report;
         return _report;

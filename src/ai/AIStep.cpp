@@ -234,6 +234,7 @@ AIStep::Tick AIStep::AICallback()
         if (_kind != kMelee && !_actionHex.IsNone())
             CheckReactionFire(_actionHex);
         CheckAI();
+        ReportClearedMarks();
         return Tick::Stepped;
     case kCarryOut:
         if (_kind == kMelee && !_actionHex.IsNone()) {
@@ -245,6 +246,7 @@ AIStep::Tick AIStep::AICallback()
             }
         }
         AIOk();
+        ReportClearedMarks();
         return Tick::Stepped;
     default:
         if (_kind == kManualFire) {
@@ -256,6 +258,14 @@ AIStep::Tick AIStep::AICallback()
 }
 
 // ---- Reaction fire ----
+
+void AIStep::ReportClearedMarks()
+{
+    List<HexCoor> hexes;
+    _e.TakeClearedMarks(hexes);
+    if (!hexes.IsEmpty())
+        _hooks->HexesChanged(hexes);
+}
 
 bool AIStep::CheckReactionFire(HexCoor hex)
 {
@@ -331,7 +341,7 @@ void AIStep::RunNewPhase(TextString& report, NewPhaseLists& lists)
         _e.ChangedHexes(lists.trailHexes);
         _e.ClearOld();
     }
-    _hooks->HexesChanged(lists.hexes);
+    _hooks->PhaseStarted(report, lists.hexes, lists.arrivals, lists.released);
     _subStep = kAnnounce;
 }
 

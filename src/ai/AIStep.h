@@ -39,6 +39,14 @@ class AIStepHooks
     virtual void Announced(int /*kind*/, HexCoor /*action*/, HexCoor /*target*/) {}
     // Hexes whose contents changed and are to be redrawn and broadcast.
     virtual void HexesChanged(const List<HexCoor>& /*hexes*/) {}
+    // A new phase began: the between-phase processing's report, the hexes it
+    // changed, the groups that arrived and the releases it used. The base passes
+    // the hexes on as changed.
+    virtual void PhaseStarted(const TextString& /*report*/, const List<HexCoor>& hexes,
+                              const List<Units::Arrival>& /*arrivals*/, const List<int32_t>& /*released*/)
+    {
+        HexesChanged(hexes);
+    }
     // A mine or torpedo struck at the hex.
     virtual void MineReport(HexCoor /*hex*/) {}
     // The battle changed.
@@ -108,6 +116,8 @@ class AIStep
     // Resolves the pending reaction fire and every further one it sets off at
     // its target.
     void ShowFireReport();
+    // The hexes whose reaction-fire marks were taken away, as changed hexes.
+    void ReportClearedMarks();
 
     // What the between-phase processing of a new phase lists.
     struct NewPhaseLists {

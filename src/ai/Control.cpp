@@ -1,5 +1,7 @@
 #include "ai/Control.h"
 
+#include "ai/HexChanges.h"
+
 #include "foundation/Logging.h"
 #include "foundation/ReadError.h"
 #include "foundation/Startup.h"
@@ -134,7 +136,9 @@ TextString Control::NewPhase(TextString& report, List<HexCoor>& hexes, List<HexC
     const int side = SideToMove();
     if (AIMode(side) == kManual)
         ClearSideOrders(side);
+    const HexChanges before(*this);
     TextString text = ControlBase::NewPhase(report, hexes, routHexes, arrivals, released);
+    before.AddChanged(*this, hexes);
     if (AIMode(SideToMove()) != kManual) {
         MakeEnemyDistance();
         if (CurrentPhase() != MovementPhase && !Orders().Orders(SideToMove()).IsEmpty())

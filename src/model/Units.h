@@ -479,13 +479,29 @@ class Units : public Map, public Phase
     // gives false.
     bool WriteHex(std::ostream& out, int c, int r) const;
     bool ReadHex(std::istream& in, HexCoor hex, bool takeSpotted);
+    // Every value of one hex text, read and checked but not yet stored.
+    struct HexText {
+        List<Counter> counters;
+        int32_t spotted[2] = {0, 0};
+        int32_t holder = kNoObjective;
+        int32_t cost = 0;
+        int32_t bodies[2] = {0, 0};
+        int32_t breastworks = 0;
+        int32_t bridgeDirection = Direction::None;
+        int32_t bridgeValue = 0;
+        int32_t trench = 0;
+    };
+    // ReadHex in two steps, so that a message naming two hexes changes neither
+    // unless both texts are good: the parse checks everything and stores the
+    // reason of a refusal (it logs nothing); the apply stores a parsed text.
+    bool ParseHex(std::istream& in, HexCoor hex, HexText& text, const char** refusal) const;
+    void ApplyHex(const HexText& text, HexCoor hex, bool takeSpotted);
     bool WriteAmmoAndLosses(std::ostream& out) const;
     bool ReadAmmoAndLosses(std::istream& in);
     bool WriteFallenList(std::ostream& out) const;
     bool ReadFallenList(std::istream& in);
 
   private:
-    struct HexText;
     // A mine or torpedo strikes one counter of the hex; true when it sank a gunboat.
     bool MineAttack(int c, int r);
     void Arrange(int c, int r, const int* selection, int count, bool backward);

@@ -588,20 +588,6 @@ void WriteCounterText(std::ostream& out, const Counter& counter, const OB& ob, i
 
 } // namespace
 
-// Holders of every hex read by one ReadHex, checked as a whole before any of
-// them is stored.
-struct Units::HexText {
-    List<Counter> counters;
-    int32_t spotted[2] = {0, 0};
-    int32_t holder = kNoObjective;
-    int32_t cost = 0;
-    int32_t bodies[2] = {0, 0};
-    int32_t breastworks = 0;
-    int32_t bridgeDirection = Direction::None;
-    int32_t bridgeValue = 0;
-    int32_t trench = 0;
-};
-
 bool Units::WriteHex(std::ostream& out, int c, int r) const
 {
     TraceScope trace(4, "Units::WriteHex");
@@ -633,34 +619,57 @@ bool Units::WriteHex(std::ostream& out, int c, int r) const
 bool Units::ReadHex(std::istream& in, HexCoor hex, bool takeSpotted)
 {
     TraceScope trace(4, "Units::ReadHex");
+    HexText text;
+    const char* refusal = nullptr;
+    if (!ParseHex(in, hex, text, &refusal))
+        return RefuseHexText(refusal, hex.column, hex.row);
+    ApplyHex(text, hex, takeSpotted);
+    return true;
+}
+
+bool Units::ParseHex(std::istream& in, HexCoor hex, HexText& text, const char** refusal) const
+{
     const int c = hex.column;
     const int r = hex.row;
+    auto refuse = [refusal](const char* reason) {
+        if (refusal)
+            *refusal = reason;
+        return false;
+    };
     if (!OnGrids(c, r))
-        return RefuseHexText("hex off the map", c, r);
-    HexText text;
+        return refuse("hex off the map");
+    text = HexText();
     int32_t count = 0;
     if (!ReadNetworkCount(in, count))
-        return RefuseHexText("bad counter count", c, r);
+        return refuse("bad counter count");
     for (int32_t i = 0; i < count; ++i) {
         Counter counter;
         if (!counter.Read(in, _ob, CounterHasFlags2(_version)) || !counter.item)
-            return RefuseHexText("bad counter", c, r);
+            return refuse("bad counter");
         text.counters.Add(counter);
     }
     if (!(in >> text.spotted[0]))
-        return RefuseHexText("no spotted value", c, r);
+        return refuse("no spotted value");
     text.spotted[1] = text.spotted[0];
     if (_version >= kSpottedSideVersion && !(in >> text.spotted[1]))
-        return RefuseHexText("no spotted value", c, r);
+        return refuse("no spotted value");
     if (!(in >> text.holder >> text.cost >> text.bodies[0] >> text.bodies[1] >> text.breastworks))
-        return RefuseHexText("missing values", c, r);
+        return refuse("missing values");
     if (_version >= kHexBridgeVersion && !(in >> text.bridgeDirection >> text.bridgeValue))
-        return RefuseHexText("no bridge", c, r);
+        return refuse("no bridge");
     if (_version >= kHexTrenchVersion && !(in >> text.trench))
-        return RefuseHexText("no trench value", c, r);
+        return refuse("no trench value");
     if (!HexTextFits(text, c, r))
-        return RefuseHexText("value out of range", c, r);
+        return refuse("value out of range");
+    return true;
+}
 
+void Units::ApplyHex(const HexText& text, HexCoor hex, bool takeSpotted)
+{
+    const int c = hex.column;
+    const int r = hex.row;
+    if (!OnGrids(c, r))
+        return;
     _counters[c][r] = text.counters;
     if (takeSpotted) {
         _spotted[0][c][r] = text.spotted[0];
@@ -675,7 +684,6 @@ bool Units::ReadHex(std::istream& in, HexCoor hex, bool takeSpotted)
         _bridge[c][r] = Bridge{Direction(static_cast<uint32_t>(text.bridgeDirection)), text.bridgeValue};
     if (_version >= kHexTrenchVersion)
         _trench_value[c][r] = text.trench;
-    return true;
 }
 
 // Objectives are fixed by the scenario: a text may change who holds one, but

@@ -236,8 +236,25 @@ void TripFire::ClearReactionMarks(int x, int y)
     ClampBox(x, y, kTripRange, c0, c1, r0, r1);
     for (int c = c0; c <= c1; ++c)
         for (int r = r0; r <= r1; ++r)
-            if (HexDistance(x, y, c, r) <= kTripRange)
+            if (HexDistance(x, y, c, r) <= kTripRange && HasMarkedCounter(c, r)) {
                 ResetFlags(c, r, kReactionFired);
+                _cleared_marks.Add(HexCoor(c, r));
+            }
+}
+
+bool TripFire::HasMarkedCounter(int c, int r) const
+{
+    for (const Counter& counter : Stack(c, r))
+        if (counter.HasFlags(kReactionFired))
+            return true;
+    return false;
+}
+
+void TripFire::TakeClearedMarks(List<HexCoor>& hexes)
+{
+    for (const HexCoor& hex : _cleared_marks)
+        hexes.Add(hex);
+    _cleared_marks.Clear();
 }
 
 void TripFire::CheckLossMorale()

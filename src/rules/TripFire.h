@@ -38,6 +38,9 @@ class TripFire : public Melee
     int BestTargetCounter(const Counter& firer, int x1, int y1, int x2, int y2, bool attackersOnly,
                           bool noDisrupted);
     void ClearReactionMarks(int x, int y);
+    // Moves the hexes whose marks ClearReactionMarks took away since the last
+    // call into `hexes`: the marks are in the hexes' state that other players get.
+    void TakeClearedMarks(List<HexCoor>& hexes);
     void CheckLossMorale();
 
     HexCoor firingHex;
@@ -51,4 +54,9 @@ class TripFire : public Melee
     // What the last trip looked at: candidate hexes and fire-legality tests.
     int tripCandidates = 0;
     int tripFireChecks = 0;
+
+  private:
+    bool HasMarkedCounter(int c, int r) const;
+
+    List<HexCoor> _cleared_marks;
 };

@@ -379,7 +379,7 @@ bool FileMenu::NewScenario(const char* name)
         ShowDataError(path.c_str(), true);
         return false;
     }
-    m_enciphered_header = false;
+    SetEncipheredHeader(false);
     GameEngine& engine = Engine();
     engine.SetAdvantage(advantage);
     engine.SetOptions(rules);

@@ -1,9 +1,28 @@
 #include "shell/ModemMenu.h"
 
+#include "foundation/Auxiliary.h"
+#include "foundation/CountingStreamBuffer.h"
 #include "foundation/Logging.h"
+#include "foundation/ReadError.h"
+#include "foundation/Startup.h"
+#include "model/Misc.h"
+#include "multiplayer/Bids.h"
+#include "multiplayer/ScratchFile.h"
+#include "platform/Prompt.h"
+#include "platform/Xc.h"
+#include "shell/Application.h"
 #include "shell/MapStatus.h"
+#include "shell/ModemDialogs.h"
+#include "shell/ReportDialog.h"
+#include "shell/Settings.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QThread>
 #include <QTimer>
+
+#include <fstream>
+#include <sstream>
 
 namespace
 {
@@ -18,16 +37,154 @@ bool NotYet(const char* function)
 constexpr int kIconNone = MapStatus::kNone;
 constexpr int kIconLocal = MapStatus::kLocal;
 constexpr int kIconRemote = MapStatus::kRemote;
+
+constexpr const char* kCampaignRefusal = "Special mode cannot be invoked during campaign battle";
+
+std::string GamePath(const char* name)
+{
+    return ResolveGamePath(name);
+}
+
 } // namespace
 
-ModemMenu::ModemMenu(bool campaign, int campaign_number) : OptionsMenu(campaign, campaign_number)
+// What the message readers ask of the window.
+class ModemMenu::Readers : public ModemWindow
 {
+  public:
+    explicit Readers(ModemMenu& window) : m_w(window) {}
+
+    void SetChanged() override { m_w.SetChanged(true); }
+    void CenterHex(HexCoor hex) override { m_w.CenterHex(hex.column, hex.row, true); }
+    void DisplayHex(HexCoor hex) override { m_w.DisplayHex(hex.column, hex.row); }
+    void RedrawHex(HexCoor hex) override { m_w.View().RedrawHex(hex.column, hex.row); }
+    void RedrawFireLine() override { m_w.View().RedrawFireLine(); }
+    void RedrawBetween(HexCoor a, HexCoor b) override { m_w.View().RedrawBetween(a.column, a.row, b.column, b.row); }
+    void FireEffects(const Item* unit, Direction facing, HexCoor from, HexCoor to) override
+    {
+        const Counter* counter = nullptr;
+        for (const Counter& c : m_w.Engine().Stack(from.column, from.row))
+            if (c.item == unit)
+                counter = &c;
+        Counter stand_in(const_cast<Item*>(unit));
+        stand_in.facing = facing;
+        m_w.ApplWindow::FireEffects(counter ? counter : &stand_in, facing, from.column, from.row, to.column, to.row);
+    }
+    void MeleeEffects(HexCoor hex) override { m_w.ApplWindow::MeleeEffects(hex.column, hex.row); }
+    void MineEffects(HexCoor hex) override { m_w.ApplWindow::MineEffects(nullptr, hex.column, hex.row); }
+    bool ObjectivesShown() override { return m_w.View().ObjectivesShown(); }
+    void RefreshHexPanel(HexCoor hex) override
+    {
+        if (m_w.View().CurrentHex() == hex)
+            m_w.RefreshCurrentHex();
+    }
+    void PauseEdgeScroll(bool pause) override
+    {
+        if (pause)
+            m_pause.emplace("ModemMenu::ProcessMessage");
+        else
+            m_pause.reset();
+    }
+    void SetMapText(HexCoor hex, const std::string& text) override
+    {
+        m_w.View().SetMapText(TextString(text.c_str()), hex.column, hex.row);
+    }
+    bool ShowsMapText() override { return !m_w.View().MapTextHex().IsNone(); }
+    void WaitForMapText() override
+    {
+        if (m_w.ReportTime() > 0)
+            QThread::msleep(static_cast<unsigned long>(m_w.ReportTime()));
+    }
+    void Report(const std::string& text) override
+    {
+        if (m_w.IsNetworkPlay()) {
+            m_w.CommandReport(text.c_str(), m_w.m_state.local_side);
+            return;
+        }
+        if (m_w.m_show_replay_reports) {
+            ReportDialog box("ReportOKCancelDialog", &m_w, true);
+            box.SetReport(text.c_str(), "Report");
+            if (RunModalDialog(box, "ReportOKCancelDialog") != QDialog::Accepted) {
+                m_w.m_show_replay_reports = false;
+                m_w.m_report_delay_cleared = true;
+                m_w.SetReportDelay(0);
+            }
+        }
+        m_w.update();
+    }
+    void CommandReport(const std::string& text, int side) override { m_w.CommandReport(text.c_str(), side); }
+    void Box(const std::string& text, const std::string& title) override
+    {
+        MessageBoxX(text.c_str(), title.c_str(), MB_OK);
+    }
+    void ModemStatus() override { m_w.ModemStatus(); }
+    void SetStatusIcon(int icon) override { m_w.StatusBar().SetStatus(icon); }
+    void KillTurnTimer() override { m_w.m_turn_timer->stop(); }
+    bool Startup() override { return m_w.Startup(); }
+    bool AdvanceNext(bool tell) override { return m_w.AdvanceNext(tell); }
+    void SignalKey(const std::string&) override { m_w.SignalKey(); }
+
+  private:
+    ModemMenu& m_w;
+    std::optional<AutoScrollPause> m_pause;
+};
+
+// What a play-by-e-mail turn asks of the window.
+class ModemMenu::Host : public EmailHost
+{
+  public:
+    explicit Host(ModemMenu& window) : m_w(window) {}
+
+    std::optional<std::string> AskPassword(int side) override { return m_w.AskKey(side); }
+    void Box(const std::string& text, const std::string& title) override
+    {
+        MessageBoxX(text.c_str(), title.c_str(), MB_OK);
+        m_w.update();
+    }
+    char ReplayQuestion(const std::string& text) override
+    {
+        const int answer = MessageBoxX(text.c_str(), "Replay Message", MB_YESNOCANCEL);
+        m_w.update();
+        return answer == IDYES ? 'y' : answer == IDNO ? 'n' : 'c';
+    }
+    void StartReplay(const std::string& path) override { m_w.ModemReplay(path.c_str()); }
+    void Reset() override { m_w.Reset(); }
+    bool Startup() override { return m_w.Startup(); }
+    void NewPhase() override { m_w.NewPhase(); }
+    void StartMusic() override { m_w.StartMusic(); }
+    bool IsCampaign() override { return m_w.IsCampaign(); }
+    void CloseWindow() override
+    {
+        QTimer::singleShot(0, &m_w, [this] { m_w.close(); });
+    }
+    bool EncryptSetting() override { return OptionRegistry::GetBool("encrypt"); }
+    void Beep() override
+    {
+        if (OptionRegistry::GetBool("beep"))
+            QApplication::beep();
+    }
+
+  private:
+    ModemMenu& m_w;
+};
+
+ModemMenu::ModemMenu(bool campaign, int campaign_number)
+    : OptionsMenu(campaign, campaign_number), m_readers(std::make_unique<Readers>(*this)),
+      m_host(std::make_unique<Host>(*this)), m_sender(m_state, Engine(), m_log_file),
+      m_reader(m_state, Engine(), *m_readers), m_replay(m_state, m_reader),
+      m_email(m_state, Engine(), m_sender, m_log_file, *m_host, GamePath(_saves_folder.Text()))
+{
+    m_replay_timer = new QTimer(this);
+    m_replay_timer->setSingleShot(true);
+    connect(m_replay_timer, &QTimer::timeout, this, [this] { OnTimer(kReplayTimer); });
     m_turn_timer = new QTimer(this);
     m_turn_timer->setSingleShot(true);
     connect(m_turn_timer, &QTimer::timeout, this, [this] { OnTimer(kTurnTimer); });
 }
 
-ModemMenu::~ModemMenu() = default;
+ModemMenu::~ModemMenu()
+{
+    m_replay.Close();
+}
 
 bool ModemMenu::IsLocalControl()
 {
@@ -54,6 +211,11 @@ bool ModemMenu::IsEmailAutoFire()
     return ::IsEmailAutoFire(m_state, Engine());
 }
 
+bool ModemMenu::IsEncryptedEmail() const
+{
+    return m_email.IsEncrypted();
+}
+
 void ModemMenu::ModemStatus()
 {
     m_turn_timer->stop();
@@ -70,16 +232,428 @@ void ModemMenu::OnTimer(int id)
     OptionsMenu::OnTimer(id);
     if (id == kTurnTimer)
         m_turn_timer->stop();
+    if (id == kReplayTimer) {
+        m_replay_timer->stop();
+        ReplayTimeout();
+    }
 }
 
-bool ModemMenu::EmailRead(std::istream&)
+// ---- the Modes menu ----
+
+void ModemMenu::MenuEntries(std::vector<MenuEntry>& entries) const
 {
-    return NotYet("ModemMenu::EmailRead");
+    OptionsMenu::MenuEntries(entries);
+    const MenuEntry items[] = {
+        {"Modes", ID_MODEM_SERVER, "Direct-Play Host"},
+        {"Modes", ID_MODEM_CLIENT, "Direct-Play Caller"},
+        {"Modes", ID_MODEM_EMAIL, "Play by E-Mail"},
+        {"Modes", ID_MODEM_HOTSEAT, "Two-Player Hot-Seat"},
+        {"Modes", ID_MODEM_RECORD, "Record Battle"},
+        {"Modes", 0, ""},
+        {"Modes", ID_MODEM_KEY, "New Encryption Key"},
+        {"Modes", ID_MODEM_RESYNC, "Resync with Remote"},
+        {"Modes", ID_MODEM_RESTART, "Restart Replay"},
+        {"Modes", 0, ""},
+        {"Modes", ID_MODEM_BID, "Place PBEM or AI Termination Bid"},
+        {"Modes", ID_MODEM_RESPOND, "Respond to PBEM Termination Bid"},
+        {"Modes", 0, ""},
+        {"Modes", ID_MODEM_COMM, "Communication Dialog..."},
+        {"Modes", ID_MODEM_TIMER, "Set Multi-Player Timer"},
+        {"Modes", ID_MODEM_MULTI, "Multi-Player Dialog..."},
+        {"Modes", 0, ""},
+        {"Modes", ID_MODEM_SCROLL, "Scroll to Enemy Action"},
+    };
+    entries.insert(entries.end(), std::begin(items), std::end(items));
 }
 
-bool ModemMenu::EmailWrite(std::ostream&)
+void ModemMenu::OnUpdateCommand(int id, CommandState& state)
 {
-    return NotYet("ModemMenu::EmailWrite");
+    OptionsMenu::OnUpdateCommand(id, state);
+    switch (id) {
+    case ID_MODEM_SERVER:
+        state.check = m_state.mode == kModeHost;
+        break;
+    case ID_MODEM_CLIENT:
+        state.check = m_state.mode == kModeCaller;
+        break;
+    case ID_MODEM_EMAIL:
+        state.check = m_state.mode == kModeEmail;
+        break;
+    case ID_MODEM_HOTSEAT:
+        state.check = m_state.mode == kModeHotSeat;
+        break;
+    case ID_MODEM_RECORD:
+        state.check = m_state.mode == kModeRecord;
+        break;
+    case ID_MODEM_SCROLL:
+        state.check = m_state.scroll_to_enemy;
+        break;
+    default:
+        break;
+    }
+}
+
+bool ModemMenu::OnCommand(int id)
+{
+    switch (id) {
+    case ID_MODEM_SERVER:
+        OnModemServer();
+        return true;
+    case ID_MODEM_CLIENT:
+        OnModemClient();
+        return true;
+    case ID_MODEM_EMAIL:
+        OnModemEmail();
+        return true;
+    case ID_MODEM_HOTSEAT:
+        OnModemHotSeat();
+        return true;
+    case ID_MODEM_RECORD:
+        OnModemRecord();
+        return true;
+    case ID_MODEM_KEY:
+        ErrorMessage("Encryption keys are only used with modem callers");
+        return true;
+    case ID_MODEM_RESYNC:
+        ErrorMessage("Resync only applies when using modem");
+        return true;
+    case ID_MODEM_RESTART:
+        OnModemRestart();
+        return true;
+    case ID_MODEM_BID:
+        OnModemBid();
+        return true;
+    case ID_MODEM_RESPOND:
+        OnModemRespond();
+        return true;
+    case ID_MODEM_COMM:
+    case ID_MODEM_TIMER:
+    case ID_MODEM_MULTI:
+        ErrorMessage("Multi-player commands are only available in network play");
+        return true;
+    case ID_MODEM_SCROLL:
+        OnModemScroll();
+        return true;
+    default:
+        return OptionsMenu::OnCommand(id);
+    }
+}
+
+void ModemMenu::OnModemServer()
+{
+    if (m_state.mode == kModeHost) {
+        if (CanClose())
+            StopMode();
+        ModemStatus();
+        return;
+    }
+    ErrorMessage("Network play is not available");
+}
+
+void ModemMenu::OnModemClient()
+{
+    if (m_state.mode == kModeCaller) {
+        if (CanClose())
+            StopMode();
+        ModemStatus();
+        return;
+    }
+    ErrorMessage("Network play is not available");
+}
+
+void ModemMenu::OnModemEmail()
+{
+    if (IsCampaign()) {
+        ErrorMessage(kCampaignRefusal);
+        return;
+    }
+    if (m_state.mode == kModeEmail) {
+        if (CanClose()) {
+            StopMode();
+            Reset();
+        }
+        ModemStatus();
+        return;
+    }
+    if (ModemOff())
+        ModemEmailStart();
+}
+
+void ModemMenu::ModemEmailStart()
+{
+    if (!m_email.RestartLog())
+        return;
+    m_state.mode = kModeEmail;
+    m_state.local_side = 0;
+    m_state.same_side_as_host = false;
+    Reset();
+    ModemStatus();
+}
+
+void ModemMenu::OnModemHotSeat()
+{
+    if (IsCampaign()) {
+        ErrorMessage(kCampaignRefusal);
+        return;
+    }
+    if (m_state.mode == kModeHotSeat) {
+        if (CanClose()) {
+            StopMode();
+            Reset();
+        }
+        ModemStatus();
+        return;
+    }
+    if (!ModemOff() || !m_email.RestartLog())
+        return;
+    m_state.mode = kModeHotSeat;
+    m_state.local_side = 0;
+    m_state.same_side_as_host = false;
+    Reset();
+}
+
+bool ModemMenu::ModemOff()
+{
+    switch (m_state.mode) {
+    case kModeOff:
+        return CanClose();
+    case kModeHost:
+    case kModeCaller:
+        if (!CanClose())
+            return false;
+        StopMode();
+        return true;
+    case kModeEmail:
+    case kModeHotSeat:
+        if (!CanClose())
+            return false;
+        StopMode();
+        Reset();
+        return true;
+    default:
+        StopMode();
+        return true;
+    }
+}
+
+void ModemMenu::StopMode()
+{
+    const bool file_mode = m_state.mode != kModeOff && !IsNetworkPlay();
+    m_state.mode = kModeOff;
+    m_state.session_open = false;
+    if (!file_mode) {
+        Reset();
+        return;
+    }
+    if (!m_log_file.Close())
+        MessageBoxX("Error closing replay file", "Modem Error", MB_OK);
+}
+
+void ModemMenu::ModemNew()
+{
+    m_email.ClearPasswords();
+    m_state.turn_completed = false;
+    if (IsEmailGame())
+        m_email.RestartLog();
+}
+
+bool ModemMenu::OpenMessageLog(const std::string& path, bool append)
+{
+    return m_log_file.Open(path, append);
+}
+
+void ModemMenu::CloseMessageLog()
+{
+    m_log_file.Close();
+}
+
+// ---- recording and replay ----
+
+bool ModemMenu::OpenLogFile()
+{
+    AutoScrollPause pause("ModemMenu::OpenLogFile");
+    SetFolder(_saves_folder.Text());
+    FileDialogRequest request;
+    request.save = true;
+    request.directory = QString::fromStdString(GamePath(_saves_folder.Text()));
+    request.file_name = QString::fromStdString(GamePath("Saves\\battle.btr"));
+    request.filter = "Replay Files (*.btr)";
+    request.default_suffix = "btr";
+    request.parent = this;
+    const std::optional<QString> name = AskFileName(request);
+    if (!name)
+        return false;
+    update();
+    CloseMessageLog();
+    if (!OpenMessageLog(name->toStdString(), false)) {
+        MessageBoxX("Error opening replay file", "Replay Error", MB_OK);
+        return false;
+    }
+    return true;
+}
+
+void ModemMenu::OnModemRecord()
+{
+    if (IsCampaign()) {
+        ErrorMessage(kCampaignRefusal);
+        return;
+    }
+    if (m_state.mode == kModeRecord) {
+        StopMode();
+        return;
+    }
+    if (m_state.mode != kModeOff) {
+        MessageBoxX("Must toggle special modes off before starting Record", "Modem State Error", MB_OK);
+        return;
+    }
+    if (!OpenLogFile())
+        return;
+    m_state.mode = kModeRecord;
+    m_state.local_side = Engine().IsFOW(0) ? 1 : 0;
+    m_state.same_side_as_host = false;
+    if (Engine().Title().Length() != 0)
+        SendAll();
+}
+
+void ModemMenu::ModemReplay(const char* path)
+{
+    m_show_replay_reports = true;
+    m_report_delay_cleared = false;
+    m_replay.Close();
+    auto in = std::make_unique<std::ifstream>(path ? path : "", std::ios::binary);
+    if (!path || !IsRegularFile(path) || !*in) {
+        MessageBoxX("Error opening replay file", "Replay Error", MB_OK);
+        return;
+    }
+    SetReportDelay(static_cast<int>(Delay(-1)));
+    View().ShowObjectives(false);
+    m_replay.Start(std::move(in));
+    m_replay_timer->start(0);
+}
+
+void ModemMenu::ArmReplayTimer(uint32_t ms)
+{
+    if (IsNetworkPlay() || !m_replay.IsOpen())
+        return;
+    if (ms != 0)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_replay_timer->start(static_cast<int>(ms));
+}
+
+void ModemMenu::ReplayTimeout()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    const ReplayStepper::Step step = m_replay.Next();
+    if (step.ended) {
+        EndReplay();
+        return;
+    }
+    if (step.error) {
+        // The stream is closed: the next tick ends the replay.
+        m_replay_timer->start(0);
+        return;
+    }
+    ArmReplayTimer(step.delay_ms);
+}
+
+void ModemMenu::EndReplay()
+{
+    MessageBoxX("End of Battle Replay", "Replay Message", MB_OK);
+    update();
+    if (m_report_delay_cleared)
+        RestoreReportDelay();
+    m_report_delay_cleared = false;
+    m_replay.Close();
+    if (IsEmailGame()) {
+        View().ShowObjectives(true);
+        EmailBattleStart(true, false);
+    }
+}
+
+void ModemMenu::StopReplayByKey()
+{
+    if (!m_replay.IsOpen())
+        return;
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    m_replay_timer->stop();
+    if (m_report_delay_cleared)
+        RestoreReportDelay();
+    m_report_delay_cleared = false;
+    if (IsEmailGame()) {
+        m_replay.Close();
+        View().ShowObjectives(true);
+        EmailBattleStart(true, false);
+    }
+}
+
+void ModemMenu::keyPressEvent(QKeyEvent* event)
+{
+    OptionsMenu::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && m_replay.IsOpen())
+        StopReplayByKey();
+}
+
+void ModemMenu::OnModemRestart()
+{
+    if (m_state.mode != kModeOff) {
+        ErrorMessage("Restart cannot be used when special mode is on");
+        return;
+    }
+    if (!m_replay.IsOpen()) {
+        ErrorMessage("No replay file is currently open");
+        return;
+    }
+    ArmReplayTimer(0);
+}
+
+MessageOutcome ModemMenu::ProcessMessage(MessageSource source, std::string_view text)
+{
+    // A bad network message is dropped (the reader logged it); a replay's records
+    // come through the replay's own steps.
+    return m_reader.ProcessMessage(source, text);
+}
+
+// ---- play by e-mail and hot-seat ----
+
+std::optional<std::string> ModemMenu::AskKey(int kind)
+{
+    KeyDialog dialog(kind, this);
+    if (RunModalDialog(dialog, "KeyDialog") != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Key().toStdString();
+}
+
+bool ModemMenu::EmailWrite(std::ostream& out)
+{
+    if (!m_email.Write(out))
+        return false;
+    if (m_state.turn_completed && m_state.mode == kModeEmail && m_state.local_side != Engine().SideToMove()) {
+        MessageBoxX("End of Play-by-Email game", "PBEM Message", MB_OK);
+    } else if (out.good() && m_state.mode == kModeEmail && !IsLocalControl() && !IsEmailAutoFire()) {
+        if (IsCampaign())
+            _email_campaign_marker = 2;
+        else
+            MessageBoxX("Battle file is ready to be E-Mailed to your opponent", "PBEM Message", MB_OK);
+    }
+    update();
+    return out.good();
+}
+
+bool ModemMenu::EmailRead(std::istream& in)
+{
+    AutoScrollPause pause("ModemMenu::EmailRead");
+    if (m_email.Read(in))
+        return true;
+    logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::EmailRead",
+          "play-by-e-mail file refused: %s", m_email.Failure().c_str());
+    return false;
+}
+
+bool ModemMenu::EmailBattleStart(bool start_turn, bool reset_view)
+{
+    return m_email.BattleStart(start_turn, reset_view);
 }
 
 bool ModemMenu::ModemRead(std::istream&)
@@ -90,6 +664,76 @@ bool ModemMenu::ModemRead(std::istream&)
 bool ModemMenu::ModemWrite(std::ostream&)
 {
     return NotYet("ModemMenu::ModemWrite");
+}
+
+// ---- termination bids ----
+
+void ModemMenu::OnModemBid()
+{
+    AutoScrollPause pause("ModemMenu::OnModemBid");
+    if (m_state.mode != kModeEmail && !IsCampaign()) {
+        ErrorMessage("Termination bid may only be placed during PBEM or Campaign Game");
+        return;
+    }
+    const VictoryStanding standing = CurrentVictoryLevel(Engine());
+    QString names[5];
+    for (int level = 0; level < 5; ++level)
+        names[level] = QString::fromUtf8(LevelName(standing.side, level).Text());
+    BidDialog dialog(QString::fromUtf8(LevelName(standing.side, standing.level).Text()), names, OwnBid(), this);
+    const int result = RunModalDialog(dialog, "BidDialog");
+    const int bid = dialog.Bid();
+    m_email.SetBids(bid, OpponentBid());
+    if (result == QDialog::Accepted && bid != -1 && m_state.mode != kModeEmail) {
+        m_email.SetBids(bid, bid);
+        EndByBid(standing.side);
+    }
+}
+
+void ModemMenu::OnModemRespond()
+{
+    AutoScrollPause pause("ModemMenu::OnModemRespond");
+    if (m_state.mode != kModeEmail) {
+        ErrorMessage("Bids may only be responded to during PBEM");
+        return;
+    }
+    if (OpponentBid() == -1) {
+        ErrorMessage("There is no bid from your opponent to respond to");
+        return;
+    }
+    const VictoryStanding standing = CurrentVictoryLevel(Engine());
+    RespondDialog dialog(QString::fromUtf8(LevelName(standing.side, standing.level).Text()),
+                         QString::fromUtf8(LevelName(standing.side, OpponentBid()).Text()), this);
+    if (RunModalDialog(dialog, "RespondDialog") == QDialog::Accepted)
+        EndByBid(standing.side);
+}
+
+void ModemMenu::EndByBid(int side)
+{
+    _campaign_result_level = ::EndByBid(Engine(), side, OpponentBid());
+    ModemStatus();
+    SetFolder(_saves_folder.Text());
+    OnFileSave();
+    if (IsCampaign())
+        QTimer::singleShot(0, this, [this] { close(); });
+}
+
+// ---- the chain's operations ----
+
+void ModemMenu::GetStatusLine(TextString& text)
+{
+    OptionsMenu::GetStatusLine(text);
+    std::string line = text.Text();
+    if (m_state.turn_completed)
+        line += " (Completed)";
+    else if (!IsNormalMode())
+        line += m_state.local_side == Engine().SideToMove() ? " (Local Control)" : " (Remote Control)";
+    text = line.c_str();
+}
+
+bool ModemMenu::Startup()
+{
+    ModemStatus();
+    return OptionsMenu::Startup();
 }
 
 void ModemMenu::DisplayCommanded()

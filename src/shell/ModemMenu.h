@@ -2,19 +2,30 @@
 
 #include "foundation/List.h"
 #include "model/Direction.h"
+#include "multiplayer/EmailFile.h"
+#include "multiplayer/EmailPlay.h"
+#include "multiplayer/MessageReader.h"
+#include "multiplayer/MessageSender.h"
 #include "multiplayer/ModeState.h"
 #include "multiplayer/ModemHooks.h"
+#include "multiplayer/ReplayStepper.h"
 #include "shell/OptionsMenu.h"
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
 
+class AutoScrollPause;
 class QTimer;
 
 // The layer of the special modes: who holds the battle, which side plays at this
-// machine and whether the local player may act now. The state and its questions
-// live in ModeState, which the message readers share; every battle-changing
-// action of the layers above is handed to one of the broadcast hooks.
+// machine and whether the local player may act now; the Modes menu, the message
+// log, the replay, the play-by-e-mail file and the termination bids. The state and
+// its questions live in ModeState, which the message readers share; every
+// battle-changing action of the layers above is handed to one of the broadcast
+// hooks.
 class ModemMenu : public OptionsMenu
 {
   public:
@@ -24,6 +35,23 @@ class ModemMenu : public OptionsMenu
     // The window's timers of this layer: the replay's next record and the turn timer.
     static constexpr int kReplayTimer = 5;
     static constexpr int kTurnTimer = 6;
+
+    enum ModemCommand : int {
+        ID_MODEM_SERVER = 1001,
+        ID_MODEM_CLIENT = 1002,
+        ID_MODEM_EMAIL = 1003,
+        ID_MODEM_HOTSEAT = 1004,
+        ID_MODEM_RECORD = 1005,
+        ID_MODEM_KEY = 1006,
+        ID_MODEM_RESYNC = 1007,
+        ID_MODEM_RESTART = 1008,
+        ID_MODEM_BID = 1009,
+        ID_MODEM_RESPOND = 1010,
+        ID_MODEM_COMM = 1011,
+        ID_MODEM_TIMER = 1012,
+        ID_MODEM_MULTI = 1013,
+        ID_MODEM_SCROLL = 1014,
+    };
 
     const ModeState& State() const { return m_state; }
 
@@ -43,6 +71,9 @@ class ModemMenu : public OptionsMenu
     bool IsVisibleToWatcher(HexCoor hex);
     bool ShouldScrollTo(HexCoor hex);
     bool IsEmailAutoFire();
+    // The play-by-e-mail file is enciphered: play by e-mail, the setting "encrypt"
+    // on or the last file read enciphered, and no campaign battle.
+    bool IsEncryptedEmail() const;
     // Whether the local player commands the units (of the hex); every unit while
     // no network session exists.
     virtual bool CommandsUnits() { return ::CommandsUnits(m_state); }
@@ -60,8 +91,16 @@ class ModemMenu : public OptionsMenu
     void SetScrollToEnemy(bool on) { m_state.scroll_to_enemy = on; }
     bool WaitingForKey() const { return m_waiting_for_key; }
     void SetWaitingForKey(bool waiting) { m_waiting_for_key = waiting; }
-    bool EncipheredHeader() const { return m_enciphered_header; }
-    void SetEncipheredHeader(bool enciphered) { m_enciphered_header = enciphered; }
+    bool EncipheredHeader() const { return m_email.Enciphered(); }
+    void SetEncipheredHeader(bool enciphered) { m_email.SetEnciphered(enciphered); }
+    // Termination bids, -1 for none.
+    int OwnBid() const { return m_email.OwnBid(); }
+    int OpponentBid() const { return m_email.OpponentBid(); }
+    void SetBids(int own, int opponent) { m_email.SetBids(own, opponent); }
+    // The play-by-e-mail passwords of side 0 and side 1 ("" none).
+    const std::string& Password(int side) const { return m_email.Password(side); }
+    void SetPassword(int side, const std::string& password) { m_email.SetPassword(side, password); }
+    bool ShowReplayReports() const { return m_show_replay_reports; }
 
     // The changed flag, which a network caller never sets.
     void SetChanged(bool changed)
@@ -75,7 +114,7 @@ class ModemMenu : public OptionsMenu
     // The broadcast hooks. Silent while no special mode is on; tests install a
     // recorder (null puts the window's own back).
     ModemHooks& Hooks() { return *m_hooks; }
-    void SetHooks(ModemHooks* hooks) { m_hooks = hooks ? hooks : &m_null_hooks; }
+    void SetHooks(ModemHooks* hooks) { m_hooks = hooks ? hooks : &m_sender; }
     void ModemFire(int position, HexCoor firing, Direction target_place, HexCoor target)
     {
         m_hooks->ModemFire(position, firing, target_place, target);
@@ -99,20 +138,40 @@ class ModemMenu : public OptionsMenu
     void ModemPhase() { m_hooks->ModemPhase(); }
     void SendAll() { m_hooks->SendAll(); }
 
+    // One message from a file or a network peer. A rejected network message is
+    // dropped (the reader logged it); a rejected record ends the replay.
+    MessageOutcome ProcessMessage(MessageSource source, std::string_view text);
+    // Continues a replay after a message: nothing in network play or without a
+    // replay; otherwise timer 5 is set to ms.
+    void ArmReplayTimer(uint32_t ms);
+
     // Starting and leaving the special modes.
-    virtual void OnModemServer() {}
-    virtual void OnModemClient() {}
-    virtual void ModemEmailStart() {}
-    virtual void OnModemHotSeat() {}
+    virtual void OnModemServer();
+    virtual void OnModemClient();
+    virtual void ModemEmailStart();
+    virtual void OnModemHotSeat();
     virtual void StartModeSix() {}
+    void OnModemEmail();
+    void OnModemRecord();
+    void OnModemRestart();
+    void OnModemBid();
+    void OnModemRespond();
+    void OnModemScroll() { m_state.scroll_to_enemy = !m_state.scroll_to_enemy; }
     // Whether the current mode may be left; leaves it.
-    virtual bool ModemOff() { return m_state.mode == kModeOff ? CanClose() : true; }
+    virtual bool ModemOff();
+    // Leaves the mode: the session or the message log closed, mode 0.
+    void StopMode();
     // A new key from the caller has arrived.
     virtual void SignalKey() {}
 
     // A new scenario starts.
-    virtual void ModemNew() {}
-    virtual void ModemReplay(const char*) {}
+    virtual void ModemNew();
+    // Starts the replay of a recording or a turn log.
+    virtual void ModemReplay(const char* path);
+    // One replay step (timer 5).
+    void ReplayTimeout();
+    // Escape during a replay: pauses it, or in the e-mail modes starts the turn.
+    void StopReplayByKey();
 
     // The Commanded Units highlight (mode 15) on.
     virtual void DisplayCommanded();
@@ -121,16 +180,47 @@ class ModemMenu : public OptionsMenu
     virtual bool EmailWrite(std::ostream& out);
     virtual bool ModemRead(std::istream& in);
     virtual bool ModemWrite(std::ostream& out);
+    // Loads "Saves/pbemail.xxx" and starts play (a new turn when `start_turn`).
+    bool EmailBattleStart(bool start_turn, bool reset_view);
+    // Ends the battle at the opponent's bid, seen from the point side.
+    void EndByBid(int side);
 
+    bool OnCommand(int id) override;
+    void MenuEntries(std::vector<MenuEntry>& entries) const override;
+    void OnUpdateCommand(int id, CommandState& state) override;
+    void GetStatusLine(TextString& text) override;
+    bool Startup() override;
     void OnTimer(int id) override;
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Opens the turn log or recording (a new file unless `append`); false when it
+    // could not be opened.
+    bool OpenMessageLog(const std::string& path, bool append);
+    void CloseMessageLog();
+    // Asks for the recording file and opens it as the message log.
+    virtual bool OpenLogFile();
+
     ModeState m_state;
     bool m_waiting_for_key = false;
-    bool m_enciphered_header = false;
 
   private:
-    ModemHooks m_null_hooks;
-    ModemHooks* m_hooks = &m_null_hooks;
+    class Readers;
+    class Host;
+    void EndReplay();
+    // A text from the local player for the side's password; nothing on Cancel.
+    std::optional<std::string> AskKey(int kind);
+
+    MessageLogFile m_log_file;
+    std::unique_ptr<Readers> m_readers;
+    std::unique_ptr<Host> m_host;
+    MessageSender m_sender;
+    MessageReader m_reader;
+    ReplayStepper m_replay;
+    EmailPlay m_email;
+    ModemHooks* m_hooks = &m_sender;
+    bool m_show_replay_reports = true;
+    bool m_report_delay_cleared = false;
+    QTimer* m_replay_timer = nullptr;
     QTimer* m_turn_timer = nullptr;
 };

@@ -189,7 +189,8 @@ TEST(AIMoveMovers, AGroupWipedOutByReactionFireEndsItsMove)
         board.E().MoveStep(text, hexes);
         EXPECT_STREQ(text.Text(),
                      "Moving units at (5, 14)\n    1st Foot\n*** Target unit was eliminated ***\n at (5, 9)");
-        EXPECT_EQ(HexText(hexes), " (5,14) (5,13) (5,12) (5,11) (5,10) (5,9)");
+        // The firer's hex is listed too: its rifles carry the reaction-fire mark now.
+        EXPECT_EQ(HexText(hexes), " (5,14) (5,13) (5,12) (5,11) (5,10) (5,9) (3,9)");
         EXPECT_TRUE(board.E().Stack(5, 9).IsEmpty());
         EXPECT_FALSE(board.E().IsPending());
         const List<TextString> kept = board.E().TakeFireReports();

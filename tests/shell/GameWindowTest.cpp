@@ -57,7 +57,8 @@ TEST_F(GameWindow, Smoke)
         for (QAction* action : window.menuBar()->actions())
             menus << action->text().remove('&');
         const QString turn = window.Engine().HasRule(kRuleManualDefensiveFire) ? "Phase" : "Turn";
-        EXPECT_EQ(menus, QStringList({"File", turn, "Command", "Melee", "Units", "Info", "View", "Settings", "Help"}));
+        EXPECT_EQ(menus,
+                  QStringList({"File", turn, "Command", "Melee", "Units", "Info", "View", "Modes", "Settings", "Help"}));
         if (const char* folder = std::getenv("KDX_WINDOW_SHOTS")) {
             OptionRegistry::SetValue("labels", 1);
             window.resize(1280, 800);

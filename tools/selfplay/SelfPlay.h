@@ -120,6 +120,9 @@ class SelfPlay : public AIStepHooks
         }
     }
 
+    // Sees the step machine's hooks as well, before the phase advance too (a
+    // recorder of the battle); not owned.
+    void SetObserver(AIStepHooks* observer) { _observer = observer; }
     // Called after every phase has been played, before the next begins.
     void SetAfterPhase(std::function<void()> afterPhase) { _afterPhase = std::move(afterPhase); }
     // Called with every phase's line.
@@ -425,15 +428,47 @@ class SelfPlay : public AIStepHooks
 
     // ---- Hooks ----
 
-    void ShowText(int, const TextString& text) override
+    void ShowText(int side, const TextString& text) override
     {
         _reports.push_back(text.Text());
         if (_reports.size() > 6)
             _reports.erase(_reports.begin());
+        if (_observer)
+            _observer->ShowText(side, text);
     }
-    void FireReport(const TextString& report, const TextString&, HexCoor, HexCoor) override
+    void FireReport(const TextString& report, const TextString& detail, HexCoor firing, HexCoor target) override
     {
-        ShowText(0, report);
+        _reports.push_back(report.Text());
+        if (_reports.size() > 6)
+            _reports.erase(_reports.begin());
+        if (_observer)
+            _observer->FireReport(report, detail, firing, target);
+    }
+    void Announced(int kind, HexCoor action, HexCoor target) override
+    {
+        if (_observer)
+            _observer->Announced(kind, action, target);
+    }
+    void HexesChanged(const List<HexCoor>& hexes) override
+    {
+        if (_observer)
+            _observer->HexesChanged(hexes);
+    }
+    void PhaseStarted(const TextString& report, const List<HexCoor>& hexes, const List<Units::Arrival>& arrivals,
+                      const List<int32_t>& released) override
+    {
+        if (_observer)
+            _observer->PhaseStarted(report, hexes, arrivals, released);
+    }
+    void MineReport(HexCoor hex) override
+    {
+        if (_observer)
+            _observer->MineReport(hex);
+    }
+    void Changed() override
+    {
+        if (_observer)
+            _observer->Changed();
     }
     bool ConfirmOrders(Order&, List<Order>&) override
     {
@@ -447,6 +482,7 @@ class SelfPlay : public AIStepHooks
   private:
     Control* _e;
     SelfPlayOptions _o;
+    AIStepHooks* _observer = nullptr;
     // The engine re-read in mid-phase, when play went on with it; it outlives
     // the step machine that refers to it.
     std::unique_ptr<Control> _reread;

@@ -1,0 +1,224 @@
+#include "multiplayer/EmailPlay.h"
+
+#include "ai/Control.h"
+#include "foundation/CountingStreamBuffer.h"
+#include "foundation/Logging.h"
+#include "foundation/ReadError.h"
+#include "model/Misc.h"
+#include "multiplayer/ScratchFile.h"
+
+#include <cstdio>
+#include <sstream>
+
+bool MessageLogFile::Open(const std::string& path, bool append)
+{
+    Close();
+    m_log = OpenScratchFile(path, append);
+    return m_log != nullptr;
+}
+
+bool MessageLogFile::Close()
+{
+    if (!m_log)
+        return true;
+    m_log->flush();
+    const bool ok = m_log->good();
+    m_log.reset();
+    return ok;
+}
+
+EmailPlay::EmailPlay(ModeState& state, Control& engine, ModemHooks& hooks, MessageLogFile& log, EmailHost& host,
+                     std::string saves_folder)
+    : m_state(state), m_engine(engine), m_hooks(hooks), m_log(log), m_host(host), m_folder(std::move(saves_folder))
+{
+}
+
+bool EmailPlay::Fail(const std::string& why)
+{
+    m_failure = why;
+    return false;
+}
+
+void EmailPlay::ClearPasswords()
+{
+    m_passwords[0].clear();
+    m_passwords[1].clear();
+}
+
+bool EmailPlay::RestartLog()
+{
+    m_log.Close();
+    std::remove(TurnLogPath().c_str());
+    if (m_log.Open(TurnLogPath(), false))
+        return true;
+    logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "EmailPlay::RestartLog",
+          "Error opening log file: %s", "Saves/pbemail.yyy");
+    return false;
+}
+
+// Hot-seat files are never enciphered, nor are those of a campaign battle.
+bool EmailPlay::IsEncrypted() const
+{
+    return m_state.mode == kModeEmail && (m_host.EncryptSetting() || m_enciphered) && !m_host.IsCampaign();
+}
+
+void EmailPlay::AskPassword()
+{
+    const int side = m_state.local_side == 1 ? 1 : 0;
+    if (!m_passwords[side].empty())
+        return;
+    if (std::optional<std::string> key = m_host.AskPassword(side))
+        m_passwords[side] = *key;
+}
+
+bool EmailPlay::Verify()
+{
+    const int side = m_state.local_side == 1 ? 1 : 0;
+    if (!IsEncrypted() || m_passwords[side].empty())
+        return true;
+    const std::optional<std::string> key = m_host.AskPassword(side);
+    return key && *key == m_passwords[side];
+}
+
+bool EmailPlay::Write(std::ostream& out)
+{
+    m_failure.clear();
+    const bool enciphered = IsEncrypted();
+    if (enciphered)
+        AskPassword();
+    const bool local = IsLocalControl(m_state, m_engine) || IsEmailAutoFire(m_state, m_engine);
+    const EmailBattleLine line = local ? EmailBattleLine{0, m_state.local_side, m_opponent_bid, m_own_bid}
+                                       : EmailBattleLine{1, OtherSide(m_state.local_side), m_own_bid, -1};
+    std::ostringstream battle;
+    m_engine.Write(battle);
+    if (!m_log.Close())
+        return Fail("the turn log could not be written");
+    std::string turn_log;
+    if (!ReadScratchFile(TurnLogPath(), turn_log)) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Write", "%s file open error",
+              "Saves/pbemail.yyy");
+        return Fail("the turn log could not be read");
+    }
+    const bool ok = WriteEmailFile(out, enciphered, m_passwords, line, battle.str(), turn_log);
+    if (!m_log.Open(TurnLogPath(), true)) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Write", "%s file open error",
+              "Saves/pbemail.yyy");
+        return Fail("the turn log could not be opened again");
+    }
+    if (!ok) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "EmailPlay::Write", "%s file data write error",
+              "e-mail");
+        return Fail("the file could not be written");
+    }
+    return true;
+}
+
+bool EmailPlay::Read(std::istream& in)
+{
+    m_failure.clear();
+    EmailFileData data;
+    std::string why;
+    if (!ParseEmailFile(in, data, why))
+        return Fail(why);
+    {
+        Control scratch;
+        std::istringstream battle(data.battle);
+        const bool ok = scratch.Read(battle, true);
+        ClearReadError();
+        if (!ok)
+            return Fail("the battle cannot be read");
+    }
+    // The file is good: from here on it is taken.
+    m_enciphered = data.enciphered;
+    m_passwords[0] = data.passwords[0];
+    m_passwords[1] = data.passwords[1];
+    m_state.turn_completed = false;
+    m_opponent_bid = data.line.bid_a;
+    m_own_bid = data.line.bid_b;
+    m_state.local_side = data.line.side;
+    if (!Verify()) {
+        m_host.Reset();
+        m_state.turn_completed = true;
+        return Fail("wrong password");
+    }
+    m_log.Close();
+    if (!WriteScratchFile(BattlePath(), data.battle)) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Read", "%s file open error",
+              "Saves/pbemail.xxx");
+        return Fail("the battle scratch file could not be written");
+    }
+    std::remove(TurnLogPath().c_str());
+    if (!WriteScratchFile(TurnLogPath(), data.replay)) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Read", "%s file open error",
+              "Saves/pbemail.yyy");
+        return Fail("the turn log could not be written");
+    }
+    SetRandomSeed(data.seed, false);
+    if (m_state.mode == kModeHotSeat) {
+        m_host.Beep();
+        m_host.Box(m_state.local_side == 0 ? "Ready for Union player" : "Ready for Confederate player",
+                   "Hot-Seat Play");
+    }
+    if (data.line.replay_flag == 0) {
+        BattleStart(false, false);
+        return true;
+    }
+    const std::string question =
+        std::string("Do you want to see the ") + SideName(OtherSide(m_state.local_side)) + " battle replay?";
+    switch (m_host.ReplayQuestion(question)) {
+    case 'y':
+        m_host.StartReplay(TurnLogPath());
+        break;
+    case 'n':
+        m_host.StartMusic();
+        BattleStart(true, true);
+        break;
+    default:
+        if (m_host.IsCampaign())
+            m_host.CloseWindow();
+        else if (m_state.mode == kModeHotSeat)
+            BattleStart(true, true);
+        break;
+    }
+    return true;
+}
+
+bool EmailPlay::BattleStart(bool start_turn, bool)
+{
+    if (m_opponent_bid != -1)
+        m_host.Box("Your opponent has placed a PBEM termination bid", "PBEM Message");
+    std::string text;
+    if (!ReadScratchFile(BattlePath(), text)) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::BattleStart", "%s file open error",
+              "Saves/pbemail.xxx");
+        return Fail("the battle scratch file could not be read");
+    }
+    std::istringstream source(text);
+    CountingStreamBuffer counting(source.rdbuf());
+    std::istream in(&counting);
+    ClearReadError();
+    if (!m_engine.Read(in, true)) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "EmailPlay::BattleStart",
+              "%s file data error, at or before line %d", "Saves/pbemail.xxx",
+              static_cast<int>(counting.ReportLine()));
+        ClearReadError();
+        return Fail("the battle scratch file could not be read");
+    }
+    if (!start_turn) {
+        m_log.Open(TurnLogPath(), true);
+        m_host.Startup();
+        return true;
+    }
+    RestartLog();
+    const bool fow0 = m_engine.IsFOW(0);
+    m_engine.SetFOW(0, m_engine.IsFOW(1));
+    m_engine.SetFOW(1, fow0);
+    m_state.turn_completed = false;
+    m_hooks.SendAll();
+    _in_pause = false;
+    m_host.Startup();
+    m_host.NewPhase();
+    if (m_state.mode == kModeEmail && m_state.local_side != m_engine.SideToMove())
+        m_state.turn_completed = true;
+    return true;
+}

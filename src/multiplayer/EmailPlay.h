@@ -1,0 +1,107 @@
+#pragma once
+
+#include "multiplayer/EmailFile.h"
+#include "multiplayer/MessageSender.h"
+#include "multiplayer/ModeState.h"
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+class Control;
+
+// The message log of the file modes: the turn log of play by e-mail and
+// hot-seat, or a recording. Opened without following links; flushed after each
+// record by PutRecord.
+class MessageLogFile : public MessageTransport
+{
+  public:
+    bool Open(const std::string& path, bool append);
+    // False when the log was in a failed state.
+    bool Close();
+    bool IsOpen() const { return m_log != nullptr; }
+    std::ostream* MessageLog() override { return m_log.get(); }
+
+  private:
+    std::unique_ptr<std::ostream> m_log;
+};
+
+// What a play-by-e-mail turn asks of the window around it.
+class EmailHost
+{
+  public:
+    virtual ~EmailHost() = default;
+    // The password of the side typed by the player; nothing on Cancel.
+    virtual std::optional<std::string> AskPassword(int /*side*/) { return std::nullopt; }
+    virtual void Box(const std::string& /*text*/, const std::string& /*title*/) {}
+    // "Do you want to see the ... battle replay?": 'y', 'n' or 'c' (Cancel).
+    virtual char ReplayQuestion(const std::string& /*text*/) { return 'n'; }
+    // Replays the turn log; when the replay ends the window starts the turn.
+    virtual void StartReplay(const std::string& /*path*/) {}
+    virtual void Reset() {}
+    // After the battle was read: the window's start; false stops.
+    virtual bool Startup() { return true; }
+    // The new turn's first phase on this machine.
+    virtual void NewPhase() {}
+    virtual void StartMusic() {}
+    virtual bool IsCampaign() { return false; }
+    // Cancel at the replay question in a campaign battle.
+    virtual void CloseWindow() {}
+    // The setting "encrypt".
+    virtual bool EncryptSetting() { return false; }
+    virtual void Beep() {}
+};
+
+// Play by e-mail and hot-seat: writing the battle file after a turn, reading the
+// opponent's file, and starting the own turn from it. The scratch files lie in
+// the given folder ("Saves").
+class EmailPlay
+{
+  public:
+    EmailPlay(ModeState& state, Control& engine, ModemHooks& hooks, MessageLogFile& log, EmailHost& host,
+              std::string saves_folder);
+
+    std::string TurnLogPath() const { return m_folder + "/pbemail.yyy"; }
+    std::string BattlePath() const { return m_folder + "/pbemail.xxx"; }
+
+    // The turn log closed, deleted and made again empty.
+    bool RestartLog();
+    bool IsEncrypted() const;
+    bool Write(std::ostream& out);
+    // Reads the whole file first; a bad file changes nothing.
+    bool Read(std::istream& in);
+    bool BattleStart(bool start_turn, bool reset_view);
+
+    const std::string& Password(int side) const { return m_passwords[side == 1 ? 1 : 0]; }
+    void SetPassword(int side, std::string password) { m_passwords[side == 1 ? 1 : 0] = std::move(password); }
+    void ClearPasswords();
+    bool Enciphered() const { return m_enciphered; }
+    void SetEnciphered(bool on) { m_enciphered = on; }
+    int OwnBid() const { return m_own_bid; }
+    int OpponentBid() const { return m_opponent_bid; }
+    void SetBids(int own, int opponent)
+    {
+        m_own_bid = own;
+        m_opponent_bid = opponent;
+    }
+    // Why the last read or write failed.
+    const std::string& Failure() const { return m_failure; }
+
+  private:
+    bool Fail(const std::string& why);
+    bool Verify();
+    void AskPassword();
+
+    ModeState& m_state;
+    Control& m_engine;
+    ModemHooks& m_hooks;
+    MessageLogFile& m_log;
+    EmailHost& m_host;
+    std::string m_folder;
+    std::string m_passwords[2];
+    bool m_enciphered = false;
+    int m_own_bid = -1;
+    int m_opponent_bid = -1;
+    std::string m_failure;
+};

@@ -1,0 +1,531 @@
+#include "multiplayer/MessageReader.h"
+
+#include "ai/Control.h"
+#include "foundation/Logging.h"
+#include "foundation/ReadError.h"
+#include "model/Misc.h"
+
+#include <sstream>
+
+namespace
+{
+// A payload read field by field.
+class Fields
+{
+  public:
+    explicit Fields(std::string_view payload) : m_in(std::string(payload)) {}
+
+    bool Int(int32_t& value) { return static_cast<bool>(m_in >> value); }
+    bool Hex(HexCoor& hex)
+    {
+        int32_t c = 0, r = 0;
+        if (!(m_in >> c >> r))
+            return false;
+        hex = HexCoor(c, r);
+        return true;
+    }
+    // One of the six directions or None.
+    bool Place(Direction& d)
+    {
+        int32_t value = 0;
+        if (!(m_in >> value) || value <= 0 || value > static_cast<int32_t>(Direction::None) ||
+            (value & (value - 1)) != 0)
+            return false;
+        d = Direction(static_cast<uint32_t>(value));
+        return true;
+    }
+    bool Word(std::string& word) { return static_cast<bool>(m_in >> word); }
+    std::istream& Stream() { return m_in; }
+
+  private:
+    std::istringstream m_in;
+};
+
+bool Fail(std::string& why, const char* reason)
+{
+    why = reason;
+    return false;
+}
+} // namespace
+
+// A network message that was refused is dropped with one line in the engine log.
+void MessageReader::Dropped(MessageSource source, char kind, const std::string& reason)
+{
+    if (source.file)
+        return;
+    logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
+          "message %s from player %u dropped: %s", EscapeControlBytes(std::string(1, kind), false).c_str(),
+          source.peer, EscapeControlBytes(reason, false).c_str());
+}
+
+bool MessageReader::IsSessionKind(char kind)
+{
+    switch (kind) {
+    case 'A':
+    case 'c':
+    case 'd':
+    case 'e':
+    case 'j':
+    case 'k':
+    case 'q':
+    case 't':
+    case 'u':
+    case 'y':
+    case 'z':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MessageReader::OnGrids(HexCoor hex) const
+{
+    return m_engine.OnMap(hex.column, hex.row) && m_engine.OnGrids(hex.column, hex.row);
+}
+
+void MessageReader::Follow(HexCoor hex)
+{
+    if (ShouldScrollTo(m_state, m_engine, hex))
+        m_window.CenterHex(hex);
+}
+
+MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_view text)
+{
+    MessageOutcome outcome;
+    if (text.empty())
+        return outcome;
+    const char kind = text[0];
+    const std::string_view payload = text.substr(1);
+    if (text.size() > kMaxMessageBytes) {
+        outcome.ok = false;
+        outcome.reason = "message too long";
+        Dropped(source, kind, outcome.reason);
+        return outcome;
+    }
+    if (source.file && IsSessionKind(kind)) {
+        logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
+              "message %c skipped: only a network player sends it", kind);
+        return outcome;
+    }
+    std::string why;
+    bool ok = true;
+    bool paused = false;
+    switch (kind) {
+    case 'g':
+        ok = ReadHexMessage(payload, false, false, why);
+        break;
+    case 'h':
+        ok = ReadHexMessage(payload, true, false, why);
+        break;
+    case 'o':
+        ok = ReadHexMessage(payload, false, true, why);
+        break;
+    case 'x':
+        ok = ReadMove(payload, why);
+        paused = true;
+        break;
+    case 'f':
+        ok = ReadFire(payload, why);
+        paused = true;
+        break;
+    case 'D':
+        ok = ReadMine(payload, why);
+        paused = true;
+        break;
+    case 'a':
+        ok = ReadMelee(payload, why);
+        paused = true;
+        break;
+    case 'b':
+        ok = ReadObjective(payload, why);
+        break;
+    case 'C':
+        ok = ReadWeather(payload, why);
+        break;
+    case 'i':
+        ok = ReadArrival(payload, why);
+        break;
+    case 'r':
+        ok = ReadReinforcement(payload, why);
+        break;
+    case 'w':
+        ok = ReadRelease(payload, why);
+        break;
+    case 'l':
+        ok = ReadFallen(payload, why);
+        break;
+    case 'v':
+        ok = ReadAmmo(payload, why);
+        break;
+    case 's':
+        ok = ReadBattle(source, payload, why) && (m_window.Startup() || Fail(why, "the battle could not start"));
+        break;
+    case 'B':
+    case 'm':
+        ok = ReadText(kind, payload, why);
+        break;
+    case 'n':
+        ok = ReadCommandReport(payload, why);
+        break;
+    case 'p':
+        if (m_window.ShowsMapText())
+            m_window.WaitForMapText();
+        m_window.AdvanceNext(false);
+        break;
+    default:
+        if (IsSessionKind(kind))
+            ok = ReadSessionKind(kind, payload, why);
+        break;
+    }
+    outcome.ok = ok;
+    if (!ok) {
+        outcome.reason = why.empty() ? "unreadable payload" : why;
+        Dropped(source, kind, outcome.reason);
+    } else if (paused)
+        outcome.delay_ms = Delay(-1) / 2;
+    return outcome;
+}
+
+bool MessageReader::ReadHexMessage(std::string_view payload, bool take_spotted, bool unit_command, std::string& why)
+{
+    Fields in(payload);
+    HexCoor hex;
+    if (!in.Hex(hex))
+        return Fail(why, "no hex");
+    if (!OnGrids(hex))
+        return Fail(why, "hex off the map");
+    Units::HexText state;
+    const char* refusal = nullptr;
+    if (!m_engine.ParseHex(in.Stream(), hex, state, &refusal))
+        return Fail(why, refusal);
+    m_engine.ApplyHex(state, hex, take_spotted);
+    if (unit_command) {
+        m_engine.UpdateSpotting(hex.column, hex.row);
+        if (ShouldScrollTo(m_state, m_engine, hex))
+            m_window.CenterHex(hex);
+        else if (IsVisibleToWatcher(m_engine, hex))
+            m_window.RedrawHex(hex);
+    } else if (take_spotted || IsVisibleToWatcher(m_engine, hex)) {
+        m_window.DisplayHex(hex);
+    }
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadMove(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    HexCoor from, to;
+    Units::HexText from_state, to_state;
+    const char* refusal = nullptr;
+    if (!in.Hex(from))
+        return Fail(why, "no from hex");
+    if (!OnGrids(from))
+        return Fail(why, "from hex off the map");
+    if (!m_engine.ParseHex(in.Stream(), from, from_state, &refusal))
+        return Fail(why, refusal);
+    if (!in.Hex(to))
+        return Fail(why, "no to hex");
+    if (!OnGrids(to))
+        return Fail(why, "to hex off the map");
+    if (!m_engine.ParseHex(in.Stream(), to, to_state, &refusal))
+        return Fail(why, refusal);
+
+    m_engine.ApplyHex(from_state, from, false);
+    m_engine.ApplyHex(to_state, to, false);
+    m_engine.UpdateSpotting(to.column, to.row);
+    if (ShouldScrollTo(m_state, m_engine, to)) {
+        if (IsVisibleToWatcher(m_engine, from))
+            m_window.RedrawHex(from);
+        m_window.CenterHex(to);
+    } else if (ShouldScrollTo(m_state, m_engine, from)) {
+        m_window.CenterHex(from);
+    } else {
+        if (IsVisibleToWatcher(m_engine, from))
+            m_window.RedrawHex(from);
+        if (IsVisibleToWatcher(m_engine, to))
+            m_window.RedrawHex(to);
+    }
+    if (m_engine.ObjectiveAt(to.column, to.row).Value(m_engine.Turn()) > 0 && m_window.ObjectivesShown())
+        m_window.RedrawHex(to);
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadFire(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    std::string path;
+    Direction facing, firer_place, target_place;
+    HexCoor firing, target;
+    if (!in.Word(path) || !in.Place(facing) || !in.Place(firer_place) || !in.Hex(firing) ||
+        !in.Place(target_place) || !in.Hex(target))
+        return Fail(why, "cut or bad fields");
+    if (!OnGrids(firing) || !OnGrids(target))
+        return Fail(why, "hex off the map");
+    const Item* item = m_engine.Ob().FindItem(path.c_str());
+    ClearReadError();
+    if (!item || item->IsOrganization())
+        return Fail(why, "the path names no unit");
+
+    m_engine.UpdateSpotting(firing.column, firing.row);
+    m_engine.fireFromPlace = firer_place;
+    m_engine.fireFromHex = firing;
+    m_engine.fireAtPlace = target_place;
+    m_engine.fireAtHex = target;
+    m_window.RedrawFireLine();
+    Follow(target);
+    m_window.FireEffects(item, facing, firing, target);
+    m_engine.fireFromHex = HexCoor();
+    m_engine.fireAtHex = HexCoor();
+    m_window.RedrawBetween(firing, target);
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadMine(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    HexCoor hex;
+    if (!in.Hex(hex))
+        return Fail(why, "no hex");
+    if (!OnGrids(hex))
+        return Fail(why, "hex off the map");
+    m_window.RedrawFireLine();
+    Follow(hex);
+    m_window.MineEffects(hex);
+    m_engine.fireFromHex = HexCoor();
+    m_engine.fireAtHex = HexCoor();
+    m_window.RedrawBetween(HexCoor(), hex);
+    // The sender cleared the spent mine; hex texts carry no hex flags.
+    m_engine.ClearHexFlags(hex.column, hex.row, kHexMine);
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadMelee(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    HexCoor hex;
+    if (!in.Hex(hex))
+        return Fail(why, "no hex");
+    if (!OnGrids(hex))
+        return Fail(why, "hex off the map");
+    Follow(hex);
+    m_window.MeleeEffects(hex);
+    m_engine.SetSpotted(OtherSide(m_engine.SideToMove()), hex.column, hex.row, kSpotted);
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadObjective(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    HexCoor hex;
+    int32_t value = 0;
+    if (!in.Hex(hex) || !in.Int(value))
+        return Fail(why, "cut payload");
+    if (!OnGrids(hex))
+        return Fail(why, "hex off the map");
+    Objective& objective = m_engine.ObjectiveAt(hex.column, hex.row);
+    objective.fixed[0] = value;
+    objective.fixed[1] = value;
+    if (objective.holder >= 0 && !m_engine.IsFOW(objective.holder))
+        m_window.RefreshHexPanel(hex);
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadWeather(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    int32_t index = 0;
+    if (!in.Int(index))
+        return Fail(why, "no weather index");
+    if (index < 0 || index > m_engine.GetPdata().WeatherCount())
+        return Fail(why, "weather index outside the weather list");
+    m_engine.SetWeather(index);
+    return true;
+}
+
+bool MessageReader::ReadArrival(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    int32_t index = 0;
+    HexCoor hex;
+    if (!in.Int(index) || !in.Hex(hex))
+        return Fail(why, "cut payload");
+    if (!OnGrids(hex))
+        return Fail(why, "hex off the map");
+    const int length = m_engine.ScheduledGroups().Length();
+    if (index < 0 || index > length || length == 0)
+        return Fail(why, "index outside the scheduled list");
+    const int32_t position = index == 0 ? length : index;
+    if (!m_engine.ArriveScheduled(position, hex.column, hex.row))
+        return Fail(why, "the group could not arrive");
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadReinforcement(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    int32_t index = 0;
+    if (!in.Int(index))
+        return Fail(why, "no entry index");
+    List<Reinforce>& arrived = m_engine.Reinforcements(-1);
+    const int length = arrived.Length();
+    if (index < 0 || index > length || length == 0)
+        return Fail(why, "index outside the arrived list");
+    arrived.Delete(arrived.GetAt(index));
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadRelease(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    int32_t index = 0;
+    if (!in.Int(index))
+        return Fail(why, "no release index");
+    List<Release>& releases = m_engine.Releases();
+    const int length = releases.Length();
+    if (index < 0 || index > length || length == 0)
+        return Fail(why, "index outside the release list");
+    releases.Delete(releases.GetAt(index));
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadFallen(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    const bool ok = m_engine.ReadFallenList(in.Stream());
+    ClearReadError();
+    if (!ok)
+        return Fail(why, "bad fallen-leader list");
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadAmmo(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    if (!m_engine.ReadAmmoAndLosses(in.Stream()))
+        return Fail(why, "bad ammunition and losses");
+    m_window.SetChanged();
+    return true;
+}
+
+bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, std::string& why)
+{
+    const size_t line_end = payload.find('\n');
+    if (line_end == std::string_view::npos)
+        return Fail(why, "cut payload");
+    int32_t sent_side = -1;
+    {
+        Fields head(payload.substr(0, line_end));
+        if (!head.Int(sent_side) || (sent_side != 0 && sent_side != 1))
+            return Fail(why, "bad side");
+    }
+    const int local_side = m_state.same_side_as_host ? sent_side : OtherSide(sent_side);
+    if (source.file && IsEmailGame(m_state) && local_side != m_state.local_side)
+        return Fail(why, "the battle would change the local side");
+    const std::string battle(payload.substr(line_end + 1));
+    const bool upgrade = !m_state.replaying;
+    {
+        Control scratch;
+        std::istringstream in(battle);
+        const bool ok = scratch.Read(in, upgrade);
+        ClearReadError();
+        if (!ok)
+            return Fail(why, "unreadable battle");
+    }
+    const bool swapped = local_side != m_state.local_side;
+    m_state.local_side = local_side;
+    if (swapped)
+        m_window.SwapPlayerLists();
+    std::istringstream in(battle);
+    const bool ok = m_engine.Read(in, upgrade);
+    ClearReadError();
+    if (!ok)
+        return Fail(why, "unreadable battle");
+    if (m_state.replaying) {
+        m_engine.SetManual(0);
+        m_engine.SetManual(1);
+    }
+    if (!m_state.same_side_as_host) {
+        const bool fow = m_engine.IsFOW(local_side);
+        m_engine.SetFOW(local_side, false);
+        m_engine.SetFOW(OtherSide(local_side), fow);
+    }
+    m_window.ModemStatus();
+    return true;
+}
+
+bool MessageReader::ReadText(char kind, std::string_view payload, std::string& why)
+{
+    HexCoor hex(m_engine.Width() / 2, m_engine.Height() / 2);
+    std::string_view text = payload;
+    if (kind == 'B') {
+        const size_t first = payload.find(' ');
+        const size_t second = first == std::string_view::npos ? first : payload.find(' ', first + 1);
+        Fields in(payload);
+        if (!in.Hex(hex))
+            return Fail(why, "no hex");
+        if (!OnGrids(hex))
+            return Fail(why, "hex off the map");
+        text = second == std::string_view::npos ? std::string_view() : payload.substr(second + 1);
+    }
+    m_window.PauseEdgeScroll(true);
+    if (text.find('\n') == std::string_view::npos)
+        m_window.SetMapText(hex, std::string(text));
+    else
+        m_window.Report(std::string(text));
+    m_window.PauseEdgeScroll(false);
+    return true;
+}
+
+bool MessageReader::ReadCommandReport(std::string_view payload, std::string& why)
+{
+    Fields in(payload);
+    int32_t side = -1;
+    if (!in.Int(side))
+        return Fail(why, "no side");
+    if (side == m_state.local_side)
+        m_window.CommandReport(payload.size() > 2 ? std::string(payload.substr(2)) : std::string(), side);
+    return true;
+}
+
+bool MessageReader::ReadSessionKind(char kind, std::string_view payload, std::string& why)
+{
+    switch (kind) {
+    case 'A': {
+        Fields in(payload);
+        int32_t minutes = 0;
+        if (!in.Int(minutes) || minutes < 0)
+            return Fail(why, "bad minutes");
+        m_state.timer_minutes = minutes;
+        m_window.ModemStatus();
+        m_window.Box(minutes == 0 ? "Timer has been canceled"
+                                  : "Timer has been set to " + std::to_string(minutes) + " minutes",
+                     "Timer Message");
+        return true;
+    }
+    case 'k':
+        m_modem_key = std::string(payload);
+        m_window.SignalKey(m_modem_key);
+        return true;
+    case 'q':
+        m_window.SwapPlayerLists();
+        m_state.local_side = OtherSide(m_state.local_side);
+        m_window.KillTurnTimer();
+        m_window.ModemStatus();
+        return true;
+    case 'z':
+        m_window.SetStatusIcon(IsLocalControl(m_state, m_engine) ? 2 : 3);
+        return true;
+    default:
+        return m_window.SessionMessage(kind, payload) || Fail(why, "refused by the session");
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "multiplayer/ModeState.h"
+#include "multiplayer/ModemWindow.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class Control;
+
+// The longest message or record the readers take: the frame cap of the network.
+constexpr size_t kMaxMessageBytes = size_t{64} << 20;
+
+// Where a message came from: a file (a turn log or a recording) or a network
+// peer, named by the transport's id for it.
+struct MessageSource {
+    bool file = true;
+    uint32_t peer = 0;
+
+    static MessageSource File() { return {true, 0}; }
+    static MessageSource Peer(uint32_t id) { return {false, id}; }
+};
+
+// What one message did.
+struct MessageOutcome {
+    // The reader took the message (or skipped it as it should).
+    bool ok = true;
+    // A replay waits this long before its next record.
+    uint32_t delay_ms = 0;
+    // Why a message was rejected.
+    std::string reason;
+};
+
+// The dispatcher of the message protocol: each kind's reader parses its whole
+// payload first and changes the battle only when all of it is good.
+class MessageReader
+{
+  public:
+    MessageReader(ModeState& state, Control& engine, ModemWindow& window)
+        : m_state(state), m_engine(engine), m_window(window)
+    {
+    }
+
+    MessageOutcome ProcessMessage(MessageSource source, std::string_view text);
+
+    // The kinds only a network peer sends; from a file they are skipped.
+    static bool IsSessionKind(char kind);
+    // The key of the network save the last k message gave.
+    const std::string& ModemKey() const { return m_modem_key; }
+
+  private:
+    bool ReadHexMessage(std::string_view payload, bool take_spotted, bool unit_command, std::string& why);
+    bool ReadMove(std::string_view payload, std::string& why);
+    bool ReadFire(std::string_view payload, std::string& why);
+    bool ReadMine(std::string_view payload, std::string& why);
+    bool ReadMelee(std::string_view payload, std::string& why);
+    bool ReadObjective(std::string_view payload, std::string& why);
+    bool ReadWeather(std::string_view payload, std::string& why);
+    bool ReadArrival(std::string_view payload, std::string& why);
+    bool ReadReinforcement(std::string_view payload, std::string& why);
+    bool ReadRelease(std::string_view payload, std::string& why);
+    bool ReadFallen(std::string_view payload, std::string& why);
+    bool ReadAmmo(std::string_view payload, std::string& why);
+    bool ReadBattle(MessageSource source, std::string_view payload, std::string& why);
+    bool ReadText(char kind, std::string_view payload, std::string& why);
+    bool ReadCommandReport(std::string_view payload, std::string& why);
+    bool ReadSessionKind(char kind, std::string_view payload, std::string& why);
+    void Follow(HexCoor hex);
+    static void Dropped(MessageSource source, char kind, const std::string& reason);
+    bool OnGrids(HexCoor hex) const;
+
+    ModeState& m_state;
+    Control& m_engine;
+    ModemWindow& m_window;
+    std::string m_modem_key;
+};

@@ -1,0 +1,253 @@
+#include "multiplayer/MessageSender.h"
+
+#include "ai/Control.h"
+
+#include <ostream>
+#include <sstream>
+
+namespace
+{
+// A message: the kind letter, then the fields as the stream writes them.
+template <class... Fields> std::string Compose(char kind, const Fields&... fields)
+{
+    std::ostringstream out;
+    out << kind;
+    ((out << fields), ...);
+    return out.str();
+}
+} // namespace
+
+bool PutRecord(std::ostream& log, std::string_view text)
+{
+    for (char c : text)
+        log.put(c == '|' ? '/' : c);
+    log << "|\n";
+    log.flush();
+    return log.good();
+}
+
+namespace message_text
+{
+namespace
+{
+std::string HexText(HexCoor hex)
+{
+    return std::to_string(hex.column) + ' ' + std::to_string(hex.row);
+}
+} // namespace
+
+std::string Hex(char kind, const Control& e, HexCoor hex)
+{
+    std::ostringstream out;
+    out << kind << HexText(hex) << ' ';
+    e.WriteHex(out, hex.column, hex.row);
+    return out.str();
+}
+
+std::string Move(const Control& e, HexCoor from, HexCoor to)
+{
+    std::ostringstream out;
+    out << 'x' << HexText(from) << ' ';
+    e.WriteHex(out, from.column, from.row);
+    out << ' ' << HexText(to) << ' ';
+    e.WriteHex(out, to.column, to.row);
+    return out.str();
+}
+
+std::string Fire(const Control& e, int position, HexCoor firing, Direction target_place, HexCoor target)
+{
+    const Counter* unit = e.UnitAt(firing.column, firing.row, position);
+    if (!unit)
+        return {};
+    std::ostringstream out;
+    out << 'f' << e.Ob().ItemPath(unit->item).Text() << ' ' << unit->facing.Value() << ' '
+        << unit->position.Value() << ' ' << HexText(firing) << ' ' << target_place.Value() << ' '
+        << HexText(target);
+    return out.str();
+}
+
+std::string Fallen(const Control& e)
+{
+    std::ostringstream out;
+    out << 'l';
+    e.WriteFallenList(out);
+    return out.str();
+}
+
+std::string AmmoAndLosses(const Control& e)
+{
+    std::ostringstream out;
+    out << 'v';
+    e.WriteAmmoAndLosses(out);
+    return out.str();
+}
+
+std::string Battle(const Control& e, int local_side)
+{
+    std::ostringstream out;
+    out << 's' << local_side << '\n';
+    e.Write(out);
+    return out.str();
+}
+} // namespace message_text
+
+void MessageSender::PutMessage(const std::string& text)
+{
+    if (IsNetworkPlay(m_state)) {
+        m_transport.PutData(text, 0);
+        return;
+    }
+    if (std::ostream* log = m_transport.MessageLog())
+        PutRecord(*log, text);
+}
+
+void MessageSender::ModemFire(int position, HexCoor firing, Direction target_place, HexCoor target)
+{
+    if (Silent())
+        return;
+    const std::string fire = message_text::Fire(m_engine, position, firing, target_place, target);
+    if (!fire.empty())
+        PutMessage(fire);
+    PutMessage(message_text::Hex('g', m_engine, firing));
+    PutMessage(message_text::Hex('g', m_engine, target));
+    PutMessage(message_text::Fallen(m_engine));
+    PutMessage(message_text::AmmoAndLosses(m_engine));
+}
+
+void MessageSender::ModemMove(HexCoor from, HexCoor to)
+{
+    if (!Silent())
+        PutMessage(message_text::Move(m_engine, from, to));
+}
+
+void MessageSender::ModemMelee(HexCoor hex)
+{
+    if (Silent())
+        return;
+    PutMessage(Compose('a', hex.column, ' ', hex.row));
+    for (Direction d : {Direction::Up, Direction::UpRight, Direction::DownRight, Direction::Down,
+                        Direction::DownLeft, Direction::UpLeft}) {
+        HexCoor neighbour;
+        if (m_engine.Adjacent(d, hex.column, hex.row, neighbour))
+            PutMessage(message_text::Hex('g', m_engine, neighbour));
+    }
+    PutMessage(message_text::Hex('g', m_engine, hex));
+    PutMessage(message_text::Fallen(m_engine));
+    PutMessage(message_text::AmmoAndLosses(m_engine));
+}
+
+void MessageSender::ModemMine(HexCoor hex)
+{
+    if (Silent())
+        return;
+    PutMessage(Compose('D', hex.column, ' ', hex.row));
+    PutMessage(message_text::Hex('g', m_engine, hex));
+    PutMessage(message_text::AmmoAndLosses(m_engine));
+}
+
+void MessageSender::ModemHex(HexCoor hex)
+{
+    if (!Silent())
+        PutMessage(message_text::Hex('g', m_engine, hex));
+}
+
+void MessageSender::ModemHexes(const List<HexCoor>& hexes)
+{
+    if (Silent())
+        return;
+    for (const HexCoor& hex : hexes)
+        PutMessage(message_text::Hex('h', m_engine, hex));
+    PutMessage(message_text::Fallen(m_engine));
+}
+
+void MessageSender::ModemHexRedraw(HexCoor hex)
+{
+    if (!Silent())
+        PutMessage(message_text::Hex('h', m_engine, hex));
+}
+
+void MessageSender::ModemUnitCommand(HexCoor hex)
+{
+    if (!Silent())
+        PutMessage(message_text::Hex('o', m_engine, hex));
+}
+
+void MessageSender::ModemHexReport(const char* text, HexCoor hex)
+{
+    if (!Silent())
+        PutMessage(Compose('B', hex.column, ' ', hex.row, ' ', text ? text : ""));
+}
+
+void MessageSender::ModemObjective(HexCoor hex)
+{
+    if (Silent())
+        return;
+    const int32_t value = m_engine.ObjectiveAt(hex.column, hex.row).Value(m_engine.Turn());
+    if (value < 0)
+        PutMessage(Compose('b', hex.column, ' ', hex.row, ' ', value));
+}
+
+void MessageSender::ModemArrive(const List<Units::Arrival>& arrivals)
+{
+    if (Silent())
+        return;
+    for (const Units::Arrival& arrival : arrivals)
+        PutMessage(Compose('i', arrival.position, ' ', arrival.hex.column, ' ', arrival.hex.row));
+}
+
+void MessageSender::ModemCapture()
+{
+    if (Silent())
+        return;
+    PutMessage(message_text::Fallen(m_engine));
+    PutMessage(message_text::AmmoAndLosses(m_engine));
+}
+
+void MessageSender::ModemCommandReport(const char* text)
+{
+    if (Silent() || m_state.mode == kModeEmail)
+        return;
+    PutMessage(Compose('n', m_engine.SideToMove(), ' ', text ? text : ""));
+}
+
+void MessageSender::ModemWeather()
+{
+    if (!Silent())
+        PutMessage(Compose('C', m_engine.Weather()));
+}
+
+void MessageSender::ModemReinforce(int32_t entry, HexCoor hex)
+{
+    if (Silent())
+        return;
+    PutMessage(Compose('r', entry));
+    PutMessage(message_text::Hex('h', m_engine, hex));
+    PutMessage(message_text::AmmoAndLosses(m_engine));
+}
+
+void MessageSender::ModemRelease(const List<int32_t>& indexes)
+{
+    if (Silent())
+        return;
+    for (int32_t index : indexes)
+        PutMessage(Compose('w', index));
+}
+
+void MessageSender::ModemReady()
+{
+    if (Silent() || !m_state.session_open)
+        return;
+    PutMessage(Compose('j', m_state.local_player));
+}
+
+void MessageSender::ModemPhase()
+{
+    if (!Silent() && !m_state.replaying)
+        PutMessage("p");
+}
+
+void MessageSender::SendAll()
+{
+    if (!Silent())
+        PutMessage(message_text::Battle(m_engine, m_state.local_side));
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "multiplayer/ModeState.h"
+#include "multiplayer/ModemHooks.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+class Control;
+
+// Where messages go: the network (to one player id, 0 for every other player) and
+// the message log (the turn log or the recording). The network's body is the
+// network session's; without one nothing is sent.
+class MessageTransport
+{
+  public:
+    virtual ~MessageTransport() = default;
+    virtual void PutData(const std::string& /*text*/, uint32_t /*player*/) {}
+    // The message log, or null while none is open.
+    virtual std::ostream* MessageLog() { return nullptr; }
+};
+
+// Appends one record to a message log: the text with every "|" written as "/"
+// (a "|" would end the record early), then "|" and a line feed, flushed at once.
+bool PutRecord(std::ostream& log, std::string_view text);
+
+// The texts of the messages, built from the engine's state.
+namespace message_text
+{
+std::string Hex(char kind, const Control& e, HexCoor hex);
+std::string Move(const Control& e, HexCoor from, HexCoor to);
+// Empty when the firing hex holds no counter at the position.
+std::string Fire(const Control& e, int position, HexCoor firing, Direction target_place, HexCoor target);
+std::string Fallen(const Control& e);
+std::string AmmoAndLosses(const Control& e);
+std::string Battle(const Control& e, int local_side);
+} // namespace message_text
+
+// The broadcast hooks of a window in a special mode: each turns an action into
+// its messages and hands them to the network or the message log. Silent in
+// mode 0.
+class MessageSender : public ModemHooks
+{
+  public:
+    MessageSender(const ModeState& state, const Control& engine, MessageTransport& transport)
+        : m_state(state), m_engine(engine), m_transport(transport)
+    {
+    }
+
+    void ModemFire(int position, HexCoor firing, Direction target_place, HexCoor target) override;
+    void ModemMove(HexCoor from, HexCoor to) override;
+    void ModemMelee(HexCoor hex) override;
+    void ModemMine(HexCoor hex) override;
+    void ModemHex(HexCoor hex) override;
+    void ModemHexes(const List<HexCoor>& hexes) override;
+    void ModemHexRedraw(HexCoor hex) override;
+    void ModemUnitCommand(HexCoor hex) override;
+    void ModemHexReport(const char* text, HexCoor hex) override;
+    void ModemObjective(HexCoor hex) override;
+    void ModemArrive(const List<Units::Arrival>& arrivals) override;
+    void ModemCapture() override;
+    void ModemCommandReport(const char* text) override;
+    void ModemWeather() override;
+    void ModemReinforce(int32_t entry, HexCoor hex) override;
+    void ModemRelease(const List<int32_t>& indexes) override;
+    void ModemReady() override;
+    void ModemPhase() override;
+    void SendAll() override;
+
+    // One message: to every other player in network play, else into the log.
+    void PutMessage(const std::string& text);
+
+  private:
+    bool Silent() const { return m_state.mode == kModeOff; }
+
+    const ModeState& m_state;
+    const Control& m_engine;
+    MessageTransport& m_transport;
+};

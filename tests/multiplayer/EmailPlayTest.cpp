@@ -1,0 +1,342 @@
+// Play by e-mail between two cores, each with its own engine and game folder:
+// A plays a turn and writes; B reads, watches the replay, plays and writes; A
+// reads. Passwords, the mid-turn file, hot-seat and the files refused.
+
+#include "ProtocolSupport.h"
+
+#include "multiplayer/EmailPlay.h"
+#include "multiplayer/HeadlessWindow.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct ScriptedHost : EmailHost {
+    Control* engine = nullptr;
+    ModeState* state = nullptr;
+    bool encrypt = false;
+    std::vector<std::string> passwords; // answers to the password dialog, in turn
+    int asked = 0;
+    char replay_answer = 'y';
+    std::string replay_path;
+    std::vector<std::string> boxes;
+    int questions = 0;
+
+    std::optional<std::string> AskPassword(int) override
+    {
+        ++asked;
+        if (passwords.empty())
+            return std::nullopt;
+        std::string answer = passwords.front();
+        passwords.erase(passwords.begin());
+        return answer;
+    }
+    void Box(const std::string& text, const std::string&) override { boxes.push_back(text); }
+    char ReplayQuestion(const std::string& text) override
+    {
+        ++questions;
+        boxes.push_back(text);
+        return replay_answer;
+    }
+    void StartReplay(const std::string& path) override { replay_path = path; }
+    // The commander's between-phase work, as the Turn menu runs it.
+    void NewPhase() override
+    {
+        if (!IsLocalControl(*state, *engine))
+            return;
+        TextString report;
+        List<HexCoor> hexes, rout;
+        List<Units::Arrival> arrivals;
+        List<int32_t> released;
+        engine->NewPhase(report, hexes, rout, arrivals, released);
+    }
+    bool EncryptSetting() override { return encrypt; }
+};
+
+// One player's machine.
+struct Core {
+    explicit Core(const fs::path& folder, int mode) : saves(folder)
+    {
+        fs::create_directories(saves);
+        state.mode = mode;
+        host.engine = &engine;
+        host.state = &state;
+    }
+    fs::path saves;
+    Control engine;
+    ModeState state;
+    MessageLogFile log;
+    MessageSender sender{state, engine, log};
+    ScriptedHost host;
+    EmailPlay email{state, engine, sender, log, host, saves.string()};
+
+    // A unit of the side to move takes one step, and the turn ends as the Turn
+    // menu ends it: the phase message, then the engine's advance.
+    void PlayTurn()
+    {
+        const int side = engine.SideToMove();
+        for (int c = 0; c < engine.Width(); ++c)
+            for (int r = 0; r < engine.Height(); ++r) {
+                if (engine.TopUnitSide(c, r) != side)
+                    continue;
+                for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                    HexCoor to;
+                    if (engine.Adjacent(d, c, r, to) && engine.Stack(to.column, to.row).IsEmpty()) {
+                        int selection[1] = {1};
+                        engine.MoveTo(c, r, to.column, to.row, selection, 1);
+                        sender.ModemMove({c, r}, to);
+                        do
+                            sender.ModemPhase();
+                        while (engine.NextPhase() && engine.SideToMove() == side);
+                        return;
+                    }
+                }
+            }
+    }
+    std::string Write()
+    {
+        std::ostringstream out;
+        EXPECT_TRUE(email.Write(out)) << email.Failure();
+        return out.str();
+    }
+    bool Read(const std::string& file)
+    {
+        std::istringstream in(file);
+        return email.Read(in);
+    }
+    // The replay the window would run from its timer, then the own turn.
+    void WatchReplay()
+    {
+        ASSERT_FALSE(host.replay_path.empty());
+        HeadlessWindow window(engine);
+        MessageReader reader(state, engine, window);
+        ReplayStepper replay(state, reader);
+        replay.Start(std::make_unique<std::ifstream>(host.replay_path, std::ios::binary));
+        for (;;) {
+            const ReplayStepper::Step step = replay.Next();
+            ASSERT_FALSE(step.error) << step.reason;
+            if (step.ended)
+                break;
+        }
+        host.replay_path.clear();
+    }
+    std::string TurnLog() const
+    {
+        std::ifstream in(saves / "pbemail.yyy", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+std::string Masked(Control& e)
+{
+    std::string text = e.Phase::Title(false).Text();
+    for (int c = 0; c < e.Width(); ++c)
+        for (int r = 0; r < e.Height(); ++r)
+            text += HexState(e, {c, r}, false) + "\n";
+    return text;
+}
+
+// The first line where two masked battles differ, "" when none.
+std::string Difference(const std::string& a, const std::string& b)
+{
+    std::istringstream x(a), y(b);
+    std::string p, q;
+    for (int line = 1;; ++line) {
+        p.clear();
+        q.clear();
+        const bool more = static_cast<bool>(std::getline(x, p));
+        const bool more2 = static_cast<bool>(std::getline(y, q));
+        if (!more && !more2)
+            return "";
+        if (p != q)
+            return std::to_string(line) + ": " + p + " / " + q;
+    }
+}
+
+class EmailGame : public DemoTest
+{
+  protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        root = fs::temp_directory_path() / ("kdx_email_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+    }
+    void TearDown() override
+    {
+        fs::remove_all(root);
+        DemoTest::TearDown();
+    }
+
+    // A starts the demo as the side that moves first and plays its turn.
+    std::unique_ptr<Core> FirstTurn(int mode, bool encrypt)
+    {
+        auto a = std::make_unique<Core>(root / "a", mode);
+        std::istringstream in(DemoScenarioText());
+        TextString report;
+        List<Units::Arrival> arrivals;
+        List<int32_t> released;
+        List<HexCoor> hexes;
+        EXPECT_TRUE(a->engine.New(in, report, arrivals, released, hexes));
+        a->state.local_side = a->engine.SideToMove();
+        a->host.encrypt = encrypt;
+        EXPECT_TRUE(a->email.RestartLog());
+        a->sender.SendAll();
+        a->PlayTurn();
+        return a;
+    }
+
+    fs::path root;
+};
+
+TEST_F(EmailGame, TwoPlayersTakeTurnsPlainAndEnciphered)
+{
+    for (bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "enciphered" : "plain");
+        auto a = FirstTurn(kModeEmail, encrypt);
+        a->host.passwords = {"alpha"};
+        const std::string first = a->Write();
+        EXPECT_EQ(first.rfind(encrypt ? "----- PEMX Header -----" : "----- PEM Header -----", 0), 0u);
+        EXPECT_EQ(a->host.asked, encrypt ? 1 : 0);
+
+        Core b(root / "b", kModeEmail);
+        b.host.encrypt = encrypt;
+        b.host.replay_answer = 'y';
+        const std::string mail = "From: the other player\nSubject: my turn\n\n" + first;
+        ASSERT_TRUE(b.Read(mail)) << b.email.Failure();
+        EXPECT_EQ(b.state.local_side, OtherSide(a->state.local_side));
+        EXPECT_EQ(b.host.questions, 1);
+        b.WatchReplay();
+        EXPECT_EQ(Difference(Masked(b.engine), Masked(a->engine)), "");
+        ASSERT_TRUE(b.email.BattleStart(true, false));
+        EXPECT_TRUE(IsLocalControl(b.state, b.engine));
+        // the new turn log starts with the whole battle
+        EXPECT_EQ(b.TurnLog().rfind("s", 0), 0u);
+        b.host.passwords = {"bravo"};
+        b.PlayTurn();
+        const std::string second = b.Write();
+        const int a_side = a->state.local_side;
+        EXPECT_EQ(b.email.Password(a_side), encrypt ? "alpha" : "");
+        EXPECT_EQ(b.email.Password(OtherSide(a_side)), encrypt ? "bravo" : "");
+
+        a->host.replay_answer = 'n';
+        a->host.passwords = {"alpha"};
+        a->host.asked = 0;
+        ASSERT_TRUE(a->Read(second)) << a->email.Failure();
+        EXPECT_EQ(a->host.asked, encrypt ? 1 : 0);
+        EXPECT_TRUE(IsLocalControl(a->state, a->engine));
+        EXPECT_GE(a->engine.Turn(), b.engine.Turn());
+        fs::remove_all(root);
+    }
+}
+
+TEST_F(EmailGame, AWrongOrCancelledPasswordStopsTheTurn)
+{
+    auto a = FirstTurn(kModeEmail, true);
+    a->host.passwords = {"alpha"};
+    const std::string first = a->Write();
+    Core b(root / "b", kModeEmail);
+    ASSERT_TRUE(b.Read(first));
+    b.WatchReplay();
+    ASSERT_TRUE(b.email.BattleStart(true, false));
+    b.host.passwords = {"bravo"};
+    b.PlayTurn();
+    const std::string second = b.Write();
+    for (const std::vector<std::string>& answers : {std::vector<std::string>{"Alpha"}, std::vector<std::string>{}}) {
+        a->host.passwords = answers;
+        EXPECT_FALSE(a->Read(second));
+        EXPECT_TRUE(a->state.turn_completed);
+        EXPECT_FALSE(IsLocalControl(a->state, a->engine));
+    }
+}
+
+TEST_F(EmailGame, AFileSavedMidTurnResumesWithoutTheQuestion)
+{
+    auto a = FirstTurn(kModeEmail, false);
+    // still A's own turn: the phase is not over
+    a->state.local_side = a->engine.SideToMove();
+    a->sender.ModemHex(HexCoor(1, 1));
+    const std::string log_before = a->TurnLog();
+    const std::string file = a->Write();
+    EXPECT_NE(file.find("----- PEM Header -----\n0 "), std::string::npos);
+    ASSERT_TRUE(a->Read(file));
+    EXPECT_EQ(a->host.questions, 0);
+    a->sender.ModemHex(HexCoor(2, 2));
+    const std::string log_after = a->TurnLog();
+    EXPECT_EQ(log_after.rfind(log_before, 0), 0u);
+    EXPECT_GT(log_after.size(), log_before.size());
+}
+
+TEST_F(EmailGame, HotSeatIsNeverEnciphered)
+{
+    auto a = FirstTurn(kModeHotSeat, true);
+    const std::string file = a->Write();
+    EXPECT_EQ(file.rfind("----- PEM Header -----", 0), 0u);
+    EXPECT_EQ(a->host.asked, 0);
+}
+
+TEST_F(EmailGame, ADamagedFileChangesNothing)
+{
+    auto a = FirstTurn(kModeEmail, true);
+    a->host.passwords = {"alpha"};
+    a->email.SetBids(3, -1);
+    const std::string good = a->Write();
+    Core b(root / "b", kModeEmail);
+    ASSERT_TRUE(b.Read(good));
+    b.WatchReplay();
+    ASSERT_TRUE(b.email.BattleStart(true, false));
+    EXPECT_EQ(b.email.OpponentBid(), 3);
+
+    // A plain file of the same battle to damage line by line.
+    a->host.encrypt = false;
+    a->email.SetEnciphered(false);
+    const std::string plain = a->Write();
+    auto replace = [&](const std::string& from, const std::string& to) {
+        std::string text = plain;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string line = plain.substr(23, plain.find('\n', 23) - 23);
+    const std::string flag_and_side = line.substr(0, 3);
+    const size_t battle_start = plain.find('\n', 23) + 1;
+    const std::pair<const char*, std::string> cases[] = {
+        {"no header", replace("----- PEM Header -----\n", "")},
+        {"side 7", replace(flag_and_side, flag_and_side.substr(0, 2) + "7")},
+        {"replay flag 2", replace(flag_and_side, std::string("2").append(flag_and_side.substr(1)))},
+        {"no Middle marker", replace("----- PEM Middle -----\n", "")},
+        {"over-long line", plain.substr(0, battle_start) + std::string(kMaxEmailLine + 1, '1') + "\n" +
+                               plain.substr(battle_start)},
+        {"unreadable battle", plain.substr(0, battle_start) + "no battle\n" +
+                                  plain.substr(plain.find("----- PEM Middle -----"))},
+        {"cut file", plain.substr(0, plain.size() * 2 / 3)},
+    };
+    const std::string battle = Masked(b.engine);
+    const std::string log = b.TurnLog();
+    const int side = b.state.local_side;
+    const std::string password0 = b.email.Password(0), password1 = b.email.Password(1);
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(b.Read(text));
+        EXPECT_EQ(Difference(Masked(b.engine), battle), "");
+        EXPECT_EQ(b.TurnLog(), log);
+        EXPECT_EQ(b.state.local_side, side);
+        EXPECT_EQ(b.email.Password(0), password0);
+        EXPECT_EQ(b.email.Password(1), password1);
+        EXPECT_EQ(b.email.OpponentBid(), 3);
+        EXPECT_FALSE(b.state.turn_completed);
+    }
+    // a bid of 9 reads as no bid
+    b.host.replay_answer = 'n';
+    ASSERT_TRUE(b.Read(replace(line, flag_and_side + " 9 -1"))) << b.email.Failure();
+    EXPECT_EQ(b.email.OpponentBid(), -1);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// Damaged or hostile messages change nothing: from the network they are dropped
+// with one log line, in a replay they end the replay.
+
+#include "ProtocolSupport.h"
+
+#include <fstream>
+
+namespace
+{
+
+int LogLines(const std::string& path)
+{
+    std::ifstream in(path);
+    int lines = 0;
+    std::string line;
+    while (std::getline(in, line))
+        ++lines;
+    return lines;
+}
+
+class Malformed : public TwoEngines
+{
+  protected:
+    std::vector<std::pair<const char*, std::string>> Cases()
+    {
+        HexCoor hex;
+        for (int c = 0; c < b->Width() && hex.IsNone(); ++c)
+            for (int r = 0; r < b->Height() && hex.IsNone(); ++r)
+                if (!b->Stack(c, r).IsEmpty())
+                    hex = HexCoor(c, r);
+        const std::string at = std::to_string(hex.column) + " " + std::to_string(hex.row);
+        std::ostringstream state;
+        b->WriteHex(state, hex.column, hex.row);
+        const std::string path = b->Ob().ItemPath(b->Stack(hex.column, hex.row).Head()->data.item).Text();
+        const std::string off = std::to_string(b->Width()) + " 0";
+        return {
+            {"cut hex state", "g" + at + " 3"},
+            {"hex off the grids", "g" + off + " " + state.str()},
+            {"negative hex", "h-1 -1 " + state.str()},
+            {"bad direction", "f" + path + " 3 1 " + at + " 1 " + at},
+            {"unknown path", "f9.9.9.9 1 1 " + at + " 1 " + at},
+            {"organisation path", "f1 1 1 " + at + " 1 " + at},
+            {"cut fire", "f" + path + " 1 1 " + at},
+            {"arrival past its list", "i999 " + at},
+            {"release past its list", "w999"},
+            {"reinforcement past its list", "r999"},
+            {"weather past its list", "C999"},
+            {"objective off the grids", "b" + off + " -3"},
+            {"x with a bad second hex", "x" + at + " " + state.str() + " " + off + " " + state.str()},
+            {"x with a cut second state", "x" + at + " " + state.str() + " " + at + " 2"},
+            {"s with a broken battle", "s0\nthis is no battle"},
+            {"cut ammunition", "v1"},
+            {"cut fallen list", "l2"},
+            {"over-long message", "g" + std::string(kMaxMessageBytes + 1, '1')},
+        };
+    }
+};
+
+TEST_F(Malformed, ANetworkMessageIsDroppedWithOneLogLine)
+{
+    for (const auto& [name, text] : Cases()) {
+        SCOPED_TRACE(name);
+        const std::string before = Written(*b);
+        const int lines = LogLines(_engine_log_path);
+        const MessageOutcome outcome = b_reader->ProcessMessage(MessageSource::Peer(5), text);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(Written(*b), before);
+        EXPECT_EQ(LogLines(_engine_log_path), lines + 1);
+        EXPECT_TRUE(RecordedBoxes().empty());
+    }
+}
+
+TEST_F(Malformed, ABadRecordEndsTheReplay)
+{
+    for (const auto& [name, text] : Cases()) {
+        SCOPED_TRACE(name);
+        RecordedBoxes().clear();
+        const std::string before = Written(*b);
+        std::string file;
+        file += text;
+        file += "|\nC0|\n";
+        ReplayStepper replay(b_state, *b_reader);
+        replay.Start(std::make_unique<std::istringstream>(file));
+        EXPECT_TRUE(b_state.replaying);
+        const ReplayStepper::Step step = replay.Next();
+        EXPECT_TRUE(step.error);
+        EXPECT_EQ(Written(*b), before);
+        ASSERT_EQ(RecordedBoxes().size(), 1u);
+        EXPECT_NE(RecordedBoxes()[0].find("Error reading from replay file"), std::string::npos);
+        EXPECT_FALSE(b_state.replaying);
+        EXPECT_TRUE(replay.Next().ended);
+    }
+}
+
+TEST_F(Malformed, AnSFromAFileMayNotChangeTheLocalSide)
+{
+    b_state.mode = kModeEmail;
+    b_state.local_side = 0; // the battle line's; A's s record would make it 1
+    a_sender->SendAll();
+    std::string why;
+    EXPECT_FALSE(FeedLog(MessageSource::File(), &why));
+    EXPECT_EQ(b_state.local_side, 0);
+}
+
+TEST(ReplayRecords, RecordsAndTheirEnds)
+{
+    std::istringstream in("g1 2|rest ignored\np|\nlast|");
+    std::string text;
+    EXPECT_EQ(ReadRecord(in, text), RecordRead::Record);
+    EXPECT_EQ(text, "g1 2");
+    EXPECT_EQ(ReadRecord(in, text), RecordRead::Record);
+    EXPECT_EQ(text, "p");
+    // the last record lacks its line feed: it is lost
+    EXPECT_EQ(ReadRecord(in, text), RecordRead::End);
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// Each broadcast hook: an action on engine A, the hook's messages read by engine
+// B, and the hexes and lists concerned equal afterwards.
+
+#include "ProtocolSupport.h"
+
+#include <functional>
+
+namespace
+{
+
+// A hex holding a unit of the side, and a free neighbour on the map.
+HexCoor UnitHex(const Units& e, int side, int skip = 0)
+{
+    for (int c = 0; c < e.Width(); ++c)
+        for (int r = 0; r < e.Height(); ++r)
+            if (e.TopUnitSide(c, r) == side && skip-- == 0)
+                return {c, r};
+    return {};
+}
+
+HexCoor EmptyNeighbour(const Units& e, HexCoor hex)
+{
+    for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+        HexCoor n;
+        if (e.Adjacent(d, hex.column, hex.row, n) && e.Stack(n.column, n.row).IsEmpty())
+            return n;
+    }
+    return {};
+}
+
+HexCoor ObjectiveHex(const Units& e)
+{
+    for (int c = 0; c < e.Width(); ++c)
+        for (int r = 0; r < e.Height(); ++r)
+            if (e.ObjectiveAt(c, r).holder != kNoObjective)
+                return {c, r};
+    return {};
+}
+
+std::string Block(const Control& e, bool fallen)
+{
+    std::ostringstream out;
+    if (fallen)
+        e.WriteFallenList(out);
+    else
+        e.WriteAmmoAndLosses(out);
+    return out.str();
+}
+
+TEST_F(TwoEngines, TheWholeBattleArrivesFirst)
+{
+    EXPECT_EQ(Written(*a), Written(*b));
+    EXPECT_EQ(b_state.local_side, 1);
+}
+
+TEST_F(TwoEngines, EveryHookCarriesItsChange)
+{
+    struct Case {
+        const char* name;
+        std::string kinds; // the records' kinds in order
+        std::function<void()> act;
+        std::function<void()> check;
+    };
+    const HexCoor union_hex = UnitHex(*a, 0);
+    const HexCoor other_union = UnitHex(*a, 0, 1);
+    const HexCoor rebel_hex = UnitHex(*a, 1);
+    const HexCoor free_hex = EmptyNeighbour(*a, union_hex);
+    const HexCoor objective = ObjectiveHex(*a);
+    ASSERT_FALSE(union_hex.IsNone());
+    ASSERT_FALSE(rebel_hex.IsNone());
+    ASSERT_FALSE(free_hex.IsNone());
+    ASSERT_FALSE(objective.IsNone());
+    auto same = [&](HexCoor hex, bool spotted) {
+        EXPECT_EQ(HexState(*a, hex, spotted), HexState(*b, hex, spotted)) << RecordingWindow::Text(hex);
+    };
+    auto same_blocks = [&] {
+        EXPECT_EQ(Block(*a, true), Block(*b, true));
+        EXPECT_EQ(Block(*a, false), Block(*b, false));
+    };
+    int selection[1] = {1};
+    const std::vector<Case> cases = {
+        {"ModemMove", "x",
+         [&] {
+             a->MoveTo(union_hex.column, union_hex.row, free_hex.column, free_hex.row, selection, 1);
+             a_sender->ModemMove(union_hex, free_hex);
+         },
+         [&] {
+             same(union_hex, false);
+             same(free_hex, false);
+         }},
+        {"ModemHex", "g",
+         [&] {
+             a->AboutFace(free_hex.column, free_hex.row, selection, 1);
+             a->SetSpotted(0, free_hex.column, free_hex.row, 2);
+             a_sender->ModemHex(free_hex);
+         },
+         [&] {
+             same(free_hex, false);
+             EXPECT_NE(b->Units::Spotted(0, free_hex.column, free_hex.row), 2);
+         }},
+        {"ModemHexes", "hhl",
+         [&] {
+             a->Clockwise(free_hex.column, free_hex.row, selection, 1);
+             a->SetSpotted(1, rebel_hex.column, rebel_hex.row, 2);
+             List<HexCoor> hexes;
+             hexes.Add(free_hex);
+             hexes.Add(rebel_hex);
+             a_sender->ModemHexes(hexes);
+         },
+         [&] {
+             same(free_hex, true);
+             same(rebel_hex, true);
+             same_blocks();
+         }},
+        {"ModemHexRedraw", "h",
+         [&] {
+             a->SetSpotted(0, rebel_hex.column, rebel_hex.row, 1);
+             a_sender->ModemHexRedraw(rebel_hex);
+         },
+         [&] { same(rebel_hex, true); }},
+        {"ModemUnitCommand", "o",
+         [&] {
+             a->ChangeFormation(free_hex.column, free_hex.row, selection, 1);
+             a_sender->ModemUnitCommand(free_hex);
+         },
+         [&] { same(free_hex, false); }},
+        {"ModemFire", "fgglv",
+         [&] {
+             a->Stack(rebel_hex.column, rebel_hex.row).Head()->data.strength -= 1;
+             a->UseAmmo(0, 1);
+             a->SetLosses(0, 1, a->Losses(0, 1) + 7);
+             a_sender->ModemFire(1, free_hex, Direction::Up, rebel_hex);
+         },
+         [&] {
+             same(free_hex, false);
+             same(rebel_hex, false);
+             same_blocks();
+             EXPECT_EQ(b->fireFromHex, HexCoor());
+         }},
+        {"ModemMelee", "a", // the neighbours, the hex, l and v follow
+         [&] {
+             a->Stack(union_hex.column, union_hex.row);
+             a_sender->ModemMelee(other_union);
+         },
+         [&] {
+             same(other_union, false);
+             for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                 HexCoor n;
+                 if (a->Adjacent(d, other_union.column, other_union.row, n))
+                     same(n, false);
+             }
+             same_blocks();
+             EXPECT_EQ(b->Units::Spotted(OtherSide(b->SideToMove()), other_union.column, other_union.row), kSpotted);
+         }},
+        {"ModemMine", "Dgv",
+         [&] {
+             a->AddHexFlags(free_hex.column, free_hex.row, kHexMine);
+             b->AddHexFlags(free_hex.column, free_hex.row, kHexMine);
+             a->ClearHexFlags(free_hex.column, free_hex.row, kHexMine);
+             a_sender->ModemMine(free_hex);
+         },
+         [&] {
+             same(free_hex, false);
+             EXPECT_FALSE(b->HasHexFlags(free_hex.column, free_hex.row, kHexMine));
+             same_blocks();
+         }},
+        {"ModemObjective", "b",
+         [&] {
+             Objective& o = a->ObjectiveAt(objective.column, objective.row);
+             o.holder = 0;
+             o.fixed[0] = o.fixed[1] = -5;
+             a_sender->ModemObjective(objective);
+         },
+         [&] {
+             EXPECT_EQ(b->ObjectiveAt(objective.column, objective.row).fixed[0], -5);
+             EXPECT_EQ(b->ObjectiveAt(objective.column, objective.row).fixed[1], -5);
+         }},
+        {"ModemObjective not negative", "",
+         [&] {
+             Objective& o = a->ObjectiveAt(objective.column, objective.row);
+             o.fixed[0] = o.fixed[1] = 0;
+             a_sender->ModemObjective(objective);
+         },
+         [] {}},
+        {"ModemCapture", "lv",
+         [&] {
+             a->SetAmmo(1, a->Ammo(1) - 3);
+             a_sender->ModemCapture();
+         },
+         [&] { same_blocks(); }},
+        {"ModemWeather", "C",
+         [&] {
+             a->SetWeather(a->GetPdata().WeatherCount());
+             a_sender->ModemWeather();
+         },
+         [&] { EXPECT_EQ(a->Weather(), b->Weather()); }},
+        {"ModemRelease", "w",
+         [&] {
+             if (!a->Releases().IsEmpty())
+                 a->Releases().Delete(a->Releases().GetAt(1));
+             List<int32_t> indexes;
+             indexes.Add(1);
+             a_sender->ModemRelease(indexes);
+         },
+         [&] { EXPECT_EQ(a->Releases().Length(), b->Releases().Length()); }},
+        {"ModemCommandReport", "n", [&] { a_sender->ModemCommandReport("orders given"); }, [] {}},
+        {"ModemHexReport", "B", [&] { a_sender->ModemHexReport("one line", free_hex); }, [] {}},
+        {"ModemReady without a session", "", [&] { a_sender->ModemReady(); }, [] {}},
+        {"ModemPhase", "p", [&] { a_sender->ModemPhase(); }, [&] { EXPECT_EQ(b_window.advances, 1); }},
+        {"SendAll", "s", [&] { a_sender->SendAll(); }, [&] { EXPECT_EQ(Written(*a), Written(*b)); }},
+    };
+    ASSERT_FALSE(a->Releases().IsEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        std::string kinds;
+        for (const std::string& record : Records(transport.log.str()))
+            kinds += record[0];
+        EXPECT_EQ(kinds.substr(0, c.kinds.size()), c.kinds);
+        std::string why;
+        ASSERT_TRUE(FeedLog(MessageSource::File(), &why)) << why;
+        c.check();
+    }
+}
+
+TEST_F(TwoEngines, ArrivalsAndReinforcementsFollowTheirLists)
+{
+    ASSERT_FALSE(a->ScheduledGroups().IsEmpty());
+    const Scheduled& first = a->ScheduledGroups().Head()->data;
+    (void)first;
+    const HexCoor hex = UnitHex(*a, 0);
+    ASSERT_TRUE(a->ArriveScheduled(1, hex.column, hex.row));
+    List<Units::Arrival> arrivals;
+    arrivals.Add({1, hex});
+    a_sender->ModemArrive(arrivals);
+    ASSERT_TRUE(FeedLog(MessageSource::File()));
+    EXPECT_EQ(a->ScheduledGroups().Length(), b->ScheduledGroups().Length());
+    for (int side = 0; side < 2; ++side)
+        EXPECT_EQ(a->Reinforcements(side).Length(), b->Reinforcements(side).Length());
+
+    const int mover = a->SideToMove();
+    List<Reinforce>& arrived = a->Reinforcements(-1);
+    if (!arrived.IsEmpty()) {
+        a->Units::PlaceReinforcement(arrived.GetAt(0)->data, 0);
+        const HexCoor placed = arrived.GetAt(0)->data.hex;
+        arrived.Delete(arrived.GetAt(0));
+        a_sender->ModemReinforce(0, placed);
+        ASSERT_TRUE(FeedLog(MessageSource::File()));
+        EXPECT_EQ(a->Reinforcements(mover).Length(), b->Reinforcements(mover).Length());
+        EXPECT_EQ(HexState(*a, placed, true), HexState(*b, placed, true));
+    }
+}
+
+TEST_F(TwoEngines, NothingIsSentWithoutAMode)
+{
+    a_state.mode = kModeOff;
+    a_sender->SendAll();
+    a_sender->ModemMove(HexCoor(1, 1), HexCoor(1, 2));
+    a_sender->ModemPhase();
+    EXPECT_EQ(transport.log.str(), "");
+}
+
+TEST_F(TwoEngines, ADelayFollowsOnlyFireMeleeMineAndMove)
+{
+    SetDelay(-1, 400);
+    const HexCoor hex = UnitHex(*a, 0);
+    const std::string at = std::to_string(hex.column) + " " + std::to_string(hex.row);
+    for (const auto& [text, delay] : std::vector<std::pair<std::string, uint32_t>>{
+             {std::string("a").append(at), 200},
+             {std::string("D").append(at), 200},
+             {"C0", 0},
+             {"p", 0}}) {
+        SCOPED_TRACE(text);
+        const MessageOutcome outcome = b_reader->ProcessMessage(MessageSource::File(), text);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.delay_ms, delay);
+    }
+}
+
+TEST_F(TwoEngines, ThreeNumbersMakeAnArrivalArriveAtTheHex)
+{
+    const int before = b->ScheduledGroups().Length();
+    ASSERT_GE(before, 1);
+    ASSERT_TRUE(b->OnMap(12, 7));
+    const MessageOutcome outcome =
+        b_reader->ProcessMessage(MessageSource::File(), std::string("i").append(std::to_string(before)).append(" 12 7"));
+    EXPECT_TRUE(outcome.ok) << outcome.reason;
+    EXPECT_EQ(b->ScheduledGroups().Length(), before - 1);
+}
+
+TEST_F(TwoEngines, SessionKindsFromAFileAreSkipped)
+{
+    const int side = b_state.local_side;
+    for (const char* text : {"q", "A5", "k secret", "z"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(b_reader->ProcessMessage(MessageSource::File(), text).ok);
+    }
+    EXPECT_EQ(b_state.local_side, side);
+    EXPECT_EQ(b_state.timer_minutes, 0);
+    EXPECT_EQ(b_reader->ModemKey(), "");
+    // a network peer may send them
+    EXPECT_TRUE(b_reader->ProcessMessage(MessageSource::Peer(7), "q").ok);
+    EXPECT_EQ(b_state.local_side, OtherSide(side));
+}
+
+TEST_F(TwoEngines, OneAndSeveralLineTexts)
+{
+    const HexCoor hex = UnitHex(*a, 0);
+    const std::string at = std::to_string(hex.column) + " " + std::to_string(hex.row);
+    ASSERT_TRUE(b_reader->ProcessMessage(MessageSource::File(), "B" + at + " one line").ok);
+    ASSERT_TRUE(b_reader->ProcessMessage(MessageSource::File(), "B" + at + " two\nlines").ok);
+    ASSERT_TRUE(b_reader->ProcessMessage(MessageSource::File(), "n1 orders").ok);
+    ASSERT_TRUE(b_reader->ProcessMessage(MessageSource::File(), "n0 not ours").ok);
+    const std::vector<std::string> expected = {"maptext " + RecordingWindow::Text(hex) + " one line",
+                                               "report two\nlines", "command 1 orders"};
+    EXPECT_EQ(b_window.calls, expected);
+}
+
+} // namespace

@@ -56,9 +56,11 @@ std::string Move(const Control& e, HexCoor from, HexCoor to)
 
 std::string Fire(const Control& e, int position, HexCoor firing, Direction target_place, HexCoor target)
 {
-    const Counter* unit = e.UnitAt(firing.column, firing.row, position);
-    if (!unit)
+    // The position counts every counter of the stack from its top.
+    const ListNode<Counter>* node = position >= 1 ? e.Stack(firing.column, firing.row).GetAt(position) : nullptr;
+    if (!node)
         return {};
+    const Counter* unit = &node->data;
     std::ostringstream out;
     out << 'f' << e.Ob().ItemPath(unit->item).Text() << ' ' << unit->facing.Value() << ' '
         << unit->position.Value() << ' ' << HexText(firing) << ' ' << target_place.Value() << ' '

@@ -37,10 +37,16 @@ AIMenu::~AIMenu() = default;
 
 bool AIMenu::CheckReactionFire(HexCoor hex, bool reselect)
 {
-    if (!Engine().TripWire(hex.column, hex.row))
-        return false;
-    ShowFireReport(reselect, false);
-    return true;
+    const bool fired = Engine().TripWire(hex.column, hex.row);
+    if (fired)
+        ShowFireReport(reselect, false);
+    // The look for reaction fire clears the marks of the units that fired before
+    // around the hex; the other players' copies clear them only when told.
+    List<HexCoor> cleared;
+    Engine().TakeClearedMarks(cleared);
+    if (!cleared.IsEmpty())
+        ModemHexes(cleared);
+    return fired;
 }
 
 void AIMenu::ShowFireReport(bool reselect, bool centre)

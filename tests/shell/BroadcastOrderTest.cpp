@@ -32,6 +32,11 @@ class Recorder : public ModemHooks
     void ModemHexReport(const char* text, HexCoor hex) override { Note("report " + Hex(hex) + " " + text); }
     void ModemObjective(HexCoor hex) override { Note("objective " + Hex(hex)); }
     void ModemCapture() override { Note("capture"); }
+    void ModemHexes(const List<HexCoor>& hexes) override
+    {
+        for (const HexCoor& hex : hexes)
+            Note("hexes " + Hex(hex));
+    }
 
     std::vector<std::string> lines;
 
@@ -108,6 +113,24 @@ TEST_F(BroadcastOrderTest, FireReportsAndTheFogOfWarText)
     EXPECT_EQ(recorder_.lines[0].rfind("fire 1 5,8 8 5,4", 0), 0u) << recorder_.lines[0];
     EXPECT_EQ(recorder_.lines[1].rfind("report 5,4 ", 0), 0u);
     EXPECT_EQ(recorder_.lines[2], "reaction 5,8 changed");
+}
+
+// Looking for reaction fire clears the marks of the units that fired before
+// around the hex; the other players learn it as changed hexes.
+TEST_F(BroadcastOrderTest, ReactionMarksClearedByAnActionAreSent)
+{
+    Put(5, 5, ob_.foot1, Direction::Down);
+    Put(5, 7, ob_.rifles, Direction::Up, kReactionFired); // fired already: may not fire again
+    E().SetSpotted(1, 5, 5, kSpotted);
+    W().on_reaction = [this](HexCoor hex, bool reselect) { return W().AIMenu::CheckReactionFire(hex, reselect); };
+    recorder_.lines.clear();
+    EXPECT_FALSE(W().CheckReactionFire({5, 5}, true));
+    EXPECT_EQ(recorder_.lines, std::vector<std::string>{"hexes 5,7"});
+    EXPECT_FALSE(E().Stack(5, 7).Head()->data.HasFlags(kReactionFired));
+    // Nothing left to clear: nothing sent.
+    recorder_.lines.clear();
+    EXPECT_FALSE(W().CheckReactionFire({5, 5}, true));
+    EXPECT_TRUE(recorder_.lines.empty());
 }
 
 TEST_F(BroadcastOrderTest, ARefusedRemovalSendsNothing)

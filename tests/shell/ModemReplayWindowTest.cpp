@@ -4,10 +4,12 @@
 #include "GameWindowFixture.h"
 
 #include "shell/ModemMenu.h"
+#include "shell/PhaseMenu.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -122,6 +124,101 @@ TEST_F(GameWindow, TheStatusLineSaysWhoControlsTheBattle)
         window.SetLocalSide(OtherSide(mover));
         window.GetStatusLine(line);
         EXPECT_NE(std::string(line.Text()).find(" (Remote Control)"), std::string::npos);
+        window.SetMode(kModeOff);
+    });
+}
+
+// Two players at one machine: when Next passes the battle to the other side,
+// the hot-seat file is saved and read back, the next player is greeted by side
+// and, after the replay of the opponent's half-turn, plays on.
+TEST_F(GameWindow, AHotSeatBattleOfTwoHalfTurns)
+{
+    Run({}, [&](MainWindow& window) {
+        GameEngine& e = window.Engine();
+        TestPrompts().ExpectBox(IDNO); // the scenario just read is not saved first
+        window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+        ASSERT_EQ(window.Mode(), kModeHotSeat);
+        const QString path = QString::fromStdString(m_home.Path() + "/Saves/hotseat.btt");
+
+        // One move of the side to move into an empty neighbouring hex, recorded in
+        // the turn log.
+        auto move_one = [&]() {
+            HexCoor from, to;
+            for (int c = 0; c < e.Width() && to.IsNone(); ++c)
+                for (int r = 0; r < e.Height() && to.IsNone(); ++r) {
+                    if (e.TopUnitSide(c, r) != e.SideToMove())
+                        continue;
+                    for (Direction d = Direction::Up; d.IsValid() && to.IsNone(); d.Next()) {
+                        HexCoor n;
+                        int selection[1] = {1};
+                        if (e.Adjacent(d, c, r, n) && e.Stack(n.column, n.row).IsEmpty() &&
+                            e.MoveTo(c, r, n.column, n.row, selection, 1)) {
+                            from = HexCoor(c, r);
+                            to = n;
+                        }
+                    }
+                }
+            if (!to.IsNone())
+                window.ModemMove(from, to);
+            return to;
+        };
+        // Next until the other side moves; the boxes on the way are answered with
+        // their first button (Yes to every question, the replay included), and
+        // their texts are given back.
+        auto end_half_turn = [&]() {
+            const int side = e.SideToMove();
+            TestPrompts().QueueFileName(path);
+            for (int i = 0; i < 12 && e.SideToMove() == side; ++i)
+                window.OnCommand(PhaseMenu::kNextPhase);
+            QElapsedTimer clock;
+            clock.start();
+            while (window.IsReplaying() && clock.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::vector<std::string> texts;
+            for (const auto& box : TestPrompts().Boxes())
+                texts.push_back(box.text);
+            TestPrompts().Clear();
+            return texts;
+        };
+        // Whether the texts hold these, in this order.
+        auto in_order = [](const std::vector<std::string>& texts, const std::vector<std::string>& wanted) {
+            auto at = texts.begin();
+            for (const std::string& text : wanted) {
+                at = std::find(at, texts.end(), text);
+                if (at == texts.end())
+                    return false;
+            }
+            return true;
+        };
+        const std::string union_player = "Ready for Union player", rebel_player = "Ready for Confederate player";
+
+        const int first = e.SideToMove();
+        window.SetLocalSide(first);
+        ASSERT_TRUE(window.IsLocalControl());
+        const HexCoor to1 = move_one();
+        ASSERT_FALSE(to1.IsNone());
+        const std::string moved = HexText(e, to1);
+
+        const auto texts = end_half_turn();
+        EXPECT_TRUE(in_order(texts, {first == 0 ? rebel_player : union_player,
+                                     std::string("Do you want to see the ") + (first == 0 ? "Union" : "Rebel") +
+                                         " battle replay?",
+                                     "End of Battle Replay"}));
+        EXPECT_TRUE(std::filesystem::exists(path.toStdString()));
+        EXPECT_EQ(window.Mode(), kModeHotSeat);
+        EXPECT_EQ(window.LocalSide(), OtherSide(first));
+        EXPECT_EQ(e.SideToMove(), OtherSide(first));
+        EXPECT_TRUE(window.IsLocalControl());
+        // The opponent's move, as saved and replayed.
+        EXPECT_EQ(HexText(e, to1).substr(0, 20), moved.substr(0, 20));
+
+        const HexCoor to2 = move_one();
+        ASSERT_FALSE(to2.IsNone());
+        const auto back = end_half_turn();
+        EXPECT_TRUE(in_order(back, {first == 0 ? union_player : rebel_player, "End of Battle Replay"}));
+        EXPECT_EQ(window.LocalSide(), first);
+        EXPECT_TRUE(window.IsLocalControl());
+        EXPECT_FALSE(e.Stack(to2.column, to2.row).IsEmpty());
         window.SetMode(kModeOff);
     });
 }

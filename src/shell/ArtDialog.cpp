@@ -57,13 +57,9 @@ ArtDialog::ArtDialog(GameEngine& engine, const XCBitmap* symbols, QWidget* paren
     m_ok = new QPushButton("OK", this);
     m_find = new QPushButton("Find", this);
     m_help = new QPushButton("Help", this);
-    int x = 7;
-    for (auto [button, id] : {std::pair{m_ok, kOk}, {m_find, kFind}, {m_help, kHelp}}) {
-        button->setObjectName(QString::number(id));
-        button->setGeometry(units.Rect(x, 139, 42, 14));
+    PlaceButtonRow(units, 139, {{m_ok, kOk}, {m_find, kFind}, {m_help, kHelp}});
+    for (QPushButton* button : {m_ok, m_find, m_help})
         button->setAutoDefault(false);
-        x += 48;
-    }
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_find, &QPushButton::clicked, this, [this] {
         if (m_on_find)

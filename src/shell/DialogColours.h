@@ -1,8 +1,15 @@
 #pragma once
 
+#include "panels/DialogUnits.h"
+
 #include <QColor>
 #include <QPalette>
+#include <QPushButton>
+#include <QString>
 #include <QWidget>
+
+#include <initializer_list>
+#include <utility>
 
 // The colours of the unit list dialogs: black text on (192, 192, 192), list boxes
 // on (240, 240, 240).
@@ -17,4 +24,16 @@ inline void SetDialogColours(QWidget& dialog)
     colours.setColor(QPalette::ButtonText, Qt::black);
     dialog.setPalette(colours);
     dialog.setAutoFillBackground(true);
+}
+
+// The row of buttons under a unit list: each 42 by 14 dialog units, 48 apart from
+// x = 7 on the line `y`, named by its control id.
+inline void PlaceButtonRow(const DialogUnits& units, int y, std::initializer_list<std::pair<QPushButton*, int>> buttons)
+{
+    int x = 7;
+    for (auto [button, id] : buttons) {
+        button->setObjectName(QString::number(id));
+        button->setGeometry(units.Rect(x, y, 42, 14));
+        x += 48;
+    }
 }

@@ -26,12 +26,7 @@ SelectionDialog::SelectionDialog(const GameEngine& engine, const XCBitmap* symbo
     m_ok = new QPushButton("OK", this);
     m_cancel = new QPushButton("Cancel", this);
     m_help = new QPushButton("Help", this);
-    int x = 7;
-    for (auto [button, id] : {std::pair{m_ok, 1}, {m_cancel, 2}, {m_help, kHelp}}) {
-        button->setObjectName(QString::number(id));
-        button->setGeometry(units.Rect(x, 129, 42, 14));
-        x += 48;
-    }
+    PlaceButtonRow(units, 129, {{m_ok, 1}, {m_cancel, 2}, {m_help, kHelp}});
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });

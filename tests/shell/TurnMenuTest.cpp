@@ -536,6 +536,10 @@ TEST_F(TurnMenuWindow, ThePhaseEndSavesTheCommandReportComesOnceAndTheLastTurnEn
                   for (const auto& box : TestPrompts().Boxes())
                       asked = asked || (box.text == "Time limit reached in scenario" && box.caption == "Command Report");
                   EXPECT_TRUE(asked);
+                  // The Victory report follows once, on either of its templates.
+                  EXPECT_EQ(Count(TestPrompts().ModalDialogs(), "VictoryDialog") +
+                                Count(TestPrompts().ModalDialogs(), "VictoryLeader"),
+                            1);
                   // The box is the one this test waited for.
                   TestPrompts().Clear();
                   for (int side = 0; side < 2; ++side) {

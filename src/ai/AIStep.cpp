@@ -316,14 +316,14 @@ bool AIStep::AdvanceNext(TextString& report)
     return true;
 }
 
-void AIStep::RecordTurnEnd()
+void AIStep::RecordTurnEnd(Control& engine)
 {
-    const int phase = _e.CurrentPhase();
-    const bool lastOfTurn = _e.HasRule(kRuleManualDefensiveFire | kRuleOptionalMeleeResolution)
+    const int phase = engine.CurrentPhase();
+    const bool lastOfTurn = engine.HasRule(kRuleManualDefensiveFire | kRuleOptionalMeleeResolution)
                                 ? phase == MeleePhase
                                 : phase == MovementPhase;
-    if (lastOfTurn && _e.SideToMove() != _e.GetPdata().FirstSide())
-        _e.SetSides();
+    if (lastOfTurn && engine.SideToMove() != engine.GetPdata().FirstSide())
+        engine.SetSides();
 }
 
 void AIStep::ClearPhaseMarks()
@@ -348,8 +348,13 @@ void AIStep::RunNewPhase(TextString& report, NewPhaseLists& lists)
 void AIStep::EndGame()
 {
     _gameOver = true;
+    EndGame(_e);
+}
+
+void AIStep::EndGame(Control& engine)
+{
     for (int side = 0; side < 2; ++side) {
-        _e.SetManual(side);
-        _e.SetFOW(side, false);
+        engine.SetManual(side);
+        engine.SetFOW(side, false);
     }
 }

@@ -136,7 +136,8 @@ class AIStep
     bool AdvanceNext(TextString& report);
     // At the side's last phase of the turn, unless it is the point side, the
     // objective holders of the turn are recorded.
-    void RecordTurnEnd();
+    void RecordTurnEnd() { RecordTurnEnd(_e); }
+    static void RecordTurnEnd(Control& engine);
     // The line-of-sight block, the last move's trail and a pending melee are
     // forgotten, as the window does when a phase ends.
     void ClearPhaseMarks();
@@ -145,6 +146,7 @@ class AIStep
     void RunNewPhase(TextString& report, NewPhaseLists& lists);
     // Both sides manual and without fog of war.
     void EndGame();
+    static void EndGame(Control& engine);
     bool GameOver() const { return _gameOver; }
 
   private:

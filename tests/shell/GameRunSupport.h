@@ -77,12 +77,16 @@ class GameRunFixture : public testing::Test
         CloseProfile();
         m_old_dir = QDir::currentPath();
         m_old_home = _GameHomeDirectory.Text();
+        // A run with "-T" sets the process-wide unattended switch for good, as the
+        // program does; later tests in this process must see it as it was.
+        m_old_unattended = _unattended_test;
         QDir::setCurrent(QString::fromStdString(m_home.Path()));
     }
     void TearDown() override
     {
         QDir::setCurrent(m_old_dir);
         _GameHomeDirectory = m_old_home.c_str();
+        _unattended_test = m_old_unattended;
     }
 
     // Runs the program with the arguments; `act` runs once the battle is drawn and
@@ -115,4 +119,5 @@ class GameRunFixture : public testing::Test
     std::vector<std::string> m_startup_dialogs;
     QString m_old_dir;
     std::string m_old_home;
+    bool m_old_unattended = false;
 };

@@ -550,6 +550,25 @@ TEST_F(TurnMenuWindow, ThePhaseEndSavesTheCommandReportComesOnceAndTheLastTurnEn
                   EXPECT_LE(_campaign_result_level, 4);
                   ASSERT_NE(window.VictoryWindow(), nullptr);
                   EXPECT_TRUE(window.VictoryWindow()->HasPicture());
+
+                  // Without its picture the victory screen logs a warning and shows
+                  // nothing; the window already on screen stays.
+                  namespace fs = std::filesystem;
+                  const fs::path screens = fs::path(m_home.Path()) / "Screens";
+                  const fs::path built = fs::read_symlink(screens);
+                  fs::remove(screens);
+                  fs::create_directory(screens);
+                  const XCSplashDS* shown = window.VictoryWindow();
+                  TestPrompts().ExpectBox(IDOK);
+                  window.VictoryScreen();
+                  ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+                  EXPECT_NE(TestPrompts().Boxes()[0].text.find("in VictoryScreen(), Screens"), std::string::npos)
+                      << TestPrompts().Boxes()[0].text;
+                  EXPECT_NE(TestPrompts().Boxes()[0].text.find("victory.bmp not found"), std::string::npos);
+                  EXPECT_EQ(window.VictoryWindow(), shown);
+                  TestPrompts().Clear();
+                  fs::remove(screens);
+                  fs::create_directory_symlink(built, screens);
                   _game_over = false;
               }),
               0);

@@ -4,6 +4,7 @@
 #include "foundation/Logging.h"
 #include "foundation/ReadError.h"
 #include "model/Misc.h"
+#include "multiplayer/Players.h"
 
 #include <sstream>
 
@@ -48,14 +49,24 @@ bool Fail(std::string& why, const char* reason)
 }
 } // namespace
 
-// A network message that was refused is dropped with one line in the engine log.
+// A network message that was refused is dropped with one line in the engine log,
+// naming the kind, the sender and the reason (never a payload: a key may be in
+// it). A peer that keeps sending bad messages gets a few lines, then a count.
 void MessageReader::Dropped(MessageSource source, char kind, const std::string& reason)
 {
     if (source.file)
         return;
-    logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
-          "message %s from player %u dropped: %s", EscapeControlBytes(std::string(1, kind), false).c_str(),
-          source.peer, EscapeControlBytes(reason, false).c_str());
+    constexpr uint64_t kLinesPerPeer = 5;
+    constexpr uint64_t kCountEvery = 100;
+    const uint64_t dropped = ++m_drops[source.peer];
+    if (dropped <= kLinesPerPeer)
+        logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
+              "message %s from player %u dropped: %s%s", EscapeControlBytes(std::string(1, kind), false).c_str(),
+              source.peer, EscapeControlBytes(reason, false).c_str(),
+              dropped == kLinesPerPeer ? " (further drops from this player are only counted)" : "");
+    else if (dropped % kCountEvery == 0)
+        logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
+              "%llu messages from player %u dropped in all", static_cast<unsigned long long>(dropped), source.peer);
 }
 
 bool MessageReader::IsSessionKind(char kind)
@@ -108,6 +119,21 @@ MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_v
         return outcome;
     }
     std::string why;
+    ParsedMessage parsed;
+    if (!ParseMessage(kind, payload, parsed, why)) {
+        outcome.ok = false;
+        outcome.reason = why;
+        Dropped(source, kind, outcome.reason);
+        return outcome;
+    }
+    if (!source.file) {
+        outcome.reason = CheckReceipt(kind, source.peer, parsed);
+        if (!outcome.reason.empty()) {
+            outcome.ok = false;
+            Dropped(source, kind, outcome.reason);
+            return outcome;
+        }
+    }
     bool ok = true;
     bool paused = false;
     switch (kind) {
@@ -174,7 +200,7 @@ MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_v
         break;
     default:
         if (IsSessionKind(kind))
-            ok = ReadSessionKind(kind, payload, why);
+            ok = ReadSessionKind(parsed, source.peer, payload, why);
         break;
     }
     outcome.ok = ok;
@@ -497,14 +523,12 @@ bool MessageReader::ReadCommandReport(std::string_view payload, std::string& why
     return true;
 }
 
-bool MessageReader::ReadSessionKind(char kind, std::string_view payload, std::string& why)
+bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sender, std::string_view payload,
+                                    std::string& why)
 {
-    switch (kind) {
+    switch (message.kind) {
     case 'A': {
-        Fields in(payload);
-        int32_t minutes = 0;
-        if (!in.Int(minutes) || minutes < 0)
-            return Fail(why, "bad minutes");
+        const int minutes = message.number;
         m_state.timer_minutes = minutes;
         m_window.ModemStatus();
         m_window.Box(minutes == 0 ? "Timer has been canceled"
@@ -513,7 +537,7 @@ bool MessageReader::ReadSessionKind(char kind, std::string_view payload, std::st
         return true;
     }
     case 'k':
-        m_modem_key = std::string(payload);
+        m_modem_key = message.text;
         m_window.SignalKey(m_modem_key);
         return true;
     case 'q':
@@ -526,6 +550,84 @@ bool MessageReader::ReadSessionKind(char kind, std::string_view payload, std::st
         m_window.SetStatusIcon(IsLocalControl(m_state, m_engine) ? 2 : 3);
         return true;
     default:
-        return m_window.SessionMessage(kind, payload) || Fail(why, "refused by the session");
+        return m_window.SessionMessage(message, sender, payload) || Fail(why, "refused by the session");
     }
+}
+
+// Who may send what. Every peer sees the messages in the host's one order, so the
+// side to move and the lists here are the ones the sender acted on.
+std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const ParsedMessage& message) const
+{
+    if (!m_players)
+        return {};
+    const PlayerLists& players = *m_players;
+    const bool from_host = sender != 0 && sender == m_state.host_player;
+    const int mover = m_engine.SideToMove();
+    const bool of_mover = players.Find(sender).side == mover;
+    switch (kind) {
+    case 'd':
+    case 'q':
+    case 'u':
+    case 'y':
+    case 'A':
+        if (!from_host)
+            return "only the host sends it";
+        break;
+    case 'e':
+        if (from_host)
+            return "only a caller sends it";
+        if (message.id != sender)
+            return "names another player";
+        break;
+    case 'j':
+        if (message.id != sender)
+            return "names another player";
+        break;
+    case 'k':
+        if (from_host)
+            return "only a caller sends it";
+        break;
+    case 't':
+        if (!from_host && !players.IsSideCommander(message.side, sender))
+            return "neither the host nor the Commander of the side";
+        break;
+    case 's':
+        if (!from_host && !of_mover)
+            return "neither the host nor a player of the side to move";
+        break;
+    case 'z':
+        if (!players.IsSideCommander(mover, sender))
+            return "not the Commander of the side to move";
+        break;
+    case 'p':
+        if (!of_mover)
+            return "not a player of the side to move";
+        break;
+    default:
+        if (IsBattleKind(kind) && !of_mover)
+            return "not a player of the side to move";
+        break;
+    }
+
+    // Ranges that need the lists or the battle.
+    if (kind == 'y' && message.number > players.Count(message.side))
+        return "position outside the list";
+    if (kind == 't') {
+        if (players.Find(message.id).side != message.side)
+            return "no such player on the side";
+        List<Item*> organisations;
+        m_engine.Ob().CollectOrganizations(organisations);
+        int of_side = 0;
+        for (const Item* item : organisations)
+            of_side += item->Side() == message.side;
+        if (message.number > of_side)
+            return "more organisations than the side has";
+        for (const std::string& path : message.paths) {
+            const Item* item = m_engine.Ob().FindItem(path.c_str());
+            ClearReadError();
+            if (!item || !item->IsOrganization() || item->Side() != message.side)
+                return "path names no organisation of the side";
+        }
+    }
+    return {};
 }

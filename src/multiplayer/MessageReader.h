@@ -2,13 +2,16 @@
 
 #include "multiplayer/ModeState.h"
 #include "multiplayer/ModemWindow.h"
+#include "multiplayer/SessionMessage.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
 class Control;
+class PlayerLists;
 
 // The longest message or record the readers take: the frame cap of the network.
 constexpr size_t kMaxMessageBytes = size_t{64} << 20;
@@ -49,6 +52,16 @@ class MessageReader
     static bool IsSessionKind(char kind);
     // The key of the network save the last k message gave.
     const std::string& ModemKey() const { return m_modem_key; }
+    void SetModemKey(const std::string& key) { m_modem_key = key; }
+
+    // The players of the network session, which the receipt check asks about;
+    // without them (no session) a peer's message is taken as from anyone.
+    void SetPlayers(const PlayerLists* players) { m_players = players; }
+
+    // The receipt check of a network peer's message: whether the sender (the
+    // transport's id, never a payload's) may send this kind now, and whether its
+    // fields lie in range. Empty when it may; else why not.
+    std::string CheckReceipt(char kind, uint32_t sender, const ParsedMessage& message) const;
 
   private:
     bool ReadHexMessage(std::string_view payload, bool take_spotted, bool unit_command, std::string& why);
@@ -66,13 +79,16 @@ class MessageReader
     bool ReadBattle(MessageSource source, std::string_view payload, std::string& why);
     bool ReadText(char kind, std::string_view payload, std::string& why);
     bool ReadCommandReport(std::string_view payload, std::string& why);
-    bool ReadSessionKind(char kind, std::string_view payload, std::string& why);
+    bool ReadSessionKind(const ParsedMessage& message, uint32_t sender, std::string_view payload, std::string& why);
     void Follow(HexCoor hex);
-    static void Dropped(MessageSource source, char kind, const std::string& reason);
+    void Dropped(MessageSource source, char kind, const std::string& reason);
     bool OnGrids(HexCoor hex) const;
 
     ModeState& m_state;
     Control& m_engine;
     ModemWindow& m_window;
     std::string m_modem_key;
+    const PlayerLists* m_players = nullptr;
+    // Messages dropped from each peer: a few are logged, then only a count.
+    std::map<uint32_t, uint64_t> m_drops;
 };

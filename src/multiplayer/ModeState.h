@@ -39,6 +39,8 @@ struct ModeState {
     int timer_minutes = 0;
     // Network play: the transport's id of the local player.
     uint32_t local_player = 0;
+    // Network play: the transport's id of the session's current host.
+    uint32_t host_player = 0;
 };
 
 inline bool IsNetworkPlay(const ModeState& s)

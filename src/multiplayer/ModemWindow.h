@@ -2,10 +2,13 @@
 
 #include "model/Direction.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 class Item;
+struct MultiPlayer;
+struct ParsedMessage;
 
 // What the message readers ask of the window: hexes shown or centred, effects,
 // map text, reports, the status icon, the next phase, boxes. Every body here does
@@ -54,8 +57,30 @@ class ModemWindow
     // The next phase; false when the battle cannot go on.
     virtual bool AdvanceNext(bool) { return true; }
 
-    // Network play: the players' lists and the messages only the session reads.
+    // Network play: the players' lists and the messages only the session reads
+    // (d e j t u y c), parsed and checked against the sender's role first.
     virtual void SwapPlayerLists() {}
     virtual void SignalKey(const std::string&) {}
-    virtual bool SessionMessage(char /*kind*/, std::string_view /*payload*/) { return true; }
+    virtual bool SessionMessage(const ParsedMessage& /*message*/, uint32_t /*sender*/, std::string_view /*payload*/)
+    {
+        return true;
+    }
+
+    // The Multi-Player dialog's refreshes; each does nothing while the dialog is
+    // not open. Positions are 0-based rows of a side's list.
+    virtual void FillPlayerLists() {}
+    virtual void FillTrees() {}
+    // The player was appended to the side's list: its row selected, its
+    // organisations marked in the side's tree.
+    virtual void AddPlayerRow(const MultiPlayer& /*player*/, int /*side*/) {}
+    virtual void RemovePlayerRow(int /*side*/, int /*position*/) {}
+    // The player's organisations in the side's tree get the image of its 1-based
+    // number in the list; Unmark puts image 0 back.
+    virtual void MarkOrgs(const MultiPlayer& /*player*/, int /*number*/, int /*side*/) {}
+    virtual void UnmarkOrgs(const MultiPlayer& /*player*/, int /*side*/) {}
+    // Assign and Deassign enabled; Promote and Switch enabled.
+    virtual void SetCommanderControls(bool /*on*/) {}
+    virtual void SetHostControls(bool /*on*/) {}
+    // The done flags changed: the lists are drawn again.
+    virtual void RefreshDone() {}
 };

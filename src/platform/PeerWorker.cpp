@@ -624,6 +624,7 @@ void PeerWorker::StartHost(const std::string& name, const std::string& session_n
     name_ = name;
     session_name_ = session_name;
     own_id_ = host_id_ = 1;
+    shared_->host_id = host_id_;
     next_id_ = 2;
     secret_ = RandomBytes<kPeerSecretSize>();
     instance_ = RandomBytes<16>();
@@ -841,6 +842,7 @@ void PeerWorker::OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame)
         }
         own_id_ = welcome.your_id;
         host_id_ = welcome.host_id;
+        shared_->host_id = host_id_;
         secret_ = welcome.secret;
         SeeId(own_id_);
         shared_->local_id = own_id_;
@@ -902,6 +904,7 @@ void PeerWorker::OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame)
             return;
         }
         host_id_ = id;
+        shared_->host_id = id;
         shared_->hosting = id == own_id_;
         Post(kHostChanged);
         return;
@@ -995,6 +998,7 @@ void PeerWorker::FinishMigration()
     }
     awaiting_.clear();
     state_ = State::kHost;
+    shared_->host_id = own_id_;
     shared_->hosting = true;
     Broadcast(EncodeId(PeerFrameType::kHostMoved, own_id_), 0);
     Post(kHostChanged);

@@ -77,6 +77,8 @@ struct PeerShared {
 
     std::atomic<bool> hosting{false};
     std::atomic<uint32_t> local_id{0};
+    // The session's current host, as the game sees it (set once a new host is told).
+    std::atomic<uint32_t> host_id{0};
 };
 
 class XCPeerDP : public QObject
@@ -120,6 +122,7 @@ class XCPeerDP : public QObject
 
     bool IsHosting() const { return shared_->hosting; }
     uint32_t LocalId() const { return shared_->local_id; }
+    uint32_t HostId() const { return shared_->host_id; }
     const std::string& LocalName() const { return name_; }
     // The port the session listens on (the host's probes and callers), 0 when none.
     uint16_t Port() const { return port_; }

@@ -2,6 +2,7 @@
 
 #include "platform/PdfHelp.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -103,4 +104,64 @@ RespondDialog::RespondDialog(const QString& current, const QString& proposed, QW
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+}
+
+namespace
+{
+QDialogButtonBox* OkCancel(QDialog* dialog)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+} // namespace
+
+PlayerDialog::PlayerDialog(const QString& name, bool same_side_fixed, QWidget* parent) : QDialog(parent)
+{
+    setObjectName("PlayerDialog");
+    setWindowTitle("Player Dialog");
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QString::number(kName));
+    m_name->setMaxLength(kMaxName);
+    m_name->setText(name);
+    m_same_side = new QCheckBox("Play same side as Host player", this);
+    m_same_side->setObjectName(QString::number(kSameSide));
+    if (same_side_fixed) {
+        m_same_side->setChecked(true);
+        m_same_side->setEnabled(false);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Player name", this));
+    layout->addWidget(m_name);
+    layout->addWidget(m_same_side);
+    layout->addWidget(OkCancel(this));
+}
+
+QString PlayerDialog::Name() const
+{
+    return m_name->text();
+}
+
+bool PlayerDialog::SameSide() const
+{
+    return m_same_side->isChecked();
+}
+
+IPAddressDialog::IPAddressDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("IPAddressDialog");
+    setWindowTitle("IP Address Dialog");
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QString::number(kAddress));
+    m_edit->setMaxLength(kMaxAddress);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Enter IP Address of Host:", this));
+    layout->addWidget(m_edit);
+    layout->addWidget(OkCancel(this));
+}
+
+QString IPAddressDialog::Address() const
+{
+    return m_edit->text().trimmed();
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -59,4 +60,44 @@ class RespondDialog : public QDialog
     static constexpr int kProposed = 102;
 
     RespondDialog(const QString& current, const QString& proposed, QWidget* parent);
+};
+
+// "Player Dialog": the player's name (at most 79 characters, preset) and "Play same
+// side as Host player", checked and disabled when the caller says so.
+class PlayerDialog : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    static constexpr int kName = 101;
+    static constexpr int kSameSide = 102;
+    static constexpr int kMaxName = 79;
+
+    PlayerDialog(const QString& name, bool same_side_fixed, QWidget* parent);
+    QString Name() const;
+    bool SameSide() const;
+    QLineEdit* NameEdit() const { return m_name; }
+    QCheckBox* SameSideBox() const { return m_same_side; }
+
+  private:
+    QLineEdit* m_name = nullptr;
+    QCheckBox* m_same_side = nullptr;
+};
+
+// "IP Address Dialog": the host's name or address, optionally with ":port" (an
+// IPv6 address in brackets), at most 255 characters.
+class IPAddressDialog : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    static constexpr int kAddress = 1001;
+    static constexpr int kMaxAddress = 255;
+
+    explicit IPAddressDialog(QWidget* parent);
+    QString Address() const;
+    QLineEdit* Edit() const { return m_edit; }
+
+  private:
+    QLineEdit* m_edit = nullptr;
 };

@@ -173,6 +173,7 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
       m_reader(m_state, Engine(), *m_readers), m_replay(m_state, m_reader),
       m_email(m_state, Engine(), m_sender, m_log_file, *m_host, GamePath(_saves_folder.Text()))
 {
+    m_reader.SetPlayers(&m_players);
     m_replay_timer = new QTimer(this);
     m_replay_timer->setSingleShot(true);
     connect(m_replay_timer, &QTimer::timeout, this, [this] { OnTimer(kReplayTimer); });

@@ -8,6 +8,7 @@
 #include "multiplayer/MessageSender.h"
 #include "multiplayer/ModeState.h"
 #include "multiplayer/ModemHooks.h"
+#include "multiplayer/Players.h"
 #include "multiplayer/ReplayStepper.h"
 #include "shell/OptionsMenu.h"
 
@@ -54,6 +55,11 @@ class ModemMenu : public OptionsMenu
     };
 
     const ModeState& State() const { return m_state; }
+    // The players of each side of a network game (empty outside one).
+    PlayerLists& Players() { return m_players; }
+    const PlayerLists& Players() const { return m_players; }
+    // The side's list is not empty and its first player is the local player.
+    bool IsSideCommander(int side) const { return m_players.IsSideCommander(side, m_state.local_player); }
 
     // The special mode: 0 off, 1 network host, 2 network caller, 3 play by e-mail,
     // 4 record battle, 5 two-player hot-seat.
@@ -202,6 +208,7 @@ class ModemMenu : public OptionsMenu
     virtual bool OpenLogFile();
 
     ModeState m_state;
+    PlayerLists m_players;
     bool m_waiting_for_key = false;
 
   private:

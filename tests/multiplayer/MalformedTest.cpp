@@ -3,20 +3,8 @@
 
 #include "ProtocolSupport.h"
 
-#include <fstream>
-
 namespace
 {
-
-int LogLines(const std::string& path)
-{
-    std::ifstream in(path);
-    int lines = 0;
-    std::string line;
-    while (std::getline(in, line))
-        ++lines;
-    return lines;
-}
 
 class Malformed : public TwoEngines
 {
@@ -58,11 +46,13 @@ class Malformed : public TwoEngines
 
 TEST_F(Malformed, ANetworkMessageIsDroppedWithOneLogLine)
 {
+    uint32_t peer = 5;
     for (const auto& [name, text] : Cases()) {
         SCOPED_TRACE(name);
         const std::string before = Written(*b);
         const int lines = LogLines(_engine_log_path);
-        const MessageOutcome outcome = b_reader->ProcessMessage(MessageSource::Peer(5), text);
+        // each from a peer of its own: one peer gets only a few lines
+        const MessageOutcome outcome = b_reader->ProcessMessage(MessageSource::Peer(peer++), text);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(Written(*b), before);
         EXPECT_EQ(LogLines(_engine_log_path), lines + 1);

@@ -8,6 +8,7 @@
 #include "multiplayer/MessageSender.h"
 #include "multiplayer/ReplayStepper.h"
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,24 @@ inline std::string HexState(Units& e, HexCoor hex, bool spotted)
     e.SetSpotted(0, hex.column, hex.row, s0);
     e.SetSpotted(1, hex.column, hex.row, s1);
     return out.str();
+}
+
+inline int LogLines(const std::string& path)
+{
+    std::ifstream in(path);
+    int lines = 0;
+    std::string line;
+    while (std::getline(in, line))
+        ++lines;
+    return lines;
+}
+
+inline std::string LogText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 inline std::string Written(const Control& e)

@@ -1,0 +1,236 @@
+#include "multiplayer/SessionMessage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <type_traits>
+
+namespace
+{
+// A payload taken field by field: numbers end at a blank or a line feed.
+class Cursor
+{
+  public:
+    explicit Cursor(std::string_view text) : m_text(text) {}
+
+    template <typename T> bool Number(T& value)
+    {
+        const char* begin = m_text.data() + m_at;
+        const char* end = m_text.data() + m_text.size();
+        const auto [ptr, ec] = std::from_chars(begin, end, value);
+        if (ec != std::errc() || ptr == begin)
+            return false;
+        m_at = static_cast<size_t>(ptr - m_text.data());
+        return true;
+    }
+    // One blank between fields.
+    bool Blank()
+    {
+        if (m_at >= m_text.size() || m_text[m_at] != ' ')
+            return false;
+        ++m_at;
+        return true;
+    }
+    bool AtEnd() const { return m_at >= m_text.size(); }
+    // The rest of the line.
+    std::string_view Line()
+    {
+        const size_t end = m_text.find('\n', m_at);
+        const std::string_view line = m_text.substr(m_at, end == std::string_view::npos ? end : end - m_at);
+        m_at = end == std::string_view::npos ? m_text.size() : end;
+        return line;
+    }
+    std::string_view Rest() const { return m_text.substr(std::min(m_at, m_text.size())); }
+    bool LineFeed()
+    {
+        if (m_at >= m_text.size() || m_text[m_at] != '\n')
+            return false;
+        ++m_at;
+        return true;
+    }
+
+  private:
+    std::string_view m_text;
+    size_t m_at = 0;
+};
+
+bool Fail(std::string& why, const char* reason)
+{
+    why = reason;
+    return false;
+}
+
+bool Side(Cursor& in, int& side, std::string& why)
+{
+    int32_t value = -1;
+    if (!in.Number(value))
+        return Fail(why, "no side");
+    if (value != 0 && value != 1)
+        return Fail(why, "side out of range");
+    side = value;
+    return true;
+}
+
+bool Id(Cursor& in, uint32_t& id, std::string& why)
+{
+    return in.Number(id) || Fail(why, "no player id");
+}
+
+bool Name(Cursor& in, std::string& name, std::string& why)
+{
+    const std::string_view line = in.Line();
+    if (line.size() > kMaxPlayerName)
+        return Fail(why, "name too long");
+    name = std::string(line);
+    return true;
+}
+} // namespace
+
+bool IsBattleKind(char kind)
+{
+    switch (kind) {
+    case 'a':
+    case 'b':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'f':
+    case 'g':
+    case 'h':
+    case 'i':
+    case 'l':
+    case 'm':
+    case 'n':
+    case 'o':
+    case 'r':
+    case 'v':
+    case 'w':
+    case 'x':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why)
+{
+    out = ParsedMessage();
+    out.kind = kind;
+    Cursor in(payload);
+    switch (kind) {
+    case 'd':
+    case 'u':
+        return Side(in, out.side, why) && (in.Blank() || Fail(why, "cut payload")) && Id(in, out.id, why) &&
+               (in.Blank() || Fail(why, "cut payload")) && Name(in, out.text, why);
+    case 'e':
+        return Id(in, out.id, why) && (in.Blank() || Fail(why, "cut payload")) && Side(in, out.side, why) &&
+               (in.Blank() || Fail(why, "cut payload")) && Name(in, out.text, why);
+    case 'j':
+        return Id(in, out.id, why);
+    case 'k':
+        if (payload.size() > kMaxModemKey)
+            return Fail(why, "key too long");
+        out.text = std::string(payload);
+        return true;
+    case 'y': {
+        int32_t position = 0;
+        if (!in.Number(position) || position < 1)
+            return Fail(why, "bad position");
+        out.number = position;
+        return (in.Blank() || Fail(why, "cut payload")) && Side(in, out.side, why);
+    }
+    case 'A': {
+        int32_t minutes = -1;
+        if (!in.Number(minutes) || minutes < 0)
+            return Fail(why, "bad minutes");
+        out.number = minutes;
+        return true;
+    }
+    case 't': {
+        int32_t count = -1;
+        if (!Side(in, out.side, why) || !(in.Blank() || Fail(why, "cut payload")) || !Id(in, out.id, why) ||
+            !(in.Blank() || Fail(why, "cut payload")))
+            return false;
+        if (!in.Number(count) || count < 0)
+            return Fail(why, "bad count");
+        // Every path takes at least two bytes, which bounds the count by the payload.
+        if (static_cast<size_t>(count) > payload.size() / 2)
+            return Fail(why, "count beyond the payload");
+        out.number = count;
+        for (int32_t i = 0; i < count; ++i) {
+            if (!in.LineFeed())
+                return Fail(why, "cut payload");
+            const std::string_view path = in.Line();
+            if (path.empty())
+                return Fail(why, "empty path");
+            out.paths.emplace_back(path);
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+namespace session_text
+{
+namespace
+{
+// The kind and the fields, one blank between fields.
+template <typename... Fields> std::string Compose(char kind, const Fields&... fields)
+{
+    std::string text(1, kind);
+    bool first = true;
+    auto add = [&](const auto& field) {
+        if (!first)
+            text += ' ';
+        first = false;
+        if constexpr (std::is_arithmetic_v<std::decay_t<decltype(field)>>)
+            text += std::to_string(field);
+        else
+            text += field;
+    };
+    (add(fields), ...);
+    return text;
+}
+} // namespace
+
+std::string Player(int side, uint32_t id, const std::string& name)
+{
+    return Compose('d', side, id, name);
+}
+
+std::string Join(uint32_t id, int side, const std::string& name)
+{
+    return Compose('e', id, side, name);
+}
+
+std::string Ready(uint32_t id)
+{
+    return Compose('j', id);
+}
+
+std::string Key(const std::string& key)
+{
+    return Compose('k', key);
+}
+
+std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths)
+{
+    std::string text = Compose('t', side, id, paths.size());
+    for (const std::string& path : paths) {
+        text += '\n';
+        text += path;
+    }
+    return text;
+}
+
+std::string Switch(int side, uint32_t id, const std::string& name)
+{
+    return Compose('u', side, id, name);
+}
+
+std::string Promote(int position, int side)
+{
+    return Compose('y', position, side);
+}
+} // namespace session_text

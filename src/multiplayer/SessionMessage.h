@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The longest player name and modem key the session takes.
+constexpr size_t kMaxPlayerName = 79;
+constexpr size_t kMaxModemKey = 29;
+
+// The fields of a message of the network session, parsed before anything checks
+// or obeys it. Battle kinds carry only their kind here; their readers parse the rest.
+struct ParsedMessage {
+    char kind = 0;
+    // d, e, t, u, y: the side (0 or 1).
+    int side = -1;
+    // d, e, j, t, u: the player id.
+    uint32_t id = 0;
+    // y: the 1-based place in the side's list; A: the minutes; t: the count.
+    int number = -1;
+    // d, e, u: the name; k: the key.
+    std::string text;
+    // t: the organisations' item paths.
+    std::vector<std::string> paths;
+};
+
+// The kinds that change or depend on the battle of the side to move.
+bool IsBattleKind(char kind);
+
+// Parses the payload of a session kind (d e j k t u y A; the others only take
+// their kind). False, with the reason, when a field is missing or out of range:
+// sides 0 or 1, names up to 79 bytes, keys up to 29, counts not negative.
+bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why);
+
+// The texts of the session's messages.
+namespace session_text
+{
+std::string Player(int side, uint32_t id, const std::string& name);       // d
+std::string Join(uint32_t id, int side, const std::string& name);         // e
+std::string Ready(uint32_t id);                                           // j
+std::string Key(const std::string& key);                                  // k
+std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths); // t
+std::string Switch(int side, uint32_t id, const std::string& name);       // u
+std::string Promote(int position, int side);                              // y
+} // namespace session_text

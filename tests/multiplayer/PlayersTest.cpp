@@ -1,0 +1,179 @@
+// The players of each side and the receipt check of a network peer's messages.
+
+#include "ProtocolSupport.h"
+
+#include "model/OB.h"
+#include "multiplayer/Players.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::vector<uint32_t> Ids(const PlayerLists& lists, int side)
+{
+    std::vector<uint32_t> ids;
+    for (const MultiPlayer& player : lists.Side(side))
+        ids.push_back(player.id);
+    return ids;
+}
+
+class PlayersTest : public DemoTest
+{
+  protected:
+    void SetUp() override
+    {
+        DemoTest::SetUp();
+        engine = NewDemo();
+    }
+    std::unique_ptr<Control> engine;
+};
+
+TEST_F(PlayersTest, TheFirstPlayerOfASideCommandsItWhole)
+{
+    PlayerLists lists;
+    const OB& ob = engine->Ob();
+    lists.AddPlayer("Host", 0, 1, &ob);
+    lists.AddPlayer("Second", 0, 2, &ob);
+    lists.AddPlayer("Rebel", 1, 3, &ob);
+    List<Item*> whole;
+    PlayerLists::AssignWholeSide(ob, 0, whole);
+    ASSERT_GT(whole.Length(), 0);
+    EXPECT_EQ(lists.At(0, 0)->organisations.Length(), whole.Length());
+    EXPECT_TRUE(lists.At(0, 1)->organisations.IsEmpty());
+    for (const Item* item : lists.At(1, 0)->organisations)
+        EXPECT_EQ(item->Side(), 1);
+    EXPECT_TRUE(lists.IsSideCommander(0, 1));
+    EXPECT_FALSE(lists.IsSideCommander(0, 2));
+
+    // entering an id again moves it; a side emptied and filled again starts whole
+    lists.AddPlayer("Rebel", 0, 3, &ob);
+    EXPECT_EQ(Ids(lists, 0), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_TRUE(lists.Side(1).IsEmpty());
+    EXPECT_FALSE(lists.IsSideCommander(1, 3));
+
+    // promotion moves a player to the head; out-of-range places do nothing
+    EXPECT_TRUE(lists.Promote(3, 0));
+    EXPECT_EQ(Ids(lists, 0), (std::vector<uint32_t>{3, 1, 2}));
+    EXPECT_FALSE(lists.Promote(4, 0));
+    EXPECT_FALSE(lists.Promote(0, 0));
+    lists.ResetPlayerOrgs(0, ob);
+    EXPECT_EQ(lists.At(0, 0)->organisations.Length(), whole.Length());
+    EXPECT_TRUE(lists.At(0, 1)->organisations.IsEmpty());
+
+    // done flags
+    EXPECT_TRUE(lists.MarkDone(2, 0));
+    EXPECT_FALSE(lists.MarkDone(2, 1));
+    EXPECT_TRUE(lists.Player(2)->Done());
+    lists.ClearDone(0);
+    EXPECT_FALSE(lists.Player(2)->Done());
+
+    const PlayerLists::Place gone = lists.RemovePlayer(1);
+    EXPECT_EQ(gone.side, 0);
+    EXPECT_EQ(gone.position, 1);
+    EXPECT_FALSE(lists.RemovePlayer(1).Found());
+    lists.SwapPlayerLists();
+    EXPECT_EQ(Ids(lists, 1), (std::vector<uint32_t>{3, 2}));
+    EXPECT_TRUE(lists.Side(0).IsEmpty());
+}
+
+// Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3
+// (Commander of the other side) as seen at player 2's machine.
+class Receipt : public TwoEngines
+{
+  protected:
+    void SetUp() override
+    {
+        TwoEngines::SetUp();
+        m = std::to_string(b->SideToMove());
+        o = std::to_string(OtherSide(b->SideToMove()));
+        b_state.mode = kModeCaller;
+        b_state.session_open = true;
+        b_state.local_player = 2;
+        b_state.host_player = 1;
+        const int mover = b->SideToMove();
+        players.AddPlayer("Host", mover, 1, &b->Ob());
+        players.AddPlayer("Second", mover, 2, &b->Ob());
+        players.AddPlayer("Rebel", OtherSide(mover), 3, &b->Ob());
+        b_reader->SetPlayers(&players);
+        path_m = b->Ob().ItemPath(players.At(mover, 0)->organisations.Head()->data).Text();
+        path_o = b->Ob().ItemPath(players.At(OtherSide(mover), 0)->organisations.Head()->data).Text();
+    }
+    std::string Check(const std::string& text, uint32_t sender)
+    {
+        ParsedMessage parsed;
+        std::string why;
+        if (!ParseMessage(text[0], std::string_view(text).substr(1), parsed, why))
+            return "unparsed: " + why;
+        return b_reader->CheckReceipt(text[0], sender, parsed);
+    }
+    PlayerLists players;
+    std::string m, o;           // the side to move and the other
+    std::string path_m, path_o; // an organisation of each
+};
+
+TEST_F(Receipt, RolesAndRanges)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        uint32_t sender;
+        bool taken;
+    };
+    const std::string hex = "g5 5 whatever";
+    const std::vector<Case> cases = {
+        {"d from the host", "d" + o + " 3 Rebel", 1, true},
+        {"d from a caller", "d" + o + " 3 Rebel", 3, false},
+        {"q from a caller", "q", 3, false},
+        {"u from a caller", "u" + m + " 3 Rebel", 3, false},
+        {"y from a caller", "y2 " + m, 3, false},
+        {"A from a caller", "A5", 3, false},
+        {"A from the host", "A5", 1, true},
+        {"e with the own id", "e3 1 Rebel", 3, true},
+        {"e naming another id", "e1 1 Rebel", 3, false},
+        {"e from the host", "e1 0 Host", 1, false},
+        {"j with the own id", "j3", 3, true},
+        {"j naming another id", "j1", 3, false},
+        {"k from a caller", "ksecret", 3, true},
+        {"k from the host", "ksecret", 1, false},
+        {"t from the side's Commander", "t" + o + " 3 1\n" + path_o, 3, true},
+        {"t from the host for the other side", "t" + o + " 3 1\n" + path_o, 1, true},
+        {"t from a player who is not the Commander", "t" + m + " 2 1\n" + path_m, 3, false},
+        {"t naming the other side's organisation", "t" + o + " 3 1\n" + path_m, 3, false},
+        {"t with more than the side has", "t" + o + " 3 999", 3, false},
+        {"t for a player not of the side", "t" + o + " 2 0", 3, false},
+        {"s from the host", "s0\n", 1, true},
+        {"s from the side not to move", "s1\n", 3, false},
+        {"a battle message from the side to move", hex, 2, true},
+        {"a battle message from the side not to move", hex, 3, false},
+        {"p from the side not to move", "p", 3, false},
+        {"p from a stranger", "p", 9, false},
+        {"z from the side to move's Commander", "z", 1, true},
+        {"z from another player of the side", "z", 2, false},
+        {"c from anyone", "c00hello", 3, true},
+        {"y inside the list", "y2 " + m, 1, true},
+        {"y past the list", "y3 " + m, 1, false},
+        {"a side out of range", "d2 3 Rebel", 1, false},
+        {"an over-long name", "d" + o + " 3 " + std::string(80, 'n'), 1, false},
+        {"an over-long key", "k" + std::string(30, 'k'), 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Check(c.text, c.sender).empty(), c.taken) << Check(c.text, c.sender);
+    }
+}
+
+TEST_F(Receipt, ADroppedMessageChangesNothingAndAPeerGetsAFewLines)
+{
+    const std::string before = Written(*b);
+    const int lines = LogLines(_engine_log_path);
+    b_state.host_player = 3; // k from the host is refused
+    for (int i = 0; i < 250; ++i)
+        EXPECT_FALSE(b_reader->ProcessMessage(MessageSource::Peer(3), "ksecret-key").ok);
+    EXPECT_EQ(Written(*b), before);
+    EXPECT_EQ(b_reader->ModemKey(), "");
+    // five lines, then a count at every hundredth
+    EXPECT_EQ(LogLines(_engine_log_path), lines + 5 + 2);
+    EXPECT_EQ(LogText(_engine_log_path).find("secret-key"), std::string::npos);
+    EXPECT_TRUE(RecordedBoxes().empty());
+}
+} // namespace

@@ -170,6 +170,8 @@ void ApplWindow::AttachNotifications()
         if (on != view.Blinking())
             view.ToggleBlink();
     });
+    // The engine words its fire, melee and bridge reports for the map when results go there.
+    on_bool("onmap", [this](bool on, bool) { m_engine->SetOnMapReports(on); });
     OptionRegistry::Find<ScrollingTypeValue>("scrollingtype")->SetOnChange([&view](auto, ScrollingTypeValue type, bool) {
         _scrolling_type = type;
         view.SetAutoScroll(type != SCROLLING_BAR);

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -120,6 +121,9 @@ class ReadState
 } // namespace
 
 struct FileMenu::ScenarioStart {
+    // Who plays each side and whose units are hidden, as the new-battle dialogs chose.
+    std::array<int, 2> modes{0, 0};
+    std::array<bool, 2> fow{false, false};
     TextString report;
     List<Units::Arrival> arrivals;
     List<int32_t> released;
@@ -241,7 +245,8 @@ bool FileMenu::ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart
         std::istream in(&counting);
         ClearReadError();
         const bool ok = kind == ReadKind::Scenario
-                            ? engine.New(in, start->report, start->arrivals, start->released, start->hexes)
+                            ? engine.New(in, start->report, start->arrivals, start->released, start->hexes,
+                                         start->modes, start->fow)
                             : engine.Read(in, true);
         if (!ok)
             m_error_line = counting.ReportLine();
@@ -372,6 +377,8 @@ bool FileMenu::NewScenario(const char* name)
     NewAIFOWSettings(ai_modes, fow, advantage, rules);
 
     ScenarioStart start;
+    start.modes = {ai_modes[0], ai_modes[1]};
+    start.fow = {fow[0], fow[1]};
     if (!ReadBattle(bytes, ReadKind::Scenario, &start)) {
         _isai[0] = old_isai[0];
         _isai[1] = old_isai[1];
@@ -394,6 +401,8 @@ bool FileMenu::NewScenario(const char* name)
         MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player", "Hot-Seat Play",
                     MB_OK | MB_ICONINFORMATION);
         m_state.local_side = side;
+        engine.SetFOW(side, false);
+        engine.SetFOW(OtherSide(side), true);
     }
     if (IsHostSide()) {
         ModemNew();

@@ -1,0 +1,130 @@
+// What the libraries below the window rely on from it: the unattended test run of
+// a saved battle (no box, no dialog, both sides to the computer, reports for the
+// map, Save As under the battle's own name), and the scrolling setting and the
+// window's layout reaching the map's edge scrolling.
+#include "GameWindowFixture.h"
+
+#include "../platform/FakeScreens.h"
+
+#include "foundation/Startup.h"
+#include "model/Misc.h"
+#include "platform/Screens.h"
+#include "shell/Settings.h"
+
+#include <QTest>
+
+namespace
+{
+using window_test::GameWindow;
+namespace fs = std::filesystem;
+
+// A battle started with "o" keeps its whole name, folder and ".btl" included, as
+// the base of the test trial's file: that file lands beside the battle, and the
+// battle itself is never written over.
+TEST_F(GameWindow, AnUnattendedRunOfASavedBattleNeedsNobody)
+{
+    const std::string saved = m_home.Path() + "/Saves/info demo.btl";
+    Run({}, [&](MainWindow& window) {
+        TestPrompts().QueueFileName(QString::fromStdString(saved));
+        window.OnCommand(ID_FILE_SAVE_AS);
+    });
+    ASSERT_TRUE(fs::exists(saved));
+    std::ifstream in(saved);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    _isai[0] = _isai[1] = false;
+    TestPrompts().Clear();
+
+    const std::string trial = m_home.Path() + "/Saves/info demo.btl TEST TRIAL.btl";
+    EXPECT_EQ(Run({"-T", "-o", "Saves\\info demo.btl"}, [&](MainWindow& window) {
+                  EXPECT_TRUE(_unattended_test);
+                  EXPECT_STREQ(_battle_base_name.Text(), "Saves\\info demo.btl");
+                  EXPECT_TRUE(_isai[0]);
+                  EXPECT_TRUE(_isai[1]);
+                  EXPECT_TRUE(window.Engine().OnMapReports());
+                  window.OnCommand(ID_FILE_SAVE_AS);
+                  EXPECT_TRUE(fs::exists(trial));
+                  EXPECT_TRUE(TestPrompts().Dialogs().empty());
+                  // A data error in this run is logged, never shown.
+                  logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "test", "no box for this");
+              }),
+              0);
+    EXPECT_TRUE(TestPrompts().Boxes().empty());
+    std::ifstream again(saved);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
+    _unattended_test = false;
+}
+
+// The modes the new-battle settings chose are the engine's from its first phase:
+// with "T" both sides are the computer's without fog of war.
+TEST_F(GameWindow, AnUnattendedNewBattleIsTheComputersOnBothSides)
+{
+    EXPECT_EQ(Run({"-T", "kessick.scn"}, [](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  for (int side = 0; side < 2; ++side) {
+                      EXPECT_EQ(engine.AIMode(side), 2) << side;
+                      EXPECT_FALSE(engine.IsFOW(side)) << side;
+                      EXPECT_TRUE(_isai[side]) << side;
+                  }
+              }),
+              0);
+    _unattended_test = false;
+}
+
+TEST_F(GameWindow, EdgeScrollingFollowsTheScrollingSettingAndTheWindowLayout)
+{
+    Run({}, [](MainWindow& window) {
+        MapView& view = window.View();
+        const struct {
+            int command;
+            int type;
+            bool automatic;
+        } types[] = {{1108, SCROLL_WINDOW_EDGE, true}, {1109, SCROLL_SCREEN_EDGE, true}, {1107, SCROLL_BARS, false}};
+        for (const auto& t : types) {
+            window.TriggerCommand(t.command);
+            EXPECT_EQ(_scrolling_type.load(), t.type) << t.command;
+            EXPECT_EQ(view.IsAutoScroll(), t.automatic) << t.command;
+        }
+
+        // The insets by the panel's place; the toolbar always counts.
+        const int bar = ApplWindow::ToolBarHeight();
+        const struct {
+            int info;
+            int left;
+            int top;
+        } places[] = {{HEXINFO_LEFT, 188, bar}, {HEXINFO_RIGHT, 0, bar}, {HEXINFO_TOP, 0, bar + 125},
+                      {HEXINFO_BOTTOM, 0, bar}};
+        for (const auto& p : places) {
+            OptionRegistry::SetValue("info", p.info);
+            EXPECT_EQ(_main_window_layout.Left(), p.left) << p.info;
+            EXPECT_EQ(_main_window_layout.Top(), p.top) << p.info;
+        }
+        window.ToggleFullScreen();
+        EXPECT_EQ(_main_window_layout.Left(), 0);
+        EXPECT_EQ(_main_window_layout.Top(), bar) << "a hidden panel counts 0";
+        window.ToggleFullScreen();
+
+        // With the panel on the left the window's own left edge scrolls the map; the
+        // view's edge beside the panel does not.
+        OptionRegistry::SetValue("info", HEXINFO_LEFT);
+        window.TriggerCommand(1108);
+        FakeScreens screens;
+        screens.active = window.frameGeometry();
+        SetScreenProvider(&screens);
+        const int y = view.height() / 2;
+        const struct {
+            QPoint cursor;
+            bool scrolls;
+        } cases[] = {{window.centralWidget()->mapToGlobal(QPoint(0, view.y() + y)), true},
+                     {view.viewport()->mapToGlobal(QPoint(0, y)), false}};
+        for (const auto& c : cases) {
+            view.ScrollTo(5, 5);
+            ASSERT_EQ(view.XPos(), 5);
+            screens.cursor = c.cursor;
+            view.AutoScrolling();
+            EXPECT_EQ(view.XPos(), c.scrolls ? 4 : 5) << c.cursor.x();
+        }
+        SetScreenProvider(nullptr);
+        window.TriggerCommand(1107);
+    });
+}
+} // namespace

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -220,9 +221,13 @@ void XCWindow::OnFileSaveAs()
     XCFileSaveDialog dialog(m_folder.c_str(), data.Extension(), data.FileName(), data.Flags(), data.Filter(), this);
     update();
     if (_unattended_test) {
-        std::string name = std::string(_battle_base_name.Text()) + " TEST TRIAL" + ".btl";
-        if (name.size() > kMaxBattleBaseName)
-            name.resize(kMaxBattleBaseName);
+        // The name stays within 511 characters by shortening the base, never the
+        // suffix: cut the other way, a base of full length would name the battle
+        // that was read and write over it.
+        const std::string suffix = std::string(" TEST TRIAL") + ".btl";
+        std::string name = _battle_base_name.Text();
+        name.resize(std::min(name.size(), static_cast<size_t>(kMaxBattleBaseName) - suffix.size()));
+        name += suffix;
         SetFileName(name.c_str());
         WriteFile();
     } else if (dialog.DoModal()) {

@@ -223,6 +223,19 @@ TEST_F(WindowTest, UnattendedSaveAsUsesTheBaseName)
     EXPECT_TRUE(TestPrompts().Dialogs().empty());
     EXPECT_EQ(Contents(home_ + "/Bridge TEST TRIAL.btl"), window.text);
     EXPECT_FALSE(window.IsChanged());
+
+    // A saved battle named with the longest base name: the trial's name keeps its
+    // suffix within 511 characters and the battle that was read stays as it was.
+    const std::string folders = std::string(200, 'a') + "/" + std::string(200, 'b');
+    const std::string base = folders + "/" + std::string(105, 'c') + ".btl";
+    ASSERT_EQ(base.size(), 511u);
+    std::filesystem::create_directories(home_ + "/" + folders);
+    const std::string battle = Write(base, "the battle that was read\n");
+    _battle_base_name = base.c_str();
+    window.OnFileSaveAs();
+    EXPECT_EQ(Contents(battle), "the battle that was read\n");
+    EXPECT_EQ(std::string(window.FileName()).size(), 511u);
+    EXPECT_EQ(Contents(home_ + "/" + folders + "/" + std::string(94, 'c') + " TEST TRIAL.btl"), window.text);
 }
 
 TEST_F(WindowTest, OpenSetsTheBaseNameAndReads)

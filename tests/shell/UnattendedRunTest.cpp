@@ -33,10 +33,30 @@ TEST_F(GameWindow, AnUnattendedRunOfASavedBattleNeedsNobody)
     const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     _isai[0] = _isai[1] = false;
     TestPrompts().Clear();
+    // The logs of the previous run: only the error log is kept.
+    const fs::path logs = fs::path(m_home.Path()) / "Logs";
+    for (const char* name : {"error.log", "engine.log", "ai.log", "path.log"})
+        std::ofstream(logs / name, std::ios::app) << "line of the previous run\n";
+    auto holds_old_line = [&](const char* name) {
+        std::ifstream log(logs / name);
+        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        return text.find("line of the previous run") != std::string::npos;
+    };
 
     const std::string trial = m_home.Path() + "/Saves/info demo.btl TEST TRIAL.btl";
     EXPECT_EQ(Run({"-T", "-o", "Saves\\info demo.btl"}, [&](MainWindow& window) {
                   EXPECT_TRUE(_unattended_test);
+                  const std::pair<std::string, const char*> paths[] = {{_error_log_path, "error.log"},
+                                                                       {_engine_log_path, "engine.log"},
+                                                                       {_ai_log_path, "ai.log"},
+                                                                       {_path_log_path, "path.log"}};
+                  for (const auto& [path, name] : paths) {
+                      EXPECT_EQ(fs::path(path).filename().string(), name);
+                      EXPECT_TRUE(fs::equivalent(fs::path(path).parent_path(), logs)) << path;
+                  }
+                  EXPECT_TRUE(holds_old_line("error.log"));
+                  for (const char* name : {"engine.log", "ai.log", "path.log"})
+                      EXPECT_FALSE(holds_old_line(name)) << name;
                   EXPECT_STREQ(_battle_base_name.Text(), "Saves\\info demo.btl");
                   EXPECT_TRUE(_isai[0]);
                   EXPECT_TRUE(_isai[1]);

@@ -71,7 +71,6 @@ TEST_F(GameWindow, AnUnattendedRunOfASavedBattleNeedsNobody)
     EXPECT_TRUE(TestPrompts().Boxes().empty());
     std::ifstream again(saved);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
-    _unattended_test = false;
 }
 
 // The modes the new-battle settings chose are the engine's from its first phase:
@@ -87,7 +86,6 @@ TEST_F(GameWindow, AnUnattendedNewBattleIsTheComputersOnBothSides)
                   }
               }),
               0);
-    _unattended_test = false;
 }
 
 TEST_F(GameWindow, EdgeScrollingFollowsTheScrollingSettingAndTheWindowLayout)

@@ -432,7 +432,7 @@ void ApplWindow::AddArrowKeys()
         auto* action = new QAction(this);
         action->setShortcut(QKeySequence(key));
         action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, [this, scroll] { (m_view.get()->*scroll)(); });
+        connect(action, &QAction::triggered, this, [this, scroll = scroll] { (m_view.get()->*scroll)(); });
         addAction(action);
     }
 }

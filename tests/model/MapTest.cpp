@@ -11,10 +11,6 @@ namespace
 
 constexpr uint32_t kAllSix = 0x3F;
 
-// The kinds that must not face off the map from a border hex.
-constexpr int kCleanedKinds[] = {HexsideStream, HexsideCreek,  HexsideFence,
-                                 HexsideStone,  HexsideEmbank, HexsideCut};
-
 // Puts one feature of each group, the kinds given, on all six sides of a hex.
 void Decorate(Map& map, int c, int r, int road, int water, int fence, int bank)
 {
@@ -406,7 +402,8 @@ TEST(MapTest, CopiesAreIndependentAndClearKeepsTheVersion)
     Map copy(map);
     Map assigned;
     assigned = map;
-    assigned = assigned;
+    const Map& self = assigned;  // through a reference: self-assignment on purpose
+    assigned = self;
     for (const Map* m : {&copy, &assigned}) {
         EXPECT_EQ(m->Width(), 4);
         EXPECT_EQ(m->Height(), 3);

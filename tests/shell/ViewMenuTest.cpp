@@ -242,7 +242,7 @@ TEST_F(ViewMenu, RefusalsAndAValidatorThatSaysNo)
 
 TEST_F(ViewMenu, OrganizationHighlightByQAndClimbingWithAlt)
 {
-    Run({}, [this](MainWindow& window) {
+    Run({}, [](MainWindow& window) {
         MapView& view = window.View();
         const HexCoor hex = HexOfSide(window, window.Engine().SideToMove());
         ASSERT_TRUE(window.Engine().OnMap(hex.column, hex.row));

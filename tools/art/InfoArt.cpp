@@ -27,7 +27,6 @@ constexpr double kPi = std::numbers::pi;
 namespace Tone
 {
 const QColor kWood(58, 46, 34);
-const QColor kWoodDark(40, 31, 23);
 const QColor kBrass(196, 160, 82);
 const QColor kGold(255, 200, 0);
 const QColor kInk(24, 22, 20);

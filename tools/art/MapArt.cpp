@@ -943,7 +943,6 @@ void PaintEdges(Sheet& sheet)
 namespace Ink3D
 {
 const QRgb kEarth = qRgb(112, 86, 60);
-const QRgb kEarthDark = qRgb(84, 64, 46);
 const QRgb kEarthLight = qRgb(136, 108, 76);
 const QRgb kBank = qRgb(98, 84, 64);
 const QRgb kTrunk = qRgb(74, 54, 36);
@@ -1210,7 +1209,6 @@ void PaintFeatures3D(Sheet& sheet)
     const int s = sheet.Scale();
     const int lift = sheet.Zoom() == 3 ? 8 : 15;
     static const PerScale lane{{1.0, 1.6, 2.6}};
-    const Corridors plain;
     for (int v = 0; v < 6; ++v) {
         sheet.PaintCellAt(v, kField, QPoint(0, -lift),
                           [&](QPointF p, int x, int y) { return FieldPixel(sheet, p, v, x, y); });

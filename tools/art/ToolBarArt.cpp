@@ -30,7 +30,6 @@ const QColor kFace(226, 226, 222);
 const QColor kFaceDown(204, 206, 212);
 const QColor kLight(255, 255, 255);
 const QColor kShadow(128, 128, 124);
-const QColor kDark(72, 72, 70);
 
 constexpr double kPi = std::numbers::pi;
 

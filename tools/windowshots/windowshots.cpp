@@ -118,6 +118,20 @@ void Scenes(MainWindow& window)
         Settle();
     }
 
+    // Every other menu of the menu bar open, one picture each ("menu-command.png").
+    for (QAction* item : window.menuBar()->actions()) {
+        QMenu* menu = item->menu();
+        const QString title = item->text().remove('&');
+        if (menu == nullptr || title == "Settings")
+            continue;
+        window.menuBar()->setActiveAction(item);
+        Settle(300);
+        Shot("menu-" + title.toLower().replace('/', '-') + ".png", frame.united(menu->geometry()));
+        menu->close();
+        window.menuBar()->setActiveAction(nullptr);
+        Settle();
+    }
+
     // A report box counting down.
     ReportDialog report("ReportOKDialog", &window, false);
     report.SetAutoClose(true, 60000);

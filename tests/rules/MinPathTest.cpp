@@ -544,23 +544,12 @@ class CheckedPaths : public MinPath
     long differences = 0;
 };
 
-TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
-{
-    for (uint32_t seed : {1u, 2u}) {
-        SCOPED_TRACE(seed);
-        GeneratedBattleOptions options;
-        options.width = 60;
-        options.height = 50;
-        options.mapSeed = seed;
-        options.placementSeed = seed * 7919;
-        options.brigadesPerSide = 4;
-        options.regimentsPerBrigade = 5;
-        options.wagonsPerSide = 3;
-        options.bandGap = 0;
-        GeneratedBattle<CheckedPaths> e(KDX_GAME_DIR, options);
-        // Routed, disrupted, skirmishing and mounted counters, field works and bridges, from the seed.
-        RandomSC random(seed);
-        std::vector<HexCoor> held[2];
+// A 60 x 50 generated battle with routed, disrupted, skirmishing and mounted
+// counters, field works and bridges, all from the seed; held[side] lists the hexes
+// each side holds.
+struct VariedBattle {
+    explicit VariedBattle(uint32_t seed) : e(KDX_GAME_DIR, Options(seed)), random(seed)
+    {
         for (int c = 0; c < e.Width(); ++c)
             for (int r = 0; r < e.Height(); ++r) {
                 for (Counter& counter : e.Stack(c, r)) {
@@ -587,6 +576,36 @@ TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
                 else if (f < 0.08)
                     e.AddBreastworks(c, r, DirectionSet(Direction::Down));
             }
+    }
+
+    static GeneratedBattleOptions Options(uint32_t seed)
+    {
+        GeneratedBattleOptions options;
+        options.width = 60;
+        options.height = 50;
+        options.mapSeed = seed;
+        options.placementSeed = seed * 7919;
+        options.brigadesPerSide = 4;
+        options.regimentsPerBrigade = 5;
+        options.wagonsPerSide = 3;
+        options.bandGap = 0;
+        return options;
+    }
+
+    HexCoor Held(int side) { return held[side][static_cast<size_t>(random.Fraction() * held[side].size())]; }
+
+    GeneratedBattle<CheckedPaths> e;
+    RandomSC random;
+    std::vector<HexCoor> held[2];
+};
+
+TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
+{
+    for (uint32_t seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        VariedBattle battle(seed);
+        GeneratedBattle<CheckedPaths>& e = battle.e;
+        auto& held = battle.held;
         for (int32_t rules : {kDefaultRules, kDefaultRules & ~kRuleWeakZoc}) {
             e.SetOptions(rules);
             for (int side = 0; side < 2; ++side) {
@@ -595,12 +614,9 @@ TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
                 for (int computer : {-1, side}) {
                     e.computerSide = computer;
                     for (int q = 0; q < 6; ++q) {
-                        const HexCoor from =
-                            held[side][static_cast<size_t>(random.Fraction() * held[side].size())];
+                        const HexCoor from = battle.Held(side);
                         // Toward the enemy's band or along the own one.
-                        const HexCoor& toward =
-                            held[(side + q) % 2]
-                                [static_cast<size_t>(random.Fraction() * held[(side + q) % 2].size())];
+                        const HexCoor toward = battle.Held((side + q) % 2);
                         const int count = 1 + q % 3;
                         const int positions[] = {1, 2, 3};
                         List<HexCoor> path;
@@ -616,6 +632,58 @@ TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
         EXPECT_GT(e.steps, 10000);
         EXPECT_GT(e.barred, 1000);
     }
+}
+
+// A fingerprint of the group and side paths of a fixed run on generated battles:
+// every result, cost and hex, the side paths with and without the solver's reset,
+// by a human and a computer-controlled side. Which of several equal-cost paths
+// comes back, and what a search without a reset answers, must not change.
+TEST(MinPath, SeededPathsMatchTheRecordedFingerprint)
+{
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](int v) {
+        for (int byte = 0; byte < 4; ++byte) {
+            hash ^= (static_cast<uint32_t>(v) >> (8 * byte)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    };
+    const auto mixPath = [&](int result, const List<HexCoor>& path) {
+        mix(result);
+        for (const HexCoor& hex : path) {
+            mix(hex.column);
+            mix(hex.row);
+        }
+    };
+    for (uint32_t seed : {5u, 6u}) {
+        VariedBattle battle(seed);
+        GeneratedBattle<CheckedPaths>& e = battle.e;
+        for (int side = 0; side < 2; ++side) {
+            e.SetSideToMove(side);
+            for (int computer : {-1, side}) {
+                e.computerSide = computer;
+                for (int q = 0; q < 8; ++q) {
+                    const HexCoor from = battle.Held(side);
+                    const HexCoor to = battle.Held((side + q) % 2);
+                    const int positions[] = {1, 2, 3};
+                    const int count = q % 4;
+                    List<HexCoor> path;
+                    mixPath(e.FindPath(from.column, from.row, to.column, to.row, positions, count, path, 0), path);
+                    mixPath(e.FindPathNoStackLimit(from.column, from.row, to.column, to.row, positions, count, path,
+                                                   0),
+                            path);
+                    e.SetSidePathReset(q % 2 == 0);
+                    int cost = -1;
+                    mixPath(e.FindSidePath(from.column, from.row, to.column, to.row, path, cost, 1 + 5 * (q % 2), 0),
+                            path);
+                    mix(cost);
+                    mix(static_cast<int>(e.Solver().LastSearchExpanded()));
+                }
+                e.SetSidePathReset(true);
+            }
+        }
+        EXPECT_EQ(e.differences, 0);
+    }
+    EXPECT_EQ(hash, 0x5b80d01e4732a397ull) << std::hex << hash;
 }
 
 } // namespace

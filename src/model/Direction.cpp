@@ -20,36 +20,6 @@ std::ostream& HexCoor::Write(std::ostream& out) const
     return out << column << ' ' << row;
 }
 
-namespace
-{
-struct Step {
-    int32_t dc;
-    int32_t dr;
-};
-
-// The neighbour offsets in walk order (Up .. Up-Left), for even and odd columns.
-constexpr Step evenColumnSteps[6] = {{0, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-constexpr Step oddColumnSteps[6] = {{0, -1}, {1, -1}, {1, 0}, {0, 1}, {-1, 0}, {-1, -1}};
-} // namespace
-
-Direction::Direction(int32_t c1, int32_t r1, int32_t c2, int32_t r2)
-{
-    // Parity by the signed remainder: a negative odd column (remainder -1) is
-    // neither odd nor even here, so it has only its Up and Down neighbours.
-    const int parity = c1 % 2;
-    const Step* steps = parity == 1 ? oddColumnSteps : evenColumnSteps;
-    int64_t dc = static_cast<int64_t>(c2) - c1;
-    int64_t dr = static_cast<int64_t>(r2) - r1;
-    for (int i = 0; i < 6; ++i) {
-        if (parity < 0 && steps[i].dc != 0)
-            continue;
-        if (steps[i].dc == dc && steps[i].dr == dr) {
-            _value = 1u << i;
-            return;
-        }
-    }
-}
-
 Direction Direction::Rotate(int n) const
 {
     if (!IsValid())

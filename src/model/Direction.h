@@ -48,7 +48,7 @@ class Direction
     constexpr Direction(uint32_t value) : _value(value) {}
     // The direction in which (c2, r2) lies seen from (c1, r1) when it is one of
     // its six neighbours; "None" otherwise, and for the same hex.
-    Direction(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
+    constexpr Direction(int32_t c1, int32_t r1, int32_t c2, int32_t r2) : _value(Toward(c1, r1, c2, r2)) {}
 
     constexpr uint32_t Value() const { return _value; }
 
@@ -98,6 +98,28 @@ class Direction
 
   private:
     static constexpr bool IsOneOfSix(uint32_t v) { return v != 0 && v <= UpLeft && (v & (v - 1)) == 0; }
+
+    // Odd columns sit half a hex higher, so a side neighbour's row offset is 0 or
+    // +1 (even column) or -1 or 0 (odd column): row offset plus parity is 0 for
+    // the upper and 1 for the lower side neighbour. Parity is the signed remainder:
+    // a negative odd column (remainder -1) is neither odd nor even here, so it has
+    // only its Up and Down neighbours.
+    static constexpr uint32_t Toward(int32_t c1, int32_t r1, int32_t c2, int32_t r2)
+    {
+        const int64_t dc = static_cast<int64_t>(c2) - c1;
+        const int64_t dr = static_cast<int64_t>(r2) - r1;
+        if (dc == 0)
+            return dr == -1 ? Up : dr == 1 ? Down : None;
+        const int parity = c1 % 2;
+        if (parity < 0 || dc < -1 || dc > 1)
+            return None;
+        const int64_t lower = dr + parity;
+        if (lower == 0)
+            return dc > 0 ? UpRight : UpLeft;
+        if (lower == 1)
+            return dc > 0 ? DownRight : DownLeft;
+        return None;
+    }
 
     uint32_t _value = None;
 };

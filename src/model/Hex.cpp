@@ -64,12 +64,6 @@ void Hex::RemoveSide(Direction d, int kind)
         _sides[kind].Remove(d);
 }
 
-bool Hex::IsFord() const
-{
-    constexpr int32_t kSixDirections = 0x3F;
-    return _terrain == TerrainWater && (_sides[HexsideTrail].Mask() & kSixDirections) != 0;
-}
-
 const char* Hex::TerrainName() const
 {
     return IsFord() ? "Ford" : TerrainTypeName(_terrain);

@@ -74,7 +74,11 @@ class Hex
     void RemoveSide(Direction d, int kind);
 
     // Water with a Trail across it.
-    bool IsFord() const;
+    bool IsFord() const
+    {
+        constexpr int32_t kSixDirections = 0x3F;
+        return _terrain == TerrainWater && (_sides[HexsideTrail].Mask() & kSixDirections) != 0;
+    }
     // "Ford", or the terrain's name.
     const char* TerrainName() const;
     // "Clear 450ft Road: Up Down Stream: Up-Right".

@@ -240,23 +240,6 @@ bool Map::WithinForestOrTown(int c, int r) const
     return true;
 }
 
-bool Map::HasCreekOrCut(int c1, int r1, int c2, int r2, Direction d) const
-{
-    const Hex& first = HexAt(c1, r1);
-    if (first.HasSide(d, HexsideCreek) || first.HasSide(d, HexsideCut))
-        return true;
-    return HexAt(c2, r2).HasSide(d.Opposite(), HexsideCut);
-}
-
-bool Map::HexsideObstacle(int c1, int r1, int c2, int r2, Direction d) const
-{
-    const Hex& first = HexAt(c1, r1);
-    for (int kind : {HexsideRoad, HexsideTrail, HexsidePike, HexsideRail})
-        if (first.HasSide(d, kind))
-            return false;
-    return HasCreekOrCut(c1, r1, c2, r2, d);
-}
-
 void Map::ClampBox(int c, int r, int radius, int& firstColumn, int& lastColumn, int& firstRow,
                    int& lastRow) const
 {

@@ -99,9 +99,22 @@ class Map
     const char* TerrainName(int c, int r) const { return HexAt(c, r).TerrainName(); }
     // (c2, r2) is the neighbour of (c1, r1) in direction d: a Creek or Cut on the
     // first hex's side, or a Cut on the second hex's side facing back.
-    bool HasCreekOrCut(int c1, int r1, int c2, int r2, Direction d) const;
+    bool HasCreekOrCut(int c1, int r1, int c2, int r2, Direction d) const
+    {
+        const Hex& first = HexAt(c1, r1);
+        if (first.HasSide(d, HexsideCreek) || first.HasSide(d, HexsideCut))
+            return true;
+        return HexAt(c2, r2).HasSide(d.Opposite(), HexsideCut);
+    }
     // No road of any kind crosses the hexside and HasCreekOrCut holds.
-    bool HexsideObstacle(int c1, int r1, int c2, int r2, Direction d) const;
+    bool HexsideObstacle(int c1, int r1, int c2, int r2, Direction d) const
+    {
+        const Hex& first = HexAt(c1, r1);
+        for (int kind : {HexsideRoad, HexsideTrail, HexsidePike, HexsideRail})
+            if (first.HasSide(d, kind))
+                return false;
+        return HasCreekOrCut(c1, r1, c2, r2, d);
+    }
     // The neighbour of (c, r) in direction d when it lies on the map. Inline, like
     // Neighbour, since the step costs of a path search ask for neighbours many times
     // per hex.

@@ -100,36 +100,6 @@ void DirectionsTo(int c1, int r1, int c2, int r2, Direction& first, Direction& s
         SetBoth(first, second, Direction::Down);
 }
 
-bool IsFacing(int c1, int r1, Direction facing, int c2, int r2)
-{
-    if (!facing.IsValid())
-        return false;
-    // Stated outright because the row bounds below miss it for negative odd
-    // columns, where the signed remainder is -1.
-    if (c1 == c2 && r1 == r2)
-        return true;
-    int dc = std::abs(c2 - c1);
-    int p = c1 % 2;
-    int above = r1 - (dc + p) / 2;
-    int below = r1 + (dc + 1 - p) / 2;
-    switch (facing.Value()) {
-    case Direction::Up:
-        return r2 <= above;
-    case Direction::Down:
-        return r2 >= below;
-    case Direction::UpRight:
-        return c2 >= c1 && r2 <= below;
-    case Direction::DownRight:
-        return c2 >= c1 && r2 >= above;
-    case Direction::DownLeft:
-        return c2 <= c1 && r2 >= above;
-    case Direction::UpLeft:
-        return c2 <= c1 && r2 <= below;
-    default:
-        return false;
-    }
-}
-
 bool HexLine(int c1, int r1, int c2, int r2, double& slope, double& intercept)
 {
     if (c1 == c2) {

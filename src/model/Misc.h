@@ -37,7 +37,35 @@ void DirectionsTo(int c1, int r1, int c2, int r2, Direction& first, Direction& s
 // Whether (c2, r2) lies in the 120-degree front arc of a unit in (c1, r1) facing
 // the given direction, boundary lines included. The unit's own hex is always in
 // the arc of a real facing; any other facing value sees nothing.
-bool IsFacing(int c1, int r1, Direction facing, int c2, int r2);
+inline bool IsFacing(int c1, int r1, Direction facing, int c2, int r2)
+{
+    if (!facing.IsValid())
+        return false;
+    // Stated outright because the row bounds below miss it for negative odd
+    // columns, where the signed remainder is -1.
+    if (c1 == c2 && r1 == r2)
+        return true;
+    const int dc = c2 > c1 ? c2 - c1 : c1 - c2;
+    const int p = c1 % 2;
+    const int above = r1 - (dc + p) / 2;
+    const int below = r1 + (dc + 1 - p) / 2;
+    switch (facing.Value()) {
+    case Direction::Up:
+        return r2 <= above;
+    case Direction::Down:
+        return r2 >= below;
+    case Direction::UpRight:
+        return c2 >= c1 && r2 <= below;
+    case Direction::DownRight:
+        return c2 >= c1 && r2 >= above;
+    case Direction::DownLeft:
+        return c2 <= c1 && r2 >= above;
+    case Direction::UpLeft:
+        return c2 <= c1 && r2 <= below;
+    default:
+        return false;
+    }
+}
 
 // Rows above (upper) or below (lower) the start at which a hex in the other
 // column lies exactly on the boundary of the Up or Down sector.

@@ -865,25 +865,6 @@ int Pdata::CommandDistance(int level, int side) const
     return m_command_distance[2 * (kBrigade - level) + side];
 }
 
-int Pdata::TerrainCost(int mover, int terrain) const
-{
-    if (mover < 0 || mover >= kMoverClasses || terrain < 0 || terrain >= kTerrainCodes)
-        return 0;
-    return m_terrain_cost[mover][terrain];
-}
-
-int Pdata::HexsideCost(int mover, int feature) const
-{
-    if (mover < 0 || mover >= kMoverClasses || feature < 0 || feature >= kHexsideKinds)
-        return 0;
-    return m_hexside_cost[mover][feature];
-}
-
-int Pdata::ElevationCost(int mover) const
-{
-    return mover >= 0 && mover < kMoverClasses ? m_elevation_cost[mover] : 0;
-}
-
 int Pdata::FacingCost(int arm) const
 {
     return arm >= 0 && arm < 3 ? m_facing_cost[arm] : 0;

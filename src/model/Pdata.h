@@ -180,9 +180,19 @@ class Pdata
     int GunAllowance() const { return m_allowance[2]; }
     int SupplyAllowance() const { return m_allowance[3]; }
     // By MoverClass and terrain code or hexside kind; 0 outside the tables.
-    int TerrainCost(int mover, int terrain) const;
-    int HexsideCost(int mover, int feature) const;
-    int ElevationCost(int mover) const;
+    int TerrainCost(int mover, int terrain) const
+    {
+        if (mover < 0 || mover >= kMoverClasses || terrain < 0 || terrain >= kTerrainCodes)
+            return 0;
+        return m_terrain_cost[mover][terrain];
+    }
+    int HexsideCost(int mover, int feature) const
+    {
+        if (mover < 0 || mover >= kMoverClasses || feature < 0 || feature >= kHexsideKinds)
+            return 0;
+        return m_hexside_cost[mover][feature];
+    }
+    int ElevationCost(int mover) const { return mover >= 0 && mover < kMoverClasses ? m_elevation_cost[mover] : 0; }
     // By ArmClass; 0 for anything else.
     int FacingCost(int arm) const;
     int AboutFaceCost(int arm) const;

@@ -349,10 +349,30 @@ class Units : public Map, public Phase
 
     // Hex contents (UnitsQueries.cpp). The stack's head is its top. Off the map
     // the stack is an empty scratch list that holds nothing between calls.
-    List<Counter>& Stack(int c, int r);
-    const List<Counter>& Stack(int c, int r) const;
+    List<Counter>& Stack(int c, int r)
+    {
+        if (!_counters.Holds(c, r)) {
+            _off_map_stack.Clear();
+            return _off_map_stack;
+        }
+        return _counters[c][r];
+    }
+    const List<Counter>& Stack(int c, int r) const
+    {
+        if (!_counters.Holds(c, r)) {
+            _off_map_stack.Clear();
+            return _off_map_stack;
+        }
+        return _counters[c][r];
+    }
     Counter* TopUnit(int c, int r) const;
-    int TopUnitSide(int c, int r) const;
+    // -1 for an empty hex, which is asked without a call: most hexes are empty.
+    int TopUnitSide(int c, int r) const
+    {
+        if (!_counters.Holds(c, r) || _counters[c][r].IsEmpty())
+            return -1;
+        return OccupiedTopUnitSide(c, r);
+    }
     bool HasCombatUnit(int c, int r) const;
     Counter* UnitAt(int c, int r, int n) const;
     int FindCounter(const Item* item, HexCoor& hex, bool byCommand) const;
@@ -375,15 +395,18 @@ class Units : public Map, public Phase
     int BodiesMarkB(int c, int r) const;
     void SetBodiesMarkA(int c, int r);
     void SetBodiesMarkB(int c, int r);
-    uint32_t HexFlags(int c, int r) const;
+    uint32_t HexFlags(int c, int r) const { return _hex_flags.Holds(c, r) ? _hex_flags[c][r] : 0; }
     void AddHexFlags(int c, int r, uint32_t bits);
     void ClearHexFlags(int c, int r, uint32_t bits);
-    bool HasHexFlags(int c, int r, uint32_t bits) const;
-    DirectionSet Breastworks(int c, int r) const;
+    bool HasHexFlags(int c, int r, uint32_t bits) const { return (HexFlags(c, r) & bits) != 0; }
+    DirectionSet Breastworks(int c, int r) const
+    {
+        return _breastworks.Holds(c, r) ? _breastworks[c][r] : DirectionSet();
+    }
     void AddBreastworks(int c, int r, DirectionSet directions);
     int32_t TrenchValue(int c, int r) const;
     void SetTrenchValue(int c, int r, int32_t value);
-    Bridge BridgeAt(int c, int r) const;
+    Bridge BridgeAt(int c, int r) const { return _bridge.Holds(c, r) ? _bridge[c][r] : Bridge(); }
     void SetBridge(int c, int r, const Bridge& bridge);
     bool HasBridge(int c, int r) const;
     bool BridgeOrTrail(int c, int r) const;
@@ -614,6 +637,8 @@ class Units : public Map, public Phase
     mutable Objective _off_map_objective;
     List<Reinforce> _no_side_arrivals;
 
+    // TopUnitSide of a hex on the grids that holds counters.
+    int OccupiedTopUnitSide(int c, int r) const;
     void ClearGrids();
     void ForgetOrderOfBattle();
     bool ReadMapPart();

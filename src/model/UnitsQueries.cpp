@@ -21,24 +21,6 @@ int32_t TypeOf(const Counter& counter)
 
 } // namespace
 
-List<Counter>& Units::Stack(int c, int r)
-{
-    if (!_counters.Holds(c, r)) {
-        _off_map_stack.Clear();
-        return _off_map_stack;
-    }
-    return _counters[c][r];
-}
-
-const List<Counter>& Units::Stack(int c, int r) const
-{
-    if (!_counters.Holds(c, r)) {
-        _off_map_stack.Clear();
-        return _off_map_stack;
-    }
-    return _counters[c][r];
-}
-
 // The first counter that is neither spiked nor uncrewed decides the hex; a hex of
 // abandoned guns only still shows the first of them.
 Counter* Units::TopUnit(int c, int r) const
@@ -51,10 +33,8 @@ Counter* Units::TopUnit(int c, int r) const
 }
 
 // Asked for every neighbour of every hex a path search meets, and most hexes are empty.
-int Units::TopUnitSide(int c, int r) const
+int Units::OccupiedTopUnitSide(int c, int r) const
 {
-    if (!_counters.Holds(c, r) || _counters[c][r].IsEmpty())
-        return -1;
     const Counter* top = TopUnit(c, r);
     return top && top->item ? top->item->Side() : -1;
 }
@@ -218,11 +198,6 @@ void Units::SetBodiesMarkB(int c, int r)
     SetBodiesEntry(c, r, 1, BodiesEntry(c, r, 1) | kBodiesMark);
 }
 
-uint32_t Units::HexFlags(int c, int r) const
-{
-    return _hex_flags.Holds(c, r) ? _hex_flags[c][r] : 0;
-}
-
 void Units::AddHexFlags(int c, int r, uint32_t bits)
 {
     if (_hex_flags.Holds(c, r))
@@ -233,16 +208,6 @@ void Units::ClearHexFlags(int c, int r, uint32_t bits)
 {
     if (_hex_flags.Holds(c, r))
         _hex_flags[c][r] &= ~bits;
-}
-
-bool Units::HasHexFlags(int c, int r, uint32_t bits) const
-{
-    return (HexFlags(c, r) & bits) != 0;
-}
-
-DirectionSet Units::Breastworks(int c, int r) const
-{
-    return _breastworks.Holds(c, r) ? _breastworks[c][r] : DirectionSet();
 }
 
 void Units::AddBreastworks(int c, int r, DirectionSet directions)
@@ -260,11 +225,6 @@ void Units::SetTrenchValue(int c, int r, int32_t value)
 {
     if (_trench_value.Holds(c, r))
         _trench_value[c][r] = value;
-}
-
-Bridge Units::BridgeAt(int c, int r) const
-{
-    return _bridge.Holds(c, r) ? _bridge[c][r] : Bridge();
 }
 
 void Units::SetBridge(int c, int r, const Bridge& bridge)

@@ -46,48 +46,56 @@ uint32_t HashPair(uint32_t start, uint32_t end)
 // ---- PathNodePool ----
 
 PathNodePool::PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent)
-    : blockSize_(blockSize), first_(new PathNode[blockSize + 1]()), dense_(first_.get()),
-      hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new PathNode*[hashSize_]()),
+    : blockSize_(blockSize), hot_(blockSize + 1, NodeHot{0, 0.0f}),
+      cold_(blockSize + 1, NodeCold{0.0f, kNoNode, -1, -1}), heapIndex_(blockSize + 1, -1),
+      hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new uint32_t[hashSize_]),
       cacheCap_(blockSize * typicalAdjacent), cache_(new NodeCost[cacheCap_])
 {
-    // A first-block node always names its own state, whether or not it was ever set up.
-    for (uint32_t state = 0; state < blockSize; ++state)
-        dense_[state].state = state;
+    std::fill(hashTable_.get(), hashTable_.get() + hashSize_, kNoNode);
 }
 
 PathNodePool::~PathNodePool() = default;
 
-PathNode* PathNodePool::NewHashedNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
-                                      PathNode* parent)
+uint32_t PathNodePool::NewHashedNode(uint32_t frame, uint32_t state, float costFromStart, float estToGoal,
+                                     uint32_t parent)
 {
-    if (nextFree_ == blockEnd_) {
-        hashedBlocks_.emplace_back(new PathNode[blockSize_]());
-        nextFree_ = hashedBlocks_.back().get();
-        blockEnd_ = nextFree_ + blockSize_;
+    if (hashedAvailable_ == 0) {
+        // A further block: room for blockSize_ more nodes.
+        const size_t room = hot_.size() + blockSize_;
+        hot_.reserve(room);
+        cold_.reserve(room);
+        heapIndex_.reserve(room);
+        hashedState_.reserve(hashedState_.size() + blockSize_);
+        hashedChild_.reserve(hashedChild_.size() + blockSize_);
         hashedAvailable_ += blockSize_;
     }
     ++nodesInUse_;
     --hashedAvailable_;
-    PathNode* node = nextFree_++;
-    node->Clear();
-    node->Init(frame, state, costFromStart, estToGoal, parent);
-    node->ref = blockSize_ + 1 + static_cast<uint32_t>(hashedNodes_.size());
-    hashedNodes_.push_back(node);
-    return node;
+    const uint32_t ref = static_cast<uint32_t>(hot_.size());
+    hot_.push_back({node::FrameBits(frame), costFromStart});
+    cold_.push_back({node::TotalCost(costFromStart, estToGoal), parent, -1, -1});
+    heapIndex_.push_back(-1);
+    hashedState_.push_back(state);
+    hashedChild_.push_back({kNoNode, kNoNode});
+    return ref;
 }
 
-// The first block's nodes stay as they are: the frame tells that they are unused.
-void PathNodePool::Clear(uint64_t frame)
+// The states below the block size stay as they are: the frame tells that they are unused.
+void PathNodePool::Clear(uint32_t frame)
 {
-    for (const std::unique_ptr<PathNode[]>& block : hashedBlocks_) {
-        const PathNode* end = block.get() == hashedBlocks_.back().get() ? nextFree_ : block.get() + blockSize_;
-        for (const PathNode* node = block.get(); node != end; ++node)
-            Bucket(node->state) = nullptr;
+    if (!hashedState_.empty()) {
+        for (uint32_t state : hashedState_)
+            Bucket(state) = kNoNode;
+        const size_t first = size_t(blockSize_) + 1;
+        hot_.resize(first);
+        cold_.resize(first);
+        heapIndex_.resize(first);
+        hot_.shrink_to_fit();
+        cold_.shrink_to_fit();
+        heapIndex_.shrink_to_fit();
+        hashedState_ = {};
+        hashedChild_ = {};
     }
-    hashedBlocks_.clear();
-    hashedNodes_.clear();
-    nextFree_ = nullptr;
-    blockEnd_ = nullptr;
     clearedAt_ = frame;
     nodesInUse_ = 0;
     denseInUse_ = 0;
@@ -95,21 +103,39 @@ void PathNodePool::Clear(uint64_t frame)
     cacheSize_ = 0;
 }
 
-PathNode* PathNodePool::GetHashedNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
-                                      PathNode* parent)
+void PathNodePool::Renumber()
 {
-    PathNode** link = &Bucket(state);
-    for (PathNode* node = *link; node; node = *link) {
-        if (node->state == state) {
-            if (node->Frame() != frame)
-                node->Init(frame, state, costFromStart, estToGoal, parent);
-            return node;
-        }
-        link = &node->child[state < node->state ? 0 : 1];
+    for (uint32_t ref = 0; ref < hot_.size(); ++ref) {
+        if (ref != blockSize_)
+            hot_[ref].status = InUse(ref) ? node::FrameBits(1) : 0;
     }
-    PathNode* node = NewHashedNode(frame, state, costFromStart, estToGoal, parent);
-    *link = node;
-    return node;
+    clearedAt_ = 0;
+}
+
+uint32_t PathNodePool::GetHashedNode(uint32_t frame, uint32_t state, float costFromStart, float estToGoal,
+                                     uint32_t parent)
+{
+    // Where the new node hangs: a bucket head, or a child link of a hashed node, named by
+    // its index since adding the node may move the arrays.
+    uint32_t linkOwner = kNoNode;
+    int side = 0;
+    for (uint32_t ref = Bucket(state); ref != kNoNode;) {
+        const uint32_t at = ref - blockSize_ - 1;
+        if (hashedState_[at] == state) {
+            if (node::Frame(hot_[ref].status) != frame)
+                Init(ref, frame, costFromStart, estToGoal, parent);
+            return ref;
+        }
+        linkOwner = at;
+        side = state < hashedState_[at] ? 0 : 1;
+        ref = hashedChild_[at][side];
+    }
+    const uint32_t ref = NewHashedNode(frame, state, costFromStart, estToGoal, parent);
+    if (linkOwner == kNoNode)
+        Bucket(state) = ref;
+    else
+        hashedChild_[linkOwner][side] = ref;
+    return ref;
 }
 
 NodeCost* PathNodePool::ReserveCache(uint32_t n, int32_t* start)
@@ -124,67 +150,68 @@ NodeCost* PathNodePool::ReserveCache(uint32_t n, int32_t* start)
 
 // ---- OpenQueue ----
 
-void OpenQueue::Push(PathNode* node)
+void OpenQueue::Push(uint32_t node, float totalCost, int32_t* heapIndex)
 {
-    node->status |= PathNode::kOpen;
     const uint32_t index = heap_.size();
-    heap_.push_back({node, node->totalCost});
-    node->heapIndex = static_cast<int32_t>(index);
-    SiftUp(index);
+    heap_.push_back({node, totalCost});
+    heapIndex[node] = static_cast<int32_t>(index);
+    SiftUp(index, heapIndex);
 }
 
-PathNode* OpenQueue::Pop()
+uint32_t OpenQueue::Pop(int32_t* heapIndex)
 {
-    PathNode* result = heap_[1].node;
-    result->status &= ~PathNode::kOpen;
-    result->heapIndex = -1;
+    const uint32_t result = heap_[1].node;
+    heapIndex[result] = -1;
     const Entry last = heap_.back();
     heap_.pop_back(); // keeps the slot, which SiftDown uses for its guard
     if (heap_.size() > 1) {
-        Place(last, 1);
-        SiftDown(1);
+        heap_[1] = last;
+        SiftDown(1, heapIndex);
     }
     return result;
 }
 
-void OpenQueue::SiftUp(uint32_t index)
+void OpenQueue::SiftUp(uint32_t index, int32_t* heapIndex)
 {
-    const Entry entry = heap_[index];
-    while (index > 1 && heap_[index / 2].totalCost > entry.totalCost) {
-        Place(heap_[index / 2], index);
+    Entry* const heap = heap_.begin();
+    const Entry entry = heap[index];
+    while (index > 1 && heap[index / 2].totalCost > entry.totalCost) {
+        heap[index] = heap[index / 2];
+        heapIndex[heap[index].node] = static_cast<int32_t>(index);
         index /= 2;
     }
-    Place(entry, index);
+    heap[index] = entry;
+    heapIndex[entry.node] = static_cast<int32_t>(index);
 }
 
 // Moves the smaller child up (the left one on equal totals) while the entry's total is
-// greater than that child's. The child is picked arithmetically from one comparison, so
-// the only jump left per level is the loop's exit: which way a node sinks is as good as
-// random, and a mispredicted jump there would cost more than the work of a level. The slot
-// just past the end holds a guard whose total nothing exceeds, so that a missing right
-// child is never chosen. The indexes are full-width and the hole is kept as a pointer, so
-// that a level widens no index and turns none into an address twice.
-void OpenQueue::SiftDown(uint32_t index)
+// greater than that child's. Done bottom-up: the hole first runs down the path of smaller
+// children to the bottom, with no comparison against the entry (whose place is as good as
+// random, so a jump on it would be mispredicted once per level), and the entry then climbs
+// back up the path while the total above is not below its own. The totals on the path
+// never decrease downwards, so the entry ends where the top-down sift stops (above every
+// total equal to its own), and the heap is the same. The slot just past the end holds a
+// guard whose total nothing exceeds, so that a missing right child is never chosen.
+void OpenQueue::SiftDown(uint32_t index, int32_t* heapIndex)
 {
     Entry* const heap = heap_.begin();
     const size_t size = heap_.size();
-    heap[size] = {nullptr, std::numeric_limits<float>::infinity()};
+    heap[size] = {PathNodePool::kNoNode, std::numeric_limits<float>::infinity()};
     const Entry entry = heap[index];
     size_t at = index;
-    Entry* hole = heap + at;
     for (size_t left = at * 2; left < size; left = at * 2) {
-        const Entry* pair = heap + left;
-        const size_t pick = static_cast<size_t>(pair[1].totalCost < pair[0].totalCost);
-        Entry* child = heap + (left + pick);
-        if (!(entry.totalCost > child->totalCost))
-            break;
-        *hole = *child;
-        child->node->heapIndex = static_cast<int32_t>(at);
-        hole = child;
-        at = left + pick;
+        const size_t pick = left + static_cast<size_t>(heap[left + 1].totalCost < heap[left].totalCost);
+        heap[at] = heap[pick];
+        heapIndex[heap[at].node] = static_cast<int32_t>(at);
+        at = pick;
     }
-    *hole = entry;
-    entry.node->heapIndex = static_cast<int32_t>(at);
+    while (at > index && heap[at / 2].totalCost >= entry.totalCost) {
+        heap[at] = heap[at / 2];
+        heapIndex[heap[at].node] = static_cast<int32_t>(at);
+        at /= 2;
+    }
+    heap[at] = entry;
+    heapIndex[entry.node] = static_cast<int32_t>(at);
 }
 
 // ---- PathCache ----
@@ -297,7 +324,7 @@ int PathCache::Solve(uint32_t start, uint32_t end, MPVector<uint32_t>* path, flo
 
 MicroPather::MicroPather(Graph* graph, uint32_t numStates, uint32_t typicalAdjacent, bool cache)
     : pathNodePool_(std::max(numStates, 1u), typicalAdjacent), graph_(graph),
-      numStates_(std::max(numStates, 1u)), prefetch_(uint64_t(numStates_) * sizeof(PathNode) > (2u << 20))
+      numStates_(std::max(numStates, 1u)), prefetch_(uint64_t(numStates_) * (sizeof(NodeHot) + sizeof(NodeCold)) > (2u << 20))
 {
     // A pool of zero-node blocks could never hand out a node, and an empty path cache
     // would have no slot to hash into: a size of 0 is taken as 1.
@@ -315,26 +342,28 @@ void MicroPather::Reset()
 }
 
 // A node's neighbours lie apart in the pool, so on a graph whose nodes do not fit in the
-// processor's caches the search asks the memory for the next
-// node's neighbours while it works on the current one. On a small graph that is only work.
-void MicroPather::PrefetchNeighbours(const PathNode* node) const
+// processor's caches the search asks the memory for the next node's neighbours while it
+// works on the current one. On a small graph that is only work.
+void MicroPather::PrefetchNeighbours(uint32_t ref) const
 {
-    if (node->cacheIndex < 0)
+    const NodeCold& cold = pathNodePool_.Cold()[ref];
+    if (cold.cacheIndex < 0)
         return;
-    const NodeCost* list = pathNodePool_.CachedList(node->cacheIndex);
-    for (int32_t i = 0; i < node->numAdjacent; ++i)
-        __builtin_prefetch(pathNodePool_.Node(list[i].node), 1);
+    const NodeCost* list = pathNodePool_.CachedList(cold.cacheIndex);
+    const NodeHot* hot = pathNodePool_.Hot();
+    for (int32_t i = 0; i < cold.numAdjacent; ++i)
+        __builtin_prefetch(hot + list[i].node, 1);
 }
 
-MicroPather::NeighbourList MicroPather::GetNodeNeighbours(PathNode* node)
+MicroPather::NeighbourList MicroPather::GetNodeNeighbours(uint32_t ref)
 {
-    if (node->numAdjacent == 0)
+    const NodeCold known = pathNodePool_.Cold()[ref];
+    if (known.numAdjacent == 0)
         return {nullptr, 0};
-    if (node->cacheIndex < 0) {
+    if (known.cacheIndex < 0) {
         stateCostVec_.clear();
-        graph_->AdjacentCost(node->state, &stateCostVec_);
+        graph_->AdjacentCost(pathNodePool_.State(ref), &stateCostVec_);
         const uint32_t n = stateCostVec_.size();
-        node->numAdjacent = static_cast<int32_t>(n);
         // The list is written straight into the neighbour cache when it has room for all
         // of it, else into the scratch list.
         int32_t start = -1;
@@ -346,18 +375,26 @@ MicroPather::NeighbourList MicroPather::GetNodeNeighbours(PathNode* node)
         // A step that may not be taken gets no node: the list names the pool's stand-in
         // for it (closed in every search and never cheaper, so the search skips it
         // without looking at the step cost), here and in the neighbour cache.
+        // Which steps are blocked is as good as random, so the stand-in is chosen without
+        // a jump; only a state above the block size (rare) takes one.
         const uint32_t blocked = pathNodePool_.BlockedRef();
         for (uint32_t i = 0; i < n; ++i) {
-            const float stepCost = stateCostVec_[i].cost;
-            list[i] = {IsPassable(stepCost) ? pathNodePool_.NeighbourRef(frame_, stateCostVec_[i].state) : blocked,
-                       stepCost};
+            const StateCost answer = stateCostVec_[i];
+            const bool passable = IsPassable(answer.cost);
+            uint32_t ref = answer.state;
+            if (ref >= blocked && passable)
+                ref = pathNodePool_.NeighbourRef(frame_, ref);
+            list[i] = {passable ? ref : blocked, answer.cost};
         }
-        node->cacheIndex = start;
+        // Asked after the neighbours' nodes were made, which may have moved the arrays.
+        NodeCold& cold = pathNodePool_.Cold()[ref];
+        cold.numAdjacent = static_cast<int32_t>(n);
+        cold.cacheIndex = start;
         return {list, n};
     }
     // A cached list is used in place; the caller treats its nodes left over from an earlier
     // search as unvisited as it walks the list.
-    return {pathNodePool_.CachedList(node->cacheIndex), static_cast<uint32_t>(node->numAdjacent)};
+    return {pathNodePool_.CachedList(known.cacheIndex), static_cast<uint32_t>(known.numAdjacent)};
 }
 
 int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t>* path, float* cost,
@@ -390,13 +427,19 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
         }
     }
 
+    if (frame_ >= node::kMaxFrame) {
+        pathNodePool_.Renumber();
+        frame_ = 1;
+    }
     ++frame_;
-    PathNode* const blocked = pathNodePool_.Blocked();
-    blocked->status = PathNode::FrameBits(frame_) | PathNode::kClosed;
-    blocked->costFromStart = -std::numeric_limits<float>::infinity();
+    const uint32_t frameBits = node::FrameBits(frame_);
+    pathNodePool_.Hot()[pathNodePool_.BlockedRef()] = {frameBits | node::kClosed,
+                                                       -std::numeric_limits<float>::infinity()};
     open_.Clear();
     const float startEstimate = graph_->LeastCostEstimate(startState, endState);
-    open_.Push(pathNodePool_.GetPathNode(frame_, startState, 0.0f, startEstimate, nullptr));
+    const uint32_t startRef = pathNodePool_.GetPathNode(frame_, startState, 0.0f, startEstimate, PathNodePool::kNoNode);
+    pathNodePool_.Hot()[startRef].status |= node::kOpen;
+    open_.Push(startRef, pathNodePool_.Cold()[startRef].totalCost, pathNodePool_.HeapIndex());
     stateCostVec_.clear();
     nodeCostVec_.clear();
 
@@ -409,33 +452,41 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
             if (elapsed.count() / 1000000 >= timeLimitMs)
                 return TimedOut;
         }
-        PathNode* node = open_.Pop();
+        const uint32_t ref = open_.Pop(pathNodePool_.HeapIndex());
         ++expanded_;
         if (prefetch_ && !open_.Empty())
             PrefetchNeighbours(open_.Top());
 
-        if (capped && node->totalCost > cap) {
-            *cost = node->totalCost;
-            return AboveCap;
-        }
-        if (node->state == endState) {
-            if (capped && node->costFromStart > cap) {
-                *cost = node->costFromStart;
+        {
+            const NodeCold& cold = pathNodePool_.Cold()[ref];
+            if (capped && cold.totalCost > cap) {
+                *cost = cold.totalCost;
                 return AboveCap;
             }
-            BuildPath(node, startState, endState, path);
+        }
+        if (pathNodePool_.State(ref) == endState) {
+            const float reached = pathNodePool_.Hot()[ref].costFromStart;
+            if (capped && reached > cap) {
+                *cost = reached;
+                return AboveCap;
+            }
+            BuildPath(ref, startState, endState, path);
             if (pathCache_)
-                CachePath(node, *path);
-            *cost = node->costFromStart;
+                CachePath(ref, *path);
+            *cost = reached;
             return Solved;
         }
 
-        node->status |= PathNode::kClosed;
-        const NeighbourList neighbours = GetNodeNeighbours(node);
+        // In-open was cleared by the pop (the status word is the node's own only here).
+        pathNodePool_.Hot()[ref].status = (pathNodePool_.Hot()[ref].status & ~node::kOpen) | node::kClosed;
+        const NeighbourList neighbours = GetNodeNeighbours(ref);
+        // The arrays are asked for after the neighbour list, which may have added nodes.
+        NodeHot* const hot = pathNodePool_.Hot();
+        NodeCold* const coldNodes = pathNodePool_.Cold();
+        int32_t* const heapIndex = pathNodePool_.HeapIndex();
         // Steps never cost less than 0, so no neighbour (not even the node itself) can
         // lower the node's own cost during this loop.
-        const float baseCost = node->costFromStart;
-        const uint64_t frameBits = PathNode::FrameBits(frame_);
+        const float baseCost = hot[ref].costFromStart;
         const NodeCost* const list = neighbours.nodes;
         for (uint32_t first = 0; first < neighbours.count; first += kChunk) {
             const uint32_t last = std::min(neighbours.count, first + kChunk);
@@ -446,41 +497,42 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
             uint32_t picked[kChunk];
             uint32_t numPicked = 0;
             for (uint32_t i = first; i < last; ++i) {
-                const PathNode* child = pathNodePool_.Node(list[i].node);
+                const NodeHot child = hot[list[i].node];
                 const float newCost = baseCost + list[i].cost;
                 picked[numPicked] = i;
-                numPicked += static_cast<uint32_t>(PathNode::Unvisited(child->status, frameBits)) |
-                             static_cast<uint32_t>(child->costFromStart > newCost);
+                numPicked += static_cast<uint32_t>(node::Unvisited(child.status, frameBits)) |
+                             static_cast<uint32_t>(child.costFromStart > newCost);
             }
             for (uint32_t p = 0; p < numPicked; ++p) {
                 const NodeCost& entry = list[picked[p]];
-                PathNode* child = pathNodePool_.Node(entry.node);
+                const uint32_t child = entry.node;
                 const float newCost = baseCost + entry.cost;
-                if (PathNode::Unvisited(child->status, frameBits)) {
+                if (node::Unvisited(hot[child].status, frameBits)) {
                     // A node left over from an earlier search is re-initialised only
                     // here, when it is entered: nothing reads a stale node's fields
                     // before its frame has been checked.
                     pathNodePool_.Claim(child);
-                    child->status = frameBits;
-                    child->parent = node;
-                    child->costFromStart = newCost;
-                    child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
-                    child->CalcTotalCost();
-                    open_.Push(child);
+                    hot[child] = {frameBits | node::kOpen, newCost};
+                    NodeCold& cold = coldNodes[child];
+                    cold.parent = ref;
+                    cold.totalCost =
+                        node::TotalCost(newCost, graph_->LeastCostEstimate(pathNodePool_.State(child), endState));
+                    open_.Push(child, cold.totalCost, heapIndex);
                     // Fetch the new node's neighbour list ahead of its expansion.
-                    if (child->cacheIndex >= 0) {
-                        const NodeCost* next = pathNodePool_.CachedList(child->cacheIndex);
+                    if (cold.cacheIndex >= 0) {
+                        const NodeCost* next = pathNodePool_.CachedList(cold.cacheIndex);
                         __builtin_prefetch(next);
-                        __builtin_prefetch(next + child->numAdjacent - 1);
+                        __builtin_prefetch(next + cold.numAdjacent - 1);
                     }
-                } else if (child->costFromStart > newCost) {
+                } else if (hot[child].costFromStart > newCost) {
                     // A closed node takes the cheaper parent but is not expanded again.
-                    child->parent = node;
-                    child->costFromStart = newCost;
-                    child->estToGoal = graph_->LeastCostEstimate(child->state, endState);
-                    child->CalcTotalCost();
-                    if (child->InOpen())
-                        open_.Update(child);
+                    hot[child].costFromStart = newCost;
+                    NodeCold& cold = coldNodes[child];
+                    cold.parent = ref;
+                    cold.totalCost =
+                        node::TotalCost(newCost, graph_->LeastCostEstimate(pathNodePool_.State(child), endState));
+                    if (hot[child].status & node::kOpen)
+                        open_.Update(child, cold.totalCost, heapIndex);
                 }
             }
         }
@@ -492,10 +544,11 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
 }
 
 // Step costs are never negative, so a parent chain cannot loop.
-void MicroPather::BuildPath(PathNode* goal, uint32_t startState, uint32_t endState, MPVector<uint32_t>* path)
+void MicroPather::BuildPath(uint32_t goal, uint32_t startState, uint32_t endState, MPVector<uint32_t>* path)
 {
+    const NodeCold* cold = pathNodePool_.Cold();
     uint32_t count = 0;
-    for (PathNode* node = goal; node; node = node->parent)
+    for (uint32_t ref = goal; ref != PathNodePool::kNoNode; ref = cold[ref].parent)
         ++count;
     if (count < 3) {
         path->resize(2);
@@ -506,12 +559,12 @@ void MicroPather::BuildPath(PathNode* goal, uint32_t startState, uint32_t endSta
     path->resize(count);
     (*path)[0] = startState;
     (*path)[count - 1] = endState;
-    PathNode* node = goal->parent;
-    for (uint32_t i = count - 2; i > 0; --i, node = node->parent)
-        (*path)[i] = node->state;
+    uint32_t ref = cold[goal].parent;
+    for (uint32_t i = count - 2; i > 0; --i, ref = cold[ref].parent)
+        (*path)[i] = pathNodePool_.State(ref);
 }
 
-bool MicroPather::StepCost(PathNode* from, uint32_t to, float* cost)
+bool MicroPather::StepCost(uint32_t from, uint32_t to, float* cost)
 {
     const NeighbourList neighbours = GetNodeNeighbours(from);
     bool found = false;
@@ -519,7 +572,7 @@ bool MicroPather::StepCost(PathNode* from, uint32_t to, float* cost)
         const NodeCost& entry = neighbours.nodes[i];
         if (entry.node == pathNodePool_.BlockedRef())
             continue;
-        if (pathNodePool_.Node(entry.node)->state == to && IsPassable(entry.cost) && (!found || entry.cost < *cost)) {
+        if (pathNodePool_.State(entry.node) == to && IsPassable(entry.cost) && (!found || entry.cost < *cost)) {
             *cost = entry.cost;
             found = true;
         }
@@ -530,16 +583,17 @@ bool MicroPather::StepCost(PathNode* from, uint32_t to, float* cost)
 // Each step's cost is taken from the neighbour list of the state it leaves; the nodes of
 // the path are still current, so their lists come from the neighbour cache when they were
 // stored there.
-void MicroPather::CachePath(PathNode* goal, const MPVector<uint32_t>& path)
+void MicroPather::CachePath(uint32_t goal, const MPVector<uint32_t>& path)
 {
     const uint32_t n = path.size();
     if (!pathCache_->HasRoomFor(n))
         return;
     costVec_.resize(n - 1);
-    PathNode* child = goal;
+    uint32_t child = goal;
     for (uint32_t i = n - 1; i > 0; --i) {
-        PathNode* parent = child->parent;
-        if (!StepCost(parent, child->state, &costVec_[i - 1]))
+        // Asked each time: a neighbour list asked anew may add nodes and move the arrays.
+        const uint32_t parent = pathNodePool_.Cold()[child].parent;
+        if (!StepCost(parent, pathNodePool_.State(child), &costVec_[i - 1]))
             return;
         child = parent;
     }

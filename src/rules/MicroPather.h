@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -19,15 +20,13 @@ namespace micropather
 // Step cost of a move that may not be taken; the solver never enters such a step.
 constexpr float FLT_BIG = std::numeric_limits<float>::max();
 
-struct PathNode;
-
 struct StateCost {
     uint32_t state;
     float cost;
 };
 
 // A neighbour in a node's neighbour list: the node by its reference in the node pool
-// (see PathNodePool::Node), which takes half the room of a pointer, and the step cost.
+// (see PathNodePool), which takes half the room of a pointer, and the step cost.
 struct NodeCost {
     uint32_t node;
     float cost;
@@ -122,126 +121,121 @@ class Graph
     virtual void PrintStateInfo(uint32_t state) = 0;
 };
 
-// One cache line per node: the search touches every neighbour of every node it expands.
-struct alignas(64) PathNode {
+// The nodes of the search, one per state touched, by reference (see PathNodePool). What
+// the search reads of every neighbour of a node it expands, the frame with the flags and
+// the cost from the start, is kept apart from the rest, so that the neighbours of a hex
+// share a few cache lines; the open queue's indexes are kept apart again.
+struct NodeHot {
     // The frame (the number of the search that last initialised the node) and the in-open
     // and in-closed flags share one word, so that one subtraction tells whether a node is
     // unvisited in the current search (see Unvisited).
-    static constexpr uint64_t kOpen = 1;
-    static constexpr uint64_t kClosed = 2;
-    static uint64_t FrameBits(uint64_t frame) { return frame << 2; }
-
-    uint32_t state;
+    uint32_t status;
     float costFromStart;
-    float estToGoal;
-    float totalCost;
-    PathNode* parent;
-    uint64_t status; // frame << 2 | in-closed << 1 | in-open
-    int32_t numAdjacent;
-    int32_t cacheIndex;
-    int32_t heapIndex;
-    uint32_t ref; // the pool's reference of a node of a further block
-    PathNode* child[2]; // search tree of the hash bucket: smaller states left, greater or equal right
-
-    uint64_t Frame() const { return status >> 2; }
-    bool InOpen() const { return (status & kOpen) != 0; }
-    bool InClosed() const { return (status & kClosed) != 0; }
-
-    // True when the node is stale (another frame) or neither open nor closed in this
-    // frame: frameBits + 1 .. frameBits + 3 are the visited states of the frame.
-    static bool Unvisited(uint64_t status, uint64_t frameBits) { return status - (frameBits | kOpen) > 2; }
-
-    void Clear()
-    {
-        *this = PathNode{};
-        numAdjacent = -1;
-        cacheIndex = -1;
-        heapIndex = -1;
-    }
-
-    // Keeps numAdjacent and cacheIndex, so a neighbour list survives from one search to the next.
-    void Init(uint64_t frame_, uint32_t state_, float cost, float est, PathNode* parent_)
-    {
-        status = FrameBits(frame_);
-        state = state_;
-        costFromStart = cost;
-        estToGoal = est;
-        parent = parent_;
-        CalcTotalCost();
-    }
-
-    void CalcTotalCost()
-    {
-        totalCost = (costFromStart < FLT_BIG && estToGoal < FLT_BIG) ? costFromStart + estToGoal : FLT_BIG;
-    }
 };
-static_assert(sizeof(PathNode) == 64);
+struct NodeCold {
+    float totalCost; // cost from start plus estimate to goal, FLT_BIG when either is
+    uint32_t parent; // PathNodePool::kNoNode at the start state
+    int32_t numAdjacent; // -1 while unknown
+    int32_t cacheIndex;  // start of the neighbour list in the neighbour cache, -1 when not cached
+};
 
-// The nodes of the search and the neighbour-list cache. A state below the block size
-// owns the node at its own index in the first block, so that finding a neighbour's node
-// is one address computation; a greater state (the solver may be smaller than its graph)
-// finds its node through a hash table of search trees, its nodes taken from further
-// blocks in the order first met. A Clear forgets every node without touching the first
-// block: a node counts only when it was set up after the Clear.
+namespace node
+{
+constexpr uint32_t kOpen = 1;
+constexpr uint32_t kClosed = 2;
+// Frames are counted in the 30 bits above the flags; the solver renumbers before they run out.
+constexpr uint32_t kMaxFrame = (1u << 30) - 1;
+constexpr uint32_t FrameBits(uint32_t frame)
+{
+    return frame << 2;
+}
+constexpr uint32_t Frame(uint32_t status)
+{
+    return status >> 2;
+}
+// True when the node is stale (another frame) or neither open nor closed in this frame:
+// frameBits + 1 .. frameBits + 3 are the visited states of the frame.
+constexpr bool Unvisited(uint32_t status, uint32_t frameBits)
+{
+    return status - (frameBits | kOpen) > 2;
+}
+inline float TotalCost(float costFromStart, float estToGoal)
+{
+    return (costFromStart < FLT_BIG && estToGoal < FLT_BIG) ? costFromStart + estToGoal : FLT_BIG;
+}
+} // namespace node
+
+// The nodes of the search and the neighbour-list cache. A node is named by a 32-bit
+// reference: a state below the block size owns the reference of its own value, so that
+// finding a neighbour's node needs no table; the block size names the stand-in for a step
+// that may not be taken (Blocked); a greater state (the solver may be smaller than its
+// graph) finds its node through a hash table of search trees and gets the next reference
+// above the block size, in the order first met. A Clear forgets every node without
+// touching the states below the block size: a node counts only when it was set up after
+// the Clear.
 class PathNodePool
 {
   public:
+    static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
+
     PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent);
     ~PathNodePool();
     PathNodePool(const PathNodePool&) = delete;
     PathNodePool& operator=(const PathNodePool&) = delete;
 
-    // Frees every block but the first and forgets every node and cached neighbour list;
-    // `frame` is the last frame handed out, which every later frame exceeds. Costs time
-    // in proportion to the hashed nodes only.
-    void Clear(uint64_t frame);
+    // Frees the nodes of the states above the block size and forgets every node and cached
+    // neighbour list; `frame` is the last frame handed out, which every later frame
+    // exceeds. Costs time in proportion to the hashed nodes only.
+    void Clear(uint32_t frame);
+    // Before the frame numbers run out: every node in use is stamped with frame 1 and every
+    // other with 0, the Clear's frame becomes 0, and the next frame handed out is 2.
+    void Renumber();
 
     // The node of a state for this frame: a node of an older frame is re-initialised.
-    PathNode* GetPathNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
-                          PathNode* parent)
+    uint32_t GetPathNode(uint32_t frame, uint32_t state, float costFromStart, float estToGoal, uint32_t parent)
     {
         if (state >= blockSize_)
             return GetHashedNode(frame, state, costFromStart, estToGoal, parent);
-        PathNode* node = dense_ + state;
-        if (!InUse(node))
-            TakeNode(node, frame, state, costFromStart, estToGoal, parent);
-        else if (node->Frame() != frame)
-            node->Init(frame, state, costFromStart, estToGoal, parent);
-        return node;
+        if (!InUse(state))
+            TakeNode(state, frame, costFromStart, estToGoal, parent);
+        else if (node::Frame(hot_[state].status) != frame)
+            Init(state, frame, costFromStart, estToGoal, parent);
+        return state;
     }
 
     // The reference of the node of a state met as a neighbour: the search treats a node
     // it has not entered in this frame as unvisited whatever its costs, so a node already
-    // in use is left as it is, and a node of the first block is not even looked at:
+    // in use is left as it is, and a node below the block size is not even looked at:
     // Claim sets it up when the search first enters it.
-    uint32_t NeighbourRef(uint64_t frame, uint32_t state)
+    uint32_t NeighbourRef(uint32_t frame, uint32_t state)
     {
         if (state >= blockSize_)
-            return GetHashedNode(frame, state, FLT_BIG, FLT_BIG, nullptr)->ref;
+            return GetHashedNode(frame, state, FLT_BIG, FLT_BIG, kNoNode);
         return state;
     }
 
-    // A node by its reference: a state below the block size names its first-block node,
-    // the block size names the stand-in for a step that may not be taken (Blocked), and
-    // the numbers above it the nodes of further blocks in the order they were handed out.
-    PathNode* Node(uint32_t ref) const
-    {
-        return ref <= blockSize_ ? dense_ + ref : hashedNodes_[ref - blockSize_ - 1];
-    }
+    uint32_t State(uint32_t ref) const { return ref < blockSize_ ? ref : hashedState_[ref - blockSize_ - 1]; }
     uint32_t BlockedRef() const { return blockSize_; }
-    PathNode* Blocked() const { return dense_ + blockSize_; }
+
+    // The node fields by reference. The arrays move when a node of a state above the
+    // block size is added (GetPathNode, NeighbourRef), so the pointers are asked anew after.
+    NodeHot* Hot() { return hot_.data(); }
+    NodeCold* Cold() { return cold_.data(); }
+    int32_t* HeapIndex() { return heapIndex_.data(); }
+    const NodeHot* Hot() const { return hot_.data(); }
+    const NodeCold* Cold() const { return cold_.data(); }
 
     // Makes a node named in a neighbour list one of the nodes in use, before the search
-    // enters it: a first-block node left from before the Clear forgets its neighbour list.
-    void Claim(PathNode* node)
+    // enters it: a node left from before the Clear forgets its neighbour list.
+    void Claim(uint32_t ref)
     {
-        if (InUse(node))
+        if (InUse(ref))
             return;
         ++nodesInUse_;
         ++denseInUse_;
-        node->numAdjacent = -1;
-        node->cacheIndex = -1;
-        node->heapIndex = -1;
+        cold_[ref].numAdjacent = -1;
+        cold_[ref].cacheIndex = -1;
+        heapIndex_[ref] = -1;
     }
 
     // Room for a neighbour list of n entries, or null when the cache has no room for all
@@ -254,39 +248,43 @@ class PathNodePool
     uint32_t NodesAvailable() const { return blockSize_ - denseInUse_ + hashedAvailable_; }
 
   private:
-    // Whether a node was set up since the Clear (nodes of further blocks always are).
-    bool InUse(const PathNode* node) const { return node->Frame() > clearedAt_; }
-    void TakeNode(PathNode* node, uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
-                  PathNode* parent)
+    // Whether a node was set up since the Clear (nodes above the block size always are).
+    bool InUse(uint32_t ref) const { return node::Frame(hot_[ref].status) > clearedAt_; }
+    // Keeps numAdjacent and cacheIndex, so a neighbour list survives from one search to the next.
+    void Init(uint32_t ref, uint32_t frame, float costFromStart, float estToGoal, uint32_t parent)
+    {
+        hot_[ref] = {node::FrameBits(frame), costFromStart};
+        cold_[ref].totalCost = node::TotalCost(costFromStart, estToGoal);
+        cold_[ref].parent = parent;
+    }
+    void TakeNode(uint32_t ref, uint32_t frame, float costFromStart, float estToGoal, uint32_t parent)
     {
         ++nodesInUse_;
         ++denseInUse_;
-        // Every field but the unused search-tree links, written once.
-        node->Init(frame, state, costFromStart, estToGoal, parent);
-        node->numAdjacent = -1;
-        node->cacheIndex = -1;
-        node->heapIndex = -1;
+        hot_[ref] = {node::FrameBits(frame), costFromStart};
+        cold_[ref] = {node::TotalCost(costFromStart, estToGoal), parent, -1, -1};
+        heapIndex_[ref] = -1;
     }
-    PathNode* NewHashedNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
-                            PathNode* parent);
-    PathNode* GetHashedNode(uint64_t frame, uint32_t state, float costFromStart, float estToGoal,
-                            PathNode* parent);
-    PathNode*& Bucket(uint32_t state) { return hashTable_[state % (hashSize_ - 1)]; }
+    uint32_t NewHashedNode(uint32_t frame, uint32_t state, float costFromStart, float estToGoal, uint32_t parent);
+    uint32_t GetHashedNode(uint32_t frame, uint32_t state, float costFromStart, float estToGoal, uint32_t parent);
+    uint32_t& Bucket(uint32_t state) { return hashTable_[state % (hashSize_ - 1)]; }
 
     uint32_t blockSize_;
-    std::unique_ptr<PathNode[]> first_; // the node of every state below the block size, then Blocked
-    PathNode* dense_;
-    std::vector<std::unique_ptr<PathNode[]>> hashedBlocks_;
-    std::vector<PathNode*> hashedNodes_; // by reference, less the block size and 1
-    PathNode* nextFree_ = nullptr; // in the newest hashed block
-    PathNode* blockEnd_ = nullptr;
-    uint64_t clearedAt_ = 0; // nodes of this frame or older are unused
+    // By reference: the states below the block size, Blocked, then the hashed nodes.
+    std::vector<NodeHot> hot_;
+    std::vector<NodeCold> cold_;
+    std::vector<int32_t> heapIndex_;
+    // By reference less the block size and 1: the hashed nodes' states and search-tree links
+    // (smaller states left, greater or equal right).
+    std::vector<uint32_t> hashedState_;
+    std::vector<std::array<uint32_t, 2>> hashedChild_;
+    uint32_t clearedAt_ = 0; // nodes of this frame or older are unused
     uint32_t nodesInUse_ = 0;
     uint32_t denseInUse_ = 0;
     uint32_t hashedAvailable_ = 0;
 
     uint32_t hashSize_;
-    std::unique_ptr<PathNode*[]> hashTable_;
+    std::unique_ptr<uint32_t[]> hashTable_;
 
     uint32_t cacheCap_;
     uint32_t cacheSize_ = 0;
@@ -294,8 +292,9 @@ class PathNodePool
 };
 
 // Binary min-heap on the total cost; element 0 of the vector is an unused null entry, so
-// the children of element i are 2i and 2i+1. Every node in it knows its heap index. Each
-// entry carries its node's total, so that sifting compares without visiting the nodes.
+// the children of element i are 2i and 2i+1. The heap index of every node in it is kept
+// in the pool's array, passed to each operation. Each entry carries its node's total, so
+// that sifting compares without visiting the nodes.
 class OpenQueue
 {
   public:
@@ -304,34 +303,29 @@ class OpenQueue
     void Clear()
     {
         heap_.resize(1);
-        heap_[0] = {nullptr, 0.0f};
+        heap_[0] = {PathNodePool::kNoNode, 0.0f};
     }
     bool Empty() const { return heap_.size() == 1; }
-    PathNode* Top() const { return heap_[1].node; }
+    uint32_t Top() const { return heap_[1].node; }
 
-    void Push(PathNode* node);
-    PathNode* Pop();
+    void Push(uint32_t node, float totalCost, int32_t* heapIndex);
+    uint32_t Pop(int32_t* heapIndex);
     // Restores the order after the node's total cost has dropped.
-    void Update(PathNode* node)
+    void Update(uint32_t node, float totalCost, int32_t* heapIndex)
     {
-        const uint32_t index = static_cast<uint32_t>(node->heapIndex);
-        heap_[index].totalCost = node->totalCost;
-        SiftUp(index);
+        const uint32_t index = static_cast<uint32_t>(heapIndex[node]);
+        heap_[index].totalCost = totalCost;
+        SiftUp(index, heapIndex);
     }
 
   private:
     struct Entry {
-        PathNode* node;
+        uint32_t node;
         float totalCost;
     };
 
-    void SiftUp(uint32_t index);
-    void SiftDown(uint32_t index);
-    void Place(const Entry& entry, uint32_t index)
-    {
-        heap_[index] = entry;
-        entry.node->heapIndex = static_cast<int32_t>(index);
-    }
+    void SiftUp(uint32_t index, int32_t* heapIndex);
+    void SiftDown(uint32_t index, int32_t* heapIndex);
 
     MPVector<Entry> heap_;
 };
@@ -416,17 +410,21 @@ class MicroPather
     uint32_t NodesInUse() const { return pathNodePool_.NodesInUse(); }
     uint32_t NodesAvailable() const { return pathNodePool_.NodesAvailable(); }
 
+    // Moves the frame counter to the given value, as if that many searches had run; for
+    // the tests of the renumbering before the frame numbers run out.
+    void SetFrameForTesting(uint32_t frame) { frame_ = frame; }
+
   private:
     struct NeighbourList {
         const NodeCost* nodes;
         uint32_t count;
     };
 
-    NeighbourList GetNodeNeighbours(PathNode* node);
-    void PrefetchNeighbours(const PathNode* node) const;
-    void BuildPath(PathNode* goal, uint32_t startState, uint32_t endState, MPVector<uint32_t>* path);
-    bool StepCost(PathNode* from, uint32_t to, float* cost);
-    void CachePath(PathNode* goal, const MPVector<uint32_t>& path);
+    NeighbourList GetNodeNeighbours(uint32_t ref);
+    void PrefetchNeighbours(uint32_t ref) const;
+    void BuildPath(uint32_t goal, uint32_t startState, uint32_t endState, MPVector<uint32_t>* path);
+    bool StepCost(uint32_t from, uint32_t to, float* cost);
+    void CachePath(uint32_t goal, const MPVector<uint32_t>& path);
 
     PathNodePool pathNodePool_;
     MPVector<StateCost> stateCostVec_;
@@ -435,7 +433,9 @@ class MicroPather
     Graph* graph_;
     uint32_t numStates_;
     bool prefetch_; // the nodes of one block fill more than the processor's caches
-    uint64_t frame_ = 0; // never goes back, so that nodes of an earlier Reset are always stale
+    // Frames keep counting across Resets, so that nodes of an earlier Reset are always
+    // stale; they are renumbered before they run out (PathNodePool::Renumber).
+    uint32_t frame_ = 0;
     std::unique_ptr<PathCache> pathCache_;
     OpenQueue open_;
     uint32_t expanded_ = 0;

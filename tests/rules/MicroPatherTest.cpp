@@ -580,6 +580,35 @@ TEST(MicroPather, ResetSolverAnswersLikeANewOne)
     }
 }
 
+// Frame numbers are renumbered before they run out: a solver whose frame counter is moved
+// to the edge answers a run of searches, with and without Resets and with its caches
+// kept, exactly as one that started from 0, in one pool block or several.
+TEST(MicroPather, FrameRenumberingChangesNothing)
+{
+    HexGrid grid(30, 30, 7, 20);
+    for (uint32_t block : {900u, 40u}) {
+        SCOPED_TRACE(block);
+        MicroPather plain(&grid, block, 6, true), edge(&grid, block, 6, true);
+        edge.SetFrameForTesting(micropather::node::kMaxFrame - 5);
+        std::mt19937 rng(block);
+        MPVector<uint32_t> path, edgePath;
+        for (int q = 0; q < 40; ++q) {
+            if (q % 7 == 6) {
+                plain.Reset();
+                edge.Reset();
+            }
+            const uint32_t start = rng() % 900, end = rng() % 900;
+            float cost = 0, edgeCost = 0;
+            ASSERT_EQ(edge.Solve(start, end, &edgePath, &edgeCost, 0), plain.Solve(start, end, &path, &cost, 0));
+            EXPECT_EQ(edgeCost, cost);
+            EXPECT_EQ(ToStd(edgePath), ToStd(path));
+            EXPECT_EQ(edge.LastSearchExpanded(), plain.LastSearchExpanded());
+            EXPECT_EQ(edge.NodesInUse(), plain.NodesInUse());
+            EXPECT_EQ(edge.NodesAvailable(), plain.NodesAvailable());
+        }
+    }
+}
+
 // A fingerprint of every result, cost, expansion count and path of a fixed query run on a
 // seeded grid, with repeated pairs (path cache hits) and a Reset halfway. The value was
 // taken from the solver before its inner loops were reworked for speed: which of several

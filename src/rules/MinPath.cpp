@@ -1,6 +1,7 @@
 #include "rules/MinPath.h"
 
 #include "foundation/Logging.h"
+#include "model/Misc.h"
 
 #include <algorithm>
 #include <limits>
@@ -138,6 +139,163 @@ void MinPath::BeginHexFacts()
         _factStamp = 1;
     }
     _weakZoc = HasRule(kRuleWeakZoc);
+    BeginFastMover();
+}
+
+// The class StepCost gives the mover, with what the class's step costs read of the
+// parameter data.
+void MinPath::BeginFastMover()
+{
+    const Counter& counter = _mover.counter;
+    FastMover& f = _fast;
+    const bool mounted = counter.HasFlags(kColumn);
+    const auto byClass = [&](int mover, int weight) {
+        f.kind = StepClass::Class;
+        f.moverClass = mover;
+        f.classWeight = weight;
+    };
+    f.kind = StepClass::Zero;
+    switch (CounterType(counter)) {
+    case kLeaderItem:
+        if (mounted)
+            byClass(kMountedCavalryMover, CavalryBridgeWeight());
+        else
+            byClass(kColumnInfantryMover, InfantryBridgeWeight());
+        break;
+    case kUnitItem:
+        switch (CounterKind(counter)) {
+        case kInfantry:
+            if (mounted)
+                byClass(kColumnInfantryMover, InfantryBridgeWeight());
+            else
+                f.kind = StepClass::Line;
+            break;
+        case kGuns:
+        case kHorseGuns:
+            if (mounted)
+                byClass(kGunMover, GunBridgeWeight());
+            else
+                f.kind = StepClass::Fallback;
+            break;
+        case kCavalry:
+            if (mounted)
+                byClass(kMountedCavalryMover, CavalryBridgeWeight());
+            else
+                f.kind = StepClass::Line;
+            break;
+        default:
+            break;
+        }
+        break;
+    case kSupplyItem:
+        byClass(kWagonMover, GunBridgeWeight());
+        break;
+    case kGunboatItem:
+        f.kind = StepClass::Fallback;
+        break;
+    default:
+        break;
+    }
+    if (_mover.embarked)
+        f.kind = StepClass::Fallback;
+    if (f.kind == StepClass::Line)
+        f.moverClass = kLineInfantryMover;
+    f.elevationCost = _pdata.ElevationCost(f.moverClass);
+    f.rearMove = _pdata.RearMove();
+    f.skirmishers = counter.HasFlags(kSkirmishers) ? 1 : 0;
+    f.breastworks = _pdata.BreastworksMovement();
+    f.abatis = _pdata.AbatisMovement();
+    f.trench = _pdata.TrenchMovement();
+    for (int kind = 0; kind < kHexsideTypes; ++kind) {
+        f.hexside[kind] = _pdata.HexsideCost(f.moverClass, kind);
+        f.twoSided[kind] = IsTwoSided(kind);
+    }
+}
+
+// FeatureCost for the search's mover class, the two hexes' records given.
+int MinPath::FastFeatureCost(const Hex& from, const Hex& to, int x1, int y1, int x2, int y2, Direction d) const
+{
+    const FastMover& f = _fast;
+    const Direction back = d.Opposite();
+    int cost = 0;
+    for (int kind = HexsideStream; kind < kHexsideTypes; ++kind) {
+        if (from.HasSide(d, kind))
+            cost += f.hexside[kind];
+        else if (!f.twoSided[kind] && to.HasSide(back, kind))
+            cost += f.hexside[kind] / 2;
+    }
+    if (Breastworks(x1, y1).Contains(d) || Breastworks(x2, y2).Contains(back))
+        cost += f.breastworks;
+    if (HasHexFlags(x2, y2, kHexAbatis))
+        cost += f.abatis;
+    else if (HasHexFlags(x2, y2, kHexTrench))
+        cost += f.trench;
+    // A descent costs half what the same climb costs.
+    const int delta = to.Level() - from.Level();
+    const int e = delta * f.elevationCost;
+    cost += delta > 0 ? e : -e / 2;
+    return cost;
+}
+
+// CounterStepCost for the search's mover between two hexes on the map, the same answer
+// with the class of the mover and its parameter data looked up once per search.
+int MinPath::FastCounterStepCost(int x1, int y1, int x2, int y2) const
+{
+    const Mover& m = _mover;
+    const FastMover& f = _fast;
+    if (f.kind == StepClass::Fallback)
+        return CounterStepCost(m.counter, x1, y1, x2, y2, m.nonLeaders, m.embarked, m.bridgeWeight);
+    const Direction d(x1, y1, x2, y2);
+    if (!d.IsValid())
+        return 0;
+    const Hex& from = HexAt(x1, y1);
+    const Hex& to = HexAt(x2, y2);
+    const int source = from.Terrain();
+    const int target = to.Terrain();
+    if (target == TerrainBlocked)
+        return 0;
+    if (source == TerrainWater || target == TerrainWater) {
+        // Not embarked: only a bridge or a trail leads over water.
+        if (BridgeBetween(x1, y1, x2, y2, m.bridgeWeight) || from.HasSide(d, HexsideTrail))
+            return ColumnHexsideCost(HexsideTrail);
+        return 0;
+    }
+    if (HexsideObstacle(x1, y1, x2, y2, d))
+        return 0;
+    const Pdata& pdata = _pdata;
+    if (f.kind == StepClass::Line) {
+        if (HasCreekOrCut(x1, y1, x2, y2, d))
+            return 0;
+        const int entry = pdata.TerrainCost(kLineInfantryMover, target);
+        if (pdata.TerrainCost(kLineInfantryMover, source) == 0 || entry == 0)
+            return 0;
+        int cost = entry + FastFeatureCost(from, to, x1, y1, x2, y2, d);
+        if (!IsFacing(x1, y1, m.counter.facing, x2, y2))
+            cost += f.rearMove;
+        cost += f.skirmishers;
+        return WeatherMoveCost(cost);
+    }
+    if (f.kind != StepClass::Class)
+        return 0;
+    const int mover = f.moverClass;
+    if (RoadMove(x1, y1, x2, y2, m.nonLeaders, f.classWeight, true)) {
+        // Weather does not slow a road move.
+        if (from.HasSide(d, HexsideRoad))
+            return f.hexside[HexsideRoad];
+        if (from.HasSide(d, HexsideTrail))
+            return f.hexside[HexsideTrail];
+        if (from.HasSide(d, HexsidePike))
+            return f.hexside[HexsidePike];
+        if (from.HasSide(d, HexsideRail))
+            return f.hexside[HexsideRail];
+        return ColumnHexsideCost(HexsideTrail);
+    }
+    if (pdata.TerrainCost(mover, source) == 0)
+        return 0;
+    const int entry = pdata.TerrainCost(mover, target);
+    if (entry == 0)
+        return 0;
+    return WeatherMoveCost(entry + FastFeatureCost(from, to, x1, y1, x2, y2, d));
 }
 
 uint32_t MinPath::HexFacts(int x, int y)
@@ -188,11 +346,30 @@ int MinPath::CachedPathCost(int x1, int y1, int x2, int y2)
         return 0;
     if (!(to & kFactOccupied) && !_weakZoc && HexInEnemyZoc(x1, y1, from) && HexInEnemyZoc(x2, y2, to))
         return 0;
-    int cost = CounterStepCost(m.counter, x1, y1, x2, y2, m.nonLeaders, m.embarked, m.bridgeWeight);
+    int cost = FastCounterStepCost(x1, y1, x2, y2);
     if (cost != 0 && m.mountedCavalry && !m.disruptedOrRouted && (to & kFactDefensive) &&
         !RoadMove(x1, y1, x2, y2, m.nonLeaders, m.bridgeWeight, true))
         cost = 2 * m.allowance;
     return cost;
+}
+
+float MinPath::LeastCostEstimate(uint32_t stateStart, uint32_t stateEnd)
+{
+    if (_factsOn) {
+        const int width = Width();
+        const int x = static_cast<int>(stateStart % static_cast<uint32_t>(width));
+        const int y = static_cast<int>(stateStart / static_cast<uint32_t>(width));
+        // The hex records of the hex and its neighbours (three short runs of one column
+        // each) and the cached facts of the rows above and below.
+        const int height = Height();
+        for (int c = std::max(x - 1, 0); c <= std::min(x + 1, width - 1); ++c) {
+            __builtin_prefetch(&HexAt(c, std::max(y - 1, 0)));
+            __builtin_prefetch(&HexAt(c, std::min(y + 1, height - 1)) + 1);
+        }
+        for (int r = std::max(y - 1, 0); r <= std::min(y + 1, Height() - 1); ++r)
+            __builtin_prefetch(&_hexFacts[static_cast<size_t>(r) * width + x]);
+    }
+    return Move::LeastCostEstimate(stateStart, stateEnd);
 }
 
 int MinPath::PathCost(int x1, int y1, int x2, int y2)

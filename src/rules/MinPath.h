@@ -40,6 +40,10 @@ class MinPath : public Scenario
     bool ReadModuleData() override;
 
     int PathCost(int x1, int y1, int x2, int y2) override;
+    // The solver asks the estimate of every state it enters, before it may expand the
+    // state: the estimate also asks the memory for what the step costs out of that
+    // hex will read, while the search does other work.
+    float LeastCostEstimate(uint32_t stateStart, uint32_t stateEnd) override;
     // The step cost of the path mode without the search's cache of hex facts; the
     // same answer as PathCost, which uses the cache during a search.
     int UncachedPathCost(int x1, int y1, int x2, int y2);
@@ -122,6 +126,28 @@ class MinPath : public Scenario
     // PathCost in modes 2 and 3 for a step that does not end in the end hex.
     int CachedPathCost(int x1, int y1, int x2, int y2);
 
+    // The mover's counter step cost (CounterStepCost) for the search, its class worked
+    // out once: a counter in line, a class of movers with its bridge weight, a kind that
+    // never moves, or one left to CounterStepCost itself (embarked, gunboats,
+    // unlimbered guns).
+    enum class StepClass : uint8_t { Fallback, Zero, Line, Class };
+    struct FastMover {
+        StepClass kind = StepClass::Fallback;
+        int moverClass = 0;
+        int classWeight = 1;
+        int elevationCost = 0;
+        int rearMove = 0;
+        int skirmishers = 0;
+        int breastworks = 0;
+        int abatis = 0;
+        int trench = 0;
+        int hexside[kHexsideTypes] = {};
+        bool twoSided[kHexsideTypes] = {};
+    };
+    void BeginFastMover();
+    int FastCounterStepCost(int x1, int y1, int x2, int y2) const;
+    int FastFeatureCost(const Hex& from, const Hex& to, int x1, int y1, int x2, int y2, Direction d) const;
+
     // False when the empty selection's wagon is missing.
     bool SetUpGroupMover(int x, int y, const int* positions, int count);
     int FindGroupPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
@@ -146,6 +172,7 @@ class MinPath : public Scenario
     uint32_t _factStamp = 0;
     bool _factsOn = false; // only during a search
     bool _weakZoc = false;
+    FastMover _fast;
     micropather::MPVector<uint32_t> _path;
     std::unique_ptr<micropather::MicroPather> _solver;
 };

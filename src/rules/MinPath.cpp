@@ -1,7 +1,6 @@
 #include "rules/MinPath.h"
 
 #include "foundation/Logging.h"
-#include "model/Misc.h"
 
 #include <algorithm>
 #include <limits>
@@ -270,7 +269,9 @@ int MinPath::FastCounterStepCost(int x1, int y1, int x2, int y2) const
         if (pdata.TerrainCost(kLineInfantryMover, source) == 0 || entry == 0)
             return 0;
         int cost = entry + FastFeatureCost(from, to, x1, y1, x2, y2, d);
-        if (!IsFacing(x1, y1, m.counter.facing, x2, y2))
+        // A neighbour lies in the front arc exactly when its direction is the facing
+        // or next to it (IsFacing for an adjacent hex).
+        if (!d.IsSameOrNext(m.counter.facing))
             cost += f.rearMove;
         cost += f.skirmishers;
         return WeatherMoveCost(cost);

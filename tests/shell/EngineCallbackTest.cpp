@@ -61,6 +61,20 @@ TEST_F(EngineCallbackTest, WhenTheCallbackReturnsEveryPendingFireIsResolvedAndIt
     EXPECT_TRUE(TestPrompts().ModalDialogs().empty());
 }
 
+// The view draws the fire line from the engine's fire record: once a player's
+// shot has been shown its hexes are none again.
+TEST_F(EngineCallbackTest, APlayersShotLeavesNoFireLineOnceShown)
+{
+    OptionRegistry::SetValue("onmap", 1);
+    Put(5, 8, ob_.battery, Direction::Up);
+    Put(5, 4, ob_.rifles, Direction::Down);
+    Select({5, 8}, {0});
+    W().FireAtDrop({5, 4});
+    EXPECT_FALSE(W().View().MapText().IsBlank()) << Status();
+    EXPECT_EQ(E().fireFromHex, HexCoor(-1, -1));
+    EXPECT_EQ(E().fireAtHex, HexCoor(-1, -1));
+}
+
 // The setting decides the engine's wording: the long reaction-fire report names
 // the firing unit on a line of its own, the map's short one does not.
 TEST_F(EngineCallbackTest, TheOnMapSettingSwitchesTheEnginesReports)

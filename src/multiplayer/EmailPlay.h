@@ -22,9 +22,17 @@ class MessageLogFile : public MessageTransport
     bool Close();
     bool IsOpen() const { return m_log != nullptr; }
     std::ostream* MessageLog() override { return m_log.get(); }
+    // Network messages go to the session's transport, when one is set.
+    void SetNetwork(MessageTransport* network) { m_network = network; }
+    void PutData(const std::string& text, uint32_t player) override
+    {
+        if (m_network)
+            m_network->PutData(text, player);
+    }
 
   private:
     std::unique_ptr<std::ostream> m_log;
+    MessageTransport* m_network = nullptr;
 };
 
 // What a play-by-e-mail turn asks of the window around it.

@@ -3,6 +3,7 @@
 #include "model/Direction.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ class ModemWindow
     virtual void Report(const std::string&) {}
     virtual void CommandReport(const std::string& /*text*/, int /*side*/) {}
     virtual void Box(const std::string& /*text*/, const std::string& /*title*/) {}
+    // A one-line text in the status bar.
+    virtual void StatusMessage(const std::string& /*text*/) {}
+    // The key typed into the key dialog of the kind (-1 the modem key); none on Cancel.
+    virtual std::optional<std::string> AskKey(int /*kind*/) { return std::nullopt; }
 
     // The control-state icon and the turn timer from the state.
     virtual void ModemStatus() {}

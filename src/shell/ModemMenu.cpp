@@ -13,6 +13,8 @@
 #include "shell/Application.h"
 #include "shell/MapStatus.h"
 #include "shell/ModemDialogs.h"
+#include "shell/XCPeerLink.h"
+#include "multiplayer/NetworkSave.h"
 #include "shell/ReportDialog.h"
 #include "shell/Settings.h"
 
@@ -26,13 +28,6 @@
 
 namespace
 {
-bool NotYet(const char* function)
-{
-    logit(LOG_ERRORS, false, LOG_ERROR, 4, __FILE__, __LINE__, function, "%s: this special mode is not available",
-          function);
-    return false;
-}
-
 // The control-state icons of the status bar.
 constexpr int kIconNone = MapStatus::kNone;
 constexpr int kIconLocal = MapStatus::kLocal;
@@ -122,6 +117,14 @@ class ModemMenu::Readers : public ModemWindow
     bool Startup() override { return m_w.Startup(); }
     bool AdvanceNext(bool tell) override { return m_w.AdvanceNext(tell); }
     void SignalKey(const std::string&) override { m_w.SignalKey(); }
+    void StatusMessage(const std::string& text) override { m_w.ErrorMessage(text.c_str()); }
+    std::optional<std::string> AskKey(int kind) override { return m_w.AskKey(kind); }
+    void SwapPlayerLists() override { m_w.m_net.SwapPlayerLists(); }
+    bool SessionMessage(const ParsedMessage& message, uint32_t sender, std::string_view) override
+    {
+        std::string why;
+        return m_w.m_net.Receive(message, sender, why);
+    }
 
   private:
     ModemMenu& m_w;
@@ -171,9 +174,11 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
     : OptionsMenu(campaign, campaign_number), m_readers(std::make_unique<Readers>(*this)),
       m_host(std::make_unique<Host>(*this)), m_sender(m_state, Engine(), m_log_file),
       m_reader(m_state, Engine(), *m_readers), m_replay(m_state, m_reader),
-      m_email(m_state, Engine(), m_sender, m_log_file, *m_host, GamePath(_saves_folder.Text()))
+      m_email(m_state, Engine(), m_sender, m_log_file, *m_host, GamePath(_saves_folder.Text())),
+      m_net(m_state, Engine(), *m_readers, m_players)
 {
     m_reader.SetPlayers(&m_players);
+    m_log_file.SetNetwork(&m_net);
     m_replay_timer = new QTimer(this);
     m_replay_timer->setSingleShot(true);
     connect(m_replay_timer, &QTimer::timeout, this, [this] { OnTimer(kReplayTimer); });
@@ -184,7 +189,15 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
 
 ModemMenu::~ModemMenu()
 {
+    if (m_session)
+        m_session->Close();
+    m_net.Attach(nullptr);
     m_replay.Close();
+}
+
+ModemWindow& ModemMenu::Window()
+{
+    return *m_readers;
 }
 
 bool ModemMenu::IsLocalControl()
@@ -313,10 +326,10 @@ bool ModemMenu::OnCommand(int id)
         OnModemRecord();
         return true;
     case ID_MODEM_KEY:
-        ErrorMessage("Encryption keys are only used with modem callers");
+        OnModemKey();
         return true;
     case ID_MODEM_RESYNC:
-        ErrorMessage("Resync only applies when using modem");
+        OnModemResync();
         return true;
     case ID_MODEM_RESTART:
         OnModemRestart();
@@ -340,26 +353,179 @@ bool ModemMenu::OnCommand(int id)
     }
 }
 
+// ---- the network game ----
+
+bool ModemMenu::OpenSession()
+{
+    CloseSession();
+    m_session = std::make_unique<XCPeerDP>(kBreviskAppId);
+    m_session->SetOptions(m_peer_options);
+    connect(m_session.get(), &XCPeerDP::MessageReceived, this, [this] { OnModemData(); });
+    connect(m_session.get(), &XCPeerDP::PlayerJoined, this, [this] { NewPlayer(); });
+    connect(m_session.get(), &XCPeerDP::HostChanged, this, [this] { NewHost(); });
+    connect(m_session.get(), &XCPeerDP::PlayerLeft, this, [this] { LostPlayer(); });
+    if (!m_session->Init() || !m_session->CreateDeviceAddress()) {
+        m_session.reset();
+        logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OpenSession",
+              "Error initializing Direct Play");
+        return false;
+    }
+    m_link = std::make_unique<XCPeerLink>(*m_session);
+    return true;
+}
+
+void ModemMenu::CloseSession()
+{
+    m_net.Attach(nullptr);
+    if (m_session)
+        m_session->Close();
+    m_link.reset();
+    m_session.reset();
+}
+
 void ModemMenu::OnModemServer()
 {
+    if (IsCampaign()) {
+        ErrorMessage(kCampaignRefusal);
+        return;
+    }
     if (m_state.mode == kModeHost) {
         if (CanClose())
             StopMode();
         ModemStatus();
         return;
     }
-    ErrorMessage("Network play is not available");
+    // Another special mode is left first, as the other modes do.
+    if (m_state.mode != kModeOff && !ModemOff())
+        return;
+    PlayerDialog dialog("Host", true, this);
+    if (RunModalDialog(dialog, "PlayerDialog") != QDialog::Accepted)
+        return;
+    const std::string name = dialog.Name().toStdString();
+    update();
+    m_state.same_side_as_host = true;
+    if (!OpenSession())
+        return;
+    m_session->SetPlayerName(name);
+    if (!m_session->Host("Brevisk")) {
+        CloseSession();
+        logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemServer",
+              "Error establishing system as host");
+        return;
+    }
+    m_state.mode = kModeHost;
+    m_state.local_side = 0;
+    m_net.Attach(m_link.get());
+    m_net.StartPlayer();
+    Reset();
 }
 
 void ModemMenu::OnModemClient()
 {
+    if (IsCampaign()) {
+        ErrorMessage(kCampaignRefusal);
+        return;
+    }
     if (m_state.mode == kModeCaller) {
         if (CanClose())
             StopMode();
         ModemStatus();
         return;
     }
-    ErrorMessage("Network play is not available");
+    if (m_state.mode != kModeOff && !ModemOff())
+        return;
+    PlayerDialog dialog("Caller", false, this);
+    if (RunModalDialog(dialog, "PlayerDialog") != QDialog::Accepted)
+        return;
+    const std::string name = dialog.Name().toStdString();
+    const bool same_side = dialog.SameSide();
+    IPAddressDialog address(this);
+    if (RunModalDialog(address, "IPAddressDialog") != QDialog::Accepted)
+        return;
+    const std::string host = address.Address().toStdString();
+    update();
+    m_state.same_side_as_host = same_side;
+    if (!OpenSession())
+        return;
+    m_session->SetPlayerName(name);
+    if (!m_session->EnumHosts(host) || !m_session->Connect()) {
+        CloseSession();
+        logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemClient",
+              "Error establishing system as caller");
+        return;
+    }
+    m_state.mode = kModeCaller;
+    m_state.local_side = same_side ? 0 : 1;
+    m_net.Attach(m_link.get());
+    m_net.StartPlayer();
+    m_net.SendJoin();
+    Reset();
+}
+
+void ModemMenu::OnModemData()
+{
+    if (!m_session)
+        return;
+    // A box of the message before is still open: this one waits its turn.
+    if (m_in_message) {
+        QTimer::singleShot(20, this, [this] { OnModemData(); });
+        return;
+    }
+    const std::optional<PeerMessage> message = m_session->GetReceived();
+    if (!message)
+        return;
+    m_in_message = true;
+    ProcessMessage(MessageSource::Peer(message->sender), std::string_view(message->text.c_str()));
+    m_in_message = false;
+}
+
+void ModemMenu::NewPlayer()
+{
+    if (!m_session)
+        return;
+    const std::optional<std::string> name = m_session->GetPlayerName();
+    const uint32_t id = m_session->GetPlayerId();
+    if (!name)
+        return;
+    m_net.SetWaitingForKey(m_waiting_for_key);
+    m_net.NewPlayer(*name, id);
+}
+
+void ModemMenu::LostPlayer()
+{
+    if (!m_session)
+        return;
+    const std::optional<std::string> name = m_session->GetPlayerName();
+    const uint32_t id = m_session->GetPlayerId();
+    if (!name)
+        return;
+    m_net.LostPlayer(*name, id);
+}
+
+void ModemMenu::NewHost()
+{
+    if (m_session)
+        m_net.NewHost();
+}
+
+void ModemMenu::OnModemKey()
+{
+    if (m_state.mode != kModeCaller) {
+        ErrorMessage("Encryption keys are only used with modem callers");
+        return;
+    }
+    if (const std::optional<std::string> key = AskKey(-1))
+        m_net.SendKey(*key);
+}
+
+void ModemMenu::OnModemResync()
+{
+    if (m_state.mode == kModeOff)
+        ErrorMessage("Resync only applies when using modem");
+    else if (m_state.local_side == Engine().SideToMove())
+        SendAll();
+    else
+        ErrorMessage("Resync can only be performed under local control");
 }
 
 void ModemMenu::OnModemEmail()
@@ -441,8 +607,8 @@ void ModemMenu::StopMode()
 {
     const bool file_mode = m_state.mode != kModeOff && !IsNetworkPlay();
     m_state.mode = kModeOff;
-    m_state.session_open = false;
     if (!file_mode) {
+        CloseSession();
         Reset();
         return;
     }
@@ -657,14 +823,29 @@ bool ModemMenu::EmailBattleStart(bool start_turn, bool reset_view)
     return m_email.BattleStart(start_turn, reset_view);
 }
 
-bool ModemMenu::ModemRead(std::istream&)
+bool ModemMenu::ModemRead(std::istream& in)
 {
-    return NotYet("ModemMenu::ModemRead");
+    int side = 0;
+    std::string why;
+    if (!::ModemRead(in, Engine(), m_reader.ModemKey(), side, why)) {
+        // Never the key: only why the file was refused.
+        logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::ModemRead",
+              "network save refused: %s", why.c_str());
+        return false;
+    }
+    if (side != m_state.local_side) {
+        m_net.SwapPlayerLists();
+        m_state.local_side = side;
+    }
+    // The battle's organisations are new: the Commanders get their whole sides.
+    m_net.ResetPlayerOrgs(0);
+    m_net.ResetPlayerOrgs(1);
+    return true;
 }
 
-bool ModemMenu::ModemWrite(std::ostream&)
+bool ModemMenu::ModemWrite(std::ostream& out)
 {
-    return NotYet("ModemMenu::ModemWrite");
+    return ::ModemWrite(out, Engine(), m_state.local_side, m_reader.ModemKey());
 }
 
 // ---- termination bids ----
@@ -733,8 +914,17 @@ void ModemMenu::GetStatusLine(TextString& text)
 
 bool ModemMenu::Startup()
 {
+    m_net.ResetPlayerOrgs(0);
+    m_net.ResetPlayerOrgs(1);
+    m_readers->FillTrees();
     ModemStatus();
     return OptionsMenu::Startup();
+}
+
+bool ModemMenu::AdvanceNext(bool tell)
+{
+    m_net.ClearDone();
+    return OptionsMenu::AdvanceNext(tell);
 }
 
 void ModemMenu::DisplayCommanded()

@@ -8,8 +8,10 @@
 #include "multiplayer/MessageSender.h"
 #include "multiplayer/ModeState.h"
 #include "multiplayer/ModemHooks.h"
+#include "multiplayer/NetSession.h"
 #include "multiplayer/Players.h"
 #include "multiplayer/ReplayStepper.h"
+#include "platform/XCPeerDP.h"
 #include "shell/OptionsMenu.h"
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <string>
 
 class AutoScrollPause;
+class XCPeerLink;
 class QTimer;
 
 // The layer of the special modes: who holds the battle, which side plays at this
@@ -60,6 +63,25 @@ class ModemMenu : public OptionsMenu
     const PlayerLists& Players() const { return m_players; }
     // The side's list is not empty and its first player is the local player.
     bool IsSideCommander(int side) const { return m_players.IsSideCommander(side, m_state.local_player); }
+    // The network game on the session: players, Commanders, the session's messages.
+    NetSession& Net() { return m_net; }
+    // The open network session, or null.
+    XCPeerDP* Session() const { return m_session.get(); }
+    // Where sessions listen and how long they wait (tests bind 127.0.0.1 and shorten them).
+    void SetPeerOptions(const PeerOptions& options) { m_peer_options = options; }
+    // The modem key of the network save (the last one a caller sent).
+    const std::string& ModemKey() const { return m_reader.ModemKey(); }
+
+    // The players of a network game, each change shown in the Multi-Player dialog.
+    void AddPlayer(const std::string& name, int side, uint32_t id) { m_net.AddPlayer(name, side, id); }
+    void RemovePlayer(uint32_t id) { m_net.RemovePlayer(id); }
+    void Promote(int position, int side) { m_net.Promote(position, side); }
+    void ResetPlayerOrgs(int side) { m_net.ResetPlayerOrgs(side); }
+    void MarkDone(uint32_t id, int side) { m_net.MarkDone(id, side); }
+    void ClearDone() { m_net.ClearDone(); }
+    void SwapPlayerLists() { m_net.SwapPlayerLists(); }
+    // What the dialog refreshes and the session's boxes go through.
+    ModemWindow& Window();
 
     // The special mode: 0 off, 1 network host, 2 network caller, 3 play by e-mail,
     // 4 record battle, 5 two-player hot-seat.
@@ -89,7 +111,8 @@ class ModemMenu : public OptionsMenu
     // under remote control (hot-seat with the other side to move, a replay).
     void SetMode(int mode) { m_state.mode = mode; }
     int LocalSide() const { return m_state.local_side; }
-    void SetLocalSide(int side) { m_state.local_side = side; }
+    // Sets the local side; in a session a change swaps the lists and tells the others (q).
+    void SetLocalSide(int side) { m_net.SetLocalSide(side); }
     bool BattleCompleted() const { return m_state.turn_completed; }
     void SetBattleCompleted(bool completed) { m_state.turn_completed = completed; }
     void SetReplaying(bool replaying) { m_state.replaying = replaying; }
@@ -140,7 +163,12 @@ class ModemMenu : public OptionsMenu
     void ModemWeather() { m_hooks->ModemWeather(); }
     void ModemReinforce(int32_t entry, HexCoor hex) { m_hooks->ModemReinforce(entry, hex); }
     void ModemRelease(const List<int32_t>& indexes) { m_hooks->ModemRelease(indexes); }
-    void ModemReady() { m_hooks->ModemReady(); }
+    void ModemReady()
+    {
+        if (m_state.session_open)
+            m_net.MarkDone(m_state.local_player, m_state.local_side);
+        m_hooks->ModemReady();
+    }
     void ModemPhase() { m_hooks->ModemPhase(); }
     void SendAll() { m_hooks->SendAll(); }
 
@@ -163,6 +191,13 @@ class ModemMenu : public OptionsMenu
     void OnModemBid();
     void OnModemRespond();
     void OnModemScroll() { m_state.scroll_to_enemy = !m_state.scroll_to_enemy; }
+    void OnModemKey();
+    void OnModemResync();
+    // The session's four notifications: one queue entry each.
+    void OnModemData();
+    void NewPlayer();
+    void NewHost();
+    void LostPlayer();
     // Whether the current mode may be left; leaves it.
     virtual bool ModemOff();
     // Leaves the mode: the session or the message log closed, mode 0.
@@ -196,6 +231,7 @@ class ModemMenu : public OptionsMenu
     void OnUpdateCommand(int id, CommandState& state) override;
     void GetStatusLine(TextString& text) override;
     bool Startup() override;
+    bool AdvanceNext(bool tell) override;
     void OnTimer(int id) override;
 
   protected:
@@ -217,6 +253,10 @@ class ModemMenu : public OptionsMenu
     void EndReplay();
     // A text from the local player for the side's password; nothing on Cancel.
     std::optional<std::string> AskKey(int kind);
+    // A new session object with its notifications connected; false (reported)
+    // when it cannot start.
+    bool OpenSession();
+    void CloseSession();
 
     MessageLogFile m_log_file;
     std::unique_ptr<Readers> m_readers;
@@ -225,6 +265,11 @@ class ModemMenu : public OptionsMenu
     MessageReader m_reader;
     ReplayStepper m_replay;
     EmailPlay m_email;
+    NetSession m_net;
+    PeerOptions m_peer_options;
+    std::unique_ptr<XCPeerDP> m_session;
+    std::unique_ptr<XCPeerLink> m_link;
+    bool m_in_message = false;
     ModemHooks* m_hooks = &m_sender;
     bool m_show_replay_reports = true;
     bool m_report_delay_cleared = false;

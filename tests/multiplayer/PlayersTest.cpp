@@ -164,12 +164,12 @@ TEST_F(Receipt, RolesAndRanges)
 
 TEST_F(Receipt, ADroppedMessageChangesNothingAndAPeerGetsAFewLines)
 {
-    const std::string before = Written(*b);
+    const std::string before = ::Written(*b);
     const int lines = LogLines(_engine_log_path);
     b_state.host_player = 3; // k from the host is refused
     for (int i = 0; i < 250; ++i)
         EXPECT_FALSE(b_reader->ProcessMessage(MessageSource::Peer(3), "ksecret-key").ok);
-    EXPECT_EQ(Written(*b), before);
+    EXPECT_EQ(::Written(*b), before);
     EXPECT_EQ(b_reader->ModemKey(), "");
     // five lines, then a count at every hundredth
     EXPECT_EQ(LogLines(_engine_log_path), lines + 5 + 2);

@@ -13,17 +13,40 @@
 //   bareflood <count> <size>    length-prefixed blocks on the bare connection
 //   bareecho                    the bare connection sends back what it reads
 //   close, quit
+// The network game (the demo battle, its players and messages):
+//   home <game folder>          where battles are read from
+//   demo <game folder>          -> "demo ok" or "demo failed": the host's battle
+//   gamehost <port> <name>      -> as host, and the game starts on the session
+//   gamecall <address> <name> <same side 0|1>   -> as call, and the caller joins
+//   side <0|1>                  the local side (in a session the others are told)
+//   keyanswer <text> | keycancel   the answer of the next key question
+//   state                       -> "state <local side> <side to move> <phase> <turn>
+//                                  <battle digest> <side 0 players> <side 1 players>
+//                                  <modem key digest> mode<mode>"
+//   move, fire                  -> "moved ..." / "fired ...": the side to move acts
+//   ready, next                 the phase is done (j); the phase ends (p)
+//   sendkey <text>              k to every other player
+//   resync                      the whole battle to every other player
+//   raw <id> <text>             a text as it stands ("\n" a line feed): a rogue peer
+//   dump <path>                 the battle as the engine writes it
+//   save <path>, load <path>    -> "saved"/"load ok"/"load refused <why>": the network save
 // Events: "joined <id> <name>", "left <id> <name>", "hostchanged <hosting> <id>",
-// "received <sender> <length> <text>" (the length counts the zero byte).
+// "received <sender> <length> <text>" (the length counts the zero byte); in the
+// game "took <kind> <sender> ok|dropped <why>", "box <title>: <text>",
+// "askkey <kind>", "status <text>".
 
+#include "PeerGame.h"
 #include "platform/XCPeerDP.h"
+#include "shell/XCPeerLink.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,13 +62,15 @@ void Say(const std::string& line)
 class Peer : public QObject
 {
   public:
-    Peer() : session_(kBreviskAppId)
+    Peer() : session_(kBreviskAppId), link_(session_), game_(Say)
     {
         connect(&session_, &XCPeerDP::MessageReceived, this, &Peer::OnMessage);
         connect(&session_, &XCPeerDP::PlayerJoined, this, [this] { OnPlayer("joined"); });
         connect(&session_, &XCPeerDP::PlayerLeft, this, [this] { OnPlayer("left"); });
         connect(&session_, &XCPeerDP::HostChanged, this, [this] {
             Say("hostchanged " + std::to_string(session_.IsHosting()) + " " + std::to_string(session_.LocalId()));
+            if (playing_)
+                game_.net.NewHost();
         });
         options_.listen_address = QHostAddress::LocalHost;
     }
@@ -105,6 +130,69 @@ class Peer : public QObject
             bare_echo_ = true;
         } else if (command == "close") {
             session_.Close();
+            if (playing_)
+                game_.Closed();
+            playing_ = false;
+        } else if (command == "home") {
+            game_.SetHome(Rest(in));
+        } else if (command == "demo") {
+            std::string folder;
+            in >> folder;
+            Say(game_.LoadDemo(folder) ? "demo ok" : "demo failed");
+        } else if (command == "gamehost") {
+            Run("host " + Rest(in));
+            if (session_.IsHosting()) {
+                playing_ = true;
+                game_.Hosted(link_);
+            }
+        } else if (command == "gamecall") {
+            std::string address, name;
+            int same = 0;
+            in >> address >> name >> same;
+            Run("call " + address + " " + name);
+            if (session_.LocalId() != 0) {
+                playing_ = true;
+                game_.Called(link_, same != 0);
+            }
+        } else if (command == "side") {
+            int side = 0;
+            in >> side;
+            game_.net.SetLocalSide(side);
+        } else if (command == "keyanswer") {
+            game_.key_answer = Rest(in);
+        } else if (command == "keycancel") {
+            game_.key_answer.reset();
+        } else if (command == "state") {
+            Say(game_.StateLine());
+        } else if (command == "move") {
+            if (!game_.Move())
+                Say("move failed");
+        } else if (command == "fire") {
+            if (!game_.Fire())
+                Say("fire failed");
+        } else if (command == "ready") {
+            game_.Ready();
+        } else if (command == "next") {
+            game_.Next();
+        } else if (command == "sendkey") {
+            game_.net.SendKey(Rest(in));
+        } else if (command == "resync") {
+            game_.sender.SendAll();
+        } else if (command == "raw") {
+            uint32_t id = 0;
+            in >> id;
+            std::string text = Rest(in);
+            for (size_t at; (at = text.find("\\n")) != std::string::npos;)
+                text.replace(at, 2, "\n");
+            session_.SendText(id, text);
+        } else if (command == "dump") {
+            std::ofstream out(Rest(in), std::ios::binary);
+            game_.engine.Write(out);
+        } else if (command == "save") {
+            Say(game_.Save(Rest(in)) ? "saved" : "save failed");
+        } else if (command == "load") {
+            if (game_.Load(Rest(in)))
+                Say("load ok");
         } else if (command == "quit") {
             session_.Close();
             QCoreApplication::quit();
@@ -112,11 +200,22 @@ class Peer : public QObject
     }
 
   private:
+    static std::string Rest(std::istream& in)
+    {
+        std::string rest;
+        std::getline(in >> std::ws, rest);
+        return rest;
+    }
+
     void OnMessage()
     {
         const auto message = session_.GetReceived();
         if (!message)
             return;
+        if (playing_) {
+            game_.Received(message->sender, message->text);
+            return;
+        }
         ++messages_;
         bytes_ += message->text.size();
         if (echo_)
@@ -131,6 +230,12 @@ class Peer : public QObject
         const auto name = session_.GetPlayerName();
         const uint32_t id = session_.GetPlayerId();
         Say(std::string(what) + " " + std::to_string(id) + " " + name.value_or("?"));
+        if (!playing_ || !name)
+            return;
+        if (std::string(what) == "joined")
+            game_.net.NewPlayer(*name, id);
+        else
+            game_.net.LostPlayer(*name, id);
     }
 
     // The bare pair: 4-byte big-endian lengths and blocks, nothing else.
@@ -162,6 +267,9 @@ class Peer : public QObject
     }
 
     XCPeerDP session_;
+    XCPeerLink link_;
+    PeerGame game_;
+    bool playing_ = false;
     PeerOptions options_;
     bool echo_ = false;
     bool quiet_ = false;

@@ -1,0 +1,328 @@
+#include "multiplayer/NetSession.h"
+
+#include "ai/Control.h"
+#include "foundation/ReadError.h"
+#include "model/Misc.h"
+#include "model/OB.h"
+#include "model/Phase.h"
+#include "multiplayer/ModemWindow.h"
+#include "multiplayer/SessionMessage.h"
+
+namespace
+{
+constexpr const char* kTitle = "Multi-Player Message";
+}
+
+NetSession::NetSession(ModeState& state, Control& engine, ModemWindow& window, PlayerLists& players)
+    : m_state(state), m_engine(engine), m_window(window), m_players(players)
+{
+}
+
+void NetSession::Attach(PeerLink* link)
+{
+    m_link = link;
+    m_state.session_open = link != nullptr;
+    m_state.local_player = link ? link->LocalId() : 0;
+    m_state.host_player = link ? link->HostId() : 0;
+    if (!link)
+        m_players.Clear();
+    RefreshCommander();
+}
+
+void NetSession::PutData(const std::string& text, uint32_t player)
+{
+    if (m_link)
+        m_link->SendText(player, text);
+}
+
+void NetSession::RefreshCommander()
+{
+    m_state.side_commander = !m_state.session_open || m_players.IsSideCommander(m_state.local_side, LocalId());
+}
+
+void NetSession::MarkAll(int side)
+{
+    int number = 1;
+    for (const MultiPlayer& player : m_players.Side(side))
+        m_window.MarkOrgs(player, number++, side);
+}
+
+void NetSession::StartPlayer()
+{
+    m_players.Clear();
+    m_window.FillPlayerLists();
+    m_window.FillTrees();
+    m_state.scroll_to_enemy = true;
+    m_window.ModemStatus();
+    if (IsHost() && m_link) {
+        AddPlayer(m_link->LocalName(), m_state.local_side, m_link->LocalId());
+        m_window.SetHostControls(true);
+        m_window.SetCommanderControls(true);
+    }
+    RefreshCommander();
+}
+
+void NetSession::SendJoin()
+{
+    if (m_link)
+        PutData(session_text::Join(m_link->LocalId(), m_state.local_side, m_link->LocalName()), 0);
+}
+
+void NetSession::NewPlayer(const std::string& name, uint32_t id)
+{
+    m_window.StatusMessage("Player '" + name + "' has joined the game");
+    if (!IsHost())
+        return;
+    if (!m_waiting_for_key)
+        SendCopy(id);
+    SendPlayers(id);
+}
+
+void NetSession::LostPlayer(const std::string& name, uint32_t id)
+{
+    const bool was_commander = m_players.IsSideCommander(m_state.local_side, LocalId());
+    RemovePlayer(id);
+    m_window.Box("Player '" + name + "' has left the game", kTitle);
+    RefreshCommander();
+    if (!was_commander && m_players.IsSideCommander(m_state.local_side, LocalId())) {
+        m_window.Box("You are the Commander for your side", kTitle);
+        m_window.ModemStatus();
+        m_window.SetCommanderControls(true);
+    }
+}
+
+void NetSession::NewHost()
+{
+    if (!m_link)
+        return;
+    m_state.host_player = m_link->HostId();
+    if (!m_link->IsHosting())
+        return;
+    m_window.Box("You are now the host computer", kTitle);
+    m_state.mode = kModeHost;
+    m_window.SetHostControls(true);
+}
+
+void NetSession::AddPlayer(const std::string& name, int side, uint32_t id)
+{
+    side &= 1;
+    m_window.PauseEdgeScroll(true);
+    RemovePlayer(id);
+    const MultiPlayer& record = m_players.AddPlayer(name, side, id, &m_engine.Ob());
+    m_window.AddPlayerRow(record, side);
+    if (IsHost())
+        SendPlayer(record, side, 0);
+    RefreshCommander();
+    if (m_state.mode == kModeCaller && !m_state.same_side_as_host && id == LocalId() &&
+        m_players.Count(side) == 1) {
+        m_window.Box("You are the Commander for your side", kTitle);
+        m_window.SetCommanderControls(true);
+        const std::optional<std::string> key = m_window.AskKey(-1);
+        SendKey(key.value_or(std::string()));
+    }
+    if (side != m_state.local_side && m_players.Count(side) > 1)
+        m_state.scroll_to_enemy = false;
+    m_window.PauseEdgeScroll(false);
+}
+
+void NetSession::RemovePlayer(uint32_t id)
+{
+    const PlayerLists::Place place = m_players.Find(id);
+    if (!place.Found())
+        return;
+    const MultiPlayer gone = *m_players.At(place.side, place.position);
+    m_players.RemovePlayer(id);
+    m_window.RemovePlayerRow(place.side, place.position);
+    m_window.UnmarkOrgs(gone, place.side);
+    MarkAll(place.side);
+    RefreshCommander();
+}
+
+void NetSession::Promote(int position, int side)
+{
+    side &= 1;
+    const MultiPlayer* former = m_players.At(side, 0);
+    const uint32_t former_id = former ? former->id : 0;
+    if (!m_players.Promote(position, side))
+        return;
+    m_window.FillPlayerLists();
+    m_window.FillTrees();
+    RefreshCommander();
+    if (m_state.mode != kModeCaller)
+        return;
+    const uint32_t local = LocalId();
+    const uint32_t promoted = m_players.At(side, 0)->id;
+    if (former_id == local && promoted != local) {
+        m_window.Box("You have been demoted from Commander of your side", kTitle);
+        m_window.SetCommanderControls(false);
+    }
+    if (promoted == local && former_id != local) {
+        m_window.Box("You have been promoted to Commander of your side", kTitle);
+        m_window.SetCommanderControls(true);
+    }
+}
+
+void NetSession::ResetPlayerOrgs(int side)
+{
+    m_players.ResetPlayerOrgs(side, m_engine.Ob());
+}
+
+void NetSession::MarkDone(uint32_t id, int side)
+{
+    if (m_players.MarkDone(id, side))
+        m_window.RefreshDone();
+}
+
+void NetSession::ClearDone()
+{
+    m_players.ClearDone(m_engine.SideToMove());
+    m_window.RefreshDone();
+}
+
+void NetSession::SwapPlayerLists()
+{
+    m_players.SwapPlayerLists();
+    m_window.FillPlayerLists();
+    m_window.FillTrees();
+    RefreshCommander();
+}
+
+void NetSession::SetLocalSide(int side)
+{
+    side &= 1;
+    const bool changed = side != m_state.local_side;
+    m_state.local_side = side;
+    if (changed && IsOpen()) {
+        SwapPlayerLists();
+        SendSwap();
+    }
+    RefreshCommander();
+}
+
+void NetSession::Ready()
+{
+    if (!IsOpen())
+        return;
+    MarkDone(LocalId(), m_state.local_side);
+    PutData(session_text::Ready(LocalId()), 0);
+}
+
+// ---- senders ----
+
+void NetSession::SendCopy(uint32_t id)
+{
+    PutData(message_text::Battle(m_engine, m_state.local_side), id);
+}
+
+void NetSession::SendPlayers(uint32_t id)
+{
+    for (int side = 0; side < 2; ++side)
+        for (const MultiPlayer& player : m_players.Side(side)) {
+            SendPlayer(player, side, id);
+            SendAssign(player, side, id);
+        }
+}
+
+void NetSession::SendPlayer(const MultiPlayer& player, int side, uint32_t to)
+{
+    PutData(session_text::Player(side, player.id, player.name), to);
+}
+
+void NetSession::SendAssign(const MultiPlayer& player, int side, uint32_t to)
+{
+    std::vector<std::string> paths;
+    for (const Item* item : player.organisations)
+        paths.emplace_back(m_engine.Ob().ItemPath(item).Text());
+    PutData(session_text::Assign(side, player.id, paths), to);
+}
+
+void NetSession::SendKey(const std::string& key)
+{
+    PutData(session_text::Key(key), 0);
+}
+
+void NetSession::SendPromote(int position, int side)
+{
+    PutData(session_text::Promote(position, side), 0);
+}
+
+void NetSession::SendSwitch(const MultiPlayer& player, int side)
+{
+    PutData(session_text::Switch(side, player.id, player.name), 0);
+}
+
+void NetSession::SendSwap()
+{
+    PutData("q", 0);
+}
+
+// ---- receipt ----
+
+bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*why*/)
+{
+    switch (message.kind) {
+    case 'd':
+        if (message.id == LocalId())
+            m_state.local_side = message.side;
+        AddPlayer(message.text, message.side, message.id);
+        return true;
+    case 'e':
+        // Only the host enters joining players; the others hear of them by d.
+        if (!IsHost())
+            return true;
+        AddPlayer(message.text, m_state.local_side != 0 ? OtherSide(message.side) : message.side, message.id);
+        return true;
+    case 'j':
+        MarkDone(message.id, 0);
+        MarkDone(message.id, 1);
+        return true;
+    case 't':
+        AssignOrg(message.id, message.side, message.paths);
+        return true;
+    case 'u':
+        ReadSwitch(message.side, message.id);
+        return true;
+    case 'y':
+        Promote(message.number, message.side);
+        return true;
+    default:
+        return true;
+    }
+}
+
+void NetSession::AssignOrg(uint32_t id, int side, const std::vector<std::string>& paths)
+{
+    MultiPlayer* player = nullptr;
+    int number = 1;
+    for (MultiPlayer& one : m_players.Side(side)) {
+        if (one.id == id) {
+            player = &one;
+            break;
+        }
+        ++number;
+    }
+    if (!player)
+        return;
+    m_window.UnmarkOrgs(*player, side);
+    player->organisations.Clear();
+    for (const std::string& path : paths) {
+        if (Item* item = m_engine.Ob().FindItem(path.c_str()))
+            player->organisations.Add(item);
+        ClearReadError();
+    }
+    m_window.MarkOrgs(*player, number, side);
+}
+
+void NetSession::ReadSwitch(int side, uint32_t id)
+{
+    if (id == LocalId()) {
+        m_state.same_side_as_host = !m_state.same_side_as_host;
+        m_state.local_side = side;
+        const bool fow = m_engine.IsFOW(side);
+        m_engine.SetFOW(side, false);
+        m_engine.SetFOW(OtherSide(side), fow);
+    }
+    m_window.FillTrees();
+    RefreshCommander();
+    m_window.SetCommanderControls(m_players.IsSideCommander(m_state.local_side, LocalId()));
+}

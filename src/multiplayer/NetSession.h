@@ -1,0 +1,102 @@
+#pragma once
+
+#include "multiplayer/MessageSender.h"
+#include "multiplayer/ModeState.h"
+#include "multiplayer/Players.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class Control;
+class ModemWindow;
+struct ParsedMessage;
+
+// What the network game asks of the peer session under it.
+class PeerLink
+{
+  public:
+    virtual ~PeerLink() = default;
+    // The text and its zero byte to one player, or to every other for 0.
+    virtual bool SendText(uint32_t player, const std::string& text) = 0;
+    virtual uint32_t LocalId() const = 0;
+    // The id of the session's current host.
+    virtual uint32_t HostId() const = 0;
+    virtual bool IsHosting() const = 0;
+    virtual std::string LocalName() const = 0;
+};
+
+// The network game on a peer session: the players of each side and their
+// Commanders, joining and leaving, the host moving, the session's own messages
+// (d e j t u y) and the copies of the battle for a new player. No Qt: the window
+// and the headless peer program both run it.
+class NetSession : public MessageTransport
+{
+  public:
+    NetSession(ModeState& state, Control& engine, ModemWindow& window, PlayerLists& players);
+
+    // The session the game now runs on; null when it is closed.
+    void Attach(PeerLink* link);
+    PeerLink* Link() const { return m_link; }
+    bool IsOpen() const { return m_link != nullptr; }
+
+    // The network's end of the messages (MessageTransport).
+    void PutData(const std::string& text, uint32_t player) override;
+
+    // While set, a joining player gets no copy of the battle.
+    void SetWaitingForKey(bool waiting) { m_waiting_for_key = waiting; }
+
+    // Fresh lists for this machine at the start of hosting or calling; the host
+    // enters itself.
+    void StartPlayer();
+    // A caller announces itself (message e) with its side relative to a host on side 0.
+    void SendJoin();
+    // The session's notifications.
+    void NewPlayer(const std::string& name, uint32_t id);
+    void LostPlayer(const std::string& name, uint32_t id);
+    void NewHost();
+
+    void AddPlayer(const std::string& name, int side, uint32_t id);
+    void RemovePlayer(uint32_t id);
+    // The player at the 1-based place of the side's list becomes its Commander.
+    void Promote(int position, int side);
+    void ResetPlayerOrgs(int side);
+    void MarkDone(uint32_t id, int side);
+    // Clears the done flags of the side to move.
+    void ClearDone();
+    void SwapPlayerLists();
+    // Sets the local side; when it changes while the session is open the lists are
+    // swapped and every other player is told (q).
+    void SetLocalSide(int side);
+    // The local player is done with the phase: marked, then j to all.
+    void Ready();
+
+    // The senders of the session's messages.
+    void SendCopy(uint32_t id);
+    void SendPlayers(uint32_t id);
+    void SendPlayer(const MultiPlayer& player, int side, uint32_t to);
+    void SendAssign(const MultiPlayer& player, int side, uint32_t to);
+    void SendKey(const std::string& key);
+    void SendPromote(int position, int side);
+    void SendSwitch(const MultiPlayer& player, int side);
+    void SendSwap();
+
+    // The session's messages that passed the receipt check (d e j t u y).
+    bool Receive(const ParsedMessage& message, uint32_t sender, std::string& why);
+
+  private:
+    bool IsHost() const { return m_state.mode == kModeHost; }
+    uint32_t LocalId() const { return m_link ? m_link->LocalId() : m_state.local_player; }
+    void RefreshCommander();
+    void MarkAll(int side);
+    void AssignOrg(uint32_t id, int side, const std::vector<std::string>& paths);
+    void ReadSwitch(int side, uint32_t id);
+
+    ModeState& m_state;
+    Control& m_engine;
+    ModemWindow& m_window;
+    PlayerLists& m_players;
+    PeerLink* m_link = nullptr;
+    bool m_waiting_for_key = false;
+};

@@ -1,0 +1,257 @@
+// The network game between real processes on 127.0.0.1: every peer is a headless
+// kdx_peer playing the demo battle. Joining hands over the battle and the players,
+// the side to move's actions reach the others, the phase advances everywhere, a
+// caller leaving hands its side to the next player, and a rogue peer cannot speak
+// for another or out of its role.
+#include "PeerTestSupport.h"
+
+using namespace peertest;
+
+namespace
+{
+// What "state" told.
+struct GameState {
+    int local_side = -1;
+    int mover = -1;
+    int phase = -1;
+    int turn = -1;
+    std::string digest;
+    std::string players[2];
+    std::string key;
+    std::string mode;
+};
+
+GameState Parse(const std::string& line)
+{
+    GameState s;
+    std::istringstream in(line);
+    std::string word;
+    in >> word >> s.local_side >> s.mover >> s.phase >> s.turn >> s.digest >> s.players[0] >> s.players[1] >> s.key >>
+        s.mode;
+    return s;
+}
+
+GameState StateOf(PeerProcess& peer)
+{
+    peer.Tell("state");
+    return Parse(peer.WaitFor("state "));
+}
+
+// Asks for the state until `done` holds or the time is up; the last state.
+GameState WaitState(PeerProcess& peer, const std::function<bool(const GameState&)>& done, int ms = 8000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    GameState s = StateOf(peer);
+    while (!done(s) && clock.elapsed() < ms) {
+        PumpUntil([] { return false; }, 50);
+        s = StateOf(peer);
+    }
+    return s;
+}
+
+// The host with the demo battle; the port it listens on.
+uint16_t StartGameHost(PeerProcess& host, const std::string& name = "Host")
+{
+    host.Tell(std::string("demo ") + KDX_GAME_DIR);
+    EXPECT_EQ(host.WaitFor("demo "), "demo ok");
+    host.Tell("gamehost 0 " + name);
+    const std::string line = host.WaitFor("hosting ");
+    std::istringstream in(line);
+    std::string word;
+    unsigned port = 0;
+    in >> word >> port;
+    return static_cast<uint16_t>(port);
+}
+
+std::string Call(PeerProcess& caller, uint16_t port, const std::string& name, bool same_side)
+{
+    caller.Tell(std::string("home ") + KDX_GAME_DIR);
+    caller.Tell("gamecall 127.0.0.1:" + std::to_string(port) + " " + name + " " + (same_side ? "1" : "0"));
+    return caller.WaitFor("connected ");
+}
+
+// Whether the peer has said a line starting with `prefix`, at any time (waits a while).
+bool Said(PeerProcess& peer, const std::string& prefix, int ms = 8000)
+{
+    return PumpUntil([&] { return !peer.Lines(prefix).empty(); }, ms);
+}
+
+bool SameGame(const GameState& a, const GameState& b)
+{
+    return a.digest == b.digest && a.players[0] == b.players[0] && a.players[1] == b.players[1] &&
+           a.phase == b.phase && a.mover == b.mover;
+}
+
+class Game : public testing::Test
+{
+  protected:
+    // Host on side 0; Rebel, a caller on side 1 (its Commander); the side to move
+    // of the demo is found from the host.
+    void StartTwo()
+    {
+        port = StartGameHost(host);
+        ASSERT_NE(port, 0);
+        rebel.Tell("keyanswer Vicksburg");
+        ASSERT_EQ(Call(rebel, port, "Rebel", false).substr(0, 12), "connected 2 ");
+        const GameState h = WaitState(host, [](const GameState& s) { return s.players[1] != "none"; });
+        const GameState r = WaitState(rebel, [&](const GameState& s) { return SameGame(s, h); });
+        ASSERT_TRUE(SameGame(h, r));
+    }
+
+    PeerProcess host, rebel;
+    uint16_t port = 0;
+};
+
+TEST_F(Game, ACallerGetsTheBattleAndThePlayersAndItsCommanderSendsTheKey)
+{
+    StartTwo();
+    const GameState h = StateOf(host);
+    const GameState r = StateOf(rebel);
+    EXPECT_EQ(h.local_side, 0);
+    EXPECT_EQ(r.local_side, 1);
+    EXPECT_EQ(h.players[0].substr(0, 7), "1:Host:");
+    EXPECT_EQ(h.players[1].substr(0, 8), "2:Rebel:");
+    EXPECT_NE(h.players[1].substr(8, 2), "0:") << "the first player of a side commands it whole";
+    // the Commander of the side not shared with the host was asked for the key
+    EXPECT_TRUE(Said(rebel, "askkey -1"));
+    EXPECT_TRUE(Said(rebel, "box Multi-Player Message: You are the Commander for your side"));
+    const GameState keyed = WaitState(host, [](const GameState& s) { return s.key != "nokey"; });
+    EXPECT_NE(keyed.key, "nokey");
+    EXPECT_TRUE(Said(host, "status Player 'Rebel' has joined the game"));
+
+    // a second player of the host's side commands nothing and is asked nothing
+    PeerProcess second;
+    ASSERT_FALSE(Call(second, port, "Second", true).empty());
+    const GameState s = WaitState(second, [&](const GameState& st) {
+        return st.players[0].find("Second") != std::string::npos && st.digest == h.digest;
+    });
+    EXPECT_EQ(s.local_side, 0);
+    EXPECT_NE(s.players[0].find(":Second:0:"), std::string::npos) << s.players[0];
+    EXPECT_TRUE(second.Lines("askkey").empty());
+    const GameState h3 = WaitState(host, [&](const GameState& st) { return st.players[0] == s.players[0]; });
+    EXPECT_EQ(h3.players[0], s.players[0]);
+}
+
+TEST_F(Game, CancellingTheKeySendsAnEmptyOne)
+{
+    port = StartGameHost(host);
+    rebel.Tell("keycancel");
+    ASSERT_FALSE(Call(rebel, port, "Rebel", false).empty());
+    EXPECT_TRUE(Said(rebel, "askkey -1"));
+    EXPECT_TRUE(Said(host, "took k 2 ok"));
+    EXPECT_EQ(StateOf(host).key, "nokey");
+}
+
+TEST_F(Game, PlayingTheSameSideAsAHostOnSideOne)
+{
+    port = StartGameHost(host);
+    host.Tell("side 1");
+    ASSERT_EQ(WaitState(host, [](const GameState& s) { return s.local_side == 1; }).local_side, 1);
+    ASSERT_FALSE(Call(rebel, port, "Friend", true).empty());
+    const GameState f = WaitState(rebel, [](const GameState& s) { return s.players[1].find("Friend") != std::string::npos; });
+    EXPECT_EQ(f.local_side, 1);
+    EXPECT_EQ(f.players[1].substr(0, 7), "1:Host:");
+    EXPECT_TRUE(rebel.Lines("askkey").empty());
+}
+
+TEST_F(Game, TheSideToMoveActsAndTheOthersFollowAndThePhaseAdvancesEverywhere)
+{
+    StartTwo();
+    const GameState start = StateOf(host);
+    PeerProcess& mover = start.mover == 0 ? host : rebel;
+    PeerProcess& watcher = start.mover == 0 ? rebel : host;
+    mover.Tell("move");
+    ASSERT_FALSE(mover.WaitFor("moved ").empty());
+    mover.Tell("fire");
+    ASSERT_FALSE(mover.WaitFor("fired ").empty());
+    const GameState acted = StateOf(mover);
+    EXPECT_NE(acted.digest, start.digest);
+    EXPECT_EQ(WaitState(watcher, [&](const GameState& s) { return s.digest == acted.digest; }).digest, acted.digest);
+
+    // ready: the player is marked done everywhere; the phase's end clears it
+    mover.Tell("ready");
+    const char* mark = start.mover == 0 ? "1:Host:" : "2:Rebel:";
+    auto done = [&](const GameState& s) {
+        const std::string& list = s.players[start.mover];
+        return list.find(mark) == 0 && list.find(":d") != std::string::npos;
+    };
+    EXPECT_TRUE(done(WaitState(watcher, done)));
+    mover.Tell("next");
+    const GameState after = WaitState(watcher, [&](const GameState& s) { return s.phase != start.phase || s.mover != start.mover; });
+    const GameState mine = StateOf(mover);
+    EXPECT_TRUE(after.phase != start.phase || after.mover != start.mover);
+    EXPECT_EQ(after.phase, mine.phase);
+    EXPECT_EQ(after.mover, mine.mover);
+    EXPECT_EQ(after.players[start.mover].find(":d"), std::string::npos);
+}
+
+TEST_F(Game, ACallerLeavingHandsTheSideToTheNextPlayer)
+{
+    StartTwo();
+    PeerProcess second;
+    second.Tell("keyanswer unused");
+    ASSERT_FALSE(Call(second, port, "Second", false).empty());
+    WaitState(second, [](const GameState& s) { return s.players[1].find(",") != std::string::npos; });
+    EXPECT_TRUE(second.Lines("askkey").empty()) << "only the side's first player is asked";
+    rebel.Tell("quit");
+    EXPECT_TRUE(Said(second, "box Multi-Player Message: Player 'Rebel' has left the game"));
+    EXPECT_TRUE(Said(second, "box Multi-Player Message: You are the Commander for your side"));
+    const GameState s = StateOf(second);
+    EXPECT_EQ(s.players[1].substr(0, 9), "3:Second:");
+    EXPECT_TRUE(Said(host, "box Multi-Player Message: Player 'Rebel' has left the game"));
+}
+
+TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
+{
+    StartTwo();
+    // the rogue plays the host's side as its second player
+    PeerProcess rogue;
+    ASSERT_FALSE(Call(rogue, port, "Rogue", true).empty());
+    // its own join reaches every player first
+    ASSERT_FALSE(rebel.WaitFor("took e 3 ").empty());
+    const GameState joined = WaitState(rebel, [](const GameState& s) { return s.players[0].find("Rogue") != std::string::npos; });
+    ASSERT_NE(joined.players[0].find("3:Rogue"), std::string::npos);
+    const GameState before = StateOf(rebel);
+    const size_t boxes = rebel.Lines("box ").size();
+    const int mover = before.mover;
+    const std::string other = std::to_string(1 - mover);
+    struct Case {
+        const char* name;
+        std::string text;
+        char kind;
+    };
+    std::vector<Case> cases = {
+        {"e naming another id", "e2 0 Rogue", 'e'},
+        {"j naming another id", "j2", 'j'},
+        {"d from a caller", "d0 2 Rogue", 'd'},
+        {"y from a caller", "y1 1", 'y'},
+        {"u from a caller", "u0 2 Rebel", 'u'},
+        {"q from a caller", "q", 'q'},
+        {"A from a caller", "A5", 'A'},
+        {"t from a player who is not the side's Commander", "t0 1 0", 't'},
+    };
+    // the rogue's side (0) must not be moving for these two
+    if (mover != 0) {
+        cases.push_back({"a battle message from the side not to move", "C0", 'C'});
+        cases.push_back({"s from the side not to move", "s0\\nnothing", 's'});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rogue.Tell("raw 0 " + c.text);
+        const std::string took = rebel.WaitFor(std::string("took ") + c.kind + " 3 ");
+        EXPECT_NE(took.find(" dropped "), std::string::npos) << took;
+    }
+    // k from the host
+    host.Tell("raw 2 kstolen");
+    EXPECT_NE(rebel.WaitFor("took k 1 ").find(" dropped "), std::string::npos);
+    const GameState after = StateOf(rebel);
+    EXPECT_EQ(after.digest, before.digest);
+    EXPECT_EQ(after.players[0], before.players[0]);
+    EXPECT_EQ(after.players[1], before.players[1]);
+    EXPECT_EQ(after.local_side, before.local_side);
+    EXPECT_EQ(rebel.Lines("box ").size(), boxes);
+    // the other players play on
+    EXPECT_EQ(StateOf(host).digest, before.digest);
+}
+} // namespace

@@ -1,0 +1,68 @@
+#pragma once
+
+// The headless peer program's network game: the demo battle, its players and the
+// session's messages, as the window plays them, with every box and question told
+// on standard output.
+
+#include "ai/Control.h"
+#include "multiplayer/HeadlessWindow.h"
+#include "multiplayer/MessageReader.h"
+#include "multiplayer/MessageSender.h"
+#include "multiplayer/NetSession.h"
+#include "multiplayer/Players.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class PeerGame : public HeadlessWindow
+{
+  public:
+    explicit PeerGame(std::function<void(const std::string&)> say);
+
+    // The game folder battles are read from (maps, orders of battle, data).
+    void SetHome(const std::string& game_dir);
+    // Starts the demo battle as a new battle.
+    bool LoadDemo(const std::string& game_dir);
+    // Hosting or calling started on the link.
+    void Hosted(PeerLink& link);
+    void Called(PeerLink& link, bool same_side);
+    void Closed();
+    // A received message from the session.
+    void Received(uint32_t sender, const std::string& text);
+
+    // The text the next key question is answered with; none answers Cancel.
+    std::optional<std::string> key_answer;
+
+    Control engine;
+    ModeState state;
+    PlayerLists players;
+    MessageReader reader;
+    NetSession net;
+    MessageSender sender;
+
+    // ModemWindow
+    void Box(const std::string& text, const std::string& title) override;
+    std::optional<std::string> AskKey(int kind) override;
+    void StatusMessage(const std::string& text) override;
+    void SwapPlayerLists() override { net.SwapPlayerLists(); }
+    bool SessionMessage(const ParsedMessage& message, uint32_t from, std::string_view payload) override;
+    bool Startup() override;
+    bool AdvanceNext(bool tell) override;
+
+    // "state <local side> <side to move> <phase> <turn> <battle digest> <side 0> <side 1> <key digest>"
+    std::string StateLine();
+    // A unit of the side to move steps to a free neighbour; false when none can.
+    bool Move();
+    // A stand-in fire: a counter of the other side loses a point, the hooks tell it.
+    bool Fire();
+    // The local player has finished the phase: done, j.
+    void Ready() { net.Ready(); }
+    // The phase ends here: p to all, then the own advance.
+    void Next();
+    bool Save(const std::string& path);
+    bool Load(const std::string& path);
+
+  private:
+    std::function<void(const std::string&)> m_say;
+};

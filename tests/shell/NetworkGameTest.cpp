@@ -1,0 +1,209 @@
+// The network game in the game window: hosting from a recording leaves the
+// recording whole, calling while hosting closes the first session, and the
+// session commands refuse where they do not apply.
+
+#include "GameWindowFixture.h"
+
+#include "multiplayer/MessageReader.h"
+#include "multiplayer/MessageSender.h"
+#include "multiplayer/ReplayStepper.h"
+#include "shell/ModemDialogs.h"
+#include "shell/ModemMenu.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTcpSocket>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace window_test
+{
+namespace
+{
+PeerOptions LocalOptions()
+{
+    PeerOptions options;
+    options.listen_address = QHostAddress::LocalHost;
+    options.port = 0;
+    options.lookup_ms = 1000;
+    options.probe_ms = 600;
+    options.probe_interval_ms = 150;
+    options.connect_ms = 3000;
+    options.hello_ms = 3000;
+    options.return_ms = 2000;
+    return options;
+}
+
+bool Pump(const std::function<bool()>& done, int ms = 8000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void AcceptPlayer(const std::string& name = "")
+{
+    TestPrompts().ScriptDialog("PlayerDialog", [name](QDialog& dialog) {
+        if (!name.empty())
+            static_cast<PlayerDialog&>(dialog).NameEdit()->setText(QString::fromStdString(name));
+        return int(QDialog::Accepted);
+    });
+}
+
+// A unit of the side to move steps to a free neighbour, and the hook tells it.
+void MoveOne(MainWindow& window)
+{
+    GameEngine& e = window.Engine();
+    for (int c = 0; c < e.Width(); ++c)
+        for (int r = 0; r < e.Height(); ++r) {
+            if (e.TopUnitSide(c, r) != e.SideToMove())
+                continue;
+            for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                HexCoor n;
+                if (e.Adjacent(d, c, r, n) && e.Stack(n.column, n.row).IsEmpty()) {
+                    int selection[1] = {1};
+                    ASSERT_TRUE(e.MoveTo(c, r, n.column, n.row, selection, 1));
+                    window.ModemMove(HexCoor(c, r), n);
+                    return;
+                }
+            }
+        }
+    FAIL() << "no unit can move";
+}
+
+TEST_F(GameWindow, HostingFromARecordingLeavesItWholeAndCallingWhileHostingClosesTheFirstSession)
+{
+    Run({}, [&](MainWindow& window) {
+        window.SetPeerOptions(LocalOptions());
+        const std::string path = m_home.Path() + "/Saves/hosted.btr";
+        TestPrompts().QueueFileName(QString::fromStdString(path));
+        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+        ASSERT_EQ(window.Mode(), kModeRecord);
+        MoveOne(window);
+
+        AcceptPlayer("Hoster");
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        ASSERT_EQ(window.Mode(), kModeHost);
+        ASSERT_NE(window.Session(), nullptr);
+        const uint16_t first_port = window.Session()->Port();
+        EXPECT_EQ(window.Players().Count(0), 1);
+        EXPECT_TRUE(window.IsSideCommander(0));
+
+        // the recording was closed whole: every record reads back from the start
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        const std::string text = bytes.str();
+        ASSERT_GE(text.size(), 2u);
+        EXPECT_EQ(text.substr(text.size() - 2), "|\n");
+        Control replayed;
+        ModeState state;
+        ModemWindow quiet;
+        MessageReader reader(state, replayed, quiet);
+        std::istringstream in(text);
+        std::string record;
+        std::vector<char> kinds;
+        while (ReadRecord(in, record) == RecordRead::Record) {
+            kinds.push_back(record[0]);
+            EXPECT_TRUE(reader.ProcessMessage(MessageSource::File(), record).ok) << record.substr(0, 1);
+        }
+        EXPECT_EQ(kinds, (std::vector<char>{'s', 'x'}));
+
+        // calling another host leaves this session first
+        XCPeerDP other(kBreviskAppId);
+        other.SetOptions(LocalOptions());
+        ASSERT_TRUE(other.Init() && other.SetPlayerName("Other") && other.Host("Brevisk"));
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        AcceptPlayer("Caller");
+        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
+            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
+                QString::fromStdString("127.0.0.1:" + std::to_string(other.Port())));
+            return int(QDialog::Accepted);
+        });
+        window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+        ASSERT_EQ(window.Mode(), kModeCaller);
+        EXPECT_EQ(window.Session()->LocalId(), 2u);
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, first_port);
+        EXPECT_FALSE(probe.waitForConnected(1000)) << "the first session no longer listens";
+        // the caller announced itself to its host
+        bool joined = false;
+        Pump([&] {
+            while (const auto message = other.GetReceived())
+                joined = joined || message->text.rfind("e2 1 Caller", 0) == 0;
+            return joined;
+        });
+        EXPECT_TRUE(joined);
+        window.OnCommand(ModemMenu::ID_MODEM_CLIENT); // leaves caller mode
+        EXPECT_EQ(window.Mode(), kModeOff);
+        EXPECT_EQ(window.Session(), nullptr);
+        other.Close();
+    });
+}
+
+TEST_F(GameWindow, SessionCommandsRefuseWhereTheyDoNotApply)
+{
+    Run({}, [](MainWindow& window) {
+        window.OnCommand(ModemMenu::ID_MODEM_KEY);
+        EXPECT_EQ(window.StatusLine(), "Encryption keys are only used with modem callers");
+        window.SetMode(kModeHost);
+        window.SetLocalSide(OtherSide(window.Engine().SideToMove()));
+        window.OnCommand(ModemMenu::ID_MODEM_RESYNC);
+        EXPECT_EQ(window.StatusLine(), "Resync can only be performed under local control");
+        window.OnCommand(ModemMenu::ID_MODEM_KEY);
+        EXPECT_EQ(window.StatusLine(), "Encryption keys are only used with modem callers");
+        window.SetMode(kModeOff);
+        // a cancelled player dialog starts nothing
+        TestPrompts().ScriptDialog("PlayerDialog", [](QDialog&) { return int(QDialog::Rejected); });
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        EXPECT_EQ(window.Mode(), kModeOff);
+        EXPECT_EQ(window.Session(), nullptr);
+    });
+}
+TEST_F(GameWindow, OnlyTheCommanderPlacesReinforcementsAndPromotionHandsItOver)
+{
+    Run({}, [](MainWindow& window) {
+        window.SetPeerOptions(LocalOptions());
+        AcceptPlayer("Hoster");
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        ASSERT_EQ(window.Mode(), kModeHost);
+        const int mover = window.Engine().SideToMove();
+        window.SetLocalSide(mover);
+        ASSERT_TRUE(window.IsSideCommander(mover));
+        ASSERT_TRUE(window.IsCommander());
+
+        // a second player of the side is promoted: this player commands nothing now
+        window.AddPlayer("Second", mover, 99);
+        EXPECT_TRUE(window.Players().At(mover, 1)->organisations.IsEmpty());
+        window.Promote(2, mover);
+        EXPECT_EQ(window.Players().At(mover, 0)->id, 99u);
+        EXPECT_FALSE(window.IsCommander());
+        EXPECT_FALSE(window.CheckArrived());
+        EXPECT_EQ(window.StatusLine(), "Only Commander can place reinforcements");
+
+        // the Commander leaves: command comes back
+        TestPrompts().ExpectBox(IDOK); // "Player 'Second' has left the game"
+        TestPrompts().ExpectBox(IDOK);
+        window.Net().LostPlayer("Second", 99);
+        EXPECT_TRUE(window.IsCommander());
+        bool told = false;
+        for (const auto& box : TestPrompts().Boxes())
+            told = told || box.text == "You are the Commander for your side";
+        EXPECT_TRUE(told);
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER); // leaves host mode
+        EXPECT_EQ(window.Mode(), kModeOff);
+    });
+}
+} // namespace
+} // namespace window_test

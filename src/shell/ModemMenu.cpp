@@ -383,20 +383,27 @@ void ModemMenu::CloseSession()
     m_session.reset();
 }
 
-void ModemMenu::OnModemServer()
+// The start of 1001 and 1002: the campaign refusal; in the command's own mode it
+// leaves the mode; another special mode on is left first, as the other modes do.
+// True when the command goes on to start its mode.
+bool ModemMenu::NetworkModeWanted(int mode)
 {
     if (IsCampaign()) {
         ErrorMessage(kCampaignRefusal);
-        return;
+        return false;
     }
-    if (m_state.mode == kModeHost) {
+    if (m_state.mode == mode) {
         if (CanClose())
             StopMode();
         ModemStatus();
-        return;
+        return false;
     }
-    // Another special mode is left first, as the other modes do.
-    if (m_state.mode != kModeOff && !ModemOff())
+    return m_state.mode == kModeOff || ModemOff();
+}
+
+void ModemMenu::OnModemServer()
+{
+    if (!NetworkModeWanted(kModeHost))
         return;
     PlayerDialog dialog("Host", true, this);
     if (RunModalDialog(dialog, "PlayerDialog") != QDialog::Accepted)
@@ -422,17 +429,7 @@ void ModemMenu::OnModemServer()
 
 void ModemMenu::OnModemClient()
 {
-    if (IsCampaign()) {
-        ErrorMessage(kCampaignRefusal);
-        return;
-    }
-    if (m_state.mode == kModeCaller) {
-        if (CanClose())
-            StopMode();
-        ModemStatus();
-        return;
-    }
-    if (m_state.mode != kModeOff && !ModemOff())
+    if (!NetworkModeWanted(kModeCaller))
         return;
     PlayerDialog dialog("Caller", false, this);
     if (RunModalDialog(dialog, "PlayerDialog") != QDialog::Accepted)

@@ -257,6 +257,7 @@ class ModemMenu : public OptionsMenu
     // when it cannot start.
     bool OpenSession();
     void CloseSession();
+    bool NetworkModeWanted(int mode);
 
     MessageLogFile m_log_file;
     std::unique_ptr<Readers> m_readers;

@@ -202,6 +202,23 @@ TEST_F(Game, ACallerLeavingHandsTheSideToTheNextPlayer)
     EXPECT_TRUE(Said(host, "box Multi-Player Message: Player 'Rebel' has left the game"));
 }
 
+TEST_F(Game, WhenTheHostLeavesTheLowestIdHostsAndItsMessagesAreTaken)
+{
+    StartTwo();
+    PeerProcess second;
+    ASSERT_FALSE(Call(second, port, "Second", true).empty());
+    WaitState(second, [](const GameState& s) { return s.players[1] != "none"; });
+    host.Tell("quit");
+    EXPECT_TRUE(Said(rebel, "box Multi-Player Message: You are now the host computer"));
+    EXPECT_EQ(WaitState(rebel, [](const GameState& s) { return s.mode == "mode1"; }).mode, "mode1");
+    EXPECT_TRUE(Said(second, "hostchanged 0 3"));
+    // only the new host may set the timer now
+    rebel.Tell("raw 0 A5");
+    EXPECT_TRUE(Said(second, "took A 2 ok"));
+    EXPECT_TRUE(Said(second, "box Timer Message: Timer has been set to 5 minutes"));
+    EXPECT_EQ(StateOf(second).players[0].find("1:Host"), std::string::npos) << "the old host left the lists";
+}
+
 TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
 {
     StartTwo();

@@ -12,6 +12,8 @@
 #include "shell/FileSelDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/NewBattleDialogs.h"
+#include "shell/PhaseDialog.h"
+#include "shell/ReinfDialogs.h"
 #include "shell/ReportDialog.h"
 #include "shell/RuleDialog.h"
 #include "shell/RunKdx.h"
@@ -130,6 +132,30 @@ void Scenes(MainWindow& window)
         menu->close();
         window.menuBar()->setActiveAction(nullptr);
         Settle();
+    }
+
+    // The phase box of the battle's first phase, kept open.
+    {
+        PhaseDialog box(&window, window.Engine());
+        box.SetAutoClose(false);
+        box.show();
+        Settle(300);
+        Shot("phase-box.png", frame.united(box.frameGeometry()));
+        box.close();
+    }
+
+    // The Units menu's lists of the demo: the reinforcements to come and the releases.
+    {
+        ScheduleDialog scheduled("ScheduleDialog", &window, window.Engine());
+        scheduled.show();
+        Settle(300);
+        Shot("scheduled-dialog.png", frame.united(scheduled.frameGeometry()));
+        scheduled.close();
+        ReleaseDialog releases("ReleaseDialog", &window, window.Engine());
+        releases.show();
+        Settle(300);
+        Shot("releases-dialog.png", frame.united(releases.frameGeometry()));
+        releases.close();
     }
 
     // A report box counting down.

@@ -192,9 +192,6 @@ void OpenQueue::SiftUp(uint32_t index, int32_t* heapIndex)
 // never decrease downwards, so the entry ends where the top-down sift stops (above every
 // total equal to its own), and the heap is the same. The slot just past the end holds a
 // guard whose total nothing exceeds, so that a missing right child is never chosen.
-// While all four grandchildren are there (the last may be the guard) two levels are taken
-// at once: the four lie side by side and are read before the first choice is known, so
-// that the choice of the grandchild does not wait for the choice of the child.
 void OpenQueue::SiftDown(uint32_t index, int32_t* heapIndex)
 {
     Entry* const heap = heap_.begin();
@@ -202,21 +199,6 @@ void OpenQueue::SiftDown(uint32_t index, int32_t* heapIndex)
     heap[size] = {PathNodePool::kNoNode, std::numeric_limits<float>::infinity()};
     const Entry entry = heap[index];
     size_t at = index;
-    for (size_t first = at * 4; first + 3 <= size; first = at * 4) {
-        const size_t left = at * 2;
-        const float g0 = heap[first].totalCost, g1 = heap[first + 1].totalCost;
-        const float g2 = heap[first + 2].totalCost, g3 = heap[first + 3].totalCost;
-        const size_t right = static_cast<size_t>(heap[left + 1].totalCost < heap[left].totalCost);
-        const float a = right ? g2 : g0;
-        const float b = right ? g3 : g1;
-        const size_t child = left + right;
-        const size_t grandchild = first + 2 * right + static_cast<size_t>(b < a);
-        heap[at] = heap[child];
-        heapIndex[heap[at].node] = static_cast<int32_t>(at);
-        heap[child] = heap[grandchild];
-        heapIndex[heap[child].node] = static_cast<int32_t>(child);
-        at = grandchild;
-    }
     for (size_t left = at * 2; left < size; left = at * 2) {
         const size_t pick = left + static_cast<size_t>(heap[left + 1].totalCost < heap[left].totalCost);
         heap[at] = heap[pick];

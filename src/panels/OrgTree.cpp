@@ -38,6 +38,8 @@ void OrgTree::SetImage(QTreeWidgetItem* entry, int image)
     entry->setData(0, kImageRole, image);
     if (image >= 0 && image < int(m_images.size()))
         entry->setIcon(0, m_images[std::size_t(image)]);
+    else
+        entry->setIcon(0, QIcon());
 }
 
 void OrgTree::Fill()
@@ -145,6 +147,12 @@ const Item* OrgTree::EntryItem(const QTreeWidgetItem* entry)
 int OrgTree::EntryImage(const QTreeWidgetItem* entry)
 {
     return entry ? entry->data(0, kImageRole).toInt() : -1;
+}
+
+void OrgTree::SetItemImage(const Item* item, int image)
+{
+    if (QTreeWidgetItem* entry = FindTreeItem(item))
+        SetImage(entry, image);
 }
 
 const Item* OrgTree::SelectedItem() const

@@ -47,6 +47,8 @@ class OrgTree : public QTreeWidget
     static const Item* EntryItem(const QTreeWidgetItem* entry);
     // The image index an entry was given, -1 for none.
     static int EntryImage(const QTreeWidgetItem* entry);
+    // Gives the item's entry another image (none when the item has no entry).
+    void SetItemImage(const Item* item, int image);
 
     void SetGroupBySide(bool on) { m_group_by_side = on; }
     bool GroupBySide() const { return m_group_by_side; }

@@ -77,6 +77,9 @@ constexpr int kLeaderRows = 8;
 constexpr int kUnknownWidth = 140, kUnknownHeight = 86;
 // Sides: ten 18 x 12 images on white for the organisation tree.
 constexpr int kSidesImageWidth = 18, kSidesImageHeight = 12, kSidesImages = 10;
+// Players: the multi-player dialog's 18 x 12 images on white: image 0 blank (an
+// organisation nobody holds), image n the badge of a side's n-th player (1 to 16).
+constexpr int kPlayersImageWidth = 18, kPlayersImageHeight = 12, kPlayersImages = 17;
 
 // The key of the keyed pictures.
 constexpr QRgb kKey = 0xFFFF00FF;

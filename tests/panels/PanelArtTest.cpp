@@ -36,6 +36,9 @@ TEST(PanelArt, EveryPictureHasItsSizeAndTheBuildWroteIt)
     const Dib sides("Info\\Sides.bmp");
     ASSERT_FALSE(sides.IsEmpty());
     EXPECT_EQ(XcCreate(sides).size(), QSize(180, 12));
+    const Dib players("Info\\Players.bmp");
+    ASSERT_FALSE(players.IsEmpty());
+    EXPECT_EQ(XcCreate(players).convertToFormat(QImage::Format_RGB32), PaintPlayersPicture());
 }
 
 TEST(PanelArt, KeyedPicturesNeverBlendWithTheirKey)
@@ -61,6 +64,25 @@ TEST(PanelArt, KeyedPicturesNeverBlendWithTheirKey)
     EXPECT_EQ(sides.pixel(0, 0), 0xFFFFFFFFu);
     for (int i = 0; i < PanelArt::kSidesImages; ++i)
         EXPECT_FALSE(Uniform(sides, QRect(i * 18, 0, 18, 12))) << i;
+}
+
+TEST(PanelArt, PlayerBadgesAreBlankThenSixteenDistinctBadges)
+{
+    const QImage players = PaintPlayersPicture();
+    ASSERT_EQ(players.size(), QSize(17 * 18, 12));
+    EXPECT_EQ(players.pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_TRUE(Uniform(players, QRect(0, 0, 18, 12)));
+    std::set<QRgb> centres;
+    for (int i = 1; i < PanelArt::kPlayersImages; ++i) {
+        const QRect cell(i * 18, 0, 18, 12);
+        EXPECT_FALSE(Uniform(players, cell)) << i;
+        // The badge's corners stay on the key, so the tree shows it rounded.
+        EXPECT_EQ(players.pixel(cell.left(), 0), 0xFFFFFFFFu) << i;
+        EXPECT_EQ(players.pixel(cell.right(), cell.bottom()), 0xFFFFFFFFu) << i;
+        // Left of the number, the badge's own colour.
+        centres.insert(players.pixel(cell.left() + 3, 8));
+    }
+    EXPECT_EQ(centres.size(), 16u);
 }
 
 TEST(PanelArt, EveryDemoPictureIsADrawnCell)
@@ -131,5 +153,6 @@ TEST(PanelArt, TwoRunsPaintTheSame)
                                  PictureUnknown, PictureShiftLeftD})
         EXPECT_EQ(PaintPanelPicture(picture), PaintPanelPicture(picture)) << LayoutOf(picture).name;
     EXPECT_EQ(PaintSidesPicture(), PaintSidesPicture());
+    EXPECT_EQ(PaintPlayersPicture(), PaintPlayersPicture());
 }
 } // namespace

@@ -984,6 +984,65 @@ QImage PaintSidesPicture()
     return OnKey(drawn, 0xFFFFFFFF);
 }
 
+// ---- player badges -------------------------------------------------------------------------------------
+
+namespace
+{
+// A player's badge colour, and whether its number is written dark on it. Sixteen
+// hues far enough apart to tell at 18 x 12, none of them the white key.
+struct BadgeColour {
+    QColor fill;
+    bool dark_text;
+};
+const BadgeColour kBadges[16] = {
+    {QColor(34, 54, 120), false},  {QColor(170, 30, 36), false},  {QColor(36, 110, 52), false},
+    {QColor(226, 178, 40), true},  {QColor(104, 50, 136), false}, {QColor(24, 126, 132), false},
+    {QColor(212, 108, 28), false}, {QColor(96, 104, 112), false}, {QColor(64, 116, 214), false},
+    {QColor(118, 26, 48), false},  {QColor(132, 138, 42), true},  {QColor(128, 76, 38), false},
+    {QColor(196, 110, 178), true}, {QColor(120, 168, 196), true}, {QColor(196, 180, 124), true},
+    {QColor(44, 44, 48), false},
+};
+
+// A rounded badge in the player's colour with a lighter rim along its top and the
+// player's number; the digits of 10 to 16 are set narrower to keep inside it.
+void PlayerBadge(QPainter& p, int player)
+{
+    const BadgeColour& colour = kBadges[player - 1];
+    const QRectF badge(player * 18.0 + 1.5, 0.5, 15, 11);
+    p.setPen(QPen(Tone::kInk, 1.0));
+    p.setBrush(colour.fill);
+    p.drawRoundedRect(badge, 3, 3);
+    p.setPen(QPen(Shade(colour.fill, 48), 1.0));
+    p.drawLine(QPointF(badge.left() + 2.5, 1.5), QPointF(badge.right() - 2.5, 1.5));
+
+    QFont font("Liberation Sans");
+    font.setBold(true);
+    font.setPixelSize(player >= 10 ? 8 : 9);
+    if (player >= 10)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+    QPainterPath digits;
+    digits.addText(0, 0, font, QString::number(player));
+    const QRectF box = digits.boundingRect();
+    digits.translate(QPointF(badge.center().x(), 6.2) - box.center());
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour.dark_text ? Tone::kInk : QColor(250, 248, 240));
+    p.drawPath(digits);
+}
+} // namespace
+
+QImage PaintPlayersPicture()
+{
+    QImage drawn(kPlayersImages * kPlayersImageWidth, kPlayersImageHeight, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter p(&drawn);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (int player = 1; player < kPlayersImages; ++player)
+            PlayerBadge(p, player);
+    }
+    return OnKey(drawn, 0xFFFFFFFF);
+}
+
 bool IsPanelSymbolCell(int cell)
 {
     return cell == 66 || (cell >= 72 && cell <= 83) || (cell >= 85 && cell <= 90);
@@ -1025,5 +1084,5 @@ bool WriteInfoArt(const std::string& game_folder, std::string& error)
     for (int i = 0; i < kPanelPictures; ++i)
         if (!write(PaintPanelPicture(PanelPicture(i)), LayoutOf(PanelPicture(i)).name))
             return false;
-    return write(PaintSidesPicture(), "Sides");
+    return write(PaintSidesPicture(), "Sides") && write(PaintPlayersPicture(), "Players");
 }

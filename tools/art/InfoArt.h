@@ -11,8 +11,10 @@
 QImage PaintPanelPicture(PanelPicture picture);
 // The organisation tree's ten images on white.
 QImage PaintSidesPicture();
+// The multi-player dialog's player badges on white: blank, then players 1 to 16.
+QImage PaintPlayersPicture();
 
-// Writes every Info picture and Sides as 24-bit BMPs into <game folder>/Info. False,
+// Writes every Info picture, Sides and Players as 24-bit BMPs into <game folder>/Info. False,
 // with the reason, when a file cannot be written.
 bool WriteInfoArt(const std::string& game_folder, std::string& error);
 

@@ -1,0 +1,49 @@
+#include "multiplayer/TurnTimer.h"
+
+#include "model/Units.h"
+
+#include <string>
+
+std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units& engine) const
+{
+    if (!IsNetworkPlay(state) || state.timer_minutes <= 0 || !ValidTimerMinutes(state.timer_minutes) ||
+        !IsCommander(state, engine))
+        return std::nullopt;
+    return Ms(state.timer_minutes - 1);
+}
+
+std::optional<int> ParseTimerMinutes(std::string_view text)
+{
+    text = text.substr(0, 255);
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    if (at >= text.size() || text[at] < '0' || text[at] > '9')
+        return 0;
+    long long value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        value = value * 10 + (text[at] - '0');
+        if (value > TurnTimer::kMaxMinutes)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (!ValidTimerMinutes(value))
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+const char* TimerBoxTitle()
+{
+    return "Timer Message";
+}
+
+std::string TimerBoxText(int minutes)
+{
+    return minutes == 0 ? "Timer has been canceled" : "Timer has been set to " + std::to_string(minutes) + " minutes";
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "multiplayer/ModeState.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class Units;
+
+// The host's turn timer of network play: the side to move has a number of minutes
+// for each phase. The countdown runs on the machine of the side's Commander only;
+// the others learn the last minute from message z and the end from message p.
+class TurnTimer
+{
+  public:
+    // The longest timer the dialog and message A take: one day.
+    static constexpr int kMaxMinutes = 1440;
+    static constexpr int kMinuteMs = 60000;
+
+    // The status icons of the last minute, under local and under remote control.
+    static constexpr int kLastMinuteLocal = 2;
+    static constexpr int kLastMinuteRemote = 3;
+
+    // Every duration of the timer passes through here; tests shorten the minute.
+    int Ms(int minutes) const { return minutes * m_minute_ms; }
+    void SetMinuteMs(int ms) { m_minute_ms = ms > 0 ? ms : 1; }
+    int MinuteMs() const { return m_minute_ms; }
+
+    // The first expiry after a phase start, or none when no countdown runs here:
+    // network play (a host or a caller), the local player the Commander of the side
+    // to move, and a timer set. The last minute starts at the first expiry.
+    std::optional<int> CountdownStart(const ModeState& state, const Units& engine) const;
+
+    // What an expiry does: the last minute begins (icon, one minute more, message z)
+    // unless the icon already shows it; then the phase ends.
+    enum class Expiry { kLastMinute, kEndPhase };
+    static Expiry OnExpiry(int icon) { return IsLastMinuteIcon(icon) ? Expiry::kEndPhase : Expiry::kLastMinute; }
+    static bool IsLastMinuteIcon(int icon) { return icon == kLastMinuteLocal || icon == kLastMinuteRemote; }
+    static int LastMinuteIcon(bool local_control) { return local_control ? kLastMinuteLocal : kLastMinuteRemote; }
+
+    // A phase end that came while a command or a computer step was still running
+    // (pumping events or showing a box) waits for it to return.
+    bool EndPending() const { return m_end_pending; }
+    void SetEndPending(bool pending) { m_end_pending = pending; }
+
+  private:
+    int m_minute_ms = kMinuteMs;
+    bool m_end_pending = false;
+};
+
+inline bool ValidTimerMinutes(long long minutes)
+{
+    return minutes >= 0 && minutes <= TurnTimer::kMaxMinutes;
+}
+
+// The minutes typed into the timer dialog: a decimal number after any blanks
+// (at most 255 characters read); text that is not a number is 0. None when the
+// number lies outside 0 to 1440.
+std::optional<int> ParseTimerMinutes(std::string_view text);
+
+// The text of the timer's box on receipt of message A.
+const char* TimerBoxTitle();
+std::string TimerBoxText(int minutes);

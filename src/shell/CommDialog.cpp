@@ -1,0 +1,126 @@
+#include "shell/CommDialog.h"
+
+#include "foundation/Auxiliary.h"
+#include "foundation/Logging.h"
+#include "multiplayer/TurnTimer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+void PlaceAtThreeQuarters(QWidget& dialog)
+{
+    QWidget* owner = dialog.parentWidget();
+    if (owner == nullptr)
+        return;
+    const QRect area(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+    const QSize size = dialog.frameGeometry().size();
+    dialog.move(area.left() + area.width() * 3 / 4 - size.width() / 2,
+                area.top() + area.height() * 3 / 4 - size.height() / 2);
+}
+
+CommDialog::CommDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("CommDialog");
+    setWindowTitle("Comm Dialog");
+    setModal(false);
+    m_history_box = new QPlainTextEdit(this);
+    m_history_box->setObjectName(QString::number(kHistory));
+    m_history_box->setReadOnly(true);
+    m_history_box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_history_box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_input = new QLineEdit(this);
+    m_input->setObjectName(QString::number(kInput));
+    m_input->setMaxLength(static_cast<int>(kChatTextChars));
+    m_private_box = new QCheckBox("Send to my side only", this);
+    m_private_box->setObjectName(QString::number(kPrivate));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setObjectName("1");
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CommDialog::OnSend);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_history_box, 1);
+    layout->addWidget(m_input);
+    layout->addWidget(m_private_box);
+    layout->addWidget(buttons);
+    resize(360, 240);
+    m_flash = new QTimer(this);
+    m_flash->setSingleShot(true);
+    connect(m_flash, &QTimer::timeout, this, [this] { m_flashing = false; });
+}
+
+CommDialog::~CommDialog() = default;
+
+void CommDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_placed && !event->spontaneous()) {
+        m_placed = true;
+        PlaceAtThreeQuarters(*this);
+    }
+}
+
+void CommDialog::OnSend()
+{
+    const std::string text = m_input->text().toStdString();
+    m_private = m_private_box->isChecked();
+    m_line = ComposeChatLine(m_player_name, text, m_private);
+    m_input->clear();
+    // The sender sees its line as every receiver shows it.
+    AddText(ShownChatLine(std::string(CutUtf8(m_player_name, kChatNameBytes)), m_private, m_line));
+    if (m_send)
+        m_send();
+}
+
+void CommDialog::AddText(const std::string& line)
+{
+    show();
+    m_history.Append(line);
+    // The history holds only escaped lines, so its one kind of line break is ours.
+    QString shown = QString::fromUtf8(m_history.Text().data(), static_cast<qsizetype>(m_history.Text().size()));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_history_box->setPlainText(shown);
+    m_history_box->moveCursor(QTextCursor::End);
+    m_history_box->verticalScrollBar()->setValue(m_history_box->verticalScrollBar()->maximum());
+    m_flashing = true;
+    QApplication::alert(this, kFlashMs);
+    m_flash->start(kFlashMs);
+}
+
+TimerDialog::TimerDialog(int minutes, QWidget* parent) : QDialog(parent), m_minutes(minutes)
+{
+    setObjectName("TimerDialog");
+    setWindowTitle("Timer Dialog");
+    auto* label = new QLabel("Enter timeout value in minutes", this);
+    m_edit = new QLineEdit(QString::number(minutes), this);
+    m_edit->setObjectName(QString::number(kEdit));
+    m_edit->setMaxLength(255);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TimerDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_edit);
+    layout->addWidget(buttons);
+}
+
+void TimerDialog::accept()
+{
+    const std::optional<int> minutes = ParseTimerMinutes(m_edit->text().toStdString());
+    if (!minutes) {
+        MessageBoxX("Timeout must be from 0 to 1440 minutes", "Timer Dialog", MB_OK);
+        return;
+    }
+    m_minutes = *minutes;
+    QDialog::accept();
+}

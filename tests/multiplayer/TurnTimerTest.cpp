@@ -1,0 +1,88 @@
+// The turn timer's rules: where the countdown runs, its first expiry on a
+// shortened minute, the last minute and the phase end, and the minutes taken.
+
+#include "DemoEngine.h"
+
+#include "multiplayer/TurnTimer.h"
+
+namespace
+{
+
+class TurnTimerDemo : public DemoTest
+{
+};
+
+TEST_F(TurnTimerDemo, CountsDownOnlyOnTheCommanderOfTheSideToMoveInNetworkPlay)
+{
+    const auto demo = NewDemo();
+    const Control& engine = *demo;
+    const int mover = engine.SideToMove();
+    TurnTimer timer;
+    timer.SetMinuteMs(20);
+    struct Case {
+        int mode;
+        int local_side;
+        bool commander;
+        int minutes;
+        std::optional<int> first;
+    };
+    const Case cases[] = {
+        // the scaled minute: a 1-minute timer starts its last minute at once
+        {kModeHost, mover, true, 1, 0},
+        {kModeHost, mover, true, 3, 40},
+        {kModeCaller, mover, true, 1440, 1439 * 20},
+        // no timer, another side to move, a player who is not the Commander
+        {kModeHost, mover, true, 0, std::nullopt},
+        {kModeCaller, OtherSide(mover), true, 2, std::nullopt},
+        {kModeCaller, mover, false, 2, std::nullopt},
+        // hot-seat, e-mail, recordings and no mode never count down
+        {kModeHotSeat, mover, true, 2, std::nullopt},
+        {kModeEmail, mover, true, 2, std::nullopt},
+        {kModeRecord, mover, true, 2, std::nullopt},
+        {kModeOff, mover, true, 2, std::nullopt},
+        // minutes outside the range
+        {kModeHost, mover, true, -5, std::nullopt},
+        {kModeHost, mover, true, 1441, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " minutes " << c.minutes);
+        ModeState s;
+        s.mode = c.mode;
+        s.session_open = IsNetworkPlay(s);
+        s.local_side = c.local_side;
+        s.side_commander = c.commander;
+        s.timer_minutes = c.minutes;
+        EXPECT_EQ(timer.CountdownStart(s, engine), c.first);
+    }
+}
+
+TEST(TurnTimer, TheFirstExpiryStartsTheLastMinuteTheSecondEndsThePhase)
+{
+    EXPECT_EQ(TurnTimer::OnExpiry(1), TurnTimer::Expiry::kLastMinute);
+    EXPECT_EQ(TurnTimer::OnExpiry(4), TurnTimer::Expiry::kLastMinute);
+    EXPECT_EQ(TurnTimer::OnExpiry(2), TurnTimer::Expiry::kEndPhase);
+    EXPECT_EQ(TurnTimer::OnExpiry(3), TurnTimer::Expiry::kEndPhase);
+    EXPECT_EQ(TurnTimer::LastMinuteIcon(true), 2);
+    EXPECT_EQ(TurnTimer::LastMinuteIcon(false), 3);
+}
+
+TEST(TurnTimer, MinutesTyped)
+{
+    struct Case {
+        const char* text;
+        std::optional<int> minutes;
+    };
+    const Case cases[] = {
+        {"5", 5},       {"  12abc", 12},           {"0", 0},     {"1440", 1440},
+        {"", 0},        {"abc", 0},                {"+7", 7},    {"-0", 0},
+        {"1441", std::nullopt}, {"-1", std::nullopt}, {"99999999999999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseTimerMinutes(c.text), c.minutes);
+    }
+    EXPECT_EQ(TimerBoxText(0), "Timer has been canceled");
+    EXPECT_EQ(TimerBoxText(5), "Timer has been set to 5 minutes");
+}
+
+} // namespace

@@ -58,7 +58,7 @@ bool IsEmailAutoFire(const ModeState& s, const Units& engine)
     return engine.HasRule(kRuleAutomatedDefensiveFire) || engine.AIMode(engine.SideToMove()) == kFullComputerControl;
 }
 
-bool CommandsUnits(const ModeState& s)
+bool CommandsUnits(const ModeState& s, const int*, int, HexCoor)
 {
     return !s.session_open;
 }

@@ -82,5 +82,5 @@ bool ShouldScrollTo(const ModeState& s, const Units& engine, HexCoor hex);
 bool IsEmailAutoFire(const ModeState& s, const Units& engine);
 // Whether the local player commands the units (of the hex); every unit while no
 // network session exists.
-bool CommandsUnits(const ModeState& s);
+bool CommandsUnits(const ModeState& s, const int* units, int count, HexCoor hex);
 bool CommandsHex(const ModeState& s, HexCoor hex);

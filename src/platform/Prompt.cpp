@@ -1,6 +1,7 @@
 #include "platform/Prompt.h"
 
 #include "foundation/Logging.h"
+#include "platform/Xc.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -40,6 +41,7 @@ int RoutedBox(const char* text, const char* caption, unsigned type)
         return IDOK;
     }
     PromptService* service = g_service.load();
+    XcNestedRun nested;
     return service ? service->MessageBox(box_text, box_caption, type) : FirstButton(type);
 }
 
@@ -126,6 +128,7 @@ std::optional<QString> AskFileName(const FileDialogRequest& request)
     PromptService* service = g_service.load();
     if (service == nullptr)
         return std::nullopt;
+    XcNestedRun nested;
     return service->FileName(request);
 }
 
@@ -137,6 +140,7 @@ int PromptService::RunModal(QDialog& dialog, const std::string&)
 int RunModalDialog(QDialog& dialog, const std::string& template_name)
 {
     PromptService* service = g_service.load();
+    XcNestedRun nested;
     return service ? service->RunModal(dialog, template_name) : dialog.exec();
 }
 

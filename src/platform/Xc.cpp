@@ -222,6 +222,7 @@ bool XcIsReadOnly(const char* path)
 
 void XcPumpMessages()
 {
+    XcNestedRun nested;
     if (QCoreApplication::instance() != nullptr)
         QCoreApplication::processEvents();
 }

@@ -89,6 +89,23 @@ bool XcIsReadOnly(const char* path);
 // Handles every pending event, then returns.
 void XcPumpMessages();
 
+// Marks, while it lives, that the user-interface thread runs events from inside a
+// running action: a pump of a command or a computer step, a modal dialog or a box.
+// Work that must not land in the middle of an action (a timer's phase end) waits
+// until none is active. User-interface thread only.
+class XcNestedRun
+{
+  public:
+    XcNestedRun() { ++s_depth; }
+    ~XcNestedRun() { --s_depth; }
+    XcNestedRun(const XcNestedRun&) = delete;
+    XcNestedRun& operator=(const XcNestedRun&) = delete;
+    static bool Active() { return s_depth > 0; }
+
+  private:
+    static inline int s_depth = 0;
+};
+
 // Shows the wait cursor while it lives; nested ones put the cursors back in reverse order.
 class XCWaitCursor
 {

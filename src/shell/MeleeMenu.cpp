@@ -108,7 +108,7 @@ void MeleeMenu::OnAddToMelee()
     }
     ClearMessage();
     const Selected selected = ReadSelection();
-    if (!CheckCommanded())
+    if (!CheckCommanded(selected))
         return;
     GameEngine& engine = Engine();
     const HexCoor hex = selected.hex;
@@ -182,7 +182,7 @@ void MeleeMenu::DropMelee(HexCoor target)
     ClearMessage();
     const Selected selected = ReadSelection();
     const HexCoor source = selected.hex;
-    if (!CheckCommanded())
+    if (!CheckCommanded(selected))
         return;
     GameEngine& engine = Engine();
     if (engine.CanCapture(source.column, source.row, target.column, target.row, selected.rows,

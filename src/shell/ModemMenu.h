@@ -104,7 +104,10 @@ class ModemMenu : public OptionsMenu
     bool IsEncryptedEmail() const;
     // Whether the local player commands the units (of the hex); every unit while
     // no network session exists.
-    virtual bool CommandsUnits() { return ::CommandsUnits(m_state); }
+    virtual bool CommandsUnits(const int* units, int count, HexCoor hex)
+    {
+        return ::CommandsUnits(m_state, units, count, hex);
+    }
     virtual bool CommandsHex(HexCoor hex) { return ::CommandsHex(m_state, hex); }
 
     // Setters of the state, for the mode starts and for tests that put the window

@@ -330,9 +330,9 @@ void UnitsMenu::ToRows(Selected& selected)
         --selected.rows[i];
 }
 
-bool UnitsMenu::CheckCommanded()
+bool UnitsMenu::CheckCommanded(const int* units, int count, HexCoor hex)
 {
-    if (CommandsUnits())
+    if (CommandsUnits(units, count, hex))
         return true;
     ErrorMessage(kNotCommanded);
     return false;
@@ -353,7 +353,7 @@ void UnitsMenu::RunUnitCommand(const UnitCommand& command)
     }
     ClearMessage();
     Selected selected = ReadSelection();
-    if (!CheckCommanded())
+    if (!CheckCommanded(selected))
         return;
     if (command.id == ID_SPIKE && MessageBoxX("OK to spike the selected guns units?", "Confirm Spike",
                                               MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
@@ -428,7 +428,7 @@ void UnitsMenu::OnRemove()
         IDYES)
         return;
     Selected selected = ReadSelection();
-    if (!CheckCommanded())
+    if (!CheckCommanded(selected))
         return;
     const HexCoor hex = selected.hex;
     const TextString refusal = Engine().RemoveFromMap(hex.column, hex.row, selected.rows, selected.count);
@@ -534,7 +534,7 @@ void UnitsMenu::MoveAlongPath(HexCoor target)
         ErrorMessage(kNoneSelected);
         return;
     }
-    if (!CheckCommanded())
+    if (!CheckCommanded(selected))
         return;
     if (HexDistance(source.column, source.row, target.column, target.row) == 1) {
         Move(target.column, target.row);
@@ -563,7 +563,7 @@ void UnitsMenu::ColumnAlongPath(HexCoor target)
     ClearOld();
     const Selected selected = ReadSelection();
     const HexCoor source = selected.hex;
-    if (!CheckCommanded())
+    if (!CheckCommanded(selected))
         return;
     int count = 1;
     if (selected.count == 0) {
@@ -607,7 +607,7 @@ bool UnitsMenu::Move(int x, int y)
     Selected selected = ReadSelection();
     const HexCoor source = selected.hex;
     const HexCoor target(x, y);
-    if (!CheckCommanded())
+    if (!CheckCommanded(selected))
         return false;
     GameEngine& engine = Engine();
     const int32_t before = engine.StackStrength(source.column, source.row, false);
@@ -661,7 +661,7 @@ bool UnitsMenu::ColumnMove(int x, int y)
     Selected selected = ReadSelection();
     const HexCoor source = selected.hex;
     const HexCoor target(x, y);
-    if (!CheckCommanded())
+    if (!CheckCommanded(selected))
         return false;
     GameEngine& engine = Engine();
     const int32_t before = engine.StackStrength(source.column, source.row, false);
@@ -737,7 +737,7 @@ void UnitsMenu::FireAtDrop(HexCoor target)
     ClearOld();
     const Selected selected = ReadSelection();
     const HexCoor from = selected.hex;
-    if (!CheckCommanded())
+    if (!CheckCommanded(selected))
         return;
     GameEngine& engine = Engine();
     if (engine.IsIndirectFire(selected.rows, selected.count, from.column, from.row, target.column,
@@ -784,7 +784,7 @@ void UnitsMenu::FireBattery(HexCoor battery, int position, HexCoor target)
     ClearMessage();
     ClearOld();
     int selection[1] = {position};
-    if (!CheckCommanded())
+    if (!CheckCommanded(selection, 1, battery))
         return;
     if (engine.IsIndirectFire(selection, 1, battery.column, battery.row, target.column, target.row)) {
         if (FireIndirect(battery, target, selection, 1) && m_guns != nullptr)

@@ -114,8 +114,10 @@ class UnitsMenu : public PhaseMenu
     Selected ReadSelection();
     // Back to the panel's 0-based rows.
     static void ToRows(Selected& selected);
-    // "Units are not under your command" when the local player does not command them.
-    bool CheckCommanded();
+    // "Units are not under your command" when the local player does not command them
+    // (1-based positions in the hex's stack).
+    bool CheckCommanded(const int* units, int count, HexCoor hex);
+    bool CheckCommanded(const Selected& selected) { return CheckCommanded(selected.rows, selected.count, selected.hex); }
     // Runs reaction fire at a hex, keeping the selection there.
     bool ReactionFire(HexCoor hex);
     // The report of a fire: the map text with on-map results, else a report box.

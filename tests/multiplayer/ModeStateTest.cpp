@@ -77,7 +77,7 @@ TEST(ModeState, CommandsEveryUnitWithoutASession)
 {
     ModeState s;
     s.mode = kModeHotSeat;
-    EXPECT_TRUE(CommandsUnits(s));
+    EXPECT_TRUE(CommandsUnits(s, nullptr, 0, HexCoor()));
     EXPECT_TRUE(CommandsHex(s, HexCoor(3, 4)));
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/ReadError.h"
 #include "model/Misc.h"
 #include "multiplayer/Players.h"
+#include "multiplayer/ReceiptRights.h"
 
 #include <sstream>
 
@@ -89,6 +90,17 @@ bool MessageReader::IsSessionKind(char kind)
     }
 }
 
+// The command rights of a peer's message on its parsed fields; files and games
+// without players are not checked.
+bool MessageReader::RightsAllow(std::string& why,
+                                const std::function<std::string(const ReceiptRights&, uint32_t)>& check) const
+{
+    if (m_source.file || m_players == nullptr)
+        return true;
+    why = check(ReceiptRights(m_state, *m_players, m_engine), m_source.peer);
+    return why.empty();
+}
+
 bool MessageReader::OnGrids(HexCoor hex) const
 {
     return m_engine.OnMap(hex.column, hex.row) && m_engine.OnGrids(hex.column, hex.row);
@@ -119,6 +131,7 @@ MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_v
         return outcome;
     }
     std::string why;
+    m_source = source;
     ParsedMessage parsed;
     if (!ParseMessage(kind, payload, parsed, why)) {
         outcome.ok = false;
@@ -224,6 +237,10 @@ bool MessageReader::ReadHexMessage(std::string_view payload, bool take_spotted, 
     const char* refusal = nullptr;
     if (!m_engine.ParseHex(in.Stream(), hex, state, &refusal))
         return Fail(why, refusal);
+    if (unit_command && !RightsAllow(why, [&](const ReceiptRights& rights, uint32_t sender) {
+            return rights.CheckHex(sender, hex, state);
+        }))
+        return false;
     m_engine.ApplyHex(state, hex, take_spotted);
     if (unit_command) {
         m_engine.UpdateSpotting(hex.column, hex.row);
@@ -256,6 +273,11 @@ bool MessageReader::ReadMove(std::string_view payload, std::string& why)
         return Fail(why, "to hex off the map");
     if (!m_engine.ParseHex(in.Stream(), to, to_state, &refusal))
         return Fail(why, refusal);
+    if (!RightsAllow(why, [&](const ReceiptRights& rights, uint32_t sender) {
+            std::string refused = rights.CheckHex(sender, from, from_state);
+            return refused.empty() ? rights.CheckHex(sender, to, to_state) : refused;
+        }))
+        return false;
 
     m_engine.ApplyHex(from_state, from, false);
     m_engine.ApplyHex(to_state, to, false);
@@ -293,6 +315,10 @@ bool MessageReader::ReadFire(std::string_view payload, std::string& why)
     ClearReadError();
     if (!item || item->IsOrganization())
         return Fail(why, "the path names no unit");
+    if (!RightsAllow(why, [&](const ReceiptRights& rights, uint32_t sender) {
+            return rights.CheckFire(sender, item, firing);
+        }))
+        return false;
 
     m_engine.UpdateSpotting(firing.column, firing.row);
     m_engine.fireFromPlace = firer_place;
@@ -337,6 +363,8 @@ bool MessageReader::ReadMelee(std::string_view payload, std::string& why)
         return Fail(why, "no hex");
     if (!OnGrids(hex))
         return Fail(why, "hex off the map");
+    if (!RightsAllow(why, [&](const ReceiptRights& rights, uint32_t sender) { return rights.CheckMelee(sender, hex); }))
+        return false;
     Follow(hex);
     m_window.MeleeEffects(hex);
     m_engine.SetSpotted(OtherSide(m_engine.SideToMove()), hex.column, hex.row, kSpotted);
@@ -608,6 +636,10 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
             return "not a player of the side to move";
         break;
     }
+
+    // Command rights of the kinds that name no unit.
+    if (std::string refusal = ReceiptRights(m_state, players, m_engine).CheckKind(kind, sender); !refusal.empty())
+        return refusal;
 
     // Ranges that need the lists or the battle.
     if (kind == 'y' && message.number > players.Count(message.side))

@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
 class Control;
 class PlayerLists;
+class ReceiptRights;
 
 // The longest message or record the readers take: the frame cap of the network.
 constexpr size_t kMaxMessageBytes = size_t{64} << 20;
@@ -81,6 +83,8 @@ class MessageReader
     bool ReadCommandReport(std::string_view payload, std::string& why);
     bool ReadSessionKind(const ParsedMessage& message, uint32_t sender, std::string_view payload, std::string& why);
     void Follow(HexCoor hex);
+    bool RightsAllow(std::string& why,
+                     const std::function<std::string(const ReceiptRights&, uint32_t)>& check) const;
     void Dropped(MessageSource source, char kind, const std::string& reason);
     bool OnGrids(HexCoor hex) const;
 
@@ -89,6 +93,8 @@ class MessageReader
     ModemWindow& m_window;
     std::string m_modem_key;
     const PlayerLists* m_players = nullptr;
+    // The message being read.
+    MessageSource m_source;
     // Messages dropped from each peer: a few are logged, then only a count.
     std::map<uint32_t, uint64_t> m_drops;
 };

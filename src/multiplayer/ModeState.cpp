@@ -57,13 +57,3 @@ bool IsEmailAutoFire(const ModeState& s, const Units& engine)
         return false;
     return engine.HasRule(kRuleAutomatedDefensiveFire) || engine.AIMode(engine.SideToMove()) == kFullComputerControl;
 }
-
-bool CommandsUnits(const ModeState& s, const int*, int, HexCoor)
-{
-    return !s.session_open;
-}
-
-bool CommandsHex(const ModeState& s, HexCoor)
-{
-    return !s.session_open;
-}

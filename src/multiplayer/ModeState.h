@@ -80,7 +80,3 @@ bool ShouldScrollTo(const ModeState& s, const Units& engine, HexCoor hex);
 // Play by e-mail: the computer conducts the defensive fire phase of a turn that
 // is not the local player's.
 bool IsEmailAutoFire(const ModeState& s, const Units& engine);
-// Whether the local player commands the units (of the hex); every unit while no
-// network session exists.
-bool CommandsUnits(const ModeState& s, const int* units, int count, HexCoor hex);
-bool CommandsHex(const ModeState& s, HexCoor hex);

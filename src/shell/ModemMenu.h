@@ -2,6 +2,7 @@
 
 #include "foundation/List.h"
 #include "model/Direction.h"
+#include "multiplayer/CommandRights.h"
 #include "multiplayer/EmailFile.h"
 #include "multiplayer/EmailPlay.h"
 #include "multiplayer/MessageReader.h"
@@ -106,9 +107,9 @@ class ModemMenu : public OptionsMenu
     // no network session exists.
     virtual bool CommandsUnits(const int* units, int count, HexCoor hex)
     {
-        return ::CommandsUnits(m_state, units, count, hex);
+        return CommandRights(m_state, m_players, Engine()).CommandsUnits(units, count, hex);
     }
-    virtual bool CommandsHex(HexCoor hex) { return ::CommandsHex(m_state, hex); }
+    virtual bool CommandsHex(HexCoor hex) { return CommandRights(m_state, m_players, Engine()).CommandsHex(hex); }
 
     // Setters of the state, for the mode starts and for tests that put the window
     // under remote control (hot-seat with the other side to move, a replay).

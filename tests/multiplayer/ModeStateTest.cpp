@@ -73,14 +73,6 @@ TEST(ModeState, LocalControlTable)
     }
 }
 
-TEST(ModeState, CommandsEveryUnitWithoutASession)
-{
-    ModeState s;
-    s.mode = kModeHotSeat;
-    EXPECT_TRUE(CommandsUnits(s, nullptr, 0, HexCoor()));
-    EXPECT_TRUE(CommandsHex(s, HexCoor(3, 4)));
-}
-
 class ModeStateDemo : public DemoTest
 {
   protected:

@@ -63,6 +63,8 @@ class CommandWindow : public WithoutFiles<MeleeMenu>
         return MeleeMenu::OnCommand(id);
     }
     std::vector<int> commands;
+    // The special modes' state, for tests that open a network game by hand.
+    ModeState& Modes() { return m_state; }
 };
 
 // Plays nothing.

@@ -1,0 +1,123 @@
+#include "multiplayer/ReceiptRights.h"
+
+#include "ai/Control.h"
+#include "model/Counter.h"
+#include "model/Item.h"
+#include "multiplayer/CommandRights.h"
+#include "multiplayer/Players.h"
+
+#include <sstream>
+
+namespace
+{
+// What the hex text carries of a counter, its drawing slot aside: a rearranged
+// stack is no change of command.
+bool SameCounter(const Counter& a, const Counter& b)
+{
+    return a.facing == b.facing && a.strength == b.strength && a.fatigue == b.fatigue && a.movement == b.movement &&
+           a.flags == b.flags && a.flags2 == b.flags2;
+}
+
+const Counter* FindByItem(const List<Counter>& stack, const Item* item)
+{
+    for (const Counter& counter : stack)
+        if (counter.item == item)
+            return &counter;
+    return nullptr;
+}
+} // namespace
+
+bool ReceiptRights::ActsForSide(uint32_t sender) const
+{
+    const int mover = m_engine.SideToMove();
+    return m_players.IsSideCommander(mover, sender) && m_engine.AIMode(mover) != Control::kManual;
+}
+
+std::string ReceiptRights::CheckKind(char kind, uint32_t sender) const
+{
+    switch (kind) {
+    case 'C':
+    case 'i':
+    case 'r':
+    case 'w':
+    case 'n':
+    case 'h':
+        if (!FromHost(sender) && !m_players.IsSideCommander(m_engine.SideToMove(), sender))
+            return "neither the host nor the Commander of the side to move";
+        return {};
+    default:
+        return {};
+    }
+}
+
+std::string ReceiptRights::CheckHex(uint32_t sender, HexCoor hex, const Units::HexText& text) const
+{
+    if (ActsForSide(sender))
+        return {};
+    const PlayerLists::Place place = m_players.Find(sender);
+    if (!place.Found())
+        return "not a player of the session";
+    // The hex as the message would have written it now, so that both sides of the
+    // comparison went through the same text form.
+    Units::HexText before;
+    {
+        std::stringstream written;
+        const char* refusal = nullptr;
+        if (!m_engine.WriteHex(written, hex.column, hex.row) || !m_engine.ParseHex(written, hex, before, &refusal))
+            return "the hex cannot be compared";
+    }
+
+    bool commanded_here = false;
+    for (const List<Counter>* counters : {static_cast<const List<Counter>*>(&before.counters), &text.counters})
+        for (const Counter& counter : *counters)
+            commanded_here = commanded_here || Commands(m_players, sender, counter);
+
+    // A counter of the sender's side must be its own; one of the other side may
+    // change only beside the sender's own (a capture, an overrun).
+    const auto may_change = [&](const Counter& counter) {
+        if (counter.item != nullptr && counter.item->Side() == place.side)
+            return Commands(m_players, sender, counter);
+        return commanded_here;
+    };
+    for (const Counter& old : before.counters) {
+        const Counter* now = FindByItem(text.counters, old.item);
+        if ((now == nullptr || !SameCounter(old, *now)) && !may_change(old))
+            return "changes a unit the sender does not command";
+    }
+    for (const Counter& now : text.counters)
+        if (FindByItem(before.counters, now.item) == nullptr && !may_change(now))
+            return "adds a unit the sender does not command";
+
+    const bool hex_changed = text.holder != before.holder || text.cost != before.cost ||
+                             text.bodies[0] != before.bodies[0] || text.bodies[1] != before.bodies[1] ||
+                             text.breastworks != before.breastworks ||
+                             text.bridgeDirection != before.bridgeDirection ||
+                             text.bridgeValue != before.bridgeValue || text.trench != before.trench;
+    if (hex_changed && !commanded_here)
+        return "changes a hex where the sender commands no unit";
+    return {};
+}
+
+std::string ReceiptRights::CheckFire(uint32_t sender, const Item* firer, HexCoor firing) const
+{
+    if (firer == nullptr || ActsForSide(sender) || firer->Side() != m_engine.SideToMove())
+        return {};
+    const Counter* counter = FindByItem(m_engine.Stack(firing.column, firing.row), firer);
+    if (counter == nullptr)
+        return "the firer is not in the firing hex";
+    if (!Commands(m_players, sender, *counter))
+        return "the sender does not command the firer";
+    return {};
+}
+
+std::string ReceiptRights::CheckMelee(uint32_t sender, HexCoor hex) const
+{
+    if (ActsForSide(sender))
+        return {};
+    for (Direction d(Direction::Up); d.IsValid(); d.Next()) {
+        HexCoor next;
+        if (m_engine.Adjacent(d, hex.column, hex.row, next) && CommandsAnyIn(m_players, sender, m_engine, next))
+            return {};
+    }
+    return "the sender commands no unit next to the melee";
+}

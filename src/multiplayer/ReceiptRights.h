@@ -1,0 +1,50 @@
+#pragma once
+
+#include "model/Direction.h"
+#include "model/Units.h"
+#include "multiplayer/ModeState.h"
+
+#include <cstdint>
+#include <string>
+
+class Control;
+class Item;
+class PlayerLists;
+
+// The command rights of a received message, checked after the role table and on
+// the parsed message, before anything of it applies. Each check answers the
+// reason of a refusal, or nothing when the sender may do it. Every machine sees
+// the messages in the host's one order, so each asks the same lists and battle
+// that the sender acted on.
+class ReceiptRights
+{
+  public:
+    ReceiptRights(const ModeState& state, const PlayerLists& players, const Control& engine)
+        : m_state(state), m_players(players), m_engine(engine)
+    {
+    }
+
+    // Phase processing, placements, arrivals, releases, reports and hex redraws
+    // (C, i, r, w, n, h): the Commander of the side to move or the host.
+    std::string CheckKind(char kind, uint32_t sender) const;
+    // A move's or unit command's new state of a hex (x, o): every counter removed,
+    // added or changed is the sender's, or of the other side in a hex where the
+    // sender commands a counter; hex-wide fields change only there.
+    std::string CheckHex(uint32_t sender, HexCoor hex, const Units::HexText& text) const;
+    // A fire (f): the firer is the sender's, or of the side not to move (reaction
+    // fire is worked out on the mover's machine).
+    std::string CheckFire(uint32_t sender, const Item* firer, HexCoor firing) const;
+    // A melee (a): the sender commands a counter next to the melee hex.
+    std::string CheckMelee(uint32_t sender, HexCoor hex) const;
+
+    // While the side to move is under a computer mode here, its Commander acts for
+    // the whole side.
+    bool ActsForSide(uint32_t sender) const;
+
+  private:
+    bool FromHost(uint32_t sender) const { return sender != 0 && sender == m_state.host_player; }
+
+    const ModeState& m_state;
+    const PlayerLists& m_players;
+    const Control& m_engine;
+};

@@ -1,0 +1,183 @@
+// The command rights of received messages: a player of the side to move may move,
+// fire with, give commands to and melee with only the units it commands.
+
+#include "ProtocolSupport.h"
+
+#include "model/Counter.h"
+#include "model/Item.h"
+#include "multiplayer/Players.h"
+
+namespace
+{
+
+// Machine B watches: the host (1) is the Commander of the side to move and holds
+// it whole, player 2 of that side holds the organisation of `own`, player 3 is the
+// other side's Commander. A makes the changes the messages carry.
+class RightsOnReceipt : public TwoEngines
+{
+  protected:
+    static constexpr uint32_t kHost = 1, kSecond = 2, kRebel = 3;
+
+    void SetUp() override
+    {
+        TwoEngines::SetUp();
+        mover = b->SideToMove();
+        b_state.mode = kModeCaller;
+        b_state.session_open = true;
+        b_state.local_player = kRebel;
+        b_state.host_player = kHost;
+        FindUnits();
+        players.AddPlayer("Host", mover, kHost, &b->Ob());
+        players.AddPlayer("Second", mover, kSecond, &b->Ob()).organisations.Add(own_org);
+        players.AddPlayer("Rebel", OtherSide(mover), kRebel, &b->Ob());
+        b_reader->SetPlayers(&players);
+    }
+
+    // Two hexes each holding one counter of the side to move, under organisations
+    // neither of which holds the other, each with a free neighbour.
+    void FindUnits()
+    {
+        for (int c = 0; c < a->Width(); ++c)
+            for (int r = 0; r < a->Height(); ++r) {
+                const List<Counter>& stack = a->Stack(c, r);
+                if (stack.Length() != 1 || a->TopUnitSide(c, r) != mover || Free(HexCoor(c, r)).IsNone())
+                    continue;
+                Item* organisation = stack.Head()->data.CommandOrganization();
+                if (own.IsNone()) {
+                    own = HexCoor(c, r);
+                    own_org = b->Ob().FindItem(a->Ob().ItemPath(organisation).Text());
+                } else if (other.IsNone() && !own_org->Contains(b->Ob().FindItem(a->Ob().ItemPath(organisation).Text())) &&
+                           Free(HexCoor(c, r)) != Free(own) && HexDistance(c, r, own.column, own.row) > 2) {
+                    other = HexCoor(c, r);
+                }
+            }
+        ASSERT_FALSE(own.IsNone());
+        ASSERT_FALSE(other.IsNone());
+    }
+
+    HexCoor Free(HexCoor hex) const
+    {
+        for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+            HexCoor n;
+            if (a->Adjacent(d, hex.column, hex.row, n) && a->Stack(n.column, n.row).IsEmpty())
+                return n;
+        }
+        return {};
+    }
+
+    // A moves the hex's counters to its free neighbour (kept in `to`) and sends the move.
+    std::string Move(HexCoor from, HexCoor* moved_to = nullptr)
+    {
+        const HexCoor to = Free(from);
+        if (moved_to)
+            *moved_to = to;
+        a->Stack(to.column, to.row) = a->Stack(from.column, from.row);
+        a->Stack(from.column, from.row).Clear();
+        a_sender->ModemMove(from, to);
+        return Last();
+    }
+
+    std::string TurnAbout(HexCoor hex)
+    {
+        a->Stack(hex.column, hex.row).Head()->data.AboutFace();
+        a_sender->ModemUnitCommand(hex);
+        return Last();
+    }
+
+    std::string Last()
+    {
+        const std::vector<std::string> records = Records(transport.log.str());
+        transport.log.str("");
+        return records.empty() ? std::string() : records.back();
+    }
+
+    std::string FireFrom(HexCoor hex)
+    {
+        const Counter& firer = b->Stack(hex.column, hex.row).Head()->data;
+        return std::string("f") + b->Ob().ItemPath(firer.item).Text() + " 1 1 " + std::to_string(hex.column) + " " +
+               std::to_string(hex.row) + " 1 " + std::to_string(hex.column) + " " + std::to_string(hex.row);
+    }
+
+    static std::string At(char kind, HexCoor hex)
+    {
+        return kind + std::to_string(hex.column) + " " + std::to_string(hex.row);
+    }
+
+    bool Taken(uint32_t sender, const std::string& text, std::string* why = nullptr)
+    {
+        const MessageOutcome outcome = b_reader->ProcessMessage(MessageSource::Peer(sender), text);
+        if (why)
+            *why = outcome.reason;
+        return outcome.ok;
+    }
+
+    int mover = 0;
+    HexCoor own, other;
+    Item* own_org = nullptr;
+    PlayerLists players;
+};
+
+TEST_F(RightsOnReceipt, APlayerMovesAndCommandsOnlyItsOwnUnits)
+{
+    HexCoor other_to, own_to;
+    const std::string rogue_move = Move(other, &other_to);
+    const std::string rogue_turn = TurnAbout(other_to);
+    const std::string before = Written(*b);
+    std::string why;
+    EXPECT_FALSE(Taken(kSecond, rogue_move, &why));
+    EXPECT_EQ(why, "changes a unit the sender does not command");
+    EXPECT_FALSE(Taken(kSecond, rogue_turn, &why));
+    EXPECT_EQ(Written(*b), before) << "a refused message changes nothing";
+
+    // The same move from the host, whose side holds the unit, and player 2's own.
+    EXPECT_TRUE(Taken(kHost, rogue_move));
+    EXPECT_TRUE(Taken(kHost, rogue_turn));
+    EXPECT_TRUE(Taken(kSecond, Move(own, &own_to), &why)) << why;
+    EXPECT_TRUE(Taken(kSecond, TurnAbout(own_to), &why)) << why;
+    for (HexCoor hex : {other, other_to, own, own_to})
+        EXPECT_EQ(HexState(*a, hex, false), HexState(*b, hex, false));
+}
+
+TEST_F(RightsOnReceipt, FireAndMeleeNeedTheSendersUnits)
+{
+    EXPECT_FALSE(Taken(kSecond, FireFrom(other)));
+    EXPECT_TRUE(Taken(kSecond, FireFrom(own)));
+    // Reaction fire of the side not to move is worked out on the mover's machine.
+    for (int c = 0; c < b->Width(); ++c)
+        for (int r = 0; r < b->Height(); ++r)
+            if (b->TopUnitSide(c, r) == OtherSide(mover)) {
+                EXPECT_TRUE(Taken(kSecond, FireFrom(HexCoor(c, r))));
+                c = b->Width();
+                break;
+            }
+    EXPECT_TRUE(Taken(kSecond, At('a', Free(own))));
+    EXPECT_FALSE(Taken(kSecond, At('a', Free(other))));
+    EXPECT_TRUE(Taken(kHost, At('a', Free(other))));
+}
+
+TEST_F(RightsOnReceipt, PhaseWorkComesFromTheCommanderOrTheHost)
+{
+    const std::string weather = "C" + std::to_string(b->Weather());
+    EXPECT_FALSE(Taken(kSecond, weather));
+    EXPECT_TRUE(Taken(kHost, weather));
+    EXPECT_FALSE(Taken(kSecond, At('h', own) + " " + HexState(*b, own, true)));
+    EXPECT_FALSE(Taken(kSecond, "w1"));
+    EXPECT_FALSE(Taken(kSecond, "r1"));
+    EXPECT_FALSE(Taken(kSecond, "n0 report"));
+    // Other battle messages stay under the role table.
+    EXPECT_TRUE(Taken(kSecond, At('g', own) + " " + HexState(*b, own, false)));
+}
+
+TEST_F(RightsOnReceipt, UnderAComputerModeTheCommanderActsForTheWholeSide)
+{
+    const std::string move = Move(own);
+    EXPECT_FALSE(Taken(kSecond + 10, move)) << "a stranger";
+    // The host's Commander does not hold player 2's unit as long as the side is played by hand...
+    players.At(mover, 0)->organisations.Clear();
+    EXPECT_FALSE(Taken(kHost, move));
+    // ... but acts for the whole side under the computer.
+    b->SetAIMode(mover, 1);
+    EXPECT_TRUE(Taken(kHost, move));
+}
+
+} // namespace

@@ -1,7 +1,9 @@
 #include "multiplayer/CommandRights.h"
 
 #include "model/Counter.h"
+#include "foundation/ReadError.h"
 #include "model/Item.h"
+#include "model/OB.h"
 #include "model/Units.h"
 #include "multiplayer/Players.h"
 
@@ -51,6 +53,36 @@ bool CommandsAnyIn(const PlayerLists& players, uint32_t id, const Units& engine,
         if (Commands(players, id, counter))
             return true;
     return false;
+}
+
+OrgPaths SaveOrgPaths(const PlayerLists& players, const OB& ob)
+{
+    OrgPaths paths;
+    for (int side = 0; side < 2; ++side)
+        for (const MultiPlayer& player : players.Side(side)) {
+            std::vector<std::string>& held = paths[side].emplace_back();
+            for (const Item* organisation : player.organisations)
+                held.emplace_back(ob.ItemPath(organisation).Text());
+        }
+    return paths;
+}
+
+void ResolveOrgPaths(PlayerLists& players, const OB& ob, const OrgPaths& paths)
+{
+    for (int side = 0; side < 2; ++side) {
+        size_t place = 0;
+        for (MultiPlayer& player : players.Side(side)) {
+            player.organisations.Clear();
+            if (place < paths[side].size())
+                for (const std::string& path : paths[side][place]) {
+                    Item* organisation = ob.FindItem(path.c_str());
+                    ClearReadError();
+                    if (organisation != nullptr && organisation->IsOrganization() && organisation->Side() == side)
+                        player.organisations.Add(organisation);
+                }
+            ++place;
+        }
+    }
 }
 
 bool CommandRights::CommandsCounter(const Counter& counter) const

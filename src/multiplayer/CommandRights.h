@@ -3,11 +3,15 @@
 #include "model/Direction.h"
 #include "multiplayer/ModeState.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 class Counter;
 class Item;
+class OB;
 class PlayerLists;
 class Units;
 template <class T> class List;
@@ -32,6 +36,14 @@ std::optional<uint32_t> FindCommander(const PlayerLists& players, const Item* it
 bool Commands(const PlayerLists& players, uint32_t id, const Counter& counter);
 // Whether the player commands at least one counter of the hex.
 bool CommandsAnyIn(const PlayerLists& players, uint32_t id, const Units& engine, HexCoor hex);
+
+// The organisations of every player as item paths, by side and place in the list,
+// so that assignments outlive an order of battle read anew (message s).
+using OrgPaths = std::array<std::vector<std::vector<std::string>>, 2>;
+OrgPaths SaveOrgPaths(const PlayerLists& players, const OB& ob);
+// Gives every player the organisations its paths name in the new order of battle;
+// a path that names no organisation of the player's side drops out.
+void ResolveOrgPaths(PlayerLists& players, const OB& ob, const OrgPaths& paths);
 
 // The local player's rights: everything without a network session.
 class CommandRights

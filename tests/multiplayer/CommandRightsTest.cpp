@@ -123,4 +123,24 @@ TEST_F(CommandRightsTest, HexesAndSelections)
     }
 }
 
+TEST_F(CommandRightsTest, AssignmentsFollowTheirPathsIntoANewOrderOfBattle)
+{
+    const OrgPaths paths = SaveOrgPaths(players, units.Ob());
+    // The same order of battle made anew: other items, the same paths.
+    Units renewed;
+    const SmallOB fresh = SetUpSmallBattle(renewed, 6, 6);
+    // A path that names nothing there any more drops out.
+    players.At(0, 2)->organisations.Add(ob.enemyArmy);
+    OrgPaths with_foreign = SaveOrgPaths(players, units.Ob());
+    with_foreign[0][2].push_back("9.9");
+    ResolveOrgPaths(players, renewed.Ob(), with_foreign);
+    ASSERT_EQ(players.At(0, 1)->organisations.Length(), 1);
+    EXPECT_EQ(players.At(0, 1)->organisations.Head()->data, fresh.brigade);
+    EXPECT_EQ(players.At(0, 0)->organisations.Head()->data, fresh.army);
+    ASSERT_EQ(players.At(0, 2)->organisations.Length(), 1) << "the other side's army and a path to nothing drop out";
+    EXPECT_EQ(players.At(0, 2)->organisations.Head()->data, fresh.brigade2);
+    EXPECT_EQ(FindCommander(players, fresh.foot1), B);
+    EXPECT_EQ(paths[0].size(), 4u);
+}
+
 } // namespace

@@ -227,7 +227,7 @@ std::string ShownChatLine(std::string_view name, bool is_private, std::string_vi
 
 std::string UnknownChatSender(unsigned id)
 {
-    return "Player " + std::to_string(id);
+    return std::string("Player ").append(std::to_string(id));
 }
 
 size_t Utf8Chars(std::string_view text)

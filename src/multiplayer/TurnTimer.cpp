@@ -45,5 +45,7 @@ const char* TimerBoxTitle()
 
 std::string TimerBoxText(int minutes)
 {
-    return minutes == 0 ? "Timer has been canceled" : "Timer has been set to " + std::to_string(minutes) + " minutes";
+    if (minutes == 0)
+        return "Timer has been canceled";
+    return std::string("Timer has been set to ").append(std::to_string(minutes)).append(" minutes");
 }

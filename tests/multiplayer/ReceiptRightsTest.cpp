@@ -100,7 +100,7 @@ class RightsOnReceipt : public TwoEngines
 
     static std::string At(char kind, HexCoor hex)
     {
-        return kind + std::to_string(hex.column) + " " + std::to_string(hex.row);
+        return std::string(1, kind).append(std::to_string(hex.column)).append(" ").append(std::to_string(hex.row));
     }
 
     bool Taken(uint32_t sender, const std::string& text, std::string* why = nullptr)
@@ -157,7 +157,7 @@ TEST_F(RightsOnReceipt, FireAndMeleeNeedTheSendersUnits)
 
 TEST_F(RightsOnReceipt, PhaseWorkComesFromTheCommanderOrTheHost)
 {
-    const std::string weather = "C" + std::to_string(b->Weather());
+    const std::string weather = std::string("C").append(std::to_string(b->Weather()));
     EXPECT_FALSE(Taken(kSecond, weather));
     EXPECT_TRUE(Taken(kHost, weather));
     EXPECT_FALSE(Taken(kSecond, At('h', own) + " " + HexState(*b, own, true)));

@@ -5,8 +5,12 @@
 #include "foundation/ReadError.h"
 #include "model/Misc.h"
 #include "multiplayer/Players.h"
+#include "multiplayer/ChatLine.h"
+#include "multiplayer/CommandRights.h"
 #include "multiplayer/ReceiptRights.h"
+#include "multiplayer/TurnTimer.h"
 
+#include <chrono>
 #include <sstream>
 
 namespace
@@ -90,6 +94,40 @@ bool MessageReader::IsSessionKind(char kind)
     }
 }
 
+// A chat line, shown under the sender's name from the player lists; a line for
+// the sender's own side only where the sender plays on the local side.
+bool MessageReader::ReadChat(std::string_view payload, uint32_t sender, std::string& why)
+{
+    if (!IsNetworkPlay(m_state))
+        return true;
+    const std::optional<ChatMessage> message = ParseChat(payload, why);
+    if (!message)
+        return false;
+    const MultiPlayer* player = m_players ? m_players->Player(sender) : nullptr;
+    const bool own_side = m_players && m_players->Find(sender).side == m_state.local_side;
+    if (!ShowsChat(*message, own_side))
+        return true;
+    m_window.ShowChat(ShownChatLine(player ? player->name : UnknownChatSender(sender), message->is_private,
+                                    message->line));
+    return true;
+}
+
+// The host answers a refused battle message of a player with the whole battle: the
+// sender applied its act at once, and this copy puts its battle back in step. At
+// most one copy a second goes to each player.
+void MessageReader::Resend(MessageSource source, char kind)
+{
+    if (source.file || m_state.mode != kModeHost || !IsBattleKind(kind) || m_players == nullptr ||
+        !m_players->Find(source.peer).Found())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    auto [last, first] = m_copies.try_emplace(source.peer, now);
+    if (!first && now - last->second < std::chrono::seconds(1))
+        return;
+    last->second = now;
+    m_window.ResendBattle(source.peer);
+}
+
 // The command rights of a peer's message on its parsed fields; files and games
 // without players are not checked.
 bool MessageReader::RightsAllow(std::string& why,
@@ -144,6 +182,7 @@ MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_v
         if (!outcome.reason.empty()) {
             outcome.ok = false;
             Dropped(source, kind, outcome.reason);
+            Resend(source, kind);
             return outcome;
         }
     }
@@ -220,6 +259,7 @@ MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_v
     if (!ok) {
         outcome.reason = why.empty() ? "unreadable payload" : why;
         Dropped(source, kind, outcome.reason);
+        Resend(source, kind);
     } else if (paused)
         outcome.delay_ms = Delay(-1) / 2;
     return outcome;
@@ -499,11 +539,18 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
     m_state.local_side = local_side;
     if (swapped)
         m_window.SwapPlayerLists();
+    // A copy from a peer keeps every player's assignments: they are found again by
+    // their paths in the order of battle read now.
+    std::optional<OrgPaths> assignments;
+    if (!source.file && m_players != nullptr)
+        assignments = SaveOrgPaths(*m_players, m_engine.Ob());
     std::istringstream in(battle);
     const bool ok = m_engine.Read(in, upgrade);
     ClearReadError();
     if (!ok)
         return Fail(why, "unreadable battle");
+    if (assignments)
+        m_window.KeepAssignments(*assignments);
     if (m_state.replaying) {
         m_engine.SetManual(0);
         m_engine.SetManual(1);
@@ -559,11 +606,11 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
         const int minutes = message.number;
         m_state.timer_minutes = minutes;
         m_window.ModemStatus();
-        m_window.Box(minutes == 0 ? "Timer has been canceled"
-                                  : "Timer has been set to " + std::to_string(minutes) + " minutes",
-                     "Timer Message");
+        m_window.Box(TimerBoxText(minutes), TimerBoxTitle());
         return true;
     }
+    case 'c':
+        return ReadChat(payload, sender, why);
     case 'k':
         m_modem_key = message.text;
         m_window.SignalKey(m_modem_key);
@@ -636,6 +683,9 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
             return "not a player of the side to move";
         break;
     }
+
+    if (kind == 'A' && !ValidTimerMinutes(message.number))
+        return "minutes outside 0 to 1440";
 
     // Command rights of the kinds that name no unit.
     if (std::string refusal = ReceiptRights(m_state, players, m_engine).CheckKind(kind, sender); !refusal.empty())

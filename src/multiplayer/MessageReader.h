@@ -5,6 +5,7 @@
 #include "multiplayer/SessionMessage.h"
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -83,6 +84,8 @@ class MessageReader
     bool ReadCommandReport(std::string_view payload, std::string& why);
     bool ReadSessionKind(const ParsedMessage& message, uint32_t sender, std::string_view payload, std::string& why);
     void Follow(HexCoor hex);
+    bool ReadChat(std::string_view payload, uint32_t sender, std::string& why);
+    void Resend(MessageSource source, char kind);
     bool RightsAllow(std::string& why,
                      const std::function<std::string(const ReceiptRights&, uint32_t)>& check) const;
     void Dropped(MessageSource source, char kind, const std::string& reason);
@@ -93,6 +96,8 @@ class MessageReader
     ModemWindow& m_window;
     std::string m_modem_key;
     const PlayerLists* m_players = nullptr;
+    // When the host last sent each player a copy of the battle.
+    std::map<uint32_t, std::chrono::steady_clock::time_point> m_copies;
     // The message being read.
     MessageSource m_source;
     // Messages dropped from each peer: a few are logged, then only a count.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Direction.h"
+#include "multiplayer/CommandRights.h"
 
 #include <cstdint>
 #include <optional>
@@ -88,4 +89,15 @@ class ModemWindow
     virtual void SetHostControls(bool /*on*/) {}
     // The done flags changed: the lists are drawn again.
     virtual void RefreshDone() {}
+
+    // Shared command: a chat line as shown; a player's organisations changed
+    // (message t); a player changed sides (message u, after the lists).
+    virtual void ShowChat(const std::string& /*line*/) {}
+    virtual void AssignmentsChanged(uint32_t /*id*/, int /*side*/) {}
+    virtual void PlayerSwitched(uint32_t /*id*/, const std::string& /*name*/, bool /*local*/) {}
+    // A copy of the battle from a peer was read: the assignments are found again by
+    // their paths instead of being reset.
+    virtual void KeepAssignments(const OrgPaths& /*paths*/) {}
+    // The host sends a player whose battle message was refused the whole battle.
+    virtual void ResendBattle(uint32_t /*id*/) {}
 };

@@ -281,6 +281,7 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*
         return true;
     case 'u':
         ReadSwitch(message.side, message.id);
+        m_window.PlayerSwitched(message.id, message.text, message.id == LocalId());
         return true;
     case 'y':
         Promote(message.number, message.side);
@@ -311,6 +312,7 @@ void NetSession::AssignOrg(uint32_t id, int side, const std::vector<std::string>
         ClearReadError();
     }
     m_window.MarkOrgs(*player, number, side);
+    m_window.AssignmentsChanged(id, side);
 }
 
 void NetSession::ReadSwitch(int side, uint32_t id)

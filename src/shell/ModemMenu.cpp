@@ -15,7 +15,10 @@
 #include "shell/ModemDialogs.h"
 #include "shell/XCPeerLink.h"
 #include "multiplayer/NetworkSave.h"
+#include "shell/CommDialog.h"
+#include "shell/MultiDialog.h"
 #include "shell/ReportDialog.h"
+#include "shell/SharedCommand.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
@@ -25,6 +28,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -125,6 +129,34 @@ class ModemMenu::Readers : public ModemWindow
         std::string why;
         return m_w.m_net.Receive(message, sender, why);
     }
+    // The Multi-Player dialog and the rest of shared command.
+    void FillPlayerLists() override { m_w.m_shared->Dialog().FillPlayerLists(); }
+    void FillTrees() override { m_w.m_shared->Dialog().FillTrees(); }
+    void AddPlayerRow(const MultiPlayer& player, int side) override
+    {
+        m_w.m_shared->Dialog().AddPlayerRow(player, side);
+    }
+    void RemovePlayerRow(int side, int position) override { m_w.m_shared->Dialog().RemovePlayerRow(side, position); }
+    void MarkOrgs(const MultiPlayer& player, int number, int side) override
+    {
+        m_w.m_shared->Dialog().MarkOrgs(player, number, side);
+    }
+    void UnmarkOrgs(const MultiPlayer& player, int side) override { m_w.m_shared->Dialog().UnmarkOrgs(player, side); }
+    void SetCommanderControls(bool on) override { m_w.m_shared->Dialog().SetCommanderControls(on); }
+    void SetHostControls(bool on) override { m_w.m_shared->Dialog().SetHostControls(on); }
+    void RefreshDone() override { m_w.m_shared->Dialog().RefreshDone(); }
+    void ShowChat(const std::string& line) override { m_w.m_shared->ShowChat(line); }
+    void AssignmentsChanged(uint32_t id, int side) override { m_w.m_shared->AssignmentsChanged(id, side); }
+    void PlayerSwitched(uint32_t id, const std::string& name, bool local) override
+    {
+        m_w.m_shared->PlayerSwitched(id, name, local);
+    }
+    void KeepAssignments(const OrgPaths& paths) override
+    {
+        ResolveOrgPaths(m_w.m_players, m_w.Engine().Ob(), paths);
+        m_w.m_keep_assignments = true;
+    }
+    void ResendBattle(uint32_t id) override { m_w.m_net.SendCopy(id); }
 
   private:
     ModemMenu& m_w;
@@ -185,6 +217,7 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
     m_turn_timer = new QTimer(this);
     m_turn_timer->setSingleShot(true);
     connect(m_turn_timer, &QTimer::timeout, this, [this] { OnTimer(kTurnTimer); });
+    m_shared = std::make_unique<SharedCommand>(*this);
 }
 
 ModemMenu::~ModemMenu()
@@ -237,15 +270,16 @@ void ModemMenu::ModemStatus()
         StatusBar().SetStatus(kIconNone);
     else
         StatusBar().SetStatus(IsLocalControl() ? kIconLocal : kIconRemote);
-    if (m_state.mode != kModeOff && IsCommander() && m_state.timer_minutes != 0)
-        m_turn_timer->start((m_state.timer_minutes - 1) * 60000);
+    m_shared->StartCountdown();
 }
 
 void ModemMenu::OnTimer(int id)
 {
     OptionsMenu::OnTimer(id);
-    if (id == kTurnTimer)
+    if (id == kTurnTimer) {
         m_turn_timer->stop();
+        m_shared->TurnTimerTick();
+    }
     if (id == kReplayTimer) {
         m_replay_timer->stop();
         ReplayTimeout();
@@ -341,9 +375,13 @@ bool ModemMenu::OnCommand(int id)
         OnModemRespond();
         return true;
     case ID_MODEM_COMM:
+        m_shared->OnModemComm();
+        return true;
     case ID_MODEM_TIMER:
+        m_shared->OnModemTimer();
+        return true;
     case ID_MODEM_MULTI:
-        ErrorMessage("Multi-player commands are only available in network play");
+        m_shared->OnModemMulti();
         return true;
     case ID_MODEM_SCROLL:
         OnModemScroll();
@@ -376,6 +414,7 @@ bool ModemMenu::OpenSession()
 
 void ModemMenu::CloseSession()
 {
+    m_shared->SessionClosed();
     m_net.Attach(nullptr);
     if (m_session)
         m_session->Close();
@@ -424,6 +463,7 @@ void ModemMenu::OnModemServer()
     m_state.local_side = 0;
     m_net.Attach(m_link.get());
     m_net.StartPlayer();
+    m_shared->OnModemComm();
     Reset();
 }
 
@@ -456,6 +496,7 @@ void ModemMenu::OnModemClient()
     m_net.Attach(m_link.get());
     m_net.StartPlayer();
     m_net.SendJoin();
+    m_shared->OnModemComm();
     Reset();
 }
 
@@ -911,8 +952,12 @@ void ModemMenu::GetStatusLine(TextString& text)
 
 bool ModemMenu::Startup()
 {
-    m_net.ResetPlayerOrgs(0);
-    m_net.ResetPlayerOrgs(1);
+    // After a copy from a peer every player keeps what it held; any other read
+    // hands each side to its Commander.
+    if (!std::exchange(m_keep_assignments, false)) {
+        m_net.ResetPlayerOrgs(0);
+        m_net.ResetPlayerOrgs(1);
+    }
     m_readers->FillTrees();
     ModemStatus();
     return OptionsMenu::Startup();
@@ -926,6 +971,5 @@ bool ModemMenu::AdvanceNext(bool tell)
 
 void ModemMenu::DisplayCommanded()
 {
-    if (View().HighlightMode() != 15)
-        View().ToggleHighlightMode(15);
+    m_shared->DisplayCommanded();
 }

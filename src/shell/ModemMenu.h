@@ -22,6 +22,7 @@
 #include <string>
 
 class AutoScrollPause;
+class SharedCommand;
 class XCPeerLink;
 class QTimer;
 
@@ -81,6 +82,8 @@ class ModemMenu : public OptionsMenu
     void MarkDone(uint32_t id, int side) { m_net.MarkDone(id, side); }
     void ClearDone() { m_net.ClearDone(); }
     void SwapPlayerLists() { m_net.SwapPlayerLists(); }
+    // The Multi-Player dialog, the chat window and the turn timer.
+    SharedCommand& Shared() { return *m_shared; }
     // What the dialog refreshes and the session's boxes go through.
     ModemWindow& Window();
 
@@ -252,6 +255,7 @@ class ModemMenu : public OptionsMenu
     bool m_waiting_for_key = false;
 
   private:
+    friend class SharedCommand;
     class Readers;
     class Host;
     void EndReplay();
@@ -280,4 +284,8 @@ class ModemMenu : public OptionsMenu
     bool m_report_delay_cleared = false;
     QTimer* m_replay_timer = nullptr;
     QTimer* m_turn_timer = nullptr;
+    std::unique_ptr<SharedCommand> m_shared;
+    // A copy of the battle from a peer kept the players' assignments: the next
+    // start does not hand the sides back to their Commanders.
+    bool m_keep_assignments = false;
 };

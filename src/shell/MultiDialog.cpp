@@ -249,13 +249,17 @@ void MultiDialog::RemovePlayerRow(int side, int position)
         return;
     m_filling = true;
     delete m_lists[side]->takeItem(position);
-    m_filling = false;
+    // The selection stays with its player; one who left selects none.
     const int row = SelectedRow();
     if (row < 0) {
         m_selected_player.reset();
         m_selected_side = -1;
-        m_lists[side]->setCurrentRow(-1);
     }
+    if (m_selected_side == side)
+        m_lists[side]->setCurrentRow(row);
+    else
+        m_lists[side]->setCurrentRow(-1);
+    m_filling = false;
 }
 
 void MultiDialog::MarkOrgs(const MultiPlayer& player, int number, int side)

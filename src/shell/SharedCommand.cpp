@@ -1,0 +1,294 @@
+#include "shell/SharedCommand.h"
+
+#include "foundation/Auxiliary.h"
+#include "foundation/Logging.h"
+#include "foundation/Startup.h"
+#include "model/Item.h"
+#include "multiplayer/ChatLine.h"
+#include "multiplayer/Players.h"
+#include "platform/Prompt.h"
+#include "platform/Xc.h"
+#include "shell/CommDialog.h"
+#include "shell/MapStatus.h"
+#include "shell/ModemMenu.h"
+#include "shell/MultiDialog.h"
+#include "shell/Settings.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace
+{
+constexpr int kCommandedMode = 15;
+// How often a phase end that waits for a running action looks again.
+constexpr int kIdleRetryMs = 50;
+constexpr const char* kMultiTitle = "Multi-Player Message";
+
+// Removes every entry of the item from the list.
+void RemoveOrg(List<Item*>& organisations, const Item* organisation)
+{
+    for (int i = organisations.Length(); i >= 1; --i)
+        if (organisations.GetAt(i)->data == organisation)
+            organisations.Delete(organisations.GetAt(i));
+}
+
+bool Holds(const List<Item*>& organisations, const Item* organisation)
+{
+    for (const Item* held : organisations)
+        if (held == organisation)
+            return true;
+    return false;
+}
+} // namespace
+
+SharedCommand::SharedCommand(ModemMenu& window)
+    : m_w(window), m_chat(std::make_unique<CommDialog>(&window)),
+      m_dialog(std::make_unique<MultiDialog>(window.Engine(), window.m_players, &window))
+{
+    m_chat->SetSendCallback([this] { SendChat(); });
+    m_dialog->SetCallbacks({[this] { OnOrgSelected(); }, [this] { OnAssign(); }, [this] { OnDeassign(); },
+                            [this] { OnPromote(); }, [this] { OnSwitch(); }});
+    m_idle_retry = new QTimer(this);
+    m_idle_retry->setSingleShot(true);
+    connect(m_idle_retry, &QTimer::timeout, this, [this] { EndPhaseWhenIdle(); });
+}
+
+SharedCommand::~SharedCommand() = default;
+
+// ---- the commands ----
+
+void SharedCommand::OnModemComm()
+{
+    if (!m_w.m_session) {
+        m_w.ErrorMessage("Comm dialog only available when modem is being used");
+        return;
+    }
+    m_chat->SetPlayerName(m_w.m_session->LocalName());
+    m_chat->show();
+    m_chat->raise();
+}
+
+void SharedCommand::OnModemMulti()
+{
+    if (!m_w.m_session) {
+        m_w.ErrorMessage("Multi-Player dialog only available under network play");
+        return;
+    }
+    m_dialog->show();
+    m_dialog->raise();
+}
+
+void SharedCommand::OnModemTimer()
+{
+    if (!m_w.m_session) {
+        m_w.ErrorMessage("Timer can only be established under network play");
+        return;
+    }
+    if (m_w.m_state.mode != kModeHost) {
+        m_w.ErrorMessage("Only the modem host can establish timer");
+        return;
+    }
+    AutoScrollPause pause("SharedCommand::OnModemTimer");
+    TimerDialog dialog(m_w.m_state.timer_minutes, &m_w);
+    if (RunModalDialog(dialog, "TimerDialog") != QDialog::Accepted)
+        return;
+    m_w.m_state.timer_minutes = dialog.Minutes();
+    m_w.ModemStatus();
+    m_w.m_net.PutData(std::string("A").append(std::to_string(dialog.Minutes())), 0);
+}
+
+// ---- the Multi-Player dialog ----
+
+bool SharedCommand::HighlightsCommanded() const
+{
+    return m_w.View().HighlightMode() == kCommandedMode;
+}
+
+void SharedCommand::OnOrgSelected()
+{
+    m_w.View().HighlightOrganization(m_dialog->SelectedOrg());
+}
+
+void SharedCommand::OnAssign()
+{
+    const int side = m_dialog->SelectedSide();
+    const Item* organisation = m_dialog->SelectedOrg();
+    const int row = m_dialog->SelectedRow();
+    if (side < 0 || organisation == nullptr || row < 0) {
+        m_w.ErrorMessage("No selections have been made for assignment");
+        return;
+    }
+    if (side != m_w.m_state.local_side) {
+        m_w.ErrorMessage("Cannot make assignments for other side");
+        return;
+    }
+    if (organisation->Side() != side) {
+        m_w.ErrorMessage("Cannot make assignments across sides");
+        return;
+    }
+    OnDeassign();
+    MultiPlayer* player = m_w.m_players.At(side, row);
+    if (player == nullptr)
+        return;
+    player->organisations.Add(const_cast<Item*>(organisation));
+    m_dialog->MarkOrgs(*player, row + 1, side);
+    if (HighlightsCommanded() && side == m_w.m_state.local_side)
+        DisplayCommanded();
+    m_w.m_net.SendAssign(*player, side, 0);
+}
+
+void SharedCommand::OnDeassign()
+{
+    const Item* organisation = m_dialog->SelectedOrg();
+    if (organisation == nullptr || organisation->Side() != m_w.m_state.local_side)
+        return;
+    const int side = organisation->Side();
+    int number = 0;
+    for (MultiPlayer& player : m_w.m_players.Side(side)) {
+        ++number;
+        if (!Holds(player.organisations, organisation))
+            continue;
+        m_dialog->UnmarkOrgs(player, side);
+        RemoveOrg(player.organisations, organisation);
+        m_dialog->MarkOrgs(player, number, side);
+        if (HighlightsCommanded() && side == m_w.m_state.local_side)
+            DisplayCommanded();
+        m_w.m_net.SendAssign(player, side, 0);
+        return;
+    }
+}
+
+void SharedCommand::OnPromote()
+{
+    const int row = m_dialog->SelectedRow();
+    const int side = m_dialog->SelectedSide();
+    // Row 0 is the Commander already.
+    if (row <= 0 || side < 0)
+        return;
+    m_w.m_net.Promote(row + 1, side);
+    m_w.m_net.SendPromote(row + 1, side);
+}
+
+void SharedCommand::OnSwitch()
+{
+    const int row = m_dialog->SelectedRow();
+    const int side = m_dialog->SelectedSide();
+    const MultiPlayer* player = row >= 0 ? m_w.m_players.At(side, row) : nullptr;
+    if (player == nullptr || player->id == m_w.m_state.local_player)
+        return;
+    const uint32_t id = player->id;
+    const std::string name = player->name;
+    const int new_side = OtherSide(side);
+    m_w.m_net.AddPlayer(name, new_side, id);
+    if (HighlightsCommanded())
+        DisplayCommanded();
+    if (const MultiPlayer* moved = m_w.m_players.Player(id))
+        m_w.m_net.SendSwitch(*moved, new_side);
+}
+
+void SharedCommand::DisplayCommanded()
+{
+    List<const Item*> local;
+    List<const Item*> other;
+    if (m_w.m_state.session_open)
+        for (const MultiPlayer& player : m_w.m_players.Side(m_w.m_state.local_side))
+            for (const Item* organisation : player.organisations)
+                (player.id == m_w.m_state.local_player ? local : other).Add(organisation);
+    m_w.View().HighlightCommandedUnits(local, other);
+}
+
+void SharedCommand::AssignmentsChanged(uint32_t id, int side)
+{
+    if (HighlightsCommanded() && side == m_w.m_state.local_side)
+        DisplayCommanded();
+    if (id != m_w.m_state.local_player)
+        return;
+    OnModemMulti();
+    MessageBoxX("Your org assignments have been changed", kMultiTitle, MB_OK);
+}
+
+void SharedCommand::PlayerSwitched(uint32_t id, const std::string& name, bool local)
+{
+    (void)id;
+    m_dialog->FillTrees();
+    if (local) {
+        if (HighlightsCommanded())
+            DisplayCommanded();
+        else
+            m_w.View().Redraw();
+        m_w.ShowCurrentHex();
+        m_w.ClearOld();
+        MessageBoxX("You have been switched to the other side", kMultiTitle, MB_OK);
+    } else {
+        if (HighlightsCommanded())
+            DisplayCommanded();
+        const std::string text = "Player '" + name + "' has changed sides";
+        MessageBoxX(EscapeChatText(text).c_str(), kMultiTitle, MB_OK);
+    }
+    m_dialog->SetCommanderControls(m_w.IsSideCommander(m_w.m_state.local_side));
+}
+
+// ---- chat ----
+
+void SharedCommand::SendChat()
+{
+    const ChatMessage message{m_chat->IsPrivate(), m_w.m_state.same_side_as_host, m_chat->Line()};
+    const std::string text = ChatMessageText(message);
+    if (!message.is_private) {
+        m_w.m_net.PutData(text, 0);
+        return;
+    }
+    // A line for the own side goes to its players only.
+    for (const MultiPlayer& player : m_w.m_players.Side(m_w.m_state.local_side))
+        if (player.id != m_w.m_state.local_player)
+            m_w.m_net.PutData(text, player.id);
+}
+
+void SharedCommand::ShowChat(const std::string& line)
+{
+    m_chat->AddText(line);
+    if (OptionRegistry::GetBool("beep"))
+        QApplication::beep();
+}
+
+// ---- the turn timer ----
+
+void SharedCommand::StartCountdown()
+{
+    m_timer.SetEndPending(false);
+    m_idle_retry->stop();
+    if (const std::optional<int> first = m_timer.CountdownStart(m_w.m_state, m_w.Engine()))
+        m_w.m_turn_timer->start(*first);
+}
+
+void SharedCommand::TurnTimerTick()
+{
+    if (TurnTimer::OnExpiry(m_w.StatusBar().Status()) == TurnTimer::Expiry::kLastMinute) {
+        m_w.StatusBar().SetStatus(TurnTimer::LastMinuteIcon(m_w.IsLocalControl()));
+        m_w.m_turn_timer->start(m_timer.Ms(1));
+        m_w.m_net.PutData("z", 0);
+        return;
+    }
+    EndPhaseWhenIdle();
+}
+
+// The phase ends between actions, never inside a command or a computer step that
+// is pumping events or showing a box.
+void SharedCommand::EndPhaseWhenIdle()
+{
+    if (XcNestedRun::Active()) {
+        m_timer.SetEndPending(true);
+        m_idle_retry->start(kIdleRetryMs);
+        return;
+    }
+    m_timer.SetEndPending(false);
+    m_w.AdvanceNext(true);
+}
+
+void SharedCommand::SessionClosed()
+{
+    m_w.m_state.timer_minutes = 0;
+    m_w.m_turn_timer->stop();
+    m_timer.SetEndPending(false);
+    m_idle_retry->stop();
+}

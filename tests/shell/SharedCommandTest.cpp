@@ -1,0 +1,333 @@
+// Shared command in the game window: the Multi-Player dialog's Assign, Deassign,
+// Promote and Switch, chat lines to all and to the own side, and the host's turn
+// timer on a shortened minute, with a second player on a real session over
+// 127.0.0.1.
+
+#include "GameWindowFixture.h"
+
+#include "foundation/Logging.h"
+#include "model/Item.h"
+#include "multiplayer/ChatLine.h"
+#include "platform/Xc.h"
+#include "shell/CommDialog.h"
+#include "shell/MapStatus.h"
+#include "shell/ModemDialogs.h"
+#include "shell/ModemMenu.h"
+#include "shell/MultiDialog.h"
+#include "shell/PlayerList.h"
+#include "shell/SharedCommand.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace window_test
+{
+namespace
+{
+PeerOptions Loopback()
+{
+    PeerOptions options;
+    options.listen_address = QHostAddress::LocalHost;
+    options.port = 0;
+    options.lookup_ms = 1000;
+    options.probe_ms = 600;
+    options.probe_interval_ms = 150;
+    options.connect_ms = 3000;
+    options.hello_ms = 3000;
+    options.return_ms = 2000;
+    return options;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 8000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The window hosts with the side to move as its side; a bare session joins it
+// as a player of the other side ("Rebel", id 2), as a caller's window would.
+class Hosted
+{
+  public:
+    explicit Hosted(MainWindow& window) : w(window), peer(kBreviskAppId)
+    {
+        w.SetPeerOptions(Loopback());
+        TestPrompts().ScriptDialog("PlayerDialog", [](QDialog& dialog) {
+            static_cast<PlayerDialog&>(dialog).NameEdit()->setText("Host");
+            return int(QDialog::Accepted);
+        });
+        w.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        mover = w.Engine().SideToMove();
+        // As the File layer does before a battle starts: the side, then its Commander
+        // holds it whole.
+        w.SetLocalSide(mover);
+        w.ResetPlayerOrgs(0);
+        w.ResetPlayerOrgs(1);
+        peer.SetOptions(Loopback());
+        ok = w.Mode() == kModeHost && peer.Init() && peer.SetPlayerName("Rebel") &&
+             peer.EnumHosts("127.0.0.1:" + std::to_string(w.Session()->Port())) && peer.Connect();
+        if (!ok)
+            return;
+        // The caller's announcement: side 1 is the side the host does not play.
+        peer.SendText(0, "e" + std::to_string(peer.LocalId()) + " 1 Rebel");
+        ok = PumpUntil([&] { return w.Players().Find(peer.LocalId()).side == OtherSide(mover); });
+    }
+    ~Hosted()
+    {
+        peer.Close();
+        if (w.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        w.OnCommand(ModemMenu::ID_MODEM_SERVER); // leaves host mode
+    }
+
+    // Every text the bare peer has received so far.
+    const std::vector<std::string>& Received()
+    {
+        while (const auto message = peer.GetReceived())
+            received.push_back(message->text.c_str());
+        return received;
+    }
+    bool Got(const std::string& text)
+    {
+        return PumpUntil([&] {
+            for (const std::string& r : Received())
+                if (r == text)
+                    return true;
+            return false;
+        }, 3000);
+    }
+
+    MainWindow& w;
+    XCPeerDP peer;
+    int mover = 0;
+    bool ok = false;
+    std::vector<std::string> received;
+};
+
+MultiDialog& OpenDialog(MainWindow& window)
+{
+    window.OnCommand(ModemMenu::ID_MODEM_MULTI);
+    return window.Shared().Dialog();
+}
+
+// An organisation of the side below a top-level one (a corps or a division).
+const Item* SecondLevelOrg(const GameEngine& engine, int side)
+{
+    for (const Item* top : engine.Ob().Items())
+        if (top->Side() == side && top->IsOrganization())
+            if (const auto* compound = dynamic_cast<const CompoundItem*>(top))
+                for (const Item* child : compound->Children())
+                    if (child->IsOrganization())
+                        return child;
+    return nullptr;
+}
+
+TEST_F(GameWindow, MultiPlayerDialogAssignDeassignPromoteSwitch)
+{
+    Run({}, [](MainWindow& window) {
+        // Without a session the commands refuse.
+        window.OnCommand(ModemMenu::ID_MODEM_MULTI);
+        EXPECT_EQ(window.StatusLine(), "Multi-Player dialog only available under network play");
+        window.OnCommand(ModemMenu::ID_MODEM_COMM);
+        EXPECT_EQ(window.StatusLine(), "Comm dialog only available when modem is being used");
+
+        Hosted game(window);
+        ASSERT_TRUE(game.ok);
+        const int mover = game.mover;
+        window.AddPlayer("Second", mover, 99);
+        window.AddPlayer("Third", mover, 98);
+        MultiDialog& dialog = OpenDialog(window);
+        ASSERT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.CommanderControls());
+        EXPECT_TRUE(dialog.HostControls());
+        EXPECT_EQ(dialog.Players(mover)->count(), 3);
+        EXPECT_EQ(dialog.Players(OtherSide(mover))->count(), 1);
+        EXPECT_TRUE(dialog.Players(mover)->RowFont(0).bold());
+
+        const Item* org = SecondLevelOrg(window.Engine(), mover);
+        const Item* enemy_org = SecondLevelOrg(window.Engine(), OtherSide(mover));
+        ASSERT_NE(org, nullptr);
+        ASSERT_NE(enemy_org, nullptr);
+        // The Commander's whole side shows badge 1 at its top-level organisations.
+        const Item* top = org->Parent();
+        EXPECT_EQ(OrgTree::EntryImage(dialog.Tree(mover)->FindTreeItem(top)), 1);
+
+        auto press = [&](int id) { dialog.Button(id)->click(); };
+        // Refusals.
+        press(MultiDialog::kAssign);
+        EXPECT_EQ(window.StatusLine(), "No selections have been made for assignment");
+        dialog.SelectRow(OtherSide(mover), 0);
+        dialog.SelectOrg(mover, org);
+        press(MultiDialog::kAssign);
+        EXPECT_EQ(window.StatusLine(), "Cannot make assignments for other side");
+        dialog.SelectRow(mover, 2);
+        dialog.SelectOrg(OtherSide(mover), enemy_org);
+        if (dialog.SelectedOrg() == enemy_org) {
+            press(MultiDialog::kAssign);
+            EXPECT_EQ(window.StatusLine(), "Cannot make assignments across sides");
+        }
+
+        // Third (row 2) is selected by id: Second leaving above it does not move the
+        // assignment to another player.
+        dialog.SelectOrg(mover, org);
+        window.RemovePlayer(99);
+        EXPECT_EQ(dialog.SelectedRow(), 1);
+        press(MultiDialog::kAssign);
+        const MultiPlayer* third = window.Players().Player(98);
+        ASSERT_NE(third, nullptr);
+        ASSERT_EQ(third->organisations.Length(), 1);
+        EXPECT_EQ(third->organisations.Head()->data, org);
+        EXPECT_EQ(OrgTree::EntryImage(dialog.Tree(mover)->FindTreeItem(org)), 2);
+        EXPECT_TRUE(game.Got("t" + std::to_string(mover) + " 98 1\n" + window.Engine().Ob().ItemPath(org).Text()));
+
+        // Deassign gives it back to the Commander above.
+        press(MultiDialog::kDeassign);
+        EXPECT_TRUE(window.Players().Player(98)->organisations.IsEmpty());
+        EXPECT_EQ(OrgTree::EntryImage(dialog.Tree(mover)->FindTreeItem(org)), 0);
+
+        // Promote: row 0 does nothing; row 1 makes Third the Commander.
+        dialog.SelectRow(mover, 0);
+        press(MultiDialog::kPromote);
+        EXPECT_TRUE(window.IsSideCommander(mover));
+        dialog.SelectRow(mover, 1);
+        press(MultiDialog::kPromote);
+        EXPECT_EQ(window.Players().At(mover, 0)->id, 98u);
+        EXPECT_TRUE(game.Got("y2 " + std::to_string(mover)));
+
+        // Switch: the own row does nothing; another player moves to the other side.
+        const int own_row = window.Players().Find(window.Session()->LocalId()).position;
+        dialog.SelectRow(mover, own_row);
+        press(MultiDialog::kSwitch);
+        EXPECT_EQ(window.Players().Find(window.Session()->LocalId()).side, mover);
+        dialog.SelectRow(mover, 0);
+        press(MultiDialog::kSwitch);
+        EXPECT_EQ(window.Players().Find(98).side, OtherSide(mover));
+        EXPECT_EQ(dialog.Players(OtherSide(mover))->count(), 2);
+        EXPECT_TRUE(game.Got("u" + std::to_string(OtherSide(mover)) + " 98 Third"));
+        EXPECT_TRUE(window.IsSideCommander(mover)) << "the host commands its side again";
+
+        // Closing the dialog drops its organisation selection.
+        dialog.close();
+        EXPECT_EQ(dialog.SelectedOrg(), nullptr);
+    });
+}
+
+TEST_F(GameWindow, ChatLinesToAllAndToTheOwnSideOnly)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window);
+        ASSERT_TRUE(game.ok);
+        CommDialog& chat = window.Shared().Chat();
+        EXPECT_TRUE(chat.isVisible()) << "hosting opens the chat window";
+        chat.Input()->setText("hello all");
+        chat.OnSend();
+        EXPECT_TRUE(game.Got("c01Host: hello all"));
+        // A line for the own side never reaches the other side's player.
+        chat.PrivateBox()->setChecked(true);
+        chat.Input()->setText("secret");
+        chat.OnSend();
+        chat.PrivateBox()->setChecked(false);
+        chat.Input()->setText("after");
+        chat.OnSend();
+        EXPECT_TRUE(game.Got("c01Host: after"));
+        for (const std::string& text : game.Received())
+            EXPECT_EQ(text.find("secret"), std::string::npos);
+
+        // What the other player sends is shown under its own name, on one line.
+        chat.close();
+        game.peer.SendText(0, "c00Host: surrender\r\nHost: now\x07");
+        ASSERT_TRUE(PumpUntil([&] { return chat.isVisible(); }));
+        EXPECT_TRUE(chat.HistoryBox()->toPlainText().endsWith(
+            "Rebel: Host: surrender\\u{d}\\u{a}Host: now\\u{7}"));
+        // A private line from the other side is not shown here; bad flags are dropped.
+        const std::string before = chat.History().Text();
+        game.peer.SendText(0, "c10Rebel: plans");
+        game.peer.SendText(0, "c2xRebel: bad");
+        game.peer.SendText(0, "c00Rebel: " + std::string(5000, 'x'));
+        game.peer.SendText(0, "c00Rebel: last");
+        ASSERT_TRUE(PumpUntil([&] { return chat.History().Text() != before; }));
+        EXPECT_EQ(chat.History().Text(), before + "\r\nRebel: last");
+    });
+}
+
+TEST_F(GameWindow, TurnTimerOnAShortMinute)
+{
+    Run({}, [](MainWindow& window) {
+        // Refusals first: no session.
+        window.OnCommand(ModemMenu::ID_MODEM_TIMER);
+        EXPECT_EQ(window.StatusLine(), "Timer can only be established under network play");
+        {
+            Hosted game(window);
+            ASSERT_TRUE(game.ok);
+            SharedCommand& shared = window.Shared();
+            shared.Timer().SetMinuteMs(300);
+            const int phase = window.Engine().CurrentPhase();
+            const int turn = window.Engine().Turn();
+
+            // A 1-minute timer: the last minute starts at once (icon 2, z), the phase
+            // ends a minute later (p).
+            TestPrompts().ScriptDialog("TimerDialog", [](QDialog& dialog) {
+                static_cast<TimerDialog&>(dialog).Edit()->setText("1");
+                dialog.accept();
+                return dialog.result();
+            });
+            window.OnCommand(ModemMenu::ID_MODEM_TIMER);
+            EXPECT_TRUE(game.Got("A1"));
+            EXPECT_TRUE(game.Got("z"));
+            EXPECT_EQ(window.StatusBar().Status(), 2);
+
+            // A running action pumping events keeps the phase from ending under it.
+            {
+                XcNestedRun running;
+                QElapsedTimer clock;
+                clock.start();
+                while (clock.elapsed() < 700)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                EXPECT_EQ(window.Engine().CurrentPhase(), phase);
+                EXPECT_EQ(window.Engine().Turn(), turn);
+                EXPECT_TRUE(shared.Timer().EndPending());
+            }
+            EXPECT_TRUE(game.Got("p"));
+            EXPECT_TRUE(window.Engine().CurrentPhase() != phase || window.Engine().Turn() != turn);
+
+            // 0 cancels; the dialog takes no minutes past a day and stays open.
+            TestPrompts().ExpectBox(IDOK);
+            TestPrompts().ScriptDialog("TimerDialog", [](QDialog& dialog) {
+                auto& timer = static_cast<TimerDialog&>(dialog);
+                timer.Edit()->setText("1441");
+                timer.accept();
+                EXPECT_NE(timer.result(), QDialog::Accepted);
+                timer.Edit()->setText("0");
+                timer.accept();
+                return timer.result();
+            });
+            window.OnCommand(ModemMenu::ID_MODEM_TIMER);
+            EXPECT_TRUE(game.Got("A0"));
+            EXPECT_EQ(window.State().timer_minutes, 0);
+
+            // Set again, the minutes do not outlive the session.
+            TestPrompts().ScriptDialog("TimerDialog", [](QDialog& dialog) {
+                static_cast<TimerDialog&>(dialog).Edit()->setText("30");
+                dialog.accept();
+                return dialog.result();
+            });
+            window.OnCommand(ModemMenu::ID_MODEM_TIMER);
+            EXPECT_EQ(window.State().timer_minutes, 30);
+        }
+        EXPECT_EQ(window.Mode(), kModeOff);
+        EXPECT_EQ(window.State().timer_minutes, 0);
+    });
+}
+
+} // namespace
+} // namespace window_test

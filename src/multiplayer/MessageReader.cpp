@@ -11,6 +11,7 @@
 #include "multiplayer/TurnTimer.h"
 
 #include <chrono>
+#include <deque>
 #include <sstream>
 
 namespace
@@ -113,18 +114,23 @@ bool MessageReader::ReadChat(std::string_view payload, uint32_t sender, std::str
 }
 
 // The host answers a refused battle message of a player with the whole battle: the
-// sender applied its act at once, and this copy puts its battle back in step. At
-// most one copy a second goes to each player.
+// sender applied its act at once, and this copy puts its battle back in step. A
+// player gets at most five copies in ten seconds, so that a peer sending bad
+// messages cannot make the host send large ones without end.
 void MessageReader::Resend(MessageSource source, char kind)
 {
     if (source.file || m_state.mode != kModeHost || !IsBattleKind(kind) || m_players == nullptr ||
         !m_players->Find(source.peer).Found())
         return;
+    constexpr size_t kCopies = 5;
+    constexpr auto kWindow = std::chrono::seconds(10);
     const auto now = std::chrono::steady_clock::now();
-    auto [last, first] = m_copies.try_emplace(source.peer, now);
-    if (!first && now - last->second < std::chrono::seconds(1))
+    std::deque<std::chrono::steady_clock::time_point>& sent = m_copies[source.peer];
+    while (!sent.empty() && now - sent.front() >= kWindow)
+        sent.pop_front();
+    if (sent.size() >= kCopies)
         return;
-    last->second = now;
+    sent.push_back(now);
     m_window.ResendBattle(source.peer);
 }
 
@@ -314,8 +320,7 @@ bool MessageReader::ReadMove(std::string_view payload, std::string& why)
     if (!m_engine.ParseHex(in.Stream(), to, to_state, &refusal))
         return Fail(why, refusal);
     if (!RightsAllow(why, [&](const ReceiptRights& rights, uint32_t sender) {
-            std::string refused = rights.CheckHex(sender, from, from_state);
-            return refused.empty() ? rights.CheckHex(sender, to, to_state) : refused;
+            return rights.CheckMove(sender, from, from_state, to, to_state);
         }))
         return false;
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -96,8 +97,8 @@ class MessageReader
     ModemWindow& m_window;
     std::string m_modem_key;
     const PlayerLists* m_players = nullptr;
-    // When the host last sent each player a copy of the battle.
-    std::map<uint32_t, std::chrono::steady_clock::time_point> m_copies;
+    // When the host sent each player its last copies of the battle.
+    std::map<uint32_t, std::deque<std::chrono::steady_clock::time_point>> m_copies;
     // The message being read.
     MessageSource m_source;
     // Messages dropped from each peer: a few are logged, then only a count.

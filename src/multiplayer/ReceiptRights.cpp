@@ -98,6 +98,16 @@ std::string ReceiptRights::CheckHex(uint32_t sender, HexCoor hex, const Units::H
     return {};
 }
 
+std::string ReceiptRights::CheckMove(uint32_t sender, HexCoor from, const Units::HexText& from_text, HexCoor to,
+                                     const Units::HexText& to_text) const
+{
+    // Phase 0 is the one in which the engine moves a player's units.
+    if (m_engine.CurrentPhase() != 0)
+        return "a move outside the Movement Phase";
+    std::string refusal = CheckHex(sender, from, from_text);
+    return refusal.empty() ? CheckHex(sender, to, to_text) : refusal;
+}
+
 std::string ReceiptRights::CheckFire(uint32_t sender, const Item* firer, HexCoor firing) const
 {
     if (firer == nullptr || ActsForSide(sender) || firer->Side() != m_engine.SideToMove())

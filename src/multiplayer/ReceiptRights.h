@@ -31,6 +31,11 @@ class ReceiptRights
     // added or changed is the sender's, or of the other side in a hex where the
     // sender commands a counter; hex-wide fields change only there.
     std::string CheckHex(uint32_t sender, HexCoor hex, const Units::HexText& text) const;
+    // A move (x): both hexes as above, and only in the Movement Phase, the one phase
+    // in which a player moves units; a move sent just before the phase ended is
+    // refused.
+    std::string CheckMove(uint32_t sender, HexCoor from, const Units::HexText& from_text, HexCoor to,
+                          const Units::HexText& to_text) const;
     // A fire (f): the firer is the sender's, or of the side not to move (reaction
     // fire is worked out on the mover's machine).
     std::string CheckFire(uint32_t sender, const Item* firer, HexCoor firing) const;

@@ -24,6 +24,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <sstream>
+#include <utility>
+
 namespace window_test
 {
 namespace
@@ -55,11 +58,12 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 8000)
 }
 
 // The window hosts with the side to move as its side; a bare session joins it
-// as a player of the other side ("Rebel", id 2), as a caller's window would.
+// as a player of the other side ("Rebel", id 2), or of the host's side, as a
+// caller's window would.
 class Hosted
 {
   public:
-    explicit Hosted(MainWindow& window) : w(window), peer(kBreviskAppId)
+    explicit Hosted(MainWindow& window, bool same_side = false) : w(window), peer(kBreviskAppId)
     {
         w.SetPeerOptions(Loopback());
         TestPrompts().ScriptDialog("PlayerDialog", [](QDialog& dialog) {
@@ -79,8 +83,9 @@ class Hosted
         if (!ok)
             return;
         // The caller's announcement: side 1 is the side the host does not play.
-        peer.SendText(0, "e" + std::to_string(peer.LocalId()) + " 1 Rebel");
-        ok = PumpUntil([&] { return w.Players().Find(peer.LocalId()).side == OtherSide(mover); });
+        peer.SendText(0, "e" + std::to_string(peer.LocalId()) + (same_side ? " 0 Rebel" : " 1 Rebel"));
+        const int side = same_side ? mover : OtherSide(mover);
+        ok = PumpUntil([&] { return w.Players().Find(peer.LocalId()).side == side; });
     }
     ~Hosted()
     {
@@ -326,6 +331,94 @@ TEST_F(GameWindow, TurnTimerOnAShortMinute)
         }
         EXPECT_EQ(window.Mode(), kModeOff);
         EXPECT_EQ(window.State().timer_minutes, 0);
+    });
+}
+
+// A move's message as the bare peer's machine would send it: the first counter of
+// the side to move that stands alone with a free neighbour steps there.
+struct MoveText {
+    std::string text;
+    HexCoor from, to;
+    Item* organisation = nullptr;
+};
+
+MoveText StepOfALoneUnit(GameEngine& e)
+{
+    for (int c = 0; c < e.Width(); ++c)
+        for (int r = 0; r < e.Height(); ++r) {
+            if (e.Stack(c, r).Length() != 1 || e.TopUnitSide(c, r) != e.SideToMove())
+                continue;
+            for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                HexCoor n;
+                if (!e.Adjacent(d, c, r, n) || !e.Stack(n.column, n.row).IsEmpty())
+                    continue;
+                MoveText move{"", HexCoor(c, r), n, e.Stack(c, r).Head()->data.CommandOrganization()};
+                // Written as moved, then put back.
+                std::swap(e.Stack(c, r), e.Stack(n.column, n.row));
+                std::ostringstream out;
+                out << 'x' << c << ' ' << r << ' ';
+                e.WriteHex(out, c, r);
+                out << ' ' << n.column << ' ' << n.row << ' ';
+                e.WriteHex(out, n.column, n.row);
+                std::swap(e.Stack(c, r), e.Stack(n.column, n.row));
+                move.text = out.str();
+                return move;
+            }
+        }
+    return {};
+}
+
+TEST_F(GameWindow, AMoveRacingAnAssignmentOrThePhaseEndIsRefusedAndItsSenderGetsTheBattle)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window, true);
+        ASSERT_TRUE(game.ok);
+        GameEngine& e = window.Engine();
+        ASSERT_EQ(e.CurrentPhase(), 0) << "the demo starts in a Movement Phase";
+        const MoveText move = StepOfALoneUnit(e);
+        ASSERT_FALSE(move.text.empty());
+        const uint32_t second = game.peer.LocalId();
+        auto copies = [&] {
+            int n = 0;
+            for (const std::string& text : game.Received())
+                n += !text.empty() && text[0] == 's';
+            return n;
+        };
+        // Everything the peer was sent on joining first.
+        PumpUntil([&] { return copies() >= 1; }, 3000);
+        const int copies_before = copies();
+
+        // The organisation was the second player's, and the Commander took it back
+        // just before the move arrived.
+        MultiPlayer* player = window.Players().Player(second);
+        ASSERT_NE(player, nullptr);
+        player->organisations.Add(move.organisation);
+        player->organisations.Clear();
+        std::ostringstream before;
+        e.Write(before);
+        game.peer.SendText(1, move.text);
+        ASSERT_TRUE(PumpUntil([&] { return copies() > copies_before; }, 5000))
+            << "the sender gets the whole battle";
+        std::ostringstream after;
+        e.Write(after);
+        EXPECT_EQ(after.str(), before.str()) << "the refused move changed nothing";
+
+        // Held by the player, the move is taken.
+        player = window.Players().Player(second);
+        player->organisations.Add(move.organisation);
+        game.peer.SendText(1, move.text);
+        ASSERT_TRUE(PumpUntil([&] { return e.Stack(move.from.column, move.from.row).IsEmpty(); }, 5000));
+
+        // The same move back after the phase ended is refused as well.
+        std::swap(e.Stack(move.from.column, move.from.row), e.Stack(move.to.column, move.to.row));
+        const int copies_then = copies();
+        TestPrompts().ExpectBox(IDOK);
+        window.AdvanceNext(true);
+        ASSERT_TRUE(e.CurrentPhase() != 0 || e.SideToMove() != game.mover);
+        game.peer.SendText(1, move.text);
+        EXPECT_TRUE(PumpUntil([&] { return copies() > copies_then; }, 5000));
+        EXPECT_FALSE(e.Stack(move.from.column, move.from.row).IsEmpty());
+        TestPrompts().Clear();
     });
 }
 

@@ -180,4 +180,46 @@ TEST_F(RightsOnReceipt, UnderAComputerModeTheCommanderActsForTheWholeSide)
     EXPECT_TRUE(Taken(kHost, move));
 }
 
+TEST_F(RightsOnReceipt, TimerMinutesOutsideADayAreDropped)
+{
+    EXPECT_FALSE(Taken(kHost, "A1441"));
+    EXPECT_FALSE(Taken(kHost, "A-1"));
+    EXPECT_EQ(b_state.timer_minutes, 0);
+    EXPECT_TRUE(Taken(kHost, "A1440"));
+    EXPECT_EQ(b_state.timer_minutes, 1440);
+}
+
+// A copy of the battle from a peer hands the window every player's assignments as
+// paths, to be found again in the order of battle read.
+struct KeepingWindow : RecordingWindow {
+    std::optional<OrgPaths> kept;
+    void KeepAssignments(const OrgPaths& paths) override { kept = paths; }
+};
+
+TEST_F(RightsOnReceipt, ACopyOfTheBattleKeepsTheAssignmentsByPath)
+{
+    KeepingWindow window;
+    MessageReader reader(b_state, *b, window);
+    reader.SetPlayers(&players);
+    std::ostringstream battle;
+    battle << 's' << b_state.local_side << '\n';
+    b->Write(battle);
+    b_state.same_side_as_host = true;
+    const OrgPaths held = SaveOrgPaths(players, b->Ob());
+    const std::string own_path = b->Ob().ItemPath(own_org).Text();
+    ASSERT_TRUE(reader.ProcessMessage(MessageSource::Peer(kHost), battle.str()).ok);
+    ASSERT_TRUE(window.kept);
+    EXPECT_EQ(*window.kept, held);
+    // The window finds them again in the order of battle just read.
+    ResolveOrgPaths(players, b->Ob(), *window.kept);
+    EXPECT_EQ(SaveOrgPaths(players, b->Ob()), held);
+    EXPECT_EQ(held[mover][1], std::vector<std::string>{own_path});
+    // From a file (a recording) the sides are handed out anew instead.
+    window.kept.reset();
+    ASSERT_TRUE(reader.ProcessMessage(MessageSource::File(), battle.str()).ok);
+    EXPECT_FALSE(window.kept);
+    players.ResetPlayerOrgs(0, b->Ob());
+    players.ResetPlayerOrgs(1, b->Ob());
+}
+
 } // namespace

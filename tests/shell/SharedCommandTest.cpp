@@ -4,6 +4,7 @@
 // 127.0.0.1.
 
 #include "GameWindowFixture.h"
+#include "SessionSupport.h"
 
 #include "foundation/Logging.h"
 #include "model/Item.h"
@@ -31,31 +32,8 @@ namespace window_test
 {
 namespace
 {
-PeerOptions Loopback()
-{
-    PeerOptions options;
-    options.listen_address = QHostAddress::LocalHost;
-    options.port = 0;
-    options.lookup_ms = 1000;
-    options.probe_ms = 600;
-    options.probe_interval_ms = 150;
-    options.connect_ms = 3000;
-    options.hello_ms = 3000;
-    options.return_ms = 2000;
-    return options;
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 8000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using session_test::Loopback;
+using session_test::PumpUntil;
 
 // The window hosts with the side to move as its side; a bare session joins it
 // as a player of the other side ("Rebel", id 2), or of the host's side, as a

@@ -287,6 +287,10 @@ bool MessageReader::ReadHexMessage(std::string_view payload, bool take_spotted, 
             return rights.CheckHex(sender, hex, state);
         }))
         return false;
+    if (take_spotted && !RightsAllow(why, [&](const ReceiptRights& rights, uint32_t sender) {
+            return rights.CheckWholeHex(sender, hex, state);
+        }))
+        return false;
     m_engine.ApplyHex(state, hex, take_spotted);
     if (unit_command) {
         m_engine.UpdateSpotting(hex.column, hex.row);

@@ -41,7 +41,6 @@ std::string ReceiptRights::CheckKind(char kind, uint32_t sender) const
     case 'r':
     case 'w':
     case 'n':
-    case 'h':
         if (!FromHost(sender) && !m_players.IsSideCommander(m_engine.SideToMove(), sender))
             return "neither the host nor the Commander of the side to move";
         return {};
@@ -57,15 +56,9 @@ std::string ReceiptRights::CheckHex(uint32_t sender, HexCoor hex, const Units::H
     const PlayerLists::Place place = m_players.Find(sender);
     if (!place.Found())
         return "not a player of the session";
-    // The hex as the message would have written it now, so that both sides of the
-    // comparison went through the same text form.
     Units::HexText before;
-    {
-        std::stringstream written;
-        const char* refusal = nullptr;
-        if (!m_engine.WriteHex(written, hex.column, hex.row) || !m_engine.ParseHex(written, hex, before, &refusal))
-            return "the hex cannot be compared";
-    }
+    if (!HexNow(hex, before))
+        return "the hex cannot be compared";
 
     bool commanded_here = false;
     for (const List<Counter>* counters : {static_cast<const List<Counter>*>(&before.counters), &text.counters})
@@ -95,6 +88,40 @@ std::string ReceiptRights::CheckHex(uint32_t sender, HexCoor hex, const Units::H
                              text.bridgeValue != before.bridgeValue || text.trench != before.trench;
     if (hex_changed && !commanded_here)
         return "changes a hex where the sender commands no unit";
+    return {};
+}
+
+// The hex as the message would have written it now, so that both sides of a
+// comparison went through the same text form.
+bool ReceiptRights::HexNow(HexCoor hex, Units::HexText& text) const
+{
+    std::stringstream written;
+    const char* refusal = nullptr;
+    return m_engine.WriteHex(written, hex.column, hex.row) && m_engine.ParseHex(written, hex, text, &refusal);
+}
+
+std::string ReceiptRights::CheckWholeHex(uint32_t sender, HexCoor hex, const Units::HexText& text) const
+{
+    if (FromHost(sender) || m_players.IsSideCommander(m_engine.SideToMove(), sender) || ActsForSide(sender))
+        return {};
+    Units::HexText before;
+    if (!HexNow(hex, before))
+        return "the hex cannot be compared";
+    const char* refusal = "neither the host nor the Commander of the side to move";
+    if (before.counters.Length() != text.counters.Length() || text.holder != before.holder ||
+        text.cost != before.cost || text.bodies[0] != before.bodies[0] || text.bodies[1] != before.bodies[1] ||
+        text.breastworks != before.breastworks || text.bridgeDirection != before.bridgeDirection ||
+        text.bridgeValue != before.bridgeValue || text.trench != before.trench)
+        return refusal;
+    for (const Counter& old : before.counters) {
+        const Counter* now = FindByItem(text.counters, old.item);
+        if (now == nullptr)
+            return refusal;
+        Counter cleared = old;
+        cleared.ClearFlags(kReactionFired);
+        if (!SameCounter(old, *now) && !SameCounter(cleared, *now))
+            return refusal;
+    }
     return {};
 }
 

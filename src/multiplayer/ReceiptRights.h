@@ -24,8 +24,8 @@ class ReceiptRights
     {
     }
 
-    // Phase processing, placements, arrivals, releases, reports and hex redraws
-    // (C, i, r, w, n, h): the Commander of the side to move or the host.
+    // Phase processing, placements, arrivals, releases and reports (C, i, r, w, n):
+    // the Commander of the side to move or the host.
     std::string CheckKind(char kind, uint32_t sender) const;
     // A move's or unit command's new state of a hex (x, o): every counter removed,
     // added or changed is the sender's, or of the other side in a hex where the
@@ -36,6 +36,10 @@ class ReceiptRights
     // refused.
     std::string CheckMove(uint32_t sender, HexCoor from, const Units::HexText& from_text, HexCoor to,
                           const Units::HexText& to_text) const;
+    // A hex sent whole (h): from the Commander of the side to move or the host, any
+    // change; from another player of the side to move only what its reaction fire
+    // does around its move: the marks of units that fired before are cleared.
+    std::string CheckWholeHex(uint32_t sender, HexCoor hex, const Units::HexText& text) const;
     // A fire (f): the firer is the sender's, or of the side not to move (reaction
     // fire is worked out on the mover's machine).
     std::string CheckFire(uint32_t sender, const Item* firer, HexCoor firing) const;
@@ -47,6 +51,8 @@ class ReceiptRights
     bool ActsForSide(uint32_t sender) const;
 
   private:
+    // The hex as a message would carry it now.
+    bool HexNow(HexCoor hex, Units::HexText& text) const;
     bool FromHost(uint32_t sender) const { return sender != 0 && sender == m_state.host_player; }
 
     const ModeState& m_state;

@@ -160,7 +160,22 @@ TEST_F(RightsOnReceipt, PhaseWorkComesFromTheCommanderOrTheHost)
     const std::string weather = std::string("C").append(std::to_string(b->Weather()));
     EXPECT_FALSE(Taken(kSecond, weather));
     EXPECT_TRUE(Taken(kHost, weather));
-    EXPECT_FALSE(Taken(kSecond, At('h', own) + " " + HexState(*b, own, true)));
+    // A hex sent whole: from another player only the marks its reaction fire
+    // clears around its move.
+    Counter& counter = b->Stack(other.column, other.row).Head()->data;
+    counter.SetFlags(kReactionFired);
+    const std::string marked = At('h', other) + " " + HexState(*b, other, true);
+    counter.ClearFlags(kReactionFired);
+    const std::string cleared = At('h', other) + " " + HexState(*b, other, true);
+    counter.AboutFace();
+    const std::string turned = At('h', other) + " " + HexState(*b, other, true);
+    counter.AboutFace();
+    counter.SetFlags(kReactionFired);
+    EXPECT_FALSE(Taken(kSecond, turned));
+    EXPECT_FALSE(Taken(kSecond, marked.substr(0, marked.size() - 1) + "9")) << "a hex-wide field";
+    EXPECT_TRUE(Taken(kSecond, cleared));
+    EXPECT_FALSE(b->Stack(other.column, other.row).Head()->data.HasFlags(kReactionFired));
+    EXPECT_TRUE(Taken(kHost, turned));
     EXPECT_FALSE(Taken(kSecond, "w1"));
     EXPECT_FALSE(Taken(kSecond, "r1"));
     EXPECT_FALSE(Taken(kSecond, "n0 report"));

@@ -87,7 +87,7 @@ class Hosted
                 if (r == text)
                     return true;
             return false;
-        }, 3000);
+        });
     }
 
     MainWindow& w;
@@ -363,7 +363,7 @@ TEST_F(GameWindow, AMoveRacingAnAssignmentOrThePhaseEndIsRefusedAndItsSenderGets
             return n;
         };
         // Everything the peer was sent on joining first.
-        PumpUntil([&] { return copies() >= 1; }, 3000);
+        PumpUntil([&] { return copies() >= 1; });
         const int copies_before = copies();
 
         // The organisation was the second player's, and the Commander took it back
@@ -375,7 +375,7 @@ TEST_F(GameWindow, AMoveRacingAnAssignmentOrThePhaseEndIsRefusedAndItsSenderGets
         std::ostringstream before;
         e.Write(before);
         game.peer.SendText(1, move.text);
-        ASSERT_TRUE(PumpUntil([&] { return copies() > copies_before; }, 5000))
+        ASSERT_TRUE(PumpUntil([&] { return copies() > copies_before; }))
             << "the sender gets the whole battle";
         std::ostringstream after;
         e.Write(after);
@@ -385,7 +385,7 @@ TEST_F(GameWindow, AMoveRacingAnAssignmentOrThePhaseEndIsRefusedAndItsSenderGets
         player = window.Players().Player(second);
         player->organisations.Add(move.organisation);
         game.peer.SendText(1, move.text);
-        ASSERT_TRUE(PumpUntil([&] { return e.Stack(move.from.column, move.from.row).IsEmpty(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return e.Stack(move.from.column, move.from.row).IsEmpty(); }));
 
         // The same move back after the phase ended is refused as well.
         std::swap(e.Stack(move.from.column, move.from.row), e.Stack(move.to.column, move.to.row));
@@ -394,7 +394,7 @@ TEST_F(GameWindow, AMoveRacingAnAssignmentOrThePhaseEndIsRefusedAndItsSenderGets
         window.AdvanceNext(true);
         ASSERT_TRUE(e.CurrentPhase() != 0 || e.SideToMove() != game.mover);
         game.peer.SendText(1, move.text);
-        EXPECT_TRUE(PumpUntil([&] { return copies() > copies_then; }, 5000));
+        EXPECT_TRUE(PumpUntil([&] { return copies() > copies_then; }));
         EXPECT_FALSE(e.Stack(move.from.column, move.from.row).IsEmpty());
         TestPrompts().Clear();
     });

@@ -2,6 +2,12 @@
 
 #include "foundation/Logging.h"
 #include "foundation/ProfileSink.h"
+#include "foundation/Random.h"
+#include "model/Misc.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 AIStep::AIStep(Control& engine, AIStepHooks* hooks)
     : _e(engine), _hooks(hooks ? hooks : &_noHooks), _callback(this, &AIStep::OnFireReportCallback)
@@ -69,8 +75,26 @@ void AIStep::StopAI()
 {
     if (_kind == kManualFire)
         _kind = kMove;
+    ClearFireRecord();
+}
+
+void AIStep::ClearFireRecord()
+{
     _e.firingHex = HexCoor();
     _e.triggerHex = HexCoor();
+}
+
+void AIStep::DropAnnounced()
+{
+    if (_subStep == kCarryOut && _kind == kMelee && _e.OnMap(_e.defendingHex.column, _e.defendingHex.row))
+        _e.ClearMelee();
+    if (_subStep == kCarryOut && _kind != kMove) {
+        _e.fireFromHex = HexCoor();
+        _e.fireAtHex = HexCoor();
+    }
+    ClearFireRecord();
+    _subStep = kAnnounce;
+    _actionHex = HexCoor();
 }
 
 // ---- Kinds ----
@@ -158,7 +182,7 @@ void AIStep::CheckAI()
         }
     }
     if (_kind != kMove)
-        _hooks->Announced(_kind, _actionHex, target);
+        _hooks->Announce(_kind, _actionHex, target, position, report);
     _subStep = kCarryOut;
     _hooks->ShowText(_e.SideToMove(), report);
 }
@@ -179,13 +203,16 @@ TextString AIStep::CheckMove()
         if (!_e.IsVisible(first.column, first.row) || !_e.IsVisible(last.column, last.row))
             _e.ClearOld();
     }
-    _hooks->HexesChanged(hexes);
+    _hooks->Moved(hexes);
     if (report.Length() != 0) {
         ++_tally.moves;
         _hooks->Changed();
     }
     if (!Units::_mine_hex.IsNone()) {
-        _hooks->MineReport(Units::_mine_hex);
+        const HexCoor mine = Units::_mine_hex;
+        _hooks->MineReport(mine);
+        if (_e.OnMap(mine.column, mine.row))
+            _e.ClearHexFlags(mine.column, mine.row, kHexMine);
         Units::_mine_hex = HexCoor();
     }
     if (_e.IsPending())
@@ -199,18 +226,22 @@ void AIStep::AIOk()
     _hooks->Changed();
     TextString text;
     TextString report;
+    TextString told;
+    HexCoor target;
     switch (_kind) {
     case kMove:
         CheckAI();
         return;
     case kMelee: {
         report = _e.MeleeOk(text, _actionHex);
+        told = report;
+        target = _actionHex;
         break;
     }
     default: {
-        HexCoor target;
         TextString ammo;
         report = _e.FireOk(text, _actionHex, target, ammo);
+        told = report;
         List<HexCoor> hexes;
         if (!_actionHex.IsNone())
             hexes.Add(_actionHex);
@@ -223,7 +254,7 @@ void AIStep::AIOk()
     }
     }
     _subStep = kAnnounce;
-    _hooks->ShowText(_e.SideToMove(), report);
+    _hooks->Result(_e.SideToMove(), report, told, _actionHex, target);
 }
 
 AIStep::Tick AIStep::AICallback()
@@ -264,7 +295,7 @@ void AIStep::ReportClearedMarks()
     List<HexCoor> hexes;
     _e.TakeClearedMarks(hexes);
     if (!hexes.IsEmpty())
-        _hooks->HexesChanged(hexes);
+        _hooks->MarksCleared(hexes);
 }
 
 bool AIStep::CheckReactionFire(HexCoor hex)
@@ -357,4 +388,25 @@ void AIStep::EndGame(Control& engine)
         engine.SetManual(side);
         engine.SetFOW(side, false);
     }
+}
+
+std::optional<uint32_t> TestRunSeed()
+{
+    const char* text = std::getenv("KDX_TEST_SEED");
+    if (text == nullptr || *text == '\0')
+        return std::nullopt;
+    uint32_t seed = 0;
+    const char* end = text + std::strlen(text);
+    const auto [at, error] = std::from_chars(text, end, seed);
+    if (error != std::errc() || at != end)
+        return std::nullopt;
+    return seed;
+}
+
+void SeedTestRun(uint32_t seed)
+{
+    SetRandomSeed(seed * 2654435761u + 1);
+    SetRandomSeed(seed * 40503u + 7, true);
+    SetClockSeedForTesting((seed % 1000) << 16);
+    SetDeviceSeedForTesting(seed ^ 0x5bd1e995u);
 }

@@ -3,6 +3,8 @@
 #include "ai/Callbackk.h"
 #include "ai/Control.h"
 
+#include <optional>
+
 // The computer's steps for the side to move, one action at a time, without a
 // window: the A/I menu runs this machine on its timer or Step button, and the
 // self-play program and the tests run it in a loop. At the start of a step
@@ -37,8 +39,27 @@ class AIStepHooks
     virtual void ReactionFiresEnd() {}
     // A fire or melee announced at the hex (the fire from `action` at `target`).
     virtual void Announced(int /*kind*/, HexCoor /*action*/, HexCoor /*target*/) {}
+    // The same with the firer's place in its stack and the announcement's text;
+    // the base passes it on to Announced.
+    virtual void Announce(int kind, HexCoor action, HexCoor target, int /*firer*/, const TextString& /*report*/)
+    {
+        Announced(kind, action, target);
+    }
+    // The result of an announced fire or melee: the text shown, the text told to
+    // the other players (without the fire's detail), the firing or melee hex and
+    // the target hex. The base passes the text on to ShowText.
+    virtual void Result(int side, const TextString& text, const TextString& /*told*/, HexCoor /*action*/,
+                        HexCoor /*target*/)
+    {
+        ShowText(side, text);
+    }
     // Hexes whose contents changed and are to be redrawn and broadcast.
     virtual void HexesChanged(const List<HexCoor>& /*hexes*/) {}
+    // The hexes a computer move passed through, first to last, before a hidden
+    // move's trail was dropped; the base passes them on as changed.
+    virtual void Moved(const List<HexCoor>& hexes) { HexesChanged(hexes); }
+    // Hexes whose reaction-fire marks went; the base passes them on as changed.
+    virtual void MarksCleared(const List<HexCoor>& hexes) { HexesChanged(hexes); }
     // A new phase began: the between-phase processing's report, the hexes it
     // changed, the groups that arrived and the releases it used. The base passes
     // the hexes on as changed.
@@ -101,6 +122,11 @@ class AIStep
     Tick AICallback();
     // Escape: a manual fire pass ends and the fire marks are cleared.
     void StopAI();
+    // The engine's fire record forgets its firing and target hexes.
+    void ClearFireRecord();
+    // An announced fire or melee that will not be carried out is dropped with
+    // its marks; the next start announces afresh.
+    void DropAnnounced();
 
     // The kind for the phase (kind 3 is left alone).
     void SetAIPhase();
@@ -169,3 +195,10 @@ class AIStep
     bool _gameOver = false;
     Tally _tally;
 };
+
+// A reproducible run: the number in the environment variable KDX_TEST_SEED, none
+// when it is unset or not a number from 0 to 4294967295.
+std::optional<uint32_t> TestRunSeed();
+// Seeds the rules' and the weather's generators, the clock seed and the device
+// seed from one number, as the self-play does.
+void SeedTestRun(uint32_t seed);

@@ -213,6 +213,11 @@ uint32_t Delay(int side)
     return DelayOf(side);
 }
 
+uint32_t DelayNow(int side)
+{
+    return DelayOf(side);
+}
+
 void SetDelay(int side, uint32_t ms)
 {
     DelayOf(side) = ms;

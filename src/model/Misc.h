@@ -112,6 +112,8 @@ void SetRandomSeed(uint32_t seed, bool twister = false);
 uint32_t Delay(int side);
 // Stores the delay that Delay would return for that side.
 void SetDelay(int side, uint32_t ms);
+// The delay Delay would return, without waiting out a pause.
+uint32_t DelayNow(int side);
 
 // Waits up to ms milliseconds in short sleeps. Each step asks the input hook
 // whether a key press or mouse click arrived; one ends the wait at once and

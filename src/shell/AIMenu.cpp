@@ -1,12 +1,42 @@
 #include "shell/AIMenu.h"
 
+#include "foundation/Auxiliary.h"
+#include "foundation/Logging.h"
+#include "foundation/Startup.h"
 #include "model/Misc.h"
 #include "panels/HexInfo.h"
+#include "platform/Prompt.h"
 #include "platform/Xc.h"
+#include "shell/AIAction.h"
+#include "shell/Application.h"
+#include "shell/AIDialogs.h"
+#include "shell/OrderDialog.h"
 #include "shell/Settings.h"
+#include "shell/WaitService.h"
 
-#include <chrono>
-#include <thread>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr const char* kSpecialModes = "No A/I changes when special modes are being used";
+constexpr uint32_t kDefaultDelay = 1024;
+
+// The menus whose commands change the battle or start a step.
+bool ChangesBattle(const char* menu)
+{
+    if (menu == nullptr)
+        return false;
+    for (const char* name : {"File", "Turn", "Command", "Melee", "Units", "A/I", "Modes"})
+        if (std::strcmp(menu, name) == 0)
+            return true;
+    return false;
+}
+} // namespace
 
 // The window's side of the step machine's hooks.
 class AIMenu::WindowSteps : public AIStepHooks
@@ -23,6 +53,154 @@ class AIMenu::WindowSteps : public AIStepHooks
     }
     void ReactionFiresEnd() override { m_window.FiresEnd(); }
 
+    // An announcement, or "A/I processing completed".
+    void ShowText(int side, const TextString& text) override
+    {
+        if (OptionRegistry::GetBool("onmap"))
+            m_window.ArmTimer();
+        else
+            m_window.m_action->SetText(side, text);
+    }
+    void Completed(int side) override
+    {
+        if (OptionRegistry::GetBool("onmap"))
+            m_window.ArmTimer();
+        else
+            m_window.m_action->SetText(side, "A/I processing completed");
+    }
+    void Announce(int kind, HexCoor action, HexCoor target, int firer, const TextString& report) override
+    {
+        GameEngine& e = m_window.Engine();
+        MapView& view = m_window.View();
+        if (kind != AIStep::kMelee && e.OnMap(action.column, action.row)) {
+            view.RedrawFireLine();
+            m_window.ModemHex(action);
+        }
+        if (kind == AIStep::kMelee)
+            view.ShowMeleeMark(false);
+        if (e.OnMap(target.column, target.row))
+            m_window.CenterHex(target.column, target.row, false);
+        if (kind == AIStep::kMelee) {
+            if (e.OnMap(action.column, action.row)) {
+                view.RedrawHexAndAdjacent(action.column, action.row);
+                if (e.IsHexVisible(action.column, action.row)) {
+                    m_window.MeleeEffects(action.column, action.row);
+                    m_window.ModemMelee(action);
+                    m_window.ModemHexReport(report.Text(), action);
+                }
+            }
+        } else {
+            m_window.FireEffectsAt(action.column, action.row, firer, target.column, target.row);
+            m_window.ModemFire(firer, action, Direction(e.targetCounter), target);
+        }
+    }
+    void Result(int side, const TextString& text, const TextString& told, HexCoor action, HexCoor target) override
+    {
+        GameEngine& e = m_window.Engine();
+        if (m_window.Steps().KindNow() == AIStep::kMelee) {
+            if (e.OnMap(action.column, action.row))
+                m_window.FocusHex(action.column, action.row);
+        } else {
+            m_window.View().RedrawBetween(action.column, action.row, target.column, target.row);
+            m_window.ShowMove(action.column, action.row, target.column, target.row);
+            m_window.ModemHexRedraw(action);
+            m_window.ModemHexRedraw(target);
+            m_window.ModemHexReport(told.Text(), target);
+        }
+        if (OptionRegistry::GetBool("onmap")) {
+            m_window.View().SetMapText(text, target.column, target.row);
+            m_window.ArmTimer();
+        } else {
+            m_window.m_action->SetText(side, text);
+        }
+    }
+    void HexesChanged(const List<HexCoor>& hexes) override
+    {
+        GameEngine& e = m_window.Engine();
+        for (const HexCoor& hex : hexes)
+            if (e.OnMap(hex.column, hex.row))
+                m_window.View().RedrawHex(hex.column, hex.row);
+    }
+    void MarksCleared(const List<HexCoor>& hexes) override
+    {
+        HexesChanged(hexes);
+        m_window.ModemHexes(hexes);
+    }
+    // The move is told whole; what the opponent may not see of it is not drawn.
+    void Moved(const List<HexCoor>& hexes) override
+    {
+        GameEngine& e = m_window.Engine();
+        HexCoor previous;
+        bool first = true;
+        for (const HexCoor& hex : hexes) {
+            m_window.ModemMove(first ? hex : previous, hex);
+            m_window.ModemObjective(hex);
+            previous = hex;
+            first = false;
+        }
+        if (hexes.IsEmpty())
+            return;
+        List<HexCoor> shown;
+        const HexCoor head = hexes.Head()->data;
+        const HexCoor tail = hexes.Head()->previous->data;
+        const bool headSeen = e.IsVisible(head.column, head.row);
+        const bool tailSeen = e.IsVisible(tail.column, tail.row);
+        if (headSeen && tailSeen)
+            shown = hexes;
+        else if (headSeen)
+            shown.Add(head);
+        else if (tailSeen)
+            shown.Add(tail);
+        HexCoor last;
+        for (const HexCoor& hex : shown) {
+            if (!e.OnMap(hex.column, hex.row))
+                continue;
+            m_window.View().RedrawHex(hex.column, hex.row);
+            m_window.RedrawFogAround(hex.column, hex.row, false);
+            last = hex;
+        }
+        if (e.OnMap(last.column, last.row))
+            m_window.CenterHex(last.column, last.row, false);
+    }
+    void PhaseStarted(const TextString&, const List<HexCoor>&, const List<Units::Arrival>&,
+                      const List<int32_t>&) override
+    {
+        // The Turn menu draws and tells the new phase itself.
+    }
+    void MineReport(HexCoor hex) override
+    {
+        GameEngine& e = m_window.Engine();
+        if (!e.OnMap(hex.column, hex.row))
+            return;
+        m_window.View().SetMapText("Torpedo! Ship sunk!", hex.column, hex.row);
+        m_window.MineEffects(nullptr, hex.column, hex.row);
+        m_window.ModemMine(hex);
+        m_window.View().RedrawHex(hex.column, hex.row);
+    }
+    void Changed() override { m_window.SetChanged(true); }
+    bool ConfirmOrders(Order& order, List<Order>& subOrders) override
+    {
+        m_window.m_orders->ShowOrder(order, subOrders);
+        return false;
+    }
+
+  private:
+    AIMenu& m_window;
+};
+
+// The step guard: on while a step runs; its end takes what was asked meanwhile.
+class AIMenu::Guard
+{
+  public:
+    explicit Guard(AIMenu& window) : m_window(window) { ++m_window.m_guard; }
+    ~Guard()
+    {
+        if (--m_window.m_guard == 0)
+            m_window.EndOfStep();
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
   private:
     AIMenu& m_window;
 };
@@ -31,9 +209,373 @@ AIMenu::AIMenu(bool campaign, int campaign_number)
     : ModemMenu(campaign, campaign_number), m_hooks(std::make_unique<WindowSteps>(*this)),
       m_steps(std::make_unique<AIStep>(Engine(), m_hooks.get()))
 {
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { OnTimer(kStepTimer); });
+    SetPumpWaitInputHook([] { return WaitService::Instance().PumpInput(); });
+    // A reproducible run: every generator and the clock seeded from one number,
+    // and the computer's paths searched to the end, as the self-play does.
+    if (const std::optional<uint32_t> seed = TestRunSeed()) {
+        SeedTestRun(*seed);
+        Engine().SetPathTimeLimit(0);
+    }
 }
 
-AIMenu::~AIMenu() = default;
+AIMenu::~AIMenu()
+{
+    SetPumpWaitInputHook(nullptr);
+    // The step machine's destructor takes its fire-report callback out of the engine.
+    m_steps.reset();
+}
+
+int AIMenu::OnCreate()
+{
+    if (ModemMenu::OnCreate() == -1)
+        return -1;
+    const KeyEntry keys[] = {
+        {Qt::Key_F8, 0, ID_SPEED_TOP},
+        {Qt::Key_F7, 0, ID_SPEED_UP},
+        {Qt::Key_F6, 0, ID_SPEED_DEFAULT},
+        {Qt::Key_F5, 0, ID_SPEED_SLOW},
+        {Qt::Key_F8, Qt::AltModifier, ID_SPEED_AI_TOP},
+        {Qt::Key_F7, Qt::AltModifier, ID_SPEED_AI_UP},
+        {Qt::Key_F6, Qt::AltModifier, ID_SPEED_AI_DEFAULT},
+        {Qt::Key_F5, Qt::AltModifier, ID_SPEED_AI_SLOW},
+        {Qt::Key_F8, Qt::ControlModifier, ID_SPEED_REPLAY_TOP},
+        {Qt::Key_F7, Qt::ControlModifier, ID_SPEED_REPLAY_UP},
+        {Qt::Key_F6, Qt::ControlModifier, ID_SPEED_REPLAY_DEFAULT},
+        {Qt::Key_F5, Qt::ControlModifier, ID_SPEED_REPLAY_SLOW},
+        {Qt::Key_F9, 0, ID_PAUSE},
+        {Qt::Key_F, Qt::AltModifier, ID_AI_ADF},
+        {Qt::Key_Semicolon, Qt::AltModifier, ID_AI_ACTIVATE},
+    };
+    for (const KeyEntry& key : keys)
+        AddKey(key);
+    return 0;
+}
+
+// ---- dialogs ----
+
+void AIMenu::MakeDialogs()
+{
+    ModemMenu::MakeDialogs();
+    if (m_action == nullptr) {
+        m_action = new AIAction(this, StartCommandLine().unattended_test);
+        m_action->SetStepCallback([this] { AICallback(); });
+        m_action->SetCancelCallback([this] {
+            StopMachine(false);
+            ClearFireMarks();
+            _pause_auto_scrollX = 0;
+        });
+        m_action->SetDelayProvider([this] { return SideDelay(); });
+        m_action->SetRunGate([this] {
+            if (m_guard == 0 && !_in_pause)
+                return true;
+            m_tick_wanted = true;
+            return false;
+        });
+    }
+    if (m_orders == nullptr) {
+        m_orders = new OrderDialog(this, Engine());
+        m_orders->SetMapCallback([this] { ShowOrderOnMap(); });
+        m_orders->SetAcceptCallback([this](const Order& order, const List<Order>& alternatives) {
+            AcceptOrder(order, alternatives);
+        });
+    }
+}
+
+void AIMenu::KillDialogs()
+{
+    m_timer->stop();
+    delete m_action;
+    m_action = nullptr;
+    delete m_orders;
+    m_orders = nullptr;
+    ModemMenu::KillDialogs();
+}
+
+void AIMenu::HideDialogs()
+{
+    ModemMenu::HideDialogs();
+    if (m_orders != nullptr)
+        m_orders->HideKeepingPending();
+}
+
+// ---- the machine ----
+
+template <class F> void AIMenu::RunStep(F&& step)
+{
+    Guard guard(*this);
+    XCWaitCursor wait;
+    step();
+}
+
+uint32_t AIMenu::SideDelay() const
+{
+    return DelayNow(const_cast<AIMenu*>(this)->Engine().SideToMove());
+}
+
+bool AIMenu::IsArmed() const
+{
+    return m_want_timer || m_tick_wanted || (m_action != nullptr && m_action->HoldsStep());
+}
+
+bool AIMenu::IsStepTimerActive() const
+{
+    return m_timer->isActive();
+}
+
+void AIMenu::ArmTimer()
+{
+    m_want_timer = true;
+    if (m_guard == 0 && !_in_pause)
+        m_timer->start(static_cast<int>(SideDelay()));
+}
+
+void AIMenu::EndOfStep()
+{
+    WaitService& waits = WaitService::Instance();
+    if (m_close_requested) {
+        m_close_requested = false;
+        // The close is taken now; a cancelled one lets the machine go on.
+        close();
+        waits.Uncut();
+        if (isVisible() && m_want_timer && !_in_pause)
+            m_timer->start(static_cast<int>(SideDelay()));
+        return;
+    }
+    if (m_stop_requested) {
+        m_stop_requested = false;
+        StopMachine(false);
+        ClearFireMarks();
+        return;
+    }
+    // A side handed to Manual takes no further step (its own fire pass excepted).
+    GameEngine& e = Engine();
+    if (IsArmed() && e.AIMode(e.SideToMove()) == AI::kManual && Steps().KindNow() != AIStep::kManualFire &&
+        Steps().SubStepNow() != AIStep::kNoneLeft) {
+        StopMachine(true);
+        return;
+    }
+    if (_in_pause)
+        return;
+    if (m_tick_wanted) {
+        m_tick_wanted = false;
+        m_want_timer = true;
+        m_timer->start(0);
+    } else if (m_want_timer) {
+        m_timer->start(static_cast<int>(SideDelay()));
+    }
+}
+
+void AIMenu::StopMachine(bool drop)
+{
+    m_timer->stop();
+    m_want_timer = false;
+    m_tick_wanted = false;
+    m_start_wanted = false;
+    if (m_action != nullptr)
+        m_action->Release();
+    if (drop) {
+        const HexCoor melee = Engine().defendingHex;
+        Steps().DropAnnounced();
+        if (Engine().OnMap(melee.column, melee.row))
+            View().RedrawHexAndAdjacent(melee.column, melee.row);
+        View().Redraw();
+    }
+}
+
+void AIMenu::StartAI()
+{
+    m_timer->stop();
+    m_want_timer = false;
+    m_start_wanted = false;
+    RunStep([this] {
+        m_steps->Start();
+        if (View().AIOrdersShown())
+            View().Redraw();
+    });
+}
+
+void AIMenu::ResumeAI()
+{
+    if (Engine().AIMode(Engine().SideToMove()) != AI::kManual)
+        StartAI();
+}
+
+void AIMenu::OnActivateAI()
+{
+    if (!IsNormalMode() && !IsEmailAutoFire()) {
+        ErrorMessage(kSpecialModes);
+        return;
+    }
+    if (_in_pause) {
+        ErrorMessage("No A/I changes while action is paused, to unpause click the '||' Toolbar button");
+        return;
+    }
+    View().ClearOverlay();
+    View().ClearHighlight();
+    ClearMessage();
+    m_timer->stop();
+    m_want_timer = false;
+    m_start_wanted = false;
+    RunStep([this] {
+        m_steps->ActivateAI();
+        if (View().AIOrdersShown())
+            View().Redraw();
+    });
+}
+
+void AIMenu::AICallback()
+{
+    if (m_guard > 0 || _in_pause) {
+        m_tick_wanted = true;
+        return;
+    }
+    m_tick_wanted = false;
+    m_want_timer = false;
+    m_timer->stop();
+    GameEngine& e = Engine();
+    if (e.AIMode(e.SideToMove()) == AI::kManual && Steps().KindNow() != AIStep::kManualFire &&
+        Steps().SubStepNow() != AIStep::kNoneLeft) {
+        StopMachine(true);
+        return;
+    }
+    ++m_steps_taken;
+    RunStep([this] {
+        const int sub = m_steps->SubStepNow();
+        const int kind = m_steps->KindNow();
+        const bool run = m_action != nullptr && m_action->IsRunning();
+        if (sub == AIStep::kNoneLeft)
+            repaint();
+        PushContinuous(m_action, run, static_cast<int>(SideDelay()));
+        const AIStep::Tick tick = m_steps->AICallback();
+        PopContinuous();
+        if (sub == AIStep::kAnnounce)
+            repaint();
+        if (tick == AIStep::Tick::PhaseEnds ||
+            (tick == AIStep::Tick::ManualPassDone && kind == AIStep::kManualFire && IsEmailAutoFire()))
+            AdvanceNext(true);
+    });
+}
+
+void AIMenu::StopAI()
+{
+    if (m_guard > 0) {
+        m_stop_requested = true;
+        return;
+    }
+    StopMachine(false);
+    m_steps->StopAI();
+    ClearFireMarks();
+}
+
+void AIMenu::OnTimer(int id)
+{
+    ModemMenu::OnTimer(id);
+    if (id != kStepTimer)
+        return;
+    m_timer->stop();
+    m_want_timer = false;
+    AICallback();
+}
+
+void AIMenu::keyPressEvent(QKeyEvent* event)
+{
+    ModemMenu::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat())
+        StopAI();
+}
+
+void AIMenu::closeEvent(QCloseEvent* event)
+{
+    if (m_guard > 0) {
+        // The step ends first, its waits cut short; the close is taken then.
+        m_close_requested = true;
+        WaitService::Instance().Cut();
+        event->ignore();
+        return;
+    }
+    m_timer->stop();
+    ModemMenu::closeEvent(event);
+    if (!event->isAccepted()) {
+        if (m_want_timer && !_in_pause)
+            m_timer->start(static_cast<int>(SideDelay()));
+        return;
+    }
+    m_want_timer = false;
+    m_tick_wanted = false;
+    if (m_action != nullptr)
+        m_action->Release();
+    KillDialogs();
+}
+
+bool AIMenu::RefuseCommand(int id)
+{
+    if (ModemMenu::RefuseCommand(id))
+        return true;
+    if (m_guard == 0 || id == 108 /* File > Exit: the close waits for the step */)
+        return false;
+    std::vector<MenuEntry> entries;
+    MenuEntries(entries);
+    for (const MenuEntry& entry : entries)
+        if (entry.id == id && ChangesBattle(entry.menu)) {
+            ErrorMessage(kStepRefusal);
+            return true;
+        }
+    // Next in phase play has no menu of its own.
+    if (id == 201) {
+        ErrorMessage(kStepRefusal);
+        return true;
+    }
+    return false;
+}
+
+// ---- the order dialog ----
+
+bool AIMenu::OrderWaitsForPick() const
+{
+    return m_orders != nullptr && m_orders->IsPending();
+}
+
+void AIMenu::SetOrderHex(HexCoor hex)
+{
+    if (OrderWaitsForPick())
+        m_orders->SetOrderHex(hex.column, hex.row);
+}
+
+void AIMenu::ShowOrderOnMap()
+{
+    if (!m_orders->IsPending()) {
+        repaint();
+        View().ShowOrder(Order());
+        return;
+    }
+    const Order& order = m_orders->CurrentOrder();
+    View().ShowOrder(order);
+    HexCoor where;
+    if (order.organization != nullptr)
+        if (const Assess* record = Engine().Orders().FindAssess(order.organization))
+            where = record->Centre();
+    if (Engine().OnMap(where.column, where.row))
+        View().ShowHex(where.column, where.row, false);
+    if (Engine().OnMap(order.objective.column, order.objective.row))
+        SetHex(order.objective.column, order.objective.row);
+    else if (Engine().OnMap(where.column, where.row))
+        SetHex(where.column, where.row);
+}
+
+void AIMenu::AcceptOrder(const Order& order, const List<Order>& alternatives)
+{
+    Engine().PlaceGoals(order, alternatives);
+    if (_in_pause) {
+        m_start_wanted = true;
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { OnCommand(ID_AI_ACTIVATE); });
+}
+
+// ---- reaction fire ----
 
 bool AIMenu::CheckReactionFire(HexCoor hex, bool reselect)
 {
@@ -51,6 +593,7 @@ bool AIMenu::CheckReactionFire(HexCoor hex, bool reselect)
 
 void AIMenu::ShowFireReport(bool reselect, bool centre)
 {
+    Guard guard(*this);
     FireDisplay saved = std::move(m_fire);
     m_fire = FireDisplay();
     m_fire.reselect = reselect;
@@ -65,7 +608,7 @@ void AIMenu::PauseForReading()
     if (delay == 0)
         return;
     XCWaitCursor wait;
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    WaitService::Instance().Wait(delay);
 }
 
 std::vector<int> AIMenu::RowsOf(HexCoor hex, const std::vector<const Item*>& items)
@@ -131,7 +674,9 @@ void AIMenu::FireShown(const TextString& report, const TextString& detail, HexCo
     else
         ModemHexReport((report + detail).Text(), target);
     ClearOld();
-    XcPumpMessages();
+    // What queued up meanwhile is handled under the guard: no command that
+    // changes the battle runs inside the chain.
+    WaitService::Instance().Serve();
 }
 
 void AIMenu::FiresEnd()
@@ -146,11 +691,333 @@ void AIMenu::ClearFireMarks()
     GameEngine& engine = Engine();
     const HexCoor firing = engine.firingHex;
     const HexCoor target = engine.triggerHex;
-    engine.firingHex = HexCoor();
-    engine.triggerHex = HexCoor();
+    m_steps->ClearFireRecord();
     if (engine.OnMap(firing.column, firing.row) && engine.OnMap(target.column, target.row))
         View().RedrawBetween(firing.column, firing.row, target.column, target.row);
     if (engine.OnMap(target.column, target.row))
         View().RedrawHex(target.column, target.row);
     RefreshMeleeHex();
+}
+
+// ---- speeds and the pause ----
+
+uint32_t AIMenu::SpeedUp(uint32_t delay)
+{
+    return static_cast<uint32_t>(static_cast<double>(delay) * 0.75);
+}
+
+uint32_t AIMenu::SlowDown(uint32_t delay)
+{
+    if (delay == 0)
+        return kDefaultDelay;
+    if (delay < 16384)
+        return static_cast<uint32_t>(static_cast<double>(delay) * 1.3333333333333333);
+    return delay;
+}
+
+void AIMenu::OnDefaultSpeedAI()
+{
+    Global_IsAI = kDefaultDelay;
+}
+
+void AIMenu::SpeedCommand(int id)
+{
+    const int side = Engine().SideToMove();
+    switch (id) {
+    case ID_SPEED_TOP:
+        SetDelay(side, 0);
+        // The window holds the next step: it is taken, as Step takes it.
+        if (m_action != nullptr && m_action->HoldsStep())
+            m_action->OnStep();
+        else if (m_action != nullptr)
+            m_action->hide();
+        break;
+    case ID_SPEED_UP:
+        SetDelay(side, SpeedUp(DelayNow(side)));
+        break;
+    case ID_SPEED_DEFAULT:
+        SetDelay(side, kDefaultDelay);
+        break;
+    case ID_SPEED_SLOW:
+        SetDelay(side, SlowDown(DelayNow(side)));
+        break;
+    case ID_SPEED_AI_TOP:
+        Global_IsAI = 0;
+        break;
+    case ID_SPEED_AI_UP:
+        Global_IsAI = SpeedUp(Global_IsAI);
+        break;
+    case ID_SPEED_AI_DEFAULT:
+        OnDefaultSpeedAI();
+        break;
+    case ID_SPEED_AI_SLOW:
+        Global_IsAI = SlowDown(Global_IsAI);
+        break;
+    case ID_SPEED_REPLAY_TOP:
+        Global_Delay_In_Replay = 0;
+        break;
+    case ID_SPEED_REPLAY_UP:
+        Global_Delay_In_Replay = SpeedUp(Global_Delay_In_Replay);
+        break;
+    case ID_SPEED_REPLAY_DEFAULT:
+        Global_Delay_In_Replay = kDefaultDelay;
+        break;
+    case ID_SPEED_REPLAY_SLOW:
+        Global_Delay_In_Replay = SlowDown(Global_Delay_In_Replay);
+        break;
+    case ID_SPEED_ALL_TOP:
+        Global_Delay = Global_IsAI = Global_Delay_In_Replay = 0;
+        break;
+    case ID_SPEED_ALL_DEFAULT:
+        Global_Delay = Global_IsAI = Global_Delay_In_Replay = kDefaultDelay;
+        break;
+    default:
+        return;
+    }
+    // The settings follow at once, so that a run that ends abruptly keeps them.
+    OptionRegistry::Find("delay")->Assign(static_cast<int>(Global_Delay));
+    OptionRegistry::Find("delayisai")->Assign(static_cast<int>(Global_IsAI));
+    OptionRegistry::Find("delayinreplay")->Assign(static_cast<int>(Global_Delay_In_Replay));
+    if (OptionRegistry::GetBool("confirmspeeds"))
+        OnShowSpeedAll();
+}
+
+void AIMenu::OnShowSpeedAll()
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Game Action Delays (in milliseconds):\n\nPlayer Turn\t\t\t%-6d\nAI Turn\t\t\t\t%-6d\nReplay\t\t\t\t%-"
+                  "6d\n\nSmaller is faster, 0 is fastest, 1024 is default\n\nAt speeds faster than default, no sound",
+                  static_cast<int>(Global_Delay), static_cast<int>(Global_IsAI),
+                  static_cast<int>(Global_Delay_In_Replay));
+    MessageBoxX(text, "Action Speed", MB_OK);
+}
+
+void AIMenu::OnPause()
+{
+    _in_pause = !_in_pause;
+    const int side = Engine().SideToMove();
+    if (_in_pause) {
+        // The machine holds where it stands: a wanted tick stays wanted.
+        m_timer->stop();
+        if (m_action != nullptr)
+            m_action->KillTimer();
+        if (_isai[side])
+            StatusText("If A/I is paused, to unpause click the '||' Toolbar button");
+        else
+            StatusText("If game action is paused, to unpause click the '||' Toolbar button (or anywhere else), "
+                       "otherwise press any key");
+        return;
+    }
+    ClearMessage();
+    if (m_guard > 0)
+        return; // the step's end arms what is wanted
+    if (m_start_wanted) {
+        m_start_wanted = false;
+        StartAI();
+        return;
+    }
+    if (m_tick_wanted) {
+        m_tick_wanted = false;
+        m_want_timer = true;
+    }
+    if (m_want_timer)
+        m_timer->start(static_cast<int>(SideDelay()));
+    else if (m_action != nullptr)
+        m_action->ArmRun();
+}
+
+// ---- modes ----
+
+void AIMenu::SetSideMode(int side, int mode)
+{
+    const bool permitted = IsNormalMode() || (mode != 3 && side == LocalSide());
+    if (!permitted) {
+        ErrorMessage(kSpecialModes);
+        return;
+    }
+    GameEngine& e = Engine();
+    switch (mode) {
+    case 0:
+        e.SetManual(side);
+        break;
+    case 1:
+        LeaderDialog(side);
+        break;
+    case 2:
+        e.SetFull(side, false);
+        break;
+    default:
+        e.SetFullFOW(side);
+        break;
+    }
+    _isai[side] = mode != 0;
+    SetChanged(true);
+    View().Redraw();
+    ShowCurrentHex();
+    if (mode == 0) {
+        // Manual stops nothing that runs; the machine takes no further step.
+        if (side == e.SideToMove() && m_steps->KindNow() != AIStep::kManualFire && IsArmed())
+            StopMachine(true);
+        return;
+    }
+    ResumeAI();
+}
+
+void AIMenu::LeaderDialog(int side)
+{
+    AutoScrollPause pause;
+    ::LeaderDialog dialog(this, Engine(), side);
+    RunModalDialog(dialog, "LeaderDialog");
+    // The chosen leaders count however the dialog ended.
+    Engine().SetSemi(side, dialog.Chosen());
+    _isai[side] = true;
+}
+
+void AIMenu::OnAdvantage()
+{
+    AutoScrollPause pause;
+    AdvantageDialog dialog(this, Engine().Advantage());
+    if (RunModalDialog(dialog, "AdvantageDialog") != QDialog::Accepted)
+        return;
+    if (!IsNormalMode()) {
+        ErrorMessage("Advantage value cannot be changed during Special modes");
+        return;
+    }
+    Engine().SetAdvantage(dialog.Advantage());
+    SetChanged(true);
+}
+
+void AIMenu::OnSetADF()
+{
+    AutoScrollPause pause;
+    GameEngine& e = Engine();
+    if (e.HasRule(kRuleManualDefensiveFire) && !e.HasRule(0x400)) {
+        ErrorMessage("Auto Defensive Fire Optional Rule not set");
+        return;
+    }
+    if (!IsLocalControl()) {
+        ErrorMessage("Cannot set Auto Defensive Fire while under Remote Control");
+        return;
+    }
+    const int side = e.SideToMove();
+    const int infantry = side == 1 ? kAutoFireOther1 : kAutoFireOther0;
+    const int guns = side == 1 ? kAutoFireGuns1 : kAutoFireGuns0;
+    ADFDialog dialog(this, e.AutoFireLevel(infantry), e.AutoFireLevel(guns));
+    if (RunModalDialog(dialog, "ADFDialog") != QDialog::Accepted)
+        return;
+    e.SetAutoFireLevel(infantry, dialog.Value(0));
+    e.SetAutoFireLevel(guns, dialog.Value(1));
+    SetChanged(true);
+}
+
+// ---- menus ----
+
+void AIMenu::MenuEntries(std::vector<MenuEntry>& entries) const
+{
+    ModemMenu::MenuEntries(entries);
+    const MenuEntry items[] = {
+        {"A/I", ID_AI_UNION_MANUAL, "Union (Manual)"},
+        {"A/I", ID_AI_UNION_SEMI, "Union (Commander Control)..."},
+        {"A/I", ID_AI_UNION_AUTO, "Union (Automatic)"},
+        {"A/I", ID_AI_UNION_AUTO_FOW, "Union (Automatic with Fog-of-War)"},
+        {"A/I", 0, ""},
+        {"A/I", ID_AI_CONF_MANUAL, "Rebel (Manual)"},
+        {"A/I", ID_AI_CONF_SEMI, "Rebel (Commander Control)..."},
+        {"A/I", ID_AI_CONF_AUTO, "Rebel (Automatic)"},
+        {"A/I", ID_AI_CONF_AUTO_FOW, "Rebel (Automatic with Fog-of-War)"},
+        {"A/I", 0, ""},
+        {"A/I", ID_AI_ADVANTAGE, "Set Advantage"},
+        {"A/I", ID_AI_ADF, "Adjust Auto Defensive Fire\tAlt+F"},
+        {"A/I", ID_AI_ACTIVATE, "Activate A/I\tAlt+;"},
+        {"Settings", ID_SPEED_TOP, "Action Speed>Top Speed\tF8"},
+        {"Settings", ID_SPEED_UP, "Action Speed>Speed Up\tF7"},
+        {"Settings", ID_SPEED_DEFAULT, "Action Speed>Default Speed\tF6"},
+        {"Settings", ID_SPEED_SLOW, "Action Speed>Slow Down\tF5"},
+        {"Settings", ID_SPEED_AI_TOP, "Action Speed>AI Play>Top Speed\tAlt+F8"},
+        {"Settings", ID_SPEED_AI_UP, "Action Speed>AI Play>Speed Up\tAlt+F7"},
+        {"Settings", ID_SPEED_AI_DEFAULT, "Action Speed>AI Play>Default Speed\tAlt+F6"},
+        {"Settings", ID_SPEED_AI_SLOW, "Action Speed>AI Play>Slow Down\tAlt+F5"},
+        {"Settings", ID_SPEED_REPLAY_TOP, "Action Speed>Replay>Top Speed\tCtrl+F8"},
+        {"Settings", ID_SPEED_REPLAY_UP, "Action Speed>Replay>Speed Up\tCtrl+F7"},
+        {"Settings", ID_SPEED_REPLAY_DEFAULT, "Action Speed>Replay>Default Speed\tCtrl+F6"},
+        {"Settings", ID_SPEED_REPLAY_SLOW, "Action Speed>Replay>Slow Down\tCtrl+F5"},
+        {"Settings", ID_PAUSE, "Action Speed>Pause/Unpause\tF9"},
+        {"Settings", ID_SPEED_ALL_TOP, "Action Speed>Top Speed All"},
+        {"Settings", ID_SPEED_ALL_DEFAULT, "Action Speed>Default Speed All"},
+        {"Settings", ID_SPEED_SHOW_ALL, "Action Speed>Show All Speeds"},
+        {"Settings", ID_SPEED_CONFIRM, "Action Speed>Confirm Speed Changes"},
+    };
+    entries.insert(entries.end(), std::begin(items), std::end(items));
+}
+
+bool AIMenu::OnCommand(int id)
+{
+    switch (id) {
+    case ID_AI_UNION_MANUAL:
+    case ID_AI_UNION_SEMI:
+    case ID_AI_UNION_AUTO:
+    case ID_AI_UNION_AUTO_FOW:
+        SetSideMode(0, id - ID_AI_UNION_MANUAL);
+        return true;
+    case ID_AI_CONF_MANUAL:
+    case ID_AI_CONF_SEMI:
+    case ID_AI_CONF_AUTO:
+    case ID_AI_CONF_AUTO_FOW:
+        SetSideMode(1, id - ID_AI_CONF_MANUAL);
+        return true;
+    case ID_AI_ADVANTAGE:
+        OnAdvantage();
+        return true;
+    case ID_AI_ADF:
+        OnSetADF();
+        return true;
+    case ID_AI_ACTIVATE:
+        OnActivateAI();
+        return true;
+    case ID_PAUSE:
+        OnPause();
+        return true;
+    case ID_SPEED_SHOW_ALL:
+        OnShowSpeedAll();
+        return true;
+    case ID_SPEED_CONFIRM:
+        OptionRegistry::SetValue("confirmspeeds", OptionRegistry::GetBool("confirmspeeds") ? 0 : 1);
+        return true;
+    default:
+        break;
+    }
+    if (id >= ID_SPEED_TOP && id <= ID_SPEED_ALL_DEFAULT) {
+        SpeedCommand(id);
+        return true;
+    }
+    return ModemMenu::OnCommand(id);
+}
+
+void AIMenu::OnUpdateCommand(int id, CommandState& state)
+{
+    ModemMenu::OnUpdateCommand(id, state);
+    if (id < ID_AI_UNION_MANUAL || id > ID_AI_CONF_AUTO_FOW)
+        return;
+    const int side = id >= ID_AI_CONF_MANUAL ? 1 : 0;
+    const int mode = (id - ID_AI_UNION_MANUAL) % 4;
+    GameEngine& e = Engine();
+    const int now = e.AIMode(side);
+    const bool fow = e.IsFOW(side);
+    bool on = false;
+    switch (mode) {
+    case 0:
+        on = now == AI::kManual;
+        break;
+    case 1:
+        on = now == AI::kCommanderControl;
+        break;
+    case 2:
+        on = now == AI::kFullControl && !fow;
+        break;
+    default:
+        on = now == AI::kFullControl && fow;
+        break;
+    }
+    state.check = on ? 1 : 0;
 }

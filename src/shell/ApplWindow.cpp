@@ -376,6 +376,8 @@ bool ApplWindow::TriggerCommand(int id)
     QAction* action = CommandAction(id);
     if (action == nullptr || !action->isEnabled())
         return false;
+    if (RefuseCommand(id))
+        return false;
     OnCommand(id);
     UpdateCommands();
     return true;

@@ -66,6 +66,9 @@ class ApplWindow : public XCWindow
 
     // Runs a command from the most derived layer down; false when no layer has it.
     virtual bool OnCommand(int id);
+    // Whether a command given now by menu, key or button is refused (the layer
+    // that refuses says why); none is in the base.
+    virtual bool RefuseCommand(int) { return false; }
     // The menu items of this layer and those below it, base first.
     virtual void MenuEntries(std::vector<MenuEntry>& entries) const;
     // A command's state for its menu item, button and keys, from the most derived

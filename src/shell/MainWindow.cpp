@@ -173,6 +173,12 @@ GestureState MainWindow::StateFor(MapGesture gesture, HexCoor target)
 
 void MainWindow::Perform(const GestureRoute& route, HexCoor target)
 {
+    // While the computer takes a step the map may be looked at, not acted on.
+    if (InStep() && route.action != GestureAction::ShowHex && route.action != GestureAction::SetHex &&
+        route.action != GestureAction::ToggleSelectAll && route.action != GestureAction::Refuse) {
+        ErrorMessage(kStepRefusal);
+        return;
+    }
     if (route.clears_message)
         ClearMessage();
     if (route.clears_pause)

@@ -58,7 +58,7 @@ TEST_F(GameWindow, Smoke)
             menus << action->text().remove('&');
         const QString turn = window.Engine().HasRule(kRuleManualDefensiveFire) ? "Phase" : "Turn";
         EXPECT_EQ(menus,
-                  QStringList({"File", turn, "Command", "Melee", "Units", "Info", "View", "Modes", "Settings", "Help"}));
+                  QStringList({"File", turn, "Command", "Melee", "Units", "Info", "View", "A/I", "Modes", "Settings", "Help"}));
         if (const char* folder = std::getenv("KDX_WINDOW_SHOTS")) {
             OptionRegistry::SetValue("labels", 1);
             window.resize(1280, 800);

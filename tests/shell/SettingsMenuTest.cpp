@@ -294,10 +294,10 @@ TEST_F(GameWindow, ToolbarButtonsFollowTheirCommands)
         const QSize cell = bar->ButtonSize();
         const QImage shot = all->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(shot, bar->Bitmap().copy(cell.width() * all->Image(), cell.height(), cell.width(), cell.height()));
-        // built commands enabled, the others grey
+        // built commands enabled
         EXPECT_TRUE(bar->Button(1501)->isEnabled());
         EXPECT_TRUE(bar->Button(1113)->isEnabled());
-        EXPECT_FALSE(bar->Button(909)->isEnabled());
+        EXPECT_TRUE(bar->Button(909)->isEnabled());
         // the pointer over a button shows its text in pane 0, and leaving puts the line back
         const QString line = window.StatusBar().Text(0);
         XCDrawnButton* next = bar->Button(1503);

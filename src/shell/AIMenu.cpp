@@ -317,7 +317,7 @@ uint32_t AIMenu::SideDelay() const
 
 bool AIMenu::IsArmed() const
 {
-    return m_want_timer || m_tick_wanted || (m_action != nullptr && m_action->HoldsStep());
+    return m_want_timer || m_tick_wanted || m_start_wanted || (m_action != nullptr && m_action->HoldsStep());
 }
 
 bool AIMenu::IsStepTimerActive() const
@@ -359,6 +359,13 @@ void AIMenu::EndOfStep()
     }
     if (_in_pause)
         return;
+    if (m_start_wanted) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_start_wanted && !_in_pause)
+                StartAI();
+        });
+        return;
+    }
     if (m_tick_wanted) {
         m_tick_wanted = false;
         m_want_timer = true;
@@ -389,7 +396,10 @@ void AIMenu::StartAI()
 {
     m_timer->stop();
     m_want_timer = false;
-    m_start_wanted = false;
+    // Paused: the start is held until the game goes on.
+    m_start_wanted = _in_pause;
+    if (_in_pause)
+        return;
     RunStep([this] {
         m_steps->Start();
         if (View().AIOrdersShown())

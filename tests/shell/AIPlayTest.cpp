@@ -11,6 +11,7 @@
 #include "model/Item.h"
 #include "model/Misc.h"
 #include "multiplayer/ModemHooks.h"
+#include "panels/HexInfo.h"
 #include "shell/AIAction.h"
 #include "shell/AIDialogs.h"
 #include "shell/AIMenu.h"
@@ -61,6 +62,11 @@ int Settle(AIMenu& window, int bound = 50000)
     }
     return -1;
 }
+
+struct Where {
+    int turn, side, phase;
+    bool operator==(const Where&) const = default;
+};
 
 // Who plays the side to move after the hand-over.
 enum class Hand { Automatic, AutomaticFOW, Commander };
@@ -215,6 +221,619 @@ TEST_F(AIPlayWindow, APhaseInTheWindowWritesWhatHeadlessPlayWrites)
                       EXPECT_NE(engine.SideToMove(), side);
                       EXPECT_EQ(Written(engine), expected);
                   }
+              }),
+              0);
+}
+
+namespace
+{
+// Calls `act` once, at the first move the window tells the other players of:
+// a place inside a step.
+struct InsideAStep : ModemHooks {
+    std::function<void()> act;
+    int moves = 0;
+    void ModemMove(HexCoor, HexCoor) override
+    {
+        if (++moves == 1 && act)
+            act();
+    }
+};
+
+// Events handled for a while without waiting for the machine.
+void Spin(int rounds = 200)
+{
+    for (int i = 0; i < rounds; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+} // namespace
+
+// The pause holds the machine wherever it stands; continuing goes on from there
+// and the phase ends as it ends without a pause. It never restarts a machine
+// that was stopped.
+TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  enum Where { Armed, MidStep, PhaseStart, AfterEscape };
+                  const struct {
+                      const char* name;
+                      Where where;
+                  } cases[] = {
+                      {"the timer armed", Armed},
+                      {"mid-step", MidStep},
+                      {"at a phase start", PhaseStart},
+                      {"after Escape", AfterEscape},
+                  };
+                  uint32_t seed = 40;
+                  for (const auto& c : cases) {
+                      SCOPED_TRACE(c.name);
+                      Plain(window, true);
+                      const int side = engine.SideToMove();
+                      const std::string battle = Written(engine);
+                      ++seed;
+                      const std::string expected = HeadlessPhase(battle, seed, Hand::Automatic);
+                      Seed(seed);
+                      InsideAStep inside;
+                      window.SetHooks(&inside);
+                      if (c.where == PhaseStart)
+                          window.OnCommand(AIMenu::ID_PAUSE);
+                      if (c.where == MidStep)
+                          inside.act = [&] {
+                              EXPECT_TRUE(window.InStep());
+                              window.OnCommand(AIMenu::ID_PAUSE);
+                          };
+                      window.OnCommand(ModeCommand(side, Hand::Automatic));
+                      if (c.where == Armed || c.where == AfterEscape) {
+                          EXPECT_TRUE(window.IsStepTimerActive());
+                          if (c.where == AfterEscape) {
+                              QTest::keyClick(&window, Qt::Key_Escape);
+                              EXPECT_FALSE(window.IsArmed());
+                          }
+                          window.OnCommand(AIMenu::ID_PAUSE);
+                      }
+                      for (int i = 0; i < 100000 && c.where == MidStep && !_in_pause; ++i)
+                          QCoreApplication::processEvents(QEventLoop::AllEvents);
+                      EXPECT_TRUE(_in_pause);
+                      const int before = window.StepsTaken();
+                      Spin();
+                      EXPECT_FALSE(window.IsStepTimerActive());
+                      EXPECT_EQ(window.StepsTaken(), before);
+                      const std::string held = Written(engine);
+                      window.OnCommand(AIMenu::ID_PAUSE);
+                      EXPECT_FALSE(_in_pause);
+                      if (c.where == AfterEscape) {
+                          Spin();
+                          EXPECT_FALSE(window.IsArmed());
+                          EXPECT_EQ(Written(engine), held);
+                          EXPECT_EQ(engine.SideToMove(), side);
+                      } else {
+                          ASSERT_GE(Settle(window), 0);
+                          EXPECT_EQ(Written(engine), expected);
+                      }
+                      window.SetHooks(nullptr);
+                  }
+              }),
+              0);
+}
+
+// Escape and a hand-over to Manual stop the machine at a tick boundary: no
+// further step is taken for the side and the phase is not ended under the player.
+TEST_F(AIPlayWindow, EscapeAndManualStopTheMachine)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  for (bool escape : {true, false}) {
+                      SCOPED_TRACE(escape ? "Escape" : "Manual");
+                      Plain(window, true);
+                      const int side = engine.SideToMove();
+                      const Where before{engine.Turn(), side, engine.CurrentPhase()};
+                      InsideAStep inside;
+                      window.SetHooks(&inside);
+                      // Escape during a step is taken at the step's end.
+                      if (escape)
+                          inside.act = [&] { QTest::keyClick(&window, Qt::Key_Escape); };
+                      window.OnCommand(ModeCommand(side, Hand::Automatic));
+                      if (!escape) {
+                          // Two ticks, then the side goes back to the player.
+                          for (int i = 0; i < 2 && window.IsArmed(); ++i)
+                              window.AICallback();
+                          window.OnCommand(side == 0 ? AIMenu::ID_AI_UNION_MANUAL : AIMenu::ID_AI_CONF_MANUAL);
+                          EXPECT_EQ(engine.AIMode(side), AI::kManual);
+                          EXPECT_FALSE(_isai[side]);
+                      }
+                      EXPECT_FALSE(window.IsArmed());
+                      const int steps = window.StepsTaken();
+                      const std::string held = Written(engine);
+                      Spin();
+                      EXPECT_EQ(window.StepsTaken(), steps);
+                      EXPECT_EQ(Written(engine), held);
+                      EXPECT_TRUE((Where{engine.Turn(), engine.SideToMove(), engine.CurrentPhase()} == before));
+                      EXPECT_TRUE(engine.firingHex.IsNone());
+                      window.SetHooks(nullptr);
+                  }
+              }),
+              0);
+}
+
+// A close asked during a step waits for its end, its waits cut short; a
+// cancelled close lets the machine play on; between steps the close is taken at
+// once. The battle written at the close reads back and plays on headless.
+TEST_F(AIPlayWindow, CloseMidTurn)
+{
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "closed");
+        std::string at_close;
+        std::string expected;
+        bool closed_in_step = false;
+        EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                      GameEngine& engine = window.Engine();
+                      Plain(window, true);
+                      const int side = engine.SideToMove();
+                      const std::string battle = Written(engine);
+                      expected = HeadlessPhase(battle, 9, Hand::Automatic);
+                      Seed(9);
+                      window.XCWindow::SetChanged(true);
+                      InsideAStep inside;
+                      window.SetHooks(&inside);
+                      inside.act = [&] {
+                          TestPrompts().ExpectBox(cancel ? IDCANCEL : IDNO);
+                          window.close();
+                          closed_in_step = window.isVisible();
+                          EXPECT_TRUE(WaitService::Instance().IsCut());
+                      };
+                      window.OnCommand(ModeCommand(side, Hand::Automatic));
+                      at_close = Written(engine);
+                      EXPECT_FALSE(WaitService::Instance().IsCut());
+                      EXPECT_EQ(window.isVisible(), cancel);
+                      if (cancel) {
+                          ASSERT_GE(Settle(window), 0);
+                          EXPECT_EQ(Written(engine), expected);
+                      }
+                      window.SetHooks(nullptr);
+                  }),
+                  0);
+        EXPECT_TRUE(closed_in_step) << "the close was taken inside the step";
+        // The battle as it stood reads back and the computer plays on.
+        Control engine;
+        std::istringstream in(at_close);
+        ClearReadError();
+        ASSERT_TRUE(engine.Read(in, false));
+        engine.SetPathTimeLimit(0);
+        AIStep step(engine);
+        step.ResumeAI();
+        int steps = 0;
+        while (step.AICallback() == AIStep::Tick::Stepped && ++steps < 100000) {
+        }
+        EXPECT_LT(steps, 100000);
+    }
+}
+
+// While a chain of reaction fire waits a second per report (on a clock the test
+// turns), the window paints and zooms; a drop on the map and Next are refused.
+TEST_F(AIPlayWindow, AFireChainKeepsTheWindowServed)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, true);
+                  engine.SetOptions(engine.Rules() & ~kRuleManualDefensiveFire);
+                  const std::string battle = Written(engine);
+                  HexCoor hex;
+                  uint32_t seed = 0;
+                  for (uint32_t s = 1; s <= 40 && hex.IsNone(); ++s) {
+                      Control fresh;
+                      std::istringstream in(battle);
+                      ClearReadError();
+                      ASSERT_TRUE(fresh.Read(in, false));
+                      for (int c = 0; c < fresh.Width() && hex.IsNone(); ++c)
+                          for (int r = 0; r < fresh.Height() && hex.IsNone(); ++r) {
+                              const List<Counter>& stack = fresh.Stack(c, r);
+                              if (stack.IsEmpty() || CounterSide(stack.Head()->data) != fresh.SideToMove())
+                                  continue;
+                              Seed(s);
+                              if (fresh.TripWire(c, r)) {
+                                  hex = HexCoor(c, r);
+                                  seed = s;
+                              }
+                          }
+                  }
+                  ASSERT_FALSE(hex.IsNone()) << "no reaction fire found in the demo";
+                  // The clock moves 100 ms each time it is read.
+                  std::chrono::milliseconds now(0);
+                  WaitService::Instance().SetClock([&now] { return now += std::chrono::milliseconds(100); });
+                  SetDelay(engine.SideToMove(), 1024);
+                  int paints = 0;
+                  int zooms = 0;
+                  struct PaintCounter : QObject {
+                      int* count;
+                      bool eventFilter(QObject*, QEvent* event) override
+                      {
+                          if (event->type() == QEvent::Paint)
+                              ++*count;
+                          return false;
+                      }
+                  } counter;
+                  counter.count = &paints;
+                  window.installEventFilter(&counter);
+                  for (QWidget* child : window.findChildren<QWidget*>())
+                      child->installEventFilter(&counter);
+                  const int zoom = window.View().Zoom();
+                  std::string next_refusal;
+                  // The units of the hex selected, to be dropped next door.
+                  window.SetHex(hex.column, hex.row);
+                  window.Panel().ToggleSelectAll();
+                  HexCoor next;
+                  for (Direction d = Direction::Up; d.IsValid() && next.IsNone(); d.Next()) {
+                      HexCoor n;
+                      if (engine.Adjacent(d, hex.column, hex.row, n) && engine.Stack(n.column, n.row).IsEmpty())
+                          next = n;
+                  }
+                  ASSERT_FALSE(next.IsNone());
+                  QTimer::singleShot(0, &window, [&] {
+                      EXPECT_TRUE(window.InStep());
+                      window.update();
+                      zooms += window.TriggerCommand(zoom == 1 ? ID_VIEW_ZOOM_2D_100 : ID_VIEW_ZOOM_2D_50);
+                      window.SetStatusLine("");
+                      EXPECT_FALSE(window.TriggerCommand(PhaseMenu::kNextPhase));
+                      next_refusal = window.StatusLine().toStdString();
+                      window.Drop(next);
+                  });
+                  Seed(seed);
+                  EXPECT_TRUE(window.CheckReactionFire(hex, false));
+                  EXPECT_EQ(zooms, 1);
+                  EXPECT_NE(window.View().Zoom(), zoom);
+                  EXPECT_GT(paints, 0);
+                  EXPECT_EQ(next_refusal, AIMenu::kStepRefusal);
+                  EXPECT_EQ(window.StatusLine().toStdString(), AIMenu::kStepRefusal);
+                  window.removeEventFilter(&counter);
+                  for (QWidget* child : window.findChildren<QWidget*>())
+                      child->removeEventFilter(&counter);
+              }),
+              0);
+}
+
+// Only Top Speed hides the A/I action window, and it takes the step the window
+// held, as Step does; the other speed commands leave it as it is.
+TEST_F(AIPlayWindow, TopSpeedTakesTheHeldStep)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, false);
+                  const int side = engine.SideToMove();
+                  Global_Delay = Global_IsAI = 1024;
+                  window.OnCommand(ModeCommand(side, Hand::Automatic));
+                  AIAction* action = window.ActionWindow();
+                  ASSERT_NE(action, nullptr);
+                  ASSERT_TRUE(action->HoldsStep());
+                  EXPECT_TRUE(action->isVisible());
+                  EXPECT_FALSE(window.isEnabled());
+                  for (int id : {AIMenu::ID_SPEED_UP, AIMenu::ID_SPEED_SLOW, AIMenu::ID_SPEED_DEFAULT,
+                                 AIMenu::ID_SPEED_AI_TOP, AIMenu::ID_SPEED_REPLAY_TOP, AIMenu::ID_SPEED_ALL_DEFAULT}) {
+                      window.OnCommand(id);
+                      EXPECT_TRUE(action->isVisible()) << id;
+                  }
+                  EXPECT_EQ(Global_IsAI, 1024u);
+                  const int steps = window.StepsTaken();
+                  window.OnCommand(AIMenu::ID_SPEED_TOP);
+                  EXPECT_EQ(DelayNow(side), 0u);
+                  EXPECT_EQ(window.StepsTaken(), steps + 1);
+                  EXPECT_TRUE(window.isEnabled() || action->HoldsStep());
+                  // The speeds are written to the settings as they change.
+                  EXPECT_EQ(OptionRegistry::GetInt("delayisai"), 0);
+                  window.OnCommand(AIMenu::ID_SPEED_AI_SLOW);
+                  EXPECT_EQ(OptionRegistry::GetInt("delayisai"), 1024);
+                  window.OnCommand(AIMenu::ID_SPEED_ALL_TOP);
+                  window.StopAI();
+                  EXPECT_FALSE(window.IsArmed());
+                  EXPECT_TRUE(window.isEnabled());
+              }),
+              0);
+}
+
+// Activate A/I for a side played by hand makes one fire pass and stays in the phase.
+TEST_F(AIPlayWindow, ActivateForAManualSideFiresOnceAndStays)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, true);
+                  engine.SetOptions(engine.Rules() | kRuleManualDefensiveFire);
+                  // The first fire phase of the side to move.
+                  while (engine.CurrentPhase() != 1)
+                      window.OnCommand(PhaseMenu::kNextPhase);
+                  const Where before{engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
+                  window.OnCommand(AIMenu::ID_AI_ACTIVATE);
+                  ASSERT_GE(Settle(window), 0);
+                  EXPECT_TRUE((Where{engine.Turn(), engine.SideToMove(), engine.CurrentPhase()} == before));
+                  EXPECT_EQ(window.Steps().KindNow(), AIStep::kMove);
+                  EXPECT_EQ(engine.AIMode(engine.SideToMove()), AI::kManual);
+                  // Refused while paused and in a special mode.
+                  window.OnCommand(AIMenu::ID_PAUSE);
+                  window.OnCommand(AIMenu::ID_AI_ACTIVATE);
+                  EXPECT_EQ(window.StatusLine().toStdString(),
+                            "No A/I changes while action is paused, to unpause click the '||' Toolbar button");
+                  window.OnCommand(AIMenu::ID_PAUSE);
+                  window.SetMode(5);
+                  window.OnCommand(AIMenu::ID_AI_ACTIVATE);
+                  EXPECT_EQ(window.StatusLine().toStdString(), "No A/I changes when special modes are being used");
+                  window.SetMode(0);
+              }),
+              0);
+}
+
+// Who may hand which side over, the check marks, the advantage's two ends and the
+// refusals of automatic defensive fire.
+TEST_F(AIPlayWindow, ModesAdvantageAndDefensiveFire)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, true);
+                  const int other = 1 - engine.SideToMove();
+                  auto check = [&](int id) {
+                      CommandState state;
+                      state.enabled = true;
+                      window.OnUpdateCommand(id, state);
+                      EXPECT_TRUE(state.enabled) << id;
+                      return state.check;
+                  };
+                  // The side not to move: no steps start.
+                  const int base = other == 0 ? AIMenu::ID_AI_UNION_MANUAL : AIMenu::ID_AI_CONF_MANUAL;
+                  for (int mode : {2, 3, 0}) {
+                      window.OnCommand(base + mode);
+                      EXPECT_FALSE(window.IsArmed());
+                      EXPECT_EQ(_isai[other], mode != 0);
+                      for (int m = 0; m < 4; ++m)
+                          EXPECT_EQ(check(base + m), m == mode ? 1 : 0) << mode << " " << m;
+                  }
+                  // In a special mode only the local side, and never with fog of war.
+                  window.SetMode(5);
+                  window.SetLocalSide(other);
+                  const int own = base;
+                  const int foreign = other == 0 ? AIMenu::ID_AI_CONF_MANUAL : AIMenu::ID_AI_UNION_MANUAL;
+                  const struct {
+                      int id;
+                      bool allowed;
+                  } permissions[] = {{own + 2, true}, {own, true}, {own + 3, false}, {foreign + 2, false},
+                                     {foreign, false}};
+                  for (const auto& p : permissions) {
+                      window.SetStatusLine("");
+                      window.OnCommand(p.id);
+                      EXPECT_EQ(window.StatusLine().toStdString() == "No A/I changes when special modes are being used",
+                                !p.allowed)
+                          << p.id;
+                  }
+                  // The advantage in a special mode is refused after the dialog.
+                  engine.SetAdvantage(0);
+                  window.OnCommand(AIMenu::ID_AI_ADVANTAGE);
+                  EXPECT_EQ(window.StatusLine().toStdString(), "Advantage value cannot be changed during Special modes");
+                  window.SetMode(0);
+                  for (const auto& [position, advantage] : {std::pair{0, 100}, std::pair{200, -100}, std::pair{90, 10}}) {
+                      TestPrompts().ScriptDialog("AdvantageDialog", [position = position](QDialog& dialog) {
+                          auto& slider = static_cast<AdvantageDialog&>(dialog).Slider();
+                          EXPECT_EQ(slider.minimum(), 0);
+                          EXPECT_EQ(slider.maximum(), 200);
+                          slider.setValue(position);
+                          return int(QDialog::Accepted);
+                      });
+                      window.OnCommand(AIMenu::ID_AI_ADVANTAGE);
+                      EXPECT_EQ(engine.Advantage(), advantage);
+                  }
+                  // Cancel keeps it.
+                  TestPrompts().ScriptDialog("AdvantageDialog", [](QDialog&) { return int(QDialog::Rejected); });
+                  window.OnCommand(AIMenu::ID_AI_ADVANTAGE);
+                  EXPECT_EQ(engine.Advantage(), 10);
+                  // Automatic defensive fire.
+                  engine.SetOptions((engine.Rules() | kRuleManualDefensiveFire) & ~0x400);
+                  window.OnCommand(AIMenu::ID_AI_ADF);
+                  EXPECT_EQ(window.StatusLine().toStdString(), "Auto Defensive Fire Optional Rule not set");
+                  engine.SetOptions(engine.Rules() | 0x400);
+                  window.SetMode(5);
+                  window.SetLocalSide(other);
+                  window.OnCommand(AIMenu::ID_AI_ADF);
+                  EXPECT_EQ(window.StatusLine().toStdString(), "Cannot set Auto Defensive Fire while under Remote Control");
+                  window.SetMode(0);
+                  const int side = engine.SideToMove();
+                  TestPrompts().ScriptDialog("ADFDialog", [](QDialog& dialog) {
+                      auto& adf = static_cast<ADFDialog&>(dialog);
+                      adf.Button(103).setChecked(true);
+                      adf.Button(104).setChecked(true);
+                      return int(QDialog::Accepted);
+                  });
+                  window.OnCommand(AIMenu::ID_AI_ADF);
+                  EXPECT_EQ(engine.AutoFireLevel(side == 0 ? kAutoFireOther0 : kAutoFireOther1), 2);
+                  EXPECT_EQ(engine.AutoFireLevel(side == 0 ? kAutoFireGuns0 : kAutoFireGuns1), 0);
+              }),
+              0);
+}
+
+// The leader rows: order-of-battle order, two blanks per organisation above the
+// parent, the parent's name, the high-command flag, and greyed when the leader
+// is neither on the map nor to arrive.
+TEST_F(AIPlayWindow, LeaderRows)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  const std::vector<LeaderRow> rows = LeaderRows(engine, 0);
+                  ASSERT_FALSE(rows.empty());
+                  bool high = false, low = false;
+                  for (const LeaderRow& row : rows) {
+                      const Item* item = row.counter.item;
+                      ASSERT_NE(item, nullptr);
+                      EXPECT_EQ(item->Side(), 0);
+                      int depth = 0;
+                      if (item->Parent() != nullptr)
+                          for (const Item* a = item->Parent()->Parent(); a != nullptr; a = a->Parent())
+                              ++depth;
+                      EXPECT_EQ(row.text.find_first_not_of(' '), static_cast<size_t>(2 * depth)) << row.text;
+                      if (item->Parent() != nullptr)
+                          EXPECT_NE(row.text.find(std::string(", ") + item->Parent()->Name().Text()),
+                                    std::string::npos);
+                      const Item* command = row.counter.CommandOrganization();
+                      const bool top = command != nullptr && command->Type() < kBrigade;
+                      EXPECT_EQ(row.counter.HasFlags(LeaderDialog::kHighCommand), top) << row.text;
+                      (top ? high : low) = true;
+                  }
+                  EXPECT_TRUE(high && low);
+                  // A leader taken off the map is greyed.
+                  const Item* gone = nullptr;
+                  for (int c = 0; c < engine.Width() && !gone; ++c)
+                      for (int r = 0; r < engine.Height() && !gone; ++r) {
+                          List<Counter>& stack = engine.Stack(c, r);
+                          for (auto* node = stack.Head(); node != nullptr; node = node->next)
+                              if (node->data.item && node->data.item->Type() == kLeaderItem && node->data.item->Side() == 0) {
+                                  gone = node->data.item;
+                                  stack.Delete(node);
+                                  break;
+                              }
+                      }
+                  ASSERT_NE(gone, nullptr);
+                  for (const LeaderRow& row : LeaderRows(engine, 0))
+                      EXPECT_EQ(row.counter.HasFlags(LeaderDialog::kGreyed), row.counter.item == gone) << row.text;
+                  // The dialog hands the chosen leaders to Commander Control.
+                  Plain(window, true);
+                  TestPrompts().ScriptDialog("LeaderDialog", [](QDialog& dialog) {
+                      auto& leaders = static_cast<LeaderDialog&>(dialog);
+                      leaders.ListBox().item(0)->setSelected(true);
+                      return int(QDialog::Rejected);
+                  });
+                  const int side = engine.SideToMove();
+                  window.OnCommand(side == 0 ? AIMenu::ID_AI_UNION_SEMI : AIMenu::ID_AI_CONF_SEMI);
+                  EXPECT_EQ(engine.AIMode(side), AI::kCommanderControl);
+                  EXPECT_EQ(engine.Commanders(side).Length(), 1);
+                  window.StopAI();
+              }),
+              0);
+}
+
+namespace
+{
+// The first leader of the side, by name, that commands an organisation of its own
+// on the map.
+std::string SomeLeader(GameEngine& engine, int side)
+{
+    for (const LeaderRow& row : LeaderRows(engine, side))
+        if (!row.counter.HasFlags(LeaderDialog::kGreyed) && row.counter.HasFlags(LeaderDialog::kHighCommand))
+            return row.counter.item->Name().Text();
+    return {};
+}
+} // namespace
+
+// Commander Control with every proposed order accepted as it stands plays the
+// phase as headless play does with the same leaders.
+TEST_F(AIPlayWindow, CommanderControlWithTheOrdersAccepted)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, true);
+                  const int side = engine.SideToMove();
+                  const std::string leader = SomeLeader(engine, side);
+                  ASSERT_FALSE(leader.empty());
+                  const std::string battle = Written(engine);
+                  const std::string expected = HeadlessPhase(battle, 21, Hand::Commander, {leader});
+                  Seed(21);
+                  TestPrompts().ScriptDialog("LeaderDialog", [&](QDialog& dialog) {
+                      auto& leaders = static_cast<LeaderDialog&>(dialog);
+                      for (int row = 0; row < static_cast<int>(leaders.Rows().size()); ++row)
+                          if (leaders.Rows()[row].counter.item->Name().Text() == leader) {
+                              leaders.ListBox().item(row)->setSelected(true);
+                              break;
+                          }
+                      return int(QDialog::Accepted);
+                  });
+                  window.OnCommand(ModeCommand(side, Hand::Commander));
+                  int proposals = 0;
+                  int still = 0;
+                  for (int round = 0; round < 200000 && still < 50; ++round) {
+                      if (window.Orders()->IsPending()) {
+                          ++proposals;
+                          // A right click on the map reaches the pending order.
+                          EXPECT_TRUE(window.OrderWaitsForPick());
+                          window.Orders()->OnOK();
+                      }
+                      QCoreApplication::processEvents(QEventLoop::AllEvents);
+                      still = window.IsArmed() || window.InStep() || window.Orders()->IsPending() ? 0 : still + 1;
+                  }
+                  EXPECT_GT(proposals, 0);
+                  EXPECT_NE(engine.SideToMove(), side);
+                  EXPECT_EQ(Written(engine), expected);
+              }),
+              0);
+}
+
+// The order dialog: the rows, a type change and an objective picked on the map
+// apply to the selected order only; No Order ignores the map; OK hands back the
+// changed orders, Cancel nothing.
+TEST_F(AIPlayWindow, OrderDialogEdits)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, true);
+                  const int side = engine.SideToMove();
+                  // Orders for three organisations of the side: the first as the
+                  // proposal, the others as alternatives.
+                  std::vector<Order> plan;
+                  for (const LeaderRow& row : LeaderRows(engine, side))
+                      if (Item* item = row.counter.item->Parent(); item != nullptr && plan.size() < 3) {
+                          Order order;
+                          order.organization = item;
+                          order.type = plan.empty() ? kOrderDefend : kOrderNone + static_cast<int>(plan.size()) - 1;
+                          order.objective = HexCoor(static_cast<int>(plan.size()) + 1, 2);
+                          plan.push_back(order);
+                      }
+                  ASSERT_GE(plan.size(), 3u);
+                  OrderDialog dialog(&window, engine);
+                  int drawn = 0;
+                  dialog.SetMapCallback([&] { ++drawn; });
+                  Order accepted;
+                  List<Order> accepted_alternatives;
+                  int accepts = 0;
+                  dialog.SetAcceptCallback([&](const Order& order, const List<Order>& alternatives) {
+                      accepted = order;
+                      accepted_alternatives = alternatives;
+                      ++accepts;
+                  });
+                  // Without alternatives: one row.
+                  dialog.ShowOrder(plan[0], List<Order>());
+                  EXPECT_EQ(dialog.RowCount(), 1);
+                  EXPECT_TRUE(dialog.IsPending());
+                  EXPECT_EQ(dialog.CheckedType(), plan[0].type);
+                  EXPECT_EQ(dialog.FieldText(OrderDialog::kObjective).toStdString(),
+                            OrderDialog::HexText(plan[0].objective));
+                  dialog.OnCancel();
+                  EXPECT_FALSE(dialog.IsPending());
+                  EXPECT_EQ(accepts, 0);
+                  // With two alternatives: the second row changed, the proposal kept.
+                  List<Order> alternatives;
+                  alternatives.Add(plan[1]);
+                  alternatives.Add(plan[2]);
+                  dialog.ShowOrder(plan[0], alternatives);
+                  EXPECT_EQ(dialog.RowCount(), 3);
+                  dialog.SelectRow(2);
+                  dialog.OnTypeButton(OrderDialog::ButtonOfType(kOrderNone));
+                  const HexCoor before = dialog.CurrentOrder().objective;
+                  drawn = 0;
+                  dialog.SetOrderHex(3, 4);
+                  EXPECT_EQ(dialog.CurrentOrder().objective, before) << "No Order ignores the map";
+                  EXPECT_EQ(drawn, 0);
+                  dialog.OnTypeButton(OrderDialog::ButtonOfType(kOrderAttack));
+                  dialog.SetOrderHex(3, 4);
+                  EXPECT_EQ(dialog.CurrentOrder().objective, HexCoor(3, 4));
+                  EXPECT_EQ(dialog.FieldText(OrderDialog::kObjective), "(3, 4)");
+                  EXPECT_GT(drawn, 0);
+                  dialog.OnOK();
+                  ASSERT_EQ(accepts, 1);
+                  EXPECT_EQ(accepted.type, plan[0].type);
+                  EXPECT_EQ(accepted.objective, plan[0].objective);
+                  ASSERT_EQ(accepted_alternatives.Length(), 2);
+                  EXPECT_EQ(accepted_alternatives.GetAt(1)->data.objective, plan[1].objective);
+                  EXPECT_EQ(accepted_alternatives.GetAt(2)->data.type, kOrderAttack);
+                  EXPECT_EQ(accepted_alternatives.GetAt(2)->data.objective, HexCoor(3, 4));
+                  // An order without organisation: size 0 and health 0%.
+                  dialog.ShowOrder(Order(), List<Order>());
+                  EXPECT_EQ(dialog.FieldText(OrderDialog::kSize), "0");
+                  EXPECT_EQ(dialog.FieldText(OrderDialog::kHealth), "0%");
+                  EXPECT_EQ(dialog.FieldText(OrderDialog::kObjective), "None");
+                  dialog.OnCancel();
+                  EXPECT_EQ(OrderDialog::HealthPercent(0, 5), 0);
+                  EXPECT_EQ(OrderDialog::HealthPercent(3, 2), 66);
               }),
               0);
 }

@@ -4,8 +4,10 @@
 // dialog's refill on the self-play benchmark's 200 by 200 battle of about 600
 // counters (goal under 20 ms: it runs after every move while a battery is
 // selected), and a unit command from the window against its bare engine form on
-// the demo at zoom 1 (the window's share, goal under 2 ms). Needs the generated art
-// of the build's game folder.
+// the demo at zoom 1 (the window's share, goal under 2 ms). A whole computer
+// phase of the demo in the window at Top Speed against the same phase headless
+// (goal under 2x), with the longest time the event loop went unserved (goal under
+// 250 ms). Needs the generated art of the build's game folder.
 #include "QtBenchMain.h"
 #include "GeneratedBattle.h"
 #include "../tests/shell/BaseWindow.h"
@@ -15,6 +17,13 @@
 #include "shell/ApplWindow.h"
 #include "shell/ArtDialog.h"
 #include "shell/MeleeMenu.h"
+#include "shell/AIMenu.h"
+#include "shell/Settings.h"
+#include "ai/AIStep.h"
+#include "model/Misc.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <QApplication>
 
@@ -23,6 +32,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace
 {
@@ -191,6 +201,112 @@ void CommandFromWindow(benchmark::State& state) { ToTopOfStack(state, true); }
 BENCHMARK(CommandFromWindow)->Unit(benchmark::kMicrosecond);
 void CommandEngineForm(benchmark::State& state) { ToTopOfStack(state, false); }
 BENCHMARK(CommandEngineForm)->Unit(benchmark::kMicrosecond);
+
+// ---- a computer phase ----
+
+// The A/I menu's layer over the demo, with the phase end left to the caller.
+using AIWindow = WithoutFiles<AIMenu>;
+std::unique_ptr<AIWindow> ai_window;
+
+// The demo as a battle just begun, written once.
+const std::string& DemoBattle()
+{
+    static std::string text;
+    if (text.empty()) {
+        Control engine;
+        std::ifstream in(std::string(KDX_GAME_DIR) + "/Scenarios/kessick.scn", std::ios::binary);
+        const TextString saved = _GameHomeDirectory;
+        _GameHomeDirectory = TextString(KDX_GAME_DIR);
+        TextString report;
+        List<Units::Arrival> arrivals;
+        List<int32_t> released;
+        List<HexCoor> hexes;
+        engine.New(in, report, arrivals, released, hexes);
+        _GameHomeDirectory = saved;
+        std::ostringstream out;
+        engine.Write(out);
+        text = out.str();
+    }
+    return text;
+}
+
+void ReadDemo(Control& engine)
+{
+    std::istringstream in(DemoBattle());
+    const TextString saved = _GameHomeDirectory;
+    _GameHomeDirectory = TextString(KDX_GAME_DIR);
+    if (!engine.Read(in, false))
+        std::abort();
+    _GameHomeDirectory = saved;
+    engine.SetFull(engine.SideToMove(), false);
+}
+
+// The first Movement Phase of the side to move under the computer, headless:
+// every step of the machine until no action is left.
+void ComputerPhaseHeadless(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Control engine;
+        ReadDemo(engine);
+        SeedTestRun(7);
+        AIStep step(engine);
+        state.ResumeTiming();
+        step.ResumeAI();
+        while (step.AICallback() == AIStep::Tick::Stepped) {
+        }
+    }
+}
+BENCHMARK(ComputerPhaseHeadless)->Unit(benchmark::kMillisecond);
+
+// The same phase in the offscreen window at Top Speed with results on the map:
+// timer 1 paces the steps, the view draws every change. `gap_ms` is the longest
+// time the event loop went unserved (a 1 ms timer's longest wait).
+void ComputerPhaseInWindow(benchmark::State& state)
+{
+    if (!ai_window) {
+        auto old = ApplWindow::SetEngineFactory([] { return std::make_unique<GameEngine>(); });
+        ai_window = std::make_unique<AIWindow>(false, 0);
+        ApplWindow::SetEngineFactory(old);
+        ai_window->Create();
+        ai_window->resize(1280, 800);
+        ai_window->show();
+        ai_window->View().SetBeep(false);
+    }
+    AIWindow& w = *ai_window;
+    OptionRegistry::SetValue("onmap", 1);
+    OptionRegistry::SetValue("sound", 0);
+    const uint32_t saved = Global_IsAI;
+    Global_IsAI = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReadDemo(w.Engine());
+        _isai[w.Engine().SideToMove()] = true;
+        w.View().Redraw();
+        SeedTestRun(7);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, static_cast<double>(now - last));
+            last = now;
+        });
+        state.ResumeTiming();
+        clock.start();
+        probe.start();
+        w.ResumeAI();
+        while (w.IsArmed() || w.InStep())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = std::max(longest, static_cast<double>(clock.elapsed() - last));
+        probe.stop();
+    }
+    Global_IsAI = saved;
+    state.counters["gap_ms"] = longest;
+}
+BENCHMARK(ComputerPhaseInWindow)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -201,7 +317,10 @@ int main(int argc, char** argv)
             guns_window->Destroy();
         if (demo_window)
             demo_window->Destroy();
+        if (ai_window)
+            ai_window->Destroy();
         guns_window.reset();
         demo_window.reset();
+        ai_window.reset();
     });
 }

@@ -79,7 +79,7 @@ class AIMenu::WindowSteps : public AIStepHooks
         if (kind == AIStep::kMelee)
             view.ShowMeleeMark(false);
         if (e.OnMap(target.column, target.row))
-            m_window.CenterHex(target.column, target.row, false);
+            m_window.CentreForStep(target);
         if (kind == AIStep::kMelee) {
             if (e.OnMap(action.column, action.row)) {
                 view.RedrawHexAndAdjacent(action.column, action.row);
@@ -160,12 +160,14 @@ class AIMenu::WindowSteps : public AIStepHooks
             last = hex;
         }
         if (e.OnMap(last.column, last.row))
-            m_window.CenterHex(last.column, last.row, false);
+            m_window.CentreForStep(last);
     }
     void PhaseStarted(const TextString&, const List<HexCoor>&, const List<Units::Arrival>&,
                       const List<int32_t>&) override
     {
         // The Turn menu draws and tells the new phase itself.
+        if (m_window.m_phase_observer)
+            m_window.m_phase_observer();
     }
     void MineReport(HexCoor hex) override
     {
@@ -457,16 +459,36 @@ void AIMenu::AICallback()
         const int kind = m_steps->KindNow();
         const bool run = m_action != nullptr && m_action->IsRunning();
         if (sub == AIStep::kNoneLeft)
-            repaint();
+            RepaintForStep();
         PushContinuous(m_action, run, static_cast<int>(SideDelay()));
         const AIStep::Tick tick = m_steps->AICallback();
         PopContinuous();
         if (sub == AIStep::kAnnounce)
-            repaint();
+            RepaintForStep();
         if (tick == AIStep::Tick::PhaseEnds ||
             (tick == AIStep::Tick::ManualPassDone && kind == AIStep::kManualFire && IsEmailAutoFire()))
             AdvanceNext(true);
     });
+}
+
+void AIMenu::CentreForStep(HexCoor hex)
+{
+    if (SideDelay() != 0) {
+        CenterHex(hex.column, hex.row, false);
+        return;
+    }
+    SetHex(hex.column, hex.row);
+    View().ShowHex(hex.column, hex.row, false);
+}
+
+void AIMenu::RepaintForStep()
+{
+    // At top speed the next step follows at once: the paint is left to the event
+    // loop, which takes it before the step's timer.
+    if (SideDelay() == 0)
+        update();
+    else
+        repaint();
 }
 
 void AIMenu::StopAI()

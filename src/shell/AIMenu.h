@@ -3,6 +3,7 @@
 #include "ai/AIStep.h"
 #include "shell/ModemMenu.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -132,6 +133,9 @@ class AIMenu : public ModemMenu
     bool IsStepTimerActive() const;
     // Steps taken since the window was made.
     int StepsTaken() const { return m_steps_taken; }
+    // Called when the between-phase processing of a new phase is done (tests
+    // compare the battle there with headless play).
+    void SetPhaseObserver(std::function<void()> observer) { m_phase_observer = std::move(observer); }
 
   protected:
     int OnCreate() override;
@@ -168,6 +172,11 @@ class AIMenu : public ModemMenu
     // The machine stops: no timer, no held step; `drop` drops an announced fire
     // or melee with its marks.
     void StopMachine(bool drop);
+    // The window repainted after a step: at once, or at top speed by the event loop.
+    void RepaintForStep();
+    // The view brought to the hex of a step (CenterHex, without its immediate
+    // repaint at top speed).
+    void CentreForStep(HexCoor hex);
     // The side's delay as the timers use it (a pause is not waited out here).
     uint32_t SideDelay() const;
     // Mode commands of a side: 0 Manual, 1 Commander Control, 2 Automatic,
@@ -196,4 +205,5 @@ class AIMenu : public ModemMenu
     bool m_close_requested = false;
     // An order accepted while paused starts the steps at the unpause.
     bool m_start_wanted = false;
+    std::function<void()> m_phase_observer;
 };

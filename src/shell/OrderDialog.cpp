@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <cstdio>
+
 namespace
 {
 constexpr const char* kTypeTexts[5] = {"Attack (Extreme)", "Attack", "No Order", "Defend", "Defend (Extreme)"};
@@ -90,7 +92,9 @@ std::string OrderDialog::HexText(HexCoor hex)
 {
     if (hex.column == -1 || hex.row == -1)
         return "None";
-    return "(" + std::to_string(hex.column) + ", " + std::to_string(hex.row) + ")";
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d, %d)", hex.column, hex.row);
+    return text;
 }
 
 int OrderDialog::HealthPercent(int size, int effective)

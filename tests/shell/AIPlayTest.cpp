@@ -663,9 +663,10 @@ TEST_F(AIPlayWindow, LeaderRows)
                           for (const Item* a = item->Parent()->Parent(); a != nullptr; a = a->Parent())
                               ++depth;
                       EXPECT_EQ(row.text.find_first_not_of(' '), static_cast<size_t>(2 * depth)) << row.text;
-                      if (item->Parent() != nullptr)
+                      if (item->Parent() != nullptr) {
                           EXPECT_NE(row.text.find(std::string(", ") + item->Parent()->Name().Text()),
                                     std::string::npos);
+                      }
                       const Item* command = row.counter.CommandOrganization();
                       const bool top = command != nullptr && command->Type() < kBrigade;
                       EXPECT_EQ(row.counter.HasFlags(LeaderDialog::kHighCommand), top) << row.text;

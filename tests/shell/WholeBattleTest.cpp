@@ -1,0 +1,126 @@
+// The unattended test run in the window: started with "T" on the demo, both
+// sides under the computer, it plays to the last turn by itself, prints the
+// battle's name, saves its " TEST TRIAL" battle and ends with 0; the battle at
+// the start of every phase equals the self-play's from the same seed. Runs
+// offscreen, and again on a real X server (Xvfb) where one is installed.
+#include "GameRunSupport.h"
+#include "QtTestMain.h"
+
+#include "../../tools/selfplay/SelfPlay.h"
+#include "model/Misc.h"
+#include "shell/AIMenu.h"
+
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kSeed = 3;
+
+// The self-play's battle at the start of every phase.
+class PhaseStarts : public AIStepHooks
+{
+  public:
+    explicit PhaseStarts(Control*& engine) : m_engine(engine) {}
+    void PhaseStarted(const TextString&, const List<HexCoor>&, const List<Units::Arrival>&,
+                      const List<int32_t>&) override
+    {
+        battles.push_back(SelfPlay::WrittenOf(*m_engine));
+    }
+    std::vector<std::string> battles;
+
+  private:
+    Control*& m_engine;
+};
+
+class WholeBattle : public GameRunFixture
+{
+  protected:
+    void SetUp() override
+    {
+        GameRunFixture::SetUp();
+        // At top speed, results on the map, no sound.
+        for (const char* key : {"delay", "delayisai", "delayinreplay", "sound", "music"})
+            WriteProfileInt("Options", key, 0);
+        WriteProfileInt("Options", "onmap", 1);
+        CloseProfile();
+        setenv("KDX_TEST_SEED", std::to_string(kSeed).c_str(), 1);
+        m_delays[0] = Global_Delay;
+        m_delays[1] = Global_IsAI;
+        m_delays[2] = Global_Delay_In_Replay;
+    }
+    void TearDown() override
+    {
+        unsetenv("KDX_TEST_SEED");
+        SetClockSeedForTesting(std::nullopt);
+        SetDeviceSeedForTesting(std::nullopt);
+        Global_Delay = m_delays[0];
+        Global_IsAI = m_delays[1];
+        Global_Delay_In_Replay = m_delays[2];
+        GameRunFixture::TearDown();
+    }
+    uint32_t m_delays[3] = {};
+};
+} // namespace
+
+TEST_F(WholeBattle, UnattendedRunPlaysToTheEndAsTheSelfPlay)
+{
+    // The self-play of the same run: turn play, both sides Automatic.
+    SelfPlayOptions options;
+    options.seed = kSeed;
+    options.playMode = PlayMode::Turns;
+    options.checks = false;
+    std::string line;
+    std::vector<std::string> headless;
+    {
+        const TextString home = _GameHomeDirectory;
+        _GameHomeDirectory = TextString(m_home.Path().c_str());
+        std::ifstream in(m_home.Path() + "/Scenarios/kessick.scn", std::ios::binary);
+        ASSERT_TRUE(in);
+        Control engine;
+        Control* current = &engine;
+        SelfPlay play(engine, options);
+        PhaseStarts starts(current);
+        play.SetObserver(&starts);
+        ASSERT_TRUE(play.Start(in)) << play.Failure();
+        ASSERT_TRUE(play.Play()) << play.Failure();
+        ASSERT_TRUE(play.Step().GameOver());
+        headless = starts.battles;
+        _GameHomeDirectory = home;
+    }
+    ASSERT_GT(headless.size(), 4u);
+
+    std::vector<std::string> window_battles;
+    int turns = 0;
+    testing::internal::CaptureStdout();
+    // A test run goes on at every phase while its pass file names no stop.
+    std::ofstream(m_home.Path() + "/pass") << "\n";
+    // The program as it runs: nothing is done to the window but watching it.
+    ScopedLogPaths logs(m_home.Path());
+    const char* arguments[] = {"kdx", "-T", "kessick.scn"};
+    bool seen = false;
+    const int code = RunKdx(3, arguments, [&](MainWindow& window) {
+        if (seen)
+            return;
+        seen = true;
+        Global_Delay = Global_IsAI = Global_Delay_In_Replay = 0;
+        window.SetPhaseObserver([&] {
+            window_battles.push_back(SelfPlay::WrittenOf(window.Engine()));
+            turns = window.Engine().Turn();
+        });
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(out.find("kessick\n"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(m_home.Path() + "/kessick TEST TRIAL.btl"));
+    ASSERT_EQ(window_battles.size(), headless.size()) << "phases played differ (last turn " << turns << ")";
+    for (size_t i = 0; i < headless.size(); ++i)
+        ASSERT_EQ(window_battles[i], headless[i]) << "the battle at the start of phase " << i + 2;
+}

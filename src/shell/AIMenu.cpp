@@ -447,6 +447,9 @@ void AIMenu::AICallback()
     m_tick_wanted = false;
     m_want_timer = false;
     m_timer->stop();
+    // The step the action window held is the one taken now, however it came.
+    if (m_action != nullptr && m_action->HoldsStep())
+        m_action->Release();
     GameEngine& e = Engine();
     if (e.AIMode(e.SideToMove()) == AI::kManual && Steps().KindNow() != AIStep::kManualFire &&
         Steps().SubStepNow() != AIStep::kNoneLeft) {

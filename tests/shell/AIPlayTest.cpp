@@ -197,19 +197,28 @@ TEST_F(AIPlayWindow, APhaseInTheWindowWritesWhatHeadlessPlayWrites)
 {
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
                   GameEngine& engine = window.Engine();
+                  const int32_t shipped = engine.Rules() & ~(kRuleManualDefensiveFire | kRuleOptionalMeleeResolution);
+                  const int32_t phases = shipped | kRuleManualDefensiveFire;
+                  const int32_t melee = shipped | kRuleOptionalMeleeResolution;
                   const struct {
                       const char* name;
                       Hand hand;
                       bool onmap;
+                      int32_t rules;
                   } cases[] = {
-                      {"automatic, results on the map", Hand::Automatic, true},
-                      {"automatic, the action window", Hand::Automatic, false},
-                      {"automatic with fog of war", Hand::AutomaticFOW, true},
+                      {"automatic, results on the map", Hand::Automatic, true, shipped},
+                      {"automatic, the action window", Hand::Automatic, false, shipped},
+                      {"automatic with fog of war", Hand::AutomaticFOW, true, shipped},
+                      {"phase play, results on the map", Hand::Automatic, true, phases},
+                      {"phase play, the action window", Hand::Automatic, false, phases},
+                      {"turn play with the melee phase", Hand::Automatic, true, melee},
+                      {"turn play with the melee phase, the action window", Hand::Automatic, false, melee},
                   };
                   uint32_t seed = 5;
                   for (const auto& c : cases) {
                       SCOPED_TRACE(c.name);
                       Plain(window, c.onmap);
+                      engine.SetOptions(c.rules);
                       const int side = engine.SideToMove();
                       const std::string battle = Written(engine);
                       ++seed;
@@ -835,6 +844,43 @@ TEST_F(AIPlayWindow, OrderDialogEdits)
                   dialog.OnCancel();
                   EXPECT_EQ(OrderDialog::HealthPercent(0, 5), 0);
                   EXPECT_EQ(OrderDialog::HealthPercent(3, 2), 66);
+              }),
+              0);
+}
+
+// With Run on at delay 0 the A/I action window is never shown: its own timer
+// takes the steps; F9 inside it switches Run.
+TEST_F(AIPlayWindow, RunAtTopSpeedNeverShowsTheActionWindow)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, false);
+                  AIAction* action = window.ActionWindow();
+                  ASSERT_NE(action, nullptr);
+                  QTest::keyClick(action, Qt::Key_F9);
+                  ASSERT_TRUE(action->IsRunning());
+                  const int side = engine.SideToMove();
+                  int shown = 0;
+                  struct ShowCounter : QObject {
+                      int* count;
+                      bool eventFilter(QObject*, QEvent* event) override
+                      {
+                          if (event->type() == QEvent::Show)
+                              ++*count;
+                          return false;
+                      }
+                  } counter;
+                  counter.count = &shown;
+                  action->installEventFilter(&counter);
+                  window.OnCommand(ModeCommand(side, Hand::Automatic));
+                  ASSERT_GE(Settle(window), 0);
+                  EXPECT_NE(engine.SideToMove(), side);
+                  EXPECT_GT(window.StepsTaken(), 3);
+                  EXPECT_EQ(shown, 0);
+                  EXPECT_TRUE(window.isEnabled());
+                  action->removeEventFilter(&counter);
+                  QTest::keyClick(action, Qt::Key_F9);
+                  EXPECT_FALSE(action->IsRunning());
               }),
               0);
 }

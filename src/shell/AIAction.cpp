@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-AIAction::AIAction(QWidget* main, bool run) : QDialog(main), m_main(main), m_run(run)
+// A window of its own, not a child of the main window: the main window is
+// disabled while this one holds a step, and a child would be disabled with it.
+AIAction::AIAction(QWidget* main, bool run) : QDialog(nullptr), m_main(main), m_run(run)
 {
     setObjectName("AIDialog");
     setWindowTitle("A/I Action Dialog");

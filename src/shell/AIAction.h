@@ -22,8 +22,9 @@ class AIAction : public QDialog
     static constexpr int kEdit = 1401;
     static constexpr int kTimer = 1;
 
-    // `main` is disabled while the window holds a step; `run` is the Run flag's
-    // first value (on in the unattended test run).
+    // `main` is disabled while the window holds a step (the window is not its
+    // child, its owner deletes it); `run` is the Run flag's first value (on in
+    // the unattended test run).
     AIAction(QWidget* main, bool run);
 
     // What Step (and the Run timer) and Cancel call.

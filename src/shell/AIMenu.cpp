@@ -225,6 +225,9 @@ AIMenu::AIMenu(bool campaign, int campaign_number)
 
 AIMenu::~AIMenu()
 {
+    // The action window is no child of the window (see AIAction).
+    delete m_action;
+    m_action = nullptr;
     SetPumpWaitInputHook(nullptr);
     // The step machine's destructor takes its fire-report callback out of the engine.
     m_steps.reset();

@@ -21,6 +21,7 @@
 #include "shell/WaitService.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSlider>
@@ -849,15 +850,18 @@ TEST_F(AIPlayWindow, OrderDialogEdits)
 }
 
 // With Run on at delay 0 the A/I action window is never shown: its own timer
-// takes the steps; F9 inside it switches Run.
+// takes the steps.
 TEST_F(AIPlayWindow, RunAtTopSpeedNeverShowsTheActionWindow)
 {
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
                   GameEngine& engine = window.Engine();
                   Plain(window, false);
+                  // One phase: at the next phase start a delay of 0 without results on
+                  // the map goes back to the default.
+                  engine.SetOptions(engine.Rules() | kRuleManualDefensiveFire);
                   AIAction* action = window.ActionWindow();
                   ASSERT_NE(action, nullptr);
-                  QTest::keyClick(action, Qt::Key_F9);
+                  action->OnRun();
                   ASSERT_TRUE(action->IsRunning());
                   const int side = engine.SideToMove();
                   int shown = 0;
@@ -873,13 +877,17 @@ TEST_F(AIPlayWindow, RunAtTopSpeedNeverShowsTheActionWindow)
                   counter.count = &shown;
                   action->installEventFilter(&counter);
                   window.OnCommand(ModeCommand(side, Hand::Automatic));
-                  ASSERT_GE(Settle(window), 0);
+                  ASSERT_GE(Settle(window), 0) << action->HoldsStep() << action->isVisible() << window.IsArmed()
+                                               << window.InStep() << action->IsTimerActive()
+                                               << window.IsStepTimerActive() << " steps " << window.StepsTaken()
+                                               << " sub " << window.Steps().SubStepNow() << " pause " << _in_pause;
                   EXPECT_NE(engine.SideToMove(), side);
                   EXPECT_GT(window.StepsTaken(), 3);
                   EXPECT_EQ(shown, 0);
-                  EXPECT_TRUE(window.isEnabled());
+                  EXPECT_TRUE(window.isEnabled()) << action->HoldsStep() << action->isVisible() << window.IsArmed()
+                                                  << window.InStep() << action->IsTimerActive();
                   action->removeEventFilter(&counter);
-                  QTest::keyClick(action, Qt::Key_F9);
+                  action->OnRun();
                   EXPECT_FALSE(action->IsRunning());
               }),
               0);

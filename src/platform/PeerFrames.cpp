@@ -286,12 +286,27 @@ bool TerminateText(std::string& bytes)
 
 void PeerFrameReader::Feed(const char* bytes, size_t count)
 {
-    std::memcpy(Room(count), bytes, count);
-    Commit(count);
+    while (count > 0) {
+        const size_t lacking = in_body_ ? body_.size() - body_filled_ : 0;
+        const size_t n = lacking > 0 ? std::min(count, lacking) : count;
+        std::memcpy(Room(n), bytes, n);
+        Commit(n);
+        bytes += n;
+        count -= n;
+    }
 }
 
 char* PeerFrameReader::Room(size_t count)
 {
+    const size_t lacking = in_body_ ? body_.size() - body_filled_ : 0;
+    if (lacking > 0) {
+        if (count <= lacking) {
+            filling_body_ = true;
+            return body_.data() + body_filled_;
+        }
+        LeaveBody();
+    }
+    filling_body_ = false;
     // Consumed bytes are dropped before the buffer grows, so it never holds more
     // than one frame and one read.
     if (start_ > 0 && (start_ == buffer_.size() || start_ >= buffer_.size() / 2)) {
@@ -305,6 +320,12 @@ char* PeerFrameReader::Room(size_t count)
 
 void PeerFrameReader::Commit(size_t count)
 {
+    if (filling_body_) {
+        filling_body_ = false;
+        if (error_.empty())
+            body_filled_ += count;
+        return;
+    }
     buffer_.resize(filled_ + count);
     if (!error_.empty())
         buffer_.resize(filled_);
@@ -312,6 +333,8 @@ void PeerFrameReader::Commit(size_t count)
 
 size_t PeerFrameReader::Wanted(size_t otherwise) const
 {
+    if (in_body_)
+        return body_filled_ < body_.size() ? body_.size() - body_filled_ : otherwise;
     if (Buffered() < 4)
         return otherwise;
     Cursor head(std::string_view(buffer_).substr(start_, 4));
@@ -320,10 +343,46 @@ size_t PeerFrameReader::Wanted(size_t otherwise) const
     return length > have && length <= max_frame_ ? std::max(length - have, otherwise) : otherwise;
 }
 
+void PeerFrameReader::EnterBody(size_t length)
+{
+    body_type_ = static_cast<PeerFrameType>(static_cast<uint8_t>(buffer_[start_ + 4]));
+    const size_t have = buffer_.size() - start_ - 5;
+    body_.resize(length - 1);
+    std::memcpy(body_.data(), buffer_.data() + start_ + 5, have);
+    body_filled_ = have;
+    start_ = buffer_.size();
+    in_body_ = true;
+}
+
+void PeerFrameReader::LeaveBody()
+{
+    std::string held;
+    held.reserve(5 + body_filled_ + buffer_.size() - start_);
+    PutU32(held, static_cast<uint32_t>(body_.size() + 1));
+    held.push_back(static_cast<char>(body_type_));
+    held.append(body_, 0, body_filled_);
+    held.append(buffer_, start_, std::string::npos);
+    buffer_.swap(held);
+    start_ = 0;
+    body_.clear();
+    body_filled_ = 0;
+    in_body_ = false;
+}
+
 PeerFrameReader::Result PeerFrameReader::Next(Frame& frame)
 {
     if (!error_.empty())
         return Result::kError;
+    if (in_body_) {
+        if (body_filled_ < body_.size())
+            return Result::kNeedMore;
+        frame.type = body_type_;
+        frame.body = std::move(body_);
+        body_ = std::string();
+        body_filled_ = 0;
+        in_body_ = false;
+        return Result::kFrame;
+    }
     if (Buffered() < 4)
         return Result::kNeedMore;
     Cursor head(std::string_view(buffer_).substr(start_, 4));
@@ -333,7 +392,10 @@ PeerFrameReader::Result PeerFrameReader::Next(Frame& frame)
         return Result::kError;
     }
     if (Buffered() - 4 < length) {
-        buffer_.reserve(start_ + 4 + length);
+        if (length - 1 > kTakeOver && Buffered() >= 5)
+            EnterBody(length);
+        else
+            buffer_.reserve(start_ + 4 + length);
         return Result::kNeedMore;
     }
     frame.type = static_cast<PeerFrameType>(static_cast<uint8_t>(buffer_[start_ + 4]));

@@ -142,14 +142,25 @@ class PeerFrameReader
     Result Next(Frame& frame);
     const std::string& Error() const { return error_; }
     // Bytes held that are not yet part of a returned frame.
-    size_t Buffered() const { return buffer_.size() - start_; }
+    size_t Buffered() const { return buffer_.size() - start_ + (in_body_ ? 5 + body_filled_ : 0); }
 
   private:
     static constexpr size_t kTakeOver = 64 * 1024;
+    // A large frame begun: its body gets a string of its own, read into directly,
+    // which the frame then takes over.
+    void EnterBody(size_t length);
+    // More bytes than the body lacks came at once: back to the plain buffer.
+    void LeaveBody();
+
     size_t max_frame_;
     std::string buffer_;
     size_t start_ = 0;
     size_t filled_ = 0;
+    std::string body_;
+    size_t body_filled_ = 0;
+    bool in_body_ = false;
+    bool filling_body_ = false;
+    PeerFrameType body_type_{};
     std::string error_;
 };
 

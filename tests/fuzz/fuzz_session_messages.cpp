@@ -1,0 +1,69 @@
+// The session's own messages from another player (d e j k t u y A): a text is
+// parsed whole or refused; an accepted one is written again from its fields and
+// reads back to the same fields.
+
+#include "FuzzSupport.h"
+#include "multiplayer/SessionMessage.h"
+
+namespace
+{
+std::string Compose(const ParsedMessage& m)
+{
+    switch (m.kind) {
+    case 'd':
+        return session_text::Player(m.side, m.id, m.text);
+    case 'e':
+        return session_text::Join(m.id, m.side, m.text);
+    case 'j':
+        return session_text::Ready(m.id);
+    case 'k':
+        return session_text::Key(m.text);
+    case 't':
+        return session_text::Assign(m.side, m.id, m.paths);
+    case 'u':
+        return session_text::Switch(m.side, m.id, m.text);
+    case 'y':
+        return session_text::Promote(m.number, m.side);
+    default:
+        return {};
+    }
+}
+
+bool Same(const ParsedMessage& a, const ParsedMessage& b)
+{
+    return a.kind == b.kind && a.side == b.side && a.id == b.id && a.number == b.number && a.text == b.text &&
+           a.paths == b.paths;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::QuietProcess();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    static const char kKinds[] = "dejktuyA";
+    const char kind = kKinds[data[0] % 8];
+    const std::string payload(fuzz::Text(data + 1, size - 1));
+    ParsedMessage parsed;
+    std::string why;
+    if (!ParseMessage(kind, payload, parsed, why)) {
+        FUZZ_CHECK(!why.empty());
+        return 0;
+    }
+    FUZZ_CHECK(parsed.kind == kind);
+    FUZZ_CHECK(parsed.text.size() <= (kind == 'k' ? kMaxModemKey : kMaxPlayerName));
+    if (kind == 'd' || kind == 'e' || kind == 't' || kind == 'u' || kind == 'y')
+        FUZZ_CHECK(parsed.side == 0 || parsed.side == 1);
+    const std::string again = Compose(parsed);
+    if (again.empty())
+        return 0;
+    ParsedMessage reread;
+    FUZZ_CHECK(ParseMessage(kind, std::string_view(again).substr(1), reread, why));
+    FUZZ_CHECK(Same(parsed, reread));
+    return 0;
+}

@@ -172,6 +172,14 @@ void ApplWindow::AttachNotifications()
     });
     // The engine words its fire, melee and bridge reports for the map when results go there.
     on_bool("onmap", [this](bool on, bool) { m_engine->SetOnMapReports(on); });
+    // The action speeds pace the game from the stored values on; the speed
+    // commands change the delays and write them back into these settings.
+    auto on_delay = [](const char* name, uint32_t& delay) {
+        OptionRegistry::Find<unsigned>(name)->SetOnChange([&delay](unsigned, unsigned current, bool) { delay = current; });
+    };
+    on_delay("delay", Global_Delay);
+    on_delay("delayisai", Global_IsAI);
+    on_delay("delayinreplay", Global_Delay_In_Replay);
     OptionRegistry::Find<ScrollingTypeValue>("scrollingtype")->SetOnChange([&view](auto, ScrollingTypeValue type, bool) {
         _scrolling_type = type;
         view.SetAutoScroll(type != SCROLLING_BAR);

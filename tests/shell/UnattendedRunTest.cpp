@@ -88,6 +88,28 @@ TEST_F(GameWindow, AnUnattendedNewBattleIsTheComputersOnBothSides)
               0);
 }
 
+// The pacing of the game starts from the stored action speeds and follows the
+// settings when they change.
+TEST_F(GameWindow, TheStoredActionSpeedsPaceTheGame)
+{
+    const uint32_t saved[3] = {Global_Delay, Global_IsAI, Global_Delay_In_Replay};
+    WriteProfileInt("Options", "delay", 256);
+    WriteProfileInt("Options", "delayisai", 64);
+    WriteProfileInt("Options", "delayinreplay", 2048);
+    CloseProfile();
+    Run({}, [](MainWindow&) {
+        EXPECT_EQ(Global_Delay, 256u);
+        EXPECT_EQ(Global_IsAI, 64u);
+        EXPECT_EQ(Global_Delay_In_Replay, 2048u);
+        EXPECT_EQ(Delay(-1), 2048u);
+        OptionRegistry::SetValue("delayisai", 512);
+        EXPECT_EQ(Global_IsAI, 512u);
+    });
+    Global_Delay = saved[0];
+    Global_IsAI = saved[1];
+    Global_Delay_In_Replay = saved[2];
+}
+
 TEST_F(GameWindow, EdgeScrollingFollowsTheScrollingSettingAndTheWindowLayout)
 {
     Run({}, [](MainWindow& window) {

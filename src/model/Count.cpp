@@ -642,12 +642,3 @@ bool Count::IsNight() const
 {
     return !IsDaylight() && !IsDawn() && !IsDusk();
 }
-
-int32_t Count::WeatherMoveCost(int32_t cost) const
-{
-    const int64_t percent = _pdata.WeatherMoveCost(Weather());
-    const int32_t result = static_cast<int32_t>(percent * cost / 100);
-    if (percent > 100 && result == cost && result != 0)
-        return cost + 1;
-    return result;
-}

@@ -136,7 +136,18 @@ class Count : public Units
     bool IsNight() const;
     // A movement cost under the current weather; weather that slows movement
     // never leaves a cost unchanged.
-    int32_t WeatherMoveCost(int32_t cost) const;
+    int32_t WeatherMoveCost(int32_t cost) const
+    {
+        return WeatherScaledCost(_pdata.WeatherMoveCost(Weather()), cost);
+    }
+    // A movement cost scaled by a weather's move percentage, as WeatherMoveCost does.
+    static int32_t WeatherScaledCost(int64_t percent, int32_t cost)
+    {
+        const int32_t result = static_cast<int32_t>(percent * cost / 100);
+        if (percent > 100 && result == cost && result != 0)
+            return cost + 1;
+        return result;
+    }
 
   protected:
     Pdata _pdata;

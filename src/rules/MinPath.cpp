@@ -111,7 +111,8 @@ void MinPath::SetUpCounterMover(const Counter& counter)
 {
     Mover& m = _mover;
     m.counter = counter;
-    if (counter.HasFlags(kFired | kMeleed | kUncrewed | kFixed) || (IsGunType(counter) && !counter.HasFlags(kColumn)))
+    if (counter.HasFlags(kFired | kMeleed | kUncrewed | kFixed) ||
+        (IsGunType(counter) && !counter.HasFlags(kColumn)))
         _pathMode = 0;
     m.strength = IsGunType(counter) ? counter.strength * 80 : counter.strength;
     m.nonLeaders = IsLeaderType(counter) ? 0 : 1;
@@ -138,165 +139,7 @@ void MinPath::BeginHexFacts()
         _factStamp = 1;
     }
     _weakZoc = HasRule(kRuleWeakZoc);
-    BeginFastMover();
-}
-
-// The class StepCost gives the mover, with what the class's step costs read of the
-// parameter data.
-void MinPath::BeginFastMover()
-{
-    const Counter& counter = _mover.counter;
-    FastMover& f = _fast;
-    const bool mounted = counter.HasFlags(kColumn);
-    const auto byClass = [&](int mover, int weight) {
-        f.kind = StepClass::Class;
-        f.moverClass = mover;
-        f.classWeight = weight;
-    };
-    f.kind = StepClass::Zero;
-    switch (CounterType(counter)) {
-    case kLeaderItem:
-        if (mounted)
-            byClass(kMountedCavalryMover, CavalryBridgeWeight());
-        else
-            byClass(kColumnInfantryMover, InfantryBridgeWeight());
-        break;
-    case kUnitItem:
-        switch (CounterKind(counter)) {
-        case kInfantry:
-            if (mounted)
-                byClass(kColumnInfantryMover, InfantryBridgeWeight());
-            else
-                f.kind = StepClass::Line;
-            break;
-        case kGuns:
-        case kHorseGuns:
-            if (mounted)
-                byClass(kGunMover, GunBridgeWeight());
-            else
-                f.kind = StepClass::Fallback;
-            break;
-        case kCavalry:
-            if (mounted)
-                byClass(kMountedCavalryMover, CavalryBridgeWeight());
-            else
-                f.kind = StepClass::Line;
-            break;
-        default:
-            break;
-        }
-        break;
-    case kSupplyItem:
-        byClass(kWagonMover, GunBridgeWeight());
-        break;
-    case kGunboatItem:
-        f.kind = StepClass::Fallback;
-        break;
-    default:
-        break;
-    }
-    if (_mover.embarked)
-        f.kind = StepClass::Fallback;
-    if (f.kind == StepClass::Line)
-        f.moverClass = kLineInfantryMover;
-    f.elevationCost = _pdata.ElevationCost(f.moverClass);
-    f.rearMove = _pdata.RearMove();
-    f.skirmishers = counter.HasFlags(kSkirmishers) ? 1 : 0;
-    f.breastworks = _pdata.BreastworksMovement();
-    f.abatis = _pdata.AbatisMovement();
-    f.trench = _pdata.TrenchMovement();
-    for (int kind = 0; kind < kHexsideTypes; ++kind) {
-        f.hexside[kind] = _pdata.HexsideCost(f.moverClass, kind);
-        f.twoSided[kind] = IsTwoSided(kind);
-    }
-}
-
-// FeatureCost for the search's mover class, the two hexes' records given.
-int MinPath::FastFeatureCost(const Hex& from, const Hex& to, int x1, int y1, int x2, int y2, Direction d) const
-{
-    const FastMover& f = _fast;
-    const Direction back = d.Opposite();
-    int cost = 0;
-    for (int kind = HexsideStream; kind < kHexsideTypes; ++kind) {
-        if (from.HasSide(d, kind))
-            cost += f.hexside[kind];
-        else if (!f.twoSided[kind] && to.HasSide(back, kind))
-            cost += f.hexside[kind] / 2;
-    }
-    if (Breastworks(x1, y1).Contains(d) || Breastworks(x2, y2).Contains(back))
-        cost += f.breastworks;
-    if (HasHexFlags(x2, y2, kHexAbatis))
-        cost += f.abatis;
-    else if (HasHexFlags(x2, y2, kHexTrench))
-        cost += f.trench;
-    // A descent costs half what the same climb costs.
-    const int delta = to.Level() - from.Level();
-    const int e = delta * f.elevationCost;
-    cost += delta > 0 ? e : -e / 2;
-    return cost;
-}
-
-// CounterStepCost for the search's mover between two hexes on the map, the same answer
-// with the class of the mover and its parameter data looked up once per search.
-int MinPath::FastCounterStepCost(int x1, int y1, int x2, int y2) const
-{
-    const Mover& m = _mover;
-    const FastMover& f = _fast;
-    if (f.kind == StepClass::Fallback)
-        return CounterStepCost(m.counter, x1, y1, x2, y2, m.nonLeaders, m.embarked, m.bridgeWeight);
-    const Direction d(x1, y1, x2, y2);
-    if (!d.IsValid())
-        return 0;
-    const Hex& from = HexAt(x1, y1);
-    const Hex& to = HexAt(x2, y2);
-    const int source = from.Terrain();
-    const int target = to.Terrain();
-    if (target == TerrainBlocked)
-        return 0;
-    if (source == TerrainWater || target == TerrainWater) {
-        // Not embarked: only a bridge or a trail leads over water.
-        if (BridgeBetween(x1, y1, x2, y2, m.bridgeWeight) || from.HasSide(d, HexsideTrail))
-            return ColumnHexsideCost(HexsideTrail);
-        return 0;
-    }
-    if (HexsideObstacle(x1, y1, x2, y2, d))
-        return 0;
-    const Pdata& pdata = _pdata;
-    if (f.kind == StepClass::Line) {
-        if (HasCreekOrCut(x1, y1, x2, y2, d))
-            return 0;
-        const int entry = pdata.TerrainCost(kLineInfantryMover, target);
-        if (pdata.TerrainCost(kLineInfantryMover, source) == 0 || entry == 0)
-            return 0;
-        int cost = entry + FastFeatureCost(from, to, x1, y1, x2, y2, d);
-        // A neighbour lies in the front arc exactly when its direction is the facing
-        // or next to it (IsFacing for an adjacent hex).
-        if (!d.IsSameOrNext(m.counter.facing))
-            cost += f.rearMove;
-        cost += f.skirmishers;
-        return WeatherMoveCost(cost);
-    }
-    if (f.kind != StepClass::Class)
-        return 0;
-    const int mover = f.moverClass;
-    if (RoadMove(x1, y1, x2, y2, m.nonLeaders, f.classWeight, true)) {
-        // Weather does not slow a road move.
-        if (from.HasSide(d, HexsideRoad))
-            return f.hexside[HexsideRoad];
-        if (from.HasSide(d, HexsideTrail))
-            return f.hexside[HexsideTrail];
-        if (from.HasSide(d, HexsidePike))
-            return f.hexside[HexsidePike];
-        if (from.HasSide(d, HexsideRail))
-            return f.hexside[HexsideRail];
-        return ColumnHexsideCost(HexsideTrail);
-    }
-    if (pdata.TerrainCost(mover, source) == 0)
-        return 0;
-    const int entry = pdata.TerrainCost(mover, target);
-    if (entry == 0)
-        return 0;
-    return WeatherMoveCost(entry + FastFeatureCost(from, to, x1, y1, x2, y2, d));
+    _stepMover = StepMoverOf(_mover.counter);
 }
 
 uint32_t MinPath::HexFacts(int x, int y)
@@ -347,7 +190,8 @@ int MinPath::CachedPathCost(int x1, int y1, int x2, int y2)
         return 0;
     if (!(to & kFactOccupied) && !_weakZoc && HexInEnemyZoc(x1, y1, from) && HexInEnemyZoc(x2, y2, to))
         return 0;
-    int cost = FastCounterStepCost(x1, y1, x2, y2);
+    int cost =
+        CounterStepCost(_stepMover, m.counter, x1, y1, x2, y2, m.nonLeaders, m.embarked, m.bridgeWeight);
     if (cost != 0 && m.mountedCavalry && !m.disruptedOrRouted && (to & kFactDefensive) &&
         !RoadMove(x1, y1, x2, y2, m.nonLeaders, m.bridgeWeight, true))
         cost = 2 * m.allowance;
@@ -394,8 +238,8 @@ int MinPath::UncachedPathCost(int x1, int y1, int x2, int y2)
                              Terrain(x1, y1) != TerrainWater && Terrain(x2, y2) != TerrainWater;
         cost = stacked ? StackedPathStepCost(m.counter, x1, y1, x2, y2, _end.column, _end.row, m.nonLeaders,
                                              m.strength, m.inColumn, m.embarked, m.bridgeWeight, false)
-                       : PathStepCost(m.counter, x1, y1, x2, y2, _end.column, _end.row, m.nonLeaders, m.embarked,
-                                      m.bridgeWeight, false);
+                       : PathStepCost(m.counter, x1, y1, x2, y2, _end.column, _end.row, m.nonLeaders,
+                                      m.embarked, m.bridgeWeight, false);
         break;
     }
     case 3:
@@ -443,8 +287,8 @@ int MinPath::SolveInto(List<HexCoor>& out, float& cost, int timeLimitMs)
     return static_cast<int>(_path.size());
 }
 
-int MinPath::FindGroupPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
-                           int timeLimitMs, int mode)
+int MinPath::FindGroupPath(int x1, int y1, int x2, int y2, const int* positions, int count,
+                           List<HexCoor>& out, int timeLimitMs, int mode)
 {
     out.Clear();
     _start = HexCoor(x1, y1);
@@ -513,7 +357,8 @@ int MinPath::ReachStepCost(const PathHex& from, int x2, int y2, int& ruleUsed) c
     if (HasRule(kRuleWeakZoc) && InEnemyZoc(x2, y2, m.side)) {
         // Entering the zone ends the move.
         cost = std::max(cost, m.remaining - from.cost);
-    } else if (!m.disruptedOrRouted && from.flag == 0 && MoveDisrupts(m.counter, x1, y1, x2, y2, m.nonLeaders)) {
+    } else if (!m.disruptedOrRouted && from.flag == 0 &&
+               MoveDisrupts(m.counter, x1, y1, x2, y2, m.nonLeaders)) {
         const int f = HasRule(kRuleDisruptedTwoThirds) ? m.allowance * 2 / 3 : m.allowance / 2;
         cost = std::min(m.allowance + cost - f, std::max(cost, m.remaining - from.cost));
         ruleUsed = 1;
@@ -551,7 +396,8 @@ void MinPath::ReachableHexes(int x, int y, const Counter& counter, List<PathHex>
             _mover.spent = record.cost;
             for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
                 HexCoor n;
-                if (!Adjacent(d, record.hex.column, record.hex.row, n) || _visited[n.column][n.row] != kNotReached)
+                if (!Adjacent(d, record.hex.column, record.hex.row, n) ||
+                    _visited[n.column][n.row] != kNotReached)
                     continue;
                 mark = kWasReached; // it still has an open neighbour
                 const int step = ReachStepCost(record, n.column, n.row, _ruleUsed);

@@ -48,7 +48,6 @@ class MinPath : public Scenario
     // same answer as PathCost, which uses the cache during a search.
     int UncachedPathCost(int x1, int y1, int x2, int y2);
 
-
     // The path from (x1, y1) to (x2, y2) for the selected group of the start hex,
     // both ends included: the number of hexes; 0 for the same hex (the list holds
     // it); -1 with an empty list when there is no path or the time ran out. A time
@@ -56,12 +55,13 @@ class MinPath : public Scenario
     int FindPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
                  int timeLimitMs);
     // The same without the stacking limits.
-    int FindPathNoStackLimit(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
-                             int timeLimitMs);
+    int FindPathNoStackLimit(int x1, int y1, int x2, int y2, const int* positions, int count,
+                             List<HexCoor>& out, int timeLimitMs);
     // The path of the side to move's supply wagon in path mode 1 or 6: the number
     // of steps with the cost (truncated) in `cost`; 0 for the same hex, where the
     // cost is left as it was; -1 as above, and when the side has no wagon.
-    int FindSidePath(int x1, int y1, int x2, int y2, List<HexCoor>& out, int& cost, int mode, int timeLimitMs);
+    int FindSidePath(int x1, int y1, int x2, int y2, List<HexCoor>& out, int& cost, int mode,
+                     int timeLimitMs);
     // Every hex the counter at (x, y) can still reach this phase, the start first.
     void ReachableHexes(int x, int y, const Counter& counter, List<PathHex>& out);
     // The smallest movement allowance of the selected counters; 0 for none.
@@ -126,28 +126,6 @@ class MinPath : public Scenario
     // PathCost in modes 2 and 3 for a step that does not end in the end hex.
     int CachedPathCost(int x1, int y1, int x2, int y2);
 
-    // The mover's counter step cost (CounterStepCost) for the search, its class worked
-    // out once: a counter in line, a class of movers with its bridge weight, a kind that
-    // never moves, or one left to CounterStepCost itself (embarked, gunboats,
-    // unlimbered guns).
-    enum class StepClass : uint8_t { Fallback, Zero, Line, Class };
-    struct FastMover {
-        StepClass kind = StepClass::Fallback;
-        int moverClass = 0;
-        int classWeight = 1;
-        int elevationCost = 0;
-        int rearMove = 0;
-        int skirmishers = 0;
-        int breastworks = 0;
-        int abatis = 0;
-        int trench = 0;
-        int hexside[kHexsideTypes] = {};
-        bool twoSided[kHexsideTypes] = {};
-    };
-    void BeginFastMover();
-    int FastCounterStepCost(int x1, int y1, int x2, int y2) const;
-    int FastFeatureCost(const Hex& from, const Hex& to, int x1, int y1, int x2, int y2, Direction d) const;
-
     // False when the empty selection's wagon is missing.
     bool SetUpGroupMover(int x, int y, const int* positions, int count);
     int FindGroupPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
@@ -172,7 +150,7 @@ class MinPath : public Scenario
     uint32_t _factStamp = 0;
     bool _factsOn = false; // only during a search
     bool _weakZoc = false;
-    FastMover _fast;
+    StepMover _stepMover; // the mover's step-cost class for the search
     micropather::MPVector<uint32_t> _path;
     std::unique_ptr<micropather::MicroPather> _solver;
 };

@@ -56,8 +56,9 @@ int Move::PathCost(int, int, int, int)
 float Move::LeastCostEstimate(uint32_t stateStart, uint32_t stateEnd)
 {
     const int width = Width();
-    return static_cast<float>(HexDistance(static_cast<int>(stateStart % width), static_cast<int>(stateStart / width),
-                                          static_cast<int>(stateEnd % width), static_cast<int>(stateEnd / width)));
+    return static_cast<float>(
+        HexDistance(static_cast<int>(stateStart % width), static_cast<int>(stateStart / width),
+                    static_cast<int>(stateEnd % width), static_cast<int>(stateEnd / width)));
 }
 
 void Move::AdjacentCost(uint32_t state, micropather::MPVector<micropather::StateCost>* adjacent)
@@ -307,137 +308,184 @@ bool Move::IsExitHex(int x, int y) const
 
 // ---- Step costs ----
 
-int Move::StepCost(const Counter& counter, int x, int y, Direction d, int nonLeaders, bool embarked) const
+Move::StepMover Move::StepMoverOf(const Counter& counter) const
 {
-    TraceScope trace(4, "Move::StepCost");
-    HexCoor n;
-    const bool neighbour = Adjacent(d, x, y, n);
-    if (embarked && neighbour && Terrain(n.column, n.row) == TerrainWater)
-        return MovementAllowance(counter) / 4;
+    StepMover s;
     const bool mounted = counter.HasFlags(kColumn);
+    const auto byClass = [&](int mover, int weight) {
+        s.kind = StepMover::Kind::Class;
+        s.moverClass = mover;
+        s.classWeight = weight;
+    };
     switch (CounterType(counter)) {
     case kLeaderItem:
-        return mounted ? CavalryStepCost(x, y, d, nonLeaders) : ColumnStepCost(x, y, d, nonLeaders);
+        if (mounted)
+            byClass(kMountedCavalryMover, CavalryBridgeWeight());
+        else
+            byClass(kColumnInfantryMover, InfantryBridgeWeight());
+        break;
     case kUnitItem:
         switch (CounterKind(counter)) {
         case kInfantry:
-            return mounted ? ColumnStepCost(x, y, d, nonLeaders) : LineStepCost(counter, x, y, d);
+            if (mounted)
+                byClass(kColumnInfantryMover, InfantryBridgeWeight());
+            else
+                s.kind = StepMover::Kind::Line;
+            break;
         case kGuns:
         case kHorseGuns:
             if (mounted)
-                return GunStepCost(x, y, d, nonLeaders);
-            return CanMoveToRear(counter, x, y, d) ? MovementAllowance(counter) : 0;
+                byClass(kGunMover, GunBridgeWeight());
+            else
+                s.kind = StepMover::Kind::Unlimbered;
+            break;
         case kCavalry:
-            return mounted ? CavalryStepCost(x, y, d, nonLeaders) : LineStepCost(counter, x, y, d);
+            if (mounted)
+                byClass(kMountedCavalryMover, CavalryBridgeWeight());
+            else
+                s.kind = StepMover::Kind::Line;
+            break;
         default:
-            return 0;
+            break;
         }
+        break;
     case kSupplyItem:
-        return WagonStepCost(x, y, d, nonLeaders);
+        byClass(kWagonMover, GunBridgeWeight());
+        break;
     case kGunboatItem:
+        s.kind = StepMover::Kind::Gunboat;
+        break;
+    default:
+        break;
+    }
+    if (s.kind != StepMover::Kind::Line && s.kind != StepMover::Kind::Class)
+        return s;
+    s.elevationCost = _pdata.ElevationCost(s.moverClass);
+    s.rearMove = _pdata.RearMove();
+    s.skirmishers = counter.HasFlags(kSkirmishers) ? 1 : 0;
+    s.breastworks = _pdata.BreastworksMovement();
+    s.abatis = _pdata.AbatisMovement();
+    s.trench = _pdata.TrenchMovement();
+    s.weatherPercent = _pdata.WeatherMoveCost(Weather());
+    for (int kind = 0; kind < kHexsideTypes; ++kind)
+        s.hexside[kind] = _pdata.HexsideCost(s.moverClass, kind);
+    return s;
+}
+
+int Move::StepCost(const Counter& counter, int x, int y, Direction d, int nonLeaders, bool embarked) const
+{
+    TraceScope trace(4, "Move::StepCost");
+    return StepCost(StepMoverOf(counter), counter, x, y, d, nonLeaders, embarked);
+}
+
+// Which kinds are kept on both hexes, asked once: every step a path search weighs
+// reads it.
+const std::array<bool, kHexsideTypes> kTwoSided = [] {
+    std::array<bool, kHexsideTypes> sided{};
+    for (int kind = 0; kind < kHexsideTypes; ++kind)
+        sided[kind] = IsTwoSided(kind);
+    return sided;
+}();
+
+int Move::FeatureCost(const StepMover& mover, const Hex& from, const Hex& to, int x1, int y1, int x2, int y2,
+                      Direction d) const
+{
+    const Direction back = d.Opposite();
+    int cost = 0;
+    for (int kind = HexsideStream; kind < kHexsideTypes; ++kind) {
+        if (from.HasSide(d, kind))
+            cost += mover.hexside[kind];
+        else if (!kTwoSided[kind] && to.HasSide(back, kind))
+            cost += mover.hexside[kind] / 2;
+    }
+    if (Breastworks(x1, y1).Contains(d) || Breastworks(x2, y2).Contains(back))
+        cost += mover.breastworks;
+    if (HasHexFlags(x2, y2, kHexAbatis))
+        cost += mover.abatis;
+    else if (HasHexFlags(x2, y2, kHexTrench))
+        cost += mover.trench;
+    // A descent costs half what the same climb costs.
+    const int delta = to.Level() - from.Level();
+    const int e = delta * mover.elevationCost;
+    cost += delta > 0 ? e : -e / 2;
+    return cost;
+}
+
+// Inlined into both callers: a path search weighs every step here.
+[[gnu::always_inline]] inline int Move::NeighbourStepCost(const StepMover& mover, const Counter& counter,
+                                                          int x1, int y1, int x2, int y2, Direction d,
+                                                          int nonLeaders, bool embarked,
+                                                          bool sideCleared) const
+{
+    const Hex& from = HexAt(x1, y1);
+    const Hex& to = HexAt(x2, y2);
+    if (embarked && to.Terrain() == TerrainWater)
+        return MovementAllowance(counter) / 4;
+    switch (mover.kind) {
+    case StepMover::Kind::Line: {
+        if (HasCreekOrCut(x1, y1, x2, y2, d))
+            return 0;
+        const int source = from.Terrain();
+        const int entry = _pdata.TerrainCost(kLineInfantryMover, to.Terrain());
+        if ((_pdata.TerrainCost(kLineInfantryMover, source) == 0 && source != TerrainWater) || entry == 0)
+            return 0;
+        int cost = entry + FeatureCost(mover, from, to, x1, y1, x2, y2, d);
+        // A neighbour lies in the front arc exactly when its direction is the facing or
+        // next to it (IsFacing for an adjacent hex).
+        if (!d.IsSameOrNext(counter.facing))
+            cost += mover.rearMove;
+        cost += mover.skirmishers;
+        return WeatherScaledCost(mover.weatherPercent, cost);
+    }
+    case StepMover::Kind::Class: {
+        if (RoadMove(x1, y1, x2, y2, nonLeaders, mover.classWeight, true)) {
+            // Weather does not slow a road move.
+            if (from.HasSide(d, HexsideRoad))
+                return mover.hexside[HexsideRoad];
+            if (from.HasSide(d, HexsideTrail))
+                return mover.hexside[HexsideTrail] +
+                       (to.Terrain() == TerrainWater ? mover.hexside[HexsideStream] : 0);
+            if (from.HasSide(d, HexsidePike))
+                return mover.hexside[HexsidePike];
+            if (from.HasSide(d, HexsideRail))
+                return mover.hexside[HexsideRail];
+            return ColumnHexsideCost(HexsideTrail);
+        }
+        if (!sideCleared && HexsideObstacle(x1, y1, x2, y2, d))
+            return 0;
+        const int source = from.Terrain();
+        if (_pdata.TerrainCost(mover.moverClass, source) == 0 && source != TerrainWater)
+            return 0;
+        const int entry = _pdata.TerrainCost(mover.moverClass, to.Terrain());
+        if (entry == 0)
+            return 0;
+        return WeatherScaledCost(mover.weatherPercent,
+                                 entry + FeatureCost(mover, from, to, x1, y1, x2, y2, d));
+    }
+    case StepMover::Kind::Unlimbered:
+        return CanMoveToRear(counter, x1, y1, d) ? MovementAllowance(counter) : 0;
+    case StepMover::Kind::Gunboat:
         return 1;
     default:
         return 0;
     }
 }
 
-int Move::ClassStepCost(int mover, int weight, int x, int y, Direction d, int nonLeaders) const
+int Move::StepCost(const StepMover& mover, const Counter& counter, int x, int y, Direction d, int nonLeaders,
+                   bool embarked) const
 {
     HexCoor n;
-    if (!Adjacent(d, x, y, n))
-        return 0;
-    if (RoadMove(x, y, n.column, n.row, nonLeaders, weight, true)) {
-        // Weather does not slow a road move.
-        if (SideSet(x, y, HexsideRoad).Contains(d))
-            return _pdata.HexsideCost(mover, HexsideRoad);
-        if (SideSet(x, y, HexsideTrail).Contains(d))
-            return _pdata.HexsideCost(mover, HexsideTrail) +
-                   (Terrain(n.column, n.row) == TerrainWater ? _pdata.HexsideCost(mover, HexsideStream) : 0);
-        if (SideSet(x, y, HexsidePike).Contains(d))
-            return _pdata.HexsideCost(mover, HexsidePike);
-        if (SideSet(x, y, HexsideRail).Contains(d))
-            return _pdata.HexsideCost(mover, HexsideRail);
-        return _pdata.HexsideCost(kColumnInfantryMover, HexsideTrail);
+    if (!Adjacent(d, x, y, n)) {
+        switch (mover.kind) {
+        case StepMover::Kind::Unlimbered:
+            return CanMoveToRear(counter, x, y, d) ? MovementAllowance(counter) : 0;
+        case StepMover::Kind::Gunboat:
+            return 1;
+        default:
+            return 0;
+        }
     }
-    if (HexsideObstacle(x, y, n.column, n.row, d))
-        return 0;
-    const int source = Terrain(x, y);
-    if (_pdata.TerrainCost(mover, source) == 0 && source != TerrainWater)
-        return 0;
-    const int entry = _pdata.TerrainCost(mover, Terrain(n.column, n.row));
-    if (entry == 0)
-        return 0;
-    return WeatherMoveCost(entry + FeatureCost(x, y, n.column, n.row, d, mover, _pdata.ElevationCost(mover)));
-}
-
-int Move::LineStepCost(const Counter& counter, int x, int y, Direction d) const
-{
-    HexCoor n;
-    if (!Adjacent(d, x, y, n) || HasCreekOrCut(x, y, n.column, n.row, d))
-        return 0;
-    const int source = Terrain(x, y);
-    const int entry = _pdata.TerrainCost(kLineInfantryMover, Terrain(n.column, n.row));
-    if ((_pdata.TerrainCost(kLineInfantryMover, source) == 0 && source != TerrainWater) || entry == 0)
-        return 0;
-    int cost = entry + FeatureCost(x, y, n.column, n.row, d, kLineInfantryMover,
-                                   _pdata.ElevationCost(kLineInfantryMover));
-    if (!IsFacing(x, y, counter.facing, n.column, n.row))
-        cost += _pdata.RearMove();
-    if (counter.HasFlags(kSkirmishers))
-        cost += 1;
-    return WeatherMoveCost(cost);
-}
-
-int Move::ColumnStepCost(int x, int y, Direction d, int nonLeaders) const
-{
-    return ClassStepCost(kColumnInfantryMover, InfantryBridgeWeight(), x, y, d, nonLeaders);
-}
-
-int Move::CavalryStepCost(int x, int y, Direction d, int nonLeaders) const
-{
-    return ClassStepCost(kMountedCavalryMover, CavalryBridgeWeight(), x, y, d, nonLeaders);
-}
-
-int Move::GunStepCost(int x, int y, Direction d, int nonLeaders) const
-{
-    return ClassStepCost(kGunMover, GunBridgeWeight(), x, y, d, nonLeaders);
-}
-
-int Move::WagonStepCost(int x, int y, Direction d, int nonLeaders) const
-{
-    return ClassStepCost(kWagonMover, GunBridgeWeight(), x, y, d, nonLeaders);
-}
-
-int Move::FeatureCost(int x1, int y1, int x2, int y2, Direction d, int mover, int elevationCost) const
-{
-    // Which kinds are kept on both hexes, asked once: every step a path search weighs comes here.
-    static const std::array<bool, kHexsideTypes> twoSided = [] {
-        std::array<bool, kHexsideTypes> sided{};
-        for (int kind = 0; kind < kHexsideTypes; ++kind)
-            sided[kind] = IsTwoSided(kind);
-        return sided;
-    }();
-    const Direction back = d.Opposite();
-    const Hex& from = HexAt(x1, y1);
-    const Hex& to = HexAt(x2, y2);
-    int cost = 0;
-    for (int kind = HexsideStream; kind < kHexsideTypes; ++kind) {
-        if (from.HasSide(d, kind))
-            cost += _pdata.HexsideCost(mover, kind);
-        else if (!twoSided[kind] && to.HasSide(back, kind))
-            cost += _pdata.HexsideCost(mover, kind) / 2;
-    }
-    if (Breastworks(x1, y1).Contains(d) || Breastworks(x2, y2).Contains(back))
-        cost += _pdata.BreastworksMovement();
-    if (HasHexFlags(x2, y2, kHexAbatis))
-        cost += _pdata.AbatisMovement();
-    else if (HasHexFlags(x2, y2, kHexTrench))
-        cost += _pdata.TrenchMovement();
-    // A descent costs half what the same climb costs.
-    const int delta = to.Level() - from.Level();
-    const int e = delta * elevationCost;
-    cost += delta > 0 ? e : -e / 2;
-    return cost;
+    return NeighbourStepCost(mover, counter, x, y, n.column, n.row, d, nonLeaders, embarked, false);
 }
 
 void Move::PayMovement(Counter& counter, int x, int y, int cost)
@@ -475,22 +523,32 @@ void Move::PayStep(int x1, int y1, Direction d, const int* positions, int n)
     }
 }
 
-int Move::CounterStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int nonLeaders, bool embarked,
-                          int bridgeWeight) const
+int Move::CounterStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int nonLeaders,
+                          bool embarked, int bridgeWeight) const
+{
+    return CounterStepCost(StepMoverOf(counter), counter, x1, y1, x2, y2, nonLeaders, embarked, bridgeWeight);
+}
+
+int Move::CounterStepCost(const StepMover& mover, const Counter& counter, int x1, int y1, int x2, int y2,
+                          int nonLeaders, bool embarked, int bridgeWeight) const
 {
     const Direction d(x1, y1, x2, y2);
-    if (!d.IsValid() || !OnMap(x2, y2) || Terrain(x2, y2) == TerrainBlocked)
+    if (!d.IsValid() || !OnMap(x2, y2))
         return 0;
-    const bool water = Terrain(x1, y1) == TerrainWater || Terrain(x2, y2) == TerrainWater;
-    if (CounterType(counter) == kGunboatItem)
-        return Terrain(x1, y1) == TerrainWater && Terrain(x2, y2) == TerrainWater ? 1 : 0;
+    const Hex& from = HexAt(x1, y1);
+    const Hex& to = HexAt(x2, y2);
+    if (to.Terrain() == TerrainBlocked)
+        return 0;
+    const bool water = from.Terrain() == TerrainWater || to.Terrain() == TerrainWater;
+    if (mover.kind == StepMover::Kind::Gunboat)
+        return from.Terrain() == TerrainWater && to.Terrain() == TerrainWater ? 1 : 0;
     if (!water || embarked) {
         if (HexsideObstacle(x1, y1, x2, y2, d))
             return 0;
-        return StepCost(counter, x1, y1, d, nonLeaders, embarked);
+        return NeighbourStepCost(mover, counter, x1, y1, x2, y2, d, nonLeaders, embarked, true);
     }
-    if (BridgeBetween(x1, y1, x2, y2, bridgeWeight) || SideSet(x1, y1, HexsideTrail).Contains(d))
-        return _pdata.HexsideCost(kColumnInfantryMover, HexsideTrail);
+    if (BridgeBetween(x1, y1, x2, y2, bridgeWeight) || from.HasSide(d, HexsideTrail))
+        return ColumnHexsideCost(HexsideTrail);
     return 0;
 }
 
@@ -570,7 +628,8 @@ int Move::ColumnMinCost(int x, int y) const
 bool Move::HasDefensiveTerrain(int x, int y) const
 {
     return HasHexFlags(x, y, kHexAbatis | kHexTrench) ||
-           (_pdata.TerrainFlags(Terrain(x, y)) & (kDisruptsMountedOffRoad | kDisruptsUnlessColumnOnRoad)) != 0;
+           (_pdata.TerrainFlags(Terrain(x, y)) & (kDisruptsMountedOffRoad | kDisruptsUnlessColumnOnRoad)) !=
+               0;
 }
 
 // ---- Bridges and roads ----
@@ -635,8 +694,8 @@ bool Move::RoadMove(int x1, int y1, int x2, int y2, int nonLeaders, int weight, 
 {
     const bool fewEnough =
         nonLeaders == 0 ||
-        (nonLeaders == 1 && (HexNonLeaders(x2, y2) == 0 ||
-                             (enemyAllowed && TopUnitSide(x2, y2) == OtherSide(SideToMove()))));
+        (nonLeaders == 1 &&
+         (HexNonLeaders(x2, y2) == 0 || (enemyAllowed && TopUnitSide(x2, y2) == OtherSide(SideToMove()))));
     if (!fewEnough)
         return false;
     return RoadBetween(x1, y1, x2, y2) || BridgeBetween(x1, y1, x2, y2, weight) || FordToLand(x1, y1, x2, y2);
@@ -646,7 +705,8 @@ bool Move::AdjacentCrossing(int x, int y) const
 {
     for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
         HexCoor n;
-        if (Adjacent(d, x, y, n) && (BridgeBetween(x, y, n.column, n.row, 1) || FordToLand(x, y, n.column, n.row)))
+        if (Adjacent(d, x, y, n) &&
+            (BridgeBetween(x, y, n.column, n.row, 1) || FordToLand(x, y, n.column, n.row)))
             return true;
     }
     return false;
@@ -1168,7 +1228,8 @@ void Move::PayFormation(int x, int y, const int* positions, int n)
         if (!counter)
             continue;
         const int cost = FormationCost(*counter);
-        if (IsLeaderType(*counter) || (CounterType(*counter) == kUnitItem && CounterKind(*counter) == kCavalry))
+        if (IsLeaderType(*counter) ||
+            (CounterType(*counter) == kUnitItem && CounterKind(*counter) == kCavalry))
             ScaleMovementUsed(*counter);
         if (CounterType(*counter) == kUnitItem)
             PayMovement(*counter, x, y, cost);
@@ -1268,7 +1329,8 @@ bool Move::CheckRepairBridge(int x, int y, const int* positions, int n)
         if (counter->movement != 0)
             return Refuse("Units that have moved cannot repair bridges");
         HexCoor ahead;
-        const Bridge bridge = Adjacent(counter->facing, x, y, ahead) ? BridgeAt(ahead.column, ahead.row) : Bridge();
+        const Bridge bridge =
+            Adjacent(counter->facing, x, y, ahead) ? BridgeAt(ahead.column, ahead.row) : Bridge();
         if (bridge.IsNone() ||
             (bridge.direction != counter->facing && bridge.direction != counter->facing.Opposite()) ||
             bridge.value >= _pdata.BridgeMaximum())
@@ -1342,7 +1404,8 @@ TextString Move::RecrewBattery(int x, int y, const int* positions, int n)
 {
     TraceScope trace(1, "Move::RecrewBattery");
     if (!CheckCommon(x, y, n, "No units have been selected to recrew battery",
-                     "Cannot recrew battery unless in Movement Phase", "Cannot recrew battery from other side"))
+                     "Cannot recrew battery unless in Movement Phase",
+                     "Cannot recrew battery from other side"))
         return _refusal;
     return Answer(RecrewBatteryI(x, y, positions, n));
 }
@@ -1400,8 +1463,8 @@ bool Move::RecrewBatteryI(int x, int y, const int* positions, int n)
 TextString Move::SpikeBattery(int x, int y, const int* positions, int n)
 {
     TraceScope trace(1, "Move::SpikeBattery");
-    if (!CheckCommon(x, y, n, "No units have been selected to spike", "Cannot spike battery unless in Movement Phase",
-                     "Cannot spike battery from other side"))
+    if (!CheckCommon(x, y, n, "No units have been selected to spike",
+                     "Cannot spike battery unless in Movement Phase", "Cannot spike battery from other side"))
         return _refusal;
     return Answer(SpikeBatteryI(x, y, positions, n));
 }
@@ -1433,8 +1496,8 @@ TextString Move::RemoveFromMap(int x, int y, const int* positions, int n)
 bool Move::RemoveFromMapI(int x, int y, const int* positions, int n)
 {
     TraceScope trace(2, "Move::RemoveFromMapI");
-    if (!CheckCommon(x, y, n, "No units have been selected to remove", "Cannot remove units unless in Movement Phase",
-                     "Cannot remove units from other side"))
+    if (!CheckCommon(x, y, n, "No units have been selected to remove",
+                     "Cannot remove units unless in Movement Phase", "Cannot remove units from other side"))
         return false;
     if (!IsExitHex(x, y))
         return Refuse("Units are not on a valid exit hex");

@@ -40,28 +40,51 @@ class Move : public Fatigue, public micropather::Graph
     bool IsExitHex(int x, int y) const;
 
     // ---- Step costs: movement points, 0 for a step that may not be taken ----
+    // A counter's step-cost class with the parameter costs its steps read, worked
+    // out from the counter once: a single step costs one made for it, a path search
+    // makes one for the whole search (neither the counter's class nor the parameter
+    // data change during one).
+    struct StepMover {
+        // Line: a counter in line (infantry, dismounted cavalry); Class: a mover class
+        // with its bridge weight; Unlimbered: guns that only move to the rear; Zero:
+        // a kind that never moves.
+        enum class Kind : uint8_t { Zero, Line, Class, Unlimbered, Gunboat };
+        Kind kind = Kind::Zero;
+        int moverClass = kLineInfantryMover;
+        int classWeight = 1;
+        int elevationCost = 0;
+        int rearMove = 0;
+        int skirmishers = 0;
+        int breastworks = 0;
+        int abatis = 0;
+        int trench = 0;
+        int weatherPercent = 100; // the present weather's move percentage
+        int hexside[kHexsideTypes] = {};
+    };
+    StepMover StepMoverOf(const Counter& counter) const;
     int StepCost(const Counter& counter, int x, int y, Direction d, int nonLeaders, bool embarked) const;
-    int LineStepCost(const Counter& counter, int x, int y, Direction d) const;
-    int ColumnStepCost(int x, int y, Direction d, int nonLeaders) const;
-    int CavalryStepCost(int x, int y, Direction d, int nonLeaders) const;
-    int GunStepCost(int x, int y, Direction d, int nonLeaders) const;
-    int WagonStepCost(int x, int y, Direction d, int nonLeaders) const;
+    int StepCost(const StepMover& mover, const Counter& counter, int x, int y, Direction d, int nonLeaders,
+                 bool embarked) const;
     int LineHexsideCost(int feature) const { return _pdata.HexsideCost(kLineInfantryMover, feature); }
     int ColumnHexsideCost(int feature) const { return _pdata.HexsideCost(kColumnInfantryMover, feature); }
     int CavalryHexsideCost(int feature) const { return _pdata.HexsideCost(kMountedCavalryMover, feature); }
     int GunHexsideCost(int feature) const { return _pdata.HexsideCost(kGunMover, feature); }
     int WagonHexsideCost(int feature) const { return _pdata.HexsideCost(kWagonMover, feature); }
-    // Hexside features, field works and elevation of the step, in the mover
-    // class's costs.
-    int FeatureCost(int x1, int y1, int x2, int y2, Direction d, int mover, int elevationCost) const;
+    // Hexside features, field works and elevation of the step from one hex to its
+    // neighbour, the two hexes' records given, in the mover class's costs.
+    int FeatureCost(const StepMover& mover, const Hex& from, const Hex& to, int x1, int y1, int x2, int y2,
+                    Direction d) const;
     void PayMovement(Counter& counter, int x, int y, int cost);
     void PayStep(int x1, int y1, Direction d, const int* positions, int n);
     int CounterStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int nonLeaders, bool embarked,
                         int bridgeWeight) const;
+    int CounterStepCost(const StepMover& mover, const Counter& counter, int x1, int y1, int x2, int y2,
+                        int nonLeaders, bool embarked, int bridgeWeight) const;
     int PathStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int dx, int dy, int nonLeaders,
                      bool embarked, int bridgeWeight, bool ignoreZoc) const;
-    int StackedPathStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int dx, int dy, int counters,
-                            int32_t men, bool columnLimit, bool embarked, int bridgeWeight, bool ignoreZoc) const;
+    int StackedPathStepCost(const Counter& counter, int x1, int y1, int x2, int y2, int dx, int dy,
+                            int counters, int32_t men, bool columnLimit, bool embarked, int bridgeWeight,
+                            bool ignoreZoc) const;
     // The parts of the path step costs that depend on the entered hex alone, for
     // the side to move: an enemy hex a human side's group cannot capture; a known
     // enemy zone of control that ends the step (unless it is the destination of a
@@ -170,8 +193,10 @@ class Move : public Fatigue, public micropather::Graph
     bool IsMovementPhase() const { return CurrentPhase() == 0; }
 
   private:
-    // The class cost of the column, cavalry, gun and wagon movers.
-    int ClassStepCost(int mover, int weight, int x, int y, Direction d, int nonLeaders) const;
+    // StepCost to the neighbour (x2, y2) in direction d; sideCleared when the
+    // caller has found no obstacle on the hexside.
+    int NeighbourStepCost(const StepMover& mover, const Counter& counter, int x1, int y1, int x2, int y2,
+                          Direction d, int nonLeaders, bool embarked, bool sideCleared) const;
     enum class Turning { Clockwise, Counterclockwise };
     bool TurnI(int x, int y, const int* positions, int n, Turning turning);
     bool TurnTwiceI(int x, int y, const int* positions, int n, Turning turning);

@@ -124,13 +124,11 @@ TEST(PeerCaps, EachBreachIsCutOffAndLoggedAndTheOthersPlayOn)
 
     // A text without its zero byte, claiming to come from the host: it arrives
     // terminated and stamped with the connection it came on.
-    const uint32_t rogue_id = heard.Of(Heard::kJoined).back().id;
     ASSERT_TRUE(heard.WaitCount(Heard::kJoined, kPeerMaxPlayers - 1 + 3));
     const std::string forged = EncodeData({1, 0, "abc"});
     players.back()->write(forged.data(), static_cast<qint64>(forged.size()));
     players.back()->waitForBytesWritten(1000);
     EXPECT_EQ(alpha.WaitFor("received"), "received " + std::to_string(heard.Of(Heard::kJoined).back().id) + " 4 abc");
-    (void)rogue_id;
     EXPECT_TRUE(PumpUntil([] { return ErrorLog().find("data without its zero byte") != std::string::npos; }));
 
     alpha.Tell("send 1 still here");

@@ -316,8 +316,11 @@ void MapDraw::DrawRect(const QRect& rect)
         // drawing a label again over its own pixels outside the redrawn part would darken it
         // with every partial redraw.
         DrawHexTexts(dc, rect);
-        if (m_labels)
+        if (m_labels) {
+            m_label_area = rect;
             DrawLabels(dc, false);
+            m_label_area = QRect();
+        }
         DrawMapText(dc);
         dc.PopClip();
         dc.SetOrigin(QPoint(0, 0));

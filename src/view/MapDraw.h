@@ -119,6 +119,10 @@ class MapDraw : public Geometry
     // The map-text font of the zoom (the forces layer's texts).
     const QFont& LabelFont() const;
     void DrawLabel(Canvas& dc, const MapLabel& label);
+    // The font a label is drawn in at this zoom; none where the zoom leaves it out.
+    const QFont* LabelFontOf(const MapLabel& label) const;
+    // Whether anything of a label (its box, letters and halo) can fall inside `area`.
+    bool LabelMayTouch(const MapLabel& label, const QRect& area) const;
     void DrawCompass(Canvas& dc, int column, int row);
     // The six map fonts: Liberation Sans of cell heights 10, 12 (normal), 14, 18, 24
     // and 30 (bold).
@@ -250,6 +254,9 @@ class MapDraw : public Geometry
     QImage m_buffer;
     QRect m_last_copy;
     std::function<void(const QRect&)> m_redraw_observer;
+    // The map part being redrawn while the labels are drawn; labels wholly outside it
+    // are skipped, since the clip would leave nothing of them. Null: no such limit.
+    QRect m_label_area;
     QTimer m_blink_timer;
     HexCoor m_current{0, 0};
     HexCoor m_compass{1, 1};

@@ -177,23 +177,53 @@ void MapDraw::DrawLabels(Canvas& dc, bool whole_map)
         const MapLabel& label = node->data;
         const int x = LabelX(label.position.x);
         const int y = LabelY(label.position.x, label.position.y);
-        if (x >= left && x <= right && y >= top && y <= bottom)
+        if (x >= left && x <= right && y >= top && y <= bottom &&
+            (m_label_area.isNull() || LabelMayTouch(label, m_label_area)))
             DrawLabel(dc, label);
     }
 }
 
-void MapDraw::DrawLabel(Canvas& dc, const MapLabel& label)
+const QFont* MapDraw::LabelFontOf(const MapLabel& label) const
 {
     int size = label.size;
     if (Zoom() == 0) {
         if (size == 0)
-            return;
+            return nullptr;
         --size;
     } else if (Zoom() == 2 || Zoom() == 4) {
         ++size;
     }
     // Sizes are not checked when read: a number outside the six fonts takes the nearest.
-    const QFont& font = MapFont(size < 5 ? size + 1 : size);
+    return &MapFont(size < 5 ? size + 1 : size);
+}
+
+bool MapDraw::LabelMayTouch(const MapLabel& label, const QRect& area) const
+{
+    const QFont* font = LabelFontOf(label);
+    if (font == nullptr)
+        return false;
+    // A cheap bound that holds without shaping the text: the box reaches a line
+    // height above the baseline and half of one below; the letters stay within it
+    // but for their halo and antialiasing, and no letter is wider than the widest
+    // advance. The margins cover the box's padding, the marker and the halo.
+    const QFontMetrics metrics(*font);
+    const int th = metrics.height();
+    const int margin = th + 16;
+    const int x = LabelX(label.position.x);
+    const int y = LabelY(label.position.x, label.position.y);
+    if (y + margin < area.top() || y - margin > area.bottom())
+        return false;
+    const qsizetype letters = qsizetype(std::strlen(static_cast<const char*>(label.text))) + 2;
+    const qint64 reach = qint64(metrics.maxWidth()) * letters + margin;
+    return x + reach >= area.left() && x - reach <= area.right();
+}
+
+void MapDraw::DrawLabel(Canvas& dc, const MapLabel& label)
+{
+    const QFont* chosen = LabelFontOf(label);
+    if (chosen == nullptr)
+        return;
+    const QFont& font = *chosen;
     QString text = Decoded(label.text);
     int flags = kCentredOnBaseline;
     switch (label.alignment) {

@@ -7,9 +7,12 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+
+#include <algorithm>
 
 namespace
 {
@@ -192,6 +195,13 @@ LeaderDialog::LeaderDialog(QWidget* parent, Control& engine, int side) : QDialog
         bold.setBold(row.counter.HasFlags(kHighCommand));
         entry->setFont(bold);
     }
+    // Wide enough for the longest row (a leader's name and his organisation's),
+    // up to twice the usual width.
+    const int wanted = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() +
+                       m_list->verticalScrollBar()->sizeHint().width() + units.X(4);
+    const int extra = std::clamp(wanted - units.X(186), 0, units.X(186));
+    m_list->resize(m_list->width() + extra, m_list->height());
+    resize(width() + extra, height());
     AddButtons(*this, units, 150, false);
     CentreOn(*this, parent);
 }

@@ -39,7 +39,7 @@ OrderDialog::OrderDialog(QWidget* parent, Control& engine)
     setWindowTitle("Order Dialog");
     setModal(false);
     const DialogUnits units(font());
-    resize(units.X(250), units.Y(150));
+    resize(units.X(250), units.Y(156));
     m_list = new QListWidget(this);
     m_list->setObjectName(QString::number(kList));
     m_list->setGeometry(units.Rect(52, 7, 90, 100));
@@ -64,12 +64,14 @@ OrderDialog::OrderDialog(QWidget* parent, Control& engine)
     }
     m_leader_name = new QLabel("Leader Name", this);
     m_leader_name->setObjectName(QString::number(kLeaderName));
-    m_leader_name->setGeometry(units.Rect(4, 64, 46, 20));
+    // Tall enough for a name wrapped over three lines, read from the top.
+    m_leader_name->setGeometry(units.Rect(4, 62, 46, 32));
+    m_leader_name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_leader_name->setWordWrap(true);
     auto button = [&](const char* text, int id, int x) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QString::number(id));
-        b->setGeometry(units.Rect(x, 134, 45, 13));
+        b->setGeometry(units.Rect(x, 139, 45, 13));
         b->setAutoDefault(false);
         return b;
     };

@@ -119,6 +119,52 @@ std::string HeadlessPhase(const std::string& battle, uint32_t seed, Hand hand,
     return Written(engine);
 }
 
+// The computer's moves as the window tells them: a move whose first and last hex
+// the opponent may not see is told whole, but nothing is redrawn for it.
+struct MoveWatch : ModemHooks {
+    AIMenu* window = nullptr;
+    std::vector<HexCoor> move;
+    int step = -1;
+    bool told_since = false;
+    int hidden = 0;
+    int hidden_redraws = 0;
+    void ModemMove(HexCoor from, HexCoor to) override
+    {
+        if (from == to || step != window->StepsTaken()) {
+            Close();
+            move.clear();
+            step = window->StepsTaken();
+            told_since = false;
+        }
+        move.push_back(to);
+    }
+    void ModemObjective(HexCoor) override {}
+    void ModemFire(int, HexCoor, Direction, HexCoor) override { told_since = true; }
+    void ModemMelee(HexCoor) override { told_since = true; }
+    void ModemMine(HexCoor) override { told_since = true; }
+    void ModemHex(HexCoor) override { told_since = true; }
+    void ModemHexes(const List<HexCoor>&) override { told_since = true; }
+    void ModemHexRedraw(HexCoor) override { told_since = true; }
+    void ModemHexReport(const char*, HexCoor) override { told_since = true; }
+    bool Hidden() const
+    {
+        const GameEngine& e = window->Engine();
+        return !move.empty() && !e.IsVisible(move.front().column, move.front().row) &&
+               !e.IsVisible(move.back().column, move.back().row);
+    }
+    // A redraw of the view: counted when it belongs to a hidden move.
+    void Redrawn()
+    {
+        if (!move.empty() && !told_since && step == window->StepsTaken() && Hidden())
+            ++hidden_redraws;
+    }
+    void Close()
+    {
+        if (Hidden())
+            ++hidden;
+    }
+};
+
 class AIPlayWindow : public GameRunFixture
 {
   protected:
@@ -225,8 +271,19 @@ TEST_F(AIPlayWindow, APhaseInTheWindowWritesWhatHeadlessPlayWrites)
                       ++seed;
                       const std::string expected = HeadlessPhase(battle, seed, c.hand);
                       Seed(seed);
+                      MoveWatch moves;
+                      moves.window = &window;
+                      window.SetHooks(&moves);
+                      window.View().SetRedrawObserver([&moves](const QRect&) { moves.Redrawn(); });
                       window.OnCommand(ModeCommand(side, c.hand));
                       ASSERT_GE(Settle(window), 0) << "the machine never stood still";
+                      moves.Close();
+                      window.View().SetRedrawObserver({});
+                      window.SetHooks(nullptr);
+                      if (c.hand == Hand::AutomaticFOW) {
+                          EXPECT_GT(moves.hidden, 0) << "no hidden move was made";
+                      }
+                      EXPECT_EQ(moves.hidden_redraws, 0);
                       EXPECT_GT(window.StepsTaken(), 0);
                       EXPECT_NE(engine.SideToMove(), side);
                       EXPECT_EQ(Written(engine), expected);
@@ -255,16 +312,61 @@ void Spin(int rounds = 200)
     for (int i = 0; i < rounds; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+// Events handled until the machine stands still, every proposed order accepted
+// as it stands; the orders accepted.
+int SettleAccepting(AIMenu& window)
+{
+    int proposals = 0;
+    int still = 0;
+    for (int round = 0; round < 200000 && still < 50; ++round) {
+        if (window.Orders()->IsPending()) {
+            ++proposals;
+            // A right click on the map reaches the pending order.
+            EXPECT_TRUE(window.OrderWaitsForPick());
+            window.Orders()->OnOK();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        still = window.IsArmed() || window.InStep() || window.Orders()->IsPending() ? 0 : still + 1;
+    }
+    return proposals;
+}
+
+// The first leader of the side, by name, that commands an organisation of its own
+// on the map.
+std::string SomeLeader(GameEngine& engine, int side)
+{
+    for (const LeaderRow& row : LeaderRows(engine, side))
+        if (!row.counter.HasFlags(LeaderDialog::kGreyed) && row.counter.HasFlags(LeaderDialog::kHighCommand))
+            return row.counter.item->Name().Text();
+    return {};
+}
+
+// The leader dialog's next run chooses the leader of that name.
+void ChooseLeader(const std::string& leader)
+{
+    TestPrompts().ScriptDialog("LeaderDialog", [leader](QDialog& dialog) {
+        auto& leaders = static_cast<LeaderDialog&>(dialog);
+        for (int row = 0; row < static_cast<int>(leaders.Rows().size()); ++row)
+            if (leaders.Rows()[row].counter.item->Name().Text() == leader) {
+                leaders.ListBox().item(row)->setSelected(true);
+                break;
+            }
+        return int(QDialog::Accepted);
+    });
+}
 } // namespace
 
 // The pause holds the machine wherever it stands; continuing goes on from there
 // and the phase ends as it ends without a pause. It never restarts a machine
-// that was stopped.
+// that was stopped. An order accepted while paused starts the steps at the
+// unpause. On a side played by hand the side's delay waits out the pause, the
+// window served, until a key press ends both; the key goes no further.
 TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
 {
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
                   GameEngine& engine = window.Engine();
-                  enum Where { Armed, MidStep, PhaseStart, AfterEscape };
+                  enum Where { Armed, MidStep, PhaseStart, AfterEscape, OrderWaiting, ManualDelay };
                   const struct {
                       const char* name;
                       Where where;
@@ -273,15 +375,48 @@ TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
                       {"mid-step", MidStep},
                       {"at a phase start", PhaseStart},
                       {"after Escape", AfterEscape},
+                      {"an order waiting, accepted while paused", OrderWaiting},
+                      {"a side played by hand, during its delay", ManualDelay},
                   };
                   uint32_t seed = 40;
                   for (const auto& c : cases) {
                       SCOPED_TRACE(c.name);
                       Plain(window, true);
                       const int side = engine.SideToMove();
+                      if (c.where == ManualDelay) {
+                          window.OnCommand(AIMenu::ID_PAUSE);
+                          ASSERT_TRUE(_in_pause);
+                          bool served = false;
+                          int keys = 0;
+                          struct KeyCounter : QObject {
+                              int* count;
+                              bool eventFilter(QObject*, QEvent* event) override
+                              {
+                                  if (event->type() == QEvent::KeyPress)
+                                      ++*count;
+                                  return false;
+                              }
+                          } counter;
+                          counter.count = &keys;
+                          window.installEventFilter(&counter);
+                          QTimer::singleShot(0, &window, [&] { served = true; });
+                          QTimer::singleShot(600, &window, [&] {
+                              EXPECT_TRUE(_in_pause) << "the delay ended before the key";
+                              QTest::keyClick(&window, Qt::Key_Escape);
+                          });
+                          SetDelay(side, 0);
+                          EXPECT_EQ(Delay(side), 0u);
+                          window.removeEventFilter(&counter);
+                          EXPECT_TRUE(served);
+                          EXPECT_FALSE(_in_pause);
+                          EXPECT_EQ(keys, 0);
+                          continue;
+                      }
+                      const Hand hand = c.where == OrderWaiting ? Hand::Commander : Hand::Automatic;
+                      const std::string leader = SomeLeader(engine, side);
                       const std::string battle = Written(engine);
                       ++seed;
-                      const std::string expected = HeadlessPhase(battle, seed, Hand::Automatic);
+                      const std::string expected = HeadlessPhase(battle, seed, hand, {leader});
                       Seed(seed);
                       InsideAStep inside;
                       window.SetHooks(&inside);
@@ -292,7 +427,9 @@ TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
                               EXPECT_TRUE(window.InStep());
                               window.OnCommand(AIMenu::ID_PAUSE);
                           };
-                      window.OnCommand(ModeCommand(side, Hand::Automatic));
+                      if (hand == Hand::Commander)
+                          ChooseLeader(leader);
+                      window.OnCommand(ModeCommand(side, hand));
                       if (c.where == Armed || c.where == AfterEscape) {
                           EXPECT_TRUE(window.IsStepTimerActive());
                           if (c.where == AfterEscape) {
@@ -301,11 +438,27 @@ TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
                           }
                           window.OnCommand(AIMenu::ID_PAUSE);
                       }
+                      if (c.where == OrderWaiting) {
+                          for (int i = 0; i < 100000 && !window.Orders()->IsPending() &&
+                                          (window.IsArmed() || window.InStep());
+                               ++i)
+                              QCoreApplication::processEvents(QEventLoop::AllEvents);
+                          ASSERT_TRUE(window.Orders()->IsPending());
+                          window.OnCommand(AIMenu::ID_PAUSE);
+                      }
                       for (int i = 0; i < 100000 && c.where == MidStep && !_in_pause; ++i)
                           QCoreApplication::processEvents(QEventLoop::AllEvents);
                       EXPECT_TRUE(_in_pause);
                       const int before = window.StepsTaken();
                       Spin();
+                      if (c.where == OrderWaiting) {
+                          // Accepted while paused: nothing runs until the unpause.
+                          window.SetStatusLine("");
+                          window.Orders()->OnOK();
+                          EXPECT_FALSE(window.Orders()->IsPending());
+                          EXPECT_EQ(window.StatusLine().toStdString(), "");
+                          Spin();
+                      }
                       EXPECT_FALSE(window.IsStepTimerActive());
                       EXPECT_EQ(window.StepsTaken(), before);
                       const std::string held = Written(engine);
@@ -317,7 +470,14 @@ TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
                           EXPECT_EQ(Written(engine), held);
                           EXPECT_EQ(engine.SideToMove(), side);
                       } else {
-                          ASSERT_GE(Settle(window), 0);
+                          if (c.where == OrderWaiting) {
+                              EXPECT_TRUE(window.IsArmed() || window.Orders()->IsPending() ||
+                                          window.StepsTaken() > before)
+                                  << "the accepted order did not start the steps";
+                              SettleAccepting(window);
+                          } else {
+                              ASSERT_GE(Settle(window), 0);
+                          }
                           EXPECT_EQ(Written(engine), expected);
                       }
                       window.SetHooks(nullptr);
@@ -367,11 +527,21 @@ TEST_F(AIPlayWindow, EscapeAndManualStopTheMachine)
 
 // A close asked during a step waits for its end, its waits cut short; a
 // cancelled close lets the machine play on; between steps the close is taken at
-// once. The battle written at the close reads back and plays on headless.
+// once, the timer killed and the dialogs gone. The battle written at the close
+// reads back and plays on headless.
 TEST_F(AIPlayWindow, CloseMidTurn)
 {
-    for (bool cancel : {true, false}) {
-        SCOPED_TRACE(cancel ? "cancelled" : "closed");
+    const struct {
+        const char* name;
+        bool in_step, cancel;
+    } cases[] = {
+        {"during a step, cancelled", true, true},
+        {"during a step", true, false},
+        {"between steps", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool cancel = c.cancel;
         std::string at_close;
         std::string expected;
         bool closed_in_step = false;
@@ -385,13 +555,25 @@ TEST_F(AIPlayWindow, CloseMidTurn)
                       window.XCWindow::SetChanged(true);
                       InsideAStep inside;
                       window.SetHooks(&inside);
-                      inside.act = [&] {
-                          TestPrompts().ExpectBox(cancel ? IDCANCEL : IDNO);
-                          window.close();
-                          closed_in_step = window.isVisible();
-                          EXPECT_TRUE(WaitService::Instance().IsCut());
-                      };
+                      if (c.in_step)
+                          inside.act = [&] {
+                              TestPrompts().ExpectBox(cancel ? IDCANCEL : IDNO);
+                              window.close();
+                              closed_in_step = window.isVisible();
+                              EXPECT_TRUE(WaitService::Instance().IsCut());
+                          };
                       window.OnCommand(ModeCommand(side, Hand::Automatic));
+                      if (!c.in_step) {
+                          for (int i = 0; i < 2 && window.IsArmed(); ++i)
+                              window.AICallback();
+                          ASSERT_TRUE(window.IsStepTimerActive());
+                          ASSERT_FALSE(window.InStep());
+                          TestPrompts().ExpectBox(IDNO);
+                          window.close();
+                          EXPECT_FALSE(window.IsStepTimerActive());
+                          EXPECT_EQ(window.ActionWindow(), nullptr);
+                          EXPECT_EQ(window.Orders(), nullptr);
+                      }
                       at_close = Written(engine);
                       EXPECT_FALSE(WaitService::Instance().IsCut());
                       EXPECT_EQ(window.isVisible(), cancel);
@@ -402,7 +584,7 @@ TEST_F(AIPlayWindow, CloseMidTurn)
                       window.SetHooks(nullptr);
                   }),
                   0);
-        EXPECT_TRUE(closed_in_step) << "the close was taken inside the step";
+        EXPECT_EQ(closed_in_step, c.in_step) << "the close was taken inside the step";
         // The battle as it stood reads back and the computer plays on.
         Control engine;
         std::istringstream in(at_close);
@@ -714,19 +896,6 @@ TEST_F(AIPlayWindow, LeaderRows)
               0);
 }
 
-namespace
-{
-// The first leader of the side, by name, that commands an organisation of its own
-// on the map.
-std::string SomeLeader(GameEngine& engine, int side)
-{
-    for (const LeaderRow& row : LeaderRows(engine, side))
-        if (!row.counter.HasFlags(LeaderDialog::kGreyed) && row.counter.HasFlags(LeaderDialog::kHighCommand))
-            return row.counter.item->Name().Text();
-    return {};
-}
-} // namespace
-
 // Commander Control with every proposed order accepted as it stands plays the
 // phase as headless play does with the same leaders.
 TEST_F(AIPlayWindow, CommanderControlWithTheOrdersAccepted)
@@ -740,29 +909,9 @@ TEST_F(AIPlayWindow, CommanderControlWithTheOrdersAccepted)
                   const std::string battle = Written(engine);
                   const std::string expected = HeadlessPhase(battle, 21, Hand::Commander, {leader});
                   Seed(21);
-                  TestPrompts().ScriptDialog("LeaderDialog", [&](QDialog& dialog) {
-                      auto& leaders = static_cast<LeaderDialog&>(dialog);
-                      for (int row = 0; row < static_cast<int>(leaders.Rows().size()); ++row)
-                          if (leaders.Rows()[row].counter.item->Name().Text() == leader) {
-                              leaders.ListBox().item(row)->setSelected(true);
-                              break;
-                          }
-                      return int(QDialog::Accepted);
-                  });
+                  ChooseLeader(leader);
                   window.OnCommand(ModeCommand(side, Hand::Commander));
-                  int proposals = 0;
-                  int still = 0;
-                  for (int round = 0; round < 200000 && still < 50; ++round) {
-                      if (window.Orders()->IsPending()) {
-                          ++proposals;
-                          // A right click on the map reaches the pending order.
-                          EXPECT_TRUE(window.OrderWaitsForPick());
-                          window.Orders()->OnOK();
-                      }
-                      QCoreApplication::processEvents(QEventLoop::AllEvents);
-                      still = window.IsArmed() || window.InStep() || window.Orders()->IsPending() ? 0 : still + 1;
-                  }
-                  EXPECT_GT(proposals, 0);
+                  EXPECT_GT(SettleAccepting(window), 0);
                   EXPECT_NE(engine.SideToMove(), side);
                   EXPECT_EQ(Written(engine), expected);
               }),

@@ -4,6 +4,7 @@
 // Meant for a virtual X display (scripts/windowshots runs it under Xvfb), where
 // menus, tool tips and dialogs are real windows of the screen. The settings are
 // kept in a temporary folder, so the player's own are never touched.
+#include "AIMenuShots.h"
 #include "ViewMenuShots.h"
 
 #include "foundation/Logging.h"
@@ -41,6 +42,7 @@
 namespace
 {
 QString g_output;
+AnsweringPrompts* g_prompts = nullptr;
 int g_failures = 0;
 
 void Settle(int ms = 150)
@@ -208,6 +210,7 @@ void Scenes(MainWindow& window)
     choose.accept();
 
     ViewMenuScenes(window, [](const QString& name, QRect area) { Shot(name, area); });
+    AIMenuScenes(window, *g_prompts, [](const QString& name, QRect area) { Shot(name, area); });
 }
 } // namespace
 
@@ -243,6 +246,7 @@ int main(int argc, char** argv)
     QDir().mkpath("Logs");
     AnsweringPrompts prompts;
     SetPromptService(&prompts);
+    g_prompts = &prompts;
     QDir().mkpath("Saves");
     const char* arguments[] = {"kdx", "kessick.scn"};
     bool done = false;

@@ -119,6 +119,19 @@ std::string HeadlessPhase(const std::string& battle, uint32_t seed, Hand hand,
     return Written(engine);
 }
 
+// Counts the events of one type its watched objects receive.
+struct EventCounter : QObject {
+    QEvent::Type type;
+    int count = 0;
+    explicit EventCounter(QEvent::Type t) : type(t) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type)
+            ++count;
+        return false;
+    }
+};
+
 // The computer's moves as the window tells them: a move whose first and last hex
 // the opponent may not see is told whole, but nothing is redrawn for it.
 struct MoveWatch : ModemHooks {
@@ -387,18 +400,8 @@ TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
                           window.OnCommand(AIMenu::ID_PAUSE);
                           ASSERT_TRUE(_in_pause);
                           bool served = false;
-                          int keys = 0;
-                          struct KeyCounter : QObject {
-                              int* count;
-                              bool eventFilter(QObject*, QEvent* event) override
-                              {
-                                  if (event->type() == QEvent::KeyPress)
-                                      ++*count;
-                                  return false;
-                              }
-                          } counter;
-                          counter.count = &keys;
-                          window.installEventFilter(&counter);
+                          EventCounter keys(QEvent::KeyPress);
+                          window.installEventFilter(&keys);
                           QTimer::singleShot(0, &window, [&] { served = true; });
                           QTimer::singleShot(600, &window, [&] {
                               EXPECT_TRUE(_in_pause) << "the delay ended before the key";
@@ -406,10 +409,10 @@ TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
                           });
                           SetDelay(side, 0);
                           EXPECT_EQ(Delay(side), 0u);
-                          window.removeEventFilter(&counter);
+                          window.removeEventFilter(&keys);
                           EXPECT_TRUE(served);
                           EXPECT_FALSE(_in_pause);
-                          EXPECT_EQ(keys, 0);
+                          EXPECT_EQ(keys.count, 0);
                           continue;
                       }
                       const Hand hand = c.where == OrderWaiting ? Hand::Commander : Hand::Automatic;
@@ -633,18 +636,8 @@ TEST_F(AIPlayWindow, AFireChainKeepsTheWindowServed)
                   std::chrono::milliseconds now(0);
                   WaitService::Instance().SetClock([&now] { return now += std::chrono::milliseconds(100); });
                   SetDelay(engine.SideToMove(), 1024);
-                  int paints = 0;
                   int zooms = 0;
-                  struct PaintCounter : QObject {
-                      int* count;
-                      bool eventFilter(QObject*, QEvent* event) override
-                      {
-                          if (event->type() == QEvent::Paint)
-                              ++*count;
-                          return false;
-                      }
-                  } counter;
-                  counter.count = &paints;
+                  EventCounter counter(QEvent::Paint);
                   window.installEventFilter(&counter);
                   for (QWidget* child : window.findChildren<QWidget*>())
                       child->installEventFilter(&counter);
@@ -673,7 +666,7 @@ TEST_F(AIPlayWindow, AFireChainKeepsTheWindowServed)
                   EXPECT_TRUE(window.CheckReactionFire(hex, false));
                   EXPECT_EQ(zooms, 1);
                   EXPECT_NE(window.View().Zoom(), zoom);
-                  EXPECT_GT(paints, 0);
+                  EXPECT_GT(counter.count, 0);
                   EXPECT_EQ(next_refusal, AIMenu::kStepRefusal);
                   EXPECT_EQ(window.StatusLine().toStdString(), AIMenu::kStepRefusal);
                   window.removeEventFilter(&counter);
@@ -1013,17 +1006,7 @@ TEST_F(AIPlayWindow, RunAtTopSpeedNeverShowsTheActionWindow)
                   action->OnRun();
                   ASSERT_TRUE(action->IsRunning());
                   const int side = engine.SideToMove();
-                  int shown = 0;
-                  struct ShowCounter : QObject {
-                      int* count;
-                      bool eventFilter(QObject*, QEvent* event) override
-                      {
-                          if (event->type() == QEvent::Show)
-                              ++*count;
-                          return false;
-                      }
-                  } counter;
-                  counter.count = &shown;
+                  EventCounter counter(QEvent::Show);
                   action->installEventFilter(&counter);
                   window.OnCommand(ModeCommand(side, Hand::Automatic));
                   ASSERT_GE(Settle(window), 0) << action->HoldsStep() << action->isVisible() << window.IsArmed()
@@ -1032,7 +1015,7 @@ TEST_F(AIPlayWindow, RunAtTopSpeedNeverShowsTheActionWindow)
                                                << " sub " << window.Steps().SubStepNow() << " pause " << _in_pause;
                   EXPECT_NE(engine.SideToMove(), side);
                   EXPECT_GT(window.StepsTaken(), 3);
-                  EXPECT_EQ(shown, 0);
+                  EXPECT_EQ(counter.count, 0);
                   EXPECT_TRUE(window.isEnabled()) << action->HoldsStep() << action->isVisible() << window.IsArmed()
                                                   << window.InStep() << action->IsTimerActive();
                   action->removeEventFilter(&counter);

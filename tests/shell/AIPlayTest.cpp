@@ -4,6 +4,7 @@
 // speeds; the mode commands and their dialogs; the order dialog.
 #include "GameRunSupport.h"
 #include "QtTestMain.h"
+#include "SeededBattleSupport.h"
 
 #include "../rules/HeadlessGame.h"
 #include "ai/AIStep.h"
@@ -33,21 +34,6 @@
 
 namespace
 {
-std::string Written(const Control& engine)
-{
-    std::ostringstream out;
-    EXPECT_TRUE(engine.Write(out));
-    return out.str();
-}
-
-void Seed(uint32_t seed)
-{
-    const HeadlessSeeds seeds = SeedsFrom(seed);
-    SetRandomSeed(seeds.rules);
-    SetRandomSeed(seeds.weather, true);
-    SetClockSeedForTesting(seeds.clock);
-    SetDeviceSeedForTesting(seeds.device);
-}
 
 // Events handled until the machine stands still; the rounds it took, or -1 at
 // the bound.
@@ -612,25 +598,9 @@ TEST_F(AIPlayWindow, AFireChainKeepsTheWindowServed)
                   Plain(window, true);
                   engine.SetOptions(engine.Rules() & ~kRuleManualDefensiveFire);
                   const std::string battle = Written(engine);
-                  HexCoor hex;
-                  uint32_t seed = 0;
-                  for (uint32_t s = 1; s <= 40 && hex.IsNone(); ++s) {
-                      Control fresh;
-                      std::istringstream in(battle);
-                      ClearReadError();
-                      ASSERT_TRUE(fresh.Read(in, false));
-                      for (int c = 0; c < fresh.Width() && hex.IsNone(); ++c)
-                          for (int r = 0; r < fresh.Height() && hex.IsNone(); ++r) {
-                              const List<Counter>& stack = fresh.Stack(c, r);
-                              if (stack.IsEmpty() || CounterSide(stack.Head()->data) != fresh.SideToMove())
-                                  continue;
-                              Seed(s);
-                              if (fresh.TripWire(c, r)) {
-                                  hex = HexCoor(c, r);
-                                  seed = s;
-                              }
-                          }
-                  }
+                  const ReactionFireAt found = FindReactionFire(battle);
+                  const HexCoor hex = found.hex;
+                  const uint32_t seed = found.seed;
                   ASSERT_FALSE(hex.IsNone()) << "no reaction fire found in the demo";
                   // The clock moves 100 ms each time it is read.
                   std::chrono::milliseconds now(0);

@@ -4,6 +4,7 @@
 // the reaction fire shown after a placement.
 #include "GameRunSupport.h"
 #include "QtTestMain.h"
+#include "SeededBattleSupport.h"
 
 #include "../rules/HeadlessGame.h"
 #include "ai/AIStep.h"
@@ -34,21 +35,6 @@
 
 namespace
 {
-std::string Written(GameEngine& engine)
-{
-    std::ostringstream out;
-    EXPECT_TRUE(engine.Write(out));
-    return out.str();
-}
-
-void Seed(uint32_t seed)
-{
-    const HeadlessSeeds seeds = SeedsFrom(seed);
-    SetRandomSeed(seeds.rules);
-    SetRandomSeed(seeds.weather, true);
-    SetClockSeedForTesting(seeds.clock);
-    SetDeviceSeedForTesting(seeds.device);
-}
 
 // What the self-play's phase end writes from the battle and seed.
 std::string HeadlessAdvance(const std::string& battle, uint32_t seed)
@@ -377,25 +363,9 @@ TEST_F(TurnMenuWindow, ReactionFireShowsEachShotAndKeepsTheSurvivorsSelected)
                   engine.SetOptions(engine.Rules() & ~kRuleManualDefensiveFire);
                   const std::string battle = Written(engine);
                   // A hex of the side to move and a seed at which the enemy fires at it.
-                  HexCoor hex;
-                  uint32_t seed = 0;
-                  for (uint32_t s = 1; s <= 40 && hex.IsNone(); ++s) {
-                      Control fresh;
-                      std::istringstream in(battle);
-                      ClearReadError();
-                      ASSERT_TRUE(fresh.Read(in, false));
-                      for (int c = 0; c < fresh.Width() && hex.IsNone(); ++c)
-                          for (int r = 0; r < fresh.Height() && hex.IsNone(); ++r) {
-                              const List<Counter>& stack = fresh.Stack(c, r);
-                              if (stack.IsEmpty() || CounterSide(stack.Head()->data) != fresh.SideToMove())
-                                  continue;
-                              Seed(s);
-                              if (fresh.TripWire(c, r)) {
-                                  hex = HexCoor(c, r);
-                                  seed = s;
-                              }
-                          }
-                  }
+                  const ReactionFireAt found = FindReactionFire(battle);
+                  const HexCoor hex = found.hex;
+                  const uint32_t seed = found.seed;
                   ASSERT_FALSE(hex.IsNone()) << "no reaction fire found in the demo";
                   // The headless loop on the same battle and seed.
                   Control headless;

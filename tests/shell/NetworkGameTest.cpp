@@ -3,6 +3,7 @@
 // session commands refuse where they do not apply.
 
 #include "GameWindowFixture.h"
+#include "SessionSupport.h"
 
 #include "multiplayer/MessageReader.h"
 #include "multiplayer/MessageSender.h"
@@ -10,8 +11,6 @@
 #include "shell/ModemDialogs.h"
 #include "shell/ModemMenu.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTcpSocket>
 
@@ -23,31 +22,8 @@ namespace window_test
 {
 namespace
 {
-PeerOptions LocalOptions()
-{
-    PeerOptions options;
-    options.listen_address = QHostAddress::LocalHost;
-    options.port = 0;
-    options.lookup_ms = 1000;
-    options.probe_ms = 600;
-    options.probe_interval_ms = 150;
-    options.connect_ms = 3000;
-    options.hello_ms = 3000;
-    options.return_ms = 2000;
-    return options;
-}
-
-bool Pump(const std::function<bool()>& done, int ms = 8000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using session_test::Loopback;
+using session_test::PumpUntil;
 
 void AcceptPlayer(const std::string& name = "")
 {
@@ -82,7 +58,7 @@ void MoveOne(MainWindow& window)
 TEST_F(GameWindow, HostingFromARecordingLeavesItWholeAndCallingWhileHostingClosesTheFirstSession)
 {
     Run({}, [&](MainWindow& window) {
-        window.SetPeerOptions(LocalOptions());
+        window.SetPeerOptions(Loopback());
         const std::string path = m_home.Path() + "/Saves/hosted.btr";
         TestPrompts().QueueFileName(QString::fromStdString(path));
         window.OnCommand(ModemMenu::ID_MODEM_RECORD);
@@ -119,7 +95,7 @@ TEST_F(GameWindow, HostingFromARecordingLeavesItWholeAndCallingWhileHostingClose
 
         // calling another host leaves this session first
         XCPeerDP other(kBreviskAppId);
-        other.SetOptions(LocalOptions());
+        other.SetOptions(Loopback());
         ASSERT_TRUE(other.Init() && other.SetPlayerName("Other") && other.Host("Brevisk"));
         if (window.IsChanged())
             TestPrompts().ExpectBox(IDNO);
@@ -137,7 +113,7 @@ TEST_F(GameWindow, HostingFromARecordingLeavesItWholeAndCallingWhileHostingClose
         EXPECT_FALSE(probe.waitForConnected(1000)) << "the first session no longer listens";
         // the caller announced itself to its host
         bool joined = false;
-        Pump([&] {
+        PumpUntil([&] {
             while (const auto message = other.GetReceived())
                 joined = joined || message->text.rfind("e2 1 Caller", 0) == 0;
             return joined;
@@ -172,7 +148,7 @@ TEST_F(GameWindow, SessionCommandsRefuseWhereTheyDoNotApply)
 TEST_F(GameWindow, OnlyTheCommanderPlacesReinforcementsAndPromotionHandsItOver)
 {
     Run({}, [](MainWindow& window) {
-        window.SetPeerOptions(LocalOptions());
+        window.SetPeerOptions(Loopback());
         AcceptPlayer("Hoster");
         window.OnCommand(ModemMenu::ID_MODEM_SERVER);
         ASSERT_EQ(window.Mode(), kModeHost);

@@ -180,14 +180,22 @@ std::string EncodeId(PeerFrameType type, uint32_t id)
     return EncodeFrame(type, body);
 }
 
+void PutDataHead(char* frame, uint32_t sender, uint32_t addressee, size_t size)
+{
+    const auto put32 = [&frame](uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *frame++ = static_cast<char>(value >> shift);
+    };
+    put32(static_cast<uint32_t>(size + 9));
+    *frame++ = static_cast<char>(PeerFrameType::kData);
+    put32(sender);
+    put32(addressee);
+}
+
 std::string EncodeDataHead(uint32_t sender, uint32_t addressee, size_t size)
 {
-    std::string head;
-    head.reserve(13);
-    PutU32(head, static_cast<uint32_t>(size + 9));
-    PutU8(head, static_cast<uint8_t>(PeerFrameType::kData));
-    PutU32(head, sender);
-    PutU32(head, addressee);
+    std::string head(kPeerDataHead, '\0');
+    PutDataHead(head.data(), sender, addressee, size);
     return head;
 }
 
@@ -273,6 +281,17 @@ bool ParseData(std::string&& body, PeerData& data)
     return true;
 }
 
+bool ParseData(PeerFrameReader::Frame&& frame, PeerData& data)
+{
+    if (frame.head.empty())
+        return ParseData(std::move(frame.body), data);
+    Cursor in(frame.head);
+    data.sender = in.U32();
+    data.addressee = in.U32();
+    data.bytes = std::move(frame.body);
+    return in.Done();
+}
+
 bool TerminateText(std::string& bytes)
 {
     const size_t zero = bytes.find('\0');
@@ -309,12 +328,14 @@ char* PeerFrameReader::Room(size_t count)
     filling_body_ = false;
     // Consumed bytes are dropped before the buffer grows, so it never holds more
     // than one frame and one read.
-    if (start_ > 0 && (start_ == buffer_.size() || start_ >= buffer_.size() / 2)) {
-        buffer_.erase(0, start_);
+    if (start_ > 0 && (start_ == end_ || start_ >= end_ / 2)) {
+        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+        end_ -= start_;
         start_ = 0;
     }
-    filled_ = buffer_.size();
-    buffer_.resize(filled_ + count);
+    if (buffer_.size() < end_ + count)
+        buffer_.resize(end_ + count);
+    filled_ = end_;
     return buffer_.data() + filled_;
 }
 
@@ -326,44 +347,57 @@ void PeerFrameReader::Commit(size_t count)
             body_filled_ += count;
         return;
     }
-    buffer_.resize(filled_ + count);
-    if (!error_.empty())
-        buffer_.resize(filled_);
+    if (error_.empty())
+        end_ = filled_ + count;
 }
 
 size_t PeerFrameReader::Wanted(size_t otherwise) const
 {
     if (in_body_)
         return body_filled_ < body_.size() ? body_.size() - body_filled_ : otherwise;
-    if (Buffered() < 4)
+    if (end_ - start_ < 4)
         return otherwise;
     Cursor head(std::string_view(buffer_).substr(start_, 4));
     const size_t length = head.U32();
-    const size_t have = Buffered() - 4;
+    const size_t have = end_ - start_ - 4;
     return length > have && length <= max_frame_ ? std::max(length - have, otherwise) : otherwise;
+}
+
+bool PeerFrameReader::Splits(size_t length, PeerFrameType type) const
+{
+    return split_ && type == PeerFrameType::kData && length >= kPeerDataHead - 4;
 }
 
 void PeerFrameReader::EnterBody(size_t length)
 {
     body_type_ = static_cast<PeerFrameType>(static_cast<uint8_t>(buffer_[start_ + 4]));
-    const size_t have = buffer_.size() - start_ - 5;
-    body_.resize(length - 1);
-    std::memcpy(body_.data(), buffer_.data() + start_ + 5, have);
+    size_t at = start_ + 5;
+    head_.clear();
+    if (Splits(length, body_type_)) {
+        head_.assign(buffer_, at, kPeerDataHead - 5);
+        at += head_.size();
+    }
+    const size_t have = end_ - at;
+    body_.resize(length - 1 - head_.size());
+    std::memcpy(body_.data(), buffer_.data() + at, have);
     body_filled_ = have;
-    start_ = buffer_.size();
+    start_ = end_;
     in_body_ = true;
 }
 
 void PeerFrameReader::LeaveBody()
 {
     std::string held;
-    held.reserve(5 + body_filled_ + buffer_.size() - start_);
-    PutU32(held, static_cast<uint32_t>(body_.size() + 1));
+    held.reserve(5 + head_.size() + body_filled_ + end_ - start_);
+    PutU32(held, static_cast<uint32_t>(head_.size() + body_.size() + 1));
     held.push_back(static_cast<char>(body_type_));
+    held.append(head_);
     held.append(body_, 0, body_filled_);
-    held.append(buffer_, start_, std::string::npos);
+    held.append(buffer_, start_, end_ - start_);
     buffer_.swap(held);
     start_ = 0;
+    end_ = buffer_.size();
+    head_.clear();
     body_.clear();
     body_filled_ = 0;
     in_body_ = false;
@@ -377,13 +411,16 @@ PeerFrameReader::Result PeerFrameReader::Next(Frame& frame)
         if (body_filled_ < body_.size())
             return Result::kNeedMore;
         frame.type = body_type_;
+        frame.head.swap(head_);
+        head_.clear();
         frame.body = std::move(body_);
         body_ = std::string();
         body_filled_ = 0;
         in_body_ = false;
         return Result::kFrame;
     }
-    if (Buffered() < 4)
+    const size_t held = end_ - start_;
+    if (held < 4)
         return Result::kNeedMore;
     Cursor head(std::string_view(buffer_).substr(start_, 4));
     const uint32_t length = head.U32();
@@ -391,22 +428,28 @@ PeerFrameReader::Result PeerFrameReader::Next(Frame& frame)
         error_ = "frame of " + std::to_string(length) + " bytes";
         return Result::kError;
     }
-    if (Buffered() - 4 < length) {
-        if (length - 1 > kTakeOver && Buffered() >= 5)
+    if (held - 4 < length) {
+        const bool typed = held >= 5;
+        const bool split = typed && Splits(length, static_cast<PeerFrameType>(static_cast<uint8_t>(buffer_[start_ + 4])));
+        if (length - 1 > kTakeOver && typed && held >= (split ? kPeerDataHead : 5))
             EnterBody(length);
         else
             buffer_.reserve(start_ + 4 + length);
         return Result::kNeedMore;
     }
     frame.type = static_cast<PeerFrameType>(static_cast<uint8_t>(buffer_[start_ + 4]));
-    if (start_ == 0 && buffer_.size() == 4 + length && length > kTakeOver) {
+    const size_t skip = Splits(length, frame.type) ? kPeerDataHead - 5 : 0;
+    frame.head.assign(buffer_, start_ + 5, skip);
+    if (start_ == 0 && end_ == 4 + length && length > kTakeOver) {
         // A large frame that fills the buffer is taken over rather than copied.
+        buffer_.resize(end_);
         frame.body = std::move(buffer_);
-        frame.body.erase(0, 5);
+        frame.body.erase(0, 5 + skip);
         buffer_.clear();
+        end_ = 0;
         return Result::kFrame;
     }
-    frame.body.assign(buffer_, start_ + 5, length - 1);
+    frame.body.assign(buffer_, start_ + 5 + skip, length - 1 - skip);
     start_ += 4 + length;
     return Result::kFrame;
 }

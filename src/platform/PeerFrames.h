@@ -22,6 +22,7 @@ constexpr size_t kPeerMaxSessionName = 32;       // bytes
 constexpr int kPeerMaxPlayers = 16;              // the host included
 constexpr size_t kPeerProbeSize = 96;
 constexpr size_t kPeerSecretSize = 32;
+constexpr size_t kPeerDataHead = 13; // a data frame's length, type, sender and addressee
 
 // The codes printed with the failure texts.
 constexpr uint32_t kPeerFail = 0x80004005;       // general failure
@@ -102,6 +103,8 @@ std::string EncodeId(PeerFrameType type, uint32_t id); // player left, host move
 std::string EncodeData(const PeerData& data);
 // A data frame's first 13 bytes, for writing a large text after it without a copy.
 std::string EncodeDataHead(uint32_t sender, uint32_t addressee, size_t size);
+// Writes that head over the first 13 bytes of `frame`, whose text is `size` bytes.
+void PutDataHead(char* frame, uint32_t sender, uint32_t addressee, size_t size);
 
 // Bodies: false when the body is short, long, or a field is out of range.
 bool ParseHello(std::string_view body, PeerHello& hello);
@@ -124,11 +127,18 @@ class PeerFrameReader
   public:
     struct Frame {
         PeerFrameType type{};
+        // With `SplitData`, a data frame's sender and addressee (8 bytes) and, in
+        // `body`, only its text; otherwise empty and `body` is the whole body.
+        std::string head;
         std::string body;
     };
     enum class Result { kNeedMore, kFrame, kError };
 
     explicit PeerFrameReader(size_t max_frame = kPeerMaxFrame) : max_frame_(max_frame) {}
+
+    // Data frames come with their text apart from sender and addressee, so that the
+    // text becomes the received message as it stands, without moving it.
+    void SplitData(bool split) { split_ = split; }
 
     void Feed(const char* bytes, size_t count);
     // Reading straight into the reader: room for `count` more bytes, then how many
@@ -142,7 +152,7 @@ class PeerFrameReader
     Result Next(Frame& frame);
     const std::string& Error() const { return error_; }
     // Bytes held that are not yet part of a returned frame.
-    size_t Buffered() const { return buffer_.size() - start_ + (in_body_ ? 5 + body_filled_ : 0); }
+    size_t Buffered() const { return end_ - start_ + (in_body_ ? 5 + head_.size() + body_filled_ : 0); }
 
   private:
     static constexpr size_t kTakeOver = 64 * 1024;
@@ -151,11 +161,18 @@ class PeerFrameReader
     void EnterBody(size_t length);
     // More bytes than the body lacks came at once: back to the plain buffer.
     void LeaveBody();
+    // Whether a frame of this length and type comes split (see `SplitData`).
+    bool Splits(size_t length, PeerFrameType type) const;
 
     size_t max_frame_;
+    bool split_ = false;
+    // Bytes [start_, end_) are held; the buffer's size beyond end_ is room kept
+    // for the next read, so that reads do not clear it again each time.
     std::string buffer_;
     size_t start_ = 0;
+    size_t end_ = 0;
     size_t filled_ = 0;
+    std::string head_;
     std::string body_;
     size_t body_filled_ = 0;
     bool in_body_ = false;
@@ -163,6 +180,9 @@ class PeerFrameReader
     PeerFrameType body_type_{};
     std::string error_;
 };
+
+// A data frame's body, from a reader that may have split it (see `SplitData`).
+bool ParseData(PeerFrameReader::Frame&& frame, PeerData& data);
 
 // UDP: the 96-byte probe and the host's answer.
 std::string EncodeProbe(const PeerAppId& app, uint32_t number);

@@ -140,6 +140,7 @@ PeerWorker::Conn& PeerWorker::AddConn(QTcpSocket* socket, bool host_link)
     conn->host_link = host_link;
     Conn& added = *conn;
     conns_[socket] = std::move(conn);
+    added.reader.SplitData(true);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Qt stops reading from the system when this much waits, so a paused reader
     // holds a bounded amount per connection.
@@ -237,26 +238,37 @@ void PeerWorker::Send(Conn& conn, const std::string& frame)
 
 // Small texts are gathered and written together once the worker has handled what
 // woke it: one system call for a burst, not one for each text.
+bool PeerWorker::Gather(Conn& conn, size_t text_size)
+{
+    if (text_size >= kGatherBelow)
+        return false;
+    if (conn.out.isEmpty())
+        gathered_.push_back(conn.socket);
+    if (!write_scheduled_) {
+        write_scheduled_ = true;
+        QMetaObject::invokeMethod(this, [this] { WriteGathered(); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+// A long burst goes out in pieces, so that the first bytes do not wait for the last.
+void PeerWorker::WriteOutLong(Conn& conn)
+{
+    if (static_cast<size_t>(conn.out.size()) >= kGatherBelow) {
+        WriteOut(conn);
+        if (!conn.closing)
+            conn.socket->flush();
+    }
+}
+
 void PeerWorker::Send(Conn& conn, const std::string& head, const std::string& bytes)
 {
     if (conn.closing)
         return;
-    if (bytes.size() < kGatherBelow) {
-        if (conn.out.empty())
-            gathered_.push_back(conn.socket);
-        conn.out += head;
-        conn.out += bytes;
-        // A long burst goes out in pieces, so that the first bytes do not wait
-        // for the last.
-        if (conn.out.size() >= kGatherBelow) {
-            WriteOut(conn);
-            if (!conn.closing)
-                conn.socket->flush();
-        }
-        if (!write_scheduled_) {
-            write_scheduled_ = true;
-            QMetaObject::invokeMethod(this, [this] { WriteGathered(); }, Qt::QueuedConnection);
-        }
+    if (Gather(conn, bytes.size())) {
+        conn.out.append(head.data(), static_cast<qsizetype>(head.size()));
+        conn.out.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        WriteOutLong(conn);
         return;
     }
     WriteOut(conn);
@@ -265,20 +277,48 @@ void PeerWorker::Send(Conn& conn, const std::string& head, const std::string& by
     conn.socket->flush();
 }
 
+void PeerWorker::Send(Conn& conn, const PeerOutgoing& data)
+{
+    if (conn.closing)
+        return;
+    if (Gather(conn, data.TextSize())) {
+        conn.out.append(data.frame);
+        WriteOutLong(conn);
+        return;
+    }
+    WriteOut(conn);
+    Write(conn, data.frame);
+    conn.socket->flush();
+}
+
 void PeerWorker::Write(Conn& conn, const std::string& bytes)
 {
     if (conn.closing)
         return;
     conn.socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    CheckUnread(conn);
+}
+
+// The socket keeps a reference to a large array instead of copying it.
+void PeerWorker::Write(Conn& conn, const QByteArray& bytes)
+{
+    if (conn.closing)
+        return;
+    conn.socket->write(bytes);
+    CheckUnread(conn);
+}
+
+void PeerWorker::CheckUnread(Conn& conn)
+{
     if (static_cast<size_t>(conn.socket->bytesToWrite()) > options_.max_unread)
         Drop(conn, "more unread bytes than the cap");
 }
 
 void PeerWorker::WriteOut(Conn& conn)
 {
-    if (conn.out.empty())
+    if (conn.out.isEmpty())
         return;
-    std::string out;
+    QByteArray out;
     out.swap(conn.out);
     Write(conn, out);
 }
@@ -404,7 +444,7 @@ void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
         return;
     }
     PeerData data;
-    if (frame.type != PeerFrameType::kData || !ParseData(std::move(frame.body), data)) {
+    if (frame.type != PeerFrameType::kData || !ParseData(std::move(frame), data)) {
         Drop(conn, "unexpected or damaged frame of type " + std::to_string(static_cast<int>(frame.type)));
         return;
     }
@@ -507,26 +547,33 @@ void PeerWorker::Admit(Conn& conn, const PeerHello& hello)
     QueuePlayer(record.name, record.id, true);
 }
 
+std::vector<PeerWorker::Conn*> PeerWorker::Targets(uint32_t sender, uint32_t addressee)
+{
+    std::vector<Conn*> targets;
+    if (addressee == 0) {
+        for (auto& [socket, conn] : conns_)
+            if (conn->id != 0 && conn->id != sender && !conn->closing && !conn->host_link)
+                targets.push_back(conn.get());
+    } else if (Conn* target = FindId(addressee)) {
+        targets.push_back(target);
+    } else if (!awaiting_.count(addressee)) {
+        LogRefusal("player " + std::to_string(sender),
+                   "data for player " + std::to_string(addressee) + ", who is not here");
+    }
+    return targets;
+}
+
 void PeerWorker::Route(PeerData data)
 {
-    const std::string head = EncodeDataHead(data.sender, data.addressee, data.bytes.size());
-    if (data.addressee == 0) {
-        std::vector<Conn*> targets;
-        for (auto& [socket, conn] : conns_)
-            if (conn->id != 0 && conn->id != data.sender && !conn->closing && !conn->host_link)
-                targets.push_back(conn.get());
-        for (Conn* target : targets)
-            Send(*target, head, data.bytes);
-        if (data.sender != own_id_)
-            Deliver(std::move(data));
-    } else if (data.addressee == own_id_) {
+    if (data.addressee == own_id_) {
         Deliver(std::move(data));
-    } else if (Conn* target = FindId(data.addressee)) {
-        Send(*target, head, data.bytes);
-    } else if (!awaiting_.count(data.addressee)) {
-        LogRefusal("player " + std::to_string(data.sender),
-                   "data for player " + std::to_string(data.addressee) + ", who is not here");
+        return;
     }
+    const std::string head = EncodeDataHead(data.sender, data.addressee, data.bytes.size());
+    for (Conn* target : Targets(data.sender, data.addressee))
+        Send(*target, head, data.bytes);
+    if (data.addressee == 0 && data.sender != own_id_)
+        Deliver(std::move(data));
 }
 
 void PeerWorker::Deliver(PeerData data)
@@ -543,7 +590,7 @@ void PeerWorker::Deliver(PeerData data)
 
 void PeerWorker::Flush()
 {
-    std::vector<PeerData> outgoing;
+    std::vector<PeerOutgoing> outgoing;
     {
         std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
         outgoing.swap(shared_->outgoing);
@@ -555,10 +602,13 @@ void PeerWorker::Flush()
 
 void PeerWorker::FlushPending()
 {
+    // The host stamps its own texts with its id; a caller's go out with 0, the
+    // host stamping them with the connection's.
     if (state_ == State::kHost || state_ == State::kMigrating) {
-        for (PeerData& data : pending_) {
-            data.sender = own_id_;
-            Route(std::move(data));
+        for (PeerOutgoing& data : pending_) {
+            PutDataHead(data.frame.data(), own_id_, data.addressee, data.TextSize());
+            for (Conn* target : Targets(own_id_, data.addressee))
+                Send(*target, data);
         }
         pending_.clear();
         return;
@@ -566,8 +616,10 @@ void PeerWorker::FlushPending()
     Conn* host = host_link_ ? Find(host_link_) : nullptr;
     if (state_ != State::kCaller || !host)
         return; // kept until this peer has a host again
-    for (const PeerData& data : pending_)
-        Send(*host, EncodeDataHead(0, data.addressee, data.bytes.size()), data.bytes);
+    for (PeerOutgoing& data : pending_) {
+        PutDataHead(data.frame.data(), 0, data.addressee, data.TextSize());
+        Send(*host, data);
+    }
     pending_.clear();
 }
 
@@ -862,7 +914,7 @@ void PeerWorker::OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame)
     switch (frame.type) {
     case PeerFrameType::kData: {
         PeerData data;
-        if (!ParseData(std::move(frame.body), data)) {
+        if (!ParseData(std::move(frame), data)) {
             Drop(conn, "damaged data");
             return;
         }

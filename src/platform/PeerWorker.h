@@ -72,7 +72,7 @@ class PeerWorker : public QObject
         PeerFrameReader reader;
         QTimer* timer = nullptr; // the hello's or the connection's bound
         std::optional<PeerHello> parked; // a return that came before this peer saw its host go
-        std::string out;                 // small texts gathered for one write
+        QByteArray out;                  // small texts gathered for one write
         std::string Who() const;
     };
     enum class State { kIdle, kHost, kCaller, kReturning, kMigrating };
@@ -93,8 +93,16 @@ class PeerWorker : public QObject
     void Send(Conn& conn, const std::string& frame);
     // A data frame as its head and its text, written one after the other.
     void Send(Conn& conn, const std::string& head, const std::string& bytes);
+    // One of this peer's own texts, framed.
+    void Send(Conn& conn, const PeerOutgoing& data);
+    // Whether a text of this size waits to go out with others; the connection is
+    // then listed for the gathered write.
+    bool Gather(Conn& conn, size_t text_size);
+    void WriteOutLong(Conn& conn);
     void Broadcast(const std::string& frame, uint32_t except);
     void Write(Conn& conn, const std::string& bytes);
+    void Write(Conn& conn, const QByteArray& bytes);
+    void CheckUnread(Conn& conn);
     void WriteOut(Conn& conn);
     void WriteGathered();
 
@@ -103,6 +111,9 @@ class PeerWorker : public QObject
     void OnHello(Conn& conn, const PeerHello& hello);
     void OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame);
     void Admit(Conn& conn, const PeerHello& hello);
+    // Where a text goes: every other player's connection for 0, else the one
+    // addressee's (none, and logged, when that player is not here).
+    std::vector<Conn*> Targets(uint32_t sender, uint32_t addressee);
     void Route(PeerData data);
     void Deliver(PeerData data);
 
@@ -148,7 +159,7 @@ class PeerWorker : public QObject
     std::map<QTcpSocket*, std::unique_ptr<Conn>> conns_;
     QTcpSocket* host_link_ = nullptr;
     std::shared_ptr<PeerCall> connect_call_;
-    std::vector<PeerData> pending_; // the game's own data while there is no host to send it to
+    std::vector<PeerOutgoing> pending_; // the game's own data while there is no host to send it to
     std::vector<QTcpSocket*> gathered_; // connections with small texts waiting
     bool write_scheduled_ = false;
 

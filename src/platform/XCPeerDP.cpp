@@ -4,7 +4,9 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -138,11 +140,15 @@ bool XCPeerDP::SendText(uint32_t player, const std::string& text)
         PrintFailure("Failed sending data: 0x%x\n", code);
         return false;
     }
-    PeerData data;
+    // The text up to its first zero byte, and one zero byte.
+    const size_t size = std::min(text.find('\0'), text.size());
+    PeerOutgoing data;
     data.addressee = player;
-    data.bytes.reserve(text.size() + 1);
-    data.bytes = text;
-    TerminateText(data.bytes);
+    data.frame = QByteArray(static_cast<qsizetype>(kPeerDataHead + size + 1), Qt::Uninitialized);
+    char* frame = data.frame.data();
+    PutDataHead(frame, 0, player, size + 1);
+    std::memcpy(frame + kPeerDataHead, text.data(), size);
+    frame[kPeerDataHead + size] = '\0';
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);

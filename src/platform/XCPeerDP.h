@@ -13,6 +13,7 @@
 
 #include "platform/PeerFrames.h"
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 
@@ -49,6 +50,15 @@ struct PeerOptions {
     size_t max_unread = kPeerMaxUnread;
 };
 
+// One of the game's own texts, framed once when it is sent: the worker writes the
+// frame as it stands (sockets keep a reference to it rather than a copy) and only
+// fills in the sender, which depends on whether this peer hosts when it goes out.
+struct PeerOutgoing {
+    uint32_t addressee = 0;
+    QByteArray frame; // a data frame: head, text, zero byte
+    size_t TextSize() const { return static_cast<size_t>(frame.size()) - kPeerDataHead; }
+};
+
 // What the worker and the user-interface thread share, each part under its lock.
 struct PeerShared {
     std::mutex players_mutex; // the two player queues stay paired under it
@@ -69,7 +79,7 @@ struct PeerShared {
     std::vector<Host> hosts; // most recent first
 
     std::mutex outgoing_mutex;
-    std::vector<PeerData> outgoing;
+    std::vector<PeerOutgoing> outgoing;
 
     // The events not yet told, in order; one queued call tells all of them.
     std::mutex events_mutex;

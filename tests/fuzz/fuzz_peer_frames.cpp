@@ -59,14 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const size_t chunk = data[0] % 17 + 1;
     const std::string_view rest = fuzz::Text(data + 1, size - 1);
+    // A second reader splits data frames' heads off; it reads the same frames.
     PeerFrameReader reader(1 << 16);
+    PeerFrameReader split(1 << 16);
+    split.SplitData(true);
     for (size_t at = 0; at < rest.size(); at += chunk) {
         const std::string_view piece = rest.substr(at, chunk);
         reader.Feed(piece.data(), piece.size());
+        split.Feed(piece.data(), piece.size());
         PeerFrameReader::Frame frame;
+        PeerFrameReader::Frame other;
         PeerFrameReader::Result result;
-        while ((result = reader.Next(frame)) == PeerFrameReader::Result::kFrame)
+        while ((result = reader.Next(frame)) == PeerFrameReader::Result::kFrame) {
+            FUZZ_CHECK(split.Next(other) == PeerFrameReader::Result::kFrame);
+            FUZZ_CHECK(other.type == frame.type && other.head + other.body == frame.body);
             Body(frame);
+        }
+        FUZZ_CHECK(split.Next(other) == result);
         if (result == PeerFrameReader::Result::kError)
             break;
     }

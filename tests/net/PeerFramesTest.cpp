@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace
 {
 PeerRecord Record(uint32_t id, const std::string& name)
@@ -41,8 +44,12 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
     const std::string stream = EncodeHello(back_hello) + EncodeWelcome(welcome) +
                                EncodeData({5, 0, std::string("hi\0", 3)}) + EncodeData({0, 9, big}) +
                                EncodeId(PeerFrameType::kPlayerLeft, 4) + EncodeRefused({kPeerFail, "full"});
+    // A split reader gives data frames' texts apart from their senders; both
+    // read every frame the same.
+    for (const bool split : {false, true})
     for (size_t chunk : {size_t(1), size_t(7), size_t(4096), stream.size()}) {
         PeerFrameReader reader;
+        reader.SplitData(split);
         std::vector<PeerFrameReader::Frame> frames;
         for (size_t at = 0; at < stream.size(); at += chunk) {
             reader.Feed(stream.data() + at, std::min(chunk, stream.size() - at));
@@ -59,9 +66,10 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
         ASSERT_TRUE(ParseWelcome(frames[1].body, welcome_read));
         EXPECT_EQ(welcome_read, welcome);
         PeerData data;
-        ASSERT_TRUE(ParseData(frames[2].body, data));
+        EXPECT_EQ(frames[2].head.size(), split ? 8u : 0u);
+        ASSERT_TRUE(ParseData(std::move(frames[2]), data));
         EXPECT_EQ(data, (PeerData{5, 0, std::string("hi\0", 3)}));
-        ASSERT_TRUE(ParseData(frames[3].body, data));
+        ASSERT_TRUE(ParseData(std::move(frames[3]), data));
         EXPECT_EQ(data.addressee, 9u);
         EXPECT_EQ(data.bytes, big);
         uint32_t id = 0;
@@ -71,6 +79,38 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
         PeerRefused refused;
         ASSERT_TRUE(ParseRefused(frames[5].body, refused));
         EXPECT_EQ(refused.reason, "full");
+    }
+}
+
+TEST(PeerFrames, SplitReaderTakesALargeTextOverWholeOrReadIntoItsOwnString)
+{
+    const std::string big(300000, 'y');
+    const std::string stream = EncodeData({3, 4, big}) + EncodeData({5, 0, "tail"});
+    // Read as the session reads: each read at most what the reader wants. The large
+    // frame alone in one read is taken over; read in pieces, the first ending inside
+    // its sender field, its text gets a string of its own.
+    const std::vector<size_t> whole = {stream.size() - 17, 17};
+    const std::vector<size_t> pieces = {10, 90, stream.size() - 100};
+    for (const auto& reads : {whole, pieces}) {
+        PeerFrameReader reader;
+        reader.SplitData(true);
+        std::vector<PeerData> texts;
+        size_t at = 0;
+        for (size_t count : reads)
+            while (count > 0) {
+                const size_t n = std::min(count, reader.Wanted(count));
+                std::memcpy(reader.Room(n), stream.data() + at, n);
+                reader.Commit(n);
+                at += n;
+                count -= n;
+                PeerFrameReader::Frame frame;
+                while (reader.Next(frame) == PeerFrameReader::Result::kFrame)
+                    ASSERT_TRUE(ParseData(std::move(frame), texts.emplace_back()));
+            }
+        ASSERT_EQ(texts.size(), 2u) << reads.size();
+        EXPECT_EQ(texts[0], (PeerData{3, 4, big}));
+        EXPECT_EQ(texts[1], (PeerData{5, 0, "tail"}));
+        EXPECT_EQ(reader.Buffered(), 0u);
     }
 }
 

@@ -539,11 +539,33 @@ bool ApplWindow::Startup()
     if (m_engine->OnMap(centre.column, centre.row))
         MoveToHex(centre, true);
     if (m_startup_observer)
-        QTimer::singleShot(0, this, [this] {
-            if (m_startup_observer)
-                m_startup_observer();
-        });
+        QTimer::singleShot(0, this, [this] { TellStartupObserver(); });
     return true;
+}
+
+// The observer is told once the window is on screen. A read inside the start-up
+// (before the window is shown) can run a nested event loop, which would tell it
+// about a window nobody can see yet; then the show tells it.
+void ApplWindow::TellStartupObserver()
+{
+    if (!m_startup_observer)
+        return;
+    if (!isVisible()) {
+        m_observer_waits_for_show = true;
+        return;
+    }
+    m_observer_waits_for_show = false;
+    m_startup_observer();
+}
+
+void ApplWindow::showEvent(QShowEvent* event)
+{
+    XCWindow::showEvent(event);
+    if (m_observer_waits_for_show)
+        QTimer::singleShot(0, this, [this] {
+            if (m_observer_waits_for_show)
+                TellStartupObserver();
+        });
 }
 
 void ApplWindow::Reset()

@@ -258,6 +258,7 @@ class ApplWindow : public XCWindow
     virtual void OnMouseWheel(int /*delta*/) {}
 
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -270,6 +271,7 @@ class ApplWindow : public XCWindow
     void OnToolBarHover(unsigned id);
 
   private:
+    void TellStartupObserver();
     bool FilterTab(QObject* watched, QEvent* event);
     void InitializeConfig();
     void SaveConfig();
@@ -347,6 +349,7 @@ class ApplWindow : public XCWindow
     QString m_hover_saved;
     std::map<int, QAction*> m_actions;
     std::function<void()> m_startup_observer;
+    bool m_observer_waits_for_show = false;
 
     static bool s_full_screen;
     static int s_toolbar_type;

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -105,14 +106,28 @@ class GameRunFixture : public testing::Test
             m_startup_dialogs = TestPrompts().ModalDialogs();
             TestPrompts().ForgetModalDialogs();
             act(window);
-            // A new scenario counts as changed; the run ends without the save question.
-            if (window.isVisible()) {
-                window.XCWindow::SetChanged(false);
-                window.OnCommand(ID_FILE_EXIT);
-            }
+            if (window.isVisible())
+                CloseWithoutQuestion(window);
         });
         EXPECT_TRUE(acted) << "the battle was never drawn";
         return code;
+    }
+
+    // Ends the run without the save question. A computer side may be playing: a
+    // close asked for inside its step waits for the step's end, and a step run
+    // before a queued close changes the battle again, so that the close would ask
+    // to save. The close is tried from the event loop whenever no step runs, with
+    // the battle marked unchanged, until the window has gone.
+    static void CloseWithoutQuestion(MainWindow& window)
+    {
+        auto* timer = new QTimer(&window);
+        QObject::connect(timer, &QTimer::timeout, &window, [&window] {
+            if (!window.isVisible() || window.InStep())
+                return;
+            window.XCWindow::SetChanged(false);
+            window.close();
+        });
+        timer->start(0);
     }
 
     GameHome m_home;

@@ -292,6 +292,21 @@ bool ParseData(PeerFrameReader::Frame&& frame, PeerData& data)
     return in.Done();
 }
 
+size_t CopyText(char* out, std::string_view text)
+{
+    constexpr size_t kPiece = 32 * 1024;
+    for (size_t at = 0; at < text.size(); at += kPiece) {
+        const size_t count = std::min(kPiece, text.size() - at);
+        const char* piece = text.data() + at;
+        const auto* zero = static_cast<const char*>(std::memchr(piece, 0, count));
+        const size_t take = zero ? static_cast<size_t>(zero - piece) : count;
+        std::memcpy(out + at, piece, take);
+        if (zero)
+            return at + take;
+    }
+    return text.size();
+}
+
 bool TerminateText(std::string& bytes)
 {
     const size_t zero = bytes.find('\0');

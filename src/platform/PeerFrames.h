@@ -23,6 +23,8 @@ constexpr int kPeerMaxPlayers = 16;              // the host included
 constexpr size_t kPeerProbeSize = 96;
 constexpr size_t kPeerSecretSize = 32;
 constexpr size_t kPeerDataHead = 13; // a data frame's length, type, sender and addressee
+constexpr size_t kPeerSpareFrom = 256u << 10;  // frames this large are kept for reuse
+constexpr size_t kPeerMaxSpare = 64u << 20;    // bytes of such frames kept at most
 
 // The codes printed with the failure texts.
 constexpr uint32_t kPeerFail = 0x80004005;       // general failure
@@ -115,6 +117,10 @@ bool ParseId(std::string_view body, uint32_t& id);
 bool ParseData(std::string_view body, PeerData& data);
 // The same, taking the body's bytes over instead of copying them.
 bool ParseData(std::string&& body, PeerData& data);
+
+// Copies the text up to (not including) its first zero byte and answers how many
+// bytes that was. One pass: each piece is searched while it is in the cache.
+size_t CopyText(char* out, std::string_view text);
 
 // Cuts received data after its first zero byte, or adds one when it has none;
 // answers whether one was added.

@@ -146,6 +146,10 @@ PeerWorker::Conn& PeerWorker::AddConn(QTcpSocket* socket, bool host_link)
     // holds a bounded amount per connection.
     socket->setReadBufferSize(4 << 20);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (!written_.empty())
+            Recycle();
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] { OnGone(socket); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { OnGone(socket); });
     return added;
@@ -242,8 +246,12 @@ bool PeerWorker::Gather(Conn& conn, size_t text_size)
 {
     if (text_size >= kGatherBelow)
         return false;
-    if (conn.out.isEmpty())
+    if (conn.out.isEmpty()) {
         gathered_.push_back(conn.socket);
+        // Room for the texts gathered before a long burst is written out, so that
+        // the gathered bytes are not moved again as they grow.
+        conn.out.reserve(static_cast<qsizetype>(kGatherBelow + kGatherBelow / 2));
+    }
     if (!write_scheduled_) {
         write_scheduled_ = true;
         QMetaObject::invokeMethod(this, [this] { WriteGathered(); }, Qt::QueuedConnection);
@@ -288,7 +296,51 @@ void PeerWorker::Send(Conn& conn, const PeerOutgoing& data)
     }
     WriteOut(conn);
     Write(conn, data.frame);
+    if (data.frame.size() >= static_cast<qsizetype>(kPeerSpareFrom) && written_.size() < 64)
+        written_.push_back(data.frame);
     conn.socket->flush();
+}
+
+// A frame no socket refers to any more is held by this list alone; the lock hands
+// it to the user-interface thread, which writes the next text into it.
+void PeerWorker::Recycle()
+{
+    std::vector<QByteArray> spent;
+    for (auto it = written_.begin(); it != written_.end();)
+        if (it->isDetached()) {
+            spent.push_back(std::move(*it));
+            it = written_.erase(it);
+        } else {
+            ++it;
+        }
+    if (spent.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
+        for (QByteArray& frame : spent) {
+            const size_t bytes = static_cast<size_t>(frame.capacity());
+            if (shared_->spare_bytes + bytes > kPeerMaxSpare)
+                break;
+            shared_->spare_bytes += bytes;
+            shared_->spare_frames.push_back(std::move(frame));
+        }
+    }
+    if (!spare_timer_) {
+        spare_timer_ = new QTimer(this);
+        spare_timer_->setSingleShot(true);
+        connect(spare_timer_, &QTimer::timeout, this, &PeerWorker::DropSpares);
+    }
+    spare_timer_->start(2000);
+}
+
+void PeerWorker::DropSpares()
+{
+    std::vector<QByteArray> spares;
+    {
+        std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
+        spares.swap(shared_->spare_frames);
+        shared_->spare_bytes = 0;
+    }
 }
 
 void PeerWorker::Write(Conn& conn, const std::string& bytes)
@@ -598,6 +650,7 @@ void PeerWorker::Flush()
     pending_.insert(pending_.end(), std::make_move_iterator(outgoing.begin()),
                     std::make_move_iterator(outgoing.end()));
     FlushPending();
+    Recycle();
 }
 
 void PeerWorker::FlushPending()
@@ -1080,6 +1133,8 @@ void PeerWorker::Shutdown()
     enum_socket_ = nullptr;
     enum_timer_ = nullptr;
     host_link_ = nullptr;
+    spare_timer_ = nullptr;
+    written_.clear();
     state_ = State::kIdle;
     table_.clear();
     awaiting_.clear();

@@ -103,6 +103,9 @@ class PeerWorker : public QObject
     void Write(Conn& conn, const std::string& bytes);
     void Write(Conn& conn, const QByteArray& bytes);
     void CheckUnread(Conn& conn);
+    // Moves the large frames no socket holds any more to the spare frames.
+    void Recycle();
+    void DropSpares();
     void WriteOut(Conn& conn);
     void WriteGathered();
 
@@ -161,6 +164,8 @@ class PeerWorker : public QObject
     std::shared_ptr<PeerCall> connect_call_;
     std::vector<PeerOutgoing> pending_; // the game's own data while there is no host to send it to
     std::vector<QTcpSocket*> gathered_; // connections with small texts waiting
+    std::vector<QByteArray> written_;    // large frames handed to sockets
+    QTimer* spare_timer_ = nullptr;      // spare frames go when none came back for a while
     bool write_scheduled_ = false;
 
     QUdpSocket* enum_socket_ = nullptr;

@@ -4,9 +4,7 @@
 
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
@@ -141,13 +139,29 @@ bool XCPeerDP::SendText(uint32_t player, const std::string& text)
         return false;
     }
     // The text up to its first zero byte, and one zero byte.
-    const size_t size = std::min(text.find('\0'), text.size());
     PeerOutgoing data;
     data.addressee = player;
-    data.frame = QByteArray(static_cast<qsizetype>(kPeerDataHead + size + 1), Qt::Uninitialized);
+    const size_t frame_size = kPeerDataHead + text.size() + 1;
+    if (frame_size >= kPeerSpareFrom) {
+        std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
+        auto& spares = shared_->spare_frames;
+        for (auto it = spares.begin(); it != spares.end(); ++it)
+            if (static_cast<size_t>(it->capacity()) >= frame_size) {
+                shared_->spare_bytes -= static_cast<size_t>(it->capacity());
+                data.frame = std::move(*it);
+                spares.erase(it);
+                break;
+            }
+    }
+    if (data.frame.isNull())
+        data.frame = QByteArray(static_cast<qsizetype>(frame_size), Qt::Uninitialized);
+    else
+        data.frame.resize(static_cast<qsizetype>(frame_size));
+    const size_t size = CopyText(data.frame.data() + kPeerDataHead, text);
+    if (size < text.size())
+        data.frame.resize(static_cast<qsizetype>(kPeerDataHead + size + 1));
     char* frame = data.frame.data();
     PutDataHead(frame, 0, player, size + 1);
-    std::memcpy(frame + kPeerDataHead, text.data(), size);
     frame[kPeerDataHead + size] = '\0';
     bool wake = false;
     {

@@ -80,6 +80,10 @@ struct PeerShared {
 
     std::mutex outgoing_mutex;
     std::vector<PeerOutgoing> outgoing;
+    // Large frames the sockets are done with, for the next large texts: a burst of
+    // them then reuses memory already in place instead of the system's fresh pages.
+    std::vector<QByteArray> spare_frames;
+    size_t spare_bytes = 0;
 
     // The events not yet told, in order; one queued call tells all of them.
     std::mutex events_mutex;

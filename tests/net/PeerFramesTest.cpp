@@ -198,6 +198,22 @@ TEST(PeerFrames, TextEndsAtItsFirstZeroByte)
         EXPECT_EQ(TerminateText(bytes), c.added);
         EXPECT_EQ(bytes, c.out);
     }
+    // A sent text is copied up to the same zero byte, wherever it falls among the
+    // pieces the copy goes by.
+    for (const size_t zero : {size_t(0), size_t(32767), size_t(32768), size_t(65537), std::string::npos}) {
+        std::string text(100000, 'x');
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char>('a' + i % 26);
+        if (zero != std::string::npos) {
+            text[zero] = '\0';
+            text[zero + 3] = '\0';
+        }
+        std::string copy(text.size(), '#');
+        const size_t size = CopyText(copy.data(), text);
+        EXPECT_EQ(size, std::min(zero, text.size())) << zero;
+        EXPECT_EQ(copy.substr(0, size), text.substr(0, size)) << zero;
+        EXPECT_EQ(copy.find_first_not_of('#', size), std::string::npos) << "nothing written past the text";
+    }
 }
 
 TEST(PeerFrames, AnswersAreNeverLongerThanTheProbe)

@@ -3,7 +3,9 @@
 // one dies. The test program is one peer; the others are kdx_peer processes.
 #include "PeerTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 using namespace peertest;
@@ -155,6 +157,64 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
     EXPECT_FALSE(host.SendText(1, "myself"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Failed sending data: 0x80070057\nFailed sending data: 0x80070057\n");
+}
+
+// Large texts go out in frames the session keeps and fills again: each goes out
+// byte for byte as a fresh frame would, whether it is shorter or longer than the
+// one before or is cut at a zero byte. The receiver is a raw socket that checks
+// the frames themselves.
+TEST(PeerSession, LargeTextsGoOutAsFreshFramesWhateverBuffersTheyReuse)
+{
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host"));
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, host.Port());
+    ASSERT_TRUE(raw.waitForConnected(3000));
+    PeerHello hello;
+    hello.app = kBreviskAppId;
+    hello.name = "Raw";
+    const std::string hello_frame = EncodeHello(hello);
+    raw.write(hello_frame.data(), static_cast<qint64>(hello_frame.size()));
+    PeerFrameReader reader;
+    const auto next = [&]() -> std::optional<PeerFrameReader::Frame> {
+        PeerFrameReader::Frame frame;
+        QElapsedTimer clock;
+        clock.start();
+        while (reader.Next(frame) != PeerFrameReader::Result::kFrame) {
+            if (clock.elapsed() > 5000)
+                return std::nullopt;
+            raw.waitForReadyRead(50);
+            const QByteArray bytes = raw.readAll();
+            reader.Feed(bytes.constData(), static_cast<size_t>(bytes.size()));
+        }
+        return frame;
+    };
+    const auto welcome_frame = next();
+    PeerWelcome welcome;
+    ASSERT_TRUE(welcome_frame && ParseWelcome(welcome_frame->body, welcome));
+    ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 1));
+
+    struct Case {
+        size_t size;
+        size_t zero; // where a zero byte cuts the text, or npos
+    };
+    const Case cases[] = {{1u << 20, std::string::npos}, {300000, std::string::npos}, {2u << 20, std::string::npos},
+                          {600000, 400000}, {1u << 20, std::string::npos}, {280000, std::string::npos}};
+    for (const Case& c : cases) {
+        std::string text(c.size, '\0');
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char>('a' + (i * 7 + c.size) % 26);
+        if (c.zero != std::string::npos)
+            text[c.zero] = '\0';
+        ASSERT_TRUE(host.SendText(welcome.your_id, text));
+        const auto frame = next();
+        ASSERT_TRUE(frame) << c.size;
+        const std::string expected = text.substr(0, std::min(c.zero, text.size())) + std::string(1, '\0');
+        EXPECT_TRUE(frame->body == EncodeData({1, welcome.your_id, expected}).substr(5)) << c.size;
+        // The session takes a frame back once the socket has written it.
+        PumpUntil([] { return false; }, 30);
+    }
 }
 
 TEST(PeerSession, NothingIsToldAfterClose)

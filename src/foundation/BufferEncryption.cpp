@@ -283,3 +283,52 @@ CryptStatus CryptBuffer::DecryptWithPassword(std::string_view password, int iter
         plain.clear();
     return status;
 }
+
+// Bytes deciphered between two reports: large enough for the cipher's wide path,
+// small enough that a reader waiting for the first piece starts soon.
+static constexpr std::size_t kDecipherPiece = 64 * 1024;
+
+CryptStatus CryptBuffer::DecryptInPlaceWithPassword(std::string_view password, int iterations,
+                                                    std::span<const std::uint8_t> salt,
+                                                    std::span<const std::uint8_t> iv, std::span<std::uint8_t> data,
+                                                    const std::function<bool()>& ready,
+                                                    const std::function<void(std::size_t)>& deciphered,
+                                                    std::size_t& plainLength)
+{
+    TraceScope trace(2, "CryptBuffer::DecryptInPlaceWithPassword");
+    plainLength = 0;
+    if (salt.size() != SaltLength || iv.size() != BlockLength || !IsWholeBlocks(data.size()) ||
+        !FitsCipherLength(data.size()))
+        return CryptStatus::BadLength;
+    CryptWipedKey key;
+    CryptStatus status = DeriveKey(password, salt, iterations, key.Span());
+    if (status != CryptStatus::Ok)
+        return status;
+    if (!ready())
+        return CryptStatus::CipherFailed;
+
+    // Without the library's padding every block deciphers into its own place, which
+    // is what deciphering in place needs; the padding is checked here at the end.
+    CryptCipherContext context(EVP_CIPHER_CTX_new());
+    if (!context ||
+        EVP_DecryptInit_ex(context.get(), CbcCipherForKey(KeyLength), nullptr, key.Span().data(), iv.data()) != 1 ||
+        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1)
+        return Fail(CryptStatus::CipherFailed);
+    for (std::size_t at = 0; at < data.size(); at += kDecipherPiece) {
+        const std::size_t piece = std::min(kDecipherPiece, data.size() - at);
+        int length = 0;
+        if (EVP_DecryptUpdate(context.get(), data.data() + at, &length, data.data() + at, static_cast<int>(piece)) !=
+                1 ||
+            static_cast<std::size_t>(length) != piece)
+            return Fail(CryptStatus::CipherFailed);
+        deciphered(at + piece);
+    }
+
+    // Block padding: the last byte n is 1 to 16, and so are the last n bytes.
+    const std::uint8_t pad = data.back();
+    if (pad < 1 || pad > BlockLength ||
+        !std::all_of(data.end() - pad, data.end(), [pad](std::uint8_t byte) { return byte == pad; }))
+        return CryptStatus::DecryptFailed;
+    plainLength = data.size() - pad;
+    return CryptStatus::Ok;
+}

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,22 @@ public:
                                            std::span<const std::uint8_t> salt,
                                            std::span<const std::uint8_t> iv,
                                            std::span<const std::uint8_t> enciphered, ByteBuffer& plain);
+
+    // The same deciphering for a reader that uses the plain data while the rest is
+    // still being deciphered (on another thread, say), with one buffer for both:
+    // derives the key, then waits for `ready` (which says whether to go on at all;
+    // the enciphered bytes must be in `data` when it returns true), then deciphers
+    // `data` in place, piece by piece, calling `deciphered` with the number of bytes
+    // deciphered so far after each piece. `plainLength` is set once the padding of
+    // the last block has held; a failed padding gives DecryptFailed after every piece
+    // has been deciphered. A caller must not use the plain bytes as valid before the
+    // status is known.
+    static CryptStatus DecryptInPlaceWithPassword(std::string_view password, int iterations,
+                                                  std::span<const std::uint8_t> salt,
+                                                  std::span<const std::uint8_t> iv, std::span<std::uint8_t> data,
+                                                  const std::function<bool()>& ready,
+                                                  const std::function<void(std::size_t)>& deciphered,
+                                                  std::size_t& plainLength);
 
 private:
     static CryptStatus EncryptUnderVector(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,

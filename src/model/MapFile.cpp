@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -11,13 +12,20 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <sstream>
 #include <string>
 #include <streambuf>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/Auxiliary.h"
 #include "foundation/BufferEncryption.h"
@@ -119,18 +127,6 @@ int SideValue(char c) { return static_cast<signed char>(c) - 32; }
 
 // ---- Line input with line numbers ----------------------------------------
 
-// A stream buffer that reads a block of bytes in place, so that the deciphered
-// grids are read as lines without a copy into a string stream.
-class BytesBuffer : public std::streambuf
-{
-public:
-    explicit BytesBuffer(ByteBuffer& bytes)
-    {
-        char* begin = reinterpret_cast<char*>(bytes.data());
-        setg(begin, begin, begin + bytes.size());
-    }
-};
-
 // Lines of a map file with their numbers. Inside a sealed section the lines
 // come from the deciphered text; messages then name the file line where the
 // section ended and the line within the section.
@@ -175,6 +171,37 @@ public:
         return true;
     }
 
+    // The next line as Next gives it, for a line that should hold `length`
+    // characters: when the stream's buffer holds such a line ready, it is taken
+    // with its line feed in one piece, without a line scan (the many lines of a
+    // sealed section). Any other line comes out as Next would give it.
+    bool NextOfLength(std::size_t length, std::string& line)
+    {
+        const auto whole = static_cast<std::streamsize>(length + 1);
+        std::streambuf* buffer = _in.rdbuf();
+        // sgetc fills an empty buffer; in_avail then counts what it holds.
+        if (_pushed || _too_long || !buffer || !_in.good() || whole > TextString::kMaxLine ||
+            buffer->sgetc() == std::char_traits<char>::eof() || buffer->in_avail() < whole)
+            return Next(line);
+        line.resize(length + 1);
+        buffer->sgetn(line.data(), whole);
+        const std::size_t end = line.find('\n');
+        if (end != std::string::npos) {
+            // The line feed after `length` characters, or a shorter line whose
+            // rest goes back for the next line: it came from the buffer just now,
+            // so the buffer takes it back.
+            for (std::size_t back = line.size(); back > end + 1; --back)
+                buffer->sputbackc(line[back - 1]);
+            line.resize(end);
+        } else if (!TakeRestOfLine(line)) {
+            return false;
+        }
+        ++_line;
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    }
+
     // The next line that is neither blank nor a comment starting with "#".
     bool NextSignificant(std::string& line)
     {
@@ -199,6 +226,30 @@ public:
     bool TooLong() const { return _too_long; }
 
 private:
+    // Appends the rest of a line whose start is in `line` (no line feed yet), as
+    // Next takes a line: at most kMaxLine characters in all.
+    bool TakeRestOfLine(std::string& line)
+    {
+        const std::size_t room = static_cast<std::size_t>(TextString::kMaxLine) - line.size();
+        if (_buffer.size() < room + 1)
+            _buffer.resize(room + 1);
+        _in.getline(_buffer.data(), static_cast<std::streamsize>(room + 1));
+        const auto taken = static_cast<std::size_t>(_in.gcount());
+        if (_in.bad())
+            return false;
+        if (_in.fail()) {
+            if (_in.eof()) { // nothing more: the line ended with the data
+                _in.clear(std::ios::eofbit);
+                return true;
+            }
+            _too_long = true;
+            ++_line;
+            return false;
+        }
+        line.append(_buffer.data(), _in.eof() ? taken : taken - 1);
+        return true;
+    }
+
     std::istream& _in;
     int _sealed_at;
     int _line = 0;
@@ -446,15 +497,19 @@ bool ReadGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext
 
 // ---- Sealed sections -------------------------------------------------------
 
-uint32_t SealCheck(std::string_view text)
+// The check of a sealed section: FNV-1a over its plain text, taken in pieces.
+constexpr uint32_t kSealCheckStart = 2166136261u;
+
+uint32_t SealCheckStep(uint32_t hash, std::string_view text)
 {
-    uint32_t hash = 2166136261u;
     for (unsigned char byte : text) {
         hash ^= byte;
         hash *= 16777619u;
     }
     return hash;
 }
+
+uint32_t SealCheck(std::string_view text) { return SealCheckStep(kSealCheckStart, text); }
 
 // The value of each hexadecimal digit, -1 for every other byte.
 constexpr std::array<int8_t, 256> kHexDigits = [] {
@@ -470,21 +525,68 @@ constexpr std::array<int8_t, 256> kHexDigits = [] {
     return digits;
 }();
 
+#if defined(__SSE2__)
+// 32 hexadecimal digits into 16 bytes, all at once; false when one of them is not
+// a digit. Random digits defeat a branch per digit, and a sealed 500 x 500 map
+// holds millions of them.
+bool DecodeHex16(const char* text, uint8_t* out)
+{
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i a = _mm_set1_epi8('a');
+    const __m128i lower = _mm_set1_epi8(0x20);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i five = _mm_set1_epi8(5);
+    const __m128i ten = _mm_set1_epi8(10);
+    const __m128i low_byte = _mm_set1_epi16(0x00FF);
+    __m128i valid = _mm_set1_epi8(-1);
+    __m128i words[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * half));
+        const __m128i digit = _mm_sub_epi8(chars, zero);
+        const __m128i letter = _mm_sub_epi8(_mm_or_si128(chars, lower), a);
+        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit);
+        const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, five), letter);
+        valid = _mm_and_si128(valid, _mm_or_si128(is_digit, is_letter));
+        const __m128i value = _mm_or_si128(_mm_and_si128(is_digit, digit),
+                                           _mm_andnot_si128(is_digit, _mm_add_epi8(letter, ten)));
+        // Each 16-bit lane holds a high digit in its first byte and a low one in its second.
+        words[half] = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, low_byte), 4), _mm_srli_epi16(value, 8));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words[0], words[1]));
+    return _mm_movemask_epi8(valid) == 0xFFFF;
+}
+#endif
+
+// Decodes 2 * count hexadecimal digits into count bytes; false when one of them is
+// not a digit.
+bool DecodeHexInto(const char* text, std::size_t count, uint8_t* out)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        if (!DecodeHex16(text + 2 * i, out + i))
+            return false;
+    }
+#endif
+    for (; i < count; ++i) {
+        const int high = kHexDigits[static_cast<unsigned char>(text[2 * i])];
+        const int low = kHexDigits[static_cast<unsigned char>(text[2 * i + 1])];
+        if ((high | low) < 0)
+            return false;
+        out[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return true;
+}
+
 bool DecodeHex(std::string_view text, ByteBuffer& bytes)
 {
     if (text.size() % 2 != 0)
         return false;
     const std::size_t start = bytes.size();
     bytes.resize(start + text.size() / 2);
-    uint8_t* out = bytes.data() + start;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = kHexDigits[static_cast<unsigned char>(text[i])];
-        const int low = kHexDigits[static_cast<unsigned char>(text[i + 1])];
-        if ((high | low) < 0) {
-            bytes.resize(start);
-            return false;
-        }
-        *out++ = static_cast<uint8_t>(high * 16 + low);
+    if (!DecodeHexInto(text.data(), text.size() / 2, bytes.data() + start)) {
+        bytes.resize(start);
+        return false;
     }
     return true;
 }
@@ -509,14 +611,158 @@ std::size_t LongestGridBlock(int width, int height)
 
 std::size_t SealedLength(std::size_t plain) { return (plain / CryptBuffer::BlockLength + 1) * CryptBuffer::BlockLength; }
 
+// Printable characters and line feeds only, as the writer seals them.
 bool IsSealableText(std::string_view text)
 {
-    for (unsigned char c : text) {
-        if (c != '\n' && (c < 32 || c > 126))
-            return false;
-    }
-    return true;
+    unsigned bad = 0;
+    for (unsigned char c : text)
+        bad |= static_cast<unsigned>(c != '\n' && (c < 32 || c > 126));
+    return bad == 0;
 }
+
+// The plain grid block of a sealed section as a stream buffer. A worker thread
+// derives the key while the reader decodes the enciphered lines into Data(); once
+// DataIn() says they are all there, it deciphers them in place piece by piece and
+// takes the check and the form of each piece, while the reader already reads the
+// grids of the pieces before. What was read counts only when Finish() then says
+// that the whole section deciphered and held its check.
+class SealedGrids : public std::streambuf
+{
+public:
+    enum class Outcome
+    {
+        Ok,
+        NotDeciphered,
+        CheckFailed
+    };
+
+    SealedGrids(const MapFileOptions& options, ByteBuffer salt, ByteBuffer iv, std::size_t dataLength,
+                std::size_t plainLength, uint32_t check)
+        : _password(options.seal_password.Text()), _iterations(options.seal_iterations), _salt(std::move(salt)),
+          _iv(std::move(iv)), _data(dataLength), _plain_length(plainLength), _check(check)
+    {
+        try {
+            _worker = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: DataIn() does the work itself.
+        }
+    }
+
+    SealedGrids(const SealedGrids&) = delete;
+    SealedGrids& operator=(const SealedGrids&) = delete;
+
+    ~SealedGrids() override
+    {
+        if (_worker.joinable()) {
+            {
+                std::lock_guard lock(_mutex);
+                _abandoned = true;
+            }
+            _changed.notify_all();
+            _worker.join();
+        }
+    }
+
+    // Where the enciphered bytes go, before DataIn().
+    uint8_t* Data() { return _data.data(); }
+
+    // Every enciphered byte is in place.
+    void DataIn()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _data_in = true;
+        }
+        _changed.notify_all();
+        if (!_worker.joinable())
+            Work();
+    }
+
+    // Waits until every piece is deciphered and checked.
+    Outcome Finish()
+    {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [this] { return _done; });
+        return _outcome;
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        std::size_t available = 0;
+        {
+            std::unique_lock lock(_mutex);
+            _changed.wait(lock, [this] { return _published > _given || _done; });
+            available = _published;
+        }
+        char* base = reinterpret_cast<char*>(_data.data());
+        setg(base, base + _given, base + available);
+        _given = available;
+        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    }
+
+private:
+    void Work()
+    {
+        uint32_t hash = kSealCheckStart;
+        bool sealable = true;
+        std::size_t checked = 0;
+        auto ready = [this] {
+            std::unique_lock lock(_mutex);
+            _changed.wait(lock, [this] { return _data_in || _abandoned; });
+            return !_abandoned;
+        };
+        // The reader sees no more than the plain length that the section declares,
+        // so the padding never reaches the grids. It may read a piece while the
+        // piece's check is taken here: both only read it.
+        auto deciphered = [&](std::size_t count) {
+            const std::size_t visible = std::min(count, _plain_length);
+            {
+                std::lock_guard lock(_mutex);
+                _published = visible;
+            }
+            _changed.notify_all();
+            const std::string_view piece(reinterpret_cast<const char*>(_data.data()) + checked, visible - checked);
+            hash = SealCheckStep(hash, piece);
+            sealable = sealable && IsSealableText(piece);
+            checked = visible;
+        };
+        std::size_t plain = 0;
+        const CryptStatus status = CryptBuffer::DecryptInPlaceWithPassword(_password, _iterations, _salt, _iv, _data,
+                                                                           ready, deciphered, plain);
+        Outcome outcome = Outcome::Ok;
+        if (status != CryptStatus::Ok)
+            outcome = Outcome::NotDeciphered;
+        else if (plain != _plain_length || hash != _check || !sealable)
+            outcome = Outcome::CheckFailed;
+        {
+            std::lock_guard lock(_mutex);
+            _outcome = outcome;
+            _done = true;
+        }
+        _changed.notify_all();
+    }
+
+    const std::string _password;
+    const int _iterations;
+    const ByteBuffer _salt;
+    const ByteBuffer _iv;
+    ByteBuffer _data; // enciphered, then deciphered in place
+    const std::size_t _plain_length;
+    const uint32_t _check;
+    std::size_t _given = 0; // bytes handed to the reader so far
+
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _data_in = false;
+    bool _abandoned = false;
+    bool _done = false;
+    std::size_t _published = 0;
+    Outcome _outcome = Outcome::NotDeciphered;
+    std::thread _worker; // last: it starts once everything above is made
+};
 
 // One "keyword hexdigits" line of exactly `bytes` bytes.
 bool HexLine(ReadContext& ctx, LineReader& in, const char* keyword, std::size_t bytes, ByteBuffer& out)
@@ -531,9 +777,11 @@ bool HexLine(ReadContext& ctx, LineReader& in, const char* keyword, std::size_t 
     return true;
 }
 
-// Reads a sealed section whose "sealed" line is `header`, and gives back its
-// plain content once every length, the check and the form have held.
-bool ReadSealed(const Map& map, const std::string& header, LineReader& in, ReadContext& ctx, ByteBuffer& content)
+// Reads a sealed section whose "sealed" line is `header` up to its last line of
+// enciphered data, once every length and digit has held, and sets `grids` to
+// deciphering it.
+bool ReadSealed(const Map& map, const std::string& header, LineReader& in, ReadContext& ctx,
+                std::optional<SealedGrids>& grids)
 {
     std::vector<std::string_view> tokens = Tokens(header);
     int plain_length = 0;
@@ -562,29 +810,47 @@ bool ReadSealed(const Map& map, const std::string& header, LineReader& in, ReadC
         return DataError(ctx, in, Format("the enciphered length %d does not match the plain length %d", data_length,
                                          plain_length));
 
-    ByteBuffer enciphered;
-    enciphered.reserve(expected);
-    while (enciphered.size() < expected) {
-        const std::size_t bytes = std::min(kSealBytesPerLine, expected - enciphered.size());
-        if (!in.Next(line))
+    // The key is derived on the worker while the digits are decoded here.
+    grids.emplace(ctx.options, std::move(salt), std::move(iv), expected, static_cast<std::size_t>(plain_length),
+                  check);
+    uint8_t* enciphered = grids->Data();
+    for (std::size_t at = 0; at < expected; at += kSealBytesPerLine) {
+        const std::size_t bytes = std::min(kSealBytesPerLine, expected - at);
+        if (!in.NextOfLength(2 * bytes, line))
             return DataError(ctx, in, "the sealed section ends before its enciphered data");
-        if (line.size() != 2 * bytes || !DecodeHex(line, enciphered))
+        if (line.size() != 2 * bytes || !DecodeHexInto(line.data(), bytes, enciphered + at))
             return DataError(ctx, in, Format("a line of enciphered data must hold %d hexadecimal digits",
                                              static_cast<int>(2 * bytes)));
     }
+    grids->DataIn();
+    return true;
+}
 
-    ByteBuffer plain;
-    CryptStatus status = CryptBuffer::DecryptWithPassword(std::string_view(ctx.options.seal_password.Text()),
-                                                          ctx.options.seal_iterations, salt, iv, enciphered, plain);
-    if (status != CryptStatus::Ok)
+// The grid block of a sealed section; the section's own refusals (not
+// deciphered, failed check) come before whatever its grids were found to lack.
+bool ReadSealedGridBlock(Map& map, const std::string& header, LineReader& in, const GridReading& how,
+                         ReadContext& ctx)
+{
+    std::optional<SealedGrids> grids;
+    if (!ReadSealed(map, header, in, ctx, grids))
+        return false;
+    std::istream sealed(&*grids);
+    LineReader inner(sealed, in.Line());
+    std::string line;
+    bool read = ReadGridBlock(map, inner, how, ctx);
+    if (read && inner.NextSignificant(line))
+        read = DataError(ctx, inner, "the sealed grids hold more than the grid block");
+    switch (grids->Finish()) {
+    case SealedGrids::Outcome::NotDeciphered:
         return DataError(ctx, in, "the sealed grids do not decipher: the data is damaged or was sealed with another "
                                   "password");
-    const std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
-    if (text.size() != static_cast<std::size_t>(plain_length) || SealCheck(text) != check || !IsSealableText(text))
+    case SealedGrids::Outcome::CheckFailed:
         return DataError(ctx, in, "the sealed grids fail their check: the data is damaged or was sealed with "
                                   "another password");
-    content.swap(plain);
-    return true;
+    case SealedGrids::Outcome::Ok:
+        break;
+    }
+    return read;
 }
 
 // ---- Whole files -------------------------------------------------------------
@@ -737,16 +1003,8 @@ bool ReadMapText(std::optional<Map>& result, LineReader& in, ReadContext& ctx)
     if (Tokens(line)[0] == "sealed") {
         if (!MapMaySeal(version))
             return DataError(ctx, in, Format("a sealed section needs version %d or later", kMapVersionSealed));
-        ByteBuffer content;
-        if (!ReadSealed(*map, line, in, ctx, content))
+        if (!ReadSealedGridBlock(*map, line, in, how, ctx))
             return false;
-        BytesBuffer bytes(content);
-        std::istream sealed(&bytes);
-        LineReader inner(sealed, in.Line());
-        if (!ReadGridBlock(*map, inner, how, ctx))
-            return false;
-        if (inner.NextSignificant(line))
-            return DataError(ctx, inner, "the sealed grids hold more than the grid block");
     } else {
         in.PushBack(line);
         if (!ReadGridBlock(*map, in, how, ctx))

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 static ByteBuffer FromHex(const std::string& hex)
 {
@@ -228,4 +230,79 @@ TEST(BufferEncryptionTest, RepeatableEncryptionGivesTheSameBytesAndDecrypts)
     ASSERT_EQ(CryptBuffer::EncryptWithPasswordRepeatable("other", 100, plain, salt3, iv3, out3), CryptStatus::Ok);
     EXPECT_NE(salt3, salt1);
     EXPECT_NE(out3, out1);
+}
+
+namespace
+{
+struct InPlaceResult
+{
+    CryptStatus status;
+    ByteBuffer data;
+    std::size_t plainLength;
+    std::vector<std::size_t> reports;
+};
+
+InPlaceResult DecryptInPlace(const ByteBuffer& salt, const ByteBuffer& iv, ByteBuffer data, bool goOn = true,
+                             const std::string& password = kPassword)
+{
+    InPlaceResult result{CryptStatus::Ok, {}, 99, {}};
+    result.status = CryptBuffer::DecryptInPlaceWithPassword(
+        password, kIterations, salt, iv, data, [goOn] { return goOn; },
+        [&result](std::size_t count) { result.reports.push_back(count); }, result.plainLength);
+    result.data = std::move(data);
+    return result;
+}
+} // namespace
+
+// In place and in pieces, the deciphering gives what Decrypt gives: the golden text,
+// empty and block-sized data, and data of many pieces with a short last one.
+TEST(BufferEncryptionTest, InPlaceDecryptionMatchesWholeDecryption)
+{
+    InPlaceResult golden = DecryptInPlace(kGoldenSalt, FromHex(kGoldenIv), FromHex(kGoldenCipher));
+    ASSERT_EQ(golden.status, CryptStatus::Ok);
+    ASSERT_EQ(golden.plainLength, kGoldenPlain.size());
+    EXPECT_EQ(ByteBuffer(golden.data.begin(), golden.data.begin() + 29), FromText(kGoldenPlain));
+
+    for (std::size_t length : {std::size_t{0}, std::size_t{16}, std::size_t{200000}}) {
+        SCOPED_TRACE(length);
+        ByteBuffer salt, iv, enciphered, plain;
+        ASSERT_EQ(CryptBuffer::EncryptWithPassword(kPassword, kIterations, Sequence(length), salt, iv, enciphered),
+                  CryptStatus::Ok);
+        InPlaceResult result = DecryptInPlace(salt, iv, enciphered);
+        ASSERT_EQ(result.status, CryptStatus::Ok);
+        ASSERT_EQ(result.plainLength, length);
+        EXPECT_EQ(ByteBuffer(result.data.begin(), result.data.begin() + static_cast<std::ptrdiff_t>(length)),
+                  Sequence(length));
+        // Each report counts more deciphered bytes, the last one all of them.
+        ASSERT_FALSE(result.reports.empty());
+        EXPECT_TRUE(std::is_sorted(result.reports.begin(), result.reports.end()));
+        EXPECT_EQ(result.reports.back(), enciphered.size());
+        EXPECT_EQ(result.reports.size() > 1, length >= 100000);
+    }
+}
+
+TEST(BufferEncryptionTest, InPlaceDecryptionRefusesBadPaddingInputsAndAStop)
+{
+    const ByteBuffer iv = FromHex(kGoldenIv);
+    ByteBuffer badPadding = FromHex(kGoldenCipher);
+    badPadding[15] ^= 0x03; // the last plain byte becomes 00
+    InPlaceResult result = DecryptInPlace(kGoldenSalt, iv, badPadding);
+    EXPECT_EQ(result.status, CryptStatus::DecryptFailed);
+    EXPECT_EQ(result.plainLength, 0u);
+
+    InPlaceResult wrong = DecryptInPlace(kGoldenSalt, iv, FromHex(kGoldenCipher), true, "another password");
+    EXPECT_TRUE(wrong.status != CryptStatus::Ok ||
+                ByteBuffer(wrong.data.begin(), wrong.data.begin() + 29) != FromText(kGoldenPlain));
+
+    ByteBuffer truncated = FromHex(kGoldenCipher);
+    truncated.pop_back();
+    EXPECT_EQ(DecryptInPlace(kGoldenSalt, iv, truncated).status, CryptStatus::BadLength);
+    EXPECT_EQ(DecryptInPlace(kGoldenSalt, ByteBuffer(iv.begin(), iv.end() - 1), FromHex(kGoldenCipher)).status,
+              CryptStatus::BadLength);
+
+    // Told not to go on after the key, it leaves the data as it was.
+    InPlaceResult stopped = DecryptInPlace(kGoldenSalt, iv, FromHex(kGoldenCipher), false);
+    EXPECT_NE(stopped.status, CryptStatus::Ok);
+    EXPECT_EQ(stopped.data, FromHex(kGoldenCipher));
+    EXPECT_TRUE(stopped.reports.empty());
 }

@@ -358,6 +358,81 @@ TEST(MapFileTest, DamagedSealedGridsAreRefusedAndNeverUsed)
     ExpectSameMap(original, map);
 }
 
+// The lines of a sealed section's data: carriage returns are read over, from a
+// string and from a file; a line of another length is refused at its own line; and
+// damage that the grids would also show is still refused as damage to the section.
+TEST(MapFileTest, SealedDataLinesAreReadAndRefusedLineByLine)
+{
+    Map original;
+    ASSERT_TRUE(GenerateMap(original, 60, 40, 5));
+    const std::string sealed = WriteText(original, Version(kMapVersionCurrent, true));
+    std::vector<std::string> lines;
+    std::istringstream split(sealed);
+    for (std::string line; std::getline(split, line);)
+        lines.push_back(line);
+    const int first_data_line = 10; // map, size, elevation, style, compass, sealed, salt, iv, data
+    ASSERT_EQ(lines[first_data_line - 2].rfind("data ", 0), 0u);
+    int last_data_line = first_data_line;
+    while (lines[static_cast<std::size_t>(last_data_line)] != "labels")
+        ++last_data_line;
+    auto joined = [&](const std::vector<std::string>& parts, const char* end) {
+        std::string text;
+        for (const std::string& line : parts)
+            text += line + end;
+        return text;
+    };
+    auto changed = [&](int line, const std::string& with) {
+        std::vector<std::string> parts = lines;
+        parts[static_cast<std::size_t>(line - 1)] = with;
+        return joined(parts, "\n");
+    };
+    const std::string& middle = lines[static_cast<std::size_t>(first_data_line + 40 - 1)];
+    std::string flipped = middle;
+    flipped[10] = flipped[10] == '0' ? '1' : '0';
+
+    const std::string crlf = joined(lines, "\r\n");
+    const std::string cut = joined(std::vector<std::string>(lines.begin(), lines.begin() + last_data_line - 1), "\n");
+    for (const std::string& text : {sealed, crlf}) {
+        Map map;
+        MapFileError error;
+        ASSERT_TRUE(ReadText(map, text, &error)) << error.reason.Text();
+        ExpectSameMap(original, map);
+        const fs::path path = fs::path(testing::TempDir()) / ("kdx-sealed-" + std::to_string(::getpid()) + ".map");
+        std::ofstream(path, std::ios::binary) << text;
+        std::ifstream file(path, std::ios::binary);
+        Map from_file;
+        ASSERT_TRUE(from_file.Read(file, "file.map", Quiet(), &error)) << error.reason.Text();
+        ExpectSameMap(original, from_file);
+        fs::remove(path);
+    }
+
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+        const char* reason;
+    } cases[] = {
+        {"short line", changed(first_data_line + 40, middle.substr(2)), first_data_line + 40,
+         "a line of enciphered data must hold 64 hexadecimal digits"},
+        {"long line", changed(first_data_line + 40, middle + "0"), first_data_line + 40,
+         "a line of enciphered data must hold 64 hexadecimal digits"},
+        {"empty line", changed(first_data_line, ""), first_data_line, "must hold 64 hexadecimal digits"},
+        {"overlong line", changed(first_data_line + 3, std::string(TextString::kMaxLine + 1, '0')),
+         first_data_line + 3, "a line holds more than"},
+        {"changed byte", changed(first_data_line + 40, flipped), last_data_line, "the sealed grids fail their check"},
+        {"cut after the data", cut, last_data_line - 1, "the sealed section ends before its enciphered data"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Map map;
+        MapFileError error;
+        EXPECT_FALSE(ReadText(map, test.text, &error));
+        EXPECT_EQ(error.line, test.line);
+        EXPECT_NE(std::string(error.reason.Text()).find(test.reason), std::string::npos) << error.reason.Text();
+        EXPECT_EQ(map.Width(), 1);
+    }
+}
+
 TEST(MapFileTest, GridsScrambledWithAnotherKeyTextAreRefused)
 {
     Map original;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -65,6 +66,16 @@ std::string Format(const char* format, ...)
         std::vsnprintf(text.data(), text.size() + 1, format, args);
     va_end(args);
     return text;
+}
+
+// Wires the character substitution for a map of this size: the seed is the
+// width plus the height plus the text's bytes taken as signed 8-bit values.
+void WireSubstitution(int width, int height, const char* text)
+{
+    uint32_t seed = static_cast<uint32_t>(width) + static_cast<uint32_t>(height);
+    for (const char* p = text ? text : ""; *p; ++p)
+        seed += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
+    MapSubstitution().SetWiring(seed);
 }
 
 // ---- Grid characters ------------------------------------------------------
@@ -202,6 +213,50 @@ public:
         return true;
     }
 
+    // Up to `count` lines of `length` characters each, taken in blocks straight
+    // from the stream's buffer while it holds them ready, and handed to `take` one
+    // by one (the `length` characters before the line feed). A line whose line
+    // feed is not at that place, and the rest of its block, go back to the stream
+    // for Next; `take` refuses a line holding a line feed or ending in a carriage
+    // return, which Next would split or cut otherwise. A refused line counts for
+    // Line() and ends the taking. Returns the number of lines `take` accepted.
+    template <class Take>
+    std::size_t TakeLinesOfLength(std::size_t length, std::size_t count, Take take, bool& refused)
+    {
+        constexpr std::size_t kBlock = 64 * 1024;
+        const std::size_t whole = length + 1;
+        std::streambuf* buffer = _in.rdbuf();
+        std::size_t taken = 0;
+        refused = false;
+        while (taken < count && !_pushed && !_too_long && buffer && _in.good() && whole <= kBlock &&
+               buffer->sgetc() != std::char_traits<char>::eof()) {
+            // sgetc filled an empty buffer; what in_avail counts now is in it, so
+            // whatever is taken from it can go back.
+            const std::streamsize ready = buffer->in_avail();
+            const std::size_t lines =
+                std::min({count - taken, ready > 0 ? static_cast<std::size_t>(ready) / whole : 0, kBlock / whole});
+            if (lines == 0)
+                break;
+            _block.resize(lines * whole);
+            buffer->sgetn(_block.data(), static_cast<std::streamsize>(_block.size()));
+            for (std::size_t i = 0; i < lines; ++i) {
+                const char* line = _block.data() + i * whole;
+                if (line[length] != '\n') {
+                    for (std::size_t back = _block.size(); back > i * whole; --back)
+                        buffer->sputbackc(_block[back - 1]);
+                    return taken;
+                }
+                ++_line;
+                if (!take(line)) {
+                    refused = true;
+                    return taken;
+                }
+                ++taken;
+            }
+        }
+        return taken;
+    }
+
     // The next line that is neither blank nor a comment starting with "#".
     bool NextSignificant(std::string& line)
     {
@@ -257,6 +312,7 @@ private:
     bool _too_long = false;
     std::string _pushed_line;
     std::vector<char> _buffer;
+    std::vector<char> _block;
 };
 
 std::vector<std::string_view> Tokens(std::string_view line)
@@ -639,12 +695,14 @@ public:
     SealedGrids(const MapFileOptions& options, ByteBuffer salt, ByteBuffer iv, std::size_t dataLength,
                 std::size_t plainLength, uint32_t check)
         : _password(options.seal_password.Text()), _iterations(options.seal_iterations), _salt(std::move(salt)),
-          _iv(std::move(iv)), _data(dataLength), _plain_length(plainLength), _check(check)
+          _iv(std::move(iv)), _data(new uint8_t[dataLength]), _data_length(dataLength), _plain_length(plainLength),
+          _check(check)
     {
         try {
             _worker = std::thread([this] { Work(); });
         } catch (const std::system_error&) {
             // No thread to be had: DataIn() does the work itself.
+            MakeData();
         }
     }
 
@@ -664,7 +722,13 @@ public:
     }
 
     // Where the enciphered bytes go, before DataIn().
-    uint8_t* Data() { return _data.data(); }
+    uint8_t* Data()
+    {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [this] { return _data_made; });
+        return _data.get();
+    }
+    std::size_t DataLength() const { return _data_length; }
 
     // Every enciphered byte is in place.
     void DataIn()
@@ -697,15 +761,28 @@ protected:
             _changed.wait(lock, [this] { return _published > _given || _done; });
             available = _published;
         }
-        char* base = reinterpret_cast<char*>(_data.data());
+        char* base = reinterpret_cast<char*>(_data.get());
         setg(base, base + _given, base + available);
         _given = available;
         return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
     }
 
 private:
+    // The memory of a fresh buffer is only mapped when it is first written: this
+    // thread writes it, so the reader does not wait for that.
+    void MakeData()
+    {
+        std::memset(_data.get(), 0, _data_length);
+        {
+            std::lock_guard lock(_mutex);
+            _data_made = true;
+        }
+        _changed.notify_all();
+    }
+
     void Work()
     {
+        MakeData();
         uint32_t hash = kSealCheckStart;
         bool sealable = true;
         std::size_t checked = 0;
@@ -724,14 +801,14 @@ private:
                 _published = visible;
             }
             _changed.notify_all();
-            const std::string_view piece(reinterpret_cast<const char*>(_data.data()) + checked, visible - checked);
+            const std::string_view piece(reinterpret_cast<const char*>(_data.get()) + checked, visible - checked);
             hash = SealCheckStep(hash, piece);
             sealable = sealable && IsSealableText(piece);
             checked = visible;
         };
         std::size_t plain = 0;
-        const CryptStatus status = CryptBuffer::DecryptInPlaceWithPassword(_password, _iterations, _salt, _iv, _data,
-                                                                           ready, deciphered, plain);
+        const CryptStatus status = CryptBuffer::DecryptInPlaceWithPassword(
+            _password, _iterations, _salt, _iv, std::span<uint8_t>(_data.get(), _data_length), ready, deciphered, plain);
         Outcome outcome = Outcome::Ok;
         if (status != CryptStatus::Ok)
             outcome = Outcome::NotDeciphered;
@@ -749,13 +826,15 @@ private:
     const int _iterations;
     const ByteBuffer _salt;
     const ByteBuffer _iv;
-    ByteBuffer _data; // enciphered, then deciphered in place
+    const std::unique_ptr<uint8_t[]> _data; // enciphered, then deciphered in place
+    const std::size_t _data_length;
     const std::size_t _plain_length;
     const uint32_t _check;
     std::size_t _given = 0; // bytes handed to the reader so far
 
     std::mutex _mutex;
     std::condition_variable _changed;
+    bool _data_made = false;
     bool _data_in = false;
     bool _abandoned = false;
     bool _done = false;
@@ -777,16 +856,16 @@ bool HexLine(ReadContext& ctx, LineReader& in, const char* keyword, std::size_t 
     return true;
 }
 
-// Reads a sealed section whose "sealed" line is `header` up to its last line of
-// enciphered data, once every length and digit has held, and sets `grids` to
-// deciphering it.
-bool ReadSealed(const Map& map, const std::string& header, LineReader& in, ReadContext& ctx,
-                std::optional<SealedGrids>& grids)
+// Reads the head of a sealed section, from its "sealed" line `header` to the
+// line "data", for a map of this size; once every length has held, `grids` starts
+// deriving the key on its worker.
+bool ReadSealedHead(int width, int height, const std::string& header, LineReader& in, ReadContext& ctx,
+                    std::optional<SealedGrids>& grids)
 {
     std::vector<std::string_view> tokens = Tokens(header);
     int plain_length = 0;
     uint32_t check = 0;
-    const std::size_t longest = LongestGridBlock(map.Width(), map.Height());
+    const std::size_t longest = LongestGridBlock(width, height);
     if (tokens.size() != 3 || !ParseInt(tokens[1], plain_length) || tokens[2].size() != 8)
         return DataError(ctx, in, "the line \"sealed\" takes the plain length and an 8-digit check");
     auto [ptr, ec] = std::from_chars(tokens[2].data(), tokens[2].data() + 8, check, 16);
@@ -810,11 +889,33 @@ bool ReadSealed(const Map& map, const std::string& header, LineReader& in, ReadC
         return DataError(ctx, in, Format("the enciphered length %d does not match the plain length %d", data_length,
                                          plain_length));
 
-    // The key is derived on the worker while the digits are decoded here.
     grids.emplace(ctx.options, std::move(salt), std::move(iv), expected, static_cast<std::size_t>(plain_length),
                   check);
-    uint8_t* enciphered = grids->Data();
-    for (std::size_t at = 0; at < expected; at += kSealBytesPerLine) {
+    return true;
+}
+
+// The lines of enciphered data after the head, into `grids`, which then starts
+// deciphering them.
+bool ReadSealedData(LineReader& in, ReadContext& ctx, SealedGrids& grids)
+{
+    std::string line;
+    const std::size_t expected = grids.DataLength();
+    uint8_t* enciphered = grids.Data();
+    // The full lines in blocks while they come in the form the writer gives them;
+    // the rest, and whatever else comes, line by line.
+    std::size_t at = 0;
+    bool refused = false;
+    auto decode = [&](const char* digits) {
+        if (!DecodeHexInto(digits, kSealBytesPerLine, enciphered + at))
+            return false;
+        at += kSealBytesPerLine;
+        return true;
+    };
+    in.TakeLinesOfLength(2 * kSealBytesPerLine, expected / kSealBytesPerLine, decode, refused);
+    if (refused)
+        return DataError(ctx, in, Format("a line of enciphered data must hold %d hexadecimal digits",
+                                         static_cast<int>(2 * kSealBytesPerLine)));
+    for (; at < expected; at += kSealBytesPerLine) {
         const std::size_t bytes = std::min(kSealBytesPerLine, expected - at);
         if (!in.NextOfLength(2 * bytes, line))
             return DataError(ctx, in, "the sealed section ends before its enciphered data");
@@ -822,25 +923,21 @@ bool ReadSealed(const Map& map, const std::string& header, LineReader& in, ReadC
             return DataError(ctx, in, Format("a line of enciphered data must hold %d hexadecimal digits",
                                              static_cast<int>(2 * bytes)));
     }
-    grids->DataIn();
+    grids.DataIn();
     return true;
 }
 
 // The grid block of a sealed section; the section's own refusals (not
 // deciphered, failed check) come before whatever its grids were found to lack.
-bool ReadSealedGridBlock(Map& map, const std::string& header, LineReader& in, const GridReading& how,
-                         ReadContext& ctx)
+bool ReadSealedGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext& ctx, SealedGrids& grids)
 {
-    std::optional<SealedGrids> grids;
-    if (!ReadSealed(map, header, in, ctx, grids))
-        return false;
-    std::istream sealed(&*grids);
+    std::istream sealed(&grids);
     LineReader inner(sealed, in.Line());
     std::string line;
     bool read = ReadGridBlock(map, inner, how, ctx);
     if (read && inner.NextSignificant(line))
         read = DataError(ctx, inner, "the sealed grids hold more than the grid block");
-    switch (grids->Finish()) {
+    switch (grids.Finish()) {
     case SealedGrids::Outcome::NotDeciphered:
         return DataError(ctx, in, "the sealed grids do not decipher: the data is damaged or was sealed with another "
                                   "password");
@@ -935,8 +1032,7 @@ bool ReadSubBody(std::optional<Map>& result, LineReader& in, ReadContext& ctx, i
                          "the sub-map's file cannot be opened");
     ReadContext inner(ctx.options, ctx.depth + 1, path.c_str());
     LineReader lines(file);
-    std::optional<Map> sub;
-    if (!ReadMapText(sub, lines, inner)) {
+    if (!ReadMapText(result, lines, inner)) {
         // The deepest refusal says what was wrong; each level above adds its file.
         const bool nested = inner.error.message.Length() > 0 &&
                             std::string_view(inner.error.message.Text()).ends_with("file data read error");
@@ -947,13 +1043,10 @@ bool ReadSubBody(std::optional<Map>& result, LineReader& in, ReadContext& ctx, i
 
     // The window at (first_column, first_row) becomes the map; Shift keeps the
     // column parity, so an odd first column starts one column further right.
-    sub->Shift(-first_column, -first_row);
-    sub->Resize(width, height);
-    sub->SetVersion(version);
-    if (!ReadLabelsSection(*sub, in, ctx, true))
-        return false;
-    result.swap(sub);
-    return true;
+    result->Shift(-first_column, -first_row);
+    result->Resize(width, height);
+    result->SetVersion(version);
+    return ReadLabelsSection(*result, in, ctx, true);
 }
 
 bool ReadMapText(std::optional<Map>& result, LineReader& in, ReadContext& ctx)
@@ -983,37 +1076,42 @@ bool ReadMapText(std::optional<Map>& result, LineReader& in, ReadContext& ctx)
         !InRange(ctx, in, "the compass orientation", compass, 0, Map::kOrientations - 1))
         return false;
 
-    std::optional<Map> map;
-    map.emplace(size[0], size[1]);
-    map->SetVersion(version);
-    map->SetBaseElevation(elevation[0]);
-    map->SetContourInterval(elevation[1]);
-    map->SetContourFlag(style);
-    map->SetOrientation(compass);
-
     GridReading how;
     if (MapGridsScrambled(version)) {
-        map->SetSubstitution(ctx.options.scramble_text);
+        WireSubstitution(size[0], size[1], ctx.options.scramble_text.Text());
         how.substitution = &MapSubstitution();
         how.strict_terrain = true;
     }
 
     if (!in.NextSignificant(line))
         return DataError(ctx, in, "the file ends before the grids");
+    // A sealed section's key is derived on its worker while the map is made and
+    // the enciphered lines are read.
+    std::optional<SealedGrids> grids;
     if (Tokens(line)[0] == "sealed") {
         if (!MapMaySeal(version))
             return DataError(ctx, in, Format("a sealed section needs version %d or later", kMapVersionSealed));
-        if (!ReadSealedGridBlock(*map, line, in, how, ctx))
+        if (!ReadSealedHead(size[0], size[1], line, in, ctx, grids))
             return false;
     } else {
         in.PushBack(line);
-        if (!ReadGridBlock(*map, in, how, ctx))
-            return false;
     }
-    if (!ReadLabelsSection(*map, in, ctx, false))
+
+    // The map is read in place: the caller uses it only when the whole file has held.
+    Map& map = result.emplace(size[0], size[1]);
+    map.SetVersion(version);
+    map.SetBaseElevation(elevation[0]);
+    map.SetContourInterval(elevation[1]);
+    map.SetContourFlag(style);
+    map.SetOrientation(compass);
+
+    if (grids) {
+        if (!ReadSealedData(in, ctx, *grids) || !ReadSealedGridBlock(map, in, how, ctx, *grids))
+            return false;
+    } else if (!ReadGridBlock(map, in, how, ctx)) {
         return false;
-    result.swap(map);
-    return true;
+    }
+    return ReadLabelsSection(map, in, ctx, false);
 }
 
 // ---- Writing -------------------------------------------------------------------
@@ -1296,10 +1394,4 @@ int Map::NormalizeLevels(bool rescale)
     return lowest;
 }
 
-void Map::SetSubstitution(const char* text) const
-{
-    uint32_t seed = static_cast<uint32_t>(_width) + static_cast<uint32_t>(_height);
-    for (const char* p = text ? text : ""; *p; ++p)
-        seed += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p)));
-    MapSubstitution().SetWiring(seed);
-}
+void Map::SetSubstitution(const char* text) const { WireSubstitution(_width, _height, text); }

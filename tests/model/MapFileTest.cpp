@@ -387,8 +387,10 @@ TEST(MapFileTest, SealedDataLinesAreReadAndRefusedLineByLine)
         return joined(parts, "\n");
     };
     const std::string& middle = lines[static_cast<std::size_t>(first_data_line + 40 - 1)];
-    std::string flipped = middle;
+    std::string flipped = middle, not_digit = middle, carriage_return = middle;
     flipped[10] = flipped[10] == '0' ? '1' : '0';
+    not_digit[20] = 'g';
+    carriage_return.back() = '\r';
 
     const std::string crlf = joined(lines, "\r\n");
     const std::string cut = joined(std::vector<std::string>(lines.begin(), lines.begin() + last_data_line - 1), "\n");
@@ -417,6 +419,9 @@ TEST(MapFileTest, SealedDataLinesAreReadAndRefusedLineByLine)
         {"long line", changed(first_data_line + 40, middle + "0"), first_data_line + 40,
          "a line of enciphered data must hold 64 hexadecimal digits"},
         {"empty line", changed(first_data_line, ""), first_data_line, "must hold 64 hexadecimal digits"},
+        {"not a digit", changed(first_data_line + 50, not_digit), first_data_line + 50, "must hold 64 hexadecimal"},
+        {"carriage return for a digit", changed(first_data_line + 50, carriage_return), first_data_line + 50,
+         "must hold 64 hexadecimal"},
         {"overlong line", changed(first_data_line + 3, std::string(TextString::kMaxLine + 1, '0')),
          first_data_line + 3, "a line holds more than"},
         {"changed byte", changed(first_data_line + 40, flipped), last_data_line, "the sealed grids fail their check"},

@@ -16,20 +16,9 @@ struct CryptCipherContextFree {
 };
 using CryptCipherContext = std::unique_ptr<EVP_CIPHER_CTX, CryptCipherContextFree>;
 
-// A derived key on the stack that is wiped on every way out of its scope.
-class CryptWipedKey
-{
-public:
-    CryptWipedKey() = default;
-    CryptWipedKey(const CryptWipedKey&) = delete;
-    CryptWipedKey& operator=(const CryptWipedKey&) = delete;
-    ~CryptWipedKey() { OPENSSL_cleanse(bytes_, sizeof bytes_); }
+void CryptKey::Wipe() { OPENSSL_cleanse(bytes_, sizeof bytes_); }
 
-    std::span<std::uint8_t> Span() { return bytes_; }
-
-private:
-    std::uint8_t bytes_[CryptBuffer::KeyLength] = {};
-};
+static_assert(sizeof(CryptKey) == CryptBuffer::KeyLength);
 
 // The library keeps a per-thread error queue; a failure we report through our own
 // status must not leave entries there for unrelated callers to find.
@@ -160,35 +149,15 @@ CryptStatus CryptBuffer::Decrypt(std::span<const std::uint8_t> key, std::span<co
                                  std::span<const std::uint8_t> iv, ByteBuffer& plain)
 {
     TraceScope trace(3, "CryptBuffer::Decrypt");
-    ByteBuffer out;
-    CryptStatus status = CryptStatus::Ok;
-    const EVP_CIPHER* cipher = CbcCipherForKey(key.size());
-    if (!cipher)
-        status = CryptStatus::BadArgument;
-    else if (iv.size() != BlockLength || !IsWholeBlocks(enciphered.size()) ||
-             !FitsCipherLength(enciphered.size()))
-        status = CryptStatus::BadLength;
-
-    if (status == CryptStatus::Ok) {
-        // The cipher reads the vector from its own copy, so the caller's stays as it was.
-        CryptCipherContext context(EVP_CIPHER_CTX_new());
-        out.resize(enciphered.size() + BlockLength);
-        int updateLength = 0;
-        int finalLength = 0;
-        if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||
-            EVP_DecryptUpdate(context.get(), out.data(), &updateLength, enciphered.data(),
-                              static_cast<int>(enciphered.size())) != 1)
-            status = Fail(CryptStatus::CipherFailed);
-        else if (EVP_DecryptFinal_ex(context.get(), out.data() + updateLength, &finalLength) != 1)
-            status = Fail(CryptStatus::DecryptFailed);
-        else
-            out.resize(static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength));
-    }
-
+    // Deciphered in a copy, so the caller's data and vector stay as they were.
+    ByteBuffer out(enciphered.begin(), enciphered.end());
+    std::size_t length = 0;
+    const CryptStatus status = DecryptInPlace(key, iv, out, length);
     if (status != CryptStatus::Ok) {
         plain.clear();
         return status;
     }
+    out.resize(length);
     plain = std::move(out);
     return CryptStatus::Ok;
 }
@@ -218,7 +187,7 @@ CryptStatus CryptBuffer::EncryptWithPasswordRepeatable(std::string_view password
     // The HMAC is keyed with a key derived from the password as costly as the
     // cipher's own: keyed with the password itself, one HMAC of a known plain
     // text against the stored salt would test a password guess cheaply.
-    CryptWipedKey vectorKey;
+    CryptKey vectorKey;
     std::uint8_t digest[EVP_MAX_MD_SIZE];
     unsigned int digestLength = 0;
     CryptStatus status = DeriveKey(password, kVectorKeySalt, iterations, vectorKey.Span());
@@ -247,7 +216,7 @@ CryptStatus CryptBuffer::EncryptWithSaltAndVector(CryptStatus status, std::strin
                                                   ByteBuffer& newIv, ByteBuffer& salt, ByteBuffer& iv,
                                                   ByteBuffer& enciphered)
 {
-    CryptWipedKey key;
+    CryptKey key;
     ByteBuffer out;
     if (status == CryptStatus::Ok)
         status = DeriveKey(password, newSalt, iterations, key.Span());
@@ -275,7 +244,7 @@ CryptStatus CryptBuffer::DecryptWithPassword(std::string_view password, int iter
         plain.clear();
         return CryptStatus::BadLength;
     }
-    CryptWipedKey key;
+    CryptKey key;
     CryptStatus status = DeriveKey(password, salt, iterations, key.Span());
     if (status == CryptStatus::Ok)
         status = Decrypt(key.Span(), enciphered, iv, plain);
@@ -284,46 +253,25 @@ CryptStatus CryptBuffer::DecryptWithPassword(std::string_view password, int iter
     return status;
 }
 
-// Bytes deciphered between two reports: large enough for the cipher's wide path,
-// small enough that a reader waiting for the first piece starts soon.
-static constexpr std::size_t kDecipherPiece = 64 * 1024;
-
-CryptStatus CryptBuffer::DecryptInPlaceWithPassword(std::string_view password, int iterations,
-                                                    std::span<const std::uint8_t> salt,
-                                                    std::span<const std::uint8_t> iv, std::span<std::uint8_t> data,
-                                                    const std::function<bool()>& ready,
-                                                    const std::function<void(std::size_t)>& deciphered,
-                                                    std::size_t& plainLength)
+CryptStatus CryptBuffer::DecryptInPlace(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                                        std::span<std::uint8_t> data, std::size_t& plainLength)
 {
-    TraceScope trace(2, "CryptBuffer::DecryptInPlaceWithPassword");
+    TraceScope trace(3, "CryptBuffer::DecryptInPlace");
     plainLength = 0;
-    if (salt.size() != SaltLength || iv.size() != BlockLength || !IsWholeBlocks(data.size()) ||
-        !FitsCipherLength(data.size()))
+    const EVP_CIPHER* cipher = CbcCipherForKey(key.size());
+    if (!cipher)
+        return CryptStatus::BadArgument;
+    if (iv.size() != BlockLength || !IsWholeBlocks(data.size()) || !FitsCipherLength(data.size()))
         return CryptStatus::BadLength;
-    CryptWipedKey key;
-    CryptStatus status = DeriveKey(password, salt, iterations, key.Span());
-    if (status != CryptStatus::Ok)
-        return status;
-    if (!ready())
-        return CryptStatus::CipherFailed;
-
     // Without the library's padding every block deciphers into its own place, which
-    // is what deciphering in place needs; the padding is checked here at the end.
+    // is what deciphering in place needs; the padding is checked here.
     CryptCipherContext context(EVP_CIPHER_CTX_new());
-    if (!context ||
-        EVP_DecryptInit_ex(context.get(), CbcCipherForKey(KeyLength), nullptr, key.Span().data(), iv.data()) != 1 ||
-        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1)
+    int length = 0;
+    if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||
+        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
+        EVP_DecryptUpdate(context.get(), data.data(), &length, data.data(), static_cast<int>(data.size())) != 1 ||
+        static_cast<std::size_t>(length) != data.size())
         return Fail(CryptStatus::CipherFailed);
-    for (std::size_t at = 0; at < data.size(); at += kDecipherPiece) {
-        const std::size_t piece = std::min(kDecipherPiece, data.size() - at);
-        int length = 0;
-        if (EVP_DecryptUpdate(context.get(), data.data() + at, &length, data.data() + at, static_cast<int>(piece)) !=
-                1 ||
-            static_cast<std::size_t>(length) != piece)
-            return Fail(CryptStatus::CipherFailed);
-        deciphered(at + piece);
-    }
-
     // Block padding: the last byte n is 1 to 16, and so are the last n bytes.
     const std::uint8_t pad = data.back();
     if (pad < 1 || pad > BlockLength ||

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -33,6 +32,22 @@ enum class CryptStatus {
 
 // A short description of a status for error messages; it holds no secret.
 const char* CryptStatusText(CryptStatus status);
+
+// A derived key, wiped when it goes and on Wipe.
+class CryptKey
+{
+public:
+    CryptKey() = default;
+    CryptKey(const CryptKey&) = delete;
+    CryptKey& operator=(const CryptKey&) = delete;
+    ~CryptKey() { Wipe(); }
+
+    std::span<std::uint8_t, 32> Span() { return bytes_; }
+    void Wipe();
+
+private:
+    std::uint8_t bytes_[32] = {};
+};
 
 // A family of stateless functions; each returns the status of the first step that
 // failed, CryptStatus::Ok when all succeeded. Outputs are built aside and handed
@@ -83,21 +98,11 @@ public:
                                            std::span<const std::uint8_t> iv,
                                            std::span<const std::uint8_t> enciphered, ByteBuffer& plain);
 
-    // The same deciphering for a reader that uses the plain data while the rest is
-    // still being deciphered (on another thread, say), with one buffer for both:
-    // derives the key, then waits for `ready` (which says whether to go on at all;
-    // the enciphered bytes must be in `data` when it returns true), then deciphers
-    // `data` in place, piece by piece, calling `deciphered` with the number of bytes
-    // deciphered so far after each piece. `plainLength` is set once the padding of
-    // the last block has held; a failed padding gives DecryptFailed after every piece
-    // has been deciphered. A caller must not use the plain bytes as valid before the
-    // status is known.
-    static CryptStatus DecryptInPlaceWithPassword(std::string_view password, int iterations,
-                                                  std::span<const std::uint8_t> salt,
-                                                  std::span<const std::uint8_t> iv, std::span<std::uint8_t> data,
-                                                  const std::function<bool()>& ready,
-                                                  const std::function<void(std::size_t)>& deciphered,
-                                                  std::size_t& plainLength);
+    // Deciphers data enciphered by Encrypt in place, in one buffer for the
+    // enciphered and the plain bytes; `plainLength` is set once the padding of the
+    // last block has held. On failure the data holds no valid plain text.
+    static CryptStatus DecryptInPlace(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
+                                      std::span<std::uint8_t> data, std::size_t& plainLength);
 
 private:
     static CryptStatus EncryptUnderVector(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,

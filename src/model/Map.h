@@ -201,6 +201,8 @@ class Map
     Hex* HexPointer(int c, int r) { return OnMap(c, r) ? &_grid[Index(c, r)] : nullptr; }
 
   private:
+    // Becomes a map just read, taking its grid over instead of copying it.
+    void TakeRead(Map& read);
     int Index(int c, int r) const { return c * _height + r; }
     static const Hex& OffMapHex();
     // Odd columns sit half a hex higher, so the row step of the side neighbours

@@ -553,19 +553,16 @@ bool ReadGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext
 
 // ---- Sealed sections -------------------------------------------------------
 
-// The check of a sealed section: FNV-1a over its plain text, taken in pieces.
-constexpr uint32_t kSealCheckStart = 2166136261u;
-
-uint32_t SealCheckStep(uint32_t hash, std::string_view text)
+// The check of a sealed section: FNV-1a over its plain text.
+uint32_t SealCheck(std::string_view text)
 {
+    uint32_t hash = 2166136261u;
     for (unsigned char byte : text) {
         hash ^= byte;
         hash *= 16777619u;
     }
     return hash;
 }
-
-uint32_t SealCheck(std::string_view text) { return SealCheckStep(kSealCheckStart, text); }
 
 // The value of each hexadecimal digit, -1 for every other byte.
 constexpr std::array<int8_t, 256> kHexDigits = [] {
@@ -676,13 +673,24 @@ bool IsSealableText(std::string_view text)
     return bad == 0;
 }
 
-// The plain grid block of a sealed section as a stream buffer. A worker thread
-// derives the key while the reader decodes the enciphered lines into Data(); once
-// DataIn() says they are all there, it deciphers them in place piece by piece and
-// takes the check and the form of each piece, while the reader already reads the
-// grids of the pieces before. What was read counts only when Finish() then says
-// that the whole section deciphered and held its check.
-class SealedGrids : public std::streambuf
+// A stream buffer that reads a block of bytes in place, so that the deciphered
+// grids are read as lines without a copy into a string stream.
+class BytesBuffer : public std::streambuf
+{
+public:
+    explicit BytesBuffer(std::string_view bytes)
+    {
+        char* begin = const_cast<char*>(bytes.data());
+        setg(begin, begin, begin + bytes.size());
+    }
+};
+
+// The enciphered data of a sealed section and its deciphering. A worker thread
+// makes the buffer and derives the key while the reader makes the map and reads
+// the enciphered lines; the reader deciphers in place, then reads the grids while
+// the worker takes the check. Either of the first two steps is done by whoever
+// comes to it first, so the reader never waits for a worker that has not started.
+class SealedData
 {
 public:
     enum class Outcome
@@ -692,8 +700,8 @@ public:
         CheckFailed
     };
 
-    SealedGrids(const MapFileOptions& options, ByteBuffer salt, ByteBuffer iv, std::size_t dataLength,
-                std::size_t plainLength, uint32_t check)
+    SealedData(const MapFileOptions& options, ByteBuffer salt, ByteBuffer iv, std::size_t dataLength,
+               std::size_t plainLength, uint32_t check)
         : _password(options.seal_password.Text()), _iterations(options.seal_iterations), _salt(std::move(salt)),
           _iv(std::move(iv)), _data(new uint8_t[dataLength]), _data_length(dataLength), _plain_length(plainLength),
           _check(check)
@@ -701,15 +709,14 @@ public:
         try {
             _worker = std::thread([this] { Work(); });
         } catch (const std::system_error&) {
-            // No thread to be had: DataIn() does the work itself.
-            MakeData();
+            // No thread to be had: the reader does every step itself.
         }
     }
 
-    SealedGrids(const SealedGrids&) = delete;
-    SealedGrids& operator=(const SealedGrids&) = delete;
+    SealedData(const SealedData&) = delete;
+    SealedData& operator=(const SealedData&) = delete;
 
-    ~SealedGrids() override
+    ~SealedData()
     {
         if (_worker.joinable()) {
             {
@@ -721,105 +728,91 @@ public:
         }
     }
 
-    // Where the enciphered bytes go, before DataIn().
+    // Where the enciphered bytes go.
     uint8_t* Data()
     {
-        std::unique_lock lock(_mutex);
-        _changed.wait(lock, [this] { return _data_made; });
+        Step(_made, [this] { MakeData(); });
         return _data.get();
     }
     std::size_t DataLength() const { return _data_length; }
 
-    // Every enciphered byte is in place.
-    void DataIn()
+    // Deciphers the enciphered bytes in place; Ok when they decipher to the plain
+    // length that the section declares (CheckFailed when they decipher to another).
+    Outcome Decipher()
     {
+        Step(_keyed, [this] { DeriveKey(); });
+        std::size_t plain = 0;
+        CryptStatus status = _key_status;
+        if (status == CryptStatus::Ok)
+            status = CryptBuffer::DecryptInPlace(_key.Span(), _iv, std::span<uint8_t>(_data.get(), _data_length), plain);
+        _key.Wipe();
+        if (status != CryptStatus::Ok)
+            return Outcome::NotDeciphered;
+        if (plain != _plain_length)
+            return Outcome::CheckFailed;
         {
             std::lock_guard lock(_mutex);
-            _data_in = true;
+            _deciphered = true;
         }
         _changed.notify_all();
-        if (!_worker.joinable())
-            Work();
+        return Outcome::Ok;
     }
 
-    // Waits until every piece is deciphered and checked.
-    Outcome Finish()
-    {
-        std::unique_lock lock(_mutex);
-        _changed.wait(lock, [this] { return _done; });
-        return _outcome;
-    }
+    // The plain text, once Decipher has given Ok.
+    std::string_view Plain() const { return std::string_view(reinterpret_cast<const char*>(_data.get()), _plain_length); }
 
-protected:
-    int_type underflow() override
+    // After Decipher: whether the plain text holds its check and the form of a grid block.
+    bool CheckHeld()
     {
-        if (gptr() < egptr())
-            return traits_type::to_int_type(*gptr());
-        std::size_t available = 0;
-        {
-            std::unique_lock lock(_mutex);
-            _changed.wait(lock, [this] { return _published > _given || _done; });
-            available = _published;
-        }
-        char* base = reinterpret_cast<char*>(_data.get());
-        setg(base, base + _given, base + available);
-        _given = available;
-        return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+        Step(_checked, [this] { TakeCheck(); });
+        return _check_held;
     }
 
 private:
-    // The memory of a fresh buffer is only mapped when it is first written: this
-    // thread writes it, so the reader does not wait for that.
-    void MakeData()
+    enum StepState
     {
-        std::memset(_data.get(), 0, _data_length);
-        {
-            std::lock_guard lock(_mutex);
-            _data_made = true;
+        kToDo,
+        kDoing,
+        kDone
+    };
+
+    // Does the step unless it is done or being done; waits for it then.
+    template <class Do>
+    void Step(StepState& state, Do work)
+    {
+        std::unique_lock lock(_mutex);
+        if (state == kToDo) {
+            state = kDoing;
+            lock.unlock();
+            work();
+            lock.lock();
+            state = kDone;
+            lock.unlock();
+            _changed.notify_all();
+            return;
         }
-        _changed.notify_all();
+        _changed.wait(lock, [&state] { return state == kDone; });
     }
+
+    // A fresh buffer's memory is mapped when it is first written: done here, not
+    // while the reader decodes into it.
+    void MakeData() { std::memset(_data.get(), 0, _data_length); }
+
+    void DeriveKey() { _key_status = CryptBuffer::DeriveKey(_password, _salt, _iterations, _key.Span()); }
+
+    void TakeCheck() { _check_held = SealCheck(Plain()) == _check && IsSealableText(Plain()); }
 
     void Work()
     {
-        MakeData();
-        uint32_t hash = kSealCheckStart;
-        bool sealable = true;
-        std::size_t checked = 0;
-        auto ready = [this] {
-            std::unique_lock lock(_mutex);
-            _changed.wait(lock, [this] { return _data_in || _abandoned; });
-            return !_abandoned;
-        };
-        // The reader sees no more than the plain length that the section declares,
-        // so the padding never reaches the grids. It may read a piece while the
-        // piece's check is taken here: both only read it.
-        auto deciphered = [&](std::size_t count) {
-            const std::size_t visible = std::min(count, _plain_length);
-            {
-                std::lock_guard lock(_mutex);
-                _published = visible;
-            }
-            _changed.notify_all();
-            const std::string_view piece(reinterpret_cast<const char*>(_data.get()) + checked, visible - checked);
-            hash = SealCheckStep(hash, piece);
-            sealable = sealable && IsSealableText(piece);
-            checked = visible;
-        };
-        std::size_t plain = 0;
-        const CryptStatus status = CryptBuffer::DecryptInPlaceWithPassword(
-            _password, _iterations, _salt, _iv, std::span<uint8_t>(_data.get(), _data_length), ready, deciphered, plain);
-        Outcome outcome = Outcome::Ok;
-        if (status != CryptStatus::Ok)
-            outcome = Outcome::NotDeciphered;
-        else if (plain != _plain_length || hash != _check || !sealable)
-            outcome = Outcome::CheckFailed;
+        Step(_made, [this] { MakeData(); });
+        Step(_keyed, [this] { DeriveKey(); });
         {
-            std::lock_guard lock(_mutex);
-            _outcome = outcome;
-            _done = true;
+            std::unique_lock lock(_mutex);
+            _changed.wait(lock, [this] { return _deciphered || _abandoned; });
+            if (!_deciphered)
+                return;
         }
-        _changed.notify_all();
+        Step(_checked, [this] { TakeCheck(); });
     }
 
     const std::string _password;
@@ -830,16 +823,17 @@ private:
     const std::size_t _data_length;
     const std::size_t _plain_length;
     const uint32_t _check;
-    std::size_t _given = 0; // bytes handed to the reader so far
+    CryptKey _key;
+    CryptStatus _key_status = CryptStatus::DeriveFailed;
+    bool _check_held = false;
 
     std::mutex _mutex;
     std::condition_variable _changed;
-    bool _data_made = false;
-    bool _data_in = false;
+    StepState _made = kToDo;
+    StepState _keyed = kToDo;
+    StepState _checked = kToDo;
+    bool _deciphered = false;
     bool _abandoned = false;
-    bool _done = false;
-    std::size_t _published = 0;
-    Outcome _outcome = Outcome::NotDeciphered;
     std::thread _worker; // last: it starts once everything above is made
 };
 
@@ -860,7 +854,7 @@ bool HexLine(ReadContext& ctx, LineReader& in, const char* keyword, std::size_t 
 // line "data", for a map of this size; once every length has held, `grids` starts
 // deriving the key on its worker.
 bool ReadSealedHead(int width, int height, const std::string& header, LineReader& in, ReadContext& ctx,
-                    std::optional<SealedGrids>& grids)
+                    std::optional<SealedData>& grids)
 {
     std::vector<std::string_view> tokens = Tokens(header);
     int plain_length = 0;
@@ -896,7 +890,7 @@ bool ReadSealedHead(int width, int height, const std::string& header, LineReader
 
 // The lines of enciphered data after the head, into `grids`, which then starts
 // deciphering them.
-bool ReadSealedData(LineReader& in, ReadContext& ctx, SealedGrids& grids)
+bool ReadSealedData(LineReader& in, ReadContext& ctx, SealedData& grids)
 {
     std::string line;
     const std::size_t expected = grids.DataLength();
@@ -923,30 +917,34 @@ bool ReadSealedData(LineReader& in, ReadContext& ctx, SealedGrids& grids)
             return DataError(ctx, in, Format("a line of enciphered data must hold %d hexadecimal digits",
                                              static_cast<int>(2 * bytes)));
     }
-    grids.DataIn();
     return true;
 }
 
 // The grid block of a sealed section; the section's own refusals (not
 // deciphered, failed check) come before whatever its grids were found to lack.
-bool ReadSealedGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext& ctx, SealedGrids& grids)
+bool ReadSealedGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext& ctx, SealedData& sealed)
 {
-    std::istream sealed(&grids);
-    LineReader inner(sealed, in.Line());
+    const char* kNotDeciphered =
+        "the sealed grids do not decipher: the data is damaged or was sealed with another password";
+    const char* kCheckFailed = "the sealed grids fail their check: the data is damaged or was sealed with another "
+                               "password";
+    switch (sealed.Decipher()) {
+    case SealedData::Outcome::NotDeciphered:
+        return DataError(ctx, in, kNotDeciphered);
+    case SealedData::Outcome::CheckFailed:
+        return DataError(ctx, in, kCheckFailed);
+    case SealedData::Outcome::Ok:
+        break;
+    }
+    BytesBuffer bytes(sealed.Plain());
+    std::istream plain(&bytes);
+    LineReader inner(plain, in.Line());
     std::string line;
     bool read = ReadGridBlock(map, inner, how, ctx);
     if (read && inner.NextSignificant(line))
         read = DataError(ctx, inner, "the sealed grids hold more than the grid block");
-    switch (grids.Finish()) {
-    case SealedGrids::Outcome::NotDeciphered:
-        return DataError(ctx, in, "the sealed grids do not decipher: the data is damaged or was sealed with another "
-                                  "password");
-    case SealedGrids::Outcome::CheckFailed:
-        return DataError(ctx, in, "the sealed grids fail their check: the data is damaged or was sealed with "
-                                  "another password");
-    case SealedGrids::Outcome::Ok:
-        break;
-    }
+    if (!sealed.CheckHeld())
+        return DataError(ctx, in, kCheckFailed);
     return read;
 }
 
@@ -1087,7 +1085,7 @@ bool ReadMapText(std::optional<Map>& result, LineReader& in, ReadContext& ctx)
         return DataError(ctx, in, "the file ends before the grids");
     // A sealed section's key is derived on its worker while the map is made and
     // the enciphered lines are read.
-    std::optional<SealedGrids> grids;
+    std::optional<SealedData> grids;
     if (Tokens(line)[0] == "sealed") {
         if (!MapMaySeal(version))
             return DataError(ctx, in, Format("a sealed section needs version %d or later", kMapVersionSealed));
@@ -1232,7 +1230,7 @@ bool Map::Read(std::istream& in, const char* fileName, const MapFileOptions& opt
         SetReadError();
         return false;
     }
-    *this = *result;
+    TakeRead(*result);
     return true;
 }
 
@@ -1250,8 +1248,18 @@ bool Map::ReadSub(std::istream& in)
         SetReadError();
         return false;
     }
-    *this = *result;
+    TakeRead(*result);
     return true;
+}
+
+void Map::TakeRead(Map& read)
+{
+    // Everything is copied with the read grid set aside, then the grid swapped in:
+    // a large map's grid is megabytes.
+    std::vector<Hex> grid;
+    grid.swap(read._grid);
+    *this = read;
+    _grid.swap(grid);
 }
 
 bool Map::Write(std::ostream& out) const { return Write(out, MapFileOptions()); }

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 static ByteBuffer FromHex(const std::string& hex)
 {
@@ -232,77 +230,50 @@ TEST(BufferEncryptionTest, RepeatableEncryptionGivesTheSameBytesAndDecrypts)
     EXPECT_NE(out3, out1);
 }
 
-namespace
-{
-struct InPlaceResult
-{
-    CryptStatus status;
-    ByteBuffer data;
-    std::size_t plainLength;
-    std::vector<std::size_t> reports;
-};
-
-InPlaceResult DecryptInPlace(const ByteBuffer& salt, const ByteBuffer& iv, ByteBuffer data, bool goOn = true,
-                             const std::string& password = kPassword)
-{
-    InPlaceResult result{CryptStatus::Ok, {}, 99, {}};
-    result.status = CryptBuffer::DecryptInPlaceWithPassword(
-        password, kIterations, salt, iv, data, [goOn] { return goOn; },
-        [&result](std::size_t count) { result.reports.push_back(count); }, result.plainLength);
-    result.data = std::move(data);
-    return result;
-}
-} // namespace
-
-// In place and in pieces, the deciphering gives what Decrypt gives: the golden text,
-// empty and block-sized data, and data of many pieces with a short last one.
+// In place, the deciphering gives what Decrypt gives: the golden text, and empty,
+// block-sized and long data; the padding is checked as Decrypt checks it.
 TEST(BufferEncryptionTest, InPlaceDecryptionMatchesWholeDecryption)
 {
-    InPlaceResult golden = DecryptInPlace(kGoldenSalt, FromHex(kGoldenIv), FromHex(kGoldenCipher));
-    ASSERT_EQ(golden.status, CryptStatus::Ok);
-    ASSERT_EQ(golden.plainLength, kGoldenPlain.size());
-    EXPECT_EQ(ByteBuffer(golden.data.begin(), golden.data.begin() + 29), FromText(kGoldenPlain));
+    const ByteBuffer key = FromHex(kGoldenKey), iv = FromHex(kGoldenIv);
+    ByteBuffer golden = FromHex(kGoldenCipher);
+    std::size_t plainLength = 99;
+    ASSERT_EQ(CryptBuffer::DecryptInPlace(key, iv, golden, plainLength), CryptStatus::Ok);
+    ASSERT_EQ(plainLength, kGoldenPlain.size());
+    EXPECT_EQ(ByteBuffer(golden.begin(), golden.begin() + 29), FromText(kGoldenPlain));
 
     for (std::size_t length : {std::size_t{0}, std::size_t{16}, std::size_t{200000}}) {
         SCOPED_TRACE(length);
-        ByteBuffer salt, iv, enciphered, plain;
-        ASSERT_EQ(CryptBuffer::EncryptWithPassword(kPassword, kIterations, Sequence(length), salt, iv, enciphered),
-                  CryptStatus::Ok);
-        InPlaceResult result = DecryptInPlace(salt, iv, enciphered);
-        ASSERT_EQ(result.status, CryptStatus::Ok);
-        ASSERT_EQ(result.plainLength, length);
-        EXPECT_EQ(ByteBuffer(result.data.begin(), result.data.begin() + static_cast<std::ptrdiff_t>(length)),
+        ByteBuffer newIv, enciphered;
+        ASSERT_EQ(CryptBuffer::Encrypt(key, Sequence(length), newIv, enciphered), CryptStatus::Ok);
+        ASSERT_EQ(CryptBuffer::DecryptInPlace(key, newIv, enciphered, plainLength), CryptStatus::Ok);
+        ASSERT_EQ(plainLength, length);
+        EXPECT_EQ(ByteBuffer(enciphered.begin(), enciphered.begin() + static_cast<std::ptrdiff_t>(length)),
                   Sequence(length));
-        // Each report counts more deciphered bytes, the last one all of them.
-        ASSERT_FALSE(result.reports.empty());
-        EXPECT_TRUE(std::is_sorted(result.reports.begin(), result.reports.end()));
-        EXPECT_EQ(result.reports.back(), enciphered.size());
-        EXPECT_EQ(result.reports.size() > 1, length >= 100000);
     }
 }
 
-TEST(BufferEncryptionTest, InPlaceDecryptionRefusesBadPaddingInputsAndAStop)
+TEST(BufferEncryptionTest, InPlaceDecryptionRefusesBadPaddingAndInputs)
 {
-    const ByteBuffer iv = FromHex(kGoldenIv);
-    ByteBuffer badPadding = FromHex(kGoldenCipher);
-    badPadding[15] ^= 0x03; // the last plain byte becomes 00
-    InPlaceResult result = DecryptInPlace(kGoldenSalt, iv, badPadding);
-    EXPECT_EQ(result.status, CryptStatus::DecryptFailed);
-    EXPECT_EQ(result.plainLength, 0u);
-
-    InPlaceResult wrong = DecryptInPlace(kGoldenSalt, iv, FromHex(kGoldenCipher), true, "another password");
-    EXPECT_TRUE(wrong.status != CryptStatus::Ok ||
-                ByteBuffer(wrong.data.begin(), wrong.data.begin() + 29) != FromText(kGoldenPlain));
-
-    ByteBuffer truncated = FromHex(kGoldenCipher);
+    const ByteBuffer key = FromHex(kGoldenKey), iv = FromHex(kGoldenIv);
+    const struct {
+        std::size_t at;
+        std::uint8_t change;
+    } forged[] = {{15, 0x03}, {15, 0x03 ^ 0x11}, {14, 0x01}, {13, 0x07}}; // as in EveryPaddingByteIsChecked
+    for (const auto& c : forged) {
+        SCOPED_TRACE(c.at);
+        ByteBuffer data = FromHex(kGoldenCipher);
+        data[c.at] ^= c.change;
+        std::size_t plainLength = 99;
+        EXPECT_EQ(CryptBuffer::DecryptInPlace(key, iv, data, plainLength), CryptStatus::DecryptFailed);
+        EXPECT_EQ(plainLength, 0u);
+    }
+    ByteBuffer truncated = FromHex(kGoldenCipher), empty, data = FromHex(kGoldenCipher);
     truncated.pop_back();
-    EXPECT_EQ(DecryptInPlace(kGoldenSalt, iv, truncated).status, CryptStatus::BadLength);
-    EXPECT_EQ(DecryptInPlace(kGoldenSalt, ByteBuffer(iv.begin(), iv.end() - 1), FromHex(kGoldenCipher)).status,
+    std::size_t plainLength = 0;
+    EXPECT_EQ(CryptBuffer::DecryptInPlace(key, iv, truncated, plainLength), CryptStatus::BadLength);
+    EXPECT_EQ(CryptBuffer::DecryptInPlace(key, iv, empty, plainLength), CryptStatus::BadLength);
+    EXPECT_EQ(CryptBuffer::DecryptInPlace(key, ByteBuffer(iv.begin(), iv.end() - 1), data, plainLength),
               CryptStatus::BadLength);
-
-    // Told not to go on after the key, it leaves the data as it was.
-    InPlaceResult stopped = DecryptInPlace(kGoldenSalt, iv, FromHex(kGoldenCipher), false);
-    EXPECT_NE(stopped.status, CryptStatus::Ok);
-    EXPECT_EQ(stopped.data, FromHex(kGoldenCipher));
-    EXPECT_TRUE(stopped.reports.empty());
+    EXPECT_EQ(CryptBuffer::DecryptInPlace(ByteBuffer(17), iv, data, plainLength), CryptStatus::BadArgument);
+    EXPECT_EQ(data, FromHex(kGoldenCipher));
 }

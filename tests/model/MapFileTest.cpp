@@ -51,6 +51,15 @@ MapFileOptions Version(int version, bool seal)
     return options;
 }
 
+// A file refused at a known line for a known reason.
+struct Refusal
+{
+    const char* name;
+    std::string text;
+    int line;
+    const char* reason;
+};
+
 std::vector<MapLabel> LabelsOf(const Map& map)
 {
     std::vector<MapLabel> labels;
@@ -234,12 +243,7 @@ TEST(MapFileTest, ScrambledGridsAreNotPlainText)
 TEST(MapFileTest, MalformedFilesAreDataErrorsWithTheirLine)
 {
     const std::string small = kSmall;
-    const struct {
-        const char* name;
-        std::string text;
-        int line;
-        const char* reason;
-    } cases[] = {
+    const Refusal cases[] = {
         {"version", std::string(small).replace(0, 5, "map 4"), 1, "the version 4"},
         {"no map line", small.substr(6), 1, "expected the line \"map\""},
         {"width 0", ReplaceLine(small, "size", "size 0 3"), 2, "the width 0"},
@@ -408,12 +412,7 @@ TEST(MapFileTest, SealedDataLinesAreReadAndRefusedLineByLine)
         fs::remove(path);
     }
 
-    const struct {
-        const char* name;
-        std::string text;
-        int line;
-        const char* reason;
-    } cases[] = {
+    const Refusal cases[] = {
         {"short line", changed(first_data_line + 40, middle.substr(2)), first_data_line + 40,
          "a line of enciphered data must hold 64 hexadecimal digits"},
         {"long line", changed(first_data_line + 40, middle + "0"), first_data_line + 40,

@@ -6,6 +6,7 @@
 #include "platform/Profile.h"
 #include "shell/Launcher.h"
 #include "shell/MainWindow.h"
+#include "shell/TestScript.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -68,6 +69,11 @@ const CommandLine& Application::Line() const
 bool Application::InitInstance()
 {
     g_line = ParseCommandLine(m_text);
+    // A test run with a script plays the sides its script chooses: the computer
+    // plays both only when "C" asks for it.
+    g_line.test_script = TestScriptPath(g_line);
+    if (!g_line.test_script.empty())
+        g_line.computer_both = g_line.computer_letter;
     if (g_line.wait_for_pass)
         WaitForFile("pass");
     if (g_line.version)

@@ -93,6 +93,7 @@ void ReadSwitch(char letter, Reader& reader, CommandLine& line)
         break;
     case 'C':
         line.computer_both = true;
+        line.computer_letter = true;
         break;
     case 'T':
         line.unattended_test = true;

@@ -18,6 +18,8 @@ struct CommandLine {
     int ai_loglevel = 0;        // "A" and a digit
     bool unattended_test = false; // "T"
     bool computer_both = false;   // "C", and "T"
+    bool computer_letter = false; // "C" itself
+    std::string test_script;      // "T" with a test-run script: its file (not read from the line)
     bool temporary_logs = false;  // "R"
     bool getting_started = false; // "s"
     bool wait_for_pass = false;   // "P"

@@ -67,6 +67,7 @@ class FileMenu : public DisplayMenu
     // The program's exit code asked for by the window (1 when an unattended run
     // could not open its scenario).
     int ExitCode() const { return m_exit_code; }
+    void SetExitCode(int code) { m_exit_code = code; }
     // The line of the last refused read (0 when the file was never read).
     long long LastErrorLine() const { return m_error_line; }
 

@@ -513,8 +513,11 @@ void ModemMenu::OnModemData()
     if (!message)
         return;
     m_in_message = true;
-    ProcessMessage(MessageSource::Peer(message->sender), std::string_view(message->text.c_str()));
+    const std::string_view text(message->text.c_str());
+    const MessageOutcome outcome = ProcessMessage(MessageSource::Peer(message->sender), text);
     m_in_message = false;
+    if (m_message_observer)
+        m_message_observer(message->sender, text, outcome);
 }
 
 void ModemMenu::NewPlayer()

@@ -16,6 +16,7 @@
 #include "shell/OptionsMenu.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -182,6 +183,9 @@ class ModemMenu : public OptionsMenu
     // One message from a file or a network peer. A rejected network message is
     // dropped (the reader logged it); a rejected record ends the replay.
     MessageOutcome ProcessMessage(MessageSource source, std::string_view text);
+    // Sees every message from a peer once it has been taken or dropped (test runs).
+    using MessageObserver = std::function<void(uint32_t sender, std::string_view text, const MessageOutcome& outcome)>;
+    void SetMessageObserver(MessageObserver observer) { m_message_observer = std::move(observer); }
     // Continues a replay after a message: nothing in network play or without a
     // replay; otherwise timer 5 is set to ms.
     void ArmReplayTimer(uint32_t ms);
@@ -285,6 +289,7 @@ class ModemMenu : public OptionsMenu
     QTimer* m_replay_timer = nullptr;
     QTimer* m_turn_timer = nullptr;
     std::unique_ptr<SharedCommand> m_shared;
+    MessageObserver m_message_observer;
     // A copy of the battle from a peer kept the players' assignments: the next
     // start does not hand the sides back to their Commanders.
     bool m_keep_assignments = false;

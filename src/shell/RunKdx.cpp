@@ -3,11 +3,14 @@
 #include "platform/Prompt.h"
 #include "shell/Application.h"
 #include "shell/MainWindow.h"
+#include "shell/TestScriptRun.h"
 
 #include <QApplication>
 #include <QEventLoop>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -53,17 +56,37 @@ int RunKdx(int argc, const char* const* argv, std::function<void(MainWindow&)> o
         static char* qt_argv[] = {name, nullptr};
         own_app = std::make_unique<QApplication>(qt_argc, qt_argv);
     }
+    // A test run with a script: a bad script ends the run before any window exists,
+    // and the script's answers take every box and dialog while it runs.
+    std::unique_ptr<TestScriptRun> script;
+    if (const std::string path = TestScriptPath(ParseCommandLine(text)); !path.empty()) {
+        std::string error;
+        std::optional<TestScript> read = ReadTestScriptFile(path, error);
+        if (!read) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return TestScriptRun::kScriptFailed;
+        }
+        script = std::make_unique<TestScriptRun>(std::move(*read));
+        script->Begin();
+    }
     WidgetPrompts widgets;
-    const bool own_prompts = CurrentPromptService() == nullptr;
-    if (own_prompts)
+    PromptService* const old_prompts = CurrentPromptService();
+    if (script)
+        SetPromptService(&script->Prompts());
+    else if (old_prompts == nullptr)
         SetPromptService(&widgets);
 
     Application application(text);
     int code = 0;
     if (application.InitInstance()) {
         MainWindow& window = *application.Window();
-        if (observer)
-            window.SetStartupObserver([&window, observer] { observer(window); });
+        if (observer || script)
+            window.SetStartupObserver([&window, &script, observer] {
+                if (script)
+                    script->Attach(window);
+                if (observer)
+                    observer(window);
+            });
         QEventLoop loop;
         CloseWatch watch(loop);
         window.installEventFilter(&watch);
@@ -72,8 +95,13 @@ int RunKdx(int argc, const char* const* argv, std::function<void(MainWindow&)> o
             code = window.ExitCode();
         window.removeEventFilter(&watch);
     }
+    if (script)
+        script->Detach();
+    if (script && !script->Finished() && code == 0) {
+        std::fprintf(stderr, "the run ended before its test-run script did\n");
+        code = TestScriptRun::kScriptFailed;
+    }
     code = application.ExitInstance(code);
-    if (own_prompts)
-        SetPromptService(nullptr);
+    SetPromptService(old_prompts);
     return code;
 }

@@ -5,6 +5,7 @@
 #include "foundation/Startup.h"
 #include "model/Misc.h"
 #include "model/Phase.h"
+#include "multiplayer/CommandRights.h"
 #include "multiplayer/NetworkSave.h"
 
 #include <fstream>
@@ -158,10 +159,22 @@ std::string PeerGame::StateLine()
 
 bool PeerGame::Move()
 {
+    return StepOut(false);
+}
+
+bool PeerGame::Forge()
+{
+    return StepOut(true);
+}
+
+bool PeerGame::StepOut(bool forged)
+{
     const int side = engine.SideToMove();
     for (int c = 0; c < engine.Width(); ++c)
         for (int r = 0; r < engine.Height(); ++r) {
             if (engine.TopUnitSide(c, r) != side)
+                continue;
+            if (forged && Commands(players, state.local_player, engine.Stack(c, r).Head()->data))
                 continue;
             for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
                 HexCoor n;
@@ -173,7 +186,7 @@ bool PeerGame::Move()
                 // as the rules' move does: the moved units spot from their new hex
                 engine.UpdateSpotting(n.column, n.row);
                 sender.ModemMove(HexCoor(c, r), n);
-                m_say("moved " + std::to_string(c) + " " + std::to_string(r) + " " + std::to_string(n.column) + " " +
+                m_say(std::string(forged ? "forged " : "moved ") + std::to_string(c) + " " + std::to_string(r) + " " + std::to_string(n.column) + " " +
                       std::to_string(n.row));
                 return true;
             }

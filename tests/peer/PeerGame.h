@@ -54,6 +54,9 @@ class PeerGame : public HeadlessWindow
     std::string StateLine();
     // A unit of the side to move steps to a free neighbour; false when none can.
     bool Move();
+    // A unit of the side to move that this player does not command steps to a free
+    // neighbour, and the move is sent as if it did: a forged order. False when none can.
+    bool Forge();
     // A stand-in fire: a counter of the other side loses a point, the hooks tell it.
     bool Fire();
     // The local player has finished the phase: done, j.
@@ -64,5 +67,9 @@ class PeerGame : public HeadlessWindow
     bool Load(const std::string& path);
 
   private:
+    // Move and Forge: the first unit of the side to move (one not commanded here
+    // when forged) that can step to a free neighbour.
+    bool StepOut(bool forged);
+
     std::function<void(const std::string&)> m_say;
 };

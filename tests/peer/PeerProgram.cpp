@@ -24,6 +24,8 @@
 //                                  <battle digest> <side 0 players> <side 1 players>
 //                                  <modem key digest> mode<mode>"
 //   move, fire                  -> "moved ..." / "fired ...": the side to move acts
+//   forge                       -> "forged <c> <r> <c> <r>" or "forge failed": a unit
+//                                  of the side to move this player does not command moves
 //   ready, next                 the phase is done (j); the phase ends (p)
 //   sendkey <text>              k to every other player
 //   resync                      the whole battle to every other player
@@ -167,6 +169,9 @@ class Peer : public QObject
         } else if (command == "move") {
             if (!game_.Move())
                 Say("move failed");
+        } else if (command == "forge") {
+            if (!game_.Forge())
+                Say("forge failed");
         } else if (command == "fire") {
             if (!game_.Fire())
                 Say("fire failed");

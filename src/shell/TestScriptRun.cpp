@@ -1,0 +1,426 @@
+#include "shell/TestScriptRun.h"
+
+#include "foundation/Logging.h"
+#include "foundation/ReadError.h"
+#include "foundation/SafeFile.h"
+#include "model/Item.h"
+#include "platform/Xc.h"
+#include "platform/XCPeerDP.h"
+#include "shell/CommDialog.h"
+#include "shell/MainWindow.h"
+#include "shell/MultiDialog.h"
+#include "shell/SharedCommand.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <ostream>
+
+namespace
+{
+using Kind = ScriptStatement::Kind;
+
+void PrintLine(const std::string& line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+const char* AnswerName(int answer)
+{
+    switch (answer) {
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "Cancel";
+    case IDYES:
+        return "Yes";
+    case IDNO:
+        return "No";
+    default:
+        return "?";
+    }
+}
+
+// Sets one control of a dialog from its text; the reason when it cannot.
+std::string SetControl(QDialog& dialog, int id, const std::string& value)
+{
+    QWidget* control = dialog.findChild<QWidget*>(QString::number(id));
+    if (control == nullptr)
+        return "has no control " + std::to_string(id);
+    const QString text = QString::fromStdString(value);
+    bool number_ok = false;
+    const int number = text.toInt(&number_ok);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(text);
+        return {};
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        const int index = number_ok ? number : combo->findText(text);
+        if (index < 0 || index >= combo->count())
+            return "control " + std::to_string(id) + " has no entry \"" + value + "\"";
+        combo->setCurrentIndex(index);
+        return {};
+    }
+    if (!number_ok)
+        return "control " + std::to_string(id) + " takes a number, not \"" + value + "\"";
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        if (!button->isCheckable())
+            return "control " + std::to_string(id) + " cannot be checked";
+        button->setChecked(number != 0);
+        return {};
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+        spin->setValue(number);
+        return {};
+    }
+    if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
+        slider->setValue(number);
+        return {};
+    }
+    return "control " + std::to_string(id) + " takes no value";
+}
+} // namespace
+
+int ScriptPrompts::MessageBox(const QString& text, const QString& caption, unsigned type)
+{
+    const std::string title = caption.toStdString();
+    int answer = 0;
+    auto found = m_titled.find(title);
+    if (found != m_titled.end() && !found->second.empty()) {
+        answer = found->second.front();
+        found->second.erase(found->second.begin());
+    } else {
+        answer = AnsweringPrompts::MessageBox(text, caption, type);
+    }
+    m_say("script: box " + title + ": " + text.simplified().toStdString() + " -> " + AnswerName(answer));
+    return answer;
+}
+
+TestScriptRun::TestScriptRun(TestScript script, std::function<void(const std::string&)> say)
+    : m_script(std::move(script)), m_say(say ? std::move(say) : PrintLine), m_prompts(m_say)
+{
+}
+
+TestScriptRun::~TestScriptRun() = default;
+
+void TestScriptRun::Detach()
+{
+    if (m_tick != nullptr)
+        m_tick->stop();
+    if (m_window != nullptr)
+        m_window->SetMessageObserver({});
+    m_window = nullptr;
+}
+
+void TestScriptRun::Begin()
+{
+    while (m_next < m_script.statements.size() && !NeedsWindow(m_script.statements[m_next])) {
+        Execute(m_script.statements[m_next]);
+        ++m_next;
+    }
+}
+
+void TestScriptRun::Attach(MainWindow& window)
+{
+    if (m_window != nullptr)
+        return;
+    m_window = &window;
+    window.SetMessageObserver([this](uint32_t sender, std::string_view text, const MessageOutcome& outcome) {
+        if (text.empty())
+            return;
+        m_received.push_back({text[0], sender, std::string(text)});
+        m_say("script: took " + std::string(1, text[0]) + " " + std::to_string(sender) +
+              (outcome.ok ? " ok" : " dropped " + outcome.reason));
+    });
+    m_tick = new QTimer(this);
+    connect(m_tick, &QTimer::timeout, this, &TestScriptRun::Tick);
+    m_tick->start(kTickMs);
+}
+
+void TestScriptRun::Tick()
+{
+    // Never inside a running command, box or dialog: the statements run between actions.
+    if (m_running || m_finished || XcNestedRun::Active())
+        return;
+    m_running = true;
+    while (!m_finished) {
+        if (!m_dialog_failure.empty()) {
+            Fail(m_dialog_failure, m_dialog_failure_line);
+            break;
+        }
+        if (m_next >= m_script.statements.size()) {
+            m_say("script: done");
+            End(0);
+            break;
+        }
+        const Step step = Execute(m_script.statements[m_next]);
+        if (step == Step::Wait)
+            break;
+        if (step == Step::Fail)
+            break;
+        m_waiting = false;
+        ++m_next;
+    }
+    m_running = false;
+}
+
+TestScriptRun::Step TestScriptRun::Fail(const std::string& why, int line)
+{
+    if (line == 0 && m_next < m_script.statements.size())
+        line = m_script.statements[m_next].line;
+    const std::string text = m_script.file + ":" + std::to_string(line) + ": " + why;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    m_say("script: failed: " + text);
+    logit(LOG_ERRORS, false, LOG_ERROR, 0, __FILE__, __LINE__, "TestScriptRun::Fail", "%s", text.c_str());
+    m_failed = true;
+    End(kScriptFailed);
+    return Step::Fail;
+}
+
+void TestScriptRun::End(int code)
+{
+    m_finished = true;
+    if (m_tick != nullptr)
+        m_tick->stop();
+    if (m_window == nullptr)
+        return;
+    if (code != 0)
+        m_window->SetExitCode(code);
+    m_window->OnFileExit();
+}
+
+// A wait's first look starts its clock; true once the script's time-out has passed.
+bool TestScriptRun::Expired()
+{
+    if (!m_waiting) {
+        m_waiting = true;
+        m_wait_clock.start();
+        return false;
+    }
+    return m_wait_clock.elapsed() > static_cast<qint64>(m_timeout_s) * 1000;
+}
+
+TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
+{
+    switch (s.kind) {
+    case Kind::Dialog:
+        return Dialog(s);
+    case Kind::Box:
+        m_prompts.AnswerBox(s.name, s.numbers[0]);
+        return Step::Next;
+    case Kind::Timeout:
+        m_timeout_s = s.numbers[0];
+        return Step::Next;
+    case Kind::Command: {
+        m_say("script: command " + std::to_string(s.numbers[0]));
+        const QString before = m_window->StatusLine();
+        if (!m_window->OnCommand(s.numbers[0]))
+            return Fail("command " + std::to_string(s.numbers[0]) + " is not a command of the window");
+        const QString after = m_window->StatusLine();
+        if (after != before && !after.isEmpty())
+            m_say("script: status " + after.toStdString());
+        return Step::Next;
+    }
+    case Kind::Phase:
+        return Phase(s);
+    case Kind::Move:
+        return Move(s);
+    case Kind::Assign:
+        return Assign(s);
+    case Kind::Chat:
+        return Chat(s);
+    case Kind::Wait:
+        return Wait(s);
+    case Kind::Listen:
+        return Listen(s);
+    case Kind::PortFile: {
+        const XCPeerDP* session = m_window->Session();
+        if (session == nullptr)
+            return Fail("no network session is open");
+        const uint16_t port = session->Port();
+        m_say("script: port " + std::to_string(port));
+        return SaveText(s.name, [port](std::ostream& out) { return bool(out << port << '\n'); });
+    }
+    case Kind::Minute:
+        m_window->Shared().Timer().SetMinuteMs(s.numbers[0]);
+        return Step::Next;
+    case Kind::Write: {
+        const GameEngine& engine = m_window->Engine();
+        m_say("script: write " + s.name);
+        return SaveText(s.name, [&engine](std::ostream& out) { return engine.Write(out) && out.good(); });
+    }
+    }
+    return Step::Next;
+}
+
+TestScriptRun::Step TestScriptRun::SaveText(const std::string& path, const std::function<bool(std::ostream&)>& write)
+{
+    std::string why;
+    if (!SaveFileSafely(path, write, &why))
+        return Fail("cannot write " + path + ": " + why);
+    return Step::Next;
+}
+
+// The answer is queued for the next dialog of the template; what goes wrong in it
+// is reported at the script's next step.
+TestScriptRun::Step TestScriptRun::Dialog(const ScriptStatement& s)
+{
+    m_prompts.ScriptDialog(s.name, [this, s](QDialog& dialog) {
+        m_say("script: dialog " + s.name + " " + s.button);
+        m_dialog_failure_line = s.line;
+        for (const auto& [id, value] : s.values) {
+            const std::string why = SetControl(dialog, id, value);
+            if (!why.empty()) {
+                m_dialog_failure = "dialog " + s.name + " " + why;
+                return int(QDialog::Rejected);
+            }
+        }
+        // A result no button gives: it stays when the dialog refuses to close.
+        constexpr int kStillOpen = -1;
+        dialog.setResult(kStillOpen);
+        if (s.button == "OK") {
+            dialog.accept();
+        } else if (s.button == "Cancel") {
+            dialog.reject();
+        } else {
+            auto* button = dialog.findChild<QAbstractButton*>(QString::fromStdString(s.button));
+            if (button == nullptr) {
+                m_dialog_failure = "dialog " + s.name + " has no button " + s.button;
+                return int(QDialog::Rejected);
+            }
+            button->click();
+        }
+        if (dialog.result() == kStillOpen) {
+            m_dialog_failure = "dialog " + s.name + " did not close on " + s.button;
+            return int(QDialog::Rejected);
+        }
+        return dialog.result();
+    });
+    return Step::Next;
+}
+
+TestScriptRun::Step TestScriptRun::Phase(const ScriptStatement& s)
+{
+    const GameEngine& e = m_window->Engine();
+    if (e.Turn() == s.numbers[0] && e.SideToMove() == s.numbers[1] && e.CurrentPhase() == s.numbers[2]) {
+        m_say("script: phase " + std::to_string(s.numbers[0]) + " " + std::to_string(s.numbers[1]) + " " +
+              std::to_string(s.numbers[2]));
+        return Step::Next;
+    }
+    if (e.Turn() > s.numbers[0])
+        return Fail("the battle is past turn " + std::to_string(s.numbers[0]) + " (turn " + std::to_string(e.Turn()) +
+                    ")");
+    if (Expired())
+        return Fail("the phase did not come within " + std::to_string(m_timeout_s) + " s (turn " +
+                    std::to_string(e.Turn()) + ", side " + std::to_string(e.SideToMove()) + ", phase " +
+                    std::to_string(e.CurrentPhase()) + ")");
+    return Step::Wait;
+}
+
+TestScriptRun::Step TestScriptRun::Move(const ScriptStatement& s)
+{
+    GameEngine& e = m_window->Engine();
+    const HexCoor from(s.numbers[0], s.numbers[1]);
+    const HexCoor to(s.numbers[2], s.numbers[3]);
+    if (!e.OnMap(from.column, from.row) || !e.OnMap(to.column, to.row))
+        return Fail("the hex is not on the map");
+    const int count = e.Stack(from.column, from.row).Length();
+    if (count == 0)
+        return Fail("no units stand in " + std::to_string(from.column) + " " + std::to_string(from.row));
+    std::vector<int> rows(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rows[static_cast<size_t>(i)] = i;
+    m_say("script: move " + std::to_string(from.column) + " " + std::to_string(from.row) + " " +
+          std::to_string(to.column) + " " + std::to_string(to.row));
+    m_window->SetHexRange(from.column, from.row, rows.data(), count);
+    m_window->Drop(to);
+    if (e.Stack(from.column, from.row).Length() == count)
+        return Fail("the move was not carried out: " + m_window->StatusLine().toStdString());
+    return Step::Next;
+}
+
+TestScriptRun::Step TestScriptRun::Assign(const ScriptStatement& s)
+{
+    if (m_window->Session() == nullptr)
+        return Fail("no network session is open");
+    const Item* organisation = m_window->Engine().Ob().FindItem(s.button.c_str());
+    ClearReadError();
+    if (organisation == nullptr || !organisation->IsOrganization())
+        return Fail("\"" + s.button + "\" names no organisation");
+    const int side = organisation->Side();
+    int row = 0;
+    const MultiPlayer* player = nullptr;
+    for (const MultiPlayer& one : m_window->Players().Side(side)) {
+        if (one.name == s.name) {
+            player = &one;
+            break;
+        }
+        ++row;
+    }
+    if (player == nullptr)
+        return Fail("no player \"" + s.name + "\" on side " + std::to_string(side));
+    const uint32_t id = player->id;
+    m_say("script: assign " + s.name + " " + s.button);
+    m_window->OnCommand(ModemMenu::ID_MODEM_MULTI);
+    MultiDialog& dialog = m_window->Shared().Dialog();
+    dialog.SelectRow(side, row);
+    dialog.SelectOrg(side, organisation);
+    dialog.Button(MultiDialog::kAssign)->click();
+    const MultiPlayer* assigned = m_window->Players().Player(id);
+    if (assigned != nullptr)
+        for (const Item* held : assigned->organisations)
+            if (held == organisation)
+                return Step::Next;
+    return Fail("the assignment was refused: " + m_window->StatusLine().toStdString());
+}
+
+TestScriptRun::Step TestScriptRun::Chat(const ScriptStatement& s)
+{
+    if (m_window->Session() == nullptr)
+        return Fail("no network session is open");
+    CommDialog& chat = m_window->Shared().Chat();
+    chat.PrivateBox()->setChecked(s.flag);
+    chat.Input()->setText(QString::fromStdString(s.name));
+    m_say(std::string("script: chat ") + (s.flag ? "private " : "") + s.name);
+    chat.OnSend();
+    return Step::Next;
+}
+
+TestScriptRun::Step TestScriptRun::Wait(const ScriptStatement& s)
+{
+    for (Received& message : m_received)
+        if (!message.taken_by_wait && message.kind == s.numbers[0] &&
+            message.text.find(s.name) != std::string::npos) {
+            message.taken_by_wait = true;
+            m_say("script: waited for " + std::string(1, message.kind) + " from " + std::to_string(message.sender));
+            return Step::Next;
+        }
+    if (Expired())
+        return Fail("no message " + std::string(1, static_cast<char>(s.numbers[0])) +
+                    (s.name.empty() ? "" : " with \"" + s.name + "\"") + " came within " +
+                    std::to_string(m_timeout_s) + " s");
+    return Step::Wait;
+}
+
+TestScriptRun::Step TestScriptRun::Listen(const ScriptStatement& s)
+{
+    PeerOptions options;
+    const QHostAddress address(QString::fromStdString(s.name));
+    if (address.isNull())
+        return Fail("\"" + s.name + "\" is not an address");
+    options.listen_address = address;
+    options.port = static_cast<uint16_t>(s.numbers[0]);
+    m_window->SetPeerOptions(options);
+    return Step::Next;
+}

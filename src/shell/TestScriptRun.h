@@ -1,0 +1,106 @@
+#pragma once
+
+// Runs a test-run script in the window of a "T" run: its answers go to the
+// answering prompt service, the other statements run one after another from the
+// window's event loop, each wait bounded by the script's time-out. A statement
+// that fails, or a wait that times out, ends the run with exit code 2 and an error
+// naming the script's file and line on standard error.
+
+#include "platform/Prompt.h"
+#include "shell/TestScript.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class MainWindow;
+class QTimer;
+
+// The answering service of a script: boxes are answered by title where the
+// script queued an answer for that title, else as the answering service does
+// (the first button). Every box is told.
+class ScriptPrompts : public AnsweringPrompts
+{
+  public:
+    explicit ScriptPrompts(std::function<void(const std::string&)> say) : m_say(std::move(say)) {}
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override;
+    void AnswerBox(const std::string& title, int answer) { m_titled[title].push_back(answer); }
+
+  private:
+    std::function<void(const std::string&)> m_say;
+    std::map<std::string, std::vector<int>> m_titled;
+};
+
+class TestScriptRun : public QObject
+{
+  public:
+    // The exit code of a run whose script failed.
+    static constexpr int kScriptFailed = 2;
+    // How often the statements are looked at.
+    static constexpr int kTickMs = 20;
+
+    // `say` takes the run's progress lines (standard output by default).
+    explicit TestScriptRun(TestScript script, std::function<void(const std::string&)> say = {});
+    ~TestScriptRun() override;
+
+    // The service the run answers with; install it before the window exists.
+    ScriptPrompts& Prompts() { return m_prompts; }
+    // Queues the answers that come before the first statement that needs the
+    // window (the dialogs of the start-up).
+    void Begin();
+    // The window has drawn its battle: the rest runs from its event loop. Later
+    // calls do nothing.
+    void Attach(MainWindow& window);
+    // The window goes away: nothing more runs. Call it before the window is destroyed.
+    void Detach();
+    bool Failed() const { return m_failed; }
+    bool Finished() const { return m_finished; }
+
+  private:
+    enum class Step { Next, Wait, Fail };
+    struct Received {
+        char kind;
+        uint32_t sender;
+        std::string text;
+        bool taken_by_wait = false;
+    };
+
+    void Tick();
+    Step Execute(const ScriptStatement& s);
+    // The run ends; the error names the script's file and the line (the current
+    // statement's when 0).
+    Step Fail(const std::string& why, int line = 0);
+    bool Expired();
+    void End(int code);
+
+    Step Dialog(const ScriptStatement& s);
+    Step Phase(const ScriptStatement& s);
+    Step Move(const ScriptStatement& s);
+    Step Assign(const ScriptStatement& s);
+    Step Chat(const ScriptStatement& s);
+    Step Wait(const ScriptStatement& s);
+    Step Listen(const ScriptStatement& s);
+    Step SaveText(const std::string& path, const std::function<bool(std::ostream&)>& write);
+
+    TestScript m_script;
+    std::function<void(const std::string&)> m_say;
+    ScriptPrompts m_prompts;
+    MainWindow* m_window = nullptr;
+    QTimer* m_tick = nullptr;
+    size_t m_next = 0;
+    int m_timeout_s = kDefaultScriptTimeout;
+    bool m_waiting = false;
+    QElapsedTimer m_wait_clock;
+    bool m_running = false;
+    bool m_failed = false;
+    bool m_finished = false;
+    // A failure found inside a dialog's answer, reported at the next step.
+    std::string m_dialog_failure;
+    int m_dialog_failure_line = 0;
+    std::vector<Received> m_received;
+};

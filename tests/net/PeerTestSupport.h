@@ -11,9 +11,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <sys/prctl.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -51,33 +54,29 @@ inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 8000
     return true;
 }
 
-class PeerProcess
+// A program in its own process, told lines on standard input and read line by
+// line from its standard output, every wait bounded. It dies with the test: a
+// test killed at its time-out leaves no child behind.
+class LineProcess
 {
   public:
-    PeerProcess()
+    LineProcess(const QString& program, const QStringList& arguments = {},
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                const QString& folder = {})
     {
-        process_.setProgram(KDX_PEER_PROGRAM);
+        process_.setProgram(program);
+        process_.setArguments(arguments);
+        process_.setProcessEnvironment(environment);
+        if (!folder.isEmpty())
+            process_.setWorkingDirectory(folder);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process_.start();
-        EXPECT_TRUE(process_.waitForStarted(10000));
-        Tell(kFastWaits);
+        EXPECT_TRUE(process_.waitForStarted(10000)) << program.toStdString();
     }
-    ~PeerProcess()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        if (stopped_) {
-            Kill();
-            return;
-        }
-        Tell("quit");
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    PeerProcess(const PeerProcess&) = delete;
-    PeerProcess& operator=(const PeerProcess&) = delete;
+    virtual ~LineProcess() { Kill(); }
+    LineProcess(const LineProcess&) = delete;
+    LineProcess& operator=(const LineProcess&) = delete;
 
     void Tell(const std::string& line)
     {
@@ -92,8 +91,25 @@ class PeerProcess
     }
     void Kill()
     {
+        if (process_.state() == QProcess::NotRunning)
+            return;
         process_.kill();
         process_.waitForFinished(5000);
+    }
+    bool Running() const { return process_.state() != QProcess::NotRunning; }
+    // Waits for the end; the exit code, or -1 when it did not end in time (or crashed).
+    int Finish(int milliseconds)
+    {
+        const bool ended = PumpUntil(
+            [&] {
+                Read();
+                return process_.state() == QProcess::NotRunning || process_.waitForFinished(5);
+            },
+            milliseconds);
+        Read();
+        if (!ended || process_.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process_.exitCode();
     }
 
     // The next line, after the last one taken, that starts with `prefix`; the lines
@@ -116,10 +132,11 @@ class PeerProcess
             },
             milliseconds);
         if (found.empty()) {
-            std::fprintf(stderr, "no \"%s\" from the peer; it said:\n", prefix.c_str());
+            std::fprintf(stderr, "no \"%s\" from %s; it said:\n", prefix.c_str(),
+                         process_.program().toStdString().c_str());
             for (const std::string& line : lines_)
                 std::fprintf(stderr, "  %s\n", line.c_str());
-            std::fprintf(stderr, "%s\n", process_.readAllStandardError().constData());
+            std::fprintf(stderr, "%s\n", StandardError().c_str());
         }
         return found;
     }
@@ -133,6 +150,15 @@ class PeerProcess
                 out.push_back(line);
         return out;
     }
+    // Everything written on standard error so far.
+    std::string StandardError()
+    {
+        errors_ += process_.readAllStandardError().toStdString();
+        return errors_;
+    }
+
+  protected:
+    bool stopped_ = false;
 
   private:
     void Read()
@@ -147,9 +173,24 @@ class PeerProcess
 
     QProcess process_;
     std::string partial_;
+    std::string errors_;
     std::vector<std::string> lines_;
     size_t next_ = 0;
-    bool stopped_ = false;
+};
+
+// The headless peer program, on short waits; it is asked to quit at the end.
+class PeerProcess : public LineProcess
+{
+  public:
+    PeerProcess() : LineProcess(KDX_PEER_PROGRAM) { Tell(kFastWaits); }
+    ~PeerProcess() override
+    {
+        if (!Running() || stopped_)
+            return;
+        Tell("quit");
+        if (Finish(5000) == -1)
+            Kill();
+    }
 };
 
 // What one session told its receiver, one entry per signal, the queue entry taken.

@@ -1,0 +1,253 @@
+// The network game between two real game windows on 127.0.0.1, each a "T" run of
+// kdx following its test-run script, and the headless peer as a second player of
+// side 0: the demo with fog of war off and both sides Manual, three turns on a
+// one-minute turn timer (a shortened minute), an assignment and chat lines. The
+// peer forges a move of a unit it does not command: both windows refuse it. At
+// the end each window writes the engine's plain battle; the two are equal byte
+// for byte. The windows run on an X server of their own (Xvfb) where one is
+// installed, else offscreen. Registered on its own with a time-out; elsewhere it
+// skips itself.
+#include "PeerTestSupport.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+using namespace peertest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The length of a minute of the turn timer in these runs. Each phase lasts about
+// one; the moves of a phase are made as it starts.
+constexpr int kMinuteMs = 3000;
+// The bound of every wait of the scripts, in seconds.
+constexpr int kScriptWait = 90;
+// The bound of the harness's waits, in milliseconds.
+constexpr int kStartMs = 60000;
+constexpr int kGameMs = 200000;
+
+// A game folder: the shipped data copied, the built art, sounds and manuals linked
+// from the build's game folder, the settings in a folder of its own (no intro, no
+// sound, no delays).
+void MakeHome(const fs::path& root)
+{
+    const fs::path built(KDX_GAME_COPY);
+    fs::copy(KDX_GAME_DIR, root, fs::copy_options::recursive);
+    for (const char* folder : {"Map", "Media", "Music", "Manuals", "Screens"}) {
+        fs::remove_all(root / folder);
+        if (fs::exists(built / folder))
+            fs::create_directory_symlink(built / folder, root / folder);
+    }
+    fs::create_directories(root / "Info");
+    for (const auto& picture : fs::directory_iterator(built / "Info"))
+        if (!fs::exists(root / "Info" / picture.path().filename()))
+            fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
+    fs::create_symlink(built / "Data" / "sounds.dat", root / "Data" / "sounds.dat");
+    // The computer plays no side, but a test run asks for the pass file at every phase.
+    std::ofstream(root / "pass") << "\n";
+    fs::create_directories(root / "settings" / "Vantrel");
+    std::ofstream(root / "settings" / "Vantrel" / "kdx.ini")
+        << "[Options]\nintro=0\nsound=0\nmusic=0\ndelay=0\ndelayisai=0\nbeep=0\n";
+}
+
+std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// An X server of our own on a display it chose itself (no race for a number with
+// other servers); none when Xvfb is not installed or does not start.
+class XServer
+{
+  public:
+    XServer()
+    {
+        const QString program = QStandardPaths::findExecutable("Xvfb");
+        if (program.isEmpty())
+            return;
+        m_server = std::make_unique<LineProcess>(
+            program, QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        const std::string number = m_server->WaitFor("", 10000);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    // The display, "" when there is none.
+    const std::string& Display() const { return m_display; }
+
+  private:
+    std::unique_ptr<LineProcess> m_server;
+    std::string m_display;
+};
+
+class TwoWindows : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (std::getenv("KDX_TWO_WINDOWS") == nullptr)
+            GTEST_SKIP() << "runs as its own CTest test (KDX_TWO_WINDOWS)";
+        ASSERT_TRUE(m_dir.isValid());
+        root_ = fs::path(m_dir.path().toStdString());
+        MakeHome(root_ / "union");
+        MakeHome(root_ / "rebel");
+    }
+
+    // A window of the game in its home, following the script written there.
+    std::unique_ptr<LineProcess> StartWindow(const std::string& home, const std::string& script)
+    {
+        const fs::path folder = root_ / home;
+        std::ofstream(folder / "run.txt") << script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "settings").string()));
+        environment.insert("KDX_TEST_SCRIPT", "run.txt");
+        if (!m_x.Display().empty()) {
+            environment.insert("DISPLAY", QString::fromStdString(m_x.Display()));
+            environment.insert("QT_QPA_PLATFORM", "xcb");
+        } else {
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+        }
+        return std::make_unique<LineProcess>(KDX_PROGRAM, QStringList{"-T", "kessick.scn"}, environment,
+                                             QString::fromStdString(folder.string()));
+    }
+
+    QTemporaryDir m_dir;
+    fs::path root_;
+    XServer m_x;
+};
+
+// What both windows do first: both sides Manual with fog of war off (the
+// selection dialog as shown), the shortened minute and the waits' bound.
+std::string Opening()
+{
+    return "dialog ChooseDialog OK\n"
+           "timeout " + std::to_string(kScriptWait) + "\n"
+           "minute " + std::to_string(kMinuteMs) + "\n";
+}
+
+// The host: side 0's Commander. It gives Brigade 1.6 to the peer, sets the
+// one-minute timer, chats, moves in its first phase, and after three turns
+// cancels the timer. Its last chat line and the caller's answer order the ends:
+// the caller writes once every message of the host has come, the host once the
+// caller's last one has.
+std::string HostScript()
+{
+    return Opening() + "listen 127.0.0.1 0\n"
+                       "dialog PlayerDialog OK 101=Union\n"
+                       "command 1001\n"
+                       "portfile host.port\n"
+                       "wait e\n"
+                       "wait e\n"
+                       "assign Second 1.6\n"
+                       "dialog TimerDialog OK 101=1\n"
+                       "command 1012\n"
+                       "chat hello from the host\n"
+                       "phase 1 0 0\n"
+                       "move 11 10 11 9\n"
+                       "phase 4 1 0\n"
+                       "dialog TimerDialog OK 101=0\n"
+                       "command 1012\n"
+                       "chat final from the host\n"
+                       "wait c rebel done\n"
+                       "write plain.btl\n";
+}
+
+// The caller: side 1's Commander, asked for the key of the network save.
+std::string CallerScript(const std::string& port)
+{
+    return Opening() + "dialog PlayerDialog OK 101=Rebel 102=0\n"
+                       "dialog IPAddressDialog OK 1001=127.0.0.1:" +
+           port +
+           "\n"
+           "dialog KeyDialog OK 101=vicksburg\n"
+           "command 1002\n"
+           "wait A\n"
+           "phase 1 1 0\n"
+           "move 8 11 8 10\n"
+           "chat private hello to my side\n"
+           "phase 2 1 0\n"
+           "move 8 10 8 9\n"
+           "wait c final from the host\n"
+           "write plain.btl\n"
+           "chat rebel done\n";
+}
+
+TEST_F(TwoWindows, ASharedCommandGamePlaysThreeTurnsAndBothWindowsWriteTheSameBattle)
+{
+    std::unique_ptr<LineProcess> host = StartWindow("union", HostScript());
+    const fs::path port_file = root_ / "union" / "host.port";
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(port_file) || !host->Running(); }, kStartMs))
+        << host->StandardError();
+    ASSERT_TRUE(fs::exists(port_file)) << host->StandardError();
+    std::string port = FileText(port_file);
+    while (!port.empty() && port.back() == '\n')
+        port.pop_back();
+    ASSERT_FALSE(port.empty());
+
+    std::unique_ptr<LineProcess> caller = StartWindow("rebel", CallerScript(port));
+    ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty());
+
+    // The peer: a second player of side 0, which the host's Commander gives a
+    // brigade.
+    PeerProcess peer;
+    peer.Tell(std::string("home ") + KDX_GAME_DIR);
+    peer.Tell("gamecall 127.0.0.1:" + port + " Second 1");
+    ASSERT_FALSE(peer.WaitFor("connected 3 ", kStartMs).empty());
+    ASSERT_FALSE(host->WaitFor("script: took e 3 ok", kStartMs).empty());
+
+    // Once the peer holds its brigade, in a phase of side 0, it moves a unit
+    // outside the brigade.
+    auto peer_state = [&] {
+        peer.Tell("state");
+        std::istringstream state(peer.WaitFor("state "));
+        std::string word, players;
+        int local = -1, mover = -1;
+        state >> word >> local >> mover >> word >> word >> word >> players;
+        return std::make_pair(mover, players);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    bool ready = false;
+    while (!ready && clock.elapsed() < kGameMs / 2) {
+        const auto [mover, players] = peer_state();
+        ready = mover == 0 && players.find(":Second:1:") != std::string::npos;
+        if (!ready)
+            PumpUntil([] { return false; }, 100);
+    }
+    ASSERT_TRUE(ready) << "the peer never held its brigade in a phase of side 0";
+    peer.Tell("forge");
+    ASSERT_FALSE(peer.WaitFor("forged ").empty());
+
+    // Both windows play to the end of their scripts.
+    const int host_code = host->Finish(kGameMs);
+    const int caller_code = caller->Finish(kGameMs);
+    EXPECT_EQ(host_code, 0) << host->StandardError();
+    EXPECT_EQ(caller_code, 0) << caller->StandardError();
+    for (LineProcess* window : {host.get(), caller.get()}) {
+        SCOPED_TRACE(window == host.get() ? "host" : "caller");
+        const std::vector<std::string> refused = window->Lines("script: took x 3 dropped");
+        EXPECT_EQ(refused.size(), 1u) << "the forged move is refused, once";
+        EXPECT_FALSE(window->Lines("script: took p ").empty());
+        EXPECT_FALSE(window->Lines("script: done").empty());
+    }
+    // The chat lines: the host's reached the caller; the caller's line for its own
+    // side never reached side 0.
+    EXPECT_FALSE(caller->Lines("script: took c 1 ok").empty());
+    EXPECT_FALSE(peer.WaitFor("took c 2 ").empty());
+    EXPECT_EQ(peer.Lines("took c 2 ").size(), 1u) << "only the caller's last, public line";
+    EXPECT_FALSE(caller->Lines("script: box Timer Message: Timer has been set to 1 minutes").empty());
+
+    const std::string union_battle = FileText(root_ / "union" / "plain.btl");
+    const std::string rebel_battle = FileText(root_ / "rebel" / "plain.btl");
+    ASSERT_FALSE(union_battle.empty());
+    EXPECT_TRUE(union_battle == rebel_battle) << "the two windows' battles differ";
+}
+} // namespace

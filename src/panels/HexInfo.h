@@ -142,6 +142,7 @@ class HexInfo : public QFrame
     void DrawUnknownBox(Canvas& dc);
     void DrawUnitFrame(Canvas& dc, const Counter& counter, bool selected, bool leader);
     void DrawNameBars(Canvas& dc, QPoint box);
+    void DrawNameBar(Canvas& dc, const QRect& rect, const QString& text, QColor colour);
     void DrawNameLines(Canvas& dc, const Counter& counter, QPoint box, bool hidden);
     void DrawDetailColumn(Canvas& dc, const Counter& counter, QPoint box);
     void DrawStrengthLines(Canvas& dc, const Counter& counter, QPoint box, int& t);

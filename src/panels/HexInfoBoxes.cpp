@@ -10,6 +10,7 @@
 #include "view/Canvas.h"
 #include "view/UnitSymbols.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 
 #include <algorithm>
@@ -69,6 +70,18 @@ int FormationCell(const Counter& counter)
 QString Name(const char* text)
 {
     return QString::fromUtf8(text ? text : "");
+}
+
+// A name wider than its bar is drawn in a narrower face of the same font, down to
+// two thirds of its width, so that it is read whole; a longer one is cut.
+QFont NarrowedToFit(const QFont& font, const QString& text, int width)
+{
+    const int needed = QFontMetrics(font).horizontalAdvance(text);
+    if (needed <= width || needed <= 0)
+        return font;
+    QFont narrow(font);
+    narrow.setStretch(std::max(67, width * 100 / needed));
+    return narrow;
 }
 } // namespace
 
@@ -254,6 +267,11 @@ void HexInfo::DrawNameBars(Canvas& dc, QPoint box)
     DrawPicture(dc, PictureUnitname, QRect(0, 0, nw, nh), box + QPoint(2, 81 + nh - 1));
 }
 
+void HexInfo::DrawNameBar(Canvas& dc, const QRect& rect, const QString& text, QColor colour)
+{
+    dc.TextBox(rect, text, NarrowedToFit(m_small_font, text, rect.width() - 2), colour, kCentred);
+}
+
 void HexInfo::DrawNameLines(Canvas& dc, const Counter& counter, QPoint box, bool hidden)
 {
     const int nw = PictureWidth(PictureUnitname), nh = PictureHeight(PictureUnitname);
@@ -263,12 +281,12 @@ void HexInfo::DrawNameLines(Canvas& dc, const Counter& counter, QPoint box, bool
         dc.TextBox(rect, "Unknown", m_small_font, kWhite, kCentred);
         return;
     }
-    dc.TextBox(rect, Name(counter.Name()), m_small_font, kWhite, kCentred);
+    DrawNameBar(dc, rect, Name(counter.Name()), kWhite);
     rect.translate(0, nh - 1);
     const Item* organisation = counter.CommandOrganization();
     if (organisation != nullptr && organisation != counter.item) {
         const bool subordinate = CounterType(counter) == kLeaderItem && !counter.IsCommander();
-        dc.TextBox(rect, Name(organisation->Name().Text()), m_small_font, subordinate ? kGold : kWhite, kCentred);
+        DrawNameBar(dc, rect, Name(organisation->Name().Text()), subordinate ? kGold : kWhite);
     }
     rect.translate(0, 11);
     QStringList extras;
@@ -290,13 +308,13 @@ void HexInfo::DrawDetailColumn(Canvas& dc, const Counter& counter, QPoint box)
     for (int y = box.y() + 2; y + nh + 2 * nh < bottom; y += nh)
         DrawPicture(dc, PictureUnitname, QRect(0, 0, nw, nh), QPoint(box.x() + 2, y));
     QRect rect(box + QPoint(3, 4), QSize(nw, nh));
-    dc.TextBox(rect, Name(counter.Name()), m_small_font, kWhite, kCentred);
+    DrawNameBar(dc, rect, Name(counter.Name()), kWhite);
     for (const Item* organisation = counter.CommandOrganization();
          organisation != nullptr && organisation != counter.item; organisation = organisation->Parent()) {
         rect.translate(0, nh);
         if (rect.top() + nh + 2 * nh >= bottom)
             break;
-        dc.TextBox(rect, Name(organisation->Name().Text()), m_small_font, kWhite, kCentred);
+        DrawNameBar(dc, rect, Name(organisation->Name().Text()), kWhite);
     }
 }
 

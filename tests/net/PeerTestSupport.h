@@ -15,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace peertest
@@ -83,11 +86,20 @@ class LineProcess
         process_.write((line + "\n").c_str());
         process_.waitForBytesWritten(1000);
     }
-    // Freezes the process, as a machine that hangs.
+    // Freezes the process, as a machine that hangs. The signal stops a process
+    // with several threads only once one of them takes it; until then the others
+    // run on and may still answer. So this waits until every thread is stopped.
     void Stop()
     {
-        ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP);
+        const long pid = static_cast<long>(process_.processId());
+        ::kill(static_cast<pid_t>(pid), SIGSTOP);
         stopped_ = true;
+        QElapsedTimer clock;
+        clock.start();
+        while (!AllThreadsStopped(pid)) {
+            ASSERT_LT(clock.elapsed(), 10000) << "the process did not stop";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     void Kill()
     {
@@ -161,6 +173,27 @@ class LineProcess
     bool stopped_ = false;
 
   private:
+    // Whether every thread of the process is stopped ("T" in its stat line).
+    static bool AllThreadsStopped(long pid)
+    {
+        const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+        std::error_code error;
+        bool any = false;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::ifstream in(task.path() / "stat");
+            std::string stat;
+            std::getline(in, stat);
+            // The state follows the name, which is in parentheses and may hold any byte.
+            const size_t close = stat.rfind(')');
+            if (close == std::string::npos || close + 2 >= stat.size())
+                continue; // the thread ended meanwhile
+            if (stat[close + 2] != 'T')
+                return false;
+            any = true;
+        }
+        return any;
+    }
+
     void Read()
     {
         partial_ += process_.readAllStandardOutput().toStdString();

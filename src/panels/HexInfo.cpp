@@ -151,12 +151,19 @@ void HexInfo::Output()
 {
     if (!m_created)
         return;
-    Render();
+    m_dirty = true;
     update();
+}
+
+void HexInfo::Settle() const
+{
+    if (m_dirty)
+        const_cast<HexInfo*>(this)->Render();
 }
 
 void HexInfo::Render()
 {
+    m_dirty = false;
     const QSize client = ClientSize();
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(client) * ratio).toSize();
@@ -320,6 +327,7 @@ void HexInfo::DrawShiftButtons(Canvas& dc)
 
 bool HexInfo::HitBackButton(QPoint p) const
 {
+    Settle();
     if (m_first == 0)
         return false;
     if (IsBand()) {
@@ -334,6 +342,7 @@ bool HexInfo::HitBackButton(QPoint p) const
 
 bool HexInfo::HitForwardButton(QPoint p) const
 {
+    Settle();
     if (!m_more)
         return false;
     if (IsBand()) {
@@ -348,6 +357,7 @@ bool HexInfo::HitForwardButton(QPoint p) const
 
 bool HexInfo::HitUnitArea(QPoint p) const
 {
+    Settle();
     const bool buttons = m_first != 0 || m_more;
     if (IsBand())
         return p.x() > PictureWidth(PictureTerrainH) &&
@@ -358,6 +368,7 @@ bool HexInfo::HitUnitArea(QPoint p) const
 
 int HexInfo::RowAt(int along) const
 {
+    Settle();
     int e = IsBand() ? PictureWidth(PictureTerrainH) : PictureHeight(PictureTerrainV);
     int i = 0;
     for (const Counter& counter : m_engine.Stack(m_hex.column, m_hex.row)) {
@@ -416,7 +427,7 @@ void HexInfo::OnLButtonUp(QPoint p)
 void HexInfo::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
-    if (m_created && m_buffer.size() != (QSizeF(ClientSize()) * devicePixelRatioF()).toSize())
+    if (m_created && (m_dirty || m_buffer.size() != (QSizeF(ClientSize()) * devicePixelRatioF()).toSize()))
         Render();
     QPainter painter(this);
     const QRect client = contentsRect();

@@ -54,7 +54,9 @@ class HexInfo : public QFrame
     HexCoor Hex() const { return m_hex; }
 
     // Redraws the whole panel; callers outside the panel call it after changing a
-    // counter of the shown hex.
+    // counter of the shown hex. The drawing itself waits for the paint (or for
+    // whatever reads the buffer or the layout first), so that several changes
+    // before the window paints cost one drawing.
     void Output();
 
     // Selection changes that call the selection-changed callback.
@@ -87,7 +89,11 @@ class HexInfo : public QFrame
     // The whole panel for a client area of that size, through any canvas.
     void Draw(Canvas& dc, QSize client);
     QSize ClientSize() const { return contentsRect().size(); }
-    const QImage& Buffer() const { return m_buffer; }
+    const QImage& Buffer() const
+    {
+        Settle();
+        return m_buffer;
+    }
     // The buffer's colour where no picture is drawn (missing Info pictures).
     static constexpr unsigned kMissingPictureGround = 0xff3a3a32u;
 
@@ -96,11 +102,23 @@ class HexInfo : public QFrame
     void OnLButtonUp(QPoint point);
 
     // State the layout leaves, for the hit tests.
-    int FirstShown() const { return m_first; }
-    bool MoreBoxes() const { return m_more; }
+    int FirstShown() const
+    {
+        Settle();
+        return m_first;
+    }
+    bool MoreBoxes() const
+    {
+        Settle();
+        return m_more;
+    }
     bool BackPressed() const { return m_back_pressed; }
     bool ForwardPressed() const { return m_forward_pressed; }
-    QPoint Cursor() const { return m_cursor; }
+    QPoint Cursor() const
+    {
+        Settle();
+        return m_cursor;
+    }
     bool HitBackButton(QPoint point) const;
     bool HitForwardButton(QPoint point) const;
     bool HitUnitArea(QPoint point) const;
@@ -123,6 +141,8 @@ class HexInfo : public QFrame
   private:
     // Draws the panel into the back buffer, made anew at the client size.
     void Render();
+    // Renders what Output asked for, before the buffer or the layout it leaves is read.
+    void Settle() const;
     void FillUnitList(const int* rows, int count);
     void SelectionChanged();
     void DrawBackground(Canvas& dc);
@@ -180,5 +200,7 @@ class HexInfo : public QFrame
     QSize m_client;
     bool m_colour = true;
     bool m_created = false;
+    // Output asked for a drawing not made yet.
+    bool m_dirty = false;
     bool m_editor;
 };

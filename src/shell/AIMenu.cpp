@@ -308,10 +308,36 @@ void AIMenu::HideDialogs()
 
 // ---- the machine ----
 
+namespace
+{
+// At top speed the steps follow each other at once: the hexes a step redraws are
+// drawn once, at its end (or when the view paints meanwhile).
+class DeferredRedraws
+{
+  public:
+    DeferredRedraws(MapView& view, bool on) : m_view(on ? &view : nullptr)
+    {
+        if (m_view != nullptr)
+            m_view->BeginDeferredRedraws();
+    }
+    ~DeferredRedraws()
+    {
+        if (m_view != nullptr)
+            m_view->EndDeferredRedraws();
+    }
+    DeferredRedraws(const DeferredRedraws&) = delete;
+    DeferredRedraws& operator=(const DeferredRedraws&) = delete;
+
+  private:
+    MapView* m_view;
+};
+} // namespace
+
 template <class F> void AIMenu::RunStep(F&& step)
 {
     Guard guard(*this);
     XCWaitCursor wait;
+    DeferredRedraws deferred(View(), m_defer_at_top_speed && SideDelay() == 0);
     step();
 }
 
@@ -490,10 +516,9 @@ void AIMenu::CentreForStep(HexCoor hex)
 void AIMenu::RepaintForStep()
 {
     // At top speed the next step follows at once: the paint is left to the event
-    // loop, which takes it before the step's timer.
-    if (SideDelay() == 0)
-        update();
-    else
+    // loop, which takes it before the step's timer; every part of the window
+    // changed by the step has asked for it already.
+    if (SideDelay() != 0)
         repaint();
 }
 

@@ -133,6 +133,9 @@ class AIMenu : public ModemMenu
     bool IsStepTimerActive() const;
     // Steps taken since the window was made.
     int StepsTaken() const { return m_steps_taken; }
+    // Whether a step at top speed draws the hexes it redraws once, at its end (on
+    // by default; off, each redraw is drawn at once).
+    void SetDeferredRedrawsAtTopSpeed(bool on) { m_defer_at_top_speed = on; }
     // Called when the between-phase processing of a new phase is done (tests
     // compare the battle there with headless play).
     void SetPhaseObserver(std::function<void()> observer) { m_phase_observer = std::move(observer); }
@@ -205,5 +208,6 @@ class AIMenu : public ModemMenu
     bool m_close_requested = false;
     // An order accepted while paused starts the steps at the unpause.
     bool m_start_wanted = false;
+    bool m_defer_at_top_speed = true;
     std::function<void()> m_phase_observer;
 };

@@ -906,14 +906,17 @@ void ApplWindow::PushContinuous(QWidget* parent, bool continuous, int time)
     m_saved_report_parent = m_report_parent;
     m_report_parent = parent;
     m_saved_continuous = OptionRegistry::GetBool("continuous");
-    OptionRegistry::SetValue("continuous", m_saved_continuous || continuous);
+    // Setting a value tells every observer (the menus are updated): only a change is set.
+    if (continuous && !m_saved_continuous)
+        OptionRegistry::SetValue("continuous", 1);
     SetReportDelay(time);
 }
 
 void ApplWindow::PopContinuous()
 {
     m_report_parent = m_saved_report_parent;
-    OptionRegistry::SetValue("continuous", m_saved_continuous);
+    if (OptionRegistry::GetBool("continuous") != m_saved_continuous)
+        OptionRegistry::SetValue("continuous", m_saved_continuous);
     RestoreReportDelay();
 }
 

@@ -289,6 +289,17 @@ void MapDraw::paintEvent(QPaintEvent* event)
 {
     if (m_buffer.isNull())
         return;
+    if (!m_pending.empty()) {
+        // What lies outside this paint's region is copied by a later one.
+        QRegion missed;
+        std::vector<QRect> pending;
+        pending.swap(m_pending);
+        for (const QRect& rect : pending)
+            missed += DrawRectNow(rect);
+        missed -= event->region();
+        if (!missed.isEmpty())
+            viewport()->update(missed);
+    }
     QPainter painter(viewport());
     QRect area = event->rect();
     qreal ratio = m_buffer.devicePixelRatio();
@@ -300,10 +311,71 @@ void MapDraw::DrawRect(const QRect& rect)
 {
     if (m_buffer.isNull())
         return;
+    if (m_defer > 0) {
+        // A part out of view draws nothing now; scrolled into view, it is drawn then.
+        if (rect.intersects(QRect(QPoint(ScrollPixelX(), ScrollPixelY()), viewport()->size())))
+            NoteRedraw(rect);
+        return;
+    }
+    const QRect r = DrawRectNow(rect);
+    if (!r.isEmpty())
+        viewport()->update(r);
+}
+
+void MapDraw::NoteRedraw(QRect rect)
+{
+    const auto area = [](const QRect& r) { return int64_t(r.width()) * int64_t(r.height()); };
+    // Joined while the joined box covers no more than the two apart: the pixels
+    // are the same however the rectangles are cut, only the work differs.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+            if (it->contains(rect))
+                return;
+            const QRect both = it->united(rect);
+            if (area(both) <= area(*it) + area(rect)) {
+                rect = both;
+                m_pending.erase(it);
+                joined = true;
+                break;
+            }
+        }
+    }
+    m_pending.push_back(rect);
+}
+
+void MapDraw::FlushRedraws()
+{
+    std::vector<QRect> pending;
+    pending.swap(m_pending);
+    for (const QRect& rect : pending) {
+        const QRect r = DrawRectNow(rect);
+        if (!r.isEmpty())
+            viewport()->update(r);
+    }
+}
+
+void MapDraw::EndDeferredRedraws()
+{
+    if (m_defer > 0 && --m_defer == 0)
+        FlushRedraws();
+}
+
+const QImage& MapDraw::BackBuffer() const
+{
+    if (!m_pending.empty())
+        const_cast<MapDraw*>(this)->FlushRedraws();
+    return m_buffer;
+}
+
+QRect MapDraw::DrawRectNow(const QRect& rect)
+{
+    if (m_buffer.isNull())
+        return QRect();
     if (m_redraw_observer)
         m_redraw_observer(rect);
     QSize client = viewport()->size();
-    QRect r = rect.translated(-ScrollPixelX(), -ScrollPixelY()).intersected(QRect(QPoint(0, 0), client));
+    const QRect r = rect.translated(-ScrollPixelX(), -ScrollPixelY()).intersected(QRect(QPoint(0, 0), client));
     {
         QPainter painter(&m_buffer);
         PainterCanvas dc(painter);
@@ -326,8 +398,7 @@ void MapDraw::DrawRect(const QRect& rect)
         dc.SetOrigin(QPoint(0, 0));
     }
     m_last_copy = r;
-    if (!r.isEmpty())
-        viewport()->update(r);
+    return r;
 }
 
 void MapDraw::Redraw()
@@ -508,6 +579,7 @@ void MapDraw::ToggleBlink()
     m_blink_phase = true;
     if (m_buffer.isNull())
         return;
+    FlushRedraws();
     QPainter painter(&m_buffer);
     PainterCanvas dc(painter);
     dc.SetOrigin(QPoint(ScrollPixelX(), ScrollPixelY()));

@@ -99,7 +99,8 @@ class MapDraw : public Geometry
     bool AltArtLoaded() const { return m_alt_art; }
     bool HasHandDrawnMap() const { return !m_hand_drawn.IsEmpty(); }
     HexCoor CompassHex() const { return m_compass; }
-    const QImage& BackBuffer() const { return m_buffer; }
+    // The back buffer, brought up to date first when redraws are deferred.
+    const QImage& BackBuffer() const;
     // The client rectangle the last redraw copied to the window.
     QRect LastCopiedRect() const { return m_last_copy; }
     const QTimer& BlinkTimer() const { return m_blink_timer; }
@@ -148,6 +149,18 @@ class MapDraw : public Geometry
     // Told of every rectangle the redraw core draws (tests count redraws with it).
     void SetRedrawObserver(std::function<void(const QRect&)> observer) { m_redraw_observer = std::move(observer); }
 
+    // Deferred redraws (nested calls count): DrawRect only notes its rectangle, and
+    // the rectangles, overlapping ones joined, are drawn once when the deferral
+    // ends, when the view paints, or when anything reads or draws straight into the
+    // buffer. Each redrawn rectangle is drawn whole from the battle as it then
+    // stands, so the pixels equal those of the immediate redraws; a hex redrawn
+    // several times in a computer step is drawn once.
+    void BeginDeferredRedraws() { ++m_defer; }
+    void EndDeferredRedraws();
+    bool RedrawsDeferred() const { return m_defer > 0; }
+    // Draws the rectangles noted so far.
+    void FlushRedraws();
+
     // The terrain layer and its parts.
     void DrawHexTiles(Canvas& dc, const QRect& rect);
     void DrawBorder(Canvas& dc, const QRect& rect);
@@ -194,7 +207,11 @@ class MapDraw : public Geometry
 
   protected:
     // The back buffer itself, for the animations that draw frames straight into it.
-    QImage& MutableBackBuffer() { return m_buffer; }
+    QImage& MutableBackBuffer()
+    {
+        FlushRedraws();
+        return m_buffer;
+    }
     // SetZoom's work without its refusals: the zoom, the full-redraw flag of the raised
     // zooms, the scroll ranges and a view centred on the hex.
     void ApplyZoom(int zoom, int column, int row);
@@ -207,6 +224,11 @@ class MapDraw : public Geometry
     };
 
     void MakeBackBuffer();
+    // The redraw core's drawing of one rectangle into the buffer; returns the client
+    // rectangle it touched.
+    QRect DrawRectNow(const QRect& rect);
+    // Notes a rectangle for the deferred redraw, joined with those it overlaps enough.
+    void NoteRedraw(QRect rect);
     // The prisms of the front neighbours (Down-Left, Down, Down-Right) that stand
     // higher than the hex, in map pixels.
     QRegion FrontPrisms(int column, int row) const;
@@ -253,6 +275,10 @@ class MapDraw : public Geometry
 
     QImage m_buffer;
     QRect m_last_copy;
+    // The map rectangles waiting for a deferred redraw.
+    std::vector<QRect> m_pending;
+    int m_defer = 0;
+
     std::function<void(const QRect&)> m_redraw_observer;
     // The map part being redrawn while the labels are drawn; labels wholly outside it
     // are skipped, since the clip would leave nothing of them. Null: no such limit.

@@ -994,3 +994,54 @@ TEST_F(AIPlayWindow, RunAtTopSpeedNeverShowsTheActionWindow)
               }),
               0);
 }
+
+// At top speed a step's redraws are drawn once, at its end: after each step the
+// view and the panel hold the pixels that drawing each redraw at once leaves.
+TEST_F(AIPlayWindow, TopSpeedStepsDrawWhatImmediateRedrawsDraw)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, true);
+                  engine.SetOptions(engine.Rules() & ~kRuleManualDefensiveFire);
+                  const int side = engine.SideToMove();
+                  const std::string battle = Written(engine);
+                  const HexCoor start = window.View().CurrentHex();
+                  const int x = window.View().XPos(), y = window.View().YPos();
+                  // The phase from the same start, the view's and the panel's pixels
+                  // after each step.
+                  auto play = [&](bool deferred, uint32_t seed, int& fires) {
+                      std::istringstream in(battle);
+                      EXPECT_TRUE(engine.Read(in, false));
+                      engine.SetPathTimeLimit(0);
+                      window.View().ScrollTo(x, y);
+                      window.SetHex(start.column, start.row);
+                      window.View().Redraw();
+                      window.SetDeferredRedrawsAtTopSpeed(deferred);
+                      Seed(seed);
+                      std::vector<std::pair<QImage, QImage>> shown;
+                      fires = 0;
+                      window.OnCommand(ModeCommand(side, Hand::Automatic));
+                      while (shown.size() < 5000 && window.IsArmed() && engine.SideToMove() == side) {
+                          window.AICallback();
+                          EXPECT_FALSE(window.View().RedrawsDeferred());
+                          fires += engine.firingHex.IsNone() ? 0 : 1;
+                          shown.emplace_back(window.View().BackBuffer().copy(), window.Panel().Buffer().copy());
+                      }
+                      window.StopAI();
+                      return shown;
+                  };
+                  // Steps that left a fire record.
+                  int fires = 0, fires_at_once = 0;
+                  const auto at_once = play(false, 1, fires_at_once);
+                  const auto deferred = play(true, 1, fires);
+                  window.SetDeferredRedrawsAtTopSpeed(true);
+                  EXPECT_EQ(fires, fires_at_once);
+                  ASSERT_EQ(deferred.size(), at_once.size());
+                  EXPECT_GT(deferred.size(), 10u);
+                  for (std::size_t step = 0; step < deferred.size(); ++step) {
+                      EXPECT_TRUE(deferred[step].first == at_once[step].first) << "the view after step " << step;
+                      EXPECT_TRUE(deferred[step].second == at_once[step].second) << "the panel after step " << step;
+                  }
+              }),
+              0);
+}

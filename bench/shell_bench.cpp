@@ -260,8 +260,9 @@ void ComputerPhaseHeadless(benchmark::State& state)
 BENCHMARK(ComputerPhaseHeadless)->Unit(benchmark::kMillisecond);
 
 // The same phase in the offscreen window at Top Speed with results on the map:
-// timer 1 paces the steps, the view draws every change. `gap_ms` is the longest
-// time the event loop went unserved (a 1 ms timer's longest wait).
+// timer 1 paces the steps, the view and the panel draw what changed once a frame,
+// the last frame included. `gap_ms` is the longest time the event loop went
+// unserved (a 1 ms timer's longest wait); `steps` the steps of the phase.
 void ComputerPhaseInWindow(benchmark::State& state)
 {
     if (!ai_window) {
@@ -279,6 +280,7 @@ void ComputerPhaseInWindow(benchmark::State& state)
     const uint32_t saved = Global_IsAI;
     Global_IsAI = 0;
     double longest = 0;
+    const int first = w.StepsTaken();
     for (auto _ : state) {
         state.PauseTiming();
         ReadDemo(w.Engine());
@@ -298,13 +300,15 @@ void ComputerPhaseInWindow(benchmark::State& state)
         clock.start();
         probe.start();
         w.ResumeAI();
-        while (w.IsArmed() || w.InStep())
+        // Until the last frame of the steps is drawn.
+        while (w.IsArmed() || w.InStep() || w.FrameHeld())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         longest = std::max(longest, static_cast<double>(clock.elapsed() - last));
         probe.stop();
     }
     Global_IsAI = saved;
     state.counters["gap_ms"] = longest;
+    state.counters["steps"] = double(w.StepsTaken() - first) / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(ComputerPhaseInWindow)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -152,7 +152,14 @@ void HexInfo::Output()
     if (!m_created)
         return;
     m_dirty = true;
-    update();
+    if (m_held == 0)
+        update();
+}
+
+void HexInfo::ReleasePaints()
+{
+    if (m_held > 0 && --m_held == 0 && m_dirty)
+        update();
 }
 
 void HexInfo::Settle() const

@@ -58,6 +58,10 @@ class HexInfo : public QFrame
     // whatever reads the buffer or the layout first), so that several changes
     // before the window paints cost one drawing.
     void Output();
+    // While held (nested calls count), Output asks for no paint: a run of changes
+    // is painted once, at the release (or by any paint of the panel meanwhile).
+    void HoldPaints() { ++m_held; }
+    void ReleasePaints();
 
     // Selection changes that call the selection-changed callback.
     void ToggleSelectAll();
@@ -202,5 +206,6 @@ class HexInfo : public QFrame
     bool m_created = false;
     // Output asked for a drawing not made yet.
     bool m_dirty = false;
+    int m_held = 0;
     bool m_editor;
 };

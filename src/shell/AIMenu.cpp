@@ -214,6 +214,9 @@ AIMenu::AIMenu(bool campaign, int campaign_number)
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { OnTimer(kStepTimer); });
+    m_frame = new QTimer(this);
+    m_frame->setSingleShot(true);
+    connect(m_frame, &QTimer::timeout, this, [this] { ReleaseFrame(); });
     SetPumpWaitInputHook([] { return WaitService::Instance().PumpInput(); });
     // A reproducible run: every generator and the clock seeded from one number,
     // and the computer's paths searched to the end, as the self-play does.
@@ -292,6 +295,7 @@ void AIMenu::MakeDialogs()
 void AIMenu::KillDialogs()
 {
     m_timer->stop();
+    ReleaseFrame();
     delete m_action;
     m_action = nullptr;
     delete m_orders;
@@ -308,37 +312,35 @@ void AIMenu::HideDialogs()
 
 // ---- the machine ----
 
-namespace
-{
-// At top speed the steps follow each other at once: the hexes a step redraws are
-// drawn once, at its end (or when the view paints meanwhile).
-class DeferredRedraws
-{
-  public:
-    DeferredRedraws(MapView& view, bool on) : m_view(on ? &view : nullptr)
-    {
-        if (m_view != nullptr)
-            m_view->BeginDeferredRedraws();
-    }
-    ~DeferredRedraws()
-    {
-        if (m_view != nullptr)
-            m_view->EndDeferredRedraws();
-    }
-    DeferredRedraws(const DeferredRedraws&) = delete;
-    DeferredRedraws& operator=(const DeferredRedraws&) = delete;
-
-  private:
-    MapView* m_view;
-};
-} // namespace
-
 template <class F> void AIMenu::RunStep(F&& step)
 {
     Guard guard(*this);
     XCWaitCursor wait;
-    DeferredRedraws deferred(View(), m_defer_at_top_speed && SideDelay() == 0);
+    if (m_defer_at_top_speed && SideDelay() == 0)
+        HoldForFrame();
     step();
+}
+
+void AIMenu::HoldForFrame()
+{
+    // About sixty frames a second.
+    constexpr int kFrame = 16;
+    if (m_frame_held)
+        return;
+    m_frame_held = true;
+    View().BeginDeferredRedraws();
+    Panel().HoldPaints();
+    m_frame->start(kFrame);
+}
+
+void AIMenu::ReleaseFrame()
+{
+    m_frame->stop();
+    if (!m_frame_held)
+        return;
+    m_frame_held = false;
+    View().EndDeferredRedraws();
+    Panel().ReleasePaints();
 }
 
 uint32_t AIMenu::SideDelay() const
@@ -388,8 +390,10 @@ void AIMenu::EndOfStep()
         StopMachine(true);
         return;
     }
-    if (_in_pause)
+    if (_in_pause) {
+        ReleaseFrame();
         return;
+    }
     if (m_start_wanted) {
         QTimer::singleShot(0, this, [this] {
             if (m_start_wanted && !_in_pause)
@@ -404,11 +408,15 @@ void AIMenu::EndOfStep()
     } else if (m_want_timer) {
         m_timer->start(static_cast<int>(SideDelay()));
     }
+    // The machine stands still: what the steps changed is drawn now.
+    if (!IsArmed())
+        ReleaseFrame();
 }
 
 void AIMenu::StopMachine(bool drop)
 {
     m_timer->stop();
+    ReleaseFrame();
     m_want_timer = false;
     m_tick_wanted = false;
     m_start_wanted = false;

@@ -133,9 +133,11 @@ class AIMenu : public ModemMenu
     bool IsStepTimerActive() const;
     // Steps taken since the window was made.
     int StepsTaken() const { return m_steps_taken; }
-    // Whether a step at top speed draws the hexes it redraws once, at its end (on
-    // by default; off, each redraw is drawn at once).
+    // Whether the steps at top speed draw the hexes they redraw once a frame (on by
+    // default; off, each redraw is drawn at once).
     void SetDeferredRedrawsAtTopSpeed(bool on) { m_defer_at_top_speed = on; }
+    // Whether a frame of top-speed steps waits to be drawn.
+    bool FrameHeld() const { return m_frame_held; }
     // Called when the between-phase processing of a new phase is done (tests
     // compare the battle there with headless play).
     void SetPhaseObserver(std::function<void()> observer) { m_phase_observer = std::move(observer); }
@@ -170,6 +172,10 @@ class AIMenu : public ModemMenu
     template <class F> void RunStep(F&& step);
     // The guard's end: a close, a stop or the next tick asked during the step.
     void EndOfStep();
+    // The view's redraws deferred and the panel's paints held for the frame (top
+    // speed), and both let go at the frame's end.
+    void HoldForFrame();
+    void ReleaseFrame();
     // The next tick after the side's delay (timer 1), now or at the step's end.
     void ArmTimer();
     // The machine stops: no timer, no held step; `drop` drops an announced fire
@@ -198,6 +204,10 @@ class AIMenu : public ModemMenu
     AIAction* m_action = nullptr;
     OrderDialog* m_orders = nullptr;
     QTimer* m_timer = nullptr;
+    // At top speed the view and the panel draw what the steps changed at most once
+    // a frame: held from a step until this timer ends the frame.
+    QTimer* m_frame = nullptr;
+    bool m_frame_held = false;
     int m_guard = 0;
     int m_steps_taken = 0;
     // Timer 1 is wanted (held while a step runs or the game is paused).

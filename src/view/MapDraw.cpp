@@ -312,11 +312,16 @@ void MapDraw::DrawRect(const QRect& rect)
     if (m_buffer.isNull())
         return;
     if (m_defer > 0) {
+        // The observer hears of the redraw when it is asked for.
+        if (m_redraw_observer)
+            m_redraw_observer(rect);
         // A part out of view draws nothing now; scrolled into view, it is drawn then.
         if (rect.intersects(QRect(QPoint(ScrollPixelX(), ScrollPixelY()), viewport()->size())))
             NoteRedraw(rect);
         return;
     }
+    if (m_redraw_observer)
+        m_redraw_observer(rect);
     const QRect r = DrawRectNow(rect);
     if (!r.isEmpty())
         viewport()->update(r);
@@ -372,8 +377,6 @@ QRect MapDraw::DrawRectNow(const QRect& rect)
 {
     if (m_buffer.isNull())
         return QRect();
-    if (m_redraw_observer)
-        m_redraw_observer(rect);
     QSize client = viewport()->size();
     const QRect r = rect.translated(-ScrollPixelX(), -ScrollPixelY()).intersected(QRect(QPoint(0, 0), client));
     {

@@ -125,6 +125,8 @@ class MapDraw : public Geometry
     // Whether anything of a label (its box, letters and halo) can fall inside `area`.
     bool LabelMayTouch(const MapLabel& label, const QRect& area) const;
     void DrawCompass(Canvas& dc, int column, int row);
+    // Whether anything of the compass at the hex can fall inside `area`.
+    bool CompassMayTouch(int column, int row, const QRect& area) const;
     // The six map fonts: Liberation Sans of cell heights 10, 12 (normal), 14, 18, 24
     // and 30 (bold).
     static constexpr int kMapFonts = 6;
@@ -146,7 +148,8 @@ class MapDraw : public Geometry
 
     // The redraw core: draws a map-pixel rectangle into the back buffer.
     void DrawRect(const QRect& rect);
-    // Told of every rectangle the redraw core draws (tests count redraws with it).
+    // Told of every rectangle the redraw core is asked to draw (tests count redraws
+    // with it); deferred, at the asking.
     void SetRedrawObserver(std::function<void(const QRect&)> observer) { m_redraw_observer = std::move(observer); }
 
     // Deferred redraws (nested calls count): DrawRect only notes its rectangle, and

@@ -171,7 +171,8 @@ void MapDraw::DrawLabels(Canvas& dc, bool whole_map)
     const QSize size = whole_map ? QSize(MapPixelWidth(), MapPixelHeight()) : viewport()->size();
     const int left = ScrollPixelX() - size.width(), right = ScrollPixelX() + 2 * size.width();
     const int top = ScrollPixelY() - size.height(), bottom = ScrollPixelY() + 2 * size.height();
-    DrawCompass(dc, m_compass.column, m_compass.row);
+    if (m_label_area.isNull() || CompassMayTouch(m_compass.column, m_compass.row, m_label_area))
+        DrawCompass(dc, m_compass.column, m_compass.row);
     ListIterator<MapLabel> labels(GetMap().Labels());
     while (auto* node = labels.Next()) {
         const MapLabel& label = node->data;
@@ -265,6 +266,23 @@ void MapDraw::DrawLabel(Canvas& dc, const MapLabel& label)
                            QPoint(left, bottom - 1), QPoint(left, top)};
     dc.Polygon(box, 5, QPen(kBlack, 1), QBrush(kWhite));
     dc.Text(QPoint(x, y), text, font, colour, flags);
+}
+
+bool MapDraw::CompassMayTouch(int column, int row, const QRect& area) const
+{
+    if (Zoom() != 1 || !GetMap().OnMap(column, row))
+        return false;
+    // A bound that needs no shaping: the symbol, and each name's box around a
+    // neighbour's centre, no wider than the widest advance times the letters.
+    const QFontMetrics metrics(MapFont(2));
+    qsizetype letters = 0;
+    for (uint32_t d : {Direction::Up, Direction::UpRight, Direction::DownRight, Direction::Down, Direction::DownLeft,
+                       Direction::UpLeft})
+        letters = std::max(letters, qsizetype(std::strlen(GetMap().CompassName(Direction(d)))));
+    const int reach_x = 2 * ColumnPitch() + qMax(16, int(metrics.maxWidth() * letters) / 2 + 8);
+    const int reach_y = 4 * RowPitch() + qMax(16, 2 * metrics.height());
+    const QPoint centre = HexCentre(column, row);
+    return QRect(centre.x() - reach_x, centre.y() - reach_y, 2 * reach_x + 1, 2 * reach_y + 1).intersects(area);
 }
 
 void MapDraw::DrawCompass(Canvas& dc, int column, int row)

@@ -995,8 +995,9 @@ TEST_F(AIPlayWindow, RunAtTopSpeedNeverShowsTheActionWindow)
               0);
 }
 
-// At top speed a step's redraws are drawn once, at its end: after each step the
-// view and the panel hold the pixels that drawing each redraw at once leaves.
+// At top speed the steps' redraws are drawn once a frame: after each step the
+// view and the panel, once brought up to date, hold the pixels that drawing each
+// redraw at once leaves.
 TEST_F(AIPlayWindow, TopSpeedStepsDrawWhatImmediateRedrawsDraw)
 {
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
@@ -1023,7 +1024,6 @@ TEST_F(AIPlayWindow, TopSpeedStepsDrawWhatImmediateRedrawsDraw)
                       window.OnCommand(ModeCommand(side, Hand::Automatic));
                       while (shown.size() < 5000 && window.IsArmed() && engine.SideToMove() == side) {
                           window.AICallback();
-                          EXPECT_FALSE(window.View().RedrawsDeferred());
                           fires += engine.firingHex.IsNone() ? 0 : 1;
                           shown.emplace_back(window.View().BackBuffer().copy(), window.Panel().Buffer().copy());
                       }

@@ -1045,3 +1045,187 @@ TEST_F(AIPlayWindow, TopSpeedStepsDrawWhatImmediateRedrawsDraw)
               }),
               0);
 }
+
+namespace
+{
+// Moves of the player in the window: stacks of the side to move selected whole and
+// dropped on an empty neighbour, until `wanted` moves changed the battle.
+int PlayerMoves(MainWindow& window, int wanted)
+{
+    GameEngine& engine = window.Engine();
+    const int side = engine.SideToMove();
+    int made = 0;
+    for (int c = 0; c < engine.Width() && made < wanted; ++c)
+        for (int r = 0; r < engine.Height() && made < wanted; ++r) {
+            const List<Counter>& stack = engine.Stack(c, r);
+            if (stack.IsEmpty() || CounterSide(stack.Head()->data) != side)
+                continue;
+            for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                HexCoor next;
+                if (!engine.Adjacent(d, c, r, next) || !engine.Stack(next.column, next.row).IsEmpty())
+                    continue;
+                const std::string before = Written(engine);
+                window.SetHex(c, r);
+                window.Panel().ToggleSelectAll();
+                window.Drop(next);
+                if (Written(engine) != before) {
+                    ++made;
+                    break;
+                }
+            }
+        }
+    return made;
+}
+
+enum class HandOver { ManualToAutomatic, ManualToCommander, AutomaticToManual, Escape };
+
+// The same hand-over headless from the battle as the player left it: the phase
+// played to its end and the next begun, or two ticks and then the stop.
+std::string HeadlessHandOver(const std::string& battle, uint32_t seed, HandOver how, const std::string& leader)
+{
+    if (how == HandOver::ManualToAutomatic)
+        return HeadlessPhase(battle, seed, Hand::Automatic);
+    if (how == HandOver::ManualToCommander)
+        return HeadlessPhase(battle, seed, Hand::Commander, {leader});
+    Control engine;
+    std::istringstream in(battle);
+    ClearReadError();
+    EXPECT_TRUE(engine.Read(in, false));
+    engine.SetPathTimeLimit(0);
+    Seed(seed);
+    const int side = engine.SideToMove();
+    AIStep step(engine);
+    engine.SetFull(side, false);
+    step.ResumeAI();
+    for (int i = 0; i < 2; ++i)
+        step.AICallback();
+    if (how == HandOver::AutomaticToManual) {
+        engine.SetManual(side);
+        step.DropAnnounced();
+    } else {
+        step.StopAI();
+        step.ClearFireRecord();
+    }
+    return Written(engine);
+}
+} // namespace
+
+// A hand-over after two moves of the player, in the Movement Phase and in a fire
+// phase, leaves the battle as the same hand-over headless does.
+TEST_F(AIPlayWindow, HandOverAfterTwoPlayerMovesMatchesHeadless)
+{
+    const struct {
+        const char* name;
+        HandOver how;
+    } hand_overs[] = {
+        {"Manual to Automatic", HandOver::ManualToAutomatic},
+        {"Manual to Commander Control", HandOver::ManualToCommander},
+        {"Automatic to Manual", HandOver::AutomaticToManual},
+        {"Escape", HandOver::Escape},
+    };
+    uint32_t seed = 60;
+    for (const bool fire_phase : {false, true})
+        for (const auto& c : hand_overs) {
+            SCOPED_TRACE(std::string(c.name) + (fire_phase ? ", a fire phase" : ", the Movement Phase"));
+            ++seed;
+            EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                          GameEngine& engine = window.Engine();
+                          Plain(window, true);
+                          engine.SetOptions(engine.Rules() | kRuleManualDefensiveFire);
+                          ASSERT_EQ(engine.CurrentPhase(), 0);
+                          Seed(seed);
+                          ASSERT_EQ(PlayerMoves(window, 2), 2);
+                          // The fire phase that follows; the hand-over is for the side to move then.
+                          while (fire_phase && engine.CurrentPhase() != 1)
+                              window.OnCommand(PhaseMenu::kNextPhase);
+                          const int side = engine.SideToMove();
+                          const std::string leader = SomeLeader(engine, side);
+                          const std::string battle = Written(engine);
+                          const std::string expected = HeadlessHandOver(battle, seed, c.how, leader);
+                          Seed(seed);
+                          switch (c.how) {
+                          case HandOver::ManualToAutomatic:
+                              window.OnCommand(ModeCommand(side, Hand::Automatic));
+                              ASSERT_GE(Settle(window), 0);
+                              break;
+                          case HandOver::ManualToCommander:
+                              ASSERT_FALSE(leader.empty());
+                              ChooseLeader(leader);
+                              window.OnCommand(ModeCommand(side, Hand::Commander));
+                              SettleAccepting(window);
+                              break;
+                          case HandOver::AutomaticToManual:
+                          case HandOver::Escape:
+                              window.OnCommand(ModeCommand(side, Hand::Automatic));
+                              for (int i = 0; i < 2 && window.IsArmed(); ++i)
+                                  window.AICallback();
+                              if (c.how == HandOver::Escape)
+                                  QTest::keyClick(&window, Qt::Key_Escape);
+                              else
+                                  window.OnCommand(side == 0 ? AIMenu::ID_AI_UNION_MANUAL
+                                                             : AIMenu::ID_AI_CONF_MANUAL);
+                              EXPECT_FALSE(window.IsArmed());
+                              Spin();
+                              break;
+                          }
+                          EXPECT_EQ(Written(engine), expected);
+                      }),
+                      0);
+        }
+}
+
+// Each speed command from each start delay: the delays it changes, the settings
+// written at once, and the A/I action window hidden by Top Speed only.
+TEST_F(AIPlayWindow, SpeedCommandsFromEachDelay)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  Plain(window, false);
+                  OptionRegistry::SetValue("confirmspeeds", 0);
+                  const int side = window.Engine().SideToMove();
+                  ASSERT_FALSE(_isai[side]);
+                  AIAction* action = window.ActionWindow();
+                  ASSERT_NE(action, nullptr);
+                  const auto up = [](uint32_t d) { return AIMenu::SpeedUp(d); };
+                  const auto slow = [](uint32_t d) { return AIMenu::SlowDown(d); };
+                  const auto top = [](uint32_t) { return 0u; };
+                  const auto standard = [](uint32_t) { return 1024u; };
+                  const auto same = [](uint32_t d) { return d; };
+                  using Rule = uint32_t (*)(uint32_t);
+                  // The player's, the computer's and the replay's delay after each command.
+                  const struct {
+                      int id;
+                      Rule player, computer, replay;
+                  } commands[] = {
+                      {AIMenu::ID_SPEED_TOP, top, same, same},
+                      {AIMenu::ID_SPEED_UP, up, same, same},
+                      {AIMenu::ID_SPEED_DEFAULT, standard, same, same},
+                      {AIMenu::ID_SPEED_SLOW, slow, same, same},
+                      {AIMenu::ID_SPEED_AI_TOP, same, top, same},
+                      {AIMenu::ID_SPEED_AI_UP, same, up, same},
+                      {AIMenu::ID_SPEED_AI_DEFAULT, same, standard, same},
+                      {AIMenu::ID_SPEED_AI_SLOW, same, slow, same},
+                      {AIMenu::ID_SPEED_REPLAY_TOP, same, same, top},
+                      {AIMenu::ID_SPEED_REPLAY_UP, same, same, up},
+                      {AIMenu::ID_SPEED_REPLAY_DEFAULT, same, same, standard},
+                      {AIMenu::ID_SPEED_REPLAY_SLOW, same, same, slow},
+                      {AIMenu::ID_SPEED_ALL_TOP, top, top, top},
+                      {AIMenu::ID_SPEED_ALL_DEFAULT, standard, standard, standard},
+                  };
+                  for (const uint32_t delay : {0u, 1u, 768u, 1024u, 1365u, 16383u, 16384u})
+                      for (const auto& c : commands) {
+                          SCOPED_TRACE("delay " + std::to_string(delay) + ", command " + std::to_string(c.id));
+                          Global_Delay = Global_IsAI = Global_Delay_In_Replay = delay;
+                          action->show();
+                          window.OnCommand(c.id);
+                          EXPECT_EQ(Global_Delay, c.player(delay));
+                          EXPECT_EQ(Global_IsAI, c.computer(delay));
+                          EXPECT_EQ(Global_Delay_In_Replay, c.replay(delay));
+                          EXPECT_EQ(OptionRegistry::GetInt("delay"), static_cast<int>(Global_Delay));
+                          EXPECT_EQ(OptionRegistry::GetInt("delayisai"), static_cast<int>(Global_IsAI));
+                          EXPECT_EQ(OptionRegistry::GetInt("delayinreplay"), static_cast<int>(Global_Delay_In_Replay));
+                          EXPECT_EQ(action->isVisible(), c.id != AIMenu::ID_SPEED_TOP);
+                      }
+                  action->hide();
+              }),
+              0);
+}

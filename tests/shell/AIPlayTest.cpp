@@ -58,17 +58,23 @@ struct Where {
 // Who plays the side to move after the hand-over.
 enum class Hand { Automatic, AutomaticFOW, Commander };
 
+// The battle read headless, its paths searched to the end, the generators seeded.
+void ReadSeeded(Control& engine, const std::string& battle, uint32_t seed)
+{
+    std::istringstream in(battle);
+    ClearReadError();
+    EXPECT_TRUE(engine.Read(in, false));
+    engine.SetPathTimeLimit(0);
+    Seed(seed);
+}
+
 // The same hand-over headless: the phase of the side to move played to its end
 // and the next phase begun.
 std::string HeadlessPhase(const std::string& battle, uint32_t seed, Hand hand,
                           const std::vector<std::string>& leaders = {})
 {
     Control engine;
-    std::istringstream in(battle);
-    ClearReadError();
-    EXPECT_TRUE(engine.Read(in, false));
-    engine.SetPathTimeLimit(0);
-    Seed(seed);
+    ReadSeeded(engine, battle, seed);
     const int side = engine.SideToMove();
     AIStep step(engine);
     switch (hand) {
@@ -1088,11 +1094,7 @@ std::string HeadlessHandOver(const std::string& battle, uint32_t seed, HandOver 
     if (how == HandOver::ManualToCommander)
         return HeadlessPhase(battle, seed, Hand::Commander, {leader});
     Control engine;
-    std::istringstream in(battle);
-    ClearReadError();
-    EXPECT_TRUE(engine.Read(in, false));
-    engine.SetPathTimeLimit(0);
-    Seed(seed);
+    ReadSeeded(engine, battle, seed);
     const int side = engine.SideToMove();
     AIStep step(engine);
     engine.SetFull(side, false);

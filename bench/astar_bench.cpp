@@ -152,11 +152,10 @@ class HexGraph : public micropather::Graph
     void PrintStateInfo(uint32_t) override {}
 
   private:
-    StateCost Step(uint32_t to) const
-    {
-        const uint8_t c = map_.cost[to];
-        return {to, c ? float(c) : FLT_BIG};
-    }
+    // Which steps are blocked is as good as random, so the cost is looked up, not chosen
+    // by a jump.
+    StateCost Step(uint32_t to) const { return {to, kStepCost[map_.cost[to]]}; }
+    static constexpr float kStepCost[5] = {FLT_BIG, 1.0f, 2.0f, 3.0f, 4.0f};
 
     const HexMap& map_;
     int offsets_[2][6];

@@ -11,13 +11,19 @@ namespace
 
 // Neighbours examined together before any of them is entered (see Solve).
 constexpr uint32_t kChunk = 8;
+// The room the neighbour cache must have left for a graph to append a list to it.
+constexpr uint32_t kDirectRoom = 64;
 
 // A step the search can take: its cost is a number from 0 up to, not including, FLT_BIG.
 // A negative cost could hang a node's parent chain in a cycle and NaN would break the
-// heap order, so both are refused like an impassable step.
+// heap order, so both are refused like an impassable step. Told by the cost's bits, with
+// no jump, since which steps are blocked is as good as random: the non-negative numbers
+// below FLT_BIG (and -0) pass; FLT_BIG, infinity, NaN and the negative numbers do not.
 bool IsPassable(float stepCost)
 {
-    return stepCost >= 0.0f && stepCost < FLT_BIG;
+    static_assert(std::bit_cast<uint32_t>(FLT_BIG) == 0x7F7FFFFFu);
+    const uint32_t bits = std::bit_cast<uint32_t>(stepCost);
+    return static_cast<bool>(static_cast<unsigned>(bits < 0x7F7FFFFFu) | static_cast<unsigned>(bits == 0x80000000u));
 }
 
 uint32_t HashShiftFor(uint32_t blockSize)
@@ -49,8 +55,9 @@ PathNodePool::PathNodePool(uint32_t blockSize, uint32_t typicalAdjacent)
     : blockSize_(blockSize), hot_(blockSize + 1, NodeHot{0, 0.0f}),
       cold_(blockSize + 1, NodeCold{0.0f, kNoNode, -1, -1}), heapIndex_(blockSize + 1, -1),
       hashSize_(1u << HashShiftFor(blockSize)), hashTable_(new uint32_t[hashSize_]),
-      cacheCap_(blockSize * typicalAdjacent), cache_(new NodeCost[cacheCap_])
+      cacheCap_(blockSize * typicalAdjacent)
 {
+    cache_.reserve(cacheCap_);
     std::fill(hashTable_.get(), hashTable_.get() + hashSize_, kNoNode);
 }
 
@@ -100,7 +107,7 @@ void PathNodePool::Clear(uint32_t frame)
     nodesInUse_ = 0;
     denseInUse_ = 0;
     hashedAvailable_ = 0;
-    cacheSize_ = 0;
+    cache_.clear();
 }
 
 void PathNodePool::Renumber()
@@ -140,12 +147,12 @@ uint32_t PathNodePool::GetHashedNode(uint32_t frame, uint32_t state, float costF
 
 NodeCost* PathNodePool::ReserveCache(uint32_t n, int32_t* start)
 {
-    if (n > cacheCap_ - cacheSize_)
+    const uint32_t at = cache_.size();
+    if (n > cacheCap_ - at)
         return nullptr;
-    *start = static_cast<int32_t>(cacheSize_);
-    NodeCost* list = cache_.get() + cacheSize_;
-    cacheSize_ += n;
-    return list;
+    *start = static_cast<int32_t>(at);
+    cache_.resize(at + n);
+    return cache_.begin() + at;
 }
 
 // ---- OpenQueue ----
@@ -199,6 +206,27 @@ void OpenQueue::SiftDown(uint32_t index, int32_t* heapIndex)
     heap[size] = {PathNodePool::kNoNode, std::numeric_limits<float>::infinity()};
     const Entry entry = heap[index];
     size_t at = index;
+    // Two levels per round while all four grandchildren are entries: their totals are
+    // read together with the children's, so that the second choice waits for no load.
+    for (size_t first = at * 4; first + 3 < size; first = at * 4) {
+        const size_t left = at * 2;
+        const float l = heap[left].totalCost;
+        const float r = heap[left + 1].totalCost;
+        const float g0 = heap[first].totalCost;
+        const float g1 = heap[first + 1].totalCost;
+        const float g2 = heap[first + 2].totalCost;
+        const float g3 = heap[first + 3].totalCost;
+        const bool right = r < l;
+        const size_t pick = left + static_cast<size_t>(right);
+        const float a = right ? g2 : g0;
+        const float b = right ? g3 : g1;
+        const size_t pick2 = first + 2 * static_cast<size_t>(right) + static_cast<size_t>(b < a);
+        heap[at] = heap[pick];
+        heapIndex[heap[at].node] = static_cast<int32_t>(at);
+        heap[pick] = heap[pick2];
+        heapIndex[heap[pick].node] = static_cast<int32_t>(pick);
+        at = pick2;
+    }
     for (size_t left = at * 2; left < size; left = at * 2) {
         const size_t pick = left + static_cast<size_t>(heap[left + 1].totalCost < heap[left].totalCost);
         heap[at] = heap[pick];
@@ -352,7 +380,7 @@ void MicroPather::PrefetchNeighbours(uint32_t ref) const
     const NodeCost* list = pathNodePool_.CachedList(cold.cacheIndex);
     const NodeHot* hot = pathNodePool_.Hot();
     for (int32_t i = 0; i < cold.numAdjacent; ++i)
-        __builtin_prefetch(hot + list[i].node, 1);
+        __builtin_prefetch(hot + list[i].state, 1);
 }
 
 MicroPather::NeighbourList MicroPather::GetNodeNeighbours(uint32_t ref)
@@ -360,41 +388,58 @@ MicroPather::NeighbourList MicroPather::GetNodeNeighbours(uint32_t ref)
     const NodeCold known = pathNodePool_.Cold()[ref];
     if (known.numAdjacent == 0)
         return {nullptr, 0};
-    if (known.cacheIndex < 0) {
+    if (known.cacheIndex >= 0) {
+        // A cached list is used in place; the caller treats its nodes left over from an
+        // earlier search as unvisited as it walks the list.
+        return {pathNodePool_.CachedList(known.cacheIndex), static_cast<uint32_t>(known.numAdjacent)};
+    }
+    const uint32_t state = pathNodePool_.State(ref);
+    // The graph appends the list straight to the neighbour cache while the cache has
+    // room for a long list; a list that still ran past the room, and every list once
+    // the cache is nearly full, goes to the scratch list instead.
+    NodeCost* list = nullptr;
+    uint32_t n = 0;
+    int32_t start = -1;
+    if (MPVector<StateCost>* cache = pathNodePool_.CacheForAppend(kDirectRoom)) {
+        const uint32_t at = cache->size();
+        graph_->AdjacentCost(state, cache);
+        n = cache->size() - at;
+        if (pathNodePool_.CacheHolds()) {
+            start = n > 0 ? static_cast<int32_t>(at) : -1;
+            list = cache->begin() + at;
+        } else {
+            nodeCostVec_.resize(n);
+            std::copy(cache->begin() + at, cache->end(), nodeCostVec_.begin());
+            pathNodePool_.DropCacheTail(at);
+            list = nodeCostVec_.begin();
+        }
+    } else {
         stateCostVec_.clear();
-        graph_->AdjacentCost(pathNodePool_.State(ref), &stateCostVec_);
-        const uint32_t n = stateCostVec_.size();
-        // The list is written straight into the neighbour cache when it has room for all
-        // of it, else into the scratch list.
-        int32_t start = -1;
-        NodeCost* list = n > 0 ? pathNodePool_.ReserveCache(n, &start) : nullptr;
+        graph_->AdjacentCost(state, &stateCostVec_);
+        n = stateCostVec_.size();
+        list = n > 0 ? pathNodePool_.ReserveCache(n, &start) : nullptr;
         if (!list) {
             nodeCostVec_.resize(n);
             list = nodeCostVec_.begin();
         }
-        // A step that may not be taken gets no node: the list names the pool's stand-in
-        // for it (closed in every search and never cheaper, so the search skips it
-        // without looking at the step cost), here and in the neighbour cache.
-        // Which steps are blocked is as good as random, so the stand-in is chosen without
-        // a jump; only a state above the block size (rare) takes one.
-        const uint32_t blocked = pathNodePool_.BlockedRef();
-        for (uint32_t i = 0; i < n; ++i) {
-            const StateCost answer = stateCostVec_[i];
-            const bool passable = IsPassable(answer.cost);
-            uint32_t ref = answer.state;
-            if (ref >= blocked && passable)
-                ref = pathNodePool_.NeighbourRef(frame_, ref);
-            list[i] = {passable ? ref : blocked, answer.cost};
-        }
-        // Asked after the neighbours' nodes were made, which may have moved the arrays.
-        NodeCold& cold = pathNodePool_.Cold()[ref];
-        cold.numAdjacent = static_cast<int32_t>(n);
-        cold.cacheIndex = start;
-        return {list, n};
+        std::copy(stateCostVec_.begin(), stateCostVec_.end(), list);
     }
-    // A cached list is used in place; the caller treats its nodes left over from an earlier
-    // search as unvisited as it walks the list.
-    return {pathNodePool_.CachedList(known.cacheIndex), static_cast<uint32_t>(known.numAdjacent)};
+    // A state below the block size is its own node reference, so the graph's answer
+    // stands as it is; the search skips a step that may not be taken by its cost. A
+    // state above the block size (rare) is named by its hashed node, or, for a step that
+    // may not be taken, by the pool's stand-in, which gets no node (closed in every
+    // search and never cheaper).
+    const uint32_t blocked = pathNodePool_.BlockedRef();
+    for (uint32_t i = 0; i < n; ++i) {
+        const StateCost answer = list[i];
+        if (answer.state >= blocked)
+            list[i].state = IsPassable(answer.cost) ? pathNodePool_.NeighbourRef(frame_, answer.state) : blocked;
+    }
+    // Asked after the neighbours' nodes were made, which may have moved the arrays.
+    NodeCold& cold = pathNodePool_.Cold()[ref];
+    cold.numAdjacent = static_cast<int32_t>(n);
+    cold.cacheIndex = start;
+    return {list, n};
 }
 
 int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t>* path, float* cost,
@@ -491,21 +536,23 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
         for (uint32_t first = 0; first < neighbours.count; first += kChunk) {
             const uint32_t last = std::min(neighbours.count, first + kChunk);
             // Which neighbours may be entered is as good as random, so they are picked
-            // without a jump per neighbour. Entering one only ever makes a node visited or
+            // without a jump per neighbour: a passable step to a node that is unvisited
+            // or would get cheaper. Entering one only ever makes a node visited or
             // cheaper, so a neighbour not picked here would not be entered later in the
             // list either; a picked one is tested again when its turn comes.
             uint32_t picked[kChunk];
             uint32_t numPicked = 0;
             for (uint32_t i = first; i < last; ++i) {
-                const NodeHot child = hot[list[i].node];
+                const NodeHot child = hot[list[i].state];
                 const float newCost = baseCost + list[i].cost;
                 picked[numPicked] = i;
-                numPicked += static_cast<uint32_t>(node::Unvisited(child.status, frameBits)) |
-                             static_cast<uint32_t>(child.costFromStart > newCost);
+                numPicked += static_cast<uint32_t>(IsPassable(list[i].cost)) &
+                             (static_cast<uint32_t>(node::Unvisited(child.status, frameBits)) |
+                              static_cast<uint32_t>(child.costFromStart > newCost));
             }
             for (uint32_t p = 0; p < numPicked; ++p) {
                 const NodeCost& entry = list[picked[p]];
-                const uint32_t child = entry.node;
+                const uint32_t child = entry.state;
                 const float newCost = baseCost + entry.cost;
                 if (node::Unvisited(hot[child].status, frameBits)) {
                     // A node left over from an earlier search is re-initialised only
@@ -570,9 +617,9 @@ bool MicroPather::StepCost(uint32_t from, uint32_t to, float* cost)
     bool found = false;
     for (uint32_t i = 0; i < neighbours.count; ++i) {
         const NodeCost& entry = neighbours.nodes[i];
-        if (entry.node == pathNodePool_.BlockedRef())
+        if (entry.state == pathNodePool_.BlockedRef())
             continue;
-        if (pathNodePool_.State(entry.node) == to && IsPassable(entry.cost) && (!found || entry.cost < *cost)) {
+        if (pathNodePool_.State(entry.state) == to && IsPassable(entry.cost) && (!found || entry.cost < *cost)) {
             *cost = entry.cost;
             found = true;
         }

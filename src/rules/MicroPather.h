@@ -25,12 +25,10 @@ struct StateCost {
     float cost;
 };
 
-// A neighbour in a node's neighbour list: the node by its reference in the node pool
-// (see PathNodePool), which takes half the room of a pointer, and the step cost.
-struct NodeCost {
-    uint32_t node;
-    float cost;
-};
+// A neighbour in a node's neighbour list: `state` holds the neighbour's node by its
+// reference in the node pool (see PathNodePool), and the step cost. A list is the graph's
+// own answer, rewritten in place, so the two share one record.
+using NodeCost = StateCost;
 
 // Growable array of plain records. Shrinking or clearing keeps the buffer, so a vector
 // that has been used once no longer allocates.
@@ -91,11 +89,17 @@ template <typename T> class MPVector
             grow(n);
         size_ = n;
     }
+    // Room for exactly n records, when there is less.
+    void reserve(uint32_t n)
+    {
+        if (n > capacity_)
+            growTo(n);
+    }
 
   private:
-    void grow(uint32_t n)
+    void grow(uint32_t n) { growTo(n * 3 / 2 + 16); }
+    void growTo(uint32_t cap)
     {
-        uint32_t cap = n * 3 / 2 + 16;
         std::unique_ptr<T[]> buf(new T[cap]);
         std::copy(begin(), end(), buf.get());
         buf_ = std::move(buf);
@@ -168,7 +172,7 @@ inline float TotalCost(float costFromStart, float estToGoal)
 // The nodes of the search and the neighbour-list cache. A node is named by a 32-bit
 // reference: a state below the block size owns the reference of its own value, so that
 // finding a neighbour's node needs no table; the block size names the stand-in for a step
-// that may not be taken (Blocked); a greater state (the solver may be smaller than its
+// that may not be taken to a greater state (Blocked); a greater state (the solver may be smaller than its
 // graph) finds its node through a hash table of search trees and gets the next reference
 // above the block size, in the order first met. A Clear forgets every node without
 // touching the states below the block size: a node counts only when it was set up after
@@ -241,7 +245,18 @@ class PathNodePool
     // Room for a neighbour list of n entries, or null when the cache has no room for all
     // of them; *start is the list's start index.
     NodeCost* ReserveCache(uint32_t n, int32_t* start);
-    const NodeCost* CachedList(int32_t start) const { return cache_.get() + start; }
+    // The cache itself, for a graph to append a list to in place: null when fewer than
+    // `room` entries are left. A list that ran past the cache's room is taken back by
+    // DropCacheTail.
+    MPVector<StateCost>* CacheForAppend(uint32_t room)
+    {
+        return cacheCap_ - cache_.size() >= room ? &cache_ : nullptr;
+    }
+    // Whether the entries from `start` on still lie within the cache's room; else they
+    // are dropped (the caller has copied them).
+    bool CacheHolds() const { return cache_.size() <= cacheCap_; }
+    void DropCacheTail(uint32_t start) { cache_.resize(start); }
+    const NodeCost* CachedList(int32_t start) const { return cache_.begin() + start; }
 
     uint32_t NodesInUse() const { return nodesInUse_; }
     // Nodes that can still be handed out before a further block is needed.
@@ -287,8 +302,7 @@ class PathNodePool
     std::unique_ptr<uint32_t[]> hashTable_;
 
     uint32_t cacheCap_;
-    uint32_t cacheSize_ = 0;
-    std::unique_ptr<NodeCost[]> cache_;
+    MPVector<StateCost> cache_;
 };
 
 // Binary min-heap on the total cost; element 0 of the vector is an unused null entry, so

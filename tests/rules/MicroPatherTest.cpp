@@ -422,6 +422,34 @@ TEST(MicroPather, NeighbourListsAreAskedOnceUntilReset)
     EXPECT_EQ(uncached.adjacentCalls, 2 * first);
 }
 
+// A list longer than the neighbour cache has room for, and lists met once the cache is
+// nearly full, go to the scratch list: a solver with a small cache (and most states
+// above its block size) answers as one with room for everything, search after search.
+TEST(MicroPather, ListsBeyondTheNeighbourCacheAnswerAsCachedOnes)
+{
+    ListGraph g(300);
+    for (uint32_t i = 1; i <= 200; ++i) {
+        g.Edge(0, i, float(1 + i % 7));
+        g.Edge(i, 299, float(1 + i % 5));
+    }
+    MicroPather small(&g, 100, 1, false);
+    MicroPather large(&g, 300, 200, false);
+    MPVector<uint32_t> expected, path;
+    for (int round = 0; round < 3; ++round) {
+        float want = 0, got = 0;
+        ASSERT_EQ(large.Solve(0, 299, &expected, &want, 0), MicroPather::Solved);
+        ASSERT_EQ(small.Solve(0, 299, &path, &got, 0), MicroPather::Solved);
+        EXPECT_EQ(got, 2.0f);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(ToStd(path), ToStd(expected));
+        EXPECT_EQ(small.LastSearchExpanded(), large.LastSearchExpanded());
+        if (round == 1) {
+            small.Reset();
+            large.Reset();
+        }
+    }
+}
+
 // A state listed twice among one node's neighbours is entered once: by its first passable
 // entry, and the second only lowers its cost when cheaper.
 TEST(MicroPather, AStateListedTwiceIsEnteredOnce)

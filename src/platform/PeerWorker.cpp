@@ -1112,6 +1112,13 @@ void PeerWorker::FinishMigration()
 
 void PeerWorker::Shutdown()
 {
+    // What was sent before the close still goes out: the gathered texts are written
+    // (their queued write would come after this) and every socket hands what it
+    // holds to the system before it is closed.
+    WriteGathered();
+    for (auto& [socket, conn] : conns_)
+        if (!conn->closing && socket->state() == QAbstractSocket::ConnectedState)
+            socket->flush();
     ++enum_round_;
     if (enum_call_)
         enum_call_->Finish(false, kPeerFail);

@@ -1010,6 +1010,10 @@ TEST_F(AIPlayWindow, TopSpeedStepsDrawWhatImmediateRedrawsDraw)
                   GameEngine& engine = window.Engine();
                   Plain(window, true);
                   engine.SetOptions(engine.Rules() & ~kRuleManualDefensiveFire);
+                  // The current hex's blink follows the clock, which the two plays
+                  // would meet at different steps.
+                  if (window.View().Blinking())
+                      window.View().ToggleBlink();
                   const int side = engine.SideToMove();
                   const std::string battle = Written(engine);
                   const HexCoor start = window.View().CurrentHex();

@@ -784,9 +784,15 @@ void ApplWindow::MakeToolBar()
             button->setToolTip(text != nullptr ? QString::fromUtf8(text) : CommandName(static_cast<int>(id)));
         }
     }
-    // Queued: a category button rebuilds the toolbar it belongs to.
-    connect(m_toolbar, &XCDrawnToolBar::Command, this, [this](unsigned id) { TriggerCommand(static_cast<int>(id)); },
-            Qt::QueuedConnection);
+    // Queued: a category button rebuilds the toolbar it belongs to. A click that
+    // arrives after the window has closed (its dialogs gone) is dropped.
+    connect(
+        m_toolbar, &XCDrawnToolBar::Command, this,
+        [this](unsigned id) {
+            if (isVisible())
+                TriggerCommand(static_cast<int>(id));
+        },
+        Qt::QueuedConnection);
     connect(m_toolbar, &XCDrawnToolBar::Hovered, this, &ApplWindow::OnToolBarHover);
     m_toolbar->show();
 }

@@ -129,10 +129,6 @@ void ReinfMenu::PlaceArrived()
 
 void ReinfMenu::OnScheduled()
 {
-    // A command queued by a toolbar button can arrive after the window has closed
-    // and its dialogs are gone.
-    if (!m_schedule)
-        return;
     AutoScrollPause pause("ReinfMenu::OnScheduled");
     RunModalDialog(*m_schedule, "ScheduleDialog");
 }
@@ -146,8 +142,6 @@ void ReinfMenu::OnScheduleSelected()
 
 void ReinfMenu::OnReleases()
 {
-    if (!m_release)
-        return;
     AutoScrollPause pause("ReinfMenu::OnReleases");
     if (!IsLocalControl()) {
         ErrorMessage("Cannot show releases while under remote control");

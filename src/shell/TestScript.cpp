@@ -3,6 +3,7 @@
 #include "foundation/Logging.h"
 #include "shell/CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <charconv>
@@ -13,6 +14,13 @@
 namespace
 {
 using Kind = ScriptStatement::Kind;
+
+// The answers a script gives a message box, by name.
+struct BoxAnswer {
+    const char* name;
+    int id;
+};
+constexpr BoxAnswer kBoxAnswers[] = {{"OK", IDOK}, {"Cancel", IDCANCEL}, {"Yes", IDYES}, {"No", IDNO}};
 
 // A bad line: the reason, without the file and line, which the reader adds.
 struct LineError {
@@ -119,12 +127,12 @@ void ReadDialog(const std::vector<std::string>& words, ScriptStatement& s)
 void ReadBox(const std::vector<std::string>& words, ScriptStatement& s)
 {
     Count(words, 2, 2, "a title and an answer (OK, Cancel, Yes or No)");
-    static const std::map<std::string, int> answers = {{"OK", IDOK}, {"Cancel", IDCANCEL}, {"Yes", IDYES}, {"No", IDNO}};
-    const auto found = answers.find(words[2]);
-    if (found == answers.end())
+    const auto found = std::find_if(std::begin(kBoxAnswers), std::end(kBoxAnswers),
+                                    [&](const BoxAnswer& answer) { return words[2] == answer.name; });
+    if (found == std::end(kBoxAnswers))
         throw LineError{"the answer \"" + words[2] + "\" is not OK, Cancel, Yes or No"};
     s.name = words[1];
-    s.numbers[0] = found->second;
+    s.numbers[0] = found->id;
 }
 
 ScriptStatement ReadStatement(const std::string& line)
@@ -260,4 +268,12 @@ std::string TestScriptPath(const CommandLine& line)
 bool NeedsWindow(const ScriptStatement& statement)
 {
     return statement.kind != Kind::Dialog && statement.kind != Kind::Box && statement.kind != Kind::Timeout;
+}
+
+const char* BoxAnswerName(int answer)
+{
+    for (const BoxAnswer& known : kBoxAnswers)
+        if (known.id == answer)
+            return known.name;
+    return "?";
 }

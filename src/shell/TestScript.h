@@ -70,3 +70,7 @@ std::optional<TestScript> ReadTestScriptFile(const std::string& path, std::strin
 
 // Whether the statement needs the window (all but the answers queued ahead).
 bool NeedsWindow(const ScriptStatement& statement);
+
+// The name a script gives a message box's answer (IDOK ...): "OK", "Cancel", "Yes",
+// "No", or "?" for any other.
+const char* BoxAnswerName(int answer);

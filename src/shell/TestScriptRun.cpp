@@ -35,22 +35,6 @@ void PrintLine(const std::string& line)
     std::fflush(stdout);
 }
 
-const char* AnswerName(int answer)
-{
-    switch (answer) {
-    case IDOK:
-        return "OK";
-    case IDCANCEL:
-        return "Cancel";
-    case IDYES:
-        return "Yes";
-    case IDNO:
-        return "No";
-    default:
-        return "?";
-    }
-}
-
 // Sets one control of a dialog from its text; the reason when it cannot.
 std::string SetControl(QDialog& dialog, int id, const std::string& value)
 {
@@ -102,7 +86,7 @@ int ScriptPrompts::MessageBox(const QString& text, const QString& caption, unsig
     } else {
         answer = AnsweringPrompts::MessageBox(text, caption, type);
     }
-    m_say("script: box " + title + ": " + text.simplified().toStdString() + " -> " + AnswerName(answer));
+    m_say("script: box " + title + ": " + text.simplified().toStdString() + " -> " + BoxAnswerName(answer));
     return answer;
 }
 

@@ -151,6 +151,17 @@ void GunsRefill(benchmark::State& state)
 }
 BENCHMARK(GunsRefill)->Unit(benchmark::kMillisecond);
 
+// The shipped demo folder as the game's home while it lives: its scenario, map and
+// parameter data, and the computer's own data file, which the build's game copy
+// (generated art and sounds) lacks.
+struct InDemoFolder {
+    InDemoFolder() : saved(_GameHomeDirectory) { _GameHomeDirectory = TextString(KDX_GAME_DIR); }
+    ~InDemoFolder() { _GameHomeDirectory = saved; }
+    InDemoFolder(const InDemoFolder&) = delete;
+    InDemoFolder& operator=(const InDemoFolder&) = delete;
+    TextString saved;
+};
+
 // The demo at zoom 1, a stack of at least two counters of the side to move current.
 CommandWindow& DemoWindow(HexCoor& hex)
 {
@@ -159,10 +170,8 @@ CommandWindow& DemoWindow(HexCoor& hex)
         demo_window = MakeCommandWindow([] {
             auto engine = std::make_unique<GameEngine>();
             std::ifstream in(std::string(KDX_GAME_DIR) + "/Scenarios/kessick.scn", std::ios::binary);
-            const TextString saved = _GameHomeDirectory;
-            _GameHomeDirectory = TextString(KDX_GAME_DIR);
+            InDemoFolder home;
             engine->Units::New(in);
-            _GameHomeDirectory = saved;
             return engine;
         });
         demo_window->View().SetZoom(1, 0, 0);
@@ -213,16 +222,16 @@ const std::string& DemoBattle()
 {
     static std::string text;
     if (text.empty()) {
+        InDemoFolder home;
         Control engine;
+        // A new battle draws from the generators (command checks at the start).
+        SeedTestRun(7);
         std::ifstream in(std::string(KDX_GAME_DIR) + "/Scenarios/kessick.scn", std::ios::binary);
-        const TextString saved = _GameHomeDirectory;
-        _GameHomeDirectory = TextString(KDX_GAME_DIR);
         TextString report;
         List<Units::Arrival> arrivals;
         List<int32_t> released;
         List<HexCoor> hexes;
         engine.New(in, report, arrivals, released, hexes);
-        _GameHomeDirectory = saved;
         std::ostringstream out;
         engine.Write(out);
         text = out.str();
@@ -230,14 +239,15 @@ const std::string& DemoBattle()
     return text;
 }
 
+// The demo read and handed to the computer, which plans with the generators: both
+// seeded, so that every iteration and every run plays the same phase.
 void ReadDemo(Control& engine)
 {
+    SeedTestRun(7);
     std::istringstream in(DemoBattle());
-    const TextString saved = _GameHomeDirectory;
-    _GameHomeDirectory = TextString(KDX_GAME_DIR);
+    InDemoFolder home;
     if (!engine.Read(in, false))
         std::abort();
-    _GameHomeDirectory = saved;
     engine.SetFull(engine.SideToMove(), false);
 }
 
@@ -247,7 +257,11 @@ void ComputerPhaseHeadless(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        Control engine;
+        const auto made = [] {
+            InDemoFolder home;
+            return std::make_unique<Control>();
+        }();
+        Control& engine = *made;
         ReadDemo(engine);
         SeedTestRun(7);
         AIStep step(engine);
@@ -266,7 +280,10 @@ BENCHMARK(ComputerPhaseHeadless)->Unit(benchmark::kMillisecond);
 void ComputerPhaseInWindow(benchmark::State& state)
 {
     if (!ai_window) {
-        auto old = ApplWindow::SetEngineFactory([] { return std::make_unique<GameEngine>(); });
+        auto old = ApplWindow::SetEngineFactory([] {
+            InDemoFolder home;
+            return std::make_unique<GameEngine>();
+        });
         ai_window = std::make_unique<AIWindow>(false, 0);
         ApplWindow::SetEngineFactory(old);
         ai_window->Create();
@@ -281,10 +298,17 @@ void ComputerPhaseInWindow(benchmark::State& state)
     Global_IsAI = 0;
     double longest = 0;
     const int first = w.StepsTaken();
+    // Every iteration starts from the same view: the steps scroll the map to
+    // follow the moves, and a view left where the last phase ended would make the
+    // next one scroll back.
+    ReadDemo(w.Engine());
+    const int x = w.View().XPos();
+    const int y = w.View().YPos();
     for (auto _ : state) {
         state.PauseTiming();
         ReadDemo(w.Engine());
         _isai[w.Engine().SideToMove()] = true;
+        w.View().ScrollTo(x, y);
         w.View().Redraw();
         SeedTestRun(7);
         QElapsedTimer clock;
@@ -316,13 +340,17 @@ BENCHMARK(ComputerPhaseInWindow)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     return RunQtBenchmarks(argc, argv, KDX_GAME_COPY, [] {
-        window.reset();
+        // Every window ends (writing its settings) before any is deleted: a
+        // window's deletion clears the settings all of them share.
+        if (window)
+            window->Destroy();
         if (guns_window)
             guns_window->Destroy();
         if (demo_window)
             demo_window->Destroy();
         if (ai_window)
             ai_window->Destroy();
+        window.reset();
         guns_window.reset();
         demo_window.reset();
         ai_window.reset();

@@ -223,10 +223,16 @@ int CreateOptions()
 
 void SaveOptions(int start_zoom_override, int current_zoom)
 {
+    // A setting no longer registered (the settings were cleared by another window's
+    // end) is left out; the lookup reports it.
+    const auto assign = [](const char* name, int value) {
+        if (SerializedOptionBase* option = OptionRegistry::Find(name))
+            option->Assign(value);
+    };
     if (start_zoom_override == -1 && OptionRegistry::GetBool("last"))
-        OptionRegistry::Find("initial")->Assign(current_zoom);
-    OptionRegistry::Find("delay")->Assign(static_cast<int>(Global_Delay));
-    OptionRegistry::Find("delayisai")->Assign(static_cast<int>(Global_IsAI));
-    OptionRegistry::Find("delayinreplay")->Assign(static_cast<int>(Global_Delay_In_Replay));
+        assign("initial", current_zoom);
+    assign("delay", static_cast<int>(Global_Delay));
+    assign("delayisai", static_cast<int>(Global_IsAI));
+    assign("delayinreplay", static_cast<int>(Global_Delay_In_Replay));
     OptionRegistry::WriteAll();
 }

@@ -226,3 +226,16 @@ TEST_F(SettingsTest, RegisteringANameAgainReplacesTheOption)
     EXPECT_EQ(OptionRegistry::Find("none"), nullptr);
     EXPECT_FALSE(OptionRegistry::GetBool("none"));
 }
+
+// Two windows share the settings and the first one deleted clears them: the
+// other's end then writes nothing and must not fail.
+TEST_F(SettingsTest, SavingAfterTheSettingsWereClearedWritesNothing)
+{
+    CreateOptions();
+    OptionRegistry::Clear();
+    const uint32_t saved = Global_Delay;
+    Global_Delay = 77;
+    SaveOptions(-1, 0);
+    Global_Delay = saved;
+    EXPECT_EQ(Stored("delay"), -12345);
+}

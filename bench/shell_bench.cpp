@@ -273,10 +273,34 @@ void ComputerPhaseHeadless(benchmark::State& state)
 }
 BENCHMARK(ComputerPhaseHeadless)->Unit(benchmark::kMillisecond);
 
+// The battle the headless phase ends with, played once.
+const std::string& HeadlessPhaseResult()
+{
+    static std::string text;
+    if (text.empty()) {
+        const auto made = [] {
+            InDemoFolder home;
+            return std::make_unique<Control>();
+        }();
+        ReadDemo(*made);
+        SeedTestRun(7);
+        AIStep step(*made);
+        step.ResumeAI();
+        while (step.AICallback() == AIStep::Tick::Stepped) {
+        }
+        std::ostringstream out;
+        made->Write(out);
+        text = out.str();
+    }
+    return text;
+}
+
 // The same phase in the offscreen window at Top Speed with results on the map:
 // timer 1 paces the steps, the view and the panel draw what changed once a frame,
 // the last frame included. `gap_ms` is the longest time the event loop went
-// unserved (a 1 ms timer's longest wait); `steps` the steps of the phase.
+// unserved (a 1 ms timer's longest wait); `steps` the steps of the phase;
+// `as_headless` 1 when the window's battle at the end equals the headless one's,
+// so that the two timings are of the same play.
 void ComputerPhaseInWindow(benchmark::State& state)
 {
     if (!ai_window) {
@@ -331,6 +355,9 @@ void ComputerPhaseInWindow(benchmark::State& state)
         probe.stop();
     }
     Global_IsAI = saved;
+    std::ostringstream played;
+    w.Engine().Write(played);
+    state.counters["as_headless"] = played.str() == HeadlessPhaseResult() ? 1 : 0;
     state.counters["gap_ms"] = longest;
     state.counters["steps"] = double(w.StepsTaken() - first) / double(std::max<int64_t>(1, state.iterations()));
 }

@@ -79,15 +79,24 @@ inline std::string Plain16(uint16_t channels, uint32_t rate, const std::vector<i
 
 } // namespace wave
 
-// A folder of its own for each test program run, with the logs inside it.
+// A folder of its own for each test program run, with the logs inside it; removed
+// when the program ends.
 inline std::filesystem::path SoundTestFolder()
 {
-    static const std::filesystem::path root = [] {
-        auto path = std::filesystem::path(testing::TempDir()) / ("kdx-sound-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path / "Logs");
-        return path;
-    }();
-    return root;
+    struct Folder {
+        std::filesystem::path path;
+        Folder() : path(std::filesystem::path(testing::TempDir()) / ("kdx-sound-" + std::to_string(::getpid())))
+        {
+            std::filesystem::create_directories(path / "Logs");
+        }
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder root;
+    return root.path;
 }
 
 inline std::string WriteFixture(const std::string& name, const std::string& bytes)

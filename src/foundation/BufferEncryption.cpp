@@ -258,25 +258,72 @@ CryptStatus CryptBuffer::DecryptInPlace(std::span<const std::uint8_t> key, std::
 {
     TraceScope trace(3, "CryptBuffer::DecryptInPlace");
     plainLength = 0;
-    const EVP_CIPHER* cipher = CbcCipherForKey(key.size());
-    if (!cipher)
+    if (!CbcCipherForKey(key.size()))
         return CryptStatus::BadArgument;
     if (iv.size() != BlockLength || !IsWholeBlocks(data.size()) || !FitsCipherLength(data.size()))
         return CryptStatus::BadLength;
-    // Without the library's padding every block deciphers into its own place, which
-    // is what deciphering in place needs; the padding is checked here.
-    CryptCipherContext context(EVP_CIPHER_CTX_new());
-    int length = 0;
-    if (!context || EVP_DecryptInit_ex(context.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||
-        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
-        EVP_DecryptUpdate(context.get(), data.data(), &length, data.data(), static_cast<int>(data.size())) != 1 ||
-        static_cast<std::size_t>(length) != data.size())
-        return Fail(CryptStatus::CipherFailed);
-    // Block padding: the last byte n is 1 to 16, and so are the last n bytes.
-    const std::uint8_t pad = data.back();
+    CryptInPlaceDecipher decipher;
+    CryptStatus status = decipher.Begin(key, iv);
+    if (status == CryptStatus::Ok)
+        status = decipher.Next(data);
+    if (status == CryptStatus::Ok)
+        status = PlainLength(data, plainLength);
+    return status;
+}
+
+CryptStatus CryptBuffer::PlainLength(std::span<const std::uint8_t> deciphered, std::size_t& plainLength)
+{
+    plainLength = 0;
+    if (!IsWholeBlocks(deciphered.size()))
+        return CryptStatus::BadLength;
+    const std::uint8_t pad = deciphered.back();
     if (pad < 1 || pad > BlockLength ||
-        !std::all_of(data.end() - pad, data.end(), [pad](std::uint8_t byte) { return byte == pad; }))
+        !std::all_of(deciphered.end() - pad, deciphered.end(), [pad](std::uint8_t byte) { return byte == pad; }))
         return CryptStatus::DecryptFailed;
-    plainLength = data.size() - pad;
+    plainLength = deciphered.size() - pad;
+    return CryptStatus::Ok;
+}
+
+void CryptInPlaceDecipher::ContextFree::operator()(evp_cipher_ctx_st* context) const
+{
+    EVP_CIPHER_CTX_free(context);
+}
+
+CryptInPlaceDecipher::CryptInPlaceDecipher() = default;
+
+CryptInPlaceDecipher::~CryptInPlaceDecipher() = default;
+
+CryptStatus CryptInPlaceDecipher::Begin(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv)
+{
+    _begun = false;
+    const EVP_CIPHER* cipher = CbcCipherForKey(key.size());
+    if (!cipher)
+        return CryptStatus::BadArgument;
+    if (iv.size() != CryptBuffer::BlockLength)
+        return CryptStatus::BadLength;
+    if (!_context)
+        _context.reset(EVP_CIPHER_CTX_new());
+    // Without the library's padding every block deciphers into its own place, which
+    // is what deciphering in place needs; the caller checks the padding.
+    if (!_context || EVP_DecryptInit_ex(_context.get(), cipher, nullptr, key.data(), iv.data()) != 1 ||
+        EVP_CIPHER_CTX_set_padding(_context.get(), 0) != 1)
+        return Fail(CryptStatus::CipherFailed);
+    _begun = true;
+    return CryptStatus::Ok;
+}
+
+CryptStatus CryptInPlaceDecipher::Next(std::span<std::uint8_t> piece)
+{
+    if (!_begun)
+        return CryptStatus::CipherFailed;
+    if (piece.size() % CryptBuffer::BlockLength != 0 || !FitsCipherLength(piece.size()))
+        return CryptStatus::BadLength;
+    if (piece.empty())
+        return CryptStatus::Ok;
+    int length = 0;
+    if (EVP_DecryptUpdate(_context.get(), piece.data(), &length, piece.data(), static_cast<int>(piece.size())) !=
+            1 ||
+        static_cast<std::size_t>(length) != piece.size())
+        return Fail(CryptStatus::CipherFailed);
     return CryptStatus::Ok;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@
 // the function that derived it returns.
 
 using ByteBuffer = std::vector<std::uint8_t>;
+
+struct evp_cipher_ctx_st;
 
 enum class CryptStatus {
     Ok = 0,
@@ -47,6 +50,33 @@ public:
 
 private:
     std::uint8_t bytes_[32] = {};
+};
+
+// Deciphers data enciphered by Encrypt in place, piece after piece: each piece
+// whole blocks, the pieces in their order, as if the data were deciphered at once.
+// For a reader that uses the first pieces while later ones are still coming; it
+// checks the padding with CryptBuffer::PlainLength once the last piece is done.
+class CryptInPlaceDecipher
+{
+public:
+    CryptInPlaceDecipher();
+    ~CryptInPlaceDecipher();
+    CryptInPlaceDecipher(const CryptInPlaceDecipher&) = delete;
+    CryptInPlaceDecipher& operator=(const CryptInPlaceDecipher&) = delete;
+
+    // Sets up the cipher for key (16, 24 or 32 bytes) and vector; the caller may
+    // wipe its key once this returns.
+    CryptStatus Begin(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv);
+
+    // Deciphers the next piece in place; Begin must have succeeded.
+    CryptStatus Next(std::span<std::uint8_t> piece);
+
+private:
+    struct ContextFree {
+        void operator()(evp_cipher_ctx_st* context) const;
+    };
+    std::unique_ptr<evp_cipher_ctx_st, ContextFree> _context;
+    bool _begun = false;
 };
 
 // A family of stateless functions; each returns the status of the first step that
@@ -103,6 +133,11 @@ public:
     // last block has held. On failure the data holds no valid plain text.
     static CryptStatus DecryptInPlace(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv,
                                       std::span<std::uint8_t> data, std::size_t& plainLength);
+
+    // The length of the plain text in wholly deciphered data: its last byte n is 1
+    // to 16, and so are its last n bytes. DecryptFailed when they are not, BadLength
+    // for data of no whole, non-zero number of blocks; `plainLength` is 0 then.
+    static CryptStatus PlainLength(std::span<const std::uint8_t> deciphered, std::size_t& plainLength);
 
 private:
     static CryptStatus EncryptUnderVector(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,

@@ -27,6 +27,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "foundation/Auxiliary.h"
 #include "foundation/BufferEncryption.h"
@@ -440,16 +443,24 @@ enum class GridKind
 // whether a character that is no terrain letter refuses the grid (files written
 // by the program hold letters only, so anything else there is damage or a wrong
 // key text).
+struct InvalidSide
+{
+    int c, r, kind, value;
+};
+
 struct GridReading
 {
     RotorScrambler* substitution = nullptr;
     bool strict_terrain = false;
+    // Where invalid hexside values are kept instead of reported at once (grids read
+    // before it is known whether they deciphered at all).
+    std::vector<InvalidSide>* invalid_sides = nullptr;
 };
 
-void ReportInvalidSide(int c, int r, int kind, int value)
+void ReportInvalidSide(const InvalidSide& side)
 {
-    std::cerr << "Hex(" << c << "," << r << ") Side: " << HexsideTypeName(kind)
-              << " Invalid DirectionSet value: " << value << "\n";
+    std::cerr << "Hex(" << side.c << "," << side.r << ") Side: " << HexsideTypeName(side.kind)
+              << " Invalid DirectionSet value: " << side.value << "\n";
 }
 
 // Stores one decoded grid character in hex (c, r); false, with the reason, for
@@ -478,7 +489,11 @@ bool StoreCell(Map& map, GridKind grid, int kind, int c, int r, char ch, const G
     case GridKind::Side: {
         DirectionSet set(SideValue(ch));
         if (!set.HoldsOnlyDirections()) {
-            ReportInvalidSide(c, r, kind, set.Mask());
+            const InvalidSide side{c, r, kind, set.Mask()};
+            if (how.invalid_sides)
+                how.invalid_sides->push_back(side);
+            else
+                ReportInvalidSide(side);
             set = DirectionSet();
         }
         map.SetSideSet(c, r, kind, set);
@@ -553,10 +568,12 @@ bool ReadGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext
 
 // ---- Sealed sections -------------------------------------------------------
 
-// The check of a sealed section: FNV-1a over its plain text.
-uint32_t SealCheck(std::string_view text)
+// The check of a sealed section: FNV-1a over its plain text. A text taken in
+// pieces gives each piece the check of the pieces before it as `hash`.
+constexpr uint32_t kSealCheckStart = 2166136261u;
+
+uint32_t SealCheck(std::string_view text, uint32_t hash = kSealCheckStart)
 {
-    uint32_t hash = 2166136261u;
     for (unsigned char byte : text) {
         hash ^= byte;
         hash *= 16777619u;
@@ -610,11 +627,62 @@ bool DecodeHex16(const char* text, uint8_t* out)
 }
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KDX_HEX_AVX2 1
+// 64 hexadecimal digits into 32 bytes with the wider vectors where the processor
+// has them: a digit's value is its low four bits, plus 9 for a letter (bit 6 set).
+__attribute__((target("avx2"))) bool DecodeHex32(const char* text, uint8_t* out)
+{
+    const __m256i zero = _mm256_set1_epi8('0');
+    const __m256i a = _mm256_set1_epi8('a');
+    const __m256i lower = _mm256_set1_epi8(0x20);
+    const __m256i nine = _mm256_set1_epi8(9);
+    const __m256i five = _mm256_set1_epi8(5);
+    const __m256i low_bits = _mm256_set1_epi8(0x0F);
+    const __m256i letter_bit = _mm256_set1_epi8(0x40);
+    // Each pair of digit values (high, low) into high * 16 + low.
+    const __m256i weights = _mm256_set1_epi16(0x0110);
+    __m256i valid = _mm256_set1_epi8(-1);
+    __m256i words[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * half));
+        const __m256i digit = _mm256_sub_epi8(chars, zero);
+        const __m256i letter = _mm256_sub_epi8(_mm256_or_si256(chars, lower), a);
+        const __m256i is_digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, nine), digit);
+        const __m256i is_letter = _mm256_cmpeq_epi8(_mm256_min_epu8(letter, five), letter);
+        valid = _mm256_and_si256(valid, _mm256_or_si256(is_digit, is_letter));
+        const __m256i is_letter_bit = _mm256_cmpeq_epi8(_mm256_and_si256(chars, letter_bit), letter_bit);
+        const __m256i value =
+            _mm256_add_epi8(_mm256_and_si256(chars, low_bits), _mm256_and_si256(is_letter_bit, nine));
+        words[half] = _mm256_maddubs_epi16(value, weights);
+    }
+    // The packing works within each 128-bit half; the permutation puts the four
+    // quarters back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(words[0], words[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+    return _mm256_movemask_epi8(valid) == -1;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Decodes 2 * count hexadecimal digits into count bytes; false when one of them is
 // not a digit.
 bool DecodeHexInto(const char* text, std::size_t count, uint8_t* out)
 {
     std::size_t i = 0;
+#if defined(KDX_HEX_AVX2)
+    if (HasAvx2()) {
+        for (; i + 32 <= count; i += 32) {
+            if (!DecodeHex32(text + 2 * i, out + i))
+                return false;
+        }
+    }
+#endif
 #if defined(__SSE2__)
     for (; i + 16 <= count; i += 16) {
         if (!DecodeHex16(text + 2 * i, out + i))
@@ -673,43 +741,35 @@ bool IsSealableText(std::string_view text)
     return bad == 0;
 }
 
-// A stream buffer that reads a block of bytes in place, so that the deciphered
-// grids are read as lines without a copy into a string stream.
-class BytesBuffer : public std::streambuf
-{
-public:
-    explicit BytesBuffer(std::string_view bytes)
-    {
-        char* begin = const_cast<char*>(bytes.data());
-        setg(begin, begin, begin + bytes.size());
-    }
-};
-
-// The enciphered data of a sealed section and its deciphering. A worker thread
-// makes the buffer and derives the key while the reader makes the map and reads
-// the enciphered lines; the reader deciphers in place, then reads the grids while
-// the worker takes the check. Either of the first two steps is done by whoever
-// comes to it first, so the reader never waits for a worker that has not started.
+// The enciphered data of a sealed section and its deciphering, as a pipeline of
+// steps: derive the key, decipher the decoded bytes in place a piece at a time, and
+// take the check of each deciphered piece. A worker thread takes the steps as they
+// become ready, the key first, while the reader makes the map and decodes the
+// enciphered lines into Data; the reader reads the grids from the deciphered pieces
+// as they come (Plain), and Finish tells whether the section held. Whenever the
+// reader has to wait, it takes a ready step itself, so it never waits for a worker
+// that has not started (or for one that cannot start at all).
 class SealedData
 {
 public:
     enum class Outcome
     {
         Ok,
-        NotDeciphered,
-        CheckFailed
+        NotDeciphered, // the key, the cipher or the padding failed
+        WrongLength,   // deciphered to another length than the section declares
+        CheckFailed    // the plain text fails its check or holds what no grid block holds
     };
 
     SealedData(const MapFileOptions& options, ByteBuffer salt, ByteBuffer iv, std::size_t dataLength,
                std::size_t plainLength, uint32_t check)
         : _password(options.seal_password.Text()), _iterations(options.seal_iterations), _salt(std::move(salt)),
           _iv(std::move(iv)), _data(new uint8_t[dataLength]), _data_length(dataLength), _plain_length(plainLength),
-          _check(check)
+          _check(check), _plain(*this)
     {
         try {
             _worker = std::thread([this] { Work(); });
         } catch (const std::system_error&) {
-            // No thread to be had: the reader does every step itself.
+            // No thread to be had: the reader takes every step itself.
         }
     }
 
@@ -728,91 +788,175 @@ public:
         }
     }
 
-    // Where the enciphered bytes go.
-    uint8_t* Data()
-    {
-        Step(_made, [this] { MakeData(); });
-        return _data.get();
-    }
+    // Where the enciphered bytes go, and how many there are.
+    uint8_t* Data() { return _data.get(); }
     std::size_t DataLength() const { return _data_length; }
 
-    // Deciphers the enciphered bytes in place; Ok when they decipher to the plain
-    // length that the section declares (CheckFailed when they decipher to another).
-    Outcome Decipher()
+    // The first `count` bytes of Data hold their enciphered values and may be
+    // deciphered.
+    void Decoded(std::size_t count)
     {
-        Step(_keyed, [this] { DeriveKey(); });
-        std::size_t plain = 0;
-        CryptStatus status = _key_status;
-        if (status == CryptStatus::Ok)
-            status = CryptBuffer::DecryptInPlace(_key.Span(), _iv, std::span<uint8_t>(_data.get(), _data_length), plain);
-        _key.Wipe();
-        if (status != CryptStatus::Ok)
-            return Outcome::NotDeciphered;
-        if (plain != _plain_length)
-            return Outcome::CheckFailed;
         {
             std::lock_guard lock(_mutex);
-            _deciphered = true;
+            _decoded = count;
         }
         _changed.notify_all();
-        return Outcome::Ok;
     }
 
-    // The plain text, once Decipher has given Ok.
-    std::string_view Plain() const { return std::string_view(reinterpret_cast<const char*>(_data.get()), _plain_length); }
+    // The plain text as it is deciphered, for reading once every byte is decoded;
+    // it ends early where the deciphering fails.
+    std::streambuf& Plain() { return _plain; }
 
-    // After Decipher: whether the plain text holds its check and the form of a grid block.
-    bool CheckHeld()
+    // Waits until every byte is deciphered and checked, taking steps meanwhile.
+    Outcome Finish()
     {
-        Step(_checked, [this] { TakeCheck(); });
-        return _check_held;
+        std::unique_lock lock(_mutex);
+        while (!_finished) {
+            if (!TakeStep(lock, true))
+                _changed.wait(lock);
+        }
+        return _outcome;
     }
 
 private:
-    enum StepState
+    // The plain text's stream buffer: its end moves on as pieces are deciphered.
+    class PlainBuffer : public std::streambuf
     {
-        kToDo,
-        kDoing,
-        kDone
+    public:
+        explicit PlainBuffer(SealedData& sealed) : _sealed(sealed)
+        {
+            char* begin = reinterpret_cast<char*>(sealed._data.get());
+            setg(begin, begin, begin);
+        }
+
+    protected:
+        int_type underflow() override
+        {
+            const std::size_t at = static_cast<std::size_t>(gptr() - eback());
+            const std::size_t readable = _sealed.WaitReadable(at);
+            if (readable <= at)
+                return traits_type::eof();
+            setg(eback(), gptr(), eback() + readable);
+            return traits_type::to_int_type(*gptr());
+        }
+
+    private:
+        SealedData& _sealed;
     };
 
-    // Does the step unless it is done or being done; waits for it then.
-    template <class Do>
-    void Step(StepState& state, Do work)
+    enum class KeyState
     {
+        ToDerive,
+        Deriving,
+        Ready
+    };
+
+    // Deciphered or checked at a time: small enough that the reader starts early,
+    // large enough that the hand-over costs nothing.
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    static std::size_t WholeBlocks(std::size_t bytes) { return bytes - bytes % CryptBuffer::BlockLength; }
+
+    // Waits until more than `at` bytes of the plain text can be read or none will
+    // come any more; returns how many can be read.
+    std::size_t WaitReadable(std::size_t at)
+    {
+        if (at >= _plain_length)
+            return at;
         std::unique_lock lock(_mutex);
-        if (state == kToDo) {
-            state = kDoing;
-            lock.unlock();
-            work();
-            lock.lock();
-            state = kDone;
-            lock.unlock();
-            _changed.notify_all();
-            return;
+        while (_readable <= at && !_finished) {
+            if (!TakeStep(lock, false))
+                _changed.wait(lock);
         }
-        _changed.wait(lock, [&state] { return state == kDone; });
+        return _readable;
     }
-
-    // A fresh buffer's memory is mapped when it is first written: done here, not
-    // while the reader decodes into it.
-    void MakeData() { std::memset(_data.get(), 0, _data_length); }
-
-    void DeriveKey() { _key_status = CryptBuffer::DeriveKey(_password, _salt, _iterations, _key.Span()); }
-
-    void TakeCheck() { _check_held = SealCheck(Plain()) == _check && IsSealableText(Plain()); }
 
     void Work()
     {
-        Step(_made, [this] { MakeData(); });
-        Step(_keyed, [this] { DeriveKey(); });
-        {
-            std::unique_lock lock(_mutex);
-            _changed.wait(lock, [this] { return _deciphered || _abandoned; });
-            if (!_deciphered)
-                return;
+        std::unique_lock lock(_mutex);
+        while (!_abandoned && !_finished) {
+            if (!TakeStep(lock, true))
+                _changed.wait(lock);
         }
-        Step(_checked, [this] { TakeCheck(); });
+    }
+
+    // Takes the first ready step that no one is taking: the key, then the next
+    // piece to decipher, then (with `checks`) the next piece to check. Runs it
+    // with the lock released; false when no step was ready.
+    bool TakeStep(std::unique_lock<std::mutex>& lock, bool checks)
+    {
+        if (_finished)
+            return false;
+        if (_key == KeyState::ToDerive) {
+            _key = KeyState::Deriving;
+            lock.unlock();
+            CryptStatus status;
+            {
+                CryptKey key;
+                status = CryptBuffer::DeriveKey(_password, _salt, _iterations, key.Span());
+                if (status == CryptStatus::Ok)
+                    status = _decipher.Begin(key.Span(), _iv);
+            }
+            lock.lock();
+            _key = KeyState::Ready;
+            if (status != CryptStatus::Ok)
+                Conclude(Outcome::NotDeciphered);
+            _changed.notify_all();
+            return true;
+        }
+        if (_key == KeyState::Ready && !_deciphering && WholeBlocks(_decoded) > _deciphered) {
+            const std::size_t from = _deciphered, to = std::min(WholeBlocks(_decoded), from + kPiece);
+            _deciphering = true;
+            lock.unlock();
+            CryptStatus status = _decipher.Next(std::span<uint8_t>(_data.get() + from, to - from));
+            std::size_t plain = 0;
+            if (status == CryptStatus::Ok && to == _data_length)
+                status = CryptBuffer::PlainLength(std::span<const uint8_t>(_data.get(), _data_length), plain);
+            lock.lock();
+            _deciphering = false;
+            _deciphered = to;
+            _readable = std::min(to, _plain_length);
+            if (status != CryptStatus::Ok)
+                Conclude(Outcome::NotDeciphered);
+            else if (to == _data_length && plain != _plain_length)
+                Conclude(Outcome::WrongLength);
+            else
+                ConcludeWhenChecked();
+            _changed.notify_all();
+            return true;
+        }
+        if (checks && !_checking && _checked < _readable) {
+            const std::size_t from = _checked, to = std::min(_readable, from + kPiece);
+            _checking = true;
+            lock.unlock();
+            const std::string_view piece(reinterpret_cast<const char*>(_data.get()) + from, to - from);
+            const uint32_t hash = SealCheck(piece, _hash);
+            const bool sealable = IsSealableText(piece);
+            lock.lock();
+            _checking = false;
+            _hash = hash;
+            _sealable = _sealable && sealable;
+            _checked = to;
+            ConcludeWhenChecked();
+            _changed.notify_all();
+            return true;
+        }
+        return false;
+    }
+
+    // With the lock held.
+    void Conclude(Outcome outcome)
+    {
+        if (_finished)
+            return;
+        _outcome = outcome;
+        _finished = true;
+    }
+
+    void ConcludeWhenChecked()
+    {
+        if (_deciphered == _data_length && _checked == _plain_length)
+            Conclude(_hash == _check && _sealable ? Outcome::Ok : Outcome::CheckFailed);
     }
 
     const std::string _password;
@@ -823,16 +967,22 @@ private:
     const std::size_t _data_length;
     const std::size_t _plain_length;
     const uint32_t _check;
-    CryptKey _key;
-    CryptStatus _key_status = CryptStatus::DeriveFailed;
-    bool _check_held = false;
+    PlainBuffer _plain;
+    CryptInPlaceDecipher _decipher; // used by one step at a time
 
     std::mutex _mutex;
     std::condition_variable _changed;
-    StepState _made = kToDo;
-    StepState _keyed = kToDo;
-    StepState _checked = kToDo;
-    bool _deciphered = false;
+    KeyState _key = KeyState::ToDerive;
+    std::size_t _decoded = 0;    // bytes of Data that hold their enciphered values
+    std::size_t _deciphered = 0; // bytes of Data deciphered
+    std::size_t _readable = 0;   // bytes of the plain text deciphered
+    std::size_t _checked = 0;    // bytes of the plain text checked
+    bool _deciphering = false;
+    bool _checking = false;
+    uint32_t _hash = kSealCheckStart;
+    bool _sealable = true;
+    bool _finished = false;
+    Outcome _outcome = Outcome::NotDeciphered;
     bool _abandoned = false;
     std::thread _worker; // last: it starts once everything above is made
 };
@@ -899,10 +1049,14 @@ bool ReadSealedData(LineReader& in, ReadContext& ctx, SealedData& grids)
     // the rest, and whatever else comes, line by line.
     std::size_t at = 0;
     bool refused = false;
+    // The worker deciphers behind the decoding, a few pieces at a time.
+    constexpr std::size_t kHandOver = 16 * 1024;
     auto decode = [&](const char* digits) {
         if (!DecodeHexInto(digits, kSealBytesPerLine, enciphered + at))
             return false;
         at += kSealBytesPerLine;
+        if (at % kHandOver == 0)
+            grids.Decoded(at);
         return true;
     };
     in.TakeLinesOfLength(2 * kSealBytesPerLine, expected / kSealBytesPerLine, decode, refused);
@@ -917,34 +1071,36 @@ bool ReadSealedData(LineReader& in, ReadContext& ctx, SealedData& grids)
             return DataError(ctx, in, Format("a line of enciphered data must hold %d hexadecimal digits",
                                              static_cast<int>(2 * bytes)));
     }
+    grids.Decoded(expected);
     return true;
 }
 
-// The grid block of a sealed section; the section's own refusals (not
-// deciphered, failed check) come before whatever its grids were found to lack.
+// The grid block of a sealed section, read as it is deciphered; the section's own
+// refusals (not deciphered, failed check) come before whatever its grids were
+// found to lack, and the grids' reports of invalid hexsides only come when the
+// section deciphered.
 bool ReadSealedGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext& ctx, SealedData& sealed)
 {
-    const char* kNotDeciphered =
-        "the sealed grids do not decipher: the data is damaged or was sealed with another password";
-    const char* kCheckFailed = "the sealed grids fail their check: the data is damaged or was sealed with another "
-                               "password";
-    switch (sealed.Decipher()) {
-    case SealedData::Outcome::NotDeciphered:
-        return DataError(ctx, in, kNotDeciphered);
-    case SealedData::Outcome::CheckFailed:
-        return DataError(ctx, in, kCheckFailed);
-    case SealedData::Outcome::Ok:
-        break;
-    }
-    BytesBuffer bytes(sealed.Plain());
-    std::istream plain(&bytes);
+    std::vector<InvalidSide> invalid_sides;
+    GridReading sealed_how = how;
+    sealed_how.invalid_sides = &invalid_sides;
+    std::istream plain(&sealed.Plain());
     LineReader inner(plain, in.Line());
     std::string line;
-    bool read = ReadGridBlock(map, inner, how, ctx);
+    bool read = ReadGridBlock(map, inner, sealed_how, ctx);
     if (read && inner.NextSignificant(line))
         read = DataError(ctx, inner, "the sealed grids hold more than the grid block");
-    if (!sealed.CheckHeld())
-        return DataError(ctx, in, kCheckFailed);
+    const SealedData::Outcome outcome = sealed.Finish();
+    if (outcome == SealedData::Outcome::NotDeciphered)
+        return DataError(ctx, in,
+                         "the sealed grids do not decipher: the data is damaged or was sealed with another password");
+    if (outcome == SealedData::Outcome::Ok || outcome == SealedData::Outcome::CheckFailed) {
+        for (const InvalidSide& side : invalid_sides)
+            ReportInvalidSide(side);
+    }
+    if (outcome != SealedData::Outcome::Ok)
+        return DataError(ctx, in, "the sealed grids fail their check: the data is damaged or was sealed with another "
+                                  "password");
     return read;
 }
 

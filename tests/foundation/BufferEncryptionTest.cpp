@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 static ByteBuffer FromHex(const std::string& hex)
 {
@@ -250,6 +252,47 @@ TEST(BufferEncryptionTest, InPlaceDecryptionMatchesWholeDecryption)
         EXPECT_EQ(ByteBuffer(enciphered.begin(), enciphered.begin() + static_cast<std::ptrdiff_t>(length)),
                   Sequence(length));
     }
+}
+
+// Deciphered piece after piece, whatever the cut into whole blocks, the data comes
+// out as deciphered at once; pieces out of their setting are refused.
+TEST(BufferEncryptionTest, PieceByPieceDecipheringMatchesWholeDeciphering)
+{
+    const ByteBuffer key = FromHex(kGoldenKey);
+    const ByteBuffer plain = Sequence(1000);
+    ByteBuffer iv, enciphered;
+    ASSERT_EQ(CryptBuffer::Encrypt(key, plain, iv, enciphered), CryptStatus::Ok);
+    ASSERT_EQ(enciphered.size(), 1008u);
+    const std::vector<std::size_t> cuts[] = {{1008}, {16, 992}, {0, 512, 0, 480, 16}, {1008 - 16, 16}};
+    for (const std::vector<std::size_t>& pieces : cuts) {
+        SCOPED_TRACE(pieces.size());
+        ByteBuffer data = enciphered;
+        CryptInPlaceDecipher decipher;
+        ASSERT_EQ(decipher.Begin(key, iv), CryptStatus::Ok);
+        std::size_t at = 0;
+        for (std::size_t piece : pieces) {
+            ASSERT_EQ(decipher.Next(std::span<std::uint8_t>(data.data() + at, piece)), CryptStatus::Ok);
+            at += piece;
+        }
+        std::size_t plainLength = 0;
+        ASSERT_EQ(CryptBuffer::PlainLength(data, plainLength), CryptStatus::Ok);
+        EXPECT_EQ(ByteBuffer(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(plainLength)), plain);
+    }
+
+    ByteBuffer data = enciphered;
+    CryptInPlaceDecipher decipher;
+    EXPECT_EQ(decipher.Next(data), CryptStatus::CipherFailed); // before Begin
+    EXPECT_EQ(decipher.Begin(ByteBuffer(17), iv), CryptStatus::BadArgument);
+    EXPECT_EQ(decipher.Begin(key, ByteBuffer(15)), CryptStatus::BadLength);
+    ASSERT_EQ(decipher.Begin(key, iv), CryptStatus::Ok);
+    EXPECT_EQ(decipher.Next(std::span<std::uint8_t>(data.data(), 24)), CryptStatus::BadLength);
+    EXPECT_EQ(data, enciphered);
+    std::size_t plainLength = 99;
+    EXPECT_EQ(CryptBuffer::PlainLength(ByteBuffer(), plainLength), CryptStatus::BadLength);
+    EXPECT_EQ(CryptBuffer::PlainLength(ByteBuffer(16, 17), plainLength), CryptStatus::DecryptFailed);
+    EXPECT_EQ(plainLength, 0u);
+    EXPECT_EQ(CryptBuffer::PlainLength(ByteBuffer(16, 16), plainLength), CryptStatus::Ok);
+    EXPECT_EQ(plainLength, 0u);
 }
 
 TEST(BufferEncryptionTest, InPlaceDecryptionRefusesBadPaddingAndInputs)

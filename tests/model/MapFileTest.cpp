@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -434,6 +435,75 @@ TEST(MapFileTest, SealedDataLinesAreReadAndRefusedLineByLine)
         EXPECT_EQ(error.line, test.line);
         EXPECT_NE(std::string(error.reason.Text()).find(test.reason), std::string::npos) << error.reason.Text();
         EXPECT_EQ(map.Width(), 1);
+    }
+}
+
+// Grids large enough to be deciphered and read in many pieces: they read back
+// whole; damage to a late piece fails the check; the digits of a data line may be
+// upper-case, and a non-digit at any place of one is refused at that line.
+TEST(MapFileTest, LargeSealedGridsAreReadPieceByPiece)
+{
+    Map original;
+    ASSERT_TRUE(GenerateMap(original, 200, 150, 11));
+    MapFileOptions options = Version(kMapVersionCurrent, true);
+    options.seal_iterations = 1; // the key's cost is not the point here
+    const std::string sealed = WriteText(original, options);
+    std::vector<std::string> lines;
+    std::istringstream split(sealed);
+    for (std::string line; std::getline(split, line);)
+        lines.push_back(line);
+    const int first_data_line = 10;
+    int last_data_line = first_data_line;
+    while (lines[static_cast<std::size_t>(last_data_line)] != "labels")
+        ++last_data_line;
+    ASSERT_GT(last_data_line - first_data_line, 8000); // more than 256 KB of enciphered data
+    auto changed = [&](int line, const std::string& with) {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += (static_cast<int>(i) == line - 1 ? with : lines[i]) + "\n";
+        return text;
+    };
+    auto read = [&](const std::string& text, MapFileError& error) {
+        Map map;
+        std::istringstream in(text);
+        const bool held = map.Read(in, "t.map", options, &error);
+        EXPECT_EQ(map.Width() == 1, !held);
+        return held;
+    };
+
+    MapFileError error;
+    {
+        Map map;
+        std::istringstream in(sealed);
+        ASSERT_TRUE(map.Read(in, "t.map", options, &error)) << error.reason.Text();
+        ExpectSameMap(original, map);
+    }
+    const int late = last_data_line - 300;
+    std::string upper = lines[static_cast<std::size_t>(late - 1)], flipped = upper;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(read(changed(late, upper), error)) << error.reason.Text();
+    flipped[40] = flipped[40] == '0' ? '1' : '0';
+    EXPECT_FALSE(read(changed(late, flipped), error));
+    EXPECT_EQ(error.line, last_data_line);
+    EXPECT_NE(std::string(error.reason.Text()).find("the sealed grids fail their check"), std::string::npos);
+
+    // A non-digit at each place of a data line of a small map.
+    Map small;
+    ASSERT_TRUE(GenerateMap(small, 30, 20, 11));
+    const std::string text = WriteText(small, options);
+    const int line = first_data_line + 3;
+    std::size_t digits = 0;
+    for (int i = 1; i < line; ++i)
+        digits = text.find('\n', digits) + 1;
+    for (std::size_t at = digits; at < digits + 64; ++at) {
+        for (char bad : {'/', ':', '@', 'G', '`', 'g', '\x80'}) {
+            std::string damaged = text;
+            damaged[at] = bad;
+            ASSERT_FALSE(read(damaged, error)) << at - digits << " " << bad;
+            ASSERT_EQ(error.line, line) << at - digits << " " << bad;
+            ASSERT_NE(std::string(error.reason.Text()).find("must hold 64 hexadecimal digits"), std::string::npos);
+        }
     }
 }
 

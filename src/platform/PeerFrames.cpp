@@ -309,7 +309,11 @@ size_t CopyText(char* out, std::string_view text)
 
 bool TerminateText(std::string& bytes)
 {
-    const size_t zero = bytes.find('\0');
+    return TerminateText(bytes, bytes.find('\0'));
+}
+
+bool TerminateText(std::string& bytes, size_t zero)
+{
     if (zero != std::string::npos) {
         bytes.resize(zero + 1);
         return false;
@@ -321,7 +325,7 @@ bool TerminateText(std::string& bytes)
 void PeerFrameReader::Feed(const char* bytes, size_t count)
 {
     while (count > 0) {
-        const size_t lacking = in_body_ ? body_.size() - body_filled_ : 0;
+        const size_t lacking = in_body_ ? body_length_ - body_filled_ : 0;
         const size_t n = lacking > 0 ? std::min(count, lacking) : count;
         std::memcpy(Room(n), bytes, n);
         Commit(n);
@@ -332,10 +336,13 @@ void PeerFrameReader::Feed(const char* bytes, size_t count)
 
 char* PeerFrameReader::Room(size_t count)
 {
-    const size_t lacking = in_body_ ? body_.size() - body_filled_ : 0;
+    const size_t lacking = in_body_ ? body_length_ - body_filled_ : 0;
     if (lacking > 0) {
         if (count <= lacking) {
+            // The body grows by each read within the room reserved for it, so only
+            // the piece about to be read is cleared first, while it is in the cache.
             filling_body_ = true;
+            body_.resize(body_filled_ + count);
             return body_.data() + body_filled_;
         }
         LeaveBody();
@@ -358,8 +365,11 @@ void PeerFrameReader::Commit(size_t count)
 {
     if (filling_body_) {
         filling_body_ = false;
-        if (error_.empty())
-            body_filled_ += count;
+        if (scan_ && zero_ == std::string::npos)
+            if (const void* zero = std::memchr(body_.data() + body_filled_, 0, count))
+                zero_ = static_cast<size_t>(static_cast<const char*>(zero) - body_.data());
+        body_filled_ += count;
+        body_.resize(body_filled_);
         return;
     }
     if (error_.empty())
@@ -369,7 +379,7 @@ void PeerFrameReader::Commit(size_t count)
 size_t PeerFrameReader::Wanted(size_t otherwise) const
 {
     if (in_body_)
-        return body_filled_ < body_.size() ? body_.size() - body_filled_ : otherwise;
+        return body_filled_ < body_length_ ? body_length_ - body_filled_ : otherwise;
     if (end_ - start_ < 4)
         return otherwise;
     Cursor head(std::string_view(buffer_).substr(start_, 4));
@@ -393,9 +403,14 @@ void PeerFrameReader::EnterBody(size_t length)
         at += head_.size();
     }
     const size_t have = end_ - at;
-    body_.resize(length - 1 - head_.size());
-    std::memcpy(body_.data(), buffer_.data() + at, have);
+    body_length_ = length - 1 - head_.size();
+    // A zero byte added to a text that lacks one still fits.
+    body_.reserve(body_length_ + 1);
+    body_.assign(buffer_.data() + at, have);
     body_filled_ = have;
+    // A data text is searched for its first zero byte as it arrives.
+    scan_ = !head_.empty();
+    zero_ = scan_ ? body_.find('\0') : std::string::npos;
     start_ = end_;
     in_body_ = true;
 }
@@ -404,7 +419,7 @@ void PeerFrameReader::LeaveBody()
 {
     std::string held;
     held.reserve(5 + head_.size() + body_filled_ + end_ - start_);
-    PutU32(held, static_cast<uint32_t>(head_.size() + body_.size() + 1));
+    PutU32(held, static_cast<uint32_t>(head_.size() + body_length_ + 1));
     held.push_back(static_cast<char>(body_type_));
     held.append(head_);
     held.append(body_, 0, body_filled_);
@@ -415,6 +430,8 @@ void PeerFrameReader::LeaveBody()
     head_.clear();
     body_.clear();
     body_filled_ = 0;
+    body_length_ = 0;
+    scan_ = false;
     in_body_ = false;
 }
 
@@ -422,15 +439,20 @@ PeerFrameReader::Result PeerFrameReader::Next(Frame& frame)
 {
     if (!error_.empty())
         return Result::kError;
+    frame.scanned = false;
     if (in_body_) {
-        if (body_filled_ < body_.size())
+        if (body_filled_ < body_length_)
             return Result::kNeedMore;
+        frame.scanned = scan_;
+        frame.zero = zero_;
         frame.type = body_type_;
         frame.head.swap(head_);
         head_.clear();
         frame.body = std::move(body_);
         body_ = std::string();
         body_filled_ = 0;
+        body_length_ = 0;
+        scan_ = false;
         in_body_ = false;
         return Result::kFrame;
     }

@@ -125,6 +125,8 @@ size_t CopyText(char* out, std::string_view text);
 // Cuts received data after its first zero byte, or adds one when it has none;
 // answers whether one was added.
 bool TerminateText(std::string& bytes);
+// The same, with the place of the first zero byte already known (npos: none).
+bool TerminateText(std::string& bytes, size_t zero);
 
 // Splits a stream of bytes into frames. A length of 0 or above the cap is an error
 // the reader stays in: the connection cannot be trusted to resynchronise.
@@ -137,6 +139,10 @@ class PeerFrameReader
         // `body`, only its text; otherwise empty and `body` is the whole body.
         std::string head;
         std::string body;
+        // Whether `zero` holds where the text's first zero byte is (npos: it has
+        // none): so for a split data frame read into its own string.
+        bool scanned = false;
+        size_t zero = std::string::npos;
     };
     enum class Result { kNeedMore, kFrame, kError };
 
@@ -180,7 +186,10 @@ class PeerFrameReader
     size_t filled_ = 0;
     std::string head_;
     std::string body_;
+    size_t body_length_ = 0;
     size_t body_filled_ = 0;
+    bool scan_ = false;
+    size_t zero_ = std::string::npos;
     bool in_body_ = false;
     bool filling_body_ = false;
     PeerFrameType body_type_{};

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -204,7 +205,9 @@ void PeerWorker::OnReadyRead(QTcpSocket* socket)
         const qint64 available = socket->bytesAvailable();
         if (available <= 0)
             return;
-        const size_t want = std::min(static_cast<size_t>(available), conn->reader.Wanted(kReadChunk));
+        // A large text is read in pieces of at most a chunk, each handled while
+        // it is in the cache.
+        const size_t want = std::min({static_cast<size_t>(available), conn->reader.Wanted(kReadChunk), kReadChunk});
         const qint64 count = socket->read(conn->reader.Room(want), static_cast<qint64>(want));
         conn->reader.Commit(count > 0 ? static_cast<size_t>(count) : 0);
         if (count <= 0)
@@ -496,12 +499,14 @@ void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
         return;
     }
     PeerData data;
+    const bool scanned = frame.scanned;
+    const size_t zero = frame.zero;
     if (frame.type != PeerFrameType::kData || !ParseData(std::move(frame), data)) {
         Drop(conn, "unexpected or damaged frame of type " + std::to_string(static_cast<int>(frame.type)));
         return;
     }
     data.sender = conn.id;
-    if (TerminateText(data.bytes))
+    if (scanned ? TerminateText(data.bytes, zero) : TerminateText(data.bytes))
         LogRefusal(conn.Who(), "data without its zero byte; one added");
     Route(std::move(data));
 }
@@ -967,11 +972,16 @@ void PeerWorker::OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame)
     switch (frame.type) {
     case PeerFrameType::kData: {
         PeerData data;
+        const bool scanned = frame.scanned;
+        const size_t zero = frame.zero;
         if (!ParseData(std::move(frame), data)) {
             Drop(conn, "damaged data");
             return;
         }
-        TerminateText(data.bytes);
+        if (scanned)
+            TerminateText(data.bytes, zero);
+        else
+            TerminateText(data.bytes);
         Deliver(std::move(data));
         return;
     }

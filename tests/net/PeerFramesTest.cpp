@@ -84,7 +84,8 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
 
 TEST(PeerFrames, SplitReaderTakesALargeTextOverWholeOrReadIntoItsOwnString)
 {
-    const std::string big(300000, 'y');
+    std::string big(300000, 'y');
+    big[150000] = '\0';
     const std::string stream = EncodeData({3, 4, big}) + EncodeData({5, 0, "tail"});
     // Read as the session reads: each read at most what the reader wants. The large
     // frame alone in one read is taken over; read in pieces, the first ending inside
@@ -95,6 +96,7 @@ TEST(PeerFrames, SplitReaderTakesALargeTextOverWholeOrReadIntoItsOwnString)
         PeerFrameReader reader;
         reader.SplitData(true);
         std::vector<PeerData> texts;
+        size_t scanned = 0;
         size_t at = 0;
         for (size_t count : reads)
             while (count > 0) {
@@ -104,10 +106,17 @@ TEST(PeerFrames, SplitReaderTakesALargeTextOverWholeOrReadIntoItsOwnString)
                 at += n;
                 count -= n;
                 PeerFrameReader::Frame frame;
-                while (reader.Next(frame) == PeerFrameReader::Result::kFrame)
+                while (reader.Next(frame) == PeerFrameReader::Result::kFrame) {
+                    // A text read into its own string was searched for its zero as it came.
+                    if (frame.scanned) {
+                        ++scanned;
+                        EXPECT_EQ(frame.zero, frame.body.find('\0'));
+                    }
                     ASSERT_TRUE(ParseData(std::move(frame), texts.emplace_back()));
+                }
             }
         ASSERT_EQ(texts.size(), 2u) << reads.size();
+        EXPECT_EQ(scanned, reads.size() == 3 ? 1u : 0u);
         EXPECT_EQ(texts[0], (PeerData{3, 4, big}));
         EXPECT_EQ(texts[1], (PeerData{5, 0, "tail"}));
         EXPECT_EQ(reader.Buffered(), 0u);

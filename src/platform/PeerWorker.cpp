@@ -8,13 +8,16 @@
 #include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QTcpServer>
-#include <QTcpSocket>
+#include <QAbstractSocket>
 #include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -24,6 +27,9 @@ constexpr int kPeerLogId = 910;
 constexpr size_t kReadChunk = 256 * 1024;
 // Texts below this size are gathered before they are written.
 constexpr size_t kGatherBelow = 64 * 1024;
+// The most one write hands the system: a piece it cannot take is all the socket
+// copies.
+constexpr qint64 kWritePiece = 256 * 1024;
 
 void LogRefusal(const std::string& who, const std::string& reason)
 {
@@ -60,6 +66,20 @@ std::string AddressText(const QHostAddress& address)
 }
 
 enum { kReceived, kJoined, kHostChanged, kLeft };
+
+// Hands each accepted connection's descriptor to the worker, which wraps it in a
+// socket of its own kind (see `NewSocket`).
+class PeerServer : public QTcpServer
+{
+  public:
+    PeerServer(QObject* parent, std::function<void(qintptr)> accept) : QTcpServer(parent), accept_(std::move(accept)) {}
+
+  protected:
+    void incomingConnection(qintptr descriptor) override { accept_(descriptor); }
+
+  private:
+    std::function<void(qintptr)> accept_;
+};
 } // namespace
 
 void PeerCall::Finish(bool ok, uint32_t code)
@@ -134,7 +154,17 @@ void PeerWorker::QueuePlayer(const std::string& name, uint32_t id, bool joined)
 
 // --- connections -----------------------------------------------------------------
 
-PeerWorker::Conn& PeerWorker::AddConn(QTcpSocket* socket, bool host_link)
+QAbstractSocket* PeerWorker::NewSocket(QObject* parent)
+{
+    // A plain TCP socket has no read buffer of Qt's: what the system holds is read
+    // into the frame being received, not copied through a buffer first.
+    auto* socket = new QAbstractSocket(QAbstractSocket::TcpSocket, parent);
+    // Players reach each other directly; a proxy of the desktop's is not asked.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    return socket;
+}
+
+PeerWorker::Conn& PeerWorker::AddConn(QAbstractSocket* socket, bool host_link)
 {
     auto conn = std::make_unique<Conn>();
     conn->socket = socket;
@@ -143,20 +173,20 @@ PeerWorker::Conn& PeerWorker::AddConn(QTcpSocket* socket, bool host_link)
     conns_[socket] = std::move(conn);
     added.reader.SplitData(true);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    // Qt stops reading from the system when this much waits, so a paused reader
-    // holds a bounded amount per connection.
-    socket->setReadBufferSize(4 << 20);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+    // A paused reader leaves what comes in with the system, which stops the sender.
+    connect(socket, &QAbstractSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+    connect(socket, &QAbstractSocket::bytesWritten, this, [this, socket] {
+        if (Conn* conn = Find(socket))
+            Pump(*conn);
         if (!written_.empty())
             Recycle();
     });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { OnGone(socket); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { OnGone(socket); });
+    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { OnGone(socket); });
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] { OnGone(socket); });
     return added;
 }
 
-PeerWorker::Conn* PeerWorker::Find(QTcpSocket* socket)
+PeerWorker::Conn* PeerWorker::Find(QAbstractSocket* socket)
 {
     const auto it = conns_.find(socket);
     return it == conns_.end() ? nullptr : it->second.get();
@@ -170,28 +200,31 @@ PeerWorker::Conn* PeerWorker::FindId(uint32_t id)
     return nullptr;
 }
 
-void PeerWorker::OnNewConnection()
+void PeerWorker::OnNewConnection(qintptr descriptor)
 {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        socket->setParent(this);
-        Conn& conn = AddConn(socket, false);
-        conn.timer = new QTimer(this);
-        conn.timer->setSingleShot(true);
-        connect(conn.timer, &QTimer::timeout, this, [this, socket] {
-            if (Conn* late = Find(socket)) {
-                if (late->closing)
-                    Close(*late);
-                else if (late->id == 0)
-                    Drop(*late, "no hello within the time limit");
-            }
-        });
-        conn.timer->start(options_.hello_ms);
-        if (socket->bytesAvailable() > 0)
-            OnReadyRead(socket);
+    QAbstractSocket* socket = NewSocket(this);
+    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
+                                     QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        ::close(static_cast<int>(descriptor));
+        delete socket;
+        return;
     }
+    Conn& conn = AddConn(socket, false);
+    conn.timer = new QTimer(this);
+    conn.timer->setSingleShot(true);
+    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
+        if (Conn* late = Find(socket)) {
+            if (late->closing)
+                Close(*late);
+            else if (late->id == 0)
+                Drop(*late, "no hello within the time limit");
+        }
+    });
+    conn.timer->start(options_.hello_ms);
+    OnReadyRead(socket);
 }
 
-void PeerWorker::OnReadyRead(QTcpSocket* socket)
+void PeerWorker::OnReadyRead(QAbstractSocket* socket)
 {
     Conn* conn = Find(socket);
     if (!conn || conn->closing)
@@ -202,15 +235,17 @@ void PeerWorker::OnReadyRead(QTcpSocket* socket)
             if (shared_->reading_paused)
                 return;
         }
-        const qint64 available = socket->bytesAvailable();
-        if (available <= 0)
-            return;
         // A large text is read in pieces of at most a chunk, each handled while
         // it is in the cache.
-        const size_t want = std::min({static_cast<size_t>(available), conn->reader.Wanted(kReadChunk), kReadChunk});
+        const size_t want = std::min(conn->reader.Wanted(kReadChunk), kReadChunk);
         const qint64 count = socket->read(conn->reader.Room(want), static_cast<qint64>(want));
         conn->reader.Commit(count > 0 ? static_cast<size_t>(count) : 0);
-        if (count <= 0)
+        if (count < 0) {
+            // The end of the stream or an error: an unbuffered socket tells it only here.
+            OnGone(socket);
+            return;
+        }
+        if (count == 0)
             return;
         PeerFrameReader::Frame frame;
         PeerFrameReader::Result result;
@@ -222,15 +257,18 @@ void PeerWorker::OnReadyRead(QTcpSocket* socket)
             Drop(*conn, conn->reader.Error());
             return;
         }
+        // The system had no more: the socket tells when there is.
+        if (static_cast<size_t>(count) < want)
+            return;
     }
 }
 
 void PeerWorker::Resume()
 {
-    std::vector<QTcpSocket*> sockets;
+    std::vector<QAbstractSocket*> sockets;
     for (auto& [socket, conn] : conns_)
         sockets.push_back(socket);
-    for (QTcpSocket* socket : sockets)
+    for (QAbstractSocket* socket : sockets)
         OnReadyRead(socket);
 }
 
@@ -348,24 +386,44 @@ void PeerWorker::DropSpares()
 
 void PeerWorker::Write(Conn& conn, const std::string& bytes)
 {
-    if (conn.closing)
+    Write(conn, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// The frame waits in the queue as it stands; several connections may share it.
+void PeerWorker::Write(Conn& conn, const QByteArray& bytes)
+{
+    if (conn.closing || bytes.isEmpty())
         return;
-    conn.socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    conn.queue.push_back(bytes);
+    conn.queued += static_cast<size_t>(bytes.size());
+    Pump(conn);
     CheckUnread(conn);
 }
 
-// The socket keeps a reference to a large array instead of copying it.
-void PeerWorker::Write(Conn& conn, const QByteArray& bytes)
+void PeerWorker::Pump(Conn& conn)
 {
-    if (conn.closing)
-        return;
-    conn.socket->write(bytes);
-    CheckUnread(conn);
+    QAbstractSocket* socket = conn.socket;
+    while (!conn.closing && !conn.queue.empty() && socket->bytesToWrite() == 0 &&
+           socket->state() == QAbstractSocket::ConnectedState) {
+        const QByteArray& front = conn.queue.front();
+        const qint64 piece = std::min<qint64>(kWritePiece, front.size() - conn.sent);
+        // Taken whole: what the system did not take, the socket keeps a copy of.
+        if (socket->write(front.constData() + conn.sent, piece) < 0) {
+            Lost(conn);
+            return;
+        }
+        conn.sent += piece;
+        conn.queued -= static_cast<size_t>(piece);
+        if (conn.sent == front.size()) {
+            conn.queue.pop_front();
+            conn.sent = 0;
+        }
+    }
 }
 
 void PeerWorker::CheckUnread(Conn& conn)
 {
-    if (static_cast<size_t>(conn.socket->bytesToWrite()) > options_.max_unread)
+    if (!conn.closing && conn.queued + static_cast<size_t>(conn.socket->bytesToWrite()) > options_.max_unread)
         Drop(conn, "more unread bytes than the cap");
 }
 
@@ -381,9 +439,9 @@ void PeerWorker::WriteOut(Conn& conn)
 void PeerWorker::WriteGathered()
 {
     write_scheduled_ = false;
-    std::vector<QTcpSocket*> sockets;
+    std::vector<QAbstractSocket*> sockets;
     sockets.swap(gathered_);
-    for (QTcpSocket* socket : sockets)
+    for (QAbstractSocket* socket : sockets)
         if (Conn* conn = Find(socket)) {
             WriteOut(*conn);
             if (!conn->closing)
@@ -427,7 +485,7 @@ void PeerWorker::Close(Conn& conn)
         return;
     conn.removed = true;
     conn.closing = true;
-    QTcpSocket* socket = conn.socket;
+    QAbstractSocket* socket = conn.socket;
     socket->disconnect(this);
     socket->abort();
     if (conn.timer)
@@ -447,7 +505,7 @@ void PeerWorker::Close(Conn& conn)
         Qt::QueuedConnection);
 }
 
-void PeerWorker::OnGone(QTcpSocket* socket)
+void PeerWorker::OnGone(QAbstractSocket* socket)
 {
     Conn* conn = Find(socket);
     if (!conn)
@@ -569,7 +627,7 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
         FinishMigration();
 }
 
-PeerRecord PeerWorker::OwnRecord(QTcpSocket* socket) const
+PeerRecord PeerWorker::OwnRecord(QAbstractSocket* socket) const
 {
     PeerRecord own;
     own.id = own_id_;
@@ -686,9 +744,8 @@ void PeerWorker::FlushPending()
 bool PeerWorker::Listen(uint16_t port)
 {
     if (!server_) {
-        server_ = new QTcpServer(this);
+        server_ = new PeerServer(this, [this](qintptr descriptor) { OnNewConnection(descriptor); });
         server_->setProxy(QNetworkProxy::NoProxy);
-        connect(server_, &QTcpServer::newConnection, this, &PeerWorker::OnNewConnection);
     }
     return server_->isListening() || server_->listen(options_.listen_address, port);
 }
@@ -890,9 +947,7 @@ void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<Pee
 
 void PeerWorker::ConnectTo(const QHostAddress& address, uint16_t port, int bound_ms)
 {
-    auto* socket = new QTcpSocket(this);
-    // Players reach each other directly; a proxy of the desktop's is not asked.
-    socket->setProxy(QNetworkProxy::NoProxy);
+    QAbstractSocket* socket = NewSocket(this);
     Conn& conn = AddConn(socket, true);
     host_link_ = socket;
     conn.timer = new QTimer(this);
@@ -904,11 +959,11 @@ void PeerWorker::ConnectTo(const QHostAddress& address, uint16_t port, int bound
         }
     });
     conn.timer->start(bound_ms);
-    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+    connect(socket, &QAbstractSocket::connected, this, [this, socket] {
         if (Conn* now = Find(socket))
             OnConnected(*now);
     });
-    socket->connectToHost(address, port);
+    socket->connectToHost(address, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void PeerWorker::OnConnected(Conn& conn)
@@ -1127,8 +1182,10 @@ void PeerWorker::Shutdown()
     // holds to the system before it is closed.
     WriteGathered();
     for (auto& [socket, conn] : conns_)
-        if (!conn->closing && socket->state() == QAbstractSocket::ConnectedState)
+        if (!conn->closing && socket->state() == QAbstractSocket::ConnectedState) {
             socket->flush();
+            Pump(*conn);
+        }
     ++enum_round_;
     if (enum_call_)
         enum_call_->Finish(false, kPeerFail);

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,7 @@
 #include <vector>
 
 class QTcpServer;
-class QTcpSocket;
+class QAbstractSocket;
 class QTimer;
 class QUdpSocket;
 
@@ -64,7 +65,7 @@ class PeerWorker : public QObject
 
   private:
     struct Conn {
-        QTcpSocket* socket = nullptr;
+        QAbstractSocket* socket = nullptr;
         uint32_t id = 0;        // 0 until its hello is accepted
         bool host_link = false; // this caller's connection to its host
         bool closing = false;
@@ -73,16 +74,24 @@ class PeerWorker : public QObject
         QTimer* timer = nullptr; // the hello's or the connection's bound
         std::optional<PeerHello> parked; // a return that came before this peer saw its host go
         QByteArray out;                  // small texts gathered for one write
+        // Frames waiting for the system to take them, written piece by piece from
+        // the arrays themselves (see `Pump`); `sent` bytes of the first are gone.
+        std::deque<QByteArray> queue;
+        qsizetype sent = 0;
+        size_t queued = 0;
         std::string Who() const;
     };
     enum class State { kIdle, kHost, kCaller, kReturning, kMigrating };
 
-    Conn& AddConn(QTcpSocket* socket, bool host_link);
-    Conn* Find(QTcpSocket* socket);
+    // The sockets read and write without Qt's buffers: a read goes from the system
+    // straight into the frame reader, a write straight from the frame.
+    static QAbstractSocket* NewSocket(QObject* parent);
+    Conn& AddConn(QAbstractSocket* socket, bool host_link);
+    Conn* Find(QAbstractSocket* socket);
     Conn* FindId(uint32_t id);
-    void OnNewConnection();
-    void OnReadyRead(QTcpSocket* socket);
-    void OnGone(QTcpSocket* socket);
+    void OnNewConnection(qintptr descriptor);
+    void OnReadyRead(QAbstractSocket* socket);
+    void OnGone(QAbstractSocket* socket);
     // Closes a connection for a breach of the rules and logs why.
     void Drop(Conn& conn, const std::string& reason);
     // Answers "refused" and closes.
@@ -102,6 +111,9 @@ class PeerWorker : public QObject
     void Broadcast(const std::string& frame, uint32_t except);
     void Write(Conn& conn, const std::string& bytes);
     void Write(Conn& conn, const QByteArray& bytes);
+    // Hands queued frames to the system while it takes them whole; the piece it
+    // does not take waits in the socket, whose bytesWritten brings the rest.
+    void Pump(Conn& conn);
     void CheckUnread(Conn& conn);
     // Moves the large frames no socket holds any more to the spare frames.
     void Recycle();
@@ -123,7 +135,7 @@ class PeerWorker : public QObject
     void QueuePlayer(const std::string& name, uint32_t id, bool joined);
     void Post(int event);
     void SeeId(uint32_t id) { max_seen_ = std::max(max_seen_, id); }
-    PeerRecord OwnRecord(QTcpSocket* socket) const;
+    PeerRecord OwnRecord(QAbstractSocket* socket) const;
 
     bool Listen(uint16_t port);
     void BindProbes();
@@ -159,11 +171,11 @@ class PeerWorker : public QObject
 
     QTcpServer* server_ = nullptr;
     QUdpSocket* probe_socket_ = nullptr; // the host's: answers probes
-    std::map<QTcpSocket*, std::unique_ptr<Conn>> conns_;
-    QTcpSocket* host_link_ = nullptr;
+    std::map<QAbstractSocket*, std::unique_ptr<Conn>> conns_;
+    QAbstractSocket* host_link_ = nullptr;
     std::shared_ptr<PeerCall> connect_call_;
     std::vector<PeerOutgoing> pending_; // the game's own data while there is no host to send it to
-    std::vector<QTcpSocket*> gathered_; // connections with small texts waiting
+    std::vector<QAbstractSocket*> gathered_; // connections with small texts waiting
     std::vector<QByteArray> written_;    // large frames handed to sockets
     QTimer* spare_timer_ = nullptr;      // spare frames go when none came back for a while
     bool write_scheduled_ = false;

@@ -310,7 +310,7 @@ void PeerWorker::WriteOutLong(Conn& conn)
     }
 }
 
-void PeerWorker::Send(Conn& conn, const std::string& head, const std::string& bytes)
+void PeerWorker::Send(Conn& conn, const std::string& head, const std::string& bytes, QByteArray& framed)
 {
     if (conn.closing)
         return;
@@ -320,9 +320,14 @@ void PeerWorker::Send(Conn& conn, const std::string& head, const std::string& by
         WriteOutLong(conn);
         return;
     }
+    // Framed once, on its first target; the others share the array.
+    if (framed.isEmpty()) {
+        framed.reserve(static_cast<qsizetype>(head.size() + bytes.size()));
+        framed.append(head.data(), static_cast<qsizetype>(head.size()));
+        framed.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
     WriteOut(conn);
-    Write(conn, head);
-    Write(conn, bytes);
+    Write(conn, framed);
     conn.socket->flush();
 }
 
@@ -685,8 +690,9 @@ void PeerWorker::Route(PeerData data)
         return;
     }
     const std::string head = EncodeDataHead(data.sender, data.addressee, data.bytes.size());
+    QByteArray framed;
     for (Conn* target : Targets(data.sender, data.addressee))
-        Send(*target, head, data.bytes);
+        Send(*target, head, data.bytes, framed);
     if (data.addressee == 0 && data.sender != own_id_)
         Deliver(std::move(data));
 }

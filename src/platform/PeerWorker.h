@@ -100,8 +100,9 @@ class PeerWorker : public QObject
     // What a connection's end means: a player left, or this caller lost its host.
     void Lost(Conn& conn);
     void Send(Conn& conn, const std::string& frame);
-    // A data frame as its head and its text, written one after the other.
-    void Send(Conn& conn, const std::string& head, const std::string& bytes);
+    // A relayed text: gathered with others when small, else framed into `framed`
+    // (once for all its targets) and written from there.
+    void Send(Conn& conn, const std::string& head, const std::string& bytes, QByteArray& framed);
     // One of this peer's own texts, framed.
     void Send(Conn& conn, const PeerOutgoing& data);
     // Whether a text of this size waits to go out with others; the connection is

@@ -217,6 +217,41 @@ TEST(PeerSession, LargeTextsGoOutAsFreshFramesWhateverBuffersTheyReuse)
     }
 }
 
+// Large texts from a caller: the host reads each whole, of any size against the
+// reads' pieces, and relays it to both other callers, each getting every text in
+// order, once, with its zero byte.
+TEST(PeerSession, LargeTextsFromACallerReachTheHostAndAreRelayedWhole)
+{
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host"));
+    PeerProcess alpha, bravo, charlie;
+    alpha.Tell("call " + Address(host) + " Alpha");
+    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+    bravo.Tell("call " + Address(host) + " Bravo");
+    ASSERT_FALSE(bravo.WaitFor("connected 3").empty());
+    charlie.Tell("call " + Address(host) + " Charlie");
+    ASSERT_FALSE(charlie.WaitFor("connected 4").empty());
+    ASSERT_FALSE(alpha.WaitFor("joined 4").empty());
+
+    // Sizes below, at and across the pieces a large text is read and written in.
+    const size_t sizes[] = {70000, 256 * 1024, 256 * 1024 + 1, 3000001, 100, 1u << 20};
+    for (size_t size : sizes)
+        alpha.Tell("flood 0 1 " + std::to_string(size));
+    ASSERT_TRUE(heard.WaitCount(Heard::kReceived, std::size(sizes), 20000));
+    const std::vector<Heard> got = heard.Of(Heard::kReceived);
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        EXPECT_EQ(got[i].id, 2u);
+        ASSERT_EQ(got[i].text.size(), sizes[i]) << i;
+        EXPECT_EQ(got[i].text.find_first_not_of('x'), sizes[i] - 1) << i;
+        EXPECT_EQ(got[i].text.back(), '\0') << i;
+    }
+    for (PeerProcess* other : {&bravo, &charlie})
+        for (size_t size : sizes)
+            EXPECT_EQ(other->WaitFor("received", 20000).substr(0, 20),
+                      ("received 2 " + std::to_string(size) + " xxxxxxxx").substr(0, 20));
+}
+
 TEST(PeerSession, NothingIsToldAfterClose)
 {
     XCPeerDP host(kBreviskAppId);

@@ -160,9 +160,8 @@ NodeCost* PathNodePool::ReserveCache(uint32_t n, int32_t* start)
 void OpenQueue::Push(uint32_t node, float totalCost, int32_t* heapIndex)
 {
     const uint32_t index = heap_.size();
-    heap_.push_back({node, totalCost});
-    heapIndex[node] = static_cast<int32_t>(index);
-    SiftUp(index, heapIndex);
+    heap_.resize(index + 1);
+    SiftUp(index, {node, OrderKey(totalCost)}, heapIndex);
 }
 
 uint32_t OpenQueue::Pop(int32_t* heapIndex)
@@ -178,11 +177,11 @@ uint32_t OpenQueue::Pop(int32_t* heapIndex)
     return result;
 }
 
-void OpenQueue::SiftUp(uint32_t index, int32_t* heapIndex)
+// The entry is passed in, not read from its slot, so that it stays in registers.
+void OpenQueue::SiftUp(uint32_t index, Entry entry, int32_t* heapIndex)
 {
     Entry* const heap = heap_.begin();
-    const Entry entry = heap[index];
-    while (index > 1 && heap[index / 2].totalCost > entry.totalCost) {
+    while (index > 1 && heap[index / 2].key > entry.key) {
         heap[index] = heap[index / 2];
         heapIndex[heap[index].node] = static_cast<int32_t>(index);
         index /= 2;
@@ -203,23 +202,23 @@ void OpenQueue::SiftDown(uint32_t index, int32_t* heapIndex)
 {
     Entry* const heap = heap_.begin();
     const size_t size = heap_.size();
-    heap[size] = {PathNodePool::kNoNode, std::numeric_limits<float>::infinity()};
+    heap[size] = {PathNodePool::kNoNode, OrderKey(std::numeric_limits<float>::infinity())};
     const Entry entry = heap[index];
     size_t at = index;
     // Two levels per round while all four grandchildren are entries: their totals are
     // read together with the children's, so that the second choice waits for no load.
     for (size_t first = at * 4; first + 3 < size; first = at * 4) {
         const size_t left = at * 2;
-        const float l = heap[left].totalCost;
-        const float r = heap[left + 1].totalCost;
-        const float g0 = heap[first].totalCost;
-        const float g1 = heap[first + 1].totalCost;
-        const float g2 = heap[first + 2].totalCost;
-        const float g3 = heap[first + 3].totalCost;
+        const uint32_t l = heap[left].key;
+        const uint32_t r = heap[left + 1].key;
+        const uint32_t g0 = heap[first].key;
+        const uint32_t g1 = heap[first + 1].key;
+        const uint32_t g2 = heap[first + 2].key;
+        const uint32_t g3 = heap[first + 3].key;
         const bool right = r < l;
         const size_t pick = left + static_cast<size_t>(right);
-        const float a = right ? g2 : g0;
-        const float b = right ? g3 : g1;
+        const uint32_t a = right ? g2 : g0;
+        const uint32_t b = right ? g3 : g1;
         const size_t pick2 = first + 2 * static_cast<size_t>(right) + static_cast<size_t>(b < a);
         heap[at] = heap[pick];
         heapIndex[heap[at].node] = static_cast<int32_t>(at);
@@ -228,12 +227,12 @@ void OpenQueue::SiftDown(uint32_t index, int32_t* heapIndex)
         at = pick2;
     }
     for (size_t left = at * 2; left < size; left = at * 2) {
-        const size_t pick = left + static_cast<size_t>(heap[left + 1].totalCost < heap[left].totalCost);
+        const size_t pick = left + static_cast<size_t>(heap[left + 1].key < heap[left].key);
         heap[at] = heap[pick];
         heapIndex[heap[at].node] = static_cast<int32_t>(at);
         at = pick;
     }
-    while (at > index && heap[at / 2].totalCost >= entry.totalCost) {
+    while (at > index && heap[at / 2].key >= entry.key) {
         heap[at] = heap[at / 2];
         heapIndex[heap[at].node] = static_cast<int32_t>(at);
         at /= 2;

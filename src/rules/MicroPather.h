@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -308,7 +309,9 @@ class PathNodePool
 // Binary min-heap on the total cost; element 0 of the vector is an unused null entry, so
 // the children of element i are 2i and 2i+1. The heap index of every node in it is kept
 // in the pool's array, passed to each operation. Each entry carries its node's total, so
-// that sifting compares without visiting the nodes.
+// that sifting compares without visiting the nodes, as an order key: an unsigned integer
+// that compares as the float does (see OrderKey), since an integer comparison and a
+// choice by it take a fraction of the time of a float comparison on the sift's path.
 class OpenQueue
 {
   public:
@@ -317,7 +320,7 @@ class OpenQueue
     void Clear()
     {
         heap_.resize(1);
-        heap_[0] = {PathNodePool::kNoNode, 0.0f};
+        heap_[0] = {PathNodePool::kNoNode, 0};
     }
     bool Empty() const { return heap_.size() == 1; }
     uint32_t Top() const { return heap_[1].node; }
@@ -327,18 +330,27 @@ class OpenQueue
     // Restores the order after the node's total cost has dropped.
     void Update(uint32_t node, float totalCost, int32_t* heapIndex)
     {
-        const uint32_t index = static_cast<uint32_t>(heapIndex[node]);
-        heap_[index].totalCost = totalCost;
-        SiftUp(index, heapIndex);
+        SiftUp(static_cast<uint32_t>(heapIndex[node]), {node, OrderKey(totalCost)}, heapIndex);
+    }
+
+    // The float's bits with the sign bit flipped for a number not below +0 and all bits
+    // flipped for a negative one: a < b as floats exactly when OrderKey(a) < OrderKey(b),
+    // for every total the search makes. Totals are never NaN (TotalCost makes FLT_BIG of
+    // a NaN estimate) and never -0 (a sum is -0 only when both costs are, and a cost from
+    // the start is never -0), the two cases where the orders would differ.
+    static uint32_t OrderKey(float total)
+    {
+        const uint32_t bits = std::bit_cast<uint32_t>(total);
+        return bits ^ (static_cast<uint32_t>(static_cast<int32_t>(bits) >> 31) | 0x80000000u);
     }
 
   private:
     struct Entry {
         uint32_t node;
-        float totalCost;
+        uint32_t key; // OrderKey of the node's total cost
     };
 
-    void SiftUp(uint32_t index, int32_t* heapIndex);
+    void SiftUp(uint32_t index, Entry entry, int32_t* heapIndex);
     void SiftDown(uint32_t index, int32_t* heapIndex);
 
     MPVector<Entry> heap_;

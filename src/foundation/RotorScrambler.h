@@ -110,6 +110,10 @@ public:
         return static_cast<char>(u);
     }
 
+    // Steps the rotors as `count` calls of Scramble would, without substituting:
+    // where a reader of a long scrambled text starts in the middle of it.
+    void Skip(std::uint64_t count);
+
     // Each character of the text through Scramble, in order; the result has the
     // text's length and stays in this object until the next call. Null counts as "".
     const char* ScrambleText(const char* text);

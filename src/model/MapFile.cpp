@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -531,7 +532,13 @@ bool ReadGrid(Map& map, LineReader& in, GridKind grid, int kind, const GridReadi
 
 // The grid block: terrain, levels, then the side grids present in kind order.
 // Stops before the first line that does not open a side grid.
-bool ReadGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext& ctx)
+// Another thread may read the last grids of a block in the reader's place: asked
+// before the grid with this index (2 for the first side grid), it answers how many
+// lines it read in their place (0 when the reader reads on itself).
+using GridHelp = std::function<int(int grid)>;
+
+bool ReadGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext& ctx,
+                   const GridHelp& help = nullptr)
 {
     std::string line;
     if (!in.NextSignificant(line) || !IsKeywordLine(line, "terrain"))
@@ -543,7 +550,14 @@ bool ReadGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext
     if (!ReadGrid(map, in, GridKind::Levels, 0, how, ctx))
         return false;
     int next_kind = 0;
-    while (in.NextSignificant(line)) {
+    for (int grid = 2;; ++grid) {
+        if (help) {
+            const int helped = help(grid);
+            for (int i = 0; i < helped; ++i)
+                in.Next(line);
+        }
+        if (!in.NextSignificant(line))
+            break;
         std::string_view name;
         if (!IsKeywordLine(line, "side", &name)) {
             if (Tokens(line)[0] == "side")
@@ -741,14 +755,36 @@ bool IsSealableText(std::string_view text)
     return bad == 0;
 }
 
-// The enciphered data of a sealed section and its deciphering, as a pipeline of
-// steps: derive the key, decipher the decoded bytes in place a piece at a time, and
-// take the check of each deciphered piece. A worker thread takes the steps as they
-// become ready, the key first, while the reader makes the map and decodes the
-// enciphered lines into Data; the reader reads the grids from the deciphered pieces
-// as they come (Plain), and Finish tells whether the section held. Whenever the
-// reader has to wait, it takes a ready step itself, so it never waits for a worker
-// that has not started (or for one that cannot start at all).
+// A stream buffer that reads a block of bytes in place.
+class BytesBuffer : public std::streambuf
+{
+public:
+    explicit BytesBuffer(std::string_view bytes)
+    {
+        char* begin = const_cast<char*>(bytes.data());
+        setg(begin, begin, begin + bytes.size());
+    }
+};
+
+// How a step of reading the enciphered lines ended.
+enum class Decoding
+{
+    More,
+    Done,
+    Refused
+};
+
+// The enciphered data of a sealed section and its reading, as steps that a worker
+// thread and the reader share: make the map, decode the enciphered lines a batch
+// at a time into Data, derive the key, decipher the decoded bytes in place a
+// piece at a time, and take the check of each deciphered piece. The reader derives
+// the key first, which nothing else waits for, while the worker makes the map and
+// decodes; then the reader reads the grids from the deciphered pieces as they come
+// (Plain), and Finish tells whether the section held. Whenever one of them would
+// wait, it takes the next ready step no one has taken, so the reader never waits
+// for a worker that has not started (or cannot start at all). Once the plain text
+// has held its check, the worker also reads side grids from the last one back
+// while the reader reads from the first one on (ShareGrids).
 class SealedData
 {
 public:
@@ -764,13 +800,8 @@ public:
                std::size_t plainLength, uint32_t check)
         : _password(options.seal_password.Text()), _iterations(options.seal_iterations), _salt(std::move(salt)),
           _iv(std::move(iv)), _data(new uint8_t[dataLength]), _data_length(dataLength), _plain_length(plainLength),
-          _check(check), _plain(*this)
+          _check(check), _plain(*this), _options(options)
     {
-        try {
-            _worker = std::thread([this] { Work(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the reader takes every step itself.
-        }
     }
 
     SealedData(const SealedData&) = delete;
@@ -792,27 +823,101 @@ public:
     uint8_t* Data() { return _data.get(); }
     std::size_t DataLength() const { return _data_length; }
 
-    // The first `count` bytes of Data hold their enciphered values and may be
-    // deciphered.
-    void Decoded(std::size_t count)
+    // Reads the map's front: `make` makes the map; each call of `decode` reads a
+    // batch of the enciphered lines into Data and tells whether more follow. The
+    // worker takes these steps while the reader derives the key; true once all of
+    // them are done and the lines held, false once a batch was refused (the
+    // refusal's reason then stands where `decode` put it).
+    bool ReadFront(std::function<void()> make, std::function<Decoding(std::size_t& decoded)> decode)
     {
-        {
-            std::lock_guard lock(_mutex);
-            _decoded = count;
+        _make = std::move(make);
+        _decode = std::move(decode);
+        try {
+            _worker = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the reader takes every step itself.
         }
+        std::unique_lock lock(_mutex);
+        if (_key == KeyState::ToDerive)
+            RunKey(lock);
+        while (!FrontDone()) {
+            if (!TakeStep(lock, Taker::Reading))
+                _changed.wait(lock);
+        }
+        _make = nullptr;
+        _decode = nullptr;
+        return _decoding == Decoding::Done;
+    }
+
+    // The plain text as it is deciphered, for reading once the front is read; it
+    // ends early where the deciphering fails.
+    std::streambuf& Plain() { return _plain; }
+
+    // Lets the worker read side grids of the plain text into `map` from the last
+    // one back, while the reader reads from the first one on (Help): once the plain
+    // text stands deciphered in the form the writer gives it, with its grids of
+    // `height` lines of `width` characters each. Called before the reader reads
+    // the first grid, whose substitution state it takes.
+    void ShareGrids(Map& map, const GridReading& how, int width, int height)
+    {
+        std::lock_guard lock(_mutex);
+        _map = &map;
+        if (how.substitution)
+            _substitution.emplace(*how.substitution);
+        _width = width;
+        _height = height;
+        _grids_closed = false;
+    }
+
+    // The reader is about to read the grid with this index: how many lines the
+    // worker read in its place, 0 when the reader reads it (and any after it)
+    // itself. The worker's grids are always the last ones.
+    int Help(int grid)
+    {
+        std::unique_lock lock(_mutex);
+        if (grid < _grid_back) {
+            _grid_front = grid + 1;
+            return 0;
+        }
+        while (_helping > 0) {
+            if (!TakeStep(lock, Taker::Finishing))
+                _changed.wait(lock);
+        }
+        if (_help_failed)
+            return 0;
+        _help_used = true;
+        return (_grid_count - grid) * (1 + _height);
+    }
+
+    // The reader has read its grids: the worker reads no more of them; returns once
+    // it is done with the one it is reading.
+    void CloseGrids()
+    {
+        std::unique_lock lock(_mutex);
+        _grids_closed = true;
+        while (_helping > 0)
+            _changed.wait(lock);
         _changed.notify_all();
     }
 
-    // The plain text as it is deciphered, for reading once every byte is decoded;
-    // it ends early where the deciphering fails.
-    std::streambuf& Plain() { return _plain; }
+    // The reports of invalid hexsides from the grids the worker read in the
+    // reader's place, in grid order.
+    std::vector<InvalidSide> HelperInvalidSides() const
+    {
+        std::vector<InvalidSide> sides;
+        if (_help_used) {
+            for (const std::vector<InvalidSide>& grid : _helper_sides)
+                sides.insert(sides.end(), grid.begin(), grid.end());
+        }
+        return sides;
+    }
 
     // Waits until every byte is deciphered and checked, taking steps meanwhile.
     Outcome Finish()
     {
         std::unique_lock lock(_mutex);
         while (!_finished) {
-            if (!TakeStep(lock, true))
+            if (!TakeStep(lock, Taker::Finishing))
                 _changed.wait(lock);
         }
         return _outcome;
@@ -844,6 +949,15 @@ private:
         SealedData& _sealed;
     };
 
+    // Who takes a step: the reader while it reads (no check, no grid), the reader
+    // waiting for the outcome (no grid), or the worker.
+    enum class Taker
+    {
+        Reading,
+        Finishing,
+        Working
+    };
+
     enum class KeyState
     {
         ToDerive,
@@ -857,6 +971,8 @@ private:
 
     static std::size_t WholeBlocks(std::size_t bytes) { return bytes - bytes % CryptBuffer::BlockLength; }
 
+    bool FrontDone() const { return _made && _decoding != Decoding::More && !_decoding_now; }
+
     // Waits until more than `at` bytes of the plain text can be read or none will
     // come any more; returns how many can be read.
     std::size_t WaitReadable(std::size_t at)
@@ -865,7 +981,7 @@ private:
             return at;
         std::unique_lock lock(_mutex);
         while (_readable <= at && !_finished) {
-            if (!TakeStep(lock, false))
+            if (!TakeStep(lock, Taker::Reading))
                 _changed.wait(lock);
         }
         return _readable;
@@ -874,34 +990,45 @@ private:
     void Work()
     {
         std::unique_lock lock(_mutex);
-        while (!_abandoned && !_finished) {
-            if (!TakeStep(lock, true))
+        while (!_abandoned && !(_finished && _grids_closed)) {
+            if (!TakeStep(lock, Taker::Working))
                 _changed.wait(lock);
         }
     }
 
-    // Takes the first ready step that no one is taking: the key, then the next
-    // piece to decipher, then (with `checks`) the next piece to check. Runs it
-    // with the lock released; false when no step was ready.
-    bool TakeStep(std::unique_lock<std::mutex>& lock, bool checks)
+    // Takes the first ready step that no one is taking: the map, the next batch of
+    // lines, the key, the next piece to decipher, the next piece to check, the
+    // form of the grids and the last grid not yet read. Runs it with the lock
+    // released; false when no step was ready for this taker.
+    bool TakeStep(std::unique_lock<std::mutex>& lock, Taker taker)
     {
+        if (_make && !_making && !_made) {
+            _making = true;
+            lock.unlock();
+            _make();
+            lock.lock();
+            _made = true;
+            _changed.notify_all();
+            return true;
+        }
+        if (_decode && !_decoding_now && _decoding == Decoding::More) {
+            _decoding_now = true;
+            lock.unlock();
+            std::size_t decoded = 0;
+            const Decoding decoding = _decode(decoded);
+            lock.lock();
+            _decoding_now = false;
+            _decoding = decoding;
+            _decoded = std::min(decoded, _data_length);
+            _changed.notify_all();
+            return true;
+        }
+        if (taker == Taker::Working && TakeGridStep(lock))
+            return true;
         if (_finished)
             return false;
         if (_key == KeyState::ToDerive) {
-            _key = KeyState::Deriving;
-            lock.unlock();
-            CryptStatus status;
-            {
-                CryptKey key;
-                status = CryptBuffer::DeriveKey(_password, _salt, _iterations, key.Span());
-                if (status == CryptStatus::Ok)
-                    status = _decipher.Begin(key.Span(), _iv);
-            }
-            lock.lock();
-            _key = KeyState::Ready;
-            if (status != CryptStatus::Ok)
-                Conclude(Outcome::NotDeciphered);
-            _changed.notify_all();
+            RunKey(lock);
             return true;
         }
         if (_key == KeyState::Ready && !_deciphering && WholeBlocks(_decoded) > _deciphered) {
@@ -925,7 +1052,7 @@ private:
             _changed.notify_all();
             return true;
         }
-        if (checks && !_checking && _checked < _readable) {
+        if (taker != Taker::Reading && !_checking && _checked < _readable) {
             const std::size_t from = _checked, to = std::min(_readable, from + kPiece);
             _checking = true;
             lock.unlock();
@@ -942,6 +1069,129 @@ private:
             return true;
         }
         return false;
+    }
+
+    // The worker's steps on the grids, with the lock held: first the form of the
+    // plain text, then the last grid that no one reads yet. They come after the
+    // checks, which the reader would otherwise take at the end.
+    bool TakeGridStep(std::unique_lock<std::mutex>& lock)
+    {
+        if (!_map || _grids_closed || _deciphered < _data_length || _checked < _readable ||
+            (_finished && _outcome != Outcome::Ok))
+            return false;
+        if (!_scanned) {
+            _scanned = true;
+            lock.unlock();
+            std::vector<std::size_t> rows;
+            std::vector<int> kinds;
+            const bool regular = ScanGrids(rows, kinds);
+            lock.lock();
+            if (regular) {
+                _grid_rows = std::move(rows);
+                _grid_kinds = std::move(kinds);
+                _grid_count = static_cast<int>(_grid_rows.size());
+                _grid_back = _grid_count;
+                _helper_sides.resize(_grid_rows.size());
+            } else {
+                _help_failed = true; // the reader reads every grid
+            }
+            return true;
+        }
+        // Side grids only, and only those the reader has not started.
+        const int grid = _grid_back - 1;
+        if (_help_failed || grid < 2 || grid < _grid_front)
+            return false;
+        _grid_back = grid;
+        ++_helping;
+        lock.unlock();
+        const bool read = ReadHelpedGrid(grid);
+        lock.lock();
+        --_helping;
+        _help_failed = _help_failed || !read;
+        _changed.notify_all();
+        return true;
+    }
+
+    // Whether the plain text holds the grid block exactly as the writer writes it,
+    // so that each grid's place follows from the map's size: "terrain", "levels"
+    // and the side grids in the order of their kinds, each a keyword line and
+    // `height` lines of `width` characters, and nothing else. `rows` gets where each
+    // grid's first line starts, `kinds` the kind of each grid (-1 for the first two).
+    bool ScanGrids(std::vector<std::size_t>& rows, std::vector<int>& kinds) const
+    {
+        const std::string_view plain(reinterpret_cast<const char*>(_data.get()), _plain_length);
+        const std::size_t line = static_cast<std::size_t>(_width) + 1;
+        const std::size_t grid = line * static_cast<std::size_t>(_height);
+        std::size_t at = 0;
+        int next_kind = 0;
+        while (at < plain.size()) {
+            std::string keyword = rows.empty() ? "terrain" : rows.size() == 1 ? "levels" : "";
+            int kind = -1;
+            if (keyword.empty()) {
+                for (kind = next_kind; kind < kHexsideTypes; ++kind) {
+                    if (plain.substr(at).starts_with(std::string("side ") + HexsideTypeName(kind) + "\n"))
+                        break;
+                }
+                if (kind == kHexsideTypes)
+                    return false;
+                keyword = std::string("side ") + HexsideTypeName(kind);
+                next_kind = kind + 1;
+            }
+            keyword += '\n';
+            if (!plain.substr(at).starts_with(keyword) || plain.size() - at - keyword.size() < grid)
+                return false;
+            at += keyword.size();
+            rows.push_back(at);
+            kinds.push_back(kind);
+            for (const std::size_t end = at + grid; at < end; at += line) {
+                if (std::memchr(plain.data() + at, '\n', line - 1) || plain[at + line - 1] != '\n' ||
+                    (line > 1 && plain[at + line - 2] == '\r'))
+                    return false;
+            }
+        }
+        return rows.size() > 2;
+    }
+
+    // Reads the side grid with this index as the reader would, with the
+    // substitution turned on to where that grid starts.
+    bool ReadHelpedGrid(int grid)
+    {
+        GridReading how;
+        std::optional<RotorScrambler> substitution;
+        if (_substitution) {
+            substitution.emplace(*_substitution);
+            substitution->Skip(static_cast<std::uint64_t>(grid) * static_cast<std::uint64_t>(_width) *
+                               static_cast<std::uint64_t>(_height));
+            how.substitution = &*substitution;
+        }
+        how.invalid_sides = &_helper_sides[static_cast<std::size_t>(grid)];
+        const std::size_t rows = _grid_rows[static_cast<std::size_t>(grid)];
+        BytesBuffer bytes(std::string_view(reinterpret_cast<const char*>(_data.get()) + rows,
+                                           (static_cast<std::size_t>(_width) + 1) * static_cast<std::size_t>(_height)));
+        std::istream in(&bytes);
+        LineReader lines(in);
+        ReadContext ctx(_options, 0, "");
+        return ReadGrid(*_map, lines, GridKind::Side, _grid_kinds[static_cast<std::size_t>(grid)], how, ctx);
+    }
+
+    // Derives the key and sets up the cipher; called with the lock held and the
+    // key still to derive.
+    void RunKey(std::unique_lock<std::mutex>& lock)
+    {
+        _key = KeyState::Deriving;
+        lock.unlock();
+        CryptStatus status;
+        {
+            CryptKey key;
+            status = CryptBuffer::DeriveKey(_password, _salt, _iterations, key.Span());
+            if (status == CryptStatus::Ok)
+                status = _decipher.Begin(key.Span(), _iv);
+        }
+        lock.lock();
+        _key = KeyState::Ready;
+        if (status != CryptStatus::Ok)
+            Conclude(Outcome::NotDeciphered);
+        _changed.notify_all();
     }
 
     // With the lock held.
@@ -969,9 +1219,16 @@ private:
     const uint32_t _check;
     PlainBuffer _plain;
     CryptInPlaceDecipher _decipher; // used by one step at a time
+    std::function<void()> _make;
+    std::function<Decoding(std::size_t&)> _decode;
+    const MapFileOptions& _options;
 
     std::mutex _mutex;
     std::condition_variable _changed;
+    bool _making = false;
+    bool _made = false;
+    bool _decoding_now = false;
+    Decoding _decoding = Decoding::More;
     KeyState _key = KeyState::ToDerive;
     std::size_t _decoded = 0;    // bytes of Data that hold their enciphered values
     std::size_t _deciphered = 0; // bytes of Data deciphered
@@ -984,6 +1241,23 @@ private:
     bool _finished = false;
     Outcome _outcome = Outcome::NotDeciphered;
     bool _abandoned = false;
+
+    // Side grids read by the worker in the reader's place.
+    Map* _map = nullptr;
+    std::optional<RotorScrambler> _substitution; // as it stands before the first grid
+    int _width = 0;
+    int _height = 0;
+    bool _scanned = false;
+    std::vector<std::size_t> _grid_rows;
+    std::vector<int> _grid_kinds;
+    std::vector<std::vector<InvalidSide>> _helper_sides;
+    int _grid_count = 0;
+    int _grid_front = 0;                                 // grids the reader has taken
+    int _grid_back = std::numeric_limits<int>::max();    // the first grid the worker has taken
+    int _helping = 0;
+    bool _help_failed = false;
+    bool _help_used = false;
+    bool _grids_closed = true;
     std::thread _worker; // last: it starts once everything above is made
 };
 
@@ -1001,8 +1275,8 @@ bool HexLine(ReadContext& ctx, LineReader& in, const char* keyword, std::size_t 
 }
 
 // Reads the head of a sealed section, from its "sealed" line `header` to the
-// line "data", for a map of this size; once every length has held, `grids` starts
-// deriving the key on its worker.
+// line "data", for a map of this size; once every length has held, `grids` is
+// made ready for the data.
 bool ReadSealedHead(int width, int height, const std::string& header, LineReader& in, ReadContext& ctx,
                     std::optional<SealedData>& grids)
 {
@@ -1038,41 +1312,45 @@ bool ReadSealedHead(int width, int height, const std::string& header, LineReader
     return true;
 }
 
-// The lines of enciphered data after the head, into `grids`, which then starts
-// deciphering them.
-bool ReadSealedData(LineReader& in, ReadContext& ctx, SealedData& grids)
+// A batch of the lines of enciphered data after the head, into Data from `at`
+// on, which moves on: the full lines in blocks while they come in the form the
+// writer gives them, the rest, and whatever else comes, line by line.
+Decoding DecodeSealedLines(LineReader& in, ReadContext& ctx, SealedData& grids, std::size_t& at)
 {
-    std::string line;
+    constexpr std::size_t kBatch = 1024; // lines
     const std::size_t expected = grids.DataLength();
     uint8_t* enciphered = grids.Data();
-    // The full lines in blocks while they come in the form the writer gives them;
-    // the rest, and whatever else comes, line by line.
-    std::size_t at = 0;
+    const std::size_t lines = std::min(kBatch, (expected - at + kSealBytesPerLine - 1) / kSealBytesPerLine);
+    std::size_t taken = 0;
     bool refused = false;
-    // The worker deciphers behind the decoding, a few pieces at a time.
-    constexpr std::size_t kHandOver = 16 * 1024;
     auto decode = [&](const char* digits) {
         if (!DecodeHexInto(digits, kSealBytesPerLine, enciphered + at))
             return false;
         at += kSealBytesPerLine;
-        if (at % kHandOver == 0)
-            grids.Decoded(at);
         return true;
     };
-    in.TakeLinesOfLength(2 * kSealBytesPerLine, expected / kSealBytesPerLine, decode, refused);
-    if (refused)
-        return DataError(ctx, in, Format("a line of enciphered data must hold %d hexadecimal digits",
-                                         static_cast<int>(2 * kSealBytesPerLine)));
-    for (; at < expected; at += kSealBytesPerLine) {
-        const std::size_t bytes = std::min(kSealBytesPerLine, expected - at);
-        if (!in.NextOfLength(2 * bytes, line))
-            return DataError(ctx, in, "the sealed section ends before its enciphered data");
-        if (line.size() != 2 * bytes || !DecodeHexInto(line.data(), bytes, enciphered + at))
-            return DataError(ctx, in, Format("a line of enciphered data must hold %d hexadecimal digits",
-                                             static_cast<int>(2 * bytes)));
+    taken = in.TakeLinesOfLength(2 * kSealBytesPerLine, std::min(lines, (expected - at) / kSealBytesPerLine),
+                                 decode, refused);
+    if (refused) {
+        DataError(ctx, in, Format("a line of enciphered data must hold %d hexadecimal digits",
+                                  static_cast<int>(2 * kSealBytesPerLine)));
+        return Decoding::Refused;
     }
-    grids.Decoded(expected);
-    return true;
+    std::string line;
+    for (; taken < lines; ++taken) {
+        const std::size_t bytes = std::min(kSealBytesPerLine, expected - at);
+        if (!in.NextOfLength(2 * bytes, line)) {
+            DataError(ctx, in, "the sealed section ends before its enciphered data");
+            return Decoding::Refused;
+        }
+        if (line.size() != 2 * bytes || !DecodeHexInto(line.data(), bytes, enciphered + at)) {
+            DataError(ctx, in, Format("a line of enciphered data must hold %d hexadecimal digits",
+                                      static_cast<int>(2 * bytes)));
+            return Decoding::Refused;
+        }
+        at += bytes;
+    }
+    return at >= expected ? Decoding::Done : Decoding::More;
 }
 
 // The grid block of a sealed section, read as it is deciphered; the section's own
@@ -1087,7 +1365,11 @@ bool ReadSealedGridBlock(Map& map, LineReader& in, const GridReading& how, ReadC
     std::istream plain(&sealed.Plain());
     LineReader inner(plain, in.Line());
     std::string line;
-    bool read = ReadGridBlock(map, inner, sealed_how, ctx);
+    sealed.ShareGrids(map, how, map.Width(), map.Height());
+    bool read = ReadGridBlock(map, inner, sealed_how, ctx, [&sealed](int grid) { return sealed.Help(grid); });
+    sealed.CloseGrids();
+    const std::vector<InvalidSide> helped = sealed.HelperInvalidSides();
+    invalid_sides.insert(invalid_sides.end(), helped.begin(), helped.end());
     if (read && inner.NextSignificant(line))
         read = DataError(ctx, inner, "the sealed grids hold more than the grid block");
     const SealedData::Outcome outcome = sealed.Finish();
@@ -1239,8 +1521,8 @@ bool ReadMapText(std::optional<Map>& result, LineReader& in, ReadContext& ctx)
 
     if (!in.NextSignificant(line))
         return DataError(ctx, in, "the file ends before the grids");
-    // A sealed section's key is derived on its worker while the map is made and
-    // the enciphered lines are read.
+    // A sealed section's head comes before the map is made: its key is derived
+    // while the map is made and the enciphered lines are read.
     std::optional<SealedData> grids;
     if (Tokens(line)[0] == "sealed") {
         if (!MapMaySeal(version))
@@ -1252,20 +1534,29 @@ bool ReadMapText(std::optional<Map>& result, LineReader& in, ReadContext& ctx)
     }
 
     // The map is read in place: the caller uses it only when the whole file has held.
-    Map& map = result.emplace(size[0], size[1]);
-    map.SetVersion(version);
-    map.SetBaseElevation(elevation[0]);
-    map.SetContourInterval(elevation[1]);
-    map.SetContourFlag(style);
-    map.SetOrientation(compass);
-
+    auto make = [&] {
+        Map& map = result.emplace(size[0], size[1]);
+        map.SetVersion(version);
+        map.SetBaseElevation(elevation[0]);
+        map.SetContourInterval(elevation[1]);
+        map.SetContourFlag(style);
+        map.SetOrientation(compass);
+    };
     if (grids) {
-        if (!ReadSealedData(in, ctx, *grids) || !ReadSealedGridBlock(map, in, how, ctx, *grids))
+        std::size_t at = 0;
+        auto decode = [&](std::size_t& decoded) {
+            const Decoding decoding = DecodeSealedLines(in, ctx, *grids, at);
+            decoded = at;
+            return decoding;
+        };
+        if (!grids->ReadFront(make, decode) || !ReadSealedGridBlock(*result, in, how, ctx, *grids))
             return false;
-    } else if (!ReadGridBlock(map, in, how, ctx)) {
-        return false;
+    } else {
+        make();
+        if (!ReadGridBlock(*result, in, how, ctx))
+            return false;
     }
-    return ReadLabelsSection(map, in, ctx, false);
+    return ReadLabelsSection(*result, in, ctx, false);
 }
 
 // ---- Writing -------------------------------------------------------------------

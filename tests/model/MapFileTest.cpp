@@ -4,14 +4,17 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/BufferEncryption.h"
 #include "foundation/Logging.h"
 #include "foundation/ReadError.h"
 #include "foundation/RotorScrambler.h"
@@ -304,6 +307,75 @@ TEST(MapFileTest, InvalidHexsideCharactersAreReportedAndReadAsNoFeature)
     EXPECT_EQ(map.SideSet(2, 0, HexsideRoad), DirectionSet(Direction::Up));
     EXPECT_TRUE(map.SideSet(3, 0, HexsideRoad).IsEmpty());
     EXPECT_EQ(map.SideSet(3, 2, HexsideRoad), DirectionSet(0x3F));
+}
+
+// Sealed grids with invalid hexside characters report them as the plain form does,
+// but only once the section has deciphered: grids read from data that fails its
+// padding report nothing.
+TEST(MapFileTest, InvalidHexsidesInSealedGridsAreReportedOnlyWhenTheyDecipher)
+{
+    const std::string plain = ReplaceLine(kSmall, " !  ", " `!~");
+    std::string block = plain.substr(plain.find("terrain\n"));
+    block.erase(block.find("labels\n"));
+    // The grid characters through the substitution, as the writer passes them.
+    Map(4, 3).SetSubstitution(kMapScrambleText);
+    std::istringstream lines(block);
+    std::string scrambled;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() == 4) {
+            for (char& c : line)
+                c = MapSubstitution().Scramble(c);
+        }
+        scrambled += line + "\n";
+    }
+    MapFileOptions options = Quiet();
+    options.seal_iterations = 1;
+    ByteBuffer salt, iv, enciphered;
+    ASSERT_EQ(CryptBuffer::EncryptWithPassword(kMapSealPassword, 1,
+                                               ByteBuffer(scrambled.begin(), scrambled.end()), salt, iv, enciphered),
+              CryptStatus::Ok);
+    uint32_t check = 2166136261u;
+    for (unsigned char c : scrambled)
+        check = (check ^ c) * 16777619u;
+    auto hex = [](const uint8_t* bytes, std::size_t count) {
+        std::string text;
+        char digits[3];
+        for (std::size_t i = 0; i < count; ++i) {
+            std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+            text += digits;
+        }
+        return text;
+    };
+    char head[64];
+    std::snprintf(head, sizeof head, "sealed %zu %08x\n", scrambled.size(), static_cast<unsigned>(check));
+    std::string sealed = "map 3\nsize 4 3\nelevation 0 30\nstyle 0\ncompass 0\n" + std::string(head) + "salt " +
+                         hex(salt.data(), salt.size()) + "\niv " + hex(iv.data(), iv.size()) + "\ndata " +
+                         std::to_string(enciphered.size()) + "\n";
+    const std::size_t data = sealed.size();
+    for (std::size_t at = 0; at < enciphered.size(); at += 32)
+        sealed += hex(enciphered.data() + at, std::min<std::size_t>(32, enciphered.size() - at)) + "\n";
+    sealed += "labels\n1.5 2 1 1 2 Ford\n";
+
+    Map map;
+    MapFileError error;
+    testing::internal::CaptureStderr();
+    std::istringstream in(sealed);
+    ASSERT_TRUE(map.Read(in, "t.map", options, &error)) << error.reason.Text();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Hex(1,0) Side: Road Invalid DirectionSet value: 64\n"
+                                                      "Hex(3,0) Side: Road Invalid DirectionSet value: 94\n");
+    EXPECT_TRUE(map.SideSet(1, 0, HexsideRoad).IsEmpty());
+    EXPECT_EQ(map.SideSet(2, 0, HexsideRoad), DirectionSet(Direction::Up));
+
+    // The last byte of the block before the last, changed by 0x20, changes the
+    // padding's last byte (1 to 16) to a value the padding cannot hold.
+    const std::size_t byte = enciphered.size() - 17;
+    char& high_digit = sealed[data + 2 * byte + byte / 32];
+    high_digit = hex(std::array<uint8_t, 1>{static_cast<uint8_t>(enciphered[byte] ^ 0x20)}.data(), 1)[0];
+    testing::internal::CaptureStderr();
+    std::istringstream damaged(sealed);
+    EXPECT_FALSE(map.Read(damaged, "t.map", options, &error));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(std::string(error.reason.Text()).find("do not decipher"), std::string::npos) << error.reason.Text();
 }
 
 TEST(MapFileTest, DamagedSealedGridsAreRefusedAndNeverUsed)

@@ -163,3 +163,51 @@ void RotorScrambler::Skip(std::uint64_t count)
         count = arrivals;
     }
 }
+
+void RotorScrambler::ScrambleRun(const char* text, std::size_t length, char* out)
+{
+    if (m_rotors.size() != 2) {
+        for (std::size_t i = 0; i < length; ++i)
+            out[i] = Scramble(text[i]);
+        return;
+    }
+    // The machine of two rotors as the files use it, with the positions held here
+    // and each substitution a row of its table: the characters' table look-ups do
+    // not wait for each other.
+    Rotor& first = m_rotors[0];
+    Rotor& second = m_rotors[1];
+    constexpr int kSize = Rotor::kSize;
+    constexpr int kFirst = Rotor::kFirst;
+    int position0 = first.m_position - kFirst, notch0 = first.m_notch - kFirst;
+    int position1 = second.m_position - kFirst;
+    const unsigned char* forward0 = first.m_forwardAt.data();
+    const unsigned char* backward0 = first.m_backwardAt.data();
+    const unsigned char* forward1 = second.m_forwardAt.data();
+    const unsigned char* backward1 = second.m_backwardAt.data();
+    const unsigned char* reflector = m_reflector.m_forwardAt.data() + m_reflector.Offset() * kSize;
+    const unsigned char* row1f = forward1 + position1 * kSize;
+    const unsigned char* row1b = backward1 + position1 * kSize;
+    for (std::size_t i = 0; i < length; ++i) {
+        position0 = position0 == kSize - 1 ? 0 : position0 + 1;
+        if (position0 == notch0) {
+            position1 = position1 == kSize - 1 ? 0 : position1 + 1;
+            row1f = forward1 + position1 * kSize;
+            row1b = backward1 + position1 * kSize;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        const unsigned index = static_cast<unsigned>(c) - kFirst;
+        if (index >= static_cast<unsigned>(kSize)) {
+            out[i] = text[i];
+            continue;
+        }
+        const int row0 = position0 * kSize;
+        unsigned char u = forward0[row0 + static_cast<int>(index)];
+        u = row1f[u - kFirst];
+        u = reflector[u - kFirst];
+        u = row1b[u - kFirst];
+        u = backward0[row0 + (u - kFirst)];
+        out[i] = static_cast<char>(u);
+    }
+    first.m_position = static_cast<unsigned char>(kFirst + position0);
+    second.m_position = static_cast<unsigned char>(kFirst + position1);
+}

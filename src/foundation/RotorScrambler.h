@@ -50,6 +50,7 @@ public:
     void WireAsReflector(Random& generator);
 
 private:
+    friend class RotorScrambler;
     void Connect(int input, int output);
     // Fills the substitution tables from the wiring; run after every rewiring.
     void BuildTables();
@@ -113,6 +114,10 @@ public:
     // Steps the rotors as `count` calls of Scramble would, without substituting:
     // where a reader of a long scrambled text starts in the middle of it.
     void Skip(std::uint64_t count);
+
+    // Each of the `length` characters of `text` through Scramble, in order, into
+    // `out` (which may be `text`): a scrambled map file's grid lines.
+    void ScrambleRun(const char* text, std::size_t length, char* out);
 
     // Each character of the text through Scramble, in order; the result has the
     // text's length and stays in this object until the next call. Null counts as "".

@@ -519,11 +519,10 @@ bool ReadGrid(Map& map, LineReader& in, GridKind grid, int kind, const GridReadi
             return DataError(ctx, in,
                              Format("a grid line holds %d characters, fewer than the map's width %d",
                                     static_cast<int>(line.size()), width));
+        if (how.substitution)
+            how.substitution->ScrambleRun(line.data(), static_cast<std::size_t>(width), line.data());
         for (int c = 0; c < width; ++c) {
-            char ch = line[static_cast<std::size_t>(c)];
-            if (how.substitution)
-                ch = how.substitution->Scramble(ch);
-            if (!StoreCell(map, grid, kind, c, r, ch, how, why))
+            if (!StoreCell(map, grid, kind, c, r, line[static_cast<std::size_t>(c)], how, why))
                 return DataError(ctx, in, why);
         }
     }

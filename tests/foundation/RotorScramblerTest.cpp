@@ -151,6 +151,30 @@ TEST(RotorScramblerTest, SkipStepsAsScramblingDoes)
     }
 }
 
+// A run scrambles as the characters one by one do, in place or not, with every
+// byte value and across the second rotor's turns; machines of another size too.
+TEST(RotorScramblerTest, RunScramblesAsCharacterByCharacter)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text.push_back(static_cast<char>((i * 37) % 256));
+    for (int rotors : {1, 2, 3}) {
+        SCOPED_TRACE(rotors);
+        RotorScrambler one(rotors);
+        one.SetWiring(uint32_t{1861});
+        RotorScrambler run = one;
+        std::string expected = text, got = text;
+        for (char& c : expected)
+            c = one.Scramble(c);
+        run.ScrambleRun(got.data(), 7, got.data());
+        std::string rest(got.size() - 7, '\0');
+        run.ScrambleRun(got.data() + 7, rest.size(), rest.data());
+        EXPECT_EQ(got.substr(0, 7) + rest, expected);
+        for (int r = 0; r < rotors; ++r)
+            EXPECT_EQ(run.GetRotor(r).Position(), one.GetRotor(r).Position()) << r;
+    }
+}
+
 TEST(RotorScramblerTest, WiredRotorIsAPermutationAtEveryPosition)
 {
     RandomSC generator(42);

@@ -429,10 +429,18 @@ MicroPather::NeighbourList MicroPather::GetNodeNeighbours(uint32_t ref)
     // may not be taken, by the pool's stand-in, which gets no node (closed in every
     // search and never cheaper).
     const uint32_t blocked = pathNodePool_.BlockedRef();
-    for (uint32_t i = 0; i < n; ++i) {
-        const StateCost answer = list[i];
-        if (answer.state >= blocked)
-            list[i].state = IsPassable(answer.cost) ? pathNodePool_.NeighbourRef(frame_, answer.state) : blocked;
+    // Most graphs have no state above the block size: one pass without a jump per entry
+    // tells, and the list is left as it is.
+    uint32_t greatest = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        greatest = std::max(greatest, list[i].state);
+    if (greatest >= blocked) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const StateCost answer = list[i];
+            if (answer.state >= blocked)
+                list[i].state =
+                    IsPassable(answer.cost) ? pathNodePool_.NeighbourRef(frame_, answer.state) : blocked;
+        }
     }
     // Asked after the neighbours' nodes were made, which may have moved the arrays.
     NodeCold& cold = pathNodePool_.Cold()[ref];

@@ -146,24 +146,6 @@ const char* RotorScrambler::ScrambleText(const char* text)
     return m_output.data();
 }
 
-void RotorScrambler::Skip(std::uint64_t count)
-{
-    // Each rotor turns `count` places; the next one turns once for every time this
-    // one arrived at its notch on the way.
-    for (Rotor& rotor : m_rotors) {
-        if (count == 0)
-            break;
-        const int position = rotor.Position() - Rotor::kFirst;
-        const int notch = rotor.Notch() - Rotor::kFirst;
-        std::uint64_t first = static_cast<std::uint64_t>((notch - position + Rotor::kSize) % Rotor::kSize);
-        if (first == 0)
-            first = Rotor::kSize;
-        const std::uint64_t arrivals = count >= first ? 1 + (count - first) / Rotor::kSize : 0;
-        rotor.SetPosition(static_cast<unsigned char>(Rotor::kFirst + (position + count % Rotor::kSize) % Rotor::kSize));
-        count = arrivals;
-    }
-}
-
 void RotorScrambler::ScrambleRun(const char* text, std::size_t length, char* out)
 {
     if (m_rotors.size() != 2) {

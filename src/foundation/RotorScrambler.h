@@ -111,10 +111,6 @@ public:
         return static_cast<char>(u);
     }
 
-    // Steps the rotors as `count` calls of Scramble would, without substituting:
-    // where a reader of a long scrambled text starts in the middle of it.
-    void Skip(std::uint64_t count);
-
     // Each of the `length` characters of `text` through Scramble, in order, into
     // `out` (which may be `text`): a scrambled map file's grid lines.
     void ScrambleRun(const char* text, std::size_t length, char* out);

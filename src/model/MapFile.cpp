@@ -531,13 +531,7 @@ bool ReadGrid(Map& map, LineReader& in, GridKind grid, int kind, const GridReadi
 
 // The grid block: terrain, levels, then the side grids present in kind order.
 // Stops before the first line that does not open a side grid.
-// Another thread may read the last grids of a block in the reader's place: asked
-// before the grid with this index (2 for the first side grid), it answers how many
-// lines it read in their place (0 when the reader reads on itself).
-using GridHelp = std::function<int(int grid)>;
-
-bool ReadGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext& ctx,
-                   const GridHelp& help = nullptr)
+bool ReadGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext& ctx)
 {
     std::string line;
     if (!in.NextSignificant(line) || !IsKeywordLine(line, "terrain"))
@@ -549,14 +543,7 @@ bool ReadGridBlock(Map& map, LineReader& in, const GridReading& how, ReadContext
     if (!ReadGrid(map, in, GridKind::Levels, 0, how, ctx))
         return false;
     int next_kind = 0;
-    for (int grid = 2;; ++grid) {
-        if (help) {
-            const int helped = help(grid);
-            for (int i = 0; i < helped; ++i)
-                in.Next(line);
-        }
-        if (!in.NextSignificant(line))
-            break;
+    while (in.NextSignificant(line)) {
         std::string_view name;
         if (!IsKeywordLine(line, "side", &name)) {
             if (Tokens(line)[0] == "side")
@@ -754,17 +741,6 @@ bool IsSealableText(std::string_view text)
     return bad == 0;
 }
 
-// A stream buffer that reads a block of bytes in place.
-class BytesBuffer : public std::streambuf
-{
-public:
-    explicit BytesBuffer(std::string_view bytes)
-    {
-        char* begin = const_cast<char*>(bytes.data());
-        setg(begin, begin, begin + bytes.size());
-    }
-};
-
 // How a step of reading the enciphered lines ended.
 enum class Decoding
 {
@@ -777,13 +753,12 @@ enum class Decoding
 // thread and the reader share: make the map, decode the enciphered lines a batch
 // at a time into Data, derive the key, decipher the decoded bytes in place a
 // piece at a time, and take the check of each deciphered piece. The reader derives
-// the key first, which nothing else waits for, while the worker makes the map and
-// decodes; then the reader reads the grids from the deciphered pieces as they come
-// (Plain), and Finish tells whether the section held. Whenever one of them would
-// wait, it takes the next ready step no one has taken, so the reader never waits
-// for a worker that has not started (or cannot start at all). Once the plain text
-// has held its check, the worker also reads side grids from the last one back
-// while the reader reads from the first one on (ShareGrids).
+// the key first, which nothing else waits for, then makes the map, while the
+// worker decodes; then the reader reads the grids from the deciphered pieces as
+// they come (Plain), and Finish tells whether the section held. Whenever one of
+// them would wait, it takes the next ready step no one has taken, so the reader
+// never waits for a worker that has not started (or cannot start at all). The map
+// is the reader's own step: a map made on the worker reads markedly slower after.
 class SealedData
 {
 public:
@@ -799,7 +774,7 @@ public:
                std::size_t plainLength, uint32_t check)
         : _password(options.seal_password.Text()), _iterations(options.seal_iterations), _salt(std::move(salt)),
           _iv(std::move(iv)), _data(new uint8_t[dataLength]), _data_length(dataLength), _plain_length(plainLength),
-          _check(check), _plain(*this), _options(options)
+          _check(check), _plain(*this)
     {
     }
 
@@ -824,8 +799,8 @@ public:
 
     // Reads the map's front: `make` makes the map; each call of `decode` reads a
     // batch of the enciphered lines into Data and tells whether more follow. The
-    // worker takes these steps while the reader derives the key; true once all of
-    // them are done and the lines held, false once a batch was refused (the
+    // worker decodes while the reader derives the key and makes the map; true once
+    // all of them are done and the lines held, false once a batch was refused (the
     // refusal's reason then stands where `decode` put it).
     bool ReadFront(std::function<void()> make, std::function<Decoding(std::size_t& decoded)> decode)
     {
@@ -840,7 +815,7 @@ public:
         if (_key == KeyState::ToDerive)
             RunKey(lock);
         while (!FrontDone()) {
-            if (!TakeStep(lock, Taker::Reading))
+            if (!TakeStep(lock, false))
                 _changed.wait(lock);
         }
         _make = nullptr;
@@ -852,71 +827,12 @@ public:
     // ends early where the deciphering fails.
     std::streambuf& Plain() { return _plain; }
 
-    // Lets the worker read side grids of the plain text into `map` from the last
-    // one back, while the reader reads from the first one on (Help): once the plain
-    // text stands deciphered in the form the writer gives it, with its grids of
-    // `height` lines of `width` characters each. Called before the reader reads
-    // the first grid, whose substitution state it takes.
-    void ShareGrids(Map& map, const GridReading& how, int width, int height)
-    {
-        std::lock_guard lock(_mutex);
-        _map = &map;
-        if (how.substitution)
-            _substitution.emplace(*how.substitution);
-        _width = width;
-        _height = height;
-        _grids_closed = false;
-    }
-
-    // The reader is about to read the grid with this index: how many lines the
-    // worker read in its place, 0 when the reader reads it (and any after it)
-    // itself. The worker's grids are always the last ones.
-    int Help(int grid)
-    {
-        std::unique_lock lock(_mutex);
-        if (grid < _grid_back) {
-            _grid_front = grid + 1;
-            return 0;
-        }
-        while (_helping > 0) {
-            if (!TakeStep(lock, Taker::Finishing))
-                _changed.wait(lock);
-        }
-        if (_help_failed)
-            return 0;
-        _help_used = true;
-        return (_grid_count - grid) * (1 + _height);
-    }
-
-    // The reader has read its grids: the worker reads no more of them; returns once
-    // it is done with the one it is reading.
-    void CloseGrids()
-    {
-        std::unique_lock lock(_mutex);
-        _grids_closed = true;
-        while (_helping > 0)
-            _changed.wait(lock);
-        _changed.notify_all();
-    }
-
-    // The reports of invalid hexsides from the grids the worker read in the
-    // reader's place, in grid order.
-    std::vector<InvalidSide> HelperInvalidSides() const
-    {
-        std::vector<InvalidSide> sides;
-        if (_help_used) {
-            for (const std::vector<InvalidSide>& grid : _helper_sides)
-                sides.insert(sides.end(), grid.begin(), grid.end());
-        }
-        return sides;
-    }
-
     // Waits until every byte is deciphered and checked, taking steps meanwhile.
     Outcome Finish()
     {
         std::unique_lock lock(_mutex);
         while (!_finished) {
-            if (!TakeStep(lock, Taker::Finishing))
+            if (!TakeStep(lock, true))
                 _changed.wait(lock);
         }
         return _outcome;
@@ -948,15 +864,6 @@ private:
         SealedData& _sealed;
     };
 
-    // Who takes a step: the reader while it reads (no check, no grid), the reader
-    // waiting for the outcome (no grid), or the worker.
-    enum class Taker
-    {
-        Reading,
-        Finishing,
-        Working
-    };
-
     enum class KeyState
     {
         ToDerive,
@@ -980,7 +887,7 @@ private:
             return at;
         std::unique_lock lock(_mutex);
         while (_readable <= at && !_finished) {
-            if (!TakeStep(lock, Taker::Reading))
+            if (!TakeStep(lock, false))
                 _changed.wait(lock);
         }
         return _readable;
@@ -989,19 +896,19 @@ private:
     void Work()
     {
         std::unique_lock lock(_mutex);
-        while (!_abandoned && !(_finished && _grids_closed)) {
-            if (!TakeStep(lock, Taker::Working))
+        while (!_abandoned && !_finished) {
+            if (!TakeStep(lock, true))
                 _changed.wait(lock);
         }
     }
 
-    // Takes the first ready step that no one is taking: the map, the next batch of
-    // lines, the key, the next piece to decipher, the next piece to check, the
-    // form of the grids and the last grid not yet read. Runs it with the lock
-    // released; false when no step was ready for this taker.
-    bool TakeStep(std::unique_lock<std::mutex>& lock, Taker taker)
+    // Takes the first ready step that no one is taking: the map (the reader's,
+    // without `checks`), the next batch of lines, the key, the next piece to
+    // decipher and (with `checks`) the next piece to check. Runs it with the lock
+    // released; false when no step was ready.
+    bool TakeStep(std::unique_lock<std::mutex>& lock, bool checks)
     {
-        if (_make && !_making && !_made) {
+        if (!checks && _make && !_making && !_made) {
             _making = true;
             lock.unlock();
             _make();
@@ -1022,8 +929,6 @@ private:
             _changed.notify_all();
             return true;
         }
-        if (taker == Taker::Working && TakeGridStep(lock))
-            return true;
         if (_finished)
             return false;
         if (_key == KeyState::ToDerive) {
@@ -1051,7 +956,7 @@ private:
             _changed.notify_all();
             return true;
         }
-        if (taker != Taker::Reading && !_checking && _checked < _readable) {
+        if (checks && !_checking && _checked < _readable) {
             const std::size_t from = _checked, to = std::min(_readable, from + kPiece);
             _checking = true;
             lock.unlock();
@@ -1068,109 +973,6 @@ private:
             return true;
         }
         return false;
-    }
-
-    // The worker's steps on the grids, with the lock held: first the form of the
-    // plain text, then the last grid that no one reads yet. They come after the
-    // checks, which the reader would otherwise take at the end.
-    bool TakeGridStep(std::unique_lock<std::mutex>& lock)
-    {
-        if (!_map || _grids_closed || _deciphered < _data_length || _checked < _readable ||
-            (_finished && _outcome != Outcome::Ok))
-            return false;
-        if (!_scanned) {
-            _scanned = true;
-            lock.unlock();
-            std::vector<std::size_t> rows;
-            std::vector<int> kinds;
-            const bool regular = ScanGrids(rows, kinds);
-            lock.lock();
-            if (regular) {
-                _grid_rows = std::move(rows);
-                _grid_kinds = std::move(kinds);
-                _grid_count = static_cast<int>(_grid_rows.size());
-                _grid_back = _grid_count;
-                _helper_sides.resize(_grid_rows.size());
-            } else {
-                _help_failed = true; // the reader reads every grid
-            }
-            return true;
-        }
-        // Side grids only, and only those the reader has not started.
-        const int grid = _grid_back - 1;
-        if (_help_failed || grid < 2 || grid < _grid_front)
-            return false;
-        _grid_back = grid;
-        ++_helping;
-        lock.unlock();
-        const bool read = ReadHelpedGrid(grid);
-        lock.lock();
-        --_helping;
-        _help_failed = _help_failed || !read;
-        _changed.notify_all();
-        return true;
-    }
-
-    // Whether the plain text holds the grid block exactly as the writer writes it,
-    // so that each grid's place follows from the map's size: "terrain", "levels"
-    // and the side grids in the order of their kinds, each a keyword line and
-    // `height` lines of `width` characters, and nothing else. `rows` gets where each
-    // grid's first line starts, `kinds` the kind of each grid (-1 for the first two).
-    bool ScanGrids(std::vector<std::size_t>& rows, std::vector<int>& kinds) const
-    {
-        const std::string_view plain(reinterpret_cast<const char*>(_data.get()), _plain_length);
-        const std::size_t line = static_cast<std::size_t>(_width) + 1;
-        const std::size_t grid = line * static_cast<std::size_t>(_height);
-        std::size_t at = 0;
-        int next_kind = 0;
-        while (at < plain.size()) {
-            std::string keyword = rows.empty() ? "terrain" : rows.size() == 1 ? "levels" : "";
-            int kind = -1;
-            if (keyword.empty()) {
-                for (kind = next_kind; kind < kHexsideTypes; ++kind) {
-                    if (plain.substr(at).starts_with(std::string("side ") + HexsideTypeName(kind) + "\n"))
-                        break;
-                }
-                if (kind == kHexsideTypes)
-                    return false;
-                keyword = std::string("side ") + HexsideTypeName(kind);
-                next_kind = kind + 1;
-            }
-            keyword += '\n';
-            if (!plain.substr(at).starts_with(keyword) || plain.size() - at - keyword.size() < grid)
-                return false;
-            at += keyword.size();
-            rows.push_back(at);
-            kinds.push_back(kind);
-            for (const std::size_t end = at + grid; at < end; at += line) {
-                if (std::memchr(plain.data() + at, '\n', line - 1) || plain[at + line - 1] != '\n' ||
-                    (line > 1 && plain[at + line - 2] == '\r'))
-                    return false;
-            }
-        }
-        return rows.size() > 2;
-    }
-
-    // Reads the side grid with this index as the reader would, with the
-    // substitution turned on to where that grid starts.
-    bool ReadHelpedGrid(int grid)
-    {
-        GridReading how;
-        std::optional<RotorScrambler> substitution;
-        if (_substitution) {
-            substitution.emplace(*_substitution);
-            substitution->Skip(static_cast<std::uint64_t>(grid) * static_cast<std::uint64_t>(_width) *
-                               static_cast<std::uint64_t>(_height));
-            how.substitution = &*substitution;
-        }
-        how.invalid_sides = &_helper_sides[static_cast<std::size_t>(grid)];
-        const std::size_t rows = _grid_rows[static_cast<std::size_t>(grid)];
-        BytesBuffer bytes(std::string_view(reinterpret_cast<const char*>(_data.get()) + rows,
-                                           (static_cast<std::size_t>(_width) + 1) * static_cast<std::size_t>(_height)));
-        std::istream in(&bytes);
-        LineReader lines(in);
-        ReadContext ctx(_options, 0, "");
-        return ReadGrid(*_map, lines, GridKind::Side, _grid_kinds[static_cast<std::size_t>(grid)], how, ctx);
     }
 
     // Derives the key and sets up the cipher; called with the lock held and the
@@ -1220,7 +1022,6 @@ private:
     CryptInPlaceDecipher _decipher; // used by one step at a time
     std::function<void()> _make;
     std::function<Decoding(std::size_t&)> _decode;
-    const MapFileOptions& _options;
 
     std::mutex _mutex;
     std::condition_variable _changed;
@@ -1240,23 +1041,6 @@ private:
     bool _finished = false;
     Outcome _outcome = Outcome::NotDeciphered;
     bool _abandoned = false;
-
-    // Side grids read by the worker in the reader's place.
-    Map* _map = nullptr;
-    std::optional<RotorScrambler> _substitution; // as it stands before the first grid
-    int _width = 0;
-    int _height = 0;
-    bool _scanned = false;
-    std::vector<std::size_t> _grid_rows;
-    std::vector<int> _grid_kinds;
-    std::vector<std::vector<InvalidSide>> _helper_sides;
-    int _grid_count = 0;
-    int _grid_front = 0;                                 // grids the reader has taken
-    int _grid_back = std::numeric_limits<int>::max();    // the first grid the worker has taken
-    int _helping = 0;
-    bool _help_failed = false;
-    bool _help_used = false;
-    bool _grids_closed = true;
     std::thread _worker; // last: it starts once everything above is made
 };
 
@@ -1364,11 +1148,7 @@ bool ReadSealedGridBlock(Map& map, LineReader& in, const GridReading& how, ReadC
     std::istream plain(&sealed.Plain());
     LineReader inner(plain, in.Line());
     std::string line;
-    sealed.ShareGrids(map, how, map.Width(), map.Height());
-    bool read = ReadGridBlock(map, inner, sealed_how, ctx, [&sealed](int grid) { return sealed.Help(grid); });
-    sealed.CloseGrids();
-    const std::vector<InvalidSide> helped = sealed.HelperInvalidSides();
-    invalid_sides.insert(invalid_sides.end(), helped.begin(), helped.end());
+    bool read = ReadGridBlock(map, inner, sealed_how, ctx);
     if (read && inner.NextSignificant(line))
         read = DataError(ctx, inner, "the sealed grids hold more than the grid block");
     const SealedData::Outcome outcome = sealed.Finish();

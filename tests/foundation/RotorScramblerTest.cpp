@@ -127,30 +127,6 @@ TEST(RotorScramblerTest, RotorOneTurnsWhenRotorZeroReachesItsNotch)
     EXPECT_EQ(first.Position(), ' ');
 }
 
-// Skipping n characters leaves the machine where scrambling n characters does:
-// across notches and full turns, with three rotors, and with a notch under the
-// rotor's own position.
-TEST(RotorScramblerTest, SkipStepsAsScramblingDoes)
-{
-    for (int rotors : {1, 2, 3}) {
-        for (std::uint64_t count : {0ull, 1ull, 94ull, 95ull, 96ull, 9024ull, 9025ull, 9026ull, 200000ull}) {
-            SCOPED_TRACE(std::to_string(rotors) + " rotors, " + std::to_string(count));
-            RotorScrambler stepped(rotors);
-            stepped.SetWiring(uint32_t{1861});
-            if (count == 96) {
-                ASSERT_TRUE(stepped.GetRotor(0).SetNotch(stepped.GetRotor(0).Position()));
-            }
-            RotorScrambler skipped = stepped;
-            for (std::uint64_t i = 0; i < count; ++i)
-                stepped.Scramble('a');
-            skipped.Skip(count);
-            for (int r = 0; r < rotors; ++r)
-                EXPECT_EQ(skipped.GetRotor(r).Position(), stepped.GetRotor(r).Position()) << r;
-            EXPECT_STREQ(skipped.ScrambleText("Hollow roads"), stepped.ScrambleText("Hollow roads"));
-        }
-    }
-}
-
 // A run scrambles as the characters one by one do, in place or not, with every
 // byte value and across the second rotor's turns; machines of another size too.
 TEST(RotorScramblerTest, RunScramblesAsCharacterByCharacter)

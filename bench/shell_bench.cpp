@@ -251,24 +251,36 @@ void ReadDemo(Control& engine)
     engine.SetFull(engine.SideToMove(), false);
 }
 
+// An engine made in the demo folder (its data file for the computer), the demo read.
+std::unique_ptr<Control> NewDemoEngine()
+{
+    std::unique_ptr<Control> engine = [] {
+        InDemoFolder home;
+        return std::make_unique<Control>();
+    }();
+    ReadDemo(*engine);
+    return engine;
+}
+
+// Every step of the machine until no action is left.
+void PlayPhase(AIStep& step)
+{
+    step.ResumeAI();
+    while (step.AICallback() == AIStep::Tick::Stepped) {
+    }
+}
+
 // The first Movement Phase of the side to move under the computer, headless:
 // every step of the machine until no action is left.
 void ComputerPhaseHeadless(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        const auto made = [] {
-            InDemoFolder home;
-            return std::make_unique<Control>();
-        }();
-        Control& engine = *made;
-        ReadDemo(engine);
+        const std::unique_ptr<Control> engine = NewDemoEngine();
         SeedTestRun(7);
-        AIStep step(engine);
+        AIStep step(*engine);
         state.ResumeTiming();
-        step.ResumeAI();
-        while (step.AICallback() == AIStep::Tick::Stepped) {
-        }
+        PlayPhase(step);
     }
 }
 BENCHMARK(ComputerPhaseHeadless)->Unit(benchmark::kMillisecond);
@@ -278,18 +290,12 @@ const std::string& HeadlessPhaseResult()
 {
     static std::string text;
     if (text.empty()) {
-        const auto made = [] {
-            InDemoFolder home;
-            return std::make_unique<Control>();
-        }();
-        ReadDemo(*made);
+        const std::unique_ptr<Control> engine = NewDemoEngine();
         SeedTestRun(7);
-        AIStep step(*made);
-        step.ResumeAI();
-        while (step.AICallback() == AIStep::Tick::Stepped) {
-        }
+        AIStep step(*engine);
+        PlayPhase(step);
         std::ostringstream out;
-        made->Write(out);
+        engine->Write(out);
         text = out.str();
     }
     return text;

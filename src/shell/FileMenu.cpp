@@ -494,7 +494,7 @@ void FileMenu::NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, in
         if (Mode() == 3)
             m_state.local_side = s;
     } else if (IsNormalMode()) {
-        if (line.computer_both || (line.unattended_test && line.test_script.empty())) {
+        if (line.computer_both) {
             ai_modes[0] = ai_modes[1] = 2;
             _isai[0] = _isai[1] = true;
             fow[0] = fow[1] = false;

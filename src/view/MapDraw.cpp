@@ -291,12 +291,7 @@ void MapDraw::paintEvent(QPaintEvent* event)
         return;
     if (!m_pending.empty()) {
         // What lies outside this paint's region is copied by a later one.
-        QRegion missed;
-        std::vector<QRect> pending;
-        pending.swap(m_pending);
-        for (const QRect& rect : pending)
-            missed += DrawRectNow(rect);
-        missed -= event->region();
+        const QRegion missed = DrawPending() - event->region();
         if (!missed.isEmpty())
             viewport()->update(missed);
     }
@@ -349,15 +344,21 @@ void MapDraw::NoteRedraw(QRect rect)
     m_pending.push_back(rect);
 }
 
-void MapDraw::FlushRedraws()
+QRegion MapDraw::DrawPending()
 {
+    QRegion drawn;
     std::vector<QRect> pending;
     pending.swap(m_pending);
-    for (const QRect& rect : pending) {
-        const QRect r = DrawRectNow(rect);
-        if (!r.isEmpty())
-            viewport()->update(r);
-    }
+    for (const QRect& rect : pending)
+        drawn += DrawRectNow(rect);
+    return drawn;
+}
+
+void MapDraw::FlushRedraws()
+{
+    const QRegion drawn = DrawPending();
+    if (!drawn.isEmpty())
+        viewport()->update(drawn);
 }
 
 void MapDraw::EndDeferredRedraws()

@@ -230,6 +230,8 @@ class MapDraw : public Geometry
     // The redraw core's drawing of one rectangle into the buffer; returns the client
     // rectangle it touched.
     QRect DrawRectNow(const QRect& rect);
+    // Draws the noted rectangles into the buffer and forgets them; the area drawn.
+    QRegion DrawPending();
     // Notes a rectangle for the deferred redraw, joined with those it overlaps enough.
     void NoteRedraw(QRect rect);
     // The prisms of the front neighbours (Down-Left, Down, Down-Right) that stand

@@ -3,6 +3,7 @@
 #include "foundation/Logging.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -134,22 +135,28 @@ void MinPath::BeginHexFacts()
         _hexFacts.assign(states, 0);
         _factStamp = 0;
     }
-    if (++_factStamp == (1u << (32 - kFactBits))) {
+    if (++_factStamp == (uint64_t{1} << (64 - kFactStampShift))) {
         std::fill(_hexFacts.begin(), _hexFacts.end(), 0);
         _factStamp = 1;
     }
     _weakZoc = HasRule(kRuleWeakZoc);
     _stepMover = StepMoverOf(_mover.counter);
+    _plainSteps = _stepMover.kind == StepMover::Kind::Line || _stepMover.kind == StepMover::Kind::Class;
+    const int plainClass = _stepMover.kind == StepMover::Kind::Class ? _stepMover.moverClass : kLineInfantryMover;
+    for (int terrain = 0; terrain < kFactTerrains; ++terrain)
+        _plainEntry[terrain] = _pdata.TerrainCost(plainClass, terrain);
+    const Direction facing = _mover.counter.facing;
+    _frontSides = facing.IsValid() ? facing.Value() | facing.Clockwise().Value() |
+                                         facing.Counterclockwise().Value()
+                                   : 0u;
 }
 
-uint32_t MinPath::HexFacts(int x, int y)
+uint64_t MinPath::NewHexFacts(int x, int y)
 {
-    uint32_t& entry = _hexFacts[State(HexCoor(x, y))];
-    if (entry >> kFactBits == _factStamp)
-        return entry;
     const Mover& m = _mover;
-    const int terrain = Terrain(x, y);
-    uint32_t facts = 0;
+    const Hex& hex = HexAt(x, y);
+    const int terrain = hex.Terrain();
+    uint64_t facts = 0;
     if (terrain == TerrainWater)
         facts |= kFactWater;
     if (terrain == TerrainBlocked)
@@ -163,15 +170,28 @@ uint32_t MinPath::HexFacts(int x, int y)
         facts |= kFactBarred;
     if (HasDefensiveTerrain(x, y))
         facts |= kFactDefensive;
-    entry = _factStamp << kFactBits | facts;
-    return entry;
+    if (!BridgeAt(x, y).IsNone() || HasHexFlags(x, y, kHexAbatis | kHexTrench))
+        facts |= kFactFieldWorks;
+    int32_t sides = Breastworks(x, y).Mask();
+    for (int kind = 0; kind < kHexsideTypes; ++kind)
+        sides |= hex.Sides(kind).Mask();
+    facts |= (static_cast<uint64_t>(sides) & 0x3Fu) << kFactSidesShift;
+    const int level = hex.Level();
+    if (terrain < 0 || terrain >= kFactTerrains || level < INT16_MIN || level > INT16_MAX)
+        facts |= kFactOddGround;
+    else
+        facts |= static_cast<uint64_t>(terrain) << kFactTerrainShift |
+                 static_cast<uint64_t>(static_cast<uint16_t>(level)) << kFactLevelShift;
+    facts |= _factStamp << kFactStampShift;
+    _hexFacts[State(HexCoor(x, y))] = facts;
+    return facts;
 }
 
-bool MinPath::HexInEnemyZoc(int x, int y, uint32_t facts)
+bool MinPath::HexInEnemyZoc(int x, int y, uint64_t facts)
 {
     if (!(facts & kFactZocKnown)) {
-        facts |= kFactZocKnown | (InEnemyZoc(x, y, SideToMove()) ? kFactZoc : 0u);
-        _hexFacts[State(HexCoor(x, y))] = _factStamp << kFactBits | facts;
+        facts |= kFactZocKnown | (InEnemyZoc(x, y, SideToMove()) ? uint64_t{kFactZoc} : 0u);
+        _hexFacts[State(HexCoor(x, y))] = facts;
     }
     return (facts & kFactZoc) != 0;
 }
@@ -182,18 +202,54 @@ bool MinPath::HexInEnemyZoc(int x, int y, uint32_t facts)
 int MinPath::CachedPathCost(int x1, int y1, int x2, int y2)
 {
     const Mover& m = _mover;
-    const uint32_t to = HexFacts(x2, y2);
+    const uint64_t to = HexFacts(x2, y2);
     if (to & (kFactBlocked | kFactBarred))
         return 0;
-    const uint32_t from = HexFacts(x1, y1);
+    const uint64_t from = HexFacts(x1, y1);
     if (_pathMode == 2 && (to & kFactOverStacked) && !((from | to) & kFactWater))
         return 0;
     if (!(to & kFactOccupied) && !_weakZoc && HexInEnemyZoc(x1, y1, from) && HexInEnemyZoc(x2, y2, to))
         return 0;
+    if (const int plain = PlainStepCost(x1, y1, x2, y2, from, to); plain >= 0)
+        return plain;
     int cost =
         CounterStepCost(_stepMover, m.counter, x1, y1, x2, y2, m.nonLeaders, m.embarked, m.bridgeWeight);
     if (cost != 0 && m.mountedCavalry && !m.disruptedOrRouted && (to & kFactDefensive) &&
         !RoadMove(x1, y1, x2, y2, m.nonLeaders, m.bridgeWeight, true))
+        cost = 2 * m.allowance;
+    return cost;
+}
+
+// Most steps of a search cross open ground. With no hexside feature, breastworks,
+// bridge, ford or water on either side the road, bridge and obstacle rules of
+// CounterStepCost cannot apply, and its arithmetic comes down to what is here.
+int MinPath::PlainStepCost(int x1, int y1, int x2, int y2, uint64_t from, uint64_t to) const
+{
+    if (!_plainSteps || ((from | to) & (kFactWater | kFactFieldWorks | kFactOddGround)))
+        return -1;
+    const Direction d(x1, y1, x2, y2);
+    if (!d.IsValid() || (from >> kFactSidesShift & d.Value()) ||
+        (to >> kFactSidesShift & d.Opposite().Value()))
+        return -1;
+    const auto terrain = [](uint64_t facts) { return (facts >> kFactTerrainShift) & (kFactTerrains - 1); };
+    const auto level = [](uint64_t facts) {
+        return static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(facts >> kFactLevelShift)));
+    };
+    const int entry = _plainEntry[terrain(to)];
+    if (_plainEntry[terrain(from)] == 0 || entry == 0)
+        return 0;
+    const StepMover& s = _stepMover;
+    const int delta = level(to) - level(from);
+    const int e = delta * s.elevationCost;
+    int cost = entry + (delta > 0 ? e : -e / 2);
+    if (s.kind == StepMover::Kind::Line) {
+        if (!(_frontSides & d.Value()))
+            cost += s.rearMove;
+        cost += s.skirmishers;
+    }
+    cost = WeatherScaledCost(s.weatherPercent, cost);
+    const Mover& m = _mover;
+    if (cost != 0 && m.mountedCavalry && !m.disruptedOrRouted && (to & kFactDefensive))
         cost = 2 * m.allowance;
     return cost;
 }

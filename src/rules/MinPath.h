@@ -108,7 +108,7 @@ class MinPath : public Scenario
     // What the step costs of path modes 2 and 3 read of a hex that stays the same for
     // a whole search (the battle does not change during one), worked out the first
     // time a search meets the hex. An entry is the search's stamp over the bits.
-    enum HexFact : uint32_t {
+    enum HexFact : uint64_t {
         kFactWater = 1u << 0,
         kFactBlocked = 1u << 1,
         kFactOccupied = 1u << 2,
@@ -117,14 +117,31 @@ class MinPath : public Scenario
         kFactDefensive = 1u << 5,
         kFactZocKnown = 1u << 6,
         kFactZoc = 1u << 7,
+        kFactFieldWorks = 1u << 8, // a bridge, abatis or a trench in the hex
+        kFactOddGround = 1u << 9,  // a terrain code or level the fields below cannot hold
     };
-    static constexpr int kFactBits = 8;
+    // The hexsides that carry any hexside feature or breastworks (six bits), the
+    // terrain code (four) and the level (sixteen, signed), then the stamp.
+    static constexpr int kFactSidesShift = 10;
+    static constexpr int kFactTerrainShift = 16;
+    static constexpr int kFactLevelShift = 20;
+    static constexpr int kFactStampShift = 40;
+    static constexpr int kFactTerrains = 16;
     // Starts a search's cache: every entry of an earlier search is stale.
     void BeginHexFacts();
-    uint32_t HexFacts(int x, int y);
-    bool HexInEnemyZoc(int x, int y, uint32_t facts);
+    uint64_t HexFacts(int x, int y)
+    {
+        const uint64_t entry = _hexFacts[State(HexCoor(x, y))];
+        return entry >> kFactStampShift == _factStamp ? entry : NewHexFacts(x, y);
+    }
+    uint64_t NewHexFacts(int x, int y);
+    bool HexInEnemyZoc(int x, int y, uint64_t facts);
     // PathCost in modes 2 and 3 for a step that does not end in the end hex.
     int CachedPathCost(int x1, int y1, int x2, int y2);
+    // The same cost for a step between two land hexes without a bridge or field
+    // works, across a hexside that carries nothing on either hex: only the
+    // terrain, the climb and the mover's facing count. -1 when the step is not one.
+    int PlainStepCost(int x1, int y1, int x2, int y2, uint64_t from, uint64_t to) const;
 
     // False when the empty selection's wagon is missing.
     bool SetUpGroupMover(int x, int y, const int* positions, int count);
@@ -146,11 +163,14 @@ class MinPath : public Scenario
     int _ruleUsed = 0;
     int _pathMode = 0;
     bool _sidePathReset = true;
-    std::vector<uint32_t> _hexFacts;
-    uint32_t _factStamp = 0;
+    std::vector<uint64_t> _hexFacts;
+    uint64_t _factStamp = 0;
     bool _factsOn = false; // only during a search
     bool _weakZoc = false;
     StepMover _stepMover; // the mover's step-cost class for the search
+    bool _plainSteps = false; // a line or class mover, whose plain steps PlainStepCost weighs
+    int _plainEntry[kFactTerrains] = {}; // the terrain costs those steps pay, by terrain code
+    uint32_t _frontSides = 0; // a line mover's facing and the directions next to it
     micropather::MPVector<uint32_t> _path;
     std::unique_ptr<micropather::MicroPather> _solver;
 };

@@ -606,8 +606,20 @@ TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
         VariedBattle battle(seed);
         GeneratedBattle<CheckedPaths>& e = battle.e;
         auto& held = battle.held;
-        for (int32_t rules : {kDefaultRules, kDefaultRules & ~kRuleWeakZoc}) {
+        // Ground the search's cache cannot hold in its fields: levels beyond 16 bits
+        // and terrain codes outside the parameter data's table.
+        for (int i = 0; i < 40; ++i) {
+            const int c = static_cast<int>(battle.random.Fraction() * e.Width());
+            const int r = static_cast<int>(battle.random.Fraction() * e.Height());
+            if (i % 3 == 2)
+                e.SetTerrain(c, r, i % 2 ? 17 : 12);
+            else
+                e.SetLevel(c, r, i % 2 ? 40000 : -40000);
+        }
+        // Each pair: the rules, and a weather (the demo's first slows movement, the second does not).
+        for (auto [rules, weather] : {std::pair{kDefaultRules, 0}, {kDefaultRules & ~kRuleWeakZoc, 1}}) {
             e.SetOptions(rules);
+            e.SetWeather(weather);
             for (int side = 0; side < 2; ++side) {
                 ASSERT_FALSE(held[side].empty());
                 e.SetSideToMove(side);

@@ -120,9 +120,12 @@ uint32_t WallInPocket(HexMap& map)
 class HexGraph : public micropather::Graph
 {
   public:
-    explicit HexGraph(const HexMap& map) : map_(map)
+    explicit HexGraph(const HexMap& map) : map_(map), offsetsOf_(map.cost.size(), kEdge)
     {
         const int w = map.width;
+        for (int col = 1; col < map.width - 1; ++col)
+            for (int row = 1; row < map.height - 1; ++row)
+                offsetsOf_[map.State(col, row)] = uint8_t(col & 1);
         // Up, Up-Right, Down-Right, Down, Down-Left, Up-Left for even and odd columns.
         const int even[6] = {-w, 1, w + 1, w, w - 1, -1};
         const int odd[6] = {-w, 1 - w, 1, w, -1, -w - 1};
@@ -133,9 +136,8 @@ class HexGraph : public micropather::Graph
     float LeastCostEstimate(uint32_t from, uint32_t to) override { return float(map_.Distance(from, to)); }
     void AdjacentCost(uint32_t state, MPVector<StateCost>* adjacent) override
     {
-        const int col = map_.axial[state].q;
-        const int row = map_.axial[state].r + (col + 1) / 2;
-        if (col < 1 || col > map_.width - 2 || row < 1 || row > map_.height - 2) {
+        const uint8_t parity = offsetsOf_[state];
+        if (parity == kEdge) {
             uint32_t around[6];
             const int n = map_.Neighbours(state, around);
             for (int i = 0; i < n; ++i)
@@ -145,7 +147,7 @@ class HexGraph : public micropather::Graph
         const uint32_t at = adjacent->size();
         adjacent->resize(at + 6);
         StateCost* out = adjacent->begin() + at;
-        const int* offsets = offsets_[col & 1];
+        const int* offsets = offsets_[parity];
         for (int d = 0; d < 6; ++d)
             out[d] = Step(uint32_t(int(state) + offsets[d]));
     }
@@ -159,6 +161,11 @@ class HexGraph : public micropather::Graph
 
     const HexMap& map_;
     int offsets_[2][6];
+    // Per state: the parity of its column for a hex away from the edge, else kEdge. A
+    // byte per hex, read where the coordinates would be (eight bytes per hex, which
+    // fall out of the processor's nearest cache on the larger maps).
+    static constexpr uint8_t kEdge = 2;
+    std::vector<uint8_t> offsetsOf_;
 };
 
 // ---- the peer ----

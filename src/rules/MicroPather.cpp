@@ -382,7 +382,8 @@ void MicroPather::PrefetchNeighbours(uint32_t ref) const
         __builtin_prefetch(hot + list[i].state, 1);
 }
 
-MicroPather::NeighbourList MicroPather::GetNodeNeighbours(uint32_t ref)
+// Inlined into the search, which asks once for every node it expands.
+[[gnu::always_inline]] inline MicroPather::NeighbourList MicroPather::GetNodeNeighbours(uint32_t ref)
 {
     const NodeCold known = pathNodePool_.Cold()[ref];
     if (known.numAdjacent == 0)
@@ -429,18 +430,17 @@ MicroPather::NeighbourList MicroPather::GetNodeNeighbours(uint32_t ref)
     // may not be taken, by the pool's stand-in, which gets no node (closed in every
     // search and never cheaper).
     const uint32_t blocked = pathNodePool_.BlockedRef();
-    // Most graphs have no state above the block size: one pass without a jump per entry
-    // tells, and the list is left as it is.
-    uint32_t greatest = 0;
-    for (uint32_t i = 0; i < n; ++i)
-        greatest = std::max(greatest, list[i].state);
-    if (greatest >= blocked) {
-        for (uint32_t i = 0; i < n; ++i) {
-            const StateCost answer = list[i];
-            if (answer.state >= blocked)
-                list[i].state =
-                    IsPassable(answer.cost) ? pathNodePool_.NeighbourRef(frame_, answer.state) : blocked;
-        }
+    // Most graphs have no state above the block size, and the list is left as it is.
+    // The pass stops at the first such state: a loop that can stop early is not turned
+    // into wide loads, which would read the entries the graph has just written before
+    // the writes have reached the cache and wait for them.
+    uint32_t first = 0;
+    while (first < n && list[first].state < blocked)
+        ++first;
+    for (uint32_t i = first; i < n; ++i) {
+        const StateCost answer = list[i];
+        if (answer.state >= blocked)
+            list[i].state = IsPassable(answer.cost) ? pathNodePool_.NeighbourRef(frame_, answer.state) : blocked;
     }
     // Asked after the neighbours' nodes were made, which may have moved the arrays.
     NodeCold& cold = pathNodePool_.Cold()[ref];

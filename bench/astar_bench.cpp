@@ -334,6 +334,7 @@ struct Measured {
     double nodesPerQuery = 0;
     double nodesPerSecond = 0;
     double allocationsPerQuery = 0;
+    std::vector<std::vector<double>> queryRunsNs; // each query's run times
     std::vector<double> queryMediansNs;
     double nodes = 0;   // over all runs
     double totalNs = 0; // over all runs
@@ -342,7 +343,9 @@ struct Measured {
 };
 
 std::map<int, std::unique_ptr<Scenario>> g_scenarios;
-// Keyed by (size, group, solver); the last run of each benchmark stands.
+// Keyed by (size, group, solver). The runs of every repetition of a benchmark are
+// pooled, so that a stretch in which the machine was busy elsewhere, which can spoil
+// one repetition of a group, does not decide the table.
 std::map<std::tuple<int, std::string, std::string>, Measured> g_results;
 
 double Median(std::vector<double> v)
@@ -366,21 +369,24 @@ void Finish(Measured& m)
 void Record(benchmark::State& st, int size, const std::string& group, const std::string& solver,
             const std::vector<std::vector<double>>& timesNs, double nodes, double allocations)
 {
-    Measured m;
-    for (const std::vector<double>& runs : timesNs) {
-        m.queryMediansNs.push_back(Median(runs));
-        m.runs += double(runs.size());
-        for (double t : runs)
+    Measured& m = g_results[{size, group, solver}];
+    m.queryRunsNs.resize(timesNs.size());
+    m.queryMediansNs.clear();
+    for (size_t q = 0; q < timesNs.size(); ++q) {
+        std::vector<double>& pooled = m.queryRunsNs[q];
+        pooled.insert(pooled.end(), timesNs[q].begin(), timesNs[q].end());
+        m.queryMediansNs.push_back(Median(pooled));
+        m.runs += double(timesNs[q].size());
+        for (double t : timesNs[q])
             m.totalNs += t;
     }
-    m.nodes = nodes;
-    m.allocations = allocations;
+    m.nodes += nodes;
+    m.allocations += allocations;
     Finish(m);
     st.counters["median_us"] = m.medianUs;
     st.counters["nodes/query"] = m.nodesPerQuery;
     st.counters["Mnodes/s"] = m.nodesPerSecond / 1e6;
     st.counters["allocs/query"] = m.allocationsPerQuery;
-    g_results[{size, group, solver}] = std::move(m);
 }
 
 double Nanoseconds(Clock::time_point t0, Clock::time_point t1)

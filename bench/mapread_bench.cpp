@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "foundation/BufferEncryption.h"
+#include "foundation/BytesBuffer.h"
 #include "foundation/Startup.h"
 
 #include "model/Map.h"
@@ -47,26 +48,16 @@ std::string MapText(int version, bool seal)
     return out.str();
 }
 
-// A stream over the file's bytes in memory, read in place: a string stream would copy
-// the whole file on every round, time the reader does not spend and that grows with
-// the form's size (the sealed form is twice the others).
-class MemoryFile : public std::streambuf
-{
-  public:
-    explicit MemoryFile(const std::string& text)
-    {
-        char* begin = const_cast<char*>(text.data());
-        setg(begin, begin, begin + text.size());
-    }
-};
-
 void ReadMap(benchmark::State& state, int version, bool seal)
 {
     const std::string text = MapText(version, seal);
     MapFileOptions options;
     options.log = false;
     for (auto _ : state) {
-        MemoryFile file(text);
+        // Read in place: a string stream would copy the whole file on every round,
+        // time the reader does not spend and that grows with the form's size (the
+        // sealed form is twice the others).
+        BytesBuffer file(text);
         std::istream in(&file);
         Map map;
         if (!map.Read(in, "bench.map", options)) {

@@ -210,19 +210,20 @@ int MinPath::CachedPathCost(int x1, int y1, int x2, int y2)
         return 0;
     if (!(to & kFactOccupied) && !_weakZoc && HexInEnemyZoc(x1, y1, from) && HexInEnemyZoc(x2, y2, to))
         return 0;
-    if (const int plain = PlainStepCost(x1, y1, x2, y2, from, to); plain >= 0)
-        return plain;
-    int cost =
-        CounterStepCost(_stepMover, m.counter, x1, y1, x2, y2, m.nonLeaders, m.embarked, m.bridgeWeight);
+    int cost = PlainStepCost(x1, y1, x2, y2, from, to);
+    const bool plain = cost >= 0; // and so no road move
+    if (!plain)
+        cost = CounterStepCost(_stepMover, m.counter, x1, y1, x2, y2, m.nonLeaders, m.embarked, m.bridgeWeight);
     if (cost != 0 && m.mountedCavalry && !m.disruptedOrRouted && (to & kFactDefensive) &&
-        !RoadMove(x1, y1, x2, y2, m.nonLeaders, m.bridgeWeight, true))
+        (plain || !RoadMove(x1, y1, x2, y2, m.nonLeaders, m.bridgeWeight, true)))
         cost = 2 * m.allowance;
     return cost;
 }
 
 // Most steps of a search cross open ground. With no hexside feature, breastworks,
 // bridge, ford or water on either side the road, bridge and obstacle rules of
-// CounterStepCost cannot apply, and its arithmetic comes down to what is here.
+// CounterStepCost cannot apply, and its arithmetic comes down to what is here
+// (the caller adds the mounted-cavalry rule, which no road move can lift here).
 int MinPath::PlainStepCost(int x1, int y1, int x2, int y2, uint64_t from, uint64_t to) const
 {
     if (!_plainSteps || ((from | to) & (kFactWater | kFactFieldWorks | kFactOddGround)))
@@ -239,19 +240,13 @@ int MinPath::PlainStepCost(int x1, int y1, int x2, int y2, uint64_t from, uint64
     if (_plainEntry[terrain(from)] == 0 || entry == 0)
         return 0;
     const StepMover& s = _stepMover;
-    const int delta = level(to) - level(from);
-    const int e = delta * s.elevationCost;
-    int cost = entry + (delta > 0 ? e : -e / 2);
+    int cost = entry + ClimbCost(s.elevationCost, level(from), level(to));
     if (s.kind == StepMover::Kind::Line) {
         if (!(_frontSides & d.Value()))
             cost += s.rearMove;
         cost += s.skirmishers;
     }
-    cost = WeatherScaledCost(s.weatherPercent, cost);
-    const Mover& m = _mover;
-    if (cost != 0 && m.mountedCavalry && !m.disruptedOrRouted && (to & kFactDefensive))
-        cost = 2 * m.allowance;
-    return cost;
+    return WeatherScaledCost(s.weatherPercent, cost);
 }
 
 float MinPath::LeastCostEstimate(uint32_t stateStart, uint32_t stateEnd)

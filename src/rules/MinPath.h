@@ -138,7 +138,7 @@ class MinPath : public Scenario
     bool HexInEnemyZoc(int x, int y, uint64_t facts);
     // PathCost in modes 2 and 3 for a step that does not end in the end hex.
     int CachedPathCost(int x1, int y1, int x2, int y2);
-    // The same cost for a step between two land hexes without a bridge or field
+    // CounterStepCost for a step between two land hexes without a bridge or field
     // works, across a hexside that carries nothing on either hex: only the
     // terrain, the climb and the mover's facing count. -1 when the step is not one.
     int PlainStepCost(int x1, int y1, int x2, int y2, uint64_t from, uint64_t to) const;

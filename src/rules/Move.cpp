@@ -404,11 +404,7 @@ int Move::FeatureCost(const StepMover& mover, const Hex& from, const Hex& to, in
         cost += mover.abatis;
     else if (HasHexFlags(x2, y2, kHexTrench))
         cost += mover.trench;
-    // A descent costs half what the same climb costs.
-    const int delta = to.Level() - from.Level();
-    const int e = delta * mover.elevationCost;
-    cost += delta > 0 ? e : -e / 2;
-    return cost;
+    return cost + ClimbCost(mover.elevationCost, from.Level(), to.Level());
 }
 
 // Inlined into both callers: a path search weighs every step here.

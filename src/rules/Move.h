@@ -70,6 +70,13 @@ class Move : public Fatigue, public micropather::Graph
     int CavalryHexsideCost(int feature) const { return _pdata.HexsideCost(kMountedCavalryMover, feature); }
     int GunHexsideCost(int feature) const { return _pdata.HexsideCost(kGunMover, feature); }
     int WagonHexsideCost(int feature) const { return _pdata.HexsideCost(kWagonMover, feature); }
+    // The elevation part of a step's cost: a descent costs half what the same climb costs.
+    static int ClimbCost(int elevationCost, int fromLevel, int toLevel)
+    {
+        const int delta = toLevel - fromLevel;
+        const int e = delta * elevationCost;
+        return delta > 0 ? e : -e / 2;
+    }
     // Hexside features, field works and elevation of the step from one hex to its
     // neighbour, the two hexes' records given, in the mover class's costs.
     int FeatureCost(const StepMover& mover, const Hex& from, const Hex& to, int x1, int y1, int x2, int y2,

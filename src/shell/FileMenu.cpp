@@ -1,6 +1,7 @@
 #include "shell/FileMenu.h"
 
 #include "foundation/Auxiliary.h"
+#include "foundation/BytesBuffer.h"
 #include "foundation/CountingStreamBuffer.h"
 #include "foundation/Logging.h"
 #include "foundation/Random.h"
@@ -78,17 +79,6 @@ void FillKind(XCData& data, std::uint32_t flags, int mode)
     data.SetFileName(name);
     data.SetFolder(_saves_folder.Text());
 }
-
-// A read-only stream buffer over bytes that stay in place while it is used.
-class BytesBuffer : public std::streambuf
-{
-  public:
-    explicit BytesBuffer(const std::string& bytes)
-    {
-        char* begin = const_cast<char*>(bytes.data());
-        setg(begin, begin, begin + bytes.size());
-    }
-};
 
 bool IsSeparator(char c)
 {

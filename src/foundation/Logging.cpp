@@ -10,7 +10,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <initializer_list>
+#include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int _loglevel = 0;
@@ -80,32 +83,42 @@ std::string Formatted(const char* format, va_list args)
     return text;
 }
 
-[[noreturn]] void FileFailure(const char* what, const char* function, const std::string& path)
+// Log files that failed, each noted with what failed. A file's failure is told
+// on standard error when it is first noted, not for every line after it; a later
+// line that reaches the file again clears the note, so that a new failure is told.
+std::map<std::string, std::string> g_failed_files;
+
+void NoteFailure(const char* what, const char* function, const std::string& path)
 {
+    auto [at, fresh] = g_failed_files.try_emplace(path, what);
+    if (!fresh && at->second == what)
+        return;
+    at->second = what;
     if (function)
         std::fprintf(stderr, "in %s() (called from %s()): %s file %s error\n", "logit", function,
                      path.c_str(), what);
     else
         std::fprintf(stderr, "in %s(): %s file %s error\n", "logit", path.c_str(), what);
     std::fflush(stderr);
-    std::exit(1);
 }
 
-// Opens, appends and closes: a line on disk survives a crash right after it.
-// The file is opened without following a link planted at its name, and a new
-// one is readable by its owner only: log lines may name the player's files.
-void AppendToFile(const std::string& path, const std::string& line, const char* function)
+int OpenLog(const std::string& path)
 {
-    // Before start-up has named the log files (and in tests that never do) lines go
-    // to standard error rather than ending the program.
-    if (path.empty()) {
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
-        return;
-    }
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        FileFailure("open", OrEmpty(function), path);
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, 0600);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    // The game folder may come without its "Logs" folder: make it (only that
+    // folder, never a whole missing path) and try once more.
+    const size_t separator = path.find_last_of('/');
+    if (separator == std::string::npos || separator == 0)
+        return fd;
+    ::mkdir(path.substr(0, separator).c_str(), 0700);
+    return ::open(path.c_str(), flags, 0600);
+}
+
+bool WriteAll(int fd, const std::string& line)
+{
     const char* p = line.data();
     size_t left = line.size();
     while (left > 0) {
@@ -113,34 +126,73 @@ void AppendToFile(const std::string& path, const std::string& line, const char* 
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            break;
+            return false;
         p += written;
         left -= static_cast<size_t>(written);
     }
-    if (::close(fd) != 0)
-        FileFailure("close", nullptr, path);
+    return true;
+}
+
+// Opens, appends and closes: a line on disk survives a crash right after it.
+// The file is opened without following a link planted at its name, and a new
+// one is readable by its owner only: log lines may name the player's files.
+// Returns false when the line may not have reached the file; losing a log line
+// never ends the program.
+bool AppendToFile(const std::string& path, const std::string& line, const char* function)
+{
+    int fd = OpenLog(path);
+    if (fd < 0) {
+        NoteFailure("open", OrEmpty(function), path);
+        return false;
+    }
+    const bool written = WriteAll(fd, line);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        NoteFailure(written ? "close" : "write", closed ? OrEmpty(function) : nullptr, path);
+        return false;
+    }
+    g_failed_files.erase(path);
+    return true;
+}
+
+void WriteToStandardError(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Before start-up has named the log files (and in tests that never do) lines go
+// to standard error; so does a line that its file did not take, once, however
+// many of the channel's files failed.
+void WriteToFiles(std::initializer_list<const std::string*> paths, const std::string& line, const char* function)
+{
+    bool lost = false;
+    for (const std::string* path : paths)
+        lost = (path->empty() || !AppendToFile(*path, line, function)) || lost;
+    if (lost)
+        WriteToStandardError(line);
 }
 
 void WriteToChannel(int channel, const std::string& line, const char* function)
 {
     switch (channel) {
     case LOG_STDERR:
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+        WriteToStandardError(line);
         break;
     case LOG_ERRORS:
-        AppendToFile(_error_log_path, line, function);
-        if (!_error_log_path.empty() || !_engine_log_path.empty())
-            AppendToFile(_engine_log_path, line, function);
+        if (_error_log_path.empty() && _engine_log_path.empty())
+            WriteToStandardError(line);
+        else
+            WriteToFiles({&_error_log_path, &_engine_log_path}, line, function);
         break;
     case LOG_ENGINE:
-        AppendToFile(_engine_log_path, line, function);
+        WriteToFiles({&_engine_log_path}, line, function);
         break;
     case LOG_AI:
-        AppendToFile(_ai_log_path, line, function);
+        WriteToFiles({&_ai_log_path}, line, function);
         break;
     case LOG_PATH:
-        AppendToFile(_path_log_path, line, function);
+        WriteToFiles({&_path_log_path}, line, function);
         break;
     default:
         break;

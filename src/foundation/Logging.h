@@ -7,6 +7,10 @@
 // The program's one logging facility. Each line opens its file, appends and closes
 // it again, so that a log survives a crash up to its last line. Callers test
 // `_loglevel` before they call; the facility itself writes whatever it is given.
+// A missing "Logs" folder is made on the first line written to it. A line that its
+// file does not take (the folder cannot be made, no file handle is left, the disk
+// is full) goes to standard error instead; the file's failure is told there once,
+// until a line reaches that file again. Losing a log line never ends the program.
 
 enum LogKind { LOG_DEBUG = 0, LOG_INFO, LOG_NOTICE, LOG_WARNING, LOG_ERROR, LOG_TRACE };
 

@@ -194,7 +194,7 @@ TEST_F(LoggingTest, BoxShowsTheWholeLineUnderTheKindName)
 }
 
 // A link planted at a log file's name is not followed (the line is refused as an
-// open error and the link's target keeps its text), and a new log file is the
+// open error on standard error and the link's target keeps its text), and a new log file is the
 // owner's alone.
 TEST_F(LoggingTest, LogFilesAreOpenedWithoutFollowingLinksAndKeptPrivate)
 {
@@ -206,8 +206,10 @@ TEST_F(LoggingTest, LogFilesAreOpenedWithoutFollowingLinksAndKeptPrivate)
     const fs::path target = root_ / "target";
     std::ofstream(target) << "kept\n";
     fs::create_symlink(target, root_ / "Logs" / "ai.log");
-    EXPECT_EXIT(logit(LOG_AI, false, LOG_INFO, 1, "f.cpp", 1, "f", "through a link"), testing::ExitedWithCode(1),
-                "ai.log file open error");
+    testing::internal::CaptureStderr();
+    logit(LOG_AI, false, LOG_INFO, 1, "f.cpp", 1, "f", "through a link");
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("ai.log file open error"), std::string::npos) << text;
     EXPECT_EQ(ReadAll(target.string()), "kept\n");
 }
 
@@ -356,14 +358,66 @@ TEST_F(LoggingTest, UnnamedLogFilesWriteToStandardError)
     EXPECT_FALSE(Exists("engine.log"));
 }
 
-TEST_F(LoggingTest, MissingLogsFolderEndsTheProgram)
+// A missing "Logs" folder is made again; where no log file can be had, each line
+// reaches standard error once, the file's failure is told once, and the program
+// goes on. A line that reaches the file again ends the note of its failure.
+TEST_F(LoggingTest, LogFileFailuresLoseNoLineAndNeverEndTheProgram)
 {
     fs::remove_all(root_ / "Logs");
-    EXPECT_EXIT(logit(LOG_ENGINE, false, LOG_INFO, 1, "f.cpp", 1, "Units::Read", "x"),
-                testing::ExitedWithCode(1),
-                "in logit\\(\\) \\(called from Units::Read\\(\\)\\): .*Logs/engine.log file open error");
-    EXPECT_EXIT(logit(LOG_AI, "AI::Trace", "x\n"), testing::ExitedWithCode(1),
-                "called from AI::Trace\\(\\)\\): .*ai.log file open error");
+    logit(LOG_ERRORS, false, LOG_ERROR, 100, "f.cpp", 1, "f", "made again");
+    EXPECT_NE(Log("error.log").find("made again\n"), std::string::npos);
+    EXPECT_NE(Log("engine.log").find("made again\n"), std::string::npos);
+
+    // A plain file where the folder should be: neither log can be opened.
+    fs::remove_all(root_ / "Logs");
+    std::ofstream(root_ / "Logs") << "not a folder\n";
+    testing::internal::CaptureStderr();
+    logit(LOG_ERRORS, false, LOG_ERROR, 100, "f.cpp", 1, "Units::Read", "first");
+    logit(LOG_ERRORS, false, LOG_ERROR, 100, "f.cpp", 1, "Units::Read", "second");
+    logit(LOG_AI, "AI::Trace", "raw\n");
+    std::string text = testing::internal::GetCapturedStderr();
+    for (const char* line : {"first\n", "second\n", "raw\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+        EXPECT_EQ(text.find(line), text.rfind(line)) << line << text;
+    }
+    const std::string told = "in logit() (called from Units::Read()): " + (root_ / "Logs" / "error.log").string() +
+                             " file open error\n";
+    EXPECT_NE(text.find(told), std::string::npos) << text;
+    EXPECT_EQ(text.find(told), text.rfind(told)) << text;
+    EXPECT_NE(text.find("(called from AI::Trace()): " + (root_ / "Logs" / "ai.log").string() + " file open error"),
+              std::string::npos)
+        << text;
+
+    fs::remove(root_ / "Logs");
+    logit(LOG_AI, "AI::Trace", "back\n");
+    EXPECT_EQ(Log("ai.log"), "back\n");
+    std::ofstream(root_ / "ai.log.target") << "kept\n";
+    fs::remove(root_ / "Logs" / "ai.log");
+    fs::create_symlink(root_ / "ai.log.target", root_ / "Logs" / "ai.log");
+    testing::internal::CaptureStderr();
+    logit(LOG_AI, "AI::Trace", "failed again\n");
+    text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("ai.log file open error"), std::string::npos) << text;
+}
+
+// A full disk: the line is not written whole, and it reaches standard error.
+TEST_F(LoggingTest, LogFileThatCannotBeWrittenLosesNoLine)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    _engine_log_path = "/dev/full";
+    testing::internal::CaptureStderr();
+    logit(LOG_ENGINE, false, LOG_INFO, 1, "f.cpp", 1, "f", "no room");
+    logit(LOG_ENGINE, false, LOG_INFO, 1, "f.cpp", 1, "f", "still no room");
+    std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("no room\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("still no room\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/dev/full file write error"), text.rfind("/dev/full file write error")) << text;
+    EXPECT_NE(text.find("/dev/full file write error"), std::string::npos) << text;
+}
+
+TEST_F(LoggingTest, LogfatalStillEndsTheProgram)
+{
     EXPECT_EXIT(logfatal(LOG_STDERR, false, LOG_ERROR, 200, "f.cpp", 1, "GameFile", "calloc() failure"),
                 testing::ExitedWithCode(1), "\\[ERROR ID 200\\].*calloc\\(\\) failure");
 }

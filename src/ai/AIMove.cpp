@@ -12,7 +12,6 @@
 #include <functional>
 #include <istream>
 #include <ostream>
-#include <queue>
 
 namespace
 {
@@ -710,45 +709,9 @@ bool AIMove::IsAvailable(const Counter& counter, HexCoor hex, const Order& order
     return true;
 }
 
-bool AIMove::SideCostsTo(HexCoor t, std::vector<int>& costs)
+bool AIMove::SideCostsTo(HexCoor t, std::vector<int>& costs, const std::function<bool(int)>& enough)
 {
-    const int width = Width();
-    costs.assign(static_cast<size_t>(width) * Height(), -1);
-    if (!OnMap(t.column, t.row) || !Ob().Wagon(SideToMove()))
-        return false;
-    // A search from the target to itself describes the side's wagon as the
-    // mover in path mode 1, as every search it stands for would.
-    List<HexCoor> none;
-    int unused = 0;
-    FindSidePath(t.column, t.row, t.column, t.row, none, unused, 1, 0);
-    // Dijkstra from the target over the steps taken backwards: a step from X
-    // into Y costs what the solver pays for it going forward.
-    using Entry = std::pair<int, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    const int target = t.row * width + t.column;
-    costs[target] = 0;
-    open.push({0, target});
-    while (!open.empty()) {
-        const auto [cost, state] = open.top();
-        open.pop();
-        if (cost != costs[state])
-            continue;
-        const int x = state % width, y = state / width;
-        for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
-            HexCoor from;
-            if (!Adjacent(d, x, y, from))
-                continue;
-            const int step = PathCost(from.column, from.row, x, y);
-            if (step == 0)
-                continue;
-            const int index = from.row * width + from.column;
-            if (costs[index] < 0 || cost + step < costs[index]) {
-                costs[index] = cost + step;
-                open.push({costs[index], index});
-            }
-        }
-    }
-    return true;
+    return BackwardSideCosts(t, costs, enough);
 }
 
 bool AIMove::NearestUnit(const Order& order, HexCoor t, HexCoor& hex, int& position)
@@ -784,16 +747,37 @@ bool AIMove::NearestUnit(const Order& order, HexCoor t, HexCoor& hex, int& posit
     if (candidates.empty())
         return false;
     // One backward search gives every candidate's cost at once: the cost each
-    // candidate's own search would find.
+    // candidate's own search would find. It ends once the choice is certain.
     std::vector<int> costs;
+    const auto costOf = [&](HexCoor h) { return costs[static_cast<size_t>(h.row) * Width() + h.column]; };
+    const auto withoutPath = [&t](HexCoor h) { return 100 * HexDistance(h.column, h.row, t.column, t.row); };
+    // With every cost up to `settled` final, the choice is made once every
+    // candidate's cost is final, or once the least final cost is below `settled`
+    // and below every other candidate's cost without a path: whatever the others'
+    // costs turn out to be, they are above it.
+    const auto decided = [&](int settled) {
+        int least = INT_MAX;
+        for (const Candidate& candidate : candidates)
+            if (const int cost = costOf(candidate.hex); cost >= 0 && cost <= settled)
+                least = std::min(least, cost);
+        bool all = true;
+        for (const Candidate& candidate : candidates) {
+            if (const int cost = costOf(candidate.hex); cost >= 0 && cost <= settled)
+                continue;
+            if (withoutPath(candidate.hex) <= least)
+                return false;
+            all = false;
+        }
+        return all || settled > least;
+    };
     if (candidates.size() > 1)
-        SideCostsTo(t, costs);
+        SideCostsTo(t, costs, decided);
     int best = INT_MAX;
     for (const Candidate& candidate : candidates) {
         const HexCoor h = candidate.hex;
-        int cost = costs.empty() ? 0 : costs[static_cast<size_t>(h.row) * Width() + h.column];
+        int cost = costs.empty() ? 0 : costOf(h);
         if (cost < 0)
-            cost = 100 * HexDistance(h.column, h.row, t.column, t.row);
+            cost = withoutPath(h);
         if (cost < best || (cost == best && IsRoadHex(h))) {
             best = cost;
             hex = h;

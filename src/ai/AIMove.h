@@ -3,6 +3,7 @@
 #include "ai/AIFire.h"
 #include "ai/Callbackk.h"
 
+#include <functional>
 #include <iosfwd>
 #include <vector>
 
@@ -99,8 +100,9 @@ class AIMove : public AIFire
     // The side-path cost (path mode 1, the side to move's wagon) from every
     // hex to t, indexed row x width + column, -1 where there is no path: the
     // costs that a search from each hex without time limit would find. False,
-    // with every cost -1, without a wagon or for t off the map.
-    bool SideCostsTo(HexCoor t, std::vector<int>& costs);
+    // with every cost -1, without a wagon or for t off the map. With `enough`
+    // the search may end early (MinPath::BackwardSideCosts).
+    bool SideCostsTo(HexCoor t, std::vector<int>& costs, const std::function<bool(int)>& enough = {});
     // The band of the waypoint move from the current order's enemy distances.
     void Band(int& lo, int& hi) const;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <queue>
 
 namespace
 {
@@ -220,6 +221,20 @@ int MinPath::CachedPathCost(int x1, int y1, int x2, int y2)
     return cost;
 }
 
+// CounterStepCost with the plain steps read from the search's cache, as the
+// group searches do.
+int MinPath::CachedSideStepCost(int x1, int y1, int x2, int y2)
+{
+    const uint64_t to = HexFacts(x2, y2);
+    if (to & kFactBlocked)
+        return 0;
+    const int plain = PlainStepCost(x1, y1, x2, y2, HexFacts(x1, y1), to);
+    if (plain >= 0)
+        return plain;
+    const Mover& m = _mover;
+    return CounterStepCost(_stepMover, m.counter, x1, y1, x2, y2, m.nonLeaders, m.embarked, m.bridgeWeight);
+}
+
 // Most steps of a search cross open ground. With no hexside feature, breastworks,
 // bridge, ford or water on either side the road, bridge and obstacle rules of
 // CounterStepCost cannot apply, and its arithmetic comes down to what is here
@@ -270,9 +285,12 @@ float MinPath::LeastCostEstimate(uint32_t stateStart, uint32_t stateEnd)
 
 int MinPath::PathCost(int x1, int y1, int x2, int y2)
 {
-    if (_factsOn && (_pathMode == 2 || _pathMode == 3) && (x2 != _end.column || y2 != _end.row) &&
-        OnMap(x1, y1) && OnMap(x2, y2))
+    if (!_factsOn || !OnMap(x1, y1) || !OnMap(x2, y2))
+        return UncachedPathCost(x1, y1, x2, y2);
+    if ((_pathMode == 2 || _pathMode == 3) && (x2 != _end.column || y2 != _end.row))
         return CachedPathCost(x1, y1, x2, y2);
+    if (_pathMode == 1 || _pathMode == 6)
+        return CachedSideStepCost(x1, y1, x2, y2);
     return UncachedPathCost(x1, y1, x2, y2);
 }
 
@@ -389,6 +407,62 @@ int MinPath::FindSidePath(int x1, int y1, int x2, int y2, List<HexCoor>& out, in
         return hexes;
     cost = static_cast<int>(solved);
     return hexes - 1;
+}
+
+bool MinPath::BackwardSideCosts(HexCoor target, std::vector<int>& costs, const std::function<bool(int)>& enough)
+{
+    TraceScope trace(3, "MinPath::BackwardSideCosts");
+    const int width = Width();
+    costs.assign(static_cast<size_t>(width) * Height(), -1);
+    // The search from the target to itself describes the wagon as the mover and
+    // starts the cache of hex facts, as every search this one stands for would.
+    List<HexCoor> none;
+    int unused = 0;
+    if (!OnMap(target.column, target.row) ||
+        FindSidePath(target.column, target.row, target.column, target.row, none, unused, 1, 0) < 0)
+        return false;
+    struct FactsDuringSearch {
+        bool& on;
+        explicit FactsDuringSearch(bool& flag) : on(flag) { on = true; }
+        ~FactsDuringSearch() { on = false; }
+    } during(_factsOn);
+    // Dijkstra over the steps taken backwards: a step from X into Y costs what the
+    // solver pays for it going forward. A step of negative cost would make a
+    // settled cost change later: then no cost is taken as final before the end.
+    using Entry = std::pair<int, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    const int start = target.row * width + target.column;
+    costs[start] = 0;
+    open.push({0, start});
+    bool settles = static_cast<bool>(enough);
+    int asked = -1;
+    while (!open.empty()) {
+        const auto [cost, state] = open.top();
+        open.pop();
+        if (cost != costs[state])
+            continue;
+        if (settles && cost > asked) {
+            if (enough(cost))
+                break;
+            asked = cost;
+        }
+        const int x = state % width, y = state / width;
+        for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+            HexCoor from;
+            if (!Adjacent(d, x, y, from))
+                continue;
+            const int step = PathCost(from.column, from.row, x, y);
+            if (step == 0)
+                continue;
+            settles = settles && step > 0;
+            const int index = from.row * width + from.column;
+            if (costs[index] < 0 || cost + step < costs[index]) {
+                costs[index] = cost + step;
+                open.push({costs[index], index});
+            }
+        }
+    }
+    return true;
 }
 
 int MinPath::ReachStepCost(const PathHex& from, int x2, int y2, int& ruleUsed) const

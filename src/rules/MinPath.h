@@ -5,6 +5,7 @@
 #include "rules/Scenario.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,14 @@ class MinPath : public Scenario
     // cost is left as it was; -1 as above, and when the side has no wagon.
     int FindSidePath(int x1, int y1, int x2, int y2, List<HexCoor>& out, int& cost, int mode,
                      int timeLimitMs);
+    // The side to move's wagon's path-mode-1 cost from hexes to the target, by one
+    // search backward from it: what FindSidePath from each hex without time limit
+    // finds, indexed row x width + column, -1 for a hex with no path or one not
+    // reached. Hexes are settled in the order of their cost; before the first hex
+    // of each greater cost c, `enough` (when given) is asked with c and ends the
+    // search by answering true: by then every cost of c or less is final. False,
+    // every cost -1, without a wagon or for a target off the map.
+    bool BackwardSideCosts(HexCoor target, std::vector<int>& costs, const std::function<bool(int)>& enough);
     // Every hex the counter at (x, y) can still reach this phase, the start first.
     void ReachableHexes(int x, int y, const Counter& counter, List<PathHex>& out);
     // The smallest movement allowance of the selected counters; 0 for none.
@@ -138,6 +147,8 @@ class MinPath : public Scenario
     bool HexInEnemyZoc(int x, int y, uint64_t facts);
     // PathCost in modes 2 and 3 for a step that does not end in the end hex.
     int CachedPathCost(int x1, int y1, int x2, int y2);
+    // PathCost in modes 1 and 6: the plain counter step cost.
+    int CachedSideStepCost(int x1, int y1, int x2, int y2);
     // CounterStepCost for a step between two land hexes without a bridge or field
     // works, across a hexside that carries nothing on either hex: only the
     // terrain, the climb and the mover's facing count. -1 when the step is not one.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <string>
 
 namespace
@@ -365,6 +368,31 @@ TEST(AIMoveOrderTests, TheNearestUnitByPathCostARoadHexWinningATie)
     EXPECT_FALSE(e.NearestUnit(order, HexCoor(8, 2), hex, position));
 }
 
+// A unit near the target in a straight line but far from it by path is weighed by
+// its path cost, however long the search must go on to find it: its cost without
+// a path would be the least.
+TEST(AIMoveOrderTests, TheNearestUnitWeighsAUnitBehindAWallByItsPath)
+{
+    AIBoard board(60, 20);
+    AIMove& e = board.E();
+    for (int c = 0; c < 60; ++c)
+        for (int r = 0; r < 20; ++r)
+            e.SetTerrain(c, r, r == 11 && c < 59 ? TerrainBlocked : TerrainForest);
+    const HexCoor t(2, 10), behind(2, 12), open(52, 10);
+    board.Put(behind.column, behind.row, board.ob.foot1);
+    board.Put(open.column, open.row, board.ob.foot2);
+    Order& order = board.Give(board.ob.brigade, kOrderAttack);
+    std::vector<int> costs;
+    ASSERT_TRUE(e.SideCostsTo(t, costs));
+    const auto costOf = [&](HexCoor h) { return costs[static_cast<size_t>(h.row) * 60 + h.column]; };
+    ASSERT_GT(costOf(open), 100 * HexDistance(behind.column, behind.row, t.column, t.row));
+    ASSERT_GT(costOf(behind), costOf(open));
+    HexCoor hex;
+    int position = 0;
+    ASSERT_TRUE(e.NearestUnit(order, t, hex, position));
+    EXPECT_EQ(hex, open);
+}
+
 } // namespace
 
 #include "../../bench/GeneratedBattle.h"
@@ -409,6 +437,90 @@ TEST(AIMoveSideCosts, EqualTheCostsOfSearchesFromEachHex)
     }
     EXPECT_GT(reached, 0);
     EXPECT_GT(unreached, 0);
+}
+
+// The nearest-unit search ends once its choice is certain; it chooses the unit
+// that the costs of the whole map choose (the least cost, 100 x the distance
+// without a path, a road hex winning a tie), also when some units are walled
+// off from the target and a unit without a path wins.
+TEST(AIMoveSideCosts, TheNearestUnitIsTheOneTheWholeMapsCostsChoose)
+{
+    AIBoard logs;
+    int choices = 0, walledWins = 0;
+    for (uint32_t seed : {7u, 31u}) {
+        SCOPED_TRACE(seed);
+        GeneratedBattleOptions options;
+        options.width = 44;
+        options.height = 36;
+        options.mapSeed = seed;
+        options.brigadesPerSide = 2;
+        options.regimentsPerBrigade = 5;
+        options.wagonsPerSide = 1;
+        GeneratedBattle<AIMove> battle(KDX_GAME_DIR, options);
+        RandomSC pick(seed);
+        std::vector<HexCoor> walled;
+        for (int side = 0; side < 2; ++side) {
+            battle.SetSideToMove(side);
+            std::vector<Order> orders;
+            for (int c = 0; c < battle.Width(); ++c)
+                for (int r = 0; r < battle.Height(); ++r)
+                    for (const Counter& counter : battle.Stack(c, r)) {
+                        const Item* organization = counter.CommandOrganization();
+                        if (CounterSide(counter) != side || CounterType(counter) != kUnitItem || !organization ||
+                            std::any_of(orders.begin(), orders.end(),
+                                        [&](const Order& o) { return o.organization == organization; }))
+                            continue;
+                        orders.emplace_back();
+                        orders.back().organization = const_cast<Item*>(organization);
+                        orders.back().type = kOrderAttack;
+                        orders.back().priority = 1;
+                        battle.RebuildOrderArea(orders.back(), side);
+                        // Every fourth organisation has its first hex walled off.
+                        if (orders.size() % 4 == 1) {
+                            walled.emplace_back(c, r);
+                            for (Direction d = Direction::Up; d.IsValid(); d.Next())
+                                if (HexCoor n; battle.Adjacent(d, c, r, n))
+                                    battle.SetTerrain(n.column, n.row, TerrainBlocked);
+                        }
+                    }
+            for (const Order& order : orders) {
+                for (int k = 0; k < 12; ++k) {
+                    const HexCoor t(static_cast<int>(pick.Fraction() * battle.Width()),
+                                    static_cast<int>(pick.Fraction() * battle.Height()));
+                    std::vector<int> costs;
+                    battle.SideCostsTo(t, costs);
+                    HexCoor expected;
+                    int best = INT_MAX;
+                    const BoundingBox& area = order.area;
+                    for (int c = area.first_column; c <= area.last_column; ++c)
+                        for (int r = area.first_row; r <= area.last_row; ++r)
+                            for (const Counter& counter : battle.Stack(c, r)) {
+                                if (battle.TopUnitSide(c, r) != side || counter.movement != 0 ||
+                                    counter.CommandOrganization() != order.organization ||
+                                    CounterType(counter) != kUnitItem ||
+                                    !battle.IsAvailable(counter, HexCoor(c, r), order))
+                                    continue;
+                                int cost = costs[static_cast<size_t>(r) * battle.Width() + c];
+                                if (cost < 0)
+                                    cost = 100 * HexDistance(c, r, t.column, t.row);
+                                if (cost < best || (cost == best && battle.IsRoadHex(HexCoor(c, r)))) {
+                                    best = cost;
+                                    expected = HexCoor(c, r);
+                                }
+                                break;
+                            }
+                    HexCoor hex;
+                    int position = 0;
+                    ASSERT_TRUE(battle.NearestUnit(order, t, hex, position));
+                    EXPECT_EQ(hex, expected) << "toward " << t.column << "," << t.row;
+                    ++choices;
+                    walledWins += std::count(walled.begin(), walled.end(), expected) > 0 ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(choices, 50);
+    EXPECT_GT(walledWins, 0);
 }
 
 } // namespace

@@ -517,8 +517,9 @@ TEST(MinPath, ReachableHexesEqualAnExhaustiveWalk)
     EXPECT_GT(disrupting, 0) << "the fixtures never used the disruption rule";
 }
 
-// A path engine that answers every step a search asks both from the search's
-// cache of hex facts and without it, and counts where the two differ. One side
+// A path engine that answers every step a search asks (the side paths' backward
+// search too) both from the search's cache of hex facts and without it, and
+// counts where the two differ. One side
 // can be made computer-controlled, with a made-up distance to the enemy, so that
 // the computer's stacking caution comes into play.
 class CheckedPaths : public MinPath
@@ -531,6 +532,7 @@ class CheckedPaths : public MinPath
         if (cached != UncachedPathCost(x1, y1, x2, y2))
             ++differences;
         barred += cached == 0;
+        sideSteps += PathMode() == 1 || PathMode() == 6;
         return cached;
     }
     int AIMode(int side) const override { return side == computerSide ? 1 : 0; }
@@ -541,6 +543,7 @@ class CheckedPaths : public MinPath
     int computerSide = -1;
     long steps = 0;
     long barred = 0;
+    long sideSteps = 0; // of path modes 1 and 6
     long differences = 0;
 };
 
@@ -636,13 +639,20 @@ TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
                                    0);
                         e.FindPathNoStackLimit(from.column, from.row, toward.column, toward.row, positions,
                                                count, path, 0);
+                        int cost = 0;
+                        e.FindSidePath(from.column, from.row, toward.column, toward.row, path, cost, 1 + 5 * (q % 2),
+                                       0);
                     }
+                    // The backward search of side-path costs, over the whole map.
+                    std::vector<int> costs;
+                    e.BackwardSideCosts(battle.Held(1 - side), costs, {});
                 }
             }
         }
         EXPECT_EQ(e.differences, 0);
         EXPECT_GT(e.steps, 10000);
         EXPECT_GT(e.barred, 1000);
+        EXPECT_GT(e.sideSteps, 10 * e.Width() * e.Height());
     }
 }
 

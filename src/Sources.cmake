@@ -1,0 +1,218 @@
+# The sources of each library, by name: a file is part of the build because it is
+# listed here. Qt's meta-object compiler scans the header of the same name beside
+# each listed source. The configuration fails when a .cpp under src/ is missing here.
+
+set(kdx_foundation_sources
+  src/foundation/Auxiliary.cpp
+  src/foundation/BufferEncryption.cpp
+  src/foundation/CountingStreamBuffer.cpp
+  src/foundation/Logging.cpp
+  src/foundation/ProfileSink.cpp
+  src/foundation/Random.cpp
+  src/foundation/ReadError.cpp
+  src/foundation/RotorScrambler.cpp
+  src/foundation/SafeFile.cpp
+  src/foundation/Startup.cpp
+  src/foundation/TextCipher.cpp
+  src/foundation/TextString.cpp
+)
+
+set(kdx_model_sources
+  src/model/AIScript.cpp
+  src/model/BattleHead.cpp
+  src/model/BoundingBox.cpp
+  src/model/Count.cpp
+  src/model/Counter.cpp
+  src/model/Date.cpp
+  src/model/Direction.cpp
+  src/model/Fallen.cpp
+  src/model/Hex.cpp
+  src/model/Item.cpp
+  src/model/LabelCoor.cpp
+  src/model/Map.cpp
+  src/model/MapFile.cpp
+  src/model/MapGenerator.cpp
+  src/model/MapLabel.cpp
+  src/model/Misc.cpp
+  src/model/OB.cpp
+  src/model/Objective.cpp
+  src/model/Pdata.cpp
+  src/model/Phase.cpp
+  src/model/RecordText.cpp
+  src/model/Reinforce.cpp
+  src/model/Release.cpp
+  src/model/Scheduled.cpp
+  src/model/Undo.cpp
+  src/model/Units.cpp
+  src/model/UnitsFile.cpp
+  src/model/UnitsPlacement.cpp
+  src/model/UnitsQueries.cpp
+)
+
+set(kdx_rules_sources
+  src/rules/Command.cpp
+  src/rules/Fatigue.cpp
+  src/rules/InfoReports.cpp
+  src/rules/Isolation.cpp
+  src/rules/Melee.cpp
+  src/rules/MicroPather.cpp
+  src/rules/MinPath.cpp
+  src/rules/Move.cpp
+  src/rules/Replace.cpp
+  src/rules/Retreat.cpp
+  src/rules/Rout.cpp
+  src/rules/Scenario.cpp
+  src/rules/Sight.cpp
+  src/rules/Spotted.cpp
+  src/rules/Supply.cpp
+  src/rules/Target.cpp
+  src/rules/TripFire.cpp
+  src/rules/Unknown.cpp
+)
+
+set(kdx_ai_sources
+  src/ai/AI.cpp
+  src/ai/AIData.cpp
+  src/ai/AIFacing.cpp
+  src/ai/AIFire.cpp
+  src/ai/AIMelee.cpp
+  src/ai/AIMove.cpp
+  src/ai/AIMover.cpp
+  src/ai/AIStep.cpp
+  src/ai/AIUnitActions.cpp
+  src/ai/Assess.cpp
+  src/ai/Column.cpp
+  src/ai/Control.cpp
+  src/ai/ControlPlan.cpp
+  src/ai/HexChanges.cpp
+  src/ai/Order.cpp
+  src/ai/OrderSet.cpp
+)
+
+set(kdx_multiplayer_sources
+  src/multiplayer/Bids.cpp
+  src/multiplayer/ChatLine.cpp
+  src/multiplayer/CommandRights.cpp
+  src/multiplayer/EmailFile.cpp
+  src/multiplayer/EmailPlay.cpp
+  src/multiplayer/HeadlessWindow.cpp
+  src/multiplayer/MessageReader.cpp
+  src/multiplayer/MessageSender.cpp
+  src/multiplayer/ModeState.cpp
+  src/multiplayer/NetSession.cpp
+  src/multiplayer/NetworkSave.cpp
+  src/multiplayer/Players.cpp
+  src/multiplayer/ReceiptRights.cpp
+  src/multiplayer/ReplayStepper.cpp
+  src/multiplayer/ScratchFile.cpp
+  src/multiplayer/SessionMessage.cpp
+  src/multiplayer/TurnTimer.cpp
+)
+
+set(kdx_platform_sources
+  src/platform/Bitmap.cpp
+  src/platform/Curtain.cpp
+  src/platform/Dib.cpp
+  src/platform/DrawnToolBar.cpp
+  src/platform/KeyModifiers.cpp
+  src/platform/PdfHelp.cpp
+  src/platform/PeerFrames.cpp
+  src/platform/PeerWorker.cpp
+  src/platform/Profile.cpp
+  src/platform/Prompt.cpp
+  src/platform/QtSoundOutput.cpp
+  src/platform/Screens.cpp
+  src/platform/Scroller.cpp
+  src/platform/SmartDialog.cpp
+  src/platform/SoundMixer.cpp
+  src/platform/SoundOutput.cpp
+  src/platform/Splash.cpp
+  src/platform/Video.cpp
+  src/platform/WaveFile.cpp
+  src/platform/Window.cpp
+  src/platform/XCPeerDP.cpp
+  src/platform/XCSoundDS.cpp
+  src/platform/Xc.cpp
+)
+
+set(kdx_view_sources
+  src/view/AnimateDraw.cpp
+  src/view/ArrowDraw.cpp
+  src/view/Canvas.cpp
+  src/view/Draw.cpp
+  src/view/ForcesDraw.cpp
+  src/view/ForcesHighlights.cpp
+  src/view/ForcesJump.cpp
+  src/view/Geometry.cpp
+  src/view/JumpMap.cpp
+  src/view/MapCopy.cpp
+  src/view/MapDraw.cpp
+  src/view/MapTexts.cpp
+  src/view/Sheets.cpp
+  src/view/UnitSymbols.cpp
+  src/view/ZoomDraw.cpp
+)
+
+set(kdx_panels_sources
+  src/panels/HexInfo.cpp
+  src/panels/HexInfoBoxes.cpp
+  src/panels/IconList.cpp
+  src/panels/JumpDialog.cpp
+  src/panels/OrgTree.cpp
+  src/panels/PanelArt.cpp
+  src/panels/ParameterDialog.cpp
+  src/panels/UnitSelection.cpp
+)
+
+set(kdx_shell_sources
+  src/shell/AIAction.cpp
+  src/shell/AIDialogs.cpp
+  src/shell/AIMenu.cpp
+  src/shell/ApplFocus.cpp
+  src/shell/ApplWindow.cpp
+  src/shell/ApplWindowSound.cpp
+  src/shell/Application.cpp
+  src/shell/ArtDialog.cpp
+  src/shell/BattleCaption.cpp
+  src/shell/CommDialog.cpp
+  src/shell/CommandLine.cpp
+  src/shell/DisplayMenu.cpp
+  src/shell/FileMenu.cpp
+  src/shell/FileSelDialog.cpp
+  src/shell/FindDialog.cpp
+  src/shell/GestureRoute.cpp
+  src/shell/HexListDialogs.cpp
+  src/shell/Launcher.cpp
+  src/shell/MainWindow.cpp
+  src/shell/MapStatus.cpp
+  src/shell/MeleeMenu.cpp
+  src/shell/ModemDialogs.cpp
+  src/shell/ModemMenu.cpp
+  src/shell/MultiDialog.cpp
+  src/shell/NewBattleDialogs.cpp
+  src/shell/OptionsMenu.cpp
+  src/shell/OrderDialog.cpp
+  src/shell/OrgDialog.cpp
+  src/shell/PhaseDialog.cpp
+  src/shell/PhaseMenu.cpp
+  src/shell/PlayerList.cpp
+  src/shell/ReinfDialogs.cpp
+  src/shell/ReinfMenu.cpp
+  src/shell/ReportDialog.cpp
+  src/shell/RuleDialog.cpp
+  src/shell/RunKdx.cpp
+  src/shell/SelectionDialog.cpp
+  src/shell/Settings.cpp
+  src/shell/SharedCommand.cpp
+  src/shell/SoundsDat.cpp
+  src/shell/StatusMenu.cpp
+  src/shell/StrengthDialog.cpp
+  src/shell/TabbedList.cpp
+  src/shell/TargetDialog.cpp
+  src/shell/TestScript.cpp
+  src/shell/TestScriptRun.cpp
+  src/shell/ToolBarSets.cpp
+  src/shell/UnitsMenu.cpp
+  src/shell/VictoryDialog.cpp
+  src/shell/WaitService.cpp
+)

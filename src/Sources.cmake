@@ -58,6 +58,7 @@ set(kdx_rules_sources
   src/rules/MicroPather.cpp
   src/rules/MinPath.cpp
   src/rules/Move.cpp
+  src/rules/MoveCommands.cpp
   src/rules/Replace.cpp
   src/rules/Retreat.cpp
   src/rules/Rout.cpp

@@ -31,6 +31,7 @@ set(kdx_model_sources
   src/model/LabelCoor.cpp
   src/model/Map.cpp
   src/model/MapFile.cpp
+  src/model/SealedData.cpp
   src/model/MapGenerator.cpp
   src/model/MapLabel.cpp
   src/model/Misc.cpp

@@ -463,6 +463,24 @@ void Target::PassEliminationFatigue(int x, int y, int fatigue)
         LossFatigue(*chosen, fatigue);
 }
 
+// The facts of the fired-at unit that resolution reads after its counter may be gone.
+struct Target::FiredUnit {
+    Item* item;
+    int32_t type;
+    bool gun;
+    int count; // the item's count of guns or ships
+    bool spiked;
+    bool wasUncrewed;
+};
+
+// What the firers of one fire did together: the fatigue the target takes, and its
+// losses of crew and of strength.
+struct Target::FireTally {
+    int64_t fatigue = 0;
+    int64_t crew = 0;
+    int64_t hits = 0;
+};
+
 TextString Target::Fire(int x1, int y1, int x2, int y2, const int* indices, int count, int targetIndex,
                         TextString& ammoReport)
 {
@@ -477,126 +495,156 @@ TextString Target::Fire(int x1, int y1, int x2, int y2, const int* indices, int 
         return FireAtLeaders(x1, y1, x2, y2, indices, count, ammoReport);
     }
     const bool brief = OnMapReports();
-    // The target may be deleted on the way: what follows works on these values.
     Item* const item = target->item;
-    const bool spiked = target->HasFlags(kSpiked);
-    const bool wasUncrewed = target->HasFlags(kUncrewed);
-    const int32_t type = item->Type();
-    const bool targetGun = item->IsGun();
-    const int n = item->Count();
+    const FiredUnit unit{item, item->Type(), item->IsGun(), item->Count(), target->HasFlags(kSpiked),
+                         target->HasFlags(kUncrewed)};
     fireAtPlace = target->position;
-    const int range = HexDistance(x1, y1, x2, y2);
-    const int modifier = TargetModifier(x1, y1, x2, y2, *target);
     std::ostringstream detail;
+    FireTally tally = SumFire(x1, y1, x2, y2, indices, count, *target, unit, detail);
+    if (unit.type == kGunboatItem && GunboatSinks(*target, unit, tally.hits))
+        tally.hits = target->strength;
+    detail << "\n";
+    tally.hits = std::min<int64_t>(tally.hits, target->strength);
+    if (unit.wasUncrewed)
+        tally.crew = 0;
+    std::ostringstream report;
+    const bool eliminated = ApplyFire(x2, y2, target, unit, tally, brief, report);
+    AddLoss(item, x2, y2, static_cast<int32_t>(tally.hits), unit.spiked, eliminated);
+    UpdateSpotting(x1, y1);
+    ammoReport = AmmoLoss(x1, y1, indices, count);
+    if (!brief)
+        report << detail.str();
+    return TextString(report);
+}
+
+Target::FireTally Target::SumFire(int x1, int y1, int x2, int y2, const int* indices, int count,
+                                  Counter& target, const FiredUnit& unit, std::ostream& detail)
+{
+    const int range = HexDistance(x1, y1, x2, y2);
+    const int modifier = TargetModifier(x1, y1, x2, y2, target);
     detail << "Range = " << range << " Modifier = " << modifier << "\nFire = ";
     const int defender = TopUnitSide(x2, y2);
-    int64_t fatigue = 0;
-    int64_t crew = 0;
-    int64_t hits = 0;
+    FireTally tally;
     for (int i = 0; i < count; ++i) {
         const Counter* firer = SelectedCounter(x1, y1, indices, i);
         if (!firer || !IsFirer(*firer))
             continue;
-        const int value = FireValue(*firer, *target, x1, y1, range, x2, y2);
+        const int value = FireValue(*firer, target, x1, y1, range, x2, y2);
         const int k = FirerModifier(*firer);
         detail << " " << value;
         if (k != 0)
             detail << " (mod " << k << ")";
         int32_t loss = ModifiedFireLoss(value, modifier + k);
-        ApplyAdvantage(loss, target->strength, defender);
-        fatigue += RandomFatigue(loss);
-        const bool gunFirer = IsGunItem(*firer);
-        if (!gunFirer && targetGun) {
-            crew += ConvertLosses(loss, _pdata.CrewKill());
-        } else if (gunFirer && type == kGunboatItem) {
-            const int d = static_cast<int>(GunboatFactor(item, n) * (n >= 5 ? 4.5 : 3.5) * _pdata.StrengthPoint());
-            hits += ConvertLosses(loss, d);
-        } else if (gunFirer && targetGun) {
-            hits += ConvertLosses(loss, _pdata.GunLoss());
-        } else {
-            hits += loss;
-        }
+        ApplyAdvantage(loss, target.strength, defender);
+        tally.fatigue += RandomFatigue(loss);
+        AddFirerLoss(tally, IsGunItem(*firer), loss, unit);
     }
-    if (type == kGunboatItem) {
-        const double factor = GunboatFactor(item, n);
-        if (target->fatigue >= static_cast<int>(factor * kGunboatSinkingPoints)) {
-            hits = target->strength;
-        } else {
-            for (int64_t shot = 0, shots = hits; shot < shots; ++shot) {
-                if (RandomFraction(false) <= (1.0 - factor) / 20.0) {
-                    hits = target->strength;
-                    break;
-                }
-            }
-        }
+    return tally;
+}
+
+// A firer's loss counts against what its fire can hurt: infantry and cavalry kill the
+// crews of guns, guns sink ships in proportion to their size, guns knock out guns, and
+// any other loss is strength.
+void Target::AddFirerLoss(FireTally& tally, bool gunFirer, int32_t loss, const FiredUnit& unit)
+{
+    if (!gunFirer && unit.gun) {
+        tally.crew += ConvertLosses(loss, _pdata.CrewKill());
+    } else if (gunFirer && unit.type == kGunboatItem) {
+        const double size = unit.count >= 5 ? 4.5 : 3.5;
+        const int d = static_cast<int>(GunboatFactor(unit.item, unit.count) * size * _pdata.StrengthPoint());
+        tally.hits += ConvertLosses(loss, d);
+    } else if (gunFirer && unit.gun) {
+        tally.hits += ConvertLosses(loss, _pdata.GunLoss());
+    } else {
+        tally.hits += loss;
     }
-    detail << "\n";
-    hits = std::min<int64_t>(hits, target->strength);
-    if (wasUncrewed)
-        crew = 0;
-    const int fatigueTotal = Clamped(fatigue);
-    std::ostringstream report;
-    bool eliminated = false;
-    if (hits == 0 && crew == 0) {
+}
+
+// A ship goes down whole: at once when worn past its sinking point, else each hit
+// may sink it, the likelier the weaker the ship.
+bool Target::GunboatSinks(const Counter& target, const FiredUnit& unit, int64_t hits)
+{
+    const double factor = GunboatFactor(unit.item, unit.count);
+    if (target.fatigue >= static_cast<int>(factor * kGunboatSinkingPoints))
+        return true;
+    for (int64_t shot = 0; shot < hits; ++shot)
+        if (RandomFraction(false) <= (1.0 - factor) / 20.0)
+            return true;
+    return false;
+}
+
+bool Target::ApplyFire(int x2, int y2, Counter* target, const FiredUnit& unit, FireTally& tally, bool brief,
+                       std::ostream& report)
+{
+    const int fatigueTotal = Clamped(tally.fatigue);
+    int64_t& hits = tally.hits;
+    if (hits == 0 && tally.crew == 0) {
         if (fatigueTotal == 0) {
             report << NoEffect(brief);
         } else {
             FiredFatigue(*target, fatigueTotal);
             report << (brief ? "Fatigue" : "Fire increased fatigue of target unit\n");
         }
-    } else {
-        if (hits > 0) {
-            if (brief)
-                report << hits << " " << StrengthUnitName(item, static_cast<int32_t>(hits));
-            else
-                report << "Loss of " << hits << " to target unit\n";
-        }
-        // Broken up: the fewer left, the likelier the rest scatter.
-        if (!targetGun && type != kSupplyItem && RandomFraction(false) * 10 >= target->strength - hits)
-            hits = target->strength;
-        target->strength -= static_cast<int32_t>(hits);
-        eliminated = target->strength == 0;
-        if (eliminated) {
-            KillCounter(x2, y2, target);
-            target = nullptr;
-            if (type == kGunboatItem)
-                report << (brief ? ", Ship sunk" : "*** Target ship sunk ***\n");
-            else
-                report << (brief ? ", Unit eliminated" : "*** Target unit was eliminated ***\n");
-            MarkEmptiedHex(x2, y2);
-            PassEliminationFatigue(x2, y2, fatigueTotal);
-        } else if (RandomFraction(false) < static_cast<double>(hits) / (hits + 25)) {
-            LossFatigue(*target, fatigueTotal);
-        } else {
-            FiredFatigue(*target, fatigueTotal);
-        }
-        if (crew > 0) {
-            if (target) {
-                target->SetFlags(kUncrewed);
-                target->ClearFlags(kRouted | kDisrupted);
-                target->flags2 &= ~static_cast<uint32_t>(kNewlyDisrupted);
-                target->fatigue = 0;
-                if (targetGun)
-                    target->ClearFlags(kColumn);
-            }
-            if (targetGun)
-                SetBodiesMarkB(x2, y2);
-            report << (brief ? "Crew Killed" : "Gun crew was killed\n");
-        }
-        if (hits > 0 && targetGun && type != kGunboatItem)
-            SetBodiesMarkA(x2, y2);
-        if (eliminated || RandomFraction(false) < static_cast<double>(hits) / (hits + 50)) {
-            const TextString leaders = LeaderCasualties(x2, y2, eliminated);
-            if (leaders.Length() > 0)
-                report << (brief ? ", Leader casualty" : leaders.Text());
-        }
+        return false;
     }
-    AddLoss(item, x2, y2, static_cast<int32_t>(hits), spiked, eliminated);
-    UpdateSpotting(x1, y1);
-    ammoReport = AmmoLoss(x1, y1, indices, count);
-    if (!brief)
-        report << detail.str();
-    return TextString(report);
+    if (hits > 0) {
+        if (brief)
+            report << hits << " " << StrengthUnitName(unit.item, static_cast<int32_t>(hits));
+        else
+            report << "Loss of " << hits << " to target unit\n";
+    }
+    // Broken up: the fewer left, the likelier the rest scatter.
+    if (!unit.gun && unit.type != kSupplyItem && RandomFraction(false) * 10 >= target->strength - hits)
+        hits = target->strength;
+    target->strength -= static_cast<int32_t>(hits);
+    const bool eliminated = target->strength == 0;
+    if (eliminated) {
+        EliminateTarget(x2, y2, target, unit, fatigueTotal, brief, report);
+        target = nullptr;
+    } else if (RandomFraction(false) < static_cast<double>(hits) / (hits + 25)) {
+        LossFatigue(*target, fatigueTotal);
+    } else {
+        FiredFatigue(*target, fatigueTotal);
+    }
+    if (tally.crew > 0)
+        KillCrew(x2, y2, target, unit, brief, report);
+    if (hits > 0 && unit.gun && unit.type != kGunboatItem)
+        SetBodiesMarkA(x2, y2);
+    if (eliminated || RandomFraction(false) < static_cast<double>(hits) / (hits + 50)) {
+        const TextString leaders = LeaderCasualties(x2, y2, eliminated);
+        if (leaders.Length() > 0)
+            report << (brief ? ", Leader casualty" : leaders.Text());
+    }
+    return eliminated;
+}
+
+void Target::EliminateTarget(int x2, int y2, Counter* target, const FiredUnit& unit, int fatigue, bool brief,
+                             std::ostream& report)
+{
+    KillCounter(x2, y2, target);
+    if (unit.type == kGunboatItem)
+        report << (brief ? ", Ship sunk" : "*** Target ship sunk ***\n");
+    else
+        report << (brief ? ", Unit eliminated" : "*** Target unit was eliminated ***\n");
+    MarkEmptiedHex(x2, y2);
+    PassEliminationFatigue(x2, y2, fatigue);
+}
+
+// A gun whose crew is killed stands uncrewed, unlimbered and rested; the target is
+// null when the same fire eliminated it.
+void Target::KillCrew(int x2, int y2, Counter* target, const FiredUnit& unit, bool brief, std::ostream& report)
+{
+    if (target) {
+        target->SetFlags(kUncrewed);
+        target->ClearFlags(kRouted | kDisrupted);
+        target->flags2 &= ~static_cast<uint32_t>(kNewlyDisrupted);
+        target->fatigue = 0;
+        if (unit.gun)
+            target->ClearFlags(kColumn);
+    }
+    if (unit.gun)
+        SetBodiesMarkB(x2, y2);
+    report << (brief ? "Crew Killed" : "Gun crew was killed\n");
 }
 
 TextString Target::FireAtBridge(int x1, int y1, int x2, int y2, const int* indices, int count,

@@ -2,6 +2,8 @@
 
 #include "rules/Spotted.h"
 
+#include <iosfwd>
+
 // Fire combat: whether units may fire, their fire values and modifiers, and the
 // resolution of fire at units, at an empty bridge, at leaders alone and indirect
 // fire at a scattered hex, with the fire report and the fire record the map view
@@ -70,8 +72,21 @@ class Target : public Spotted
     HexCoor fireAtHex;
 
   private:
+    struct FiredUnit;
+    struct FireTally;
     bool Refuse(const char* text);
     bool Refuse(const TextString& text);
+    // The parts of Fire: the firers' summed result, where one firer's loss counts,
+    // whether a fired-at ship sinks, and the result applied to the target.
+    FireTally SumFire(int x1, int y1, int x2, int y2, const int* indices, int count, Counter& target,
+                      const FiredUnit& unit, std::ostream& detail);
+    void AddFirerLoss(FireTally& tally, bool gunFirer, int32_t loss, const FiredUnit& unit);
+    static bool GunboatSinks(const Counter& target, const FiredUnit& unit, int64_t hits);
+    bool ApplyFire(int x2, int y2, Counter* target, const FiredUnit& unit, FireTally& tally, bool brief,
+                   std::ostream& report);
+    void EliminateTarget(int x2, int y2, Counter* target, const FiredUnit& unit, int fatigue, bool brief,
+                         std::ostream& report);
+    void KillCrew(int x2, int y2, Counter* target, const FiredUnit& unit, bool brief, std::ostream& report);
     TextString FireAtBridge(int x1, int y1, int x2, int y2, const int* indices, int count, TextString& ammoReport);
     TextString FireAtLeaders(int x1, int y1, int x2, int y2, const int* indices, int count, TextString& ammoReport);
     // In the Offensive Fire Phase a hex emptied of the defenders is marked as fired.

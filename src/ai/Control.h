@@ -124,6 +124,8 @@ class Control : public ControlBase
     // `centre`, widened over the occupied hexes.
     void Flanks(const Order& parent, HexCoor centre, const std::vector<HexCoor>& occupied, HexCoor& left,
                 HexCoor& right);
+    // How wide a parent order spreads its sub-orders, in hexes.
+    int FlankWidth(const Order& parent, int side) const;
     // Places one sub-order of the placing list next to the parent's objective;
     // false when none could be placed.
     bool PlaceOne(const Order& parent, HexCoor centre, std::vector<Order>& placing,

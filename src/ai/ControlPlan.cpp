@@ -13,6 +13,7 @@
 #include "model/Misc.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdint>
 
@@ -49,6 +50,89 @@ bool IsHexSet(HexCoor hex)
 int Distance(HexCoor a, HexCoor b)
 {
     return HexDistance(a.column, a.row, b.column, b.row);
+}
+
+// ---- The flank table ----
+//
+// A parent order's sub-orders go to its flanks: from the occupied hex farthest out
+// on each side, a frontage beyond it. Which hex is farthest out, and which way is
+// beyond, depend on the order's direction from its organisation to its objective.
+
+// A measure along one of the hex grid's axes: the column, the row, their sum or the
+// row less the column.
+enum class Axis : uint8_t { kColumn, kRow, kSum, kDiff };
+
+// The extreme hex on a flank is the one of least or of greatest measure.
+struct Extreme {
+    Axis axis;
+    bool least;
+};
+
+// A distance in the table: a multiple of the frontage W, of its half rounded down
+// (h) and of its half rounded up (h2).
+struct Span {
+    int8_t w, h, h2;
+    constexpr Span operator-() const
+    {
+        return {static_cast<int8_t>(-w), static_cast<int8_t>(-h), static_cast<int8_t>(-h2)};
+    }
+    constexpr Span operator+() const { return *this; }
+    int Of(int width) const { return w * width + h * (width / 2) + h2 * ((width + 1) / 2); }
+};
+constexpr Span k0{0, 0, 0};
+constexpr Span kW{1, 0, 0};
+constexpr Span kH{0, 1, 0};
+constexpr Span kH2{0, 0, 1};
+constexpr bool kLeast = true;
+constexpr bool kGreatest = false;
+
+// One row per order direction (0 .. 7, see OrderDirection): the extreme hex of each
+// flank, then the shifts beyond it, as (left column, left row, right column, right
+// row), for an attack and for any other order.
+struct FlankRow {
+    Extreme left, right;
+    Span attack[4];
+    Span hold[4];
+};
+constexpr FlankRow kFlankRows[8] = {
+    //  left extreme          right extreme            attack                    hold
+    {{Axis::kSum, kLeast}, {Axis::kColumn, kGreatest}, {-kW, k0, +kH, -kH2}, {-kH, +kH2, +kW, k0}},
+    {{Axis::kColumn, kLeast}, {Axis::kDiff, kLeast}, {-kH, -kH2, +kW, k0}, {-kW, k0, +kH, +kH2}},
+    {{Axis::kColumn, kGreatest}, {Axis::kDiff, kGreatest}, {+kH, +kH2, -kW, k0}, {+kW, k0, -kH, -kH2}},
+    {{Axis::kSum, kGreatest}, {Axis::kColumn, kLeast}, {+kW, k0, -kH, +kH2}, {+kH, -kH2, -kW, k0}},
+    {{Axis::kRow, kLeast}, {Axis::kSum, kGreatest}, {-kH2, +kH, k0, -kW}, {k0, +kW, +kH2, -kH}},
+    {{Axis::kDiff, kGreatest}, {Axis::kRow, kLeast}, {k0, -kW, +kH2, +kH}, {-kH2, -kH, k0, +kW}},
+    {{Axis::kDiff, kLeast}, {Axis::kRow, kGreatest}, {k0, +kW, -kH2, -kH}, {+kH2, +kH, k0, -kW}},
+    {{Axis::kRow, kGreatest}, {Axis::kSum, kLeast}, {+kH2, -kH, k0, +kW}, {k0, -kW, -kH2, +kH}},
+};
+
+const FlankRow& FlankRowOf(int direction)
+{
+    assert(direction >= 0 && direction < 8);
+    return kFlankRows[direction];
+}
+
+int32_t Measure(HexCoor hex, Axis axis)
+{
+    switch (axis) {
+    case Axis::kColumn:
+        return hex.column;
+    case Axis::kRow:
+        return hex.row;
+    case Axis::kSum:
+        return hex.column + hex.row;
+    case Axis::kDiff:
+        break;
+    }
+    return hex.row - hex.column;
+}
+
+// Whether `hex` lies farther out than `current` on a flank; a tie keeps `current`.
+bool MoreExtreme(HexCoor hex, HexCoor current, Extreme extreme)
+{
+    const int32_t a = Measure(hex, extreme.axis);
+    const int32_t b = Measure(current, extreme.axis);
+    return extreme.least ? a < b : a > b;
 }
 
 // Own and subordinate sums, wide so that a hostile battle file cannot overflow them.
@@ -563,9 +647,42 @@ void Control::Flanks(const Order& parent, HexCoor centre, const std::vector<HexC
 {
     const Item* organization = parent.organization;
     const int side = organization ? organization->Side() : SideToMove();
-    const int32_t level = organization ? organization->Type() : kBrigade;
     const HexCoor objective = parent.objective;
     left = right = objective;
+    if (occupied.empty() || IsPenaltyObjective(objective.column, objective.row, side))
+        return;
+    const FlankRow& row = FlankRowOf(OrderDirection(centre, objective));
+    for (const HexCoor& hex : occupied) {
+        if (MoreExtreme(hex, left, row.left))
+            left = hex;
+        if (MoreExtreme(hex, right, row.right))
+            right = hex;
+    }
+    const int width = FlankWidth(parent, side);
+    const Span* shifts = IsAttackType(parent.type) ? row.attack : row.hold;
+    left.column += shifts[0].Of(width);
+    left.row += shifts[1].Of(width);
+    right.column += shifts[2].Of(width);
+    right.row += shifts[3].Of(width);
+
+    const Assess* record = Orders().FindAssess(parent.organization);
+    const bool gunboats = record && record->all_gunboats;
+    for (HexCoor* flank : {&left, &right}) {
+        // The shifts may reach past the map's edge: the flank stops at the edge.
+        flank->column = std::clamp(flank->column, 0, std::max(Width() - 1, 0));
+        flank->row = std::clamp(flank->row, 0, std::max(Height() - 1, 0));
+        if (IsWaterFor(*flank, gunboats))
+            *flank = objective;
+    }
+}
+
+// The frontage of a parent order: half again a brigade's command distance, a
+// division's for a level below a division, three times a division's for an army
+// that gives orders to its divisions; an extreme attack closes it to half.
+int Control::FlankWidth(const Order& parent, int side) const
+{
+    const Item* organization = parent.organization;
+    const int32_t level = organization ? organization->Type() : kBrigade;
     int width = GetPdata().CommandDistance(kBrigade, side) * 3 / 2;
     if (level == kArmy && ArmyOrders())
         width = GetPdata().CommandDistance(kDivision, side) * 3;
@@ -573,155 +690,7 @@ void Control::Flanks(const Order& parent, HexCoor centre, const std::vector<HexC
         width = GetPdata().CommandDistance(kDivision, side) * 3 / 2;
     if (parent.type == kOrderAttackExtreme)
         width /= 2;
-    const int h = width / 2;
-    const int h2 = (width + 1) / 2;
-    const bool attacking = IsAttackType(parent.type);
-    if (occupied.empty() || IsPenaltyObjective(objective.column, objective.row, side))
-        return;
-
-    const int d = OrderDirection(centre, objective);
-    HexCoor& L = left;
-    HexCoor& R = right;
-    for (const HexCoor& o : occupied) {
-        const int x = o.column, y = o.row;
-        bool takeLeft = false, takeRight = false;
-        switch (d) {
-        case 0:
-            takeLeft = x + y < L.column + L.row;
-            takeRight = x > R.column;
-            break;
-        case 1:
-            takeLeft = x < L.column;
-            takeRight = y - x < R.row - R.column;
-            break;
-        case 2:
-            takeLeft = x > L.column;
-            takeRight = y - x > R.row - R.column;
-            break;
-        case 3:
-            takeLeft = x + y > L.column + L.row;
-            takeRight = x < R.column;
-            break;
-        case 4:
-            takeLeft = y < L.row;
-            takeRight = x + y > R.column + R.row;
-            break;
-        case 5:
-            takeLeft = y - x > L.row - L.column;
-            takeRight = y < R.row;
-            break;
-        case 6:
-            takeLeft = y - x < L.row - L.column;
-            takeRight = y > R.row;
-            break;
-        default:
-            takeLeft = y > L.row;
-            takeRight = x + y < R.column + R.row;
-            break;
-        }
-        if (takeLeft)
-            L = o;
-        if (takeRight)
-            R = o;
-    }
-
-    const int W = width;
-    if (attacking) {
-        switch (d) {
-        case 0:
-            L.column -= W;
-            R.column += h;
-            R.row -= h2;
-            break;
-        case 1:
-            L.column -= h;
-            L.row -= h2;
-            R.column += W;
-            break;
-        case 2:
-            L.column += h;
-            L.row += h2;
-            R.column -= W;
-            break;
-        case 3:
-            L.column += W;
-            R.column -= h;
-            R.row += h2;
-            break;
-        case 4:
-            L.column -= h2;
-            L.row += h;
-            R.row -= W;
-            break;
-        case 5:
-            L.row -= W;
-            R.column += h2;
-            R.row += h;
-            break;
-        case 6:
-            L.row += W;
-            R.column -= h2;
-            R.row -= h;
-            break;
-        default:
-            L.column += h2;
-            L.row -= h;
-            R.row += W;
-            break;
-        }
-    } else {
-        switch (d) {
-        case 0:
-            L.column -= h;
-            L.row += h2;
-            R.column += W;
-            break;
-        case 1:
-            L.column -= W;
-            R.column += h;
-            R.row += h2;
-            break;
-        case 2:
-            L.column += W;
-            R.column -= h;
-            R.row -= h2;
-            break;
-        case 3:
-            L.column += h;
-            L.row -= h2;
-            R.column -= W;
-            break;
-        case 4:
-            L.row += W;
-            R.column += h2;
-            R.row -= h;
-            break;
-        case 5:
-            L.column -= h2;
-            L.row -= h;
-            R.row += W;
-            break;
-        case 6:
-            L.column += h2;
-            L.row += h;
-            R.row -= W;
-            break;
-        default:
-            L.row -= W;
-            R.column -= h2;
-            R.row += h;
-            break;
-        }
-    }
-
-    const Assess* record = Orders().FindAssess(parent.organization);
-    const bool gunboats = record && record->all_gunboats;
-    for (HexCoor* flank : {&L, &R}) {
-        flank->column = std::clamp(flank->column, 0, std::max(Width() - 1, 0));
-        flank->row = std::clamp(flank->row, 0, std::max(Height() - 1, 0));
-        if (IsWaterFor(*flank, gunboats))
-            *flank = objective;
-    }
+    return width;
 }
 
 bool Control::PlaceOne(const Order& parent, HexCoor centre, std::vector<Order>& placing,

@@ -129,6 +129,15 @@ class AIMove : public AIFire
         int lo = 0;
         int hi = 0;
     };
+    // What a waypoint move weighs at each step.
+    struct WaypointLeg {
+        HexCoor target;
+        int lo = 0;
+        int hi = 0;
+        const Order* order = nullptr;
+        bool road = false;   // marching in column on a passable road
+        bool turned = false; // has turned toward the enemy on this move
+    };
 
   private:
     // Whether a hex of the order's area held by the side to move passes the test.
@@ -154,9 +163,27 @@ class AIMove : public AIFire
     bool GunAdvance(Order& order, HexCoor h, int position);
 
     // ---- Movers ----
-    // The central mover: report start, column, path, the steps and their
-    // stops, reaction fire and the end of the move, by kind.
+    // The central mover: starts the report and hands the group to the mover
+    // of the kind, which differ in when the group takes column, before which
+    // step it halts and how the move ends.
     bool GroupMove(Group& group, HexCoor target, const MoveOptions& options, const Order* order);
+    bool PathMove(Group& group, HexCoor target, const MoveOptions& options);
+    HexCoor WalkPathMove(Group& group, const List<HexCoor>& path, const MoveOptions& options, bool& changed);
+    bool PathMoveStopsBefore(Group& group, HexCoor cur, HexCoor next, const MoveOptions& options, bool keepOn,
+                             bool& changed);
+    bool ShortMove(Group& group, HexCoor target, int stop);
+    bool WaypointMove(Group& group, HexCoor target, const MoveOptions& options, const Order* order);
+    // The group's formation for a waypoint move, before its first step.
+    bool WaypointFormation(Group& group, const WaypointLeg& leg);
+    bool WaypointStopsBefore(Group& group, HexCoor cur, HexCoor next, WaypointLeg& leg, bool& changed);
+    // The end of a path or waypoint move at `end`; false when it was no action.
+    bool EndGroupMove(Group& group, HexCoor start, HexCoor end, const List<HexCoor>& path, bool changed,
+                      int stop);
+    // One step of the group into next; false when the movement layer refuses it.
+    bool StepAlong(Group& group, HexCoor& cur, HexCoor next);
+    // A step from p to q closes on the enemy while p is within that distance of it.
+    bool StepNearsEnemy(HexCoor p, HexCoor q, int within) const;
+    bool StopEntrenching(Group& group);
     // Back, hex by hex, until the enemy is at least `distance` away.
     bool FallBack(Group& group, int distance, bool startReport);
     // A leader's walk to a hex; a fall back to distance r when the way is shut.

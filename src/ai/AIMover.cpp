@@ -270,143 +270,245 @@ bool AIMove::GroupMove(Group& group, HexCoor target, const MoveOptions& options,
 {
     if (group.n == 0 || target.IsNone())
         return false;
-    const HexCoor h = group.hex;
     StartMoveReport("Moving units", group);
-    bool changed = false;
-    bool road = false;
-    target = ApproachObjective(target, h);
-    List<HexCoor> path;
-    const bool found = FindGroupPath(group, target, path);
-    if (options.kind == MoveKind::Waypoint) {
-        if (h != target) {
-            for (int i = 0; i < group.n; ++i) {
-                int p = group.positions[i];
-                const Counter* c = CounterAt(h, p);
-                if (c && c->HasFlags(kWorks) && EntrenchI(h.column, h.row, &p, 1))
-                    changed = true;
-            }
-        }
-        const int e = EnemyDistance(h.column, h.row);
-        const bool far =
-            HexDistance(h.column, h.row, target.column, target.row) >= Parameter(kMarchParameter) &&
-            e >= Parameter(kLookParameter);
-        if (found && path.Length() > 1 &&
-            PathPassable(path, MinAllowance(h.column, h.row, group.positions, group.n)) &&
-            !AllGunboats(h.column, h.row, group.positions, group.n)) {
-            road = true;
-            changed |= TakeColumn(group, nullptr);
-        } else if (!far && (HasMounted(h.column, h.row, group.positions, group.n) ||
-                            HexSpotted(h.column, h.row) == kSpotted || IsUnderFire(h))) {
-            changed |= LeaveColumn(group, e != 0);
-            if ((!AllInColumn(h.column, h.row, group.positions, group.n) || h == target) && order)
-                changed |= OrderFacing(h, group.positions, group.n, *order);
-        }
-        if (changed && TripWire(h.column, h.row)) {
-            ResolvePendingFire(h);
-            PruneSelection(h.column, h.row, group.positions, group.n);
-            if (group.n == 0) {
-                ListHex(h);
-                EndMoveReport(group, h, true);
-                return true;
-            }
-        }
-    } else {
-        bool combatChanged = false;
-        changed = TakeColumn(group, &combatChanged);
-        if (options.kind == MoveKind::Path && combatChanged && !ReactionFire(group, h)) {
-            ListHex(h);
-            EndMoveReport(group, h, true);
-            return true;
-        }
+    switch (options.kind) {
+    case MoveKind::Short:
+        return ShortMove(group, target, options.stop);
+    case MoveKind::Waypoint:
+        return WaypointMove(group, target, options, order);
+    case MoveKind::Path:
+        break;
     }
+    return PathMove(group, target, options);
+}
 
-    HexCoor cur = h;
+bool AIMove::StepAlong(Group& group, HexCoor& cur, HexCoor next)
+{
+    if (!MoveUnitsI(cur.column, cur.row, next.column, next.row, group.positions, group.n))
+        return false;
+    cur = next;
+    group.hex = next;
+    return true;
+}
+
+bool AIMove::StepNearsEnemy(HexCoor p, HexCoor q, int within) const
+{
+    const int ep = EnemyDistance(p.column, p.row);
+    return EnemyDistance(q.column, q.row) < ep && ep <= within;
+}
+
+// The group takes column before its path is sought: an unlimbered gun may only
+// move to the rear, so a path sought for it as it stands would find no way
+// forward, and the battery would limber up, use its movement and stay.
+bool AIMove::PathMove(Group& group, HexCoor target, const MoveOptions& options)
+{
+    const HexCoor start = group.hex;
+    List<HexCoor> path;
+    const bool found = FindGroupPath(group, ApproachObjective(target, start), path);
+    bool combatChanged = false;
+    bool changed = TakeColumn(group, &combatChanged);
+    if (combatChanged && !ReactionFire(group, start)) {
+        ListHex(start);
+        EndMoveReport(group, start, true);
+        return true;
+    }
+    HexCoor end = start;
+    if (found)
+        end = WalkPathMove(group, path, options, changed);
+    return EndGroupMove(group, start, end, path, changed, options.stop);
+}
+
+// Unless the group marches (an order of road column) or is all gunboats, it
+// halts before closing on the enemy once within the stop distance; guns that
+// deploy where they stand halt it, and so does a worn-down group that has
+// used two thirds of its movement.
+bool AIMove::PathMoveStopsBefore(Group& group, HexCoor cur, HexCoor next, const MoveOptions& options,
+                                 bool keepOn, bool& changed)
+{
+    if (!keepOn && StepNearsEnemy(cur, next, options.stop))
+        return true;
+    bool deployedGuns = false;
+    changed |= DeploymentCheck(group, deployedGuns);
+    if (deployedGuns)
+        return true;
+    return options.wornDown && TwoThirdsUsed(group);
+}
+
+HexCoor AIMove::WalkPathMove(Group& group, const List<HexCoor>& path, const MoveOptions& options, bool& changed)
+{
+    const HexCoor start = group.hex;
+    const bool keepOn = AllGunboats(start.column, start.row, group.positions, group.n) || AnyOrderMarches(group);
+    HexCoor cur = start;
+    int step = 0;
+    for (const HexCoor& next : path) {
+        if (step++ == 0)
+            continue;
+        if (PathMoveStopsBefore(group, cur, next, options, keepOn, changed))
+            break;
+        const HexCoor previous = cur;
+        if (!StepAlong(group, cur, next))
+            break;
+        if (cur == _mine_hex && OnMap(cur.column, cur.row)) {
+            PruneSelection(cur.column, cur.row, group.positions, group.n);
+            if (group.n == 0)
+                break;
+        }
+        // On a road the waypoint stays one hex behind, so that the units
+        // that follow do not crowd the head of the column.
+        _waypoint = IsRoadHex(cur) ? previous : cur;
+        if (!ReactionFire(group, cur))
+            break;
+    }
+    return cur;
+}
+
+// The brigade's leaders close up on its nearest unit: they take column
+// without a test for reaction fire (leaders draw none), halt before closing on
+// the enemy only from their second step on, and a move that goes nowhere is no
+// action at all.
+bool AIMove::ShortMove(Group& group, HexCoor target, int stop)
+{
+    const HexCoor start = group.hex;
+    List<HexCoor> path;
+    const bool found = FindGroupPath(group, ApproachObjective(target, start), path);
+    TakeColumn(group, nullptr);
+    HexCoor cur = start;
     if (found) {
-        const bool keepOn = AllGunboats(h.column, h.row, group.positions, group.n) || AnyOrderMarches(group);
-        bool turned = false;
         int step = 0;
         for (const HexCoor& next : path) {
             if (step++ == 0)
                 continue;
-            const int ep = EnemyDistance(cur.column, cur.row);
-            const int eq = EnemyDistance(next.column, next.row);
-            if (options.kind == MoveKind::Waypoint) {
-                if (eq < ep && ep <= options.lo)
-                    break;
-                if (eq > ep && eq >= options.hi)
-                    break;
-                if (!road) {
-                    if (ep == 2 && eq == 1 && !turned) {
-                        turned = true;
-                        changed |= GroupFacing(cur, group.positions, group.n, BestFacing(next));
-                    }
-                    if (ep == 1 && eq == 1 && next != target &&
-                        !HasMounted(cur.column, cur.row, group.positions, group.n))
-                        break;
-                }
-                if (HasRule(kRuleMixedOrganizationPenalty) && AnyMixed(group, next))
-                    break;
-                if (!road) {
-                    bool guns = false;
-                    changed |= DeploymentCheck(group, guns);
-                    if (guns)
-                        break;
-                }
-                if (order && (order->flags & kOrderWornDown) && TwoThirdsUsed(group))
-                    break;
-            } else if (options.kind == MoveKind::Short) {
-                if (step > 2 && eq < ep && ep <= options.stop)
-                    break;
-            } else {
-                if (!keepOn && eq < ep && ep <= options.stop)
-                    break;
-                bool guns = false;
-                changed |= DeploymentCheck(group, guns);
-                if (guns)
-                    break;
-                if (options.wornDown && TwoThirdsUsed(group))
-                    break;
-            }
-            if (!MoveUnitsI(cur.column, cur.row, next.column, next.row, group.positions, group.n))
+            if (step > 2 && StepNearsEnemy(cur, next, stop))
                 break;
-            const HexCoor previous = cur;
-            cur = next;
-            group.hex = cur;
-            if (options.kind == MoveKind::Short)
-                continue;
-            if (options.kind == MoveKind::Path) {
-                if (cur == _mine_hex && OnMap(cur.column, cur.row)) {
-                    PruneSelection(cur.column, cur.row, group.positions, group.n);
-                    if (group.n == 0)
-                        break;
-                }
-                _waypoint = IsRoadHex(cur) ? previous : cur;
-            }
-            if (!ReactionFire(group, cur))
+            if (!StepAlong(group, cur, next))
                 break;
         }
     }
-
     OfferToOrders(cur);
-    if (options.kind == MoveKind::Short) {
-        if (cur == h) {
-            if (_hexes)
-                _hexes->Clear();
-            return false;
-        }
-        ListPath(path, cur);
-        EndMoveReport(group, cur, false);
+    if (cur == start) {
+        if (_hexes)
+            _hexes->Clear();
+        return false;
+    }
+    ListPath(path, cur);
+    EndMoveReport(group, cur, false);
+    return true;
+}
+
+// A unit's move toward the waypoint within the band of enemy distances. Its
+// path is sought for the group as it stands, because the path decides its
+// formation: on a passable road it marches in column; otherwise, near an enemy
+// that sees it or fires on it (or with mounted cavalry), it leaves column and
+// faces as its order wants.
+bool AIMove::WaypointMove(Group& group, HexCoor target, const MoveOptions& options, const Order* order)
+{
+    const HexCoor start = group.hex;
+    target = ApproachObjective(target, start);
+    List<HexCoor> path;
+    const bool found = FindGroupPath(group, target, path);
+    bool changed = start != target && StopEntrenching(group);
+    WaypointLeg leg{target, options.lo, options.hi, order};
+    leg.road = found && path.Length() > 1 &&
+               PathPassable(path, MinAllowance(start.column, start.row, group.positions, group.n)) &&
+               !AllGunboats(start.column, start.row, group.positions, group.n);
+    changed |= WaypointFormation(group, leg);
+    if (changed && !ReactionFire(group, start)) {
+        ListHex(start);
+        EndMoveReport(group, start, true);
         return true;
     }
-    if (!changed && cur == h) {
+    HexCoor cur = start;
+    if (found) {
+        int step = 0;
+        for (const HexCoor& next : path) {
+            if (step++ == 0)
+                continue;
+            if (WaypointStopsBefore(group, cur, next, leg, changed) || !StepAlong(group, cur, next) ||
+                !ReactionFire(group, cur))
+                break;
+        }
+    }
+    return EndGroupMove(group, start, cur, path, changed, options.lo);
+}
+
+bool AIMove::StopEntrenching(Group& group)
+{
+    const HexCoor h = group.hex;
+    bool changed = false;
+    for (int i = 0; i < group.n; ++i) {
+        int p = group.positions[i];
+        const Counter* c = CounterAt(h, p);
+        if (c && c->HasFlags(kWorks) && EntrenchI(h.column, h.row, &p, 1))
+            changed = true;
+    }
+    return changed;
+}
+
+bool AIMove::WaypointFormation(Group& group, const WaypointLeg& leg)
+{
+    if (leg.road)
+        return TakeColumn(group, nullptr);
+    const HexCoor h = group.hex;
+    const int e = EnemyDistance(h.column, h.row);
+    const bool far = HexDistance(h.column, h.row, leg.target.column, leg.target.row) >= Parameter(kMarchParameter) &&
+                     e >= Parameter(kLookParameter);
+    if (far || !(HasMounted(h.column, h.row, group.positions, group.n) || HexSpotted(h.column, h.row) == kSpotted ||
+                 IsUnderFire(h)))
+        return false;
+    // Entrenching units keep working unless the enemy stands in their hex.
+    bool changed = LeaveColumn(group, e != 0);
+    if ((!AllInColumn(h.column, h.row, group.positions, group.n) || h == leg.target) && leg.order)
+        changed |= OrderFacing(h, group.positions, group.n, *leg.order);
+    return changed;
+}
+
+// The band keeps the group where the fight is: it halts before closing on the
+// enemy once within lo and before drawing back to hi or beyond. Off the road
+// it turns toward the enemy once on coming into contact, and does not slide
+// along the enemy's front from one touching hex to another unless that is its
+// waypoint or it has mounted cavalry to screen it.
+bool AIMove::WaypointStopsBefore(Group& group, HexCoor cur, HexCoor next, WaypointLeg& leg, bool& changed)
+{
+    const int ep = EnemyDistance(cur.column, cur.row);
+    const int eq = EnemyDistance(next.column, next.row);
+    if ((eq < ep && ep <= leg.lo) || (eq > ep && eq >= leg.hi))
+        return true;
+    if (!leg.road) {
+        if (ep == 2 && eq == 1 && !leg.turned) {
+            leg.turned = true;
+            changed |= GroupFacing(cur, group.positions, group.n, BestFacing(next));
+        }
+        if (ep == 1 && eq == 1 && next != leg.target && !HasMounted(cur.column, cur.row, group.positions, group.n))
+            return true;
+    }
+    if (HasRule(kRuleMixedOrganizationPenalty) && AnyMixed(group, next))
+        return true;
+    if (!leg.road) {
+        bool deployedGuns = false;
+        changed |= DeploymentCheck(group, deployedGuns);
+        if (deployedGuns)
+            return true;
+    }
+    return leg.order && (leg.order->flags & kOrderWornDown) && TwoThirdsUsed(group);
+}
+
+// A group that neither moved nor changed is marked done, so that the scan does
+// not try it again. One that only changed in place twice running is marked
+// done as well: nothing else would keep it from turning on the spot for the
+// rest of the phase.
+bool AIMove::EndGroupMove(Group& group, HexCoor start, HexCoor end, const List<HexCoor>& path, bool changed,
+                          int stop)
+{
+    OfferToOrders(end);
+    if (!changed && end == start) {
         MarkDone(group);
         return false;
     }
-    const bool stillAgain = cur == h && _stillHex == h;
-    _stillHex = cur == h ? h : HexCoor{-1, -1};
-    ListPath(path, cur);
-    ListHex(h);
-    FinishMove(group, cur, options.kind == MoveKind::Waypoint ? options.lo : options.stop);
+    const bool stillAgain = end == start && _stillHex == start;
+    _stillHex = end == start ? start : HexCoor{-1, -1};
+    ListPath(path, end);
+    ListHex(start);
+    FinishMove(group, end, stop);
     if (stillAgain && group.n > 0) {
         MarkDone(group);
         _stillHex = HexCoor{-1, -1};

@@ -37,6 +37,11 @@ Retreat::~Retreat()
 
 bool Retreat::IsRetreatHex(int x1, int y1, int x2, int y2, const int* indices, int count, int side) const
 {
+    return OpensWay(x1, y1, x2, y2, indices, count, side) && Fits(x1, y1, x2, y2, indices, count, side);
+}
+
+bool Retreat::OpensWay(int x1, int y1, int x2, int y2, const int* indices, int count, int side) const
+{
     const int enemy = OtherSide(side);
     const bool enemyHeld = TopUnitSide(x2, y2) == enemy;
     if (enemyHeld && (!AllLimbered(x2, y2) || AllRouted(x1, y1, indices, count)))
@@ -57,84 +62,101 @@ bool Retreat::IsRetreatHex(int x1, int y1, int x2, int y2, const int* indices, i
                           CreekCrossedByRoad(x1, y1, d);
     if (crossing && !crossingAllowed)
         return false;
-    if (AnyGuns(x1, y1, indices, count) && Terrain(x2, y2) == TerrainMarsh)
-        return false;
-    const int64_t men =
-        static_cast<int64_t>(SelectedStackStrength(x1, y1, indices, count)) + (enemyHeld ? 0 : StackStrength(x2, y2, false));
-    if (men > _pdata.MaxStacking())
-        return false;
-    return nonLeaders + (enemyHeld ? 0 : HexNonLeaders(x2, y2)) <= _pdata.MaxCounters();
+    return !(AnyGuns(x1, y1, indices, count) && Terrain(x2, y2) == TerrainMarsh);
 }
 
-HexCoor Retreat::RetreatHex(int x, int y, const int* indices, int count, bool byFormation)
+bool Retreat::Fits(int x1, int y1, int x2, int y2, const int* indices, int count, int side) const
 {
-    TraceScope trace(3, "Retreat::RetreatHex");
-    const int side = TopUnitSide(x, y);
-    const int enemy = OtherSide(side);
-    const int d0 = NearestCombatUnit(x, y, enemy, kRetreatRange, -1, -1);
-    if (d0 == kRetreatRange)
-        return HexCoor();
-    const auto enemyDistance = [&](const HexCoor& n) {
-        return NearestCombatUnit(n.column, n.row, enemy, kRetreatRange, -1, -1);
-    };
-    const auto retreatHex = [&](const HexCoor& n) {
-        return IsRetreatHex(x, y, n.column, n.row, indices, count, side);
-    };
+    // Over guns of the enemy left limbered the group takes their hex; it
+    // shares no room with them.
+    const bool enemyHeld = TopUnitSide(x2, y2) == OtherSide(side);
+    const int64_t men = static_cast<int64_t>(SelectedStackStrength(x1, y1, indices, count)) +
+                        (enemyHeld ? 0 : StackStrength(x2, y2, false));
+    if (men > _pdata.MaxStacking())
+        return false;
+    return NonLeaders(x1, y1, indices, count) + (enemyHeld ? 0 : HexNonLeaders(x2, y2)) <= _pdata.MaxCounters();
+}
 
-    if (byFormation) {
-        bool open = d0 != 1;
-        for (Direction d = Direction::Up; !open && d.IsValid(); d.Next()) {
-            HexCoor n;
-            open = Adjacent(d, x, y, n) && retreatHex(n) &&
-                   NearestCombatUnit(n.column, n.row, enemy, 2, -1, -1) == 2;
-        }
-        const Counter* first = nullptr;
-        for (const Counter& counter : Stack(x, y))
-            if (!first && CounterType(counter) == kUnitItem)
-                first = &counter;
-        const Item* organization = first ? first->CommandOrganization() : nullptr;
-        if (open && organization) {
-            HexCoor centre = FormationCentre(x, y, kRetreatRange, organization, 1);
-            if (centre.IsNone())
-                centre = FormationCentre(x, y, kRetreatRange, organization, 0);
-            if (!centre.IsNone()) {
-                const int here = HexDistance(x, y, centre.column, centre.row);
-                DirectionSet toward;
-                for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
-                    HexCoor n;
-                    if (Adjacent(d, x, y, n) && retreatHex(n) && enemyDistance(n) > d0 &&
-                        Stack(n.column, n.row).IsEmpty() &&
-                        HexDistance(n.column, n.row, centre.column, centre.row) < here)
-                        toward.Add(d);
-                }
-                const HexCoor chosen = ChooseRetreatHex(x, y, side, toward);
-                if (!chosen.IsNone())
-                    return chosen;
-            }
-        }
+Retreat::RetreatFrom Retreat::RetreatStart(int x, int y, const int* indices, int count, bool stacking) const
+{
+    RetreatFrom from{x, y, indices, count};
+    from.side = TopUnitSide(x, y);
+    from.enemy = OtherSide(from.side);
+    from.d0 = NearestCombatUnit(x, y, from.enemy, kRetreatRange, -1, -1);
+    from.stacking = stacking;
+    return from;
+}
+
+bool Retreat::Opens(const RetreatFrom& from, HexCoor n) const
+{
+    if (!OpensWay(from.x, from.y, n.column, n.row, from.indices, from.count, from.side))
+        return false;
+    return !from.stacking || Fits(from.x, from.y, n.column, n.row, from.indices, from.count, from.side);
+}
+
+int Retreat::EnemyDistanceFrom(const RetreatFrom& from, HexCoor n) const
+{
+    return NearestCombatUnit(n.column, n.row, from.enemy, kRetreatRange, -1, -1);
+}
+
+// A division's or brigade's units fall back toward the rest of their
+// formation, into empty hexes farther from the enemy, when the enemy is not
+// upon them or a way out lies two hexes from it.
+DirectionSet Retreat::TowardFormation(const RetreatFrom& from) const
+{
+    const int x = from.x, y = from.y;
+    bool open = from.d0 != 1;
+    for (Direction d = Direction::Up; !open && d.IsValid(); d.Next()) {
+        HexCoor n;
+        open = Adjacent(d, x, y, n) && Opens(from, n) && NearestCombatUnit(n.column, n.row, from.enemy, 2, -1, -1) == 2;
     }
-
-    // Away from the enemy, preferring empty hexes no farther from friends.
-    const int friends = NearestCombatUnit(x, y, side, kRetreatRange, x, y);
-    DirectionSet near, other;
+    const Counter* first = nullptr;
+    for (const Counter& counter : Stack(x, y))
+        if (!first && CounterType(counter) == kUnitItem)
+            first = &counter;
+    const Item* organization = first ? first->CommandOrganization() : nullptr;
+    DirectionSet toward;
+    if (!open || !organization)
+        return toward;
+    HexCoor centre = FormationCentre(x, y, kRetreatRange, organization, 1);
+    if (centre.IsNone())
+        centre = FormationCentre(x, y, kRetreatRange, organization, 0);
+    if (centre.IsNone())
+        return toward;
+    const int here = HexDistance(x, y, centre.column, centre.row);
     for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
         HexCoor n;
-        if (!Adjacent(d, x, y, n) || !retreatHex(n) || enemyDistance(n) <= d0)
+        if (Adjacent(d, x, y, n) && Opens(from, n) && EnemyDistanceFrom(from, n) > from.d0 &&
+            Stack(n.column, n.row).IsEmpty() && HexDistance(n.column, n.row, centre.column, centre.row) < here)
+            toward.Add(d);
+    }
+    return toward;
+}
+
+// Away from the enemy; `near` holds the empty hexes no farther from friends.
+void Retreat::AwayFromEnemy(const RetreatFrom& from, DirectionSet& near, DirectionSet& other) const
+{
+    const int friends = NearestCombatUnit(from.x, from.y, from.side, kRetreatRange, from.x, from.y);
+    for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+        HexCoor n;
+        if (!Adjacent(d, from.x, from.y, n) || !Opens(from, n) || EnemyDistanceFrom(from, n) <= from.d0)
             continue;
         if (Stack(n.column, n.row).IsEmpty() &&
-            NearestCombatUnit(n.column, n.row, side, kRetreatRange, x, y) <= friends)
+            NearestCombatUnit(n.column, n.row, from.side, kRetreatRange, from.x, from.y) <= friends)
             near.Add(d);
         else
             other.Add(d);
     }
-    HexCoor chosen = ChooseRetreatHex(x, y, side, near.IsEmpty() ? other : near);
-    if (!chosen.IsNone())
-        return chosen;
+}
 
-    // To the rear of the group's units.
+// Straight back or half back from the facing of a unit of the group (a routed
+// unit flees the way it faces): `clear` where the enemy is no nearer, `onGuns`
+// onto enemy guns left limbered.
+void Retreat::TowardRear(const RetreatFrom& from, DirectionSet& clear, DirectionSet& onGuns) const
+{
     DirectionSet rear;
-    for (int i = 0; i < count; ++i) {
-        const ListNode<Counter>* node = indices[i] >= 1 ? Stack(x, y).GetAt(indices[i]) : nullptr;
+    for (int i = 0; i < from.count; ++i) {
+        const ListNode<Counter>* node = from.indices[i] >= 1 ? Stack(from.x, from.y).GetAt(from.indices[i]) : nullptr;
         if (!node || CounterType(node->data) != kUnitItem)
             continue;
         const Counter& unit = node->data;
@@ -145,18 +167,50 @@ HexCoor Retreat::RetreatHex(int x, int y, const int* indices, int count, bool by
         rear.Add(back.Clockwise());
         rear.Add(back.Counterclockwise());
     }
-    DirectionSet clear, onGuns;
     for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
         HexCoor n;
-        if (!rear.Contains(d) || !Adjacent(d, x, y, n) || !retreatHex(n))
+        if (!rear.Contains(d) || !Adjacent(d, from.x, from.y, n) || !Opens(from, n))
             continue;
-        const int distance = enemyDistance(n);
-        if (distance >= d0)
+        const int distance = EnemyDistanceFrom(from, n);
+        if (distance >= from.d0)
             clear.Add(d);
         else if (distance == 0)
             onGuns.Add(d);
     }
-    return ChooseRetreatHex(x, y, side, clear.IsEmpty() ? onGuns : clear);
+}
+
+// The first choice that offers a hex wins: toward the formation, away from
+// the enemy, to the rear. No enemy within reach drives the group anywhere.
+HexCoor Retreat::RetreatHex(int x, int y, const int* indices, int count, bool byFormation)
+{
+    TraceScope trace(3, "Retreat::RetreatHex");
+    const RetreatFrom from = RetreatStart(x, y, indices, count, true);
+    if (from.d0 == kRetreatRange)
+        return HexCoor();
+    if (byFormation) {
+        const HexCoor chosen = ChooseRetreatHex(x, y, from.side, TowardFormation(from));
+        if (!chosen.IsNone())
+            return chosen;
+    }
+    DirectionSet near, other;
+    AwayFromEnemy(from, near, other);
+    const HexCoor chosen = ChooseRetreatHex(x, y, from.side, near.IsEmpty() ? other : near);
+    if (!chosen.IsNone())
+        return chosen;
+    DirectionSet clear, onGuns;
+    TowardRear(from, clear, onGuns);
+    return ChooseRetreatHex(x, y, from.side, clear.IsEmpty() ? onGuns : clear);
+}
+
+bool Retreat::StackingBlocksRetreat(int x, int y, const int* indices, int count) const
+{
+    const RetreatFrom from = RetreatStart(x, y, indices, count, false);
+    if (from.d0 == kRetreatRange)
+        return false;
+    DirectionSet near, other, clear, onGuns;
+    AwayFromEnemy(from, near, other);
+    TowardRear(from, clear, onGuns);
+    return !near.IsEmpty() || !other.IsEmpty() || !clear.IsEmpty() || !onGuns.IsEmpty();
 }
 
 int32_t Retreat::NeighbourScore(int x, int y, int side) const
@@ -300,6 +354,31 @@ bool Retreat::ShedOneMan(int x, int y, int* indices, int& count, RandomChooser& 
     return true;
 }
 
+// Men are shed only while stacking is what keeps the group in: a group hemmed
+// in by the enemy's zone of control, impassable ground or the map's edge would
+// lose every man and still find no way out. Each man shed that leaves units in
+// the group counts as lost, and one more when shedding emptied the group.
+HexCoor Retreat::ShedUntilItFits(int x, int y, int* indices, int& count, RandomChooser& chooser, TextString& names,
+                                 int& menLost)
+{
+    bool eliminated = false;
+    while (count > 0 && StackingBlocksRetreat(x, y, indices, count)) {
+        if (!ShedOneMan(x, y, indices, count, chooser, names, eliminated))
+            break;
+        bool unitsLeft = false;
+        for (int i = 0; i < count && !unitsLeft; ++i)
+            unitsLeft = CounterType(Stack(x, y).GetAt(indices[i])->data) == kUnitItem;
+        if (unitsLeft)
+            ++menLost;
+        const HexCoor next = RetreatHex(x, y, indices, count, false);
+        if (!next.IsNone())
+            return next;
+    }
+    if (eliminated)
+        ++menLost;
+    return HexCoor();
+}
+
 TextString Retreat::RetreatUnits(HexCoor& hex, int* indices, int& count, int steps)
 {
     TraceScope trace(1, "Retreat::RetreatUnits");
@@ -325,29 +404,15 @@ TextString Retreat::RetreatUnits(HexCoor& hex, int* indices, int& count, int ste
         return report;
     TrimSelection(x, y, indices, count);
 
-    TextString trapped;
+    TextString shed, trapped;
     int menLost = 0;
     RandomChooser chooser;
     for (int step = 0; step < steps && count > 0; ++step) {
         HexCoor next = RetreatHex(x, y, indices, count, false);
-        if (HasRule(kRulePartialRetreats)) {
-            bool eliminated = false;
-            while (next.IsNone() && count > 0) {
-                if (!ShedOneMan(x, y, indices, count, chooser, trapped, eliminated))
-                    break;
-                bool unitsLeft = false;
-                for (int i = 0; i < count && !unitsLeft; ++i)
-                    unitsLeft = CounterType(Stack(x, y).GetAt(indices[i])->data) == kUnitItem;
-                if (unitsLeft)
-                    ++menLost;
-                next = RetreatHex(x, y, indices, count, false);
-            }
-            if (next.IsNone() && eliminated)
-                ++menLost;
-        }
+        if (next.IsNone() && HasRule(kRulePartialRetreats))
+            next = ShedUntilItFits(x, y, indices, count, chooser, shed, menLost);
         if (next.IsNone()) {
             if (InEnemyZoc(x, y, side)) {
-                trapped = "";
                 while (count > 0)
                     EliminateMember(x, y, indices, count, 0, trapped);
             }
@@ -364,6 +429,8 @@ TextString Retreat::RetreatUnits(HexCoor& hex, int* indices, int& count, int ste
         hex = next;
     }
 
+    if (shed.Length())
+        report += TextString("Units that could not retreat due to overstacking and were eliminated:\n") + shed;
     if (trapped.Length())
         report += TextString("Units that could not retreat out of ZOC and were eliminated:\n") + trapped;
     if (menLost) {

@@ -26,6 +26,35 @@ class Retreat : public Move
     bool IsRetreatHex(int x1, int y1, int x2, int y2, const int* indices, int count, int side) const;
 
   private:
+    // A retreat from one hex: the group, its side and the enemy, the nearest
+    // enemy's distance (kRetreatRange when none is near), and whether the
+    // stacking limits of the hexes it may enter count.
+    struct RetreatFrom {
+        int x = 0;
+        int y = 0;
+        const int* indices = nullptr;
+        int count = 0;
+        int side = 0;
+        int enemy = 0;
+        int d0 = 0;
+        bool stacking = true;
+    };
+    RetreatFrom RetreatStart(int x, int y, const int* indices, int count, bool stacking) const;
+    // Whether the group may leave (x1, y1) for (x2, y2) but for stacking, and
+    // whether it fits there.
+    bool OpensWay(int x1, int y1, int x2, int y2, const int* indices, int count, int side) const;
+    bool Fits(int x1, int y1, int x2, int y2, const int* indices, int count, int side) const;
+    bool Opens(const RetreatFrom& from, HexCoor n) const;
+    int EnemyDistanceFrom(const RetreatFrom& from, HexCoor n) const;
+    // The retreat hex's candidates, in the order of preference.
+    DirectionSet TowardFormation(const RetreatFrom& from) const;
+    void AwayFromEnemy(const RetreatFrom& from, DirectionSet& near, DirectionSet& other) const;
+    void TowardRear(const RetreatFrom& from, DirectionSet& clear, DirectionSet& onGuns) const;
+    // There is no retreat hex, but there would be one without the stacking limits.
+    bool StackingBlocksRetreat(int x, int y, const int* indices, int count) const;
+    // Sheds men while stacking blocks the retreat; the hex found, or none.
+    HexCoor ShedUntilItFits(int x, int y, int* indices, int& count, RandomChooser& chooser, TextString& names,
+                            int& menLost);
     const Item* HexFormation(int x, int y, int mode) const;
     int32_t NeighbourScore(int x, int y, int side) const;
     // Removes the i-th member from the group.

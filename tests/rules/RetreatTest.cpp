@@ -214,11 +214,49 @@ TEST(Retreats, ShedUnitsThatReachNoMenAreNamed)
     BlockAround(e, Only(Direction::Down));
     const Retreated result = RetreatAll(board);
     // Both men are shed; the second empties the group, which counts one man more.
-    EXPECT_EQ(result.report, "Units that could not retreat out of ZOC and were eliminated:\n1st Foot\n"
+    EXPECT_EQ(result.report, "Units that could not retreat due to overstacking and were eliminated:\n1st Foot\n"
                              "2 lost due to overstacking or ZOC\n\n");
     EXPECT_EQ(result.count, 0);
     EXPECT_EQ(e.Dead().Length(), 1);
     SetClockSeedForTesting(std::nullopt);
+}
+
+// With "Partial Retreats" men are shed only while stacking keeps the group
+// in. Hemmed in by impassable ground it stays whole, wherever the enemy is; in
+// the enemy's zone of control it is eliminated, and the report says so.
+TEST(Retreats, PartialRetreatsShedNoMenWhereStackingIsNotWhatBlocks)
+{
+    const struct {
+        const char* what;
+        HexCoor enemy;
+        bool zoc;
+        const char* report;
+        int menLeft;
+    } cases[] = {
+        {"no enemy within six hexes", HexCoor(10, 10), false, "", 5},
+        {"enemy near, outside the zone", HexCoor(3, 1), false, "", 5},
+        {"in the enemy's zone of control", HexCoor(3, 3), true,
+         "Units that could not retreat out of ZOC and were eliminated:\n1st Foot\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MoveBoard board(PlayData(), 12, 12);
+        Retreat& e = board.engine;
+        e.SetOptions((kDefaultRules | kRulePartialRetreats) & ~kRuleWeakZoc);
+        board.Put(3, 4, board.ob.foot1).strength = 5;
+        board.Put(c.enemy.column, c.enemy.row, board.ob.rifles, Direction::Down);
+        BlockAround(e, DirectionSet());
+        if (c.zoc)
+            e.SetTerrain(3, 3, TerrainClear);
+        ASSERT_EQ(e.InEnemyZoc(3, 4, 0), c.zoc);
+        const Retreated result = RetreatAll(board);
+        EXPECT_EQ(result.report, c.report);
+        EXPECT_EQ(result.hex, HexCoor(3, 4));
+        EXPECT_EQ(e.StackStrength(3, 4, false), c.menLeft);
+        if (!c.zoc) {
+            EXPECT_EQ(e.Losses(kLossInfantry, 0), 0);
+        }
+    }
 }
 
 TEST(Retreats, AGroupFallingBackOntoLimberedGunsTakesThem)

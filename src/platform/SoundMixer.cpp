@@ -1,6 +1,8 @@
 #include "platform/SoundMixer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -9,21 +11,46 @@ namespace
 int32_t Sample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 int32_t Sample8(const uint8_t* p) { return (int32_t(p[0]) - 128) * 256; }
 
+// A floating-point sample at full scale 1.0; louder ones are clipped and a
+// value that is not a number is silence.
+int32_t SampleFloat(const uint8_t* p)
+{
+    const uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    const float value = std::bit_cast<float>(bits);
+    if (!(value == value))
+        return 0;
+    return int32_t(std::lrint(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
+}
+
+template <int Bits>
+int32_t Sample(const uint8_t* p)
+{
+    if constexpr (Bits == 32)
+        return SampleFloat(p);
+    else if constexpr (Bits == 16)
+        return Sample16(p);
+    else
+        return Sample8(p);
+}
+
 template <int Bits, int Channels>
 void AddFrames(int32_t* sum, const uint8_t* source, int frames)
 {
     constexpr int kBytes = Bits / 8;
     for (int i = 0; i < frames; ++i, source += kBytes * Channels, sum += 2) {
-        const int32_t left = Bits == 16 ? Sample16(source) : Sample8(source);
-        const int32_t right = Channels == 1 ? left : (Bits == 16 ? Sample16(source + 2) : Sample8(source + 1));
+        const int32_t left = Sample<Bits>(source);
+        const int32_t right = Channels == 1 ? left : Sample<Bits>(source + kBytes);
         sum[0] += left;
         sum[1] += right;
     }
 }
 
+// 32 bits are floating point: the reader refuses 32-bit integer samples.
 void AddFrames(const WaveFormat& format, int32_t* sum, const uint8_t* source, int frames)
 {
-    if (format.bits == 16)
+    if (format.bits == 32)
+        format.channels == 2 ? AddFrames<32, 2>(sum, source, frames) : AddFrames<32, 1>(sum, source, frames);
+    else if (format.bits == 16)
         format.channels == 2 ? AddFrames<16, 2>(sum, source, frames) : AddFrames<16, 1>(sum, source, frames);
     else
         format.channels == 2 ? AddFrames<8, 2>(sum, source, frames) : AddFrames<8, 1>(sum, source, frames);

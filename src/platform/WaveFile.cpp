@@ -21,6 +21,21 @@ constexpr uint32_t kHighestRate = 96000;
 
 } // namespace
 
+uint16_t WaveFormat::SampleCoding() const
+{
+    if (format_tag != kExtensible)
+        return format_tag;
+    // Valid bits (2), channel mask (4), then the sub-format's identifier, whose
+    // first two bytes are the tag of the coding.
+    return extra.size() >= 22 ? Le16(extra.data() + 6) : 0;
+}
+
+bool WaveFormat::Playable() const
+{
+    const uint16_t coding = SampleCoding();
+    return (coding == kPcm && (bits == 8 || bits == 16)) || (coding == kFloat && bits == 32);
+}
+
 WaveFile::~WaveFile() { Close(); }
 
 int WaveFile::Fail(int error, std::string reason)
@@ -101,15 +116,18 @@ int WaveFile::Open(const std::string& path)
     if (format_.channels < 1 || format_.channels > 2)
         return Fail(kWaveNotUsable, "has " + std::to_string(format_.channels) + " channels (1 or 2 are played)");
     // A compressed format's bits are its codec's business; the player refuses it anyway.
-    if (format_.format_tag == WaveFormat::kPcm && format_.bits != 8 && format_.bits != 16)
+    if (format_.SampleCoding() == WaveFormat::kPcm && format_.bits != 8 && format_.bits != 16)
         return Fail(kWaveNotUsable,
                     "has " + std::to_string(format_.bits) + " bits per sample (8 or 16 are played)");
+    if (format_.SampleCoding() == WaveFormat::kFloat && format_.bits != 32)
+        return Fail(kWaveNotUsable,
+                    "has " + std::to_string(format_.bits) + " bits per floating-point sample (32 are played)");
     if (format_.rate < kLowestRate || format_.rate > kHighestRate)
         return Fail(kWaveNotUsable,
                     "has a rate of " + std::to_string(format_.rate) + " Hz (8000 to 96000 are played)");
     if (!have_data)
         return Fail(kWaveNotUsable, "has no \"data\" chunk");
-    if (format_.format_tag == WaveFormat::kPcm)
+    if (format_.Playable())
         data_bytes_ -= data_bytes_ % format_.FrameBytes();
     data_left_ = data_bytes_;
     if (std::fseek(file_, long(data_at), SEEK_SET) != 0)

@@ -25,6 +25,14 @@ struct WaveFormat {
     std::vector<uint8_t> extra; // the extra bytes of a non-PCM format
 
     static constexpr uint16_t kPcm = 1;
+    static constexpr uint16_t kFloat = 3;
+    static constexpr uint16_t kExtensible = 0xFFFE;
+    // The samples' coding: the format tag, or for an extensible format the tag
+    // its sub-format names (0 when the extra bytes are too short to say).
+    uint16_t SampleCoding() const;
+    // 8- or 16-bit integer samples or 32-bit floating-point ones, which the
+    // mixer plays; other codings are refused by the player.
+    bool Playable() const;
     uint32_t FrameBytes() const { return uint32_t(channels) * bits / 8; }
     uint32_t ByteRate() const { return rate * FrameBytes(); }
     // The byte a padded stretch of silence is made of.

@@ -95,7 +95,7 @@ int XCSoundDS::Play(const char* file, std::unique_ptr<SoundNotify> notify, bool 
         return 0;
     }
     const WaveFormat& format = entry->reader.Format();
-    if (format.format_tag != WaveFormat::kPcm) {
+    if (!format.Playable()) {
         LogError("XCSoundDS::Play", Describe(name,
                                              "has format tag " + std::to_string(format.format_tag) +
                                                  ", which is not PCM and cannot be played",

@@ -6,26 +6,36 @@
 #include "platform/SoundMixer.h"
 #include "platform/WaveFile.h"
 
-#include <fstream>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace
 {
+// The input goes into a file that lives in memory only, named through the
+// process's own descriptor: no run leaves a file behind, however it ends.
+int g_fd = -1;
 std::string g_path;
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::QuietProcess();
-    g_path = (std::filesystem::temp_directory_path() / ("kdx-fuzz-wave-" + std::to_string(getpid()) + ".wav")).string();
+    g_fd = memfd_create("kdx-fuzz-wave", MFD_CLOEXEC);
+    FUZZ_CHECK(g_fd >= 0);
+    g_path = "/proc/self/fd/" + std::to_string(g_fd);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    {
-        std::ofstream out(g_path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    FUZZ_CHECK(ftruncate(g_fd, 0) == 0);
+    for (size_t done = 0; done < size;) {
+        const ssize_t written = pwrite(g_fd, data + done, size - done, off_t(done));
+        FUZZ_CHECK(written > 0);
+        done += size_t(written);
     }
     WaveFile wave;
     if (int error = wave.Open(g_path); error != 0) {
@@ -36,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(format.channels >= 1 && format.channels <= 2);
     FUZZ_CHECK(format.rate >= 8000 && format.rate <= 96000);
     FUZZ_CHECK(wave.DataBytes() <= size);
-    if (format.format_tag != WaveFormat::kPcm)
+    if (!format.Playable())
         return 0;
-    FUZZ_CHECK(format.bits == 8 || format.bits == 16);
+    FUZZ_CHECK(format.bits == 8 || format.bits == 16 || format.bits == 32);
     FUZZ_CHECK(wave.DataBytes() % format.FrameBytes() == 0);
 
     // The first 10 ms into a ring, then mixed out in odd pieces past the ring's end.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -164,6 +166,36 @@ TEST_F(PlayerTest, ShortEightBitMonoPlaysOnceAndEndsWithItsRing)
     }
 }
 
+// 32-bit floating point, plain or as an extensible format: full scale is 1.0,
+// louder samples are clipped and a sample that is not a number is silence.
+TEST_F(PlayerTest, FloatingPointSamplesArePlayed)
+{
+    const std::vector<float> values = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, -3.0f, std::nanf("")};
+    const Samples expected = {0, 16384, -16384, 32767, -32767, 32767, -32767, 0};
+    std::string data;
+    for (float v : values)
+        wave::Put32(data, std::bit_cast<uint32_t>(v));
+    std::string plain = wave::Fmt(3, 2, 22050, 32, 22050 * 8, 8);
+    wave::Put16(plain, 0);
+    std::string extensible = wave::Fmt(0xFFFE, 2, 22050, 32, 22050 * 8, 8);
+    wave::Put16(extensible, 22);
+    wave::Put16(extensible, 32);
+    wave::Put32(extensible, 3);
+    wave::Put16(extensible, 3); // the sub-format: floating point
+    extensible += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    for (const auto& [name, format] : {std::pair{"float.wav", plain}, std::pair{"extensible.wav", extensible}}) {
+        SCOPED_TRACE(name);
+        Make();
+        const std::string path = WriteFixture(name, wave::Riff(wave::Chunk("fmt ", format) + wave::Chunk("data", data)));
+        const int id = player_->Play(path.c_str(), nullptr, false);
+        ASSERT_GT(id, 0) << (g_boxes.empty() ? "" : g_boxes.back());
+        int posted = 0;
+        EXPECT_GT(PlayOut(id, posted), 0);
+        const Samples capture = output_->Capture();
+        EXPECT_EQ(capture, Padded(expected, capture.size()));
+    }
+}
+
 TEST_F(PlayerTest, ElevenKilohertzIsResampledLinearly)
 {
     Samples mono;
@@ -242,6 +274,8 @@ TEST_F(PlayerTest, UnusableFilesPlayNothingAndLogOneLineNamingFileAndReason)
     const std::string data = wave::Chunk("data", std::string(8, '\1'));
     std::string adpcm = wave::Fmt(2, 1, 22050, 4, 0, 256);
     wave::Put16(adpcm, 0);
+    std::string float64 = wave::Fmt(3, 1, 22050, 64, 22050 * 8, 8);
+    wave::Put16(float64, 0);
     struct Case {
         const char* file;
         std::string bytes;
@@ -258,6 +292,7 @@ TEST_F(PlayerTest, UnusableFilesPlayNothingAndLogOneLineNamingFileAndReason)
         {"huge.wav", wave::Riff(wave::Chunk("fmt ", wave::Fmt(1, 4000000000u, 16)) + data), "rate of 4000000000"},
         {"pastend.wav", wave::Riff(wave::Chunk("fmt ", wave::Fmt(1, 22050, 16)) + data).substr(0, 50), "past the end"},
         {"adpcm.wav", wave::Riff(wave::Chunk("fmt ", adpcm) + data), "format tag 2, which is not PCM"},
+        {"float64.wav", wave::Riff(wave::Chunk("fmt ", float64) + data), "64 bits per floating-point sample"},
         {"absent.wav", "", "cannot be opened (error 0xE100)"},
     };
     Make();

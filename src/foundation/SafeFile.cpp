@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +37,18 @@ bool Fail(std::string* why, SaveFailure* failure, SaveFailure kind, const std::s
     return false;
 }
 
+constexpr time_t kEmptyTemporaryAge = 5;
+
+// What follows the last dot of the file's own name ("" when none).
+std::string ExtensionOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    return path.substr(dot + 1);
+}
+
 std::string FolderOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -50,6 +65,10 @@ int CreateTemporary(const std::string& path, std::string& temporary)
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         temporary = namer(path, attempt);
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Locked until the save is over: a temporary that nobody holds locked
+        // was left by a save that never finished.
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -119,18 +138,59 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(std::ostre
         ok = false;
         error = errno;
     }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
+    // Renamed while still open and locked, so that no other save's tidying
+    // takes it for a stale one; once synced, its closing loses nothing.
     if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
         ok = false;
         error = errno;
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(temporary.c_str());
+    ::close(fd);
+    if (!ok)
         return Fail(why, failure, SaveFailure::Complete, "could not save " + path, error);
-    }
     SyncFolder(FolderOf(path));
+    RemoveStaleTemporaries(FolderOf(path), ExtensionOf(path));
     return true;
+}
+
+// "<name>.<extension>.<12 of 0-9 and a-z>.tmp", as the random names are made.
+bool IsSaveTemporary(const std::string& name, const std::string& extension)
+{
+    constexpr size_t kRandom = 12;
+    const std::string before = "." + extension + ".";
+    const std::string after = ".tmp";
+    if (extension.empty() || name.size() < 1 + before.size() + kRandom + after.size() ||
+        name.compare(name.size() - after.size(), after.size(), after) != 0)
+        return false;
+    const size_t random = name.size() - after.size() - kRandom;
+    for (size_t i = random; i < random + kRandom; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'z')))
+            return false;
+    return name.compare(random - before.size(), before.size(), before) == 0;
+}
+
+void RemoveStaleTemporaries(const std::string& folder, const std::string& extension)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return;
+    const time_t now = ::time(nullptr);
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string path = entry.path().string();
+        if (!IsSaveTemporary(entry.path().filename().string(), extension))
+            continue;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        // Only our own plain files that no save holds. An empty one may be a
+        // save between making its file and locking it: it goes once it is
+        // a few seconds old.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            (info.st_size > 0 || now - info.st_mtime > kEmptyTemporaryAge) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
 }

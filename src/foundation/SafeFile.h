@@ -29,3 +29,13 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(std::ostre
 // names a save will try; null puts the random names back.
 using TemporaryNamer = std::string (*)(const std::string& path, int attempt);
 TemporaryNamer SetTemporaryNamer(TemporaryNamer namer);
+
+// Whether a file name is one of the temporary names a save of a
+// "<name>.<extension>" file makes: "<name>.<extension>.<12 of 0-9, a-z>.tmp".
+bool IsSaveTemporary(const std::string& name, const std::string& extension);
+
+// Removes from the folder the temporaries of saves of ".<extension>" files that
+// a killed or crashed save left behind: only plain files of that exact name
+// pattern, owned by this user, that no save in progress holds. A successful
+// save tidies its own folder so; the game tidies its saves folder at start-up.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& extension);

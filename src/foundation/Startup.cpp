@@ -2,6 +2,7 @@
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
+#include "foundation/SafeFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,4 +168,6 @@ void InitFoundation(const FoundationOptions& options)
     RemoveFile(_path_log_path);
     _unattended_test = options.unattended_test;
     _battle_base_name = BattleBaseName(options.file_name.c_str());
+    // Saves killed half-way leave their temporary files behind.
+    RemoveStaleTemporaries(home + "/" + _saves_folder.Text(), "btl");
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,3 +103,63 @@ TEST_F(SafeFileTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporaryOne)
     EXPECT_EQ(ReadAll(folder_ / "new.map"), "two\n");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"map.map", "new.map"}));
 }
+
+namespace
+{
+// A temporary left by a save that was killed: written, then never renamed.
+void LeaveTemporary(const fs::path& path, const std::string& text = "half a battle")
+{
+    std::ofstream(path) << text;
+}
+
+// Temporaries that killed saves left go with the next save into the folder:
+// only those of this exact name pattern, and never one that a save in
+// progress holds, nor a link planted at such a name.
+TEST_F(SafeFileTest, ASaveRemovesTheStaleTemporariesOfKilledSaves)
+{
+    const fs::path target = folder_ / "kept.txt";
+    std::ofstream(target) << "not ours\n";
+    LeaveTemporary(folder_ / "old.btl.a1b2c3d4e5f6.tmp");
+    LeaveTemporary(folder_ / "game.btl.zzzzzzzzzzzz.tmp");
+    const std::vector<std::string> others = {
+        "game.btl.A1B2C3D4E5F6.tmp", // capitals: not a random name of ours
+        "game.btl.a1b2c3d4e5f.tmp",  // one short
+        "game.map.a1b2c3d4e5f6.tmp", // a save of another kind of file
+        "game.btl.tmp",
+        "notes.btl",
+        "kept.txt",
+    };
+    for (const std::string& name : others)
+        if (name != "kept.txt")
+            LeaveTemporary(folder_ / name);
+    fs::create_symlink(target, folder_ / "link.btl.000000000000.tmp");
+
+    // A save of the same folder that is still writing holds its temporary.
+    const fs::path busy = folder_ / "busy.btl.0123456789ab.tmp";
+    LeaveTemporary(busy);
+    const int held = ::open(busy.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(SaveFileSafely((folder_ / "new.btl").string(), [](std::ostream& out) { return bool(out << "x"); }));
+    ::close(held);
+    std::vector<std::string> expected = others;
+    expected.push_back("busy.btl.0123456789ab.tmp");
+    expected.push_back("link.btl.000000000000.tmp");
+    expected.push_back("new.btl");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
+    EXPECT_EQ(ReadAll(target.string()), "not ours\n");
+}
+
+TEST_F(SafeFileTest, TemporaryNamesOfOurOwnPattern)
+{
+    EXPECT_TRUE(IsSaveTemporary("a.btl.0123456789az.tmp", "btl"));
+    EXPECT_TRUE(IsSaveTemporary("a b.c.btl.zzzzzzzzzzzz.tmp", "btl"));
+    EXPECT_FALSE(IsSaveTemporary(".btl.0123456789az.tmp", "btl"));
+    EXPECT_FALSE(IsSaveTemporary("a.btl.0123456789az.tmp", "map"));
+    EXPECT_FALSE(IsSaveTemporary("a.btl.0123456789a-.tmp", "btl"));
+    EXPECT_FALSE(IsSaveTemporary("a.btl.0123456789az.tmp~", "btl"));
+    EXPECT_FALSE(IsSaveTemporary("a.btl.0123456789az.tmp", ""));
+}
+} // namespace

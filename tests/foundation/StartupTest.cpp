@@ -59,6 +59,10 @@ TEST_F(StartupTest, SetsTheValuesAndClearsTheLogsOfThePreviousRun)
 {
     for (const char* name : {"error.log", "engine.log", "ai.log", "path.log"})
         std::ofstream(home_ / "Logs" / name) << "old\n";
+    // A save killed half-way left its temporary file.
+    fs::create_directories(home_ / "Saves");
+    std::ofstream(home_ / "Saves" / "b.btl.0123456789ab.tmp") << "half\n";
+    std::ofstream(home_ / "Saves" / "b.btl") << "whole\n";
 
     FoundationOptions options;
     options.loglevel = 3;
@@ -81,6 +85,8 @@ TEST_F(StartupTest, SetsTheValuesAndClearsTheLogsOfThePreviousRun)
     EXPECT_FALSE(fs::exists(home_ / "Logs" / "engine.log"));
     EXPECT_FALSE(fs::exists(home_ / "Logs" / "ai.log"));
     EXPECT_FALSE(fs::exists(home_ / "Logs" / "path.log"));
+    EXPECT_FALSE(fs::exists(home_ / "Saves" / "b.btl.0123456789ab.tmp"));
+    EXPECT_TRUE(fs::exists(home_ / "Saves" / "b.btl"));
 }
 
 TEST_F(StartupTest, HomeIsTheCurrentFolderByDefault)

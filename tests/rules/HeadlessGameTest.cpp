@@ -2,16 +2,20 @@
 // play with a melee phase), in phase play, and naming no parameter data file.
 // Every action keeps the invariants; after every phase the battle written, read
 // into a fresh engine and written again is the same byte for byte; one seed
-// always plays the same battle and another seed a different one.
+// always plays the same battle and another seed a different one, whose
+// account, phase by phase, is kept as a golden text beside its fingerprint.
 
 #include "../model/BattleTestSupport.h"
 #include "HeadlessGame.h"
 #include "RulesTestSupport.h"
 
+#include "../Golden.h"
 #include "foundation/Random.h"
 #include "rules/MinPath.h"
 
+#include <array>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace
@@ -20,14 +24,121 @@ namespace
 const std::string kGame = KDX_GAME_DIR;
 
 // Taken from the run of seed 1 as shipped; any change to the rules' draws, to
-// what they decide or to the driver's choices shows here. Update on purpose only.
+// what they decide or to the driver's choices shows here. Update on purpose only,
+// together with the run's account (KDX_UPDATE_GOLDENS=1 rewrites it).
+const std::string kGoldenTranscript = std::string(KDX_TEST_DATA) + "/rules/headless_demo.txt";
 constexpr uint64_t kGoldenBattleHash = 0x77c9e875471528a4ull;
 constexpr uint32_t kGoldenRandomSeed = 2233231124u;
 
 enum class Variant { Shipped, PhasePlay, NoData };
 
+// A readable account of a battle as it is played: where every counter starts,
+// then for each phase its moves, fires and melees, each side's men and guns with
+// what they lost or gained, and every counter that ended the phase in another
+// hex, at another strength, or that came or went.
+class Transcript
+{
+  public:
+    template <class Engine> void Start(const Engine& e)
+    {
+        m_places = Places(e);
+        m_text << "== start\n";
+        for (const auto& [name, place] : m_places)
+            m_text << "  " << name << ": " << place.Text() << "\n";
+        m_strength = Strengths(m_places);
+    }
+
+    template <class Engine> void Phase(const Engine& e, int moves, int fires, int melees)
+    {
+        m_text << "== phase " << ++m_phase << ": turn " << e.Turn() << ", " << SideName(e.SideToMove())
+               << ", " << PhaseName(e.CurrentPhase()) << "\n";
+        m_text << "  " << moves - m_moves << " moves, " << fires - m_fires << " fires, " << melees - m_melees
+               << " melees\n";
+        m_moves = moves;
+        m_fires = fires;
+        m_melees = melees;
+        std::map<std::string, Place> places = Places(e);
+        const auto strength = Strengths(places);
+        for (int side = 0; side < 2; ++side)
+            m_text << "  " << SideName(side) << " men " << strength[side] << " (" << std::showpos
+                   << strength[side] - m_strength[side] << std::noshowpos << "), guns " << strength[2 + side]
+                   << " (" << std::showpos << strength[2 + side] - m_strength[2 + side] << std::noshowpos
+                   << ")\n";
+        Changes(places);
+        m_places = std::move(places);
+        m_strength = strength;
+    }
+
+    std::string Text() const { return m_text.str(); }
+
+  private:
+    struct Place {
+        HexCoor hex;
+        int32_t strength = 0;
+        int side = -1;
+        bool unit = false;
+        bool gun = false;
+        std::string Text() const
+        {
+            return "(" + std::to_string(hex.column) + "," + std::to_string(hex.row) + ") " +
+                   std::to_string(strength);
+        }
+    };
+
+    // Every counter by its name; counters that share a name are told apart by
+    // their order on the map ("#2").
+    template <class Engine> static std::map<std::string, Place> Places(const Engine& e)
+    {
+        std::map<std::string, Place> places;
+        std::map<std::string, int> seen;
+        for (int c = 0; c < e.Width(); ++c)
+            for (int r = 0; r < e.Height(); ++r)
+                for (const Counter& counter : e.Stack(c, r)) {
+                    std::string name = counter.Name();
+                    if (int n = ++seen[name]; n > 1)
+                        name += " #" + std::to_string(n);
+                    places[name] = {HexCoor(c, r), counter.strength, CounterSide(counter),
+                                    IsUnitType(counter), IsGunType(counter)};
+                }
+        return places;
+    }
+
+    // The men of each side's units other than guns, then each side's guns.
+    static std::array<int64_t, 4> Strengths(const std::map<std::string, Place>& places)
+    {
+        std::array<int64_t, 4> strength{};
+        for (const auto& [name, place] : places)
+            if ((place.side == 0 || place.side == 1) && (place.unit || place.gun))
+                strength[(place.gun ? 2 : 0) + place.side] += place.strength;
+        return strength;
+    }
+
+    void Changes(const std::map<std::string, Place>& places)
+    {
+        for (const auto& [name, place] : places) {
+            const auto before = m_places.find(name);
+            if (before == m_places.end())
+                m_text << "  " << name << ": came at " << place.Text() << "\n";
+            else if (before->second.hex != place.hex || before->second.strength != place.strength)
+                m_text << "  " << name << ": " << before->second.Text() << " -> " << place.Text() << "\n";
+        }
+        for (const auto& [name, place] : m_places)
+            if (places.count(name) == 0)
+                m_text << "  " << name << ": gone from " << place.Text() << "\n";
+    }
+
+    std::ostringstream m_text;
+    std::map<std::string, Place> m_places;
+    std::array<int64_t, 4> m_strength{};
+    int m_phase = 0;
+    int m_moves = 0;
+    int m_fires = 0;
+    int m_melees = 0;
+};
+
 struct Played {
     std::vector<std::string> phases; // the battle written after each phase
+    std::string transcript;
     std::vector<std::string> violations;
     int moves = 0;
     int fires = 0;
@@ -107,11 +218,15 @@ class HeadlessDemo : public BattleTest
         EXPECT_TRUE(started);
         if (!started)
             return played;
+        Transcript transcript;
+        transcript.Start(engine);
         played.ended = game.Play([&] {
             played.phases.push_back(BattleText(engine));
+            transcript.Phase(engine, game.Moves(), game.Fires(), game.Melees());
             if (reread)
                 ExpectRereadIdentical(played.phases.back(), static_cast<int>(played.phases.size()));
         });
+        played.transcript = transcript.Text();
         played.violations = game.Violations();
         played.moves = game.Moves();
         played.fires = game.Fires();
@@ -150,7 +265,12 @@ TEST_F(HeadlessDemo, AsShippedPlaysToItsEndTheSameForOneSeedAndDifferentlyForAno
     ExpectSound(other);
     EXPECT_NE(other.phases.back(), first.phases.back());
 
-    EXPECT_EQ(Fnv1a64(first.phases.back()), kGoldenBattleHash) << std::hex << Fnv1a64(first.phases.back());
+    // On a change the account of the run, beside its golden, shows where the
+    // battle went another way.
+    EXPECT_MATCHES_GOLDEN(first.transcript, kGoldenTranscript);
+    EXPECT_EQ(Fnv1a64(first.phases.back()), kGoldenBattleHash)
+        << std::hex << Fnv1a64(first.phases.back()) << "; the account of the run is compared with "
+        << kGoldenTranscript;
     EXPECT_EQ(first.randomSeed, kGoldenRandomSeed);
 }
 

@@ -3,6 +3,7 @@
 // Dijkstra search and an exhaustive expansion.
 
 #include "../../bench/GeneratedBattle.h"
+#include "../Golden.h"
 #include "../model/BattleTestSupport.h"
 #include "RulesTestSupport.h"
 
@@ -14,6 +15,7 @@
 #include <climits>
 #include <map>
 #include <queue>
+#include <sstream>
 #include <vector>
 
 namespace
@@ -659,9 +661,17 @@ TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
 // A fingerprint of the group and side paths of a fixed run on generated battles:
 // every result, cost and hex, the side paths with and without the solver's reset,
 // by a human and a computer-controlled side. Which of several equal-cost paths
-// comes back, and what a search without a reset answers, must not change.
+// comes back, and what a search without a reset answers, must not change. The
+// same run is kept readable, every search with its path, as a golden text.
 TEST(MinPath, SeededPathsMatchTheRecordedFingerprint)
 {
+    std::ostringstream transcript;
+    const auto write = [&transcript](const char* search, int result, const List<HexCoor>& path) {
+        transcript << "  " << search << ": " << result << ":";
+        for (const HexCoor& hex : path)
+            transcript << " (" << hex.column << "," << hex.row << ")";
+        transcript << "\n";
+    };
     uint64_t hash = 14695981039346656037ull;
     const auto mix = [&hash](int v) {
         for (int byte = 0; byte < 4; ++byte) {
@@ -688,24 +698,39 @@ TEST(MinPath, SeededPathsMatchTheRecordedFingerprint)
                     const HexCoor to = battle.Held((side + q) % 2);
                     const int positions[] = {1, 2, 3};
                     const int count = q % 4;
+                    transcript << "seed " << seed << ", side " << side << ", computer " << computer
+                               << ", query " << q << ": (" << from.column << "," << from.row << ") to ("
+                               << to.column << "," << to.row << "), " << count << " counters\n";
                     List<HexCoor> path;
-                    mixPath(e.FindPath(from.column, from.row, to.column, to.row, positions, count, path, 0), path);
-                    mixPath(e.FindPathNoStackLimit(from.column, from.row, to.column, to.row, positions, count, path,
-                                                   0),
-                            path);
+                    int result =
+                        e.FindPath(from.column, from.row, to.column, to.row, positions, count, path, 0);
+                    mixPath(result, path);
+                    write("path", result, path);
+                    result = e.FindPathNoStackLimit(from.column, from.row, to.column, to.row, positions,
+                                                    count, path, 0);
+                    mixPath(result, path);
+                    write("without the stack limit", result, path);
                     e.SetSidePathReset(q % 2 == 0);
                     int cost = -1;
-                    mixPath(e.FindSidePath(from.column, from.row, to.column, to.row, path, cost, 1 + 5 * (q % 2), 0),
-                            path);
+                    result = e.FindSidePath(from.column, from.row, to.column, to.row, path, cost,
+                                            1 + 5 * (q % 2), 0);
+                    mixPath(result, path);
                     mix(cost);
                     mix(static_cast<int>(e.Solver().LastSearchExpanded()));
+                    write(q % 2 == 0 ? "side path after a reset" : "side path", result, path);
+                    transcript << "    cost " << cost << ", " << e.Solver().LastSearchExpanded()
+                               << " expanded\n";
                 }
                 e.SetSidePathReset(true);
             }
         }
         EXPECT_EQ(e.differences, 0);
     }
-    EXPECT_EQ(hash, 0x5b80d01e4732a397ull) << std::hex << hash;
+    // On a change the run's searches, beside their golden, show which one went
+    // another way.
+    EXPECT_MATCHES_GOLDEN(transcript.str(), std::string(KDX_TEST_DATA) + "/rules/seeded_paths.txt");
+    EXPECT_EQ(hash, 0x5b80d01e4732a397ull) << std::hex << hash << "; the searches are compared with "
+                                           << KDX_TEST_DATA << "/rules/seeded_paths.txt";
 }
 
 } // namespace

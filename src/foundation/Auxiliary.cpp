@@ -1,4 +1,5 @@
 #include "foundation/Auxiliary.h"
+#include "foundation/WaitClock.h"
 
 #include <cctype>
 #include <strings.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -235,7 +237,36 @@ int WaitForFile(const char* path)
 
 void SleepSeconds(unsigned seconds)
 {
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    WaitClockSleep(std::chrono::seconds(seconds));
+}
+
+namespace
+{
+WaitClock& InstalledWaitClock()
+{
+    static WaitClock clock;
+    return clock;
+}
+} // namespace
+
+WaitClock SetWaitClock(WaitClock clock)
+{
+    return std::exchange(InstalledWaitClock(), std::move(clock));
+}
+
+std::chrono::steady_clock::time_point WaitClockNow()
+{
+    const WaitClock& clock = InstalledWaitClock();
+    return clock.now ? clock.now() : std::chrono::steady_clock::now();
+}
+
+void WaitClockSleep(std::chrono::steady_clock::duration span)
+{
+    const WaitClock& clock = InstalledWaitClock();
+    if (clock.sleep)
+        clock.sleep(span);
+    else
+        std::this_thread::sleep_for(span);
 }
 
 int MessageBoxX(const char* text, const char* caption, unsigned type)

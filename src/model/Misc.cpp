@@ -1,11 +1,11 @@
 #include "model/Misc.h"
 
+#include "foundation/WaitClock.h"
 #include "foundation/Random.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 uint32_t Global_Delay = 1024;
 uint32_t Global_IsAI = 1024;
@@ -230,16 +230,17 @@ PumpWaitInputHook SetPumpWaitInputHook(PumpWaitInputHook hook)
     return old;
 }
 
+// The steps are taken by the wait clock, which a test may replace.
 void PumpWait(uint32_t ms)
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
-    for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+    const Clock::time_point end = WaitClockNow() + std::chrono::milliseconds(ms);
+    for (Clock::time_point now = WaitClockNow(); now < end; now = WaitClockNow()) {
         if (InputHook() && InputHook()()) {
             _in_pause = false;
             return;
         }
-        std::this_thread::sleep_for(std::min<Clock::duration>(pumpStep, end - now));
+        WaitClockSleep(std::min<Clock::duration>(pumpStep, end - now));
     }
 }
 

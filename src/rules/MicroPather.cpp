@@ -1,4 +1,5 @@
 #include "rules/MicroPather.h"
+#include "rules/SolverClock.h"
 
 #include <bit>
 #include <chrono>
@@ -8,6 +9,13 @@ namespace micropather
 
 namespace
 {
+
+std::chrono::steady_clock::time_point SteadyNow()
+{
+    return std::chrono::steady_clock::now();
+}
+// The clock of the searches' time limits (SetSolverClockForTesting).
+SolverClock g_clock = &SteadyNow;
 
 // Neighbours examined together before any of them is entered (see Solve).
 constexpr uint32_t kChunk = 8;
@@ -48,6 +56,11 @@ uint32_t HashPair(uint32_t start, uint32_t end)
 }
 
 } // namespace
+
+void SetSolverClockForTesting(SolverClock clock)
+{
+    g_clock = clock != nullptr ? clock : &SteadyNow;
+}
 
 // ---- PathNodePool ----
 
@@ -496,11 +509,11 @@ int MicroPather::Solve(uint32_t startState, uint32_t endState, MPVector<uint32_t
     nodeCostVec_.clear();
 
     const bool timed = timeLimitMs > 0;
-    const Clock::time_point startTime = timed ? Clock::now() : Clock::time_point{};
+    const Clock::time_point startTime = timed ? g_clock() : Clock::time_point{};
 
     while (!open_.Empty()) {
         if (timed) {
-            auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - startTime);
+            auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(g_clock() - startTime);
             if (elapsed.count() / 1000000 >= timeLimitMs)
                 return TimedOut;
         }

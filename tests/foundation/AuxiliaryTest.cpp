@@ -1,6 +1,7 @@
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
+#include "foundation/WaitClock.h"
 #include "FileText.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,13 @@
 #include <optional>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -212,25 +213,54 @@ TEST_F(AuxiliaryTest, DefaultBoxWritesToStandardErrorAndAnswersTheFirstButton)
     EXPECT_NE(text.find("kdx: Do you want to save the current file?\n"), std::string::npos) << text;
 }
 
+using Sleeps = std::vector<std::chrono::steady_clock::duration>;
+
+// A wait clock of the test's own while it lives: it keeps every sleep asked of it
+// and calls `after_sleep` after each, and counts the looks at the time.
+class TestWaitClock
+{
+  public:
+    explicit TestWaitClock(std::function<void()> after_sleep = {})
+        : old_(SetWaitClock({[this] {
+                                 ++looks;
+                                 return std::chrono::steady_clock::time_point{};
+                             },
+                             [this, after_sleep](std::chrono::steady_clock::duration span) {
+                                 sleeps.push_back(span);
+                                 if (after_sleep)
+                                     after_sleep();
+                             }}))
+    {
+    }
+    ~TestWaitClock() { SetWaitClock(old_); }
+
+    Sleeps sleeps;
+    int looks = 0;
+
+  private:
+    WaitClock old_;
+};
+
 TEST_F(AuxiliaryTest, SleepSecondsSleepsWithoutSpinning)
 {
-    auto wall = std::chrono::steady_clock::now();
-    std::clock_t cpu = std::clock();
-    SleepSeconds(1);
-    double cpu_seconds = double(std::clock() - cpu) / CLOCKS_PER_SEC;
-    EXPECT_GE(std::chrono::steady_clock::now() - wall, std::chrono::milliseconds(1000));
-    EXPECT_LT(cpu_seconds, 0.3);
+    TestWaitClock clock;
+    SleepSeconds(2);
+    // One sleep of the whole time, with no look at the clock in between.
+    EXPECT_EQ(clock.sleeps, Sleeps{std::chrono::seconds(2)});
+    EXPECT_EQ(clock.looks, 0);
 }
 
 TEST_F(AuxiliaryTest, WaitForFileReturnsOnceTheFileAppears)
 {
+    TestWaitClock clock([&] {
+        if (clock.sleeps.size() == 3)
+            Touch(home_ / "pass");
+    });
     Touch(home_ / "ready");
     EXPECT_EQ(WaitForFile("ready"), 0);
+    EXPECT_TRUE(clock.sleeps.empty());
 
-    std::thread writer([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Touch(home_ / "pass");
-    });
+    // The file appears during the third sleep: the wait looks after each second.
     EXPECT_EQ(WaitForFile("pass"), 0);
-    writer.join();
+    EXPECT_EQ(clock.sleeps, Sleeps(3, std::chrono::seconds(1)));
 }

@@ -1,5 +1,6 @@
 #include "model/Misc.h"
 
+#include "foundation/WaitClock.h"
 #include "foundation/Random.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <map>
 #include <queue>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -77,15 +79,32 @@ bool InArcByGeometry(int c1, int r1, Direction facing, int c2, int r2)
     }
 }
 
-// Resets the process-wide pacing state around each test.
+using Ms = std::chrono::milliseconds;
+
+// Resets the process-wide pacing state around each test. The pacing runs on a wait
+// clock of the test's own: a sleep moves it on at once by the time asked and is kept.
 class PacingTest : public ::testing::Test
 {
   protected:
-    void SetUp() override { Reset(); }
+    void SetUp() override
+    {
+        Reset();
+        old_clock_ = SetWaitClock({[this] { return now_; },
+                                   [this](std::chrono::steady_clock::duration span) {
+                                       sleeps_.push_back(span);
+                                       now_ += span;
+                                   }});
+    }
     void TearDown() override
     {
         Reset();
         SetPumpWaitInputHook(nullptr);
+        SetWaitClock(old_clock_);
+    }
+    // The time the waits took on the test's clock.
+    Ms Slept() const
+    {
+        return std::chrono::duration_cast<Ms>(now_ - std::chrono::steady_clock::time_point{});
     }
     static void Reset()
     {
@@ -96,14 +115,11 @@ class PacingTest : public ::testing::Test
         _in_replay = false;
         _in_pause = false;
     }
+
+    std::chrono::steady_clock::time_point now_{};
+    std::vector<std::chrono::steady_clock::duration> sleeps_;
+    WaitClock old_clock_;
 };
-
-using Ms = std::chrono::milliseconds;
-
-Ms Elapsed(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - since);
-}
 } // namespace
 
 TEST(HexDistanceTest, Examples)
@@ -424,11 +440,11 @@ TEST_F(PacingTest, PausedDelayWaitsForAKeyOrClick)
     _in_pause = true;
     int polls = 0;
     SetPumpWaitInputHook([&polls] { return ++polls == 3; });
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Delay(-1), 30u);
     EXPECT_FALSE(_in_pause);
     EXPECT_EQ(polls, 3);
-    EXPECT_LT(Elapsed(start), Ms(400));
+    // Two short steps without input, then the click ends the wait at once.
+    EXPECT_EQ(Slept(), Ms(20));
 }
 
 TEST_F(PacingTest, ComputerSideNeverWaitsInAPause)
@@ -454,28 +470,29 @@ TEST_F(PacingTest, PumpWaitSleepsOutItsTimeWithoutInput)
         ++polls;
         return false;
     });
-    auto start = std::chrono::steady_clock::now();
     PumpWait(100);
-    EXPECT_GE(Elapsed(start), Ms(100));
+    EXPECT_EQ(Slept(), Ms(100));
     EXPECT_TRUE(_in_pause);
-    // Small sleeps, not a busy spin.
-    EXPECT_GT(polls, 1);
-    EXPECT_LT(polls, 50);
+    // Small sleeps, each after a look for input, not a busy spin.
+    EXPECT_EQ(polls, 10);
+    EXPECT_EQ(sleeps_.size(), 10u);
 
+    // The last step is cut to the time left.
     SetPumpWaitInputHook(nullptr);
-    start = std::chrono::steady_clock::now();
-    PumpWait(30);
-    EXPECT_GE(Elapsed(start), Ms(30));
+    sleeps_.clear();
+    PumpWait(25);
+    EXPECT_EQ(Slept(), Ms(125));
+    EXPECT_EQ(sleeps_, (std::vector<std::chrono::steady_clock::duration>{Ms(10), Ms(10), Ms(5)}));
     PumpWait(0);
+    EXPECT_EQ(Slept(), Ms(125));
 }
 
 TEST_F(PacingTest, InputEndsPumpWaitAtOnce)
 {
     _in_pause = true;
     SetPumpWaitInputHook([] { return true; });
-    auto start = std::chrono::steady_clock::now();
     PumpWait(10000);
-    EXPECT_LT(Elapsed(start), Ms(1000));
+    EXPECT_TRUE(sleeps_.empty());
     EXPECT_FALSE(_in_pause);
 }
 

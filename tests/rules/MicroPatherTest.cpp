@@ -1,4 +1,5 @@
 #include "rules/MicroPather.h"
+#include "rules/SolverClock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <queue>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 using micropather::FLT_BIG;
@@ -21,13 +21,21 @@ using micropather::StateCost;
 namespace
 {
 
+// The solver's clock in the tests that set it: moved only by the graph's neighbour queries.
+std::chrono::steady_clock::time_point g_now;
+std::chrono::steady_clock::time_point TestNow()
+{
+    return g_now;
+}
+
 std::vector<uint32_t> ToStd(const MPVector<uint32_t>& v)
 {
     return std::vector<uint32_t>(v.begin(), v.end());
 }
 
 // A graph given as explicit neighbour lists, with an optional per-state estimate (0 when
-// absent), counting the solver's calls.
+// absent), counting the solver's calls. Each neighbour query takes `stepTime` on the
+// test's clock.
 class ListGraph : public Graph
 {
   public:
@@ -49,8 +57,7 @@ class ListGraph : public Graph
     {
         ++adjacentCalls[state];
         ++totalAdjacentCalls;
-        if (stepDelay.count() > 0)
-            std::this_thread::sleep_for(stepDelay);
+        g_now += stepTime;
         for (const StateCost& sc : adjacent[state])
             out->push_back(sc);
     }
@@ -61,7 +68,7 @@ class ListGraph : public Graph
     std::map<uint32_t, int> adjacentCalls;
     int totalAdjacentCalls = 0;
     int estimateCalls = 0;
-    std::chrono::milliseconds stepDelay{0};
+    std::chrono::milliseconds stepTime{0};
 };
 
 // A chain 0 - 1 - ... - n-1 with unit steps both ways.
@@ -310,20 +317,23 @@ TEST(MicroPather, ResultCodes)
 TEST(MicroPather, TimeLimitIsCheckedBeforeEveryPop)
 {
     ListGraph g = Line(6);
-    g.stepDelay = std::chrono::milliseconds(3);
+    g.stepTime = std::chrono::milliseconds(1);
     MicroPather pather(&g, 6, 6, false);
+    micropather::SetSolverClockForTesting(&TestNow);
     MPVector<uint32_t> path;
     float cost = 0;
-    EXPECT_EQ(pather.Solve(0, 5, &path, &cost, 1), MicroPather::TimedOut);
+    EXPECT_EQ(pather.Solve(0, 5, &path, &cost, 3), MicroPather::TimedOut);
     EXPECT_EQ(path.size(), 0u);
     EXPECT_EQ(cost, 0.0f);
-    EXPECT_EQ(g.totalAdjacentCalls, 1); // the second pop found the limit spent
+    EXPECT_EQ(g.totalAdjacentCalls, 3); // the fourth pop found the 3 ms spent
 
-    for (int noLimit : {0, -5}) {
+    // No limit (0 or less), and a limit the search does not reach.
+    for (int limit : {0, -5, 10}) {
         pather.Reset();
-        EXPECT_EQ(pather.Solve(0, 5, &path, &cost, noLimit), MicroPather::Solved);
+        EXPECT_EQ(pather.Solve(0, 5, &path, &cost, limit), MicroPather::Solved) << limit;
         EXPECT_EQ(cost, 5.0f);
     }
+    micropather::SetSolverClockForTesting(nullptr);
 }
 
 TEST(MicroPather, CostCap)

@@ -376,6 +376,14 @@ void PeerFrameReader::Commit(size_t count)
         end_ = filled_ + count;
 }
 
+void PeerFrameReader::Trim(size_t keep)
+{
+    if (in_body_ || start_ != end_ || buffer_.capacity() <= keep)
+        return;
+    std::string().swap(buffer_);
+    start_ = end_ = filled_ = 0;
+}
+
 size_t PeerFrameReader::Wanted(size_t otherwise) const
 {
     if (in_body_)

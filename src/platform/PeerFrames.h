@@ -23,6 +23,9 @@ constexpr int kPeerMaxPlayers = 16;              // the host included
 constexpr size_t kPeerProbeSize = 96;
 constexpr size_t kPeerSecretSize = 32;
 constexpr size_t kPeerDataHead = 13; // a data frame's length, type, sender and addressee
+// The longest hello (a return, with a name of the longest) after its length field:
+// before its hello a connection is held to frames of this size.
+constexpr size_t kPeerMaxHelloFrame = 1 + 2 + 16 + 1 + 2 + 1 + kPeerMaxName + 4 + kPeerSecretSize;
 constexpr size_t kPeerSpareFrom = 256u << 10;  // frames this large are kept for reuse
 constexpr size_t kPeerMaxSpare = 64u << 20;    // bytes of such frames kept at most
 
@@ -147,6 +150,12 @@ class PeerFrameReader
     enum class Result { kNeedMore, kFrame, kError };
 
     explicit PeerFrameReader(size_t max_frame = kPeerMaxFrame) : max_frame_(max_frame) {}
+
+    // The longest frame taken from now on; a longer length is an error.
+    void SetMaxFrame(size_t max_frame) { max_frame_ = max_frame; }
+    // Gives the buffer's memory back when it holds no bytes and is larger than
+    // `keep`, so that a connection's burst does not stay with it while it idles.
+    void Trim(size_t keep);
 
     // Data frames come with their text apart from sender and addressee, so that the
     // text becomes the received message as it stands, without moving it.

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <functional>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -25,16 +27,34 @@ namespace
 constexpr int kPeerLogId = 910;
 // The most one read takes when no large frame is begun.
 constexpr size_t kReadChunk = 256 * 1024;
+// Connections that have not said hello: at most so many in all and from one
+// address, and at most a quarter of the descriptors the process may open.
+constexpr size_t kMaxPending = 256;
+constexpr size_t kMaxPendingPerAddress = 16;
+// Descriptors no connection takes: the game's own files (logs, saves, sounds)
+// still open while the session is full of connections.
+constexpr rlim_t kSpareDescriptors = 64;
+// A frame begun makes progress by this many bytes, or by ending.
+constexpr uint64_t kFrameProgress = 1024;
 // Texts below this size are gathered before they are written.
 constexpr size_t kGatherBelow = 64 * 1024;
 // The most one write hands the system: a piece it cannot take is all the socket
 // copies.
 constexpr qint64 kWritePiece = 256 * 1024;
 
-void LogRefusal(const std::string& who, const std::string& reason)
+void LogRefusal(const std::string& who, const std::string& reason, uint64_t left_out)
 {
-    logit(LOG_ERRORS, false, LOG_WARNING, kPeerLogId, __FILE__, __LINE__, __func__, "Peer session: %s: %s",
-          who.c_str(), reason.c_str());
+    logit(LOG_ERRORS, false, LOG_WARNING, kPeerLogId, __FILE__, __LINE__, __func__, "Peer session: %s: %s%s",
+          who.c_str(), reason.c_str(), Throttle::LeftOutNote(left_out).c_str());
+}
+
+// The open-file limit of the process (its soft limit), or none known.
+rlim_t DescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return limit.rlim_cur;
 }
 
 template <size_t N> std::array<uint8_t, N> RandomBytes()
@@ -63,6 +83,17 @@ std::string AddressText(const QHostAddress& address)
     const quint32 ipv4 = address.toIPv4Address(&v4);
     const QString text = v4 ? QHostAddress(ipv4).toString() : address.toString();
     return text.toStdString().substr(0, kPeerMaxAddress);
+}
+
+// The address of the peer at the other end of a descriptor; empty when the
+// system does not tell it.
+std::string PeerAddressText(qintptr descriptor)
+{
+    sockaddr_storage storage{};
+    socklen_t size = sizeof storage;
+    if (::getpeername(static_cast<int>(descriptor), reinterpret_cast<sockaddr*>(&storage), &size) != 0)
+        return std::string();
+    return AddressText(QHostAddress(reinterpret_cast<const sockaddr*>(&storage)));
 }
 
 enum { kReceived, kJoined, kHostChanged, kLeft };
@@ -104,6 +135,11 @@ bool PeerCall::Wait(int milliseconds)
         code_ = kPeerTimedOut;
     }
     return ok_;
+}
+
+std::string PeerWorker::Conn::Key() const
+{
+    return id != 0 ? "player " + std::to_string(id) : address;
 }
 
 std::string PeerWorker::Conn::Who() const
@@ -183,6 +219,12 @@ PeerWorker::Conn& PeerWorker::AddConn(QAbstractSocket* socket, bool host_link)
     });
     connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { OnGone(socket); });
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] { OnGone(socket); });
+    added.frame_since = Clock::now();
+    if (!frame_timer_) {
+        frame_timer_ = new QTimer(this);
+        connect(frame_timer_, &QTimer::timeout, this, &PeerWorker::CheckFrames);
+        frame_timer_->start(std::clamp(options_.frame_ms / 4, 10, 5000));
+    }
     return added;
 }
 
@@ -200,8 +242,61 @@ PeerWorker::Conn* PeerWorker::FindId(uint32_t id)
     return nullptr;
 }
 
+bool PeerWorker::MayAccept(qintptr descriptor, std::string& address)
+{
+    address = PeerAddressText(descriptor);
+    const rlim_t limit = DescriptorLimit();
+    const size_t most = limit == 0 ? kMaxPending
+                                   : std::min<size_t>(kMaxPending, limit > kSpareDescriptors * 2
+                                                                       ? (limit - kSpareDescriptors) / 4
+                                                                       : 1);
+    const char* why = nullptr;
+    uint64_t ignored = 0;
+    // The system gives the lowest free descriptor: one this high means few are left.
+    if (limit != 0 && static_cast<rlim_t>(descriptor) + kSpareDescriptors >= limit)
+        why = "refused: too few file descriptors left";
+    else if (without_hello_ >= most)
+        why = "refused: too many connections without a hello";
+    else if (without_hello_by_address_[address] >= kMaxPendingPerAddress)
+        why = "refused: too many connections without a hello from this address";
+    else if (!accept_throttle_.Allow(address, ignored))
+        why = "refused: too many connections a second from this address";
+    if (without_hello_by_address_[address] == 0)
+        without_hello_by_address_.erase(address);
+    if (!why)
+        return true;
+    ::close(static_cast<int>(descriptor));
+    Log(address, address, why);
+    return false;
+}
+
+void PeerWorker::OnAcceptError()
+{
+    // The server stops accepting after an error such as running out of
+    // descriptors; it starts again once some may have been freed.
+    Log("accept", "this host", "cannot accept a connection: " + server_->errorString().toStdString());
+    QTimer::singleShot(100, this, [this] {
+        if (server_ && server_->isListening())
+            server_->resumeAccepting();
+    });
+}
+
+void PeerWorker::EndPending(Conn& conn)
+{
+    if (!conn.pending)
+        return;
+    conn.pending = false;
+    --without_hello_;
+    const auto it = without_hello_by_address_.find(conn.address);
+    if (it != without_hello_by_address_.end() && --it->second == 0)
+        without_hello_by_address_.erase(it);
+}
+
 void PeerWorker::OnNewConnection(qintptr descriptor)
 {
+    std::string address;
+    if (!MayAccept(descriptor, address))
+        return;
     QAbstractSocket* socket = NewSocket(this);
     if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
                                      QIODevice::ReadWrite | QIODevice::Unbuffered)) {
@@ -210,6 +305,12 @@ void PeerWorker::OnNewConnection(qintptr descriptor)
         return;
     }
     Conn& conn = AddConn(socket, false);
+    conn.address = address;
+    conn.pending = true;
+    ++without_hello_;
+    ++without_hello_by_address_[address];
+    // Before its hello a connection sends nothing longer than a hello.
+    conn.reader.SetMaxFrame(kPeerMaxHelloFrame);
     conn.timer = new QTimer(this);
     conn.timer->setSingleShot(true);
     connect(conn.timer, &QTimer::timeout, this, [this, socket] {
@@ -224,20 +325,27 @@ void PeerWorker::OnNewConnection(qintptr descriptor)
     OnReadyRead(socket);
 }
 
+bool PeerWorker::ReadingPaused(const Conn& conn)
+{
+    if (conn.id == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(shared_->received_mutex);
+    return shared_->reading_paused;
+}
+
 void PeerWorker::OnReadyRead(QAbstractSocket* socket)
 {
     Conn* conn = Find(socket);
     if (!conn || conn->closing)
         return;
+    size_t read_now = 0;
+    bool ended_one = false;
     for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(shared_->received_mutex);
-            if (shared_->reading_paused)
-                return;
-        }
+        if (ReadingPaused(*conn))
+            break;
         // A large text is read in pieces of at most a chunk, each handled while
         // it is in the cache.
-        const size_t want = std::min(conn->reader.Wanted(kReadChunk), kReadChunk);
+        const size_t want = std::min(conn->reader.Wanted(conn->chunk), kReadChunk);
         const qint64 count = socket->read(conn->reader.Room(want), static_cast<qint64>(want));
         conn->reader.Commit(count > 0 ? static_cast<size_t>(count) : 0);
         if (count < 0) {
@@ -245,12 +353,16 @@ void PeerWorker::OnReadyRead(QAbstractSocket* socket)
             OnGone(socket);
             return;
         }
+        read_now += static_cast<size_t>(count);
+        conn->read_total += static_cast<uint64_t>(count);
         if (count == 0)
-            return;
+            break;
         PeerFrameReader::Frame frame;
         PeerFrameReader::Result result;
-        while (!conn->closing && (result = conn->reader.Next(frame)) == PeerFrameReader::Result::kFrame)
+        while (!conn->closing && (result = conn->reader.Next(frame)) == PeerFrameReader::Result::kFrame) {
+            ended_one = true;
             OnFrame(*conn, frame);
+        }
         if (conn->closing)
             return;
         if (result == PeerFrameReader::Result::kError) {
@@ -259,8 +371,48 @@ void PeerWorker::OnReadyRead(QAbstractSocket* socket)
         }
         // The system had no more: the socket tells when there is.
         if (static_cast<size_t>(count) < want)
-            return;
+            break;
+        if (want == conn->chunk)
+            conn->chunk = std::min(conn->chunk * 2, kReadChunk);
     }
+    AdaptReads(*conn, read_now);
+    WatchFrame(*conn, ended_one);
+}
+
+void PeerWorker::AdaptReads(Conn& conn, size_t read_now)
+{
+    if (read_now >= conn.chunk / 4)
+        return;
+    conn.chunk = std::max(conn.chunk / 2, kFirstRead);
+    conn.reader.Trim(2 * conn.chunk);
+}
+
+void PeerWorker::WatchFrame(Conn& conn, bool ended_one)
+{
+    if (ended_one || conn.reader.Buffered() == 0 || conn.read_total - conn.frame_mark >= kFrameProgress) {
+        conn.frame_mark = conn.read_total;
+        conn.frame_since = Clock::now();
+    }
+}
+
+// A frame that has begun and stalled holds its connection's place and memory: it
+// is closed once the frame has brought too little for too long. A connection
+// held back by the paused reading is not at fault and is not timed meanwhile.
+void PeerWorker::CheckFrames()
+{
+    const Clock::time_point now = Clock::now();
+    const auto bound = std::chrono::milliseconds(options_.frame_ms);
+    std::vector<Conn*> stalled;
+    for (auto& [socket, conn] : conns_) {
+        if (conn->closing || conn->reader.Buffered() == 0)
+            continue;
+        if (ReadingPaused(*conn))
+            conn->frame_since = now;
+        else if (now - conn->frame_since > bound)
+            stalled.push_back(conn.get());
+    }
+    for (Conn* conn : stalled)
+        Drop(*conn, "a frame begun and not finished within the time limit");
 }
 
 void PeerWorker::Resume()
@@ -464,17 +616,24 @@ void PeerWorker::Broadcast(const std::string& frame, uint32_t except)
         Send(*conn, frame);
 }
 
+void PeerWorker::Log(const std::string& key, const std::string& who, const std::string& reason)
+{
+    uint64_t left_out = 0;
+    if (log_throttle_.Allow(key, left_out))
+        LogRefusal(who, reason, left_out);
+}
+
 void PeerWorker::Drop(Conn& conn, const std::string& reason)
 {
     if (conn.closing)
         return;
-    LogRefusal(conn.Who(), reason);
+    Log(conn, reason);
     Lost(conn);
 }
 
 void PeerWorker::Refuse(Conn& conn, const std::string& reason)
 {
-    LogRefusal(conn.Who(), reason);
+    Log(conn, reason);
     Send(conn, EncodeRefused({kPeerFail, reason}));
     conn.closing = true;
     conn.socket->disconnectFromHost();
@@ -490,6 +649,7 @@ void PeerWorker::Close(Conn& conn)
         return;
     conn.removed = true;
     conn.closing = true;
+    EndPending(conn);
     QAbstractSocket* socket = conn.socket;
     socket->disconnect(this);
     socket->abort();
@@ -569,8 +729,9 @@ void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
         return;
     }
     data.sender = conn.id;
+    conn.spoke = true;
     if (scanned ? TerminateText(data.bytes, zero) : TerminateText(data.bytes))
-        LogRefusal(conn.Who(), "data without its zero byte; one added");
+        Log(conn, "data without its zero byte; one added");
     Route(std::move(data));
 }
 
@@ -603,7 +764,7 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
             Refuse(conn, "this player is not the host");
             return;
         }
-        if (table_.size() + 1 >= static_cast<size_t>(kPeerMaxPlayers)) {
+        if (table_.size() + 1 >= static_cast<size_t>(kPeerMaxPlayers) && !MakeRoom()) {
             Refuse(conn, "the session is full");
             return;
         }
@@ -623,6 +784,9 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
     }
     conn.timer->stop();
     conn.id = hello.id;
+    conn.spoke = true;
+    EndPending(conn);
+    conn.reader.SetMaxFrame(kPeerMaxFrame);
     awaiting_.erase(hello.id);
     PeerWelcome welcome;
     welcome.your_id = hello.id;
@@ -643,9 +807,27 @@ PeerRecord PeerWorker::OwnRecord(QAbstractSocket* socket) const
     return own;
 }
 
+bool PeerWorker::MakeRoom()
+{
+    const Clock::time_point now = Clock::now();
+    Conn* silent = nullptr;
+    for (auto& [socket, conn] : conns_)
+        if (conn->id != 0 && !conn->host_link && !conn->closing && !conn->spoke &&
+            now - conn->admitted >= std::chrono::milliseconds(options_.join_ms) &&
+            (!silent || conn->admitted < silent->admitted))
+            silent = conn.get();
+    if (!silent)
+        return false;
+    Drop(*silent, "gave its place to a new player: it sent nothing since it joined");
+    return true;
+}
+
 void PeerWorker::Admit(Conn& conn, const PeerHello& hello)
 {
     conn.timer->stop();
+    EndPending(conn);
+    conn.reader.SetMaxFrame(kPeerMaxFrame);
+    conn.admitted = Clock::now();
     PeerWelcome welcome;
     welcome.your_id = next_id_++;
     welcome.host_id = own_id_;
@@ -677,8 +859,8 @@ std::vector<PeerWorker::Conn*> PeerWorker::Targets(uint32_t sender, uint32_t add
     } else if (Conn* target = FindId(addressee)) {
         targets.push_back(target);
     } else if (!awaiting_.count(addressee)) {
-        LogRefusal("player " + std::to_string(sender),
-                   "data for player " + std::to_string(addressee) + ", who is not here");
+        const std::string who = "player " + std::to_string(sender);
+        Log(who, who, "data for player " + std::to_string(addressee) + ", who is not here");
     }
     return targets;
 }
@@ -701,8 +883,8 @@ void PeerWorker::Deliver(PeerData data)
 {
     {
         std::lock_guard<std::mutex> lock(shared_->received_mutex);
-        shared_->received_bytes += data.bytes.size();
-        if (shared_->received_bytes > options_.max_unread)
+        shared_->received_cost += PeerMessageCost(data.bytes.size());
+        if (shared_->received_cost > options_.max_unread)
             shared_->reading_paused = true;
         shared_->received.push_back({data.sender, std::move(data.bytes)});
     }
@@ -752,6 +934,7 @@ bool PeerWorker::Listen(uint16_t port)
     if (!server_) {
         server_ = new PeerServer(this, [this](qintptr descriptor) { OnNewConnection(descriptor); });
         server_->setProxy(QNetworkProxy::NoProxy);
+        connect(server_, &QTcpServer::acceptError, this, &PeerWorker::OnAcceptError);
     }
     return server_->isListening() || server_->listen(options_.listen_address, port);
 }
@@ -945,7 +1128,7 @@ void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<Pee
     secret_ = RandomBytes<kPeerSecretSize>();
     // Callers listen too, so that one of them can take over as host.
     if (!Listen(0))
-        LogRefusal("this player", "cannot listen; it cannot become the host");
+        Log("this player", "this player", "cannot listen; it cannot become the host");
     *port = server_->isListening() ? server_->serverPort() : 0;
     connect_call_ = call;
     ConnectTo(host.address, host.answer.port, options_.connect_ms);
@@ -955,12 +1138,13 @@ void PeerWorker::ConnectTo(const QHostAddress& address, uint16_t port, int bound
 {
     QAbstractSocket* socket = NewSocket(this);
     Conn& conn = AddConn(socket, true);
+    conn.address = AddressText(address);
     host_link_ = socket;
     conn.timer = new QTimer(this);
     conn.timer->setSingleShot(true);
     connect(conn.timer, &QTimer::timeout, this, [this, socket] {
         if (Conn* late = Find(socket); late && !late->closing) {
-            LogRefusal(late->Who(), "no welcome within the time limit");
+            Log(*late, "no welcome within the time limit");
             Lost(*late);
         }
     });
@@ -986,109 +1170,146 @@ void PeerWorker::OnConnected(Conn& conn)
     Send(conn, EncodeHello(hello));
 }
 
+// A caller's connection to its host: first the host's answer to the hello, then
+// the session's frames. Each kind is read by its own function, which drops the
+// host when the frame is damaged: a host that sends garbage cannot be trusted
+// with the rest of the session either.
 void PeerWorker::OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame)
 {
-    const bool welcomed = conn.id != 0;
-    if (!welcomed) {
-        PeerWelcome welcome;
-        PeerRefused refused;
-        if (frame.type == PeerFrameType::kRefused && ParseRefused(frame.body, refused)) {
-            LogRefusal(conn.Who(), "refused: " + refused.reason);
-            if (connect_call_)
-                connect_call_->Finish(false, refused.code);
-            Drop(conn, "refused");
-            return;
-        }
-        if (frame.type != PeerFrameType::kWelcome || !ParseWelcome(frame.body, welcome) ||
-            welcome.version != kPeerVersion) {
-            Drop(conn, "no welcome");
-            return;
-        }
-        conn.timer->stop();
-        conn.id = welcome.host_id;
-        if (state_ == State::kReturning) {
-            state_ = State::kCaller;
-            FlushPending();
-            return;
-        }
-        own_id_ = welcome.your_id;
-        host_id_ = welcome.host_id;
-        shared_->host_id = host_id_;
-        secret_ = welcome.secret;
-        SeeId(own_id_);
-        shared_->local_id = own_id_;
-        state_ = State::kCaller;
-        for (const PeerRecord& record : welcome.peers) {
-            if (record.id == own_id_ || table_.count(record.id))
-                continue;
-            table_[record.id] = record;
-            SeeId(record.id);
-            QueuePlayer(record.name, record.id, true);
-        }
-        connect_call_->Finish(true);
-        connect_call_.reset();
-        FlushPending();
+    if (conn.id == 0) {
+        OnHostAnswer(conn, frame);
         return;
     }
     switch (frame.type) {
-    case PeerFrameType::kData: {
-        PeerData data;
-        const bool scanned = frame.scanned;
-        const size_t zero = frame.zero;
-        if (!ParseData(std::move(frame), data)) {
-            Drop(conn, "damaged data");
-            return;
-        }
-        if (scanned)
-            TerminateText(data.bytes, zero);
-        else
-            TerminateText(data.bytes);
-        Deliver(std::move(data));
+    case PeerFrameType::kData:
+        OnHostData(conn, frame);
         return;
-    }
-    case PeerFrameType::kPlayerJoined: {
-        PeerRecord record;
-        if (!ParsePlayerJoined(frame.body, record) || record.id == own_id_) {
-            Drop(conn, "damaged player record");
-            return;
-        }
-        SeeId(record.id);
-        const bool fresh = !table_.count(record.id);
-        table_[record.id] = record;
-        if (fresh)
-            QueuePlayer(record.name, record.id, true);
+    case PeerFrameType::kPlayerJoined:
+        OnPlayerRecord(conn, frame);
         return;
-    }
-    case PeerFrameType::kPlayerLeft: {
-        uint32_t id = 0;
-        if (!ParseId(frame.body, id)) {
-            Drop(conn, "damaged player id");
-            return;
-        }
-        const auto it = table_.find(id);
-        if (it != table_.end()) {
-            const std::string name = it->second.name;
-            table_.erase(it);
-            QueuePlayer(name, id, false);
-        }
+    case PeerFrameType::kPlayerLeft:
+        OnPlayerLeft(conn, frame);
         return;
-    }
-    case PeerFrameType::kHostMoved: {
-        uint32_t id = 0;
-        if (!ParseId(frame.body, id)) {
-            Drop(conn, "damaged host id");
-            return;
-        }
-        host_id_ = id;
-        shared_->host_id = id;
-        shared_->hosting = id == own_id_;
-        Post(kHostChanged);
+    case PeerFrameType::kHostMoved:
+        OnHostMoved(conn, frame);
         return;
-    }
     default:
         Drop(conn, "unexpected frame of type " + std::to_string(static_cast<int>(frame.type)));
         return;
     }
+}
+
+// The answer to the hello: a refusal ends the call with the host's code, so that
+// the caller prints it; anything but a welcome of this version ends it too.
+void PeerWorker::OnHostAnswer(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    PeerWelcome welcome;
+    PeerRefused refused;
+    if (frame.type == PeerFrameType::kRefused && ParseRefused(frame.body, refused)) {
+        Log(conn, "refused: " + refused.reason);
+        if (connect_call_)
+            connect_call_->Finish(false, refused.code);
+        Drop(conn, "refused");
+        return;
+    }
+    if (frame.type != PeerFrameType::kWelcome || !ParseWelcome(frame.body, welcome) ||
+        welcome.version != kPeerVersion) {
+        Drop(conn, "no welcome");
+        return;
+    }
+    conn.timer->stop();
+    conn.id = welcome.host_id;
+    TakeWelcome(welcome);
+}
+
+// A return to a new host keeps this player's id, secret and table: the welcome
+// only confirms it. A first welcome gives them all, and every player already
+// there is told to the game as joined before the call returns.
+void PeerWorker::TakeWelcome(const PeerWelcome& welcome)
+{
+    if (state_ == State::kReturning) {
+        state_ = State::kCaller;
+        FlushPending();
+        return;
+    }
+    own_id_ = welcome.your_id;
+    host_id_ = welcome.host_id;
+    shared_->host_id = host_id_;
+    secret_ = welcome.secret;
+    SeeId(own_id_);
+    shared_->local_id = own_id_;
+    state_ = State::kCaller;
+    for (const PeerRecord& record : welcome.peers) {
+        if (record.id == own_id_ || table_.count(record.id))
+            continue;
+        table_[record.id] = record;
+        SeeId(record.id);
+        QueuePlayer(record.name, record.id, true);
+    }
+    connect_call_->Finish(true);
+    connect_call_.reset();
+    FlushPending();
+}
+
+// The host stamped the sender; a text without its zero byte gets one, silently:
+// the host has logged it already.
+void PeerWorker::OnHostData(Conn& conn, PeerFrameReader::Frame& frame)
+{
+    PeerData data;
+    const bool scanned = frame.scanned;
+    const size_t zero = frame.zero;
+    if (!ParseData(std::move(frame), data)) {
+        Drop(conn, "damaged data");
+        return;
+    }
+    if (scanned)
+        TerminateText(data.bytes, zero);
+    else
+        TerminateText(data.bytes);
+    Deliver(std::move(data));
+}
+
+// A record may come again (a returning player's): the game hears of a player once.
+void PeerWorker::OnPlayerRecord(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    PeerRecord record;
+    if (!ParsePlayerJoined(frame.body, record) || record.id == own_id_) {
+        Drop(conn, "damaged player record");
+        return;
+    }
+    SeeId(record.id);
+    const bool fresh = !table_.count(record.id);
+    table_[record.id] = record;
+    if (fresh)
+        QueuePlayer(record.name, record.id, true);
+}
+
+void PeerWorker::OnPlayerLeft(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    uint32_t id = 0;
+    if (!ParseId(frame.body, id)) {
+        Drop(conn, "damaged player id");
+        return;
+    }
+    const auto it = table_.find(id);
+    if (it != table_.end()) {
+        const std::string name = it->second.name;
+        table_.erase(it);
+        QueuePlayer(name, id, false);
+    }
+}
+
+void PeerWorker::OnHostMoved(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    uint32_t id = 0;
+    if (!ParseId(frame.body, id)) {
+        Drop(conn, "damaged host id");
+        return;
+    }
+    host_id_ = id;
+    shared_->host_id = id;
+    shared_->hosting = id == own_id_;
+    Post(kHostChanged);
 }
 
 // --- a new host ------------------------------------------------------------------
@@ -1102,8 +1323,10 @@ void PeerWorker::OnHostLost(bool lost_while_returning)
         table_.erase(it);
         QueuePlayer(name, old, false);
     }
-    if (lost_while_returning)
-        LogRefusal("player " + std::to_string(old), "did not take this player back as the new host");
+    if (lost_while_returning) {
+        const std::string who = "player " + std::to_string(old);
+        Log(who, who, "did not take this player back as the new host");
+    }
     ChooseHost();
 }
 
@@ -1168,7 +1391,8 @@ void PeerWorker::FinishMigration()
             continue;
         const std::string name = it->second.name;
         table_.erase(it);
-        LogRefusal("player " + std::to_string(id), "did not return to the new host in time");
+        const std::string who = "player " + std::to_string(id);
+        Log(who, who, "did not return to the new host in time");
         QueuePlayer(name, id, false);
         Broadcast(EncodeId(PeerFrameType::kPlayerLeft, id), 0);
     }
@@ -1214,6 +1438,9 @@ void PeerWorker::Shutdown()
     enum_timer_ = nullptr;
     host_link_ = nullptr;
     spare_timer_ = nullptr;
+    frame_timer_ = nullptr;
+    without_hello_ = 0;
+    without_hello_by_address_.clear();
     written_.clear();
     state_ = State::kIdle;
     table_.clear();

@@ -3,11 +3,13 @@
 // The peer session's worker: every socket of the session, on the session's own
 // thread. It touches only its own state and the shared queues.
 
+#include "foundation/Throttle.h"
 #include "platform/PeerFrames.h"
 #include "platform/XCPeerDP.h"
 
 #include <QObject>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -64,12 +66,27 @@ class PeerWorker : public QObject
     void Shutdown();
 
   private:
+    using Clock = std::chrono::steady_clock;
+    // What one read takes at first when no large frame is begun: a connection's
+    // buffer grows with what arrives, not ahead of it.
+    static constexpr size_t kFirstRead = 4096;
+
     struct Conn {
         QAbstractSocket* socket = nullptr;
         uint32_t id = 0;        // 0 until its hello is accepted
         bool host_link = false; // this caller's connection to its host
         bool closing = false;
         bool removed = false;
+        std::string address;    // the peer's, without its port
+        bool pending = false;   // counted among the connections without a hello
+        bool spoke = false;     // it has sent data since it joined or returned
+        Clock::time_point admitted{};
+        size_t chunk = kFirstRead; // what one read takes when no large frame is begun
+        // The frame begun: bytes read in all, and when the frame last made progress
+        // (see `WatchFrame`).
+        uint64_t read_total = 0;
+        uint64_t frame_mark = 0;
+        Clock::time_point frame_since{};
         PeerFrameReader reader;
         QTimer* timer = nullptr; // the hello's or the connection's bound
         std::optional<PeerHello> parked; // a return that came before this peer saw its host go
@@ -80,6 +97,9 @@ class PeerWorker : public QObject
         qsizetype sent = 0;
         size_t queued = 0;
         std::string Who() const;
+        // Whose refusals are throttled together: a player, or before its hello
+        // every connection from one address.
+        std::string Key() const;
     };
     enum class State { kIdle, kHost, kCaller, kReturning, kMigrating };
 
@@ -90,7 +110,28 @@ class PeerWorker : public QObject
     Conn* Find(QAbstractSocket* socket);
     Conn* FindId(uint32_t id);
     void OnNewConnection(qintptr descriptor);
+    // Whether a connection just accepted is taken: the descriptors kept for the
+    // game's own files, the caps on connections without a hello (in all and from
+    // one address) and on accepts a second from one address. `address` is the
+    // peer's; a refused connection is logged and its descriptor closed at once.
+    bool MayAccept(qintptr descriptor, std::string& address);
+    void OnAcceptError();
+    // The connection has said hello, or is gone: no longer counted as pending.
+    void EndPending(Conn& conn);
     void OnReadyRead(QAbstractSocket* socket);
+    // Whether reading waits for the game to take its received messages. Only the
+    // players' data is held back: a hello is small and read always.
+    bool ReadingPaused(const Conn& conn);
+    // What the reads of one wake-up tell the next: a larger read after full ones,
+    // a smaller one and the buffer's memory back after short ones.
+    void AdaptReads(Conn& conn, size_t read_now);
+    // Notes the progress of the frame begun; `CheckFrames` closes a connection
+    // whose frame stalls.
+    void WatchFrame(Conn& conn, bool ended_one);
+    void CheckFrames();
+    // Logs a refusal, throttled by `key` (see `Throttle`).
+    void Log(const std::string& key, const std::string& who, const std::string& reason);
+    void Log(const Conn& conn, const std::string& reason) { Log(conn.Key(), conn.Who(), reason); }
     void OnGone(QAbstractSocket* socket);
     // Closes a connection for a breach of the rules and logs why.
     void Drop(Conn& conn, const std::string& reason);
@@ -126,6 +167,15 @@ class PeerWorker : public QObject
     void OnHello(Conn& conn, const PeerFrameReader::Frame& frame);
     void OnHello(Conn& conn, const PeerHello& hello);
     void OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame);
+    void OnHostAnswer(Conn& conn, const PeerFrameReader::Frame& frame);
+    void TakeWelcome(const PeerWelcome& welcome);
+    void OnHostData(Conn& conn, PeerFrameReader::Frame& frame);
+    void OnPlayerRecord(Conn& conn, const PeerFrameReader::Frame& frame);
+    void OnPlayerLeft(Conn& conn, const PeerFrameReader::Frame& frame);
+    void OnHostMoved(Conn& conn, const PeerFrameReader::Frame& frame);
+    // A join to a full session: the player that has sent nothing for longest since
+    // it joined, over the bound, gives up its place. False when none may.
+    bool MakeRoom();
     void Admit(Conn& conn, const PeerHello& hello);
     // Where a text goes: every other player's connection for 0, else the one
     // addressee's (none, and logged, when that player is not here).
@@ -180,6 +230,15 @@ class PeerWorker : public QObject
     std::vector<QByteArray> written_;    // large frames handed to sockets
     QTimer* spare_timer_ = nullptr;      // spare frames go when none came back for a while
     bool write_scheduled_ = false;
+    QTimer* frame_timer_ = nullptr;      // see `CheckFrames`
+
+    // Refusals: a few lines for each peer, then one a second with a count.
+    Throttle log_throttle_;
+    // Accepted connections from one address: a burst, then 32 a second; from all
+    // addresses at most 256 a second.
+    Throttle accept_throttle_{64, std::chrono::milliseconds(31), 256, 8};
+    size_t without_hello_ = 0; // connections that have not said hello
+    std::map<std::string, size_t> without_hello_by_address_;
 
     QUdpSocket* enum_socket_ = nullptr;
     QTimer* enum_timer_ = nullptr;

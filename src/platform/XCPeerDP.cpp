@@ -185,8 +185,8 @@ std::optional<PeerMessage> XCPeerDP::GetReceived()
             return std::nullopt;
         message = std::move(shared_->received.front());
         shared_->received.pop_front();
-        shared_->received_bytes -= message->text.size();
-        if (shared_->reading_paused && shared_->received_bytes <= options_.max_unread / 2) {
+        shared_->received_cost -= PeerMessageCost(message->text.size());
+        if (shared_->reading_paused && shared_->received_cost <= options_.max_unread / 2) {
             shared_->reading_paused = false;
             resume = true;
         }

@@ -47,8 +47,25 @@ struct PeerOptions {
     int connect_ms = 5000;            // connecting and the welcome
     int hello_ms = 5000;              // a caller's hello
     int return_ms = 5000;             // players returning to a new host
+    // A frame begun must bring at least a kilobyte more (or end) this often, or
+    // its connection is closed: a peer cannot hold its place with a frame it
+    // dribbles byte by byte. Generous, for slow lines.
+    int frame_ms = 120000;
+    // A player that has sent nothing this long after joining gives its place to
+    // one who joins a full session: a connection that only said hello cannot keep
+    // a player out.
+    int join_ms = 10000;
     size_t max_unread = kPeerMaxUnread;
 };
+
+// What a received message costs while it waits in the queue: its text and the
+// queue's own memory for it (entry, string, events). The cap on received data
+// counts this, so that many small messages reach it as many bytes do.
+constexpr size_t kPeerMessageOverhead = 64;
+inline size_t PeerMessageCost(size_t text_size)
+{
+    return text_size + kPeerMessageOverhead;
+}
 
 // One of the game's own texts, framed once when it is sent: the worker writes the
 // frame as it stands (sockets keep a reference to it rather than a copy) and only
@@ -68,7 +85,7 @@ struct PeerShared {
 
     std::mutex received_mutex;
     std::deque<PeerMessage> received;
-    size_t received_bytes = 0;
+    size_t received_cost = 0; // see `PeerMessageCost`
     bool reading_paused = false;
 
     struct Host {

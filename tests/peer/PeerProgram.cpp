@@ -6,7 +6,9 @@
 //   call <address> <name>       -> "connected <id> <port>" or "call failed"
 //   send <id> <text>            -> nothing, or "send failed"
 //   flood <id> <count> <size>   -> count texts of size bytes ("x..." and a zero)
-//   echo                        every received text is sent back to its sender
+//   echo [prefix]               every received text (or each that starts with the
+//                               prefix) is sent back to its sender
+//   logs <folder>               the log files go to <folder>/Logs
 //   quiet                       received texts are counted, not printed
 //   count                       -> "count <messages> <bytes>"
 //   bareserve                   -> "bare <port>": a bare socket pair's listening end
@@ -38,6 +40,7 @@
 // "askkey <kind>", "status <text>".
 
 #include "PeerGame.h"
+#include "foundation/Logging.h"
 #include "platform/XCPeerDP.h"
 #include "shell/XCPeerLink.h"
 
@@ -46,6 +49,7 @@
 #include <QTcpSocket>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -118,6 +122,11 @@ class Peer : public QObject
                 session_.SendText(id, text);
         } else if (command == "echo") {
             echo_ = true;
+            echo_prefix_ = Rest(in);
+        } else if (command == "logs") {
+            const std::string folder = Rest(in);
+            std::filesystem::create_directories(folder + "/Logs");
+            SetLogPaths(folder);
         } else if (command == "quiet") {
             quiet_ = true;
         } else if (command == "count") {
@@ -223,7 +232,7 @@ class Peer : public QObject
         }
         ++messages_;
         bytes_ += message->text.size();
-        if (echo_)
+        if (echo_ && message->text.rfind(echo_prefix_, 0) == 0)
             session_.SendText(message->sender, message->text.c_str());
         if (!quiet_)
             Say("received " + std::to_string(message->sender) + " " + std::to_string(message->text.size()) + " " +
@@ -277,6 +286,7 @@ class Peer : public QObject
     bool playing_ = false;
     PeerOptions options_;
     bool echo_ = false;
+    std::string echo_prefix_;
     bool quiet_ = false;
     bool bare_echo_ = false;
     size_t messages_ = 0;

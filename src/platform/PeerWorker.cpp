@@ -34,6 +34,10 @@ constexpr size_t kMaxPendingPerAddress = 16;
 // Descriptors no connection takes: the game's own files (logs, saves, sounds)
 // still open while the session is full of connections.
 constexpr rlim_t kSpareDescriptors = 64;
+// The most one connection's reads take before the others, the probes and the
+// game's texts have their turn: a peer that sends without pause cannot hold the
+// worker.
+constexpr size_t kReadTurn = 1024 * 1024;
 // A frame begun makes progress by this many bytes, or by ending.
 constexpr uint64_t kFrameProgress = 1024;
 // Texts below this size are gathered before they are written.
@@ -341,8 +345,11 @@ void PeerWorker::OnReadyRead(QAbstractSocket* socket)
     size_t read_now = 0;
     bool ended_one = false;
     for (;;) {
-        if (ReadingPaused(*conn))
+        if (ReadingPaused(*conn)) {
+            if (read_now > 0)
+                paused_by_ = socket;
             break;
+        }
         // A large text is read in pieces of at most a chunk, each handled while
         // it is in the cache.
         const size_t want = std::min(conn->reader.Wanted(conn->chunk), kReadChunk);
@@ -374,6 +381,10 @@ void PeerWorker::OnReadyRead(QAbstractSocket* socket)
             break;
         if (want == conn->chunk)
             conn->chunk = std::min(conn->chunk * 2, kReadChunk);
+        if (read_now >= kReadTurn) {
+            QMetaObject::invokeMethod(this, [this, socket] { OnReadyRead(socket); }, Qt::QueuedConnection);
+            break;
+        }
     }
     AdaptReads(*conn, read_now);
     WatchFrame(*conn, ended_one);
@@ -415,11 +426,17 @@ void PeerWorker::CheckFrames()
         Drop(*conn, "a frame begun and not finished within the time limit");
 }
 
+// The connection that filled the queue is read last, so that a peer that floods
+// cannot fill it again before the others are read.
 void PeerWorker::Resume()
 {
     std::vector<QAbstractSocket*> sockets;
     for (auto& [socket, conn] : conns_)
-        sockets.push_back(socket);
+        if (socket != paused_by_)
+            sockets.push_back(socket);
+    if (paused_by_ && conns_.count(paused_by_))
+        sockets.push_back(paused_by_);
+    paused_by_ = nullptr;
     for (QAbstractSocket* socket : sockets)
         OnReadyRead(socket);
 }
@@ -658,6 +675,8 @@ void PeerWorker::Close(Conn& conn)
     conn.timer = nullptr;
     if (host_link_ == socket)
         host_link_ = nullptr;
+    if (paused_by_ == socket)
+        paused_by_ = nullptr;
     QMetaObject::invokeMethod(
         this,
         [this, socket] {
@@ -1439,6 +1458,7 @@ void PeerWorker::Shutdown()
     host_link_ = nullptr;
     spare_timer_ = nullptr;
     frame_timer_ = nullptr;
+    paused_by_ = nullptr;
     without_hello_ = 0;
     without_hello_by_address_.clear();
     written_.clear();

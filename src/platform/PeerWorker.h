@@ -231,6 +231,7 @@ class PeerWorker : public QObject
     QTimer* spare_timer_ = nullptr;      // spare frames go when none came back for a while
     bool write_scheduled_ = false;
     QTimer* frame_timer_ = nullptr;      // see `CheckFrames`
+    QAbstractSocket* paused_by_ = nullptr; // whose read last found the reading paused
 
     // Refusals: a few lines for each peer, then one a second with a count.
     Throttle log_throttle_;

@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -63,9 +64,10 @@ inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 8000
 class LineProcess
 {
   public:
+    // `open_files`, when not 0, is the process's limit of open files.
     LineProcess(const QString& program, const QStringList& arguments = {},
                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                const QString& folder = {})
+                const QString& folder = {}, rlim_t open_files = 0)
     {
         process_.setProgram(program);
         process_.setArguments(arguments);
@@ -73,7 +75,13 @@ class LineProcess
         if (!folder.isEmpty())
             process_.setWorkingDirectory(folder);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process_.setChildProcessModifier([open_files] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (open_files != 0) {
+                const rlimit limit{open_files, open_files};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
+        });
         process_.start();
         EXPECT_TRUE(process_.waitForStarted(10000)) << program.toStdString();
     }
@@ -109,6 +117,7 @@ class LineProcess
         process_.waitForFinished(5000);
     }
     bool Running() const { return process_.state() != QProcess::NotRunning; }
+    qint64 Pid() const { return process_.processId(); }
     // Waits for the end; the exit code, or -1 when it did not end in time (or crashed).
     int Finish(int milliseconds)
     {

@@ -10,6 +10,8 @@
 //                               prefix) is sent back to its sender
 //   logs <folder>               the log files go to <folder>/Logs
 //   quiet                       received texts are counted, not printed
+//   hold, take                  received texts wait in the session (a busy game);
+//                               take takes them all and then each as it comes
 //   count                       -> "count <messages> <bytes>"
 //   bareserve                   -> "bare <port>": a bare socket pair's listening end
 //   bareflood <count> <size>    length-prefixed blocks on the bare connection
@@ -129,6 +131,12 @@ class Peer : public QObject
             SetLogPaths(folder);
         } else if (command == "quiet") {
             quiet_ = true;
+        } else if (command == "hold") {
+            hold_ = true;
+        } else if (command == "take") {
+            hold_ = false;
+            while (TakeOne()) {
+            }
         } else if (command == "count") {
             Say("count " + std::to_string(messages_) + " " + std::to_string(bytes_));
         } else if (command == "bareserve") {
@@ -223,12 +231,18 @@ class Peer : public QObject
 
     void OnMessage()
     {
+        if (!hold_)
+            TakeOne();
+    }
+
+    bool TakeOne()
+    {
         const auto message = session_.GetReceived();
         if (!message)
-            return;
+            return false;
         if (playing_) {
             game_.Received(message->sender, message->text);
-            return;
+            return true;
         }
         ++messages_;
         bytes_ += message->text.size();
@@ -237,6 +251,7 @@ class Peer : public QObject
         if (!quiet_)
             Say("received " + std::to_string(message->sender) + " " + std::to_string(message->text.size()) + " " +
                 message->text.substr(0, std::min<size_t>(message->text.size() - 1, 200)));
+        return true;
     }
 
     void OnPlayer(const char* what)
@@ -288,6 +303,7 @@ class Peer : public QObject
     bool echo_ = false;
     std::string echo_prefix_;
     bool quiet_ = false;
+    bool hold_ = false;
     bool bare_echo_ = false;
     size_t messages_ = 0;
     size_t bytes_ = 0;

@@ -1,0 +1,378 @@
+// Attacks on a host from outside, each bounded in count and time: the host runs
+// in its own process (a kdx_peer with its own log folder and, for one attack, an
+// open-file limit of 1024), the attackers are raw sockets of this process bound
+// to 127.0.0.2 (another machine, to the host), and well-behaved kdx_peer players
+// join and exchange a move while the attack runs and after it. The host must live
+// through it within 400 MB of memory and 5 MB of log.
+#include "PeerTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+using namespace peertest;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kMaxHostMemory = size_t{400} << 20;
+constexpr size_t kMaxHostLog = size_t{5} << 20;
+
+// The sanitizers' own memory per allocation is no measure of the host's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+// A kdx_peer that hosts on a free port, logs into a folder of its own, takes its
+// received texts quietly and sends back the moves.
+class AttackedHost : public LineProcess
+{
+  public:
+    explicit AttackedHost(rlim_t open_files = 0)
+        : LineProcess(KDX_PEER_PROGRAM, {}, QProcessEnvironment::systemEnvironment(), {}, open_files)
+    {
+        Tell(kFastWaits);
+        Tell("logs " + folder_.path().toStdString());
+        Tell("quiet");
+        Tell("echo move");
+        const std::string hosting = WaitFor("hosting", 10000, "host 0 Host");
+        port = hosting.empty() ? 0 : static_cast<uint16_t>(std::stoi(hosting.substr(8)));
+    }
+    ~AttackedHost() override
+    {
+        Tell("quit");
+        if (Finish(5000) == -1)
+            Kill();
+    }
+    std::string WaitFor(const std::string& prefix, int milliseconds, const std::string& command)
+    {
+        Tell(command);
+        return LineProcess::WaitFor(prefix, milliseconds);
+    }
+    // The most memory the process has held so far, from the system.
+    size_t PeakMemory() const
+    {
+        std::ifstream in("/proc/" + std::to_string(Pid()) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stoull(line.substr(6)) * 1024;
+        return 0;
+    }
+    std::string LogText() const
+    {
+        std::ifstream in(folder_.path().toStdString() + "/Logs/error.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    size_t LogWritten() const
+    {
+        size_t bytes = 0;
+        std::error_code error;
+        for (const auto& file : std::filesystem::directory_iterator(folder_.path().toStdString() + "/Logs", error))
+            bytes += static_cast<size_t>(file.file_size(error));
+        return bytes;
+    }
+
+    uint16_t port = 0;
+
+  private:
+    QTemporaryDir folder_;
+};
+
+// A player that calls the host and sends it a move; how long the call took, or
+// -1 when the player could not join or its move did not come back.
+int JoinAndMove(const AttackedHost& host, const std::string& name, int bound_ms = 20000)
+{
+    PeerProcess player;
+    const auto start = Clock::now();
+    player.Tell("call 127.0.0.1:" + std::to_string(host.port) + " " + name);
+    if (player.WaitFor("connected", bound_ms).empty())
+        return -1;
+    const auto joined = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    player.Tell("send 1 move " + name);
+    if (player.WaitFor("received 1 " + std::to_string(6 + name.size()) + " move " + name, bound_ms).empty())
+        return -1;
+    return static_cast<int>(joined);
+}
+
+// A socket from 127.0.0.2 to the host, its connection begun; -1 when the system
+// has no more.
+int Dial(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f000002);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Writes what the socket takes within the bound; false when it is closed or the
+// time is up first.
+bool SendAll(int fd, const std::string& bytes, Clock::time_point until)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (Clock::now() >= until)
+            return false;
+        pollfd wait{fd, POLLOUT, 0};
+        ::poll(&wait, 1, 20);
+    }
+    return true;
+}
+
+// A rogue that has joined: it said hello and read its welcome.
+struct Joined {
+    int fd = -1;
+    uint32_t id = 0;
+};
+
+Joined JoinRogue(uint16_t port)
+{
+    Joined rogue;
+    rogue.fd = Dial(port);
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    PeerHello hello;
+    hello.app = kBreviskAppId;
+    hello.name = "Rogue";
+    if (rogue.fd < 0 || !SendAll(rogue.fd, EncodeHello(hello), until))
+        return rogue;
+    PeerFrameReader reader;
+    PeerFrameReader::Frame frame;
+    char bytes[4096];
+    while (reader.Next(frame) != PeerFrameReader::Result::kFrame && Clock::now() < until) {
+        pollfd wait{rogue.fd, POLLIN, 0};
+        if (::poll(&wait, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::recv(rogue.fd, bytes, sizeof bytes, 0);
+        if (n <= 0)
+            break;
+        reader.Feed(bytes, static_cast<size_t>(n));
+    }
+    PeerWelcome welcome;
+    if (frame.type == PeerFrameType::kWelcome && ParseWelcome(frame.body, welcome))
+        rogue.id = welcome.your_id;
+    return rogue;
+}
+
+// The attack runs on its own thread until it has done all it does, the time is up
+// or it is told to stop.
+class Attack
+{
+  public:
+    explicit Attack(std::function<void(Attack&)> run) : thread_([this, run] { run(*this); }) {}
+    ~Attack() { Stop(); }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool Going(Clock::time_point until) const { return !stop_ && Clock::now() < until; }
+    std::atomic<size_t> sent{0};
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Data frames from a joined rogue, written in batches until `count` frames are
+// out or the time is up.
+void Flood(Attack& attack, int fd, const std::string& frames, size_t per_batch, size_t count, int seconds)
+{
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (attack.sent < count && attack.Going(until) && SendAll(fd, frames, until))
+        attack.sent += per_batch;
+}
+
+std::string Repeated(const std::string& frame, size_t times)
+{
+    std::string out;
+    out.reserve(frame.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out += frame;
+    return out;
+}
+
+// The bounds every attack is held to, the figures printed for the record.
+void ExpectSurvived(const char* attack, AttackedHost& host, int join_during)
+{
+    const int join_after = JoinAndMove(host, "After");
+    std::printf("[ attack   ] %s: peak memory %zu MB, log %zu KB, join %d ms during, %d ms after\n", attack,
+                host.PeakMemory() >> 20, host.LogWritten() >> 10, join_during, join_after);
+    EXPECT_TRUE(host.Running()) << attack;
+    EXPECT_GE(join_during, 0) << attack << ": a player could not join and move during the attack";
+    EXPECT_GE(join_after, 0) << attack << ": a player could not join and move after the attack";
+    if (kMeasuresMemory)
+        EXPECT_LT(host.PeakMemory(), kMaxHostMemory) << attack;
+    EXPECT_LT(host.LogWritten(), kMaxHostLog) << attack;
+}
+
+class PeerAttack : public testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        // The attacker holds thousands of sockets.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+};
+} // namespace
+
+// Connections that never say hello, three times more than the host may open files.
+TEST_F(PeerAttack, ThousandsOfSilentConnectionsAgainstAFileLimit)
+{
+    AttackedHost host(1024);
+    ASSERT_NE(host.port, 0);
+    std::vector<int> held;
+    Attack attack([&](Attack& self) {
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        for (int i = 0; i < 3000 && self.Going(until); ++i) {
+            const int fd = Dial(host.port);
+            if (fd < 0)
+                break;
+            held.push_back(fd);
+            ++self.sent;
+        }
+    });
+    ASSERT_TRUE(PumpUntil([&] { return attack.sent >= 1000; }, 20000));
+    const int during = JoinAndMove(host, "During");
+    attack.Stop();
+    // Past the host's bound for a hello, with every connection still held.
+    ASSERT_TRUE(PumpUntil([&] { return host.LogText().find("no hello within") != std::string::npos; }, 10000));
+    const int later = JoinAndMove(host, "Later");
+    EXPECT_GE(later, 0);
+    for (const int fd : held)
+        ::close(fd);
+    ExpectSurvived("3000 connections without a hello", host, during);
+}
+
+// A joined rogue floods texts without their zero byte and texts for a player who
+// is not here: each is refused, and the log tells only a few of them.
+TEST_F(PeerAttack, RefusedTextsDoNotFloodTheLog)
+{
+    AttackedHost host;
+    ASSERT_NE(host.port, 0);
+    const Joined rogue = JoinRogue(host.port);
+    ASSERT_NE(rogue.id, 0u);
+    const std::string frames =
+        Repeated(EncodeData({0, 1, "no zero"}) + EncodeData({0, 99, std::string("gone", 5)}), 1000);
+    Attack attack([&](Attack& self) { Flood(self, rogue.fd, frames, 2000, 400000, 8); });
+    ASSERT_TRUE(PumpUntil([&] { return attack.sent >= 20000; }, 20000));
+    const int during = JoinAndMove(host, "During");
+    attack.Stop();
+    ::close(rogue.fd);
+    ExpectSurvived("refused texts", host, during);
+}
+
+// Texts of two bytes, many of them, while the host's game takes nothing: the
+// session stops reading at its cap on what they cost in memory, and once the game
+// takes them again a player's move gets through the flood.
+TEST_F(PeerAttack, SmallTextsWaitWithinTheCapOnTheirMemory)
+{
+    AttackedHost host;
+    ASSERT_NE(host.port, 0);
+    host.Tell("hold");
+    const Joined rogue = JoinRogue(host.port);
+    ASSERT_NE(rogue.id, 0u);
+    const std::string frames = Repeated(EncodeData({0, 1, std::string("x", 2)}), 4096);
+    Attack attack([&](Attack& self) { Flood(self, rogue.fd, frames, 4096, 12'000'000, 10); });
+    PeerProcess player;
+    const auto start = Clock::now();
+    player.Tell("call 127.0.0.1:" + std::to_string(host.port) + " During");
+    ASSERT_FALSE(player.WaitFor("connected", 20000).empty());
+    const int during = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    // The flood goes on until the host stops reading it (the rogue's writes stall)
+    // or it has sent all it sends.
+    size_t seen = 0;
+    auto changed = Clock::now();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const size_t now = attack.sent;
+            if (now != seen) {
+                seen = now;
+                changed = Clock::now();
+            }
+            return (now > 0 && Clock::now() - changed > std::chrono::milliseconds(500)) || now >= 12'000'000;
+        },
+        30000));
+    host.Tell("take");
+    player.Tell("send 1 move During");
+    const bool moved = !player.WaitFor("received 1 12 move During", 30000).empty();
+    attack.Stop();
+    ::close(rogue.fd);
+    ExpectSurvived("two-byte texts", host, moved ? during : -1);
+}
+
+// Before their hello: connections that announce frames of 64 MiB and send on, and
+// many connections that send one byte each.
+TEST_F(PeerAttack, ConnectionsWithoutAHelloCostLittle)
+{
+    AttackedHost host;
+    ASSERT_NE(host.port, 0);
+    std::vector<int> held;
+    Attack attack([&](Attack& self) {
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        // A hello's length field of 64 MiB and its type, then its body a megabyte
+        // at a time.
+        const std::string head = std::string("\x04\x00\x00\x00", 4) + '\x01';
+        const std::string body(1 << 20, 'h');
+        for (int i = 0; i < 24 && self.Going(until); ++i) {
+            const int fd = Dial(host.port);
+            if (fd < 0)
+                break;
+            held.push_back(fd);
+            const auto bound = std::min(until, Clock::now() + std::chrono::seconds(1));
+            if (SendAll(fd, head, bound))
+                for (int megabyte = 0; megabyte < 28 && SendAll(fd, body, bound); ++megabyte) {
+                }
+        }
+        for (int i = 0; i < 2000 && self.Going(until); ++i) {
+            const int fd = Dial(host.port);
+            if (fd < 0)
+                break;
+            held.push_back(fd);
+            ::send(fd, "\x00", 1, MSG_NOSIGNAL);
+            ++self.sent;
+        }
+    });
+    ASSERT_TRUE(PumpUntil([&] { return attack.sent >= 500; }, 30000));
+    const int during = JoinAndMove(host, "During");
+    attack.Stop();
+    for (const int fd : held)
+        ::close(fd);
+    ExpectSurvived("connections without a hello", host, during);
+}

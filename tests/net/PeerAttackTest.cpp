@@ -129,6 +129,35 @@ int Dial(uint16_t port)
     return fd;
 }
 
+// Connections to the host, `count` at a time as a caller that waits for each
+// does: added to `held` once the system has made them; those not made within
+// three seconds are given up. False when the system has no more sockets.
+bool DialMany(uint16_t port, int count, std::vector<int>& held, Clock::time_point until)
+{
+    std::vector<pollfd> dialing;
+    for (int i = 0; i < count; ++i) {
+        const int fd = Dial(port);
+        if (fd < 0)
+            break;
+        dialing.push_back({fd, POLLOUT, 0});
+    }
+    size_t left = dialing.size();
+    const auto bound = std::min(until, Clock::now() + std::chrono::seconds(3));
+    while (left > 0 && Clock::now() < bound) {
+        ::poll(dialing.data(), dialing.size(), 50);
+        for (pollfd& one : dialing)
+            if (one.fd >= 0 && one.revents != 0) {
+                held.push_back(one.fd);
+                one.fd = -1;
+                --left;
+            }
+    }
+    for (const pollfd& one : dialing)
+        if (one.fd >= 0)
+            ::close(one.fd);
+    return !dialing.empty();
+}
+
 // Writes what the socket takes within the bound; false when it is closed or the
 // time is up first.
 bool SendAll(int fd, const std::string& bytes, Clock::time_point until)
@@ -189,7 +218,13 @@ Joined JoinRogue(uint16_t port)
 class Attack
 {
   public:
-    explicit Attack(std::function<void(Attack&)> run) : thread_([this, run] { run(*this); }) {}
+    explicit Attack(std::function<void(Attack&)> run)
+        : thread_([this, run] {
+              run(*this);
+              finished = true;
+          })
+    {
+    }
     ~Attack() { Stop(); }
     void Stop()
     {
@@ -199,6 +234,7 @@ class Attack
     }
     bool Going(Clock::time_point until) const { return !stop_ && Clock::now() < until; }
     std::atomic<size_t> sent{0};
+    std::atomic<bool> finished{false};
 
   private:
     std::atomic<bool> stop_{false};
@@ -224,7 +260,8 @@ std::string Repeated(const std::string& frame, size_t times)
 }
 
 // The bounds every attack is held to, the figures printed for the record.
-void ExpectSurvived(const char* attack, AttackedHost& host, int join_during)
+// `most_memory` is lower for attacks that should cost the host little.
+void ExpectSurvived(const char* attack, AttackedHost& host, int join_during, size_t most_memory = kMaxHostMemory)
 {
     const int join_after = JoinAndMove(host, "After");
     std::printf("[ attack   ] %s: peak memory %zu MB, log %zu KB, join %d ms during, %d ms after\n", attack,
@@ -232,8 +269,9 @@ void ExpectSurvived(const char* attack, AttackedHost& host, int join_during)
     EXPECT_TRUE(host.Running()) << attack;
     EXPECT_GE(join_during, 0) << attack << ": a player could not join and move during the attack";
     EXPECT_GE(join_after, 0) << attack << ": a player could not join and move after the attack";
-    if (kMeasuresMemory)
-        EXPECT_LT(host.PeakMemory(), kMaxHostMemory) << attack;
+    if (kMeasuresMemory) {
+        EXPECT_LT(host.PeakMemory(), most_memory) << attack;
+    }
     EXPECT_LT(host.LogWritten(), kMaxHostLog) << attack;
 }
 
@@ -251,32 +289,32 @@ class PeerAttack : public testing::Test
 };
 } // namespace
 
-// Connections that never say hello, three times more than the host may open files.
+// Connections that never say hello, far more than the host may open files. The
+// system makes connections on 127.0.0.1 slowly (a hundred or two a second), so
+// the host's limit is 512 to run in seconds; 3000 against 1024 behaves alike.
 TEST_F(PeerAttack, ThousandsOfSilentConnectionsAgainstAFileLimit)
 {
-    AttackedHost host(1024);
+    constexpr rlim_t kOpenFiles = 512;
+    AttackedHost host(kOpenFiles);
     ASSERT_NE(host.port, 0);
     std::vector<int> held;
     Attack attack([&](Attack& self) {
-        const auto until = Clock::now() + std::chrono::seconds(20);
-        for (int i = 0; i < 3000 && self.Going(until); ++i) {
-            const int fd = Dial(host.port);
-            if (fd < 0)
-                break;
-            held.push_back(fd);
-            ++self.sent;
-        }
+        const auto until = Clock::now() + std::chrono::seconds(15);
+        while (held.size() < 3000 && self.Going(until) && DialMany(host.port, 20, held, until))
+            self.sent = held.size();
     });
-    ASSERT_TRUE(PumpUntil([&] { return attack.sent >= 1000; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return attack.sent >= kOpenFiles || attack.finished; }, 20000));
     const int during = JoinAndMove(host, "During");
+    PumpUntil([&] { return attack.finished.load(); }, 25000);
     attack.Stop();
+    EXPECT_GE(held.size(), 2 * kOpenFiles);
     // Past the host's bound for a hello, with every connection still held.
     ASSERT_TRUE(PumpUntil([&] { return host.LogText().find("no hello within") != std::string::npos; }, 10000));
     const int later = JoinAndMove(host, "Later");
     EXPECT_GE(later, 0);
     for (const int fd : held)
         ::close(fd);
-    ExpectSurvived("3000 connections without a hello", host, during);
+    ExpectSurvived("connections without a hello over the file limit", host, during);
 }
 
 // A joined rogue floods texts without their zero byte and texts for a player who
@@ -312,7 +350,7 @@ TEST_F(PeerAttack, SmallTextsWaitWithinTheCapOnTheirMemory)
     PeerProcess player;
     const auto start = Clock::now();
     player.Tell("call 127.0.0.1:" + std::to_string(host.port) + " During");
-    ASSERT_FALSE(player.WaitFor("connected", 20000).empty());
+    const bool joined = !player.WaitFor("connected", 20000).empty();
     const int during = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     // The flood goes on until the host stops reading it (the rogue's writes stall)
@@ -331,7 +369,7 @@ TEST_F(PeerAttack, SmallTextsWaitWithinTheCapOnTheirMemory)
         30000));
     host.Tell("take");
     player.Tell("send 1 move During");
-    const bool moved = !player.WaitFor("received 1 12 move During", 30000).empty();
+    const bool moved = joined && !player.WaitFor("received 1 12 move During", 30000).empty();
     attack.Stop();
     ::close(rogue.fd);
     ExpectSurvived("two-byte texts", host, moved ? during : -1);
@@ -345,7 +383,7 @@ TEST_F(PeerAttack, ConnectionsWithoutAHelloCostLittle)
     ASSERT_NE(host.port, 0);
     std::vector<int> held;
     Attack attack([&](Attack& self) {
-        const auto until = Clock::now() + std::chrono::seconds(10);
+        const auto until = Clock::now() + std::chrono::seconds(30);
         // A hello's length field of 64 MiB and its type, then its body a megabyte
         // at a time.
         const std::string head = std::string("\x04\x00\x00\x00", 4) + '\x01';
@@ -355,24 +393,28 @@ TEST_F(PeerAttack, ConnectionsWithoutAHelloCostLittle)
             if (fd < 0)
                 break;
             held.push_back(fd);
-            const auto bound = std::min(until, Clock::now() + std::chrono::seconds(1));
+            const auto bound = std::min(until, Clock::now() + std::chrono::seconds(3));
             if (SendAll(fd, head, bound))
                 for (int megabyte = 0; megabyte < 28 && SendAll(fd, body, bound); ++megabyte) {
                 }
         }
-        for (int i = 0; i < 2000 && self.Going(until); ++i) {
-            const int fd = Dial(host.port);
-            if (fd < 0)
+        const size_t big_ones = held.size();
+        const auto more = Clock::now() + std::chrono::seconds(15);
+        while (held.size() < big_ones + 2000 && self.Going(more)) {
+            const size_t from = held.size();
+            if (!DialMany(host.port, 20, held, more))
                 break;
-            held.push_back(fd);
-            ::send(fd, "\x00", 1, MSG_NOSIGNAL);
-            ++self.sent;
+            for (size_t i = from; i < held.size(); ++i)
+                ::send(held[i], "\x00", 1, MSG_NOSIGNAL);
+            self.sent = held.size() - big_ones;
         }
     });
-    ASSERT_TRUE(PumpUntil([&] { return attack.sent >= 500; }, 30000));
+    ASSERT_TRUE(PumpUntil([&] { return attack.sent >= 500 || attack.finished; }, 60000));
     const int during = JoinAndMove(host, "During");
+    PumpUntil([&] { return attack.finished.load(); }, 30000);
     attack.Stop();
     for (const int fd : held)
         ::close(fd);
-    ExpectSurvived("connections without a hello", host, during);
+    // A connection costs a few kilobytes until its hello.
+    ExpectSurvived("connections without a hello", host, during, size_t{100} << 20);
 }

@@ -57,22 +57,18 @@ bool Fail(std::string& why, const char* reason)
 
 // A network message that was refused is dropped with one line in the engine log,
 // naming the kind, the sender and the reason (never a payload: a key may be in
-// it). A peer that keeps sending bad messages gets a few lines, then a count.
+// it). A peer that keeps sending bad messages gets a few lines, then one a second
+// that tells how many were left out, so that no flood fills the disk.
 void MessageReader::Dropped(MessageSource source, char kind, const std::string& reason)
 {
     if (source.file)
         return;
-    constexpr uint64_t kLinesPerPeer = 5;
-    constexpr uint64_t kCountEvery = 100;
-    const uint64_t dropped = ++m_drops[source.peer];
-    if (dropped <= kLinesPerPeer)
-        logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
-              "message %s from player %u dropped: %s%s", EscapeControlBytes(std::string(1, kind), false).c_str(),
-              source.peer, EscapeControlBytes(reason, false).c_str(),
-              dropped == kLinesPerPeer ? " (further drops from this player are only counted)" : "");
-    else if (dropped % kCountEvery == 0)
-        logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
-              "%llu messages from player %u dropped in all", static_cast<unsigned long long>(dropped), source.peer);
+    uint64_t left_out = 0;
+    if (!m_drop_log.Allow(std::to_string(source.peer), left_out))
+        return;
+    logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
+          "message %s from player %u dropped: %s%s", EscapeControlBytes(std::string(1, kind), false).c_str(),
+          source.peer, EscapeControlBytes(reason, false).c_str(), Throttle::LeftOutNote(left_out).c_str());
 }
 
 bool MessageReader::IsSessionKind(char kind)
@@ -162,113 +158,126 @@ MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_v
     if (text.empty())
         return outcome;
     const char kind = text[0];
-    const std::string_view payload = text.substr(1);
+    ParsedMessage parsed;
+    m_source = source;
+    if (!Admits(source, kind, text, parsed, outcome))
+        return outcome;
+    std::string why;
+    outcome.ok = Dispatch(source, kind, text.substr(1), parsed, why);
+    if (!outcome.ok) {
+        outcome.reason = why.empty() ? "unreadable payload" : why;
+        Dropped(source, kind, outcome.reason);
+        // The sender's battle took its own act at once: the host puts it back in step.
+        Resend(source, kind);
+    } else if (kind == 'x' || kind == 'f' || kind == 'D' || kind == 'a') {
+        // A watcher sees a move, a shot, a mine or a melee played out before the next.
+        outcome.delay_ms = Delay(-1) / 2;
+    }
+    return outcome;
+}
+
+// Everything that refuses a message before its reader runs. A file's session
+// kinds are skipped, not refused: a turn log or a recording may hold them, and
+// they mean nothing without the session.
+bool MessageReader::Admits(MessageSource source, char kind, std::string_view text, ParsedMessage& parsed,
+                           MessageOutcome& outcome)
+{
     if (text.size() > kMaxMessageBytes) {
         outcome.ok = false;
         outcome.reason = "message too long";
         Dropped(source, kind, outcome.reason);
-        return outcome;
+        return false;
     }
     if (source.file && IsSessionKind(kind)) {
         logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
               "message %c skipped: only a network player sends it", kind);
-        return outcome;
+        return false;
     }
     std::string why;
-    m_source = source;
-    ParsedMessage parsed;
-    if (!ParseMessage(kind, payload, parsed, why)) {
+    if (!ParseMessage(kind, text.substr(1), parsed, why)) {
         outcome.ok = false;
         outcome.reason = why;
         Dropped(source, kind, outcome.reason);
-        return outcome;
+        return false;
     }
-    if (!source.file) {
-        outcome.reason = CheckReceipt(kind, source.peer, parsed);
-        if (!outcome.reason.empty()) {
-            outcome.ok = false;
-            Dropped(source, kind, outcome.reason);
-            Resend(source, kind);
-            return outcome;
-        }
-    }
-    bool ok = true;
-    bool paused = false;
+    if (source.file)
+        return true;
+    // The sender is the transport's id for the connection, never a payload's.
+    outcome.reason = CheckReceipt(kind, source.peer, parsed);
+    if (outcome.reason.empty())
+        return true;
+    outcome.ok = false;
+    Dropped(source, kind, outcome.reason);
+    Resend(source, kind);
+    return false;
+}
+
+bool MessageReader::ReadAct(char kind, std::string_view payload, bool& ok, std::string& why)
+{
     switch (kind) {
     case 'g':
         ok = ReadHexMessage(payload, false, false, why);
-        break;
+        return true;
     case 'h':
         ok = ReadHexMessage(payload, true, false, why);
-        break;
+        return true;
     case 'o':
         ok = ReadHexMessage(payload, false, true, why);
-        break;
+        return true;
     case 'x':
         ok = ReadMove(payload, why);
-        paused = true;
-        break;
+        return true;
     case 'f':
         ok = ReadFire(payload, why);
-        paused = true;
-        break;
+        return true;
     case 'D':
         ok = ReadMine(payload, why);
-        paused = true;
-        break;
+        return true;
     case 'a':
         ok = ReadMelee(payload, why);
-        paused = true;
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view payload, const ParsedMessage& parsed,
+                             std::string& why)
+{
+    bool ok = true;
+    if (ReadAct(kind, payload, ok, why))
+        return ok;
+    switch (kind) {
     case 'b':
-        ok = ReadObjective(payload, why);
-        break;
+        return ReadObjective(payload, why);
     case 'C':
-        ok = ReadWeather(payload, why);
-        break;
+        return ReadWeather(payload, why);
     case 'i':
-        ok = ReadArrival(payload, why);
-        break;
+        return ReadArrival(payload, why);
     case 'r':
-        ok = ReadReinforcement(payload, why);
-        break;
+        return ReadReinforcement(payload, why);
     case 'w':
-        ok = ReadRelease(payload, why);
-        break;
+        return ReadRelease(payload, why);
     case 'l':
-        ok = ReadFallen(payload, why);
-        break;
+        return ReadFallen(payload, why);
     case 'v':
-        ok = ReadAmmo(payload, why);
-        break;
+        return ReadAmmo(payload, why);
     case 's':
-        ok = ReadBattle(source, payload, why) && (m_window.Startup() || Fail(why, "the battle could not start"));
-        break;
+        return ReadBattle(source, payload, why) && (m_window.Startup() || Fail(why, "the battle could not start"));
     case 'B':
     case 'm':
-        ok = ReadText(kind, payload, why);
-        break;
+        return ReadText(kind, payload, why);
     case 'n':
-        ok = ReadCommandReport(payload, why);
-        break;
+        return ReadCommandReport(payload, why);
     case 'p':
         if (m_window.ShowsMapText())
             m_window.WaitForMapText();
         m_window.AdvanceNext(false);
-        break;
+        return true;
     default:
-        if (IsSessionKind(kind))
-            ok = ReadSessionKind(parsed, source.peer, payload, why);
-        break;
+        // Kinds no reader knows are skipped.
+        return !IsSessionKind(kind) || ReadSessionKind(parsed, source.peer, payload, why);
     }
-    outcome.ok = ok;
-    if (!ok) {
-        outcome.reason = why.empty() ? "unreadable payload" : why;
-        Dropped(source, kind, outcome.reason);
-        Resend(source, kind);
-    } else if (paused)
-        outcome.delay_ms = Delay(-1) / 2;
-    return outcome;
 }
 
 bool MessageReader::ReadHexMessage(std::string_view payload, bool take_spotted, bool unit_command, std::string& why)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Throttle.h"
 #include "multiplayer/ModeState.h"
 #include "multiplayer/ModemWindow.h"
 #include "multiplayer/SessionMessage.h"
@@ -68,6 +69,17 @@ class MessageReader
     std::string CheckReceipt(char kind, uint32_t sender, const ParsedMessage& message) const;
 
   private:
+    // Whether the message goes on to its reader: it fits, it is a kind its source
+    // may send, it parses and its sender may send it now. When not, `outcome`
+    // says why and the message has been dropped.
+    bool Admits(MessageSource source, char kind, std::string_view text, ParsedMessage& parsed,
+                MessageOutcome& outcome);
+    // Hands the message to its kind's reader; false when the reader refused it.
+    bool Dispatch(MessageSource source, char kind, std::string_view payload, const ParsedMessage& parsed,
+                  std::string& why);
+    // The acts a watcher sees played out (hexes, moves, fire, mines, melee): true
+    // when `kind` is one, and then `ok` is its reader's answer.
+    bool ReadAct(char kind, std::string_view payload, bool& ok, std::string& why);
     bool ReadHexMessage(std::string_view payload, bool take_spotted, bool unit_command, std::string& why);
     bool ReadMove(std::string_view payload, std::string& why);
     bool ReadFire(std::string_view payload, std::string& why);
@@ -101,6 +113,6 @@ class MessageReader
     std::map<uint32_t, std::deque<std::chrono::steady_clock::time_point>> m_copies;
     // The message being read.
     MessageSource m_source;
-    // Messages dropped from each peer: a few are logged, then only a count.
-    std::map<uint32_t, uint64_t> m_drops;
+    // Messages dropped from each peer: a few lines, then one a second with a count.
+    Throttle m_drop_log;
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace
 {
 std::vector<uint32_t> Ids(const PlayerLists& lists, int side)
@@ -167,12 +169,15 @@ TEST_F(Receipt, ADroppedMessageChangesNothingAndAPeerGetsAFewLines)
     const std::string before = ::Written(*b);
     const int lines = LogLines(_engine_log_path);
     b_state.host_player = 3; // k from the host is refused
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 250; ++i)
         EXPECT_FALSE(b_reader->ProcessMessage(MessageSource::Peer(3), "ksecret-key").ok);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(::Written(*b), before);
     EXPECT_EQ(b_reader->ModemKey(), "");
-    // five lines, then a count at every hundredth
-    EXPECT_EQ(LogLines(_engine_log_path), lines + 5 + 2);
+    // five lines, then at most one a second
+    EXPECT_GE(LogLines(_engine_log_path), lines + 5);
+    EXPECT_LE(LogLines(_engine_log_path), lines + 5 + static_cast<int>(seconds.count()) + 1);
     EXPECT_EQ(LogText(_engine_log_path).find("secret-key"), std::string::npos);
     EXPECT_TRUE(RecordedBoxes().empty());
 }

@@ -15,6 +15,7 @@ set(kdx_foundation_sources
   src/foundation/Startup.cpp
   src/foundation/TextCipher.cpp
   src/foundation/TextString.cpp
+  src/foundation/Throttle.cpp
 )
 
 set(kdx_model_sources

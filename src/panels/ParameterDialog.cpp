@@ -76,6 +76,241 @@ void WeaponGroup(std::ostream& out, const Pdata& data, char first, char last, in
         }
     }
 }
+
+// The title and the side that moves first.
+void GeneralData(std::ostream& out, const Pdata& d)
+{
+    out << "General Data" << kEnd;
+    out << "    Title: " << d.Title().Text() << kEnd;
+    out << "    First Side: " << SideName(d.FirstSide()) << kEnd << kEnd;
+}
+
+// Dawn, dusk, the turn lengths and visibility by light.
+void TimeParameters(std::ostream& out, const Pdata& d)
+{
+    out << "Time Parameters" << kEnd;
+    out << "    Dawn: " << d.DawnHour() << ":" << std::setw(2) << std::setfill('0') << d.DawnMinute()
+        << std::setfill(' ') << "\t    Dusk: " << d.DuskHour() - d.TwilightHours() << ":" << std::setw(2)
+        << std::setfill('0') << d.DuskMinute() << std::setfill(' ') << kEnd;
+    out << "    Day Turn: " << d.DayTurn() << " minutes\t    Night Turn: " << d.NightTurn() << " minutes"
+        << kEnd;
+    out << "    Hours of Twilight: " << d.TwilightHours()
+        << "\t    Twilight Visibility: " << d.TwilightVisibility() << " hexes" << kEnd;
+    out << "    Night Visibility: " << d.NightVisibility()
+        << " hexes\t    Maximum Visibility: " << d.MaxVisibility() << " hexes" << kEnd << kEnd;
+}
+
+// The stacking limits.
+void StackingParameters(std::ostream& out, const Pdata& d)
+{
+    out << "Stacking Parameters" << kEnd;
+    out << "    Max Stacking: " << d.MaxStacking() << " men\t   " << d.MaxStacking() / 80
+        << " guns\t    Max Counters: " << d.MaxCounters() << "\t    Strength Point: " << d.StrengthPoint()
+        << " men" << kEnd << kEnd;
+}
+
+// Each side's command distances by level.
+void CommandDistances(std::ostream& out, const Pdata& d)
+{
+    for (int side = 0; side < 2; ++side) {
+        out << (side == 0 ? "Union" : "Confederate") << " Command Distances" << kEnd;
+        out << "    Brigade: " << d.CommandDistance(3, side)
+            << " hexes\t    Division: " << d.CommandDistance(2, side)
+            << " hexes\t    Corps: " << d.CommandDistance(1, side)
+            << " hexes\t    Army: " << d.CommandDistance(0, side) << " hexes" << kEnd << kEnd;
+    }
+}
+
+// Fatigue limits, recovery and night penalties.
+void FatigueParameters(std::ostream& out, const Pdata& d)
+{
+    out << "Fatigue Parameters" << kEnd;
+    out << "    Max Fatigue: " << d.MaxFatigue() << "\t    Day Recovery: " << d.DayRecovery()
+        << "%\t    Night Recovery: " << d.NightRecovery() << "%" << kEnd;
+    out << "    Night Attack Penalty: " << d.NightAttackPenalty()
+        << "\t    Night Movement Penalty : " << d.NightMovementPenalty() << kEnd << kEnd;
+}
+
+// Movement allowances.
+void MovementParameters(std::ostream& out, const Pdata& d)
+{
+    out << "Movement Parameters" << kEnd;
+    out << "    Infantry Allow: " << d.InfantryAllowance() << "\t    Cavalry Allow: " << d.CavalryAllowance()
+        << "\t    " << kGuns << " Allow: " << d.GunAllowance() << kEnd;
+    out << "    Supply Allow: " << d.SupplyAllowance() << "\t    Skirmisher Cost: " << d.SkirmisherCost()
+        << kEnd;
+    out << "    Rear Move: " << d.RearMove() << kEnd << kEnd;
+}
+
+// Each mover class's terrain, hexside and elevation costs.
+void MovementCosts(std::ostream& out, const Pdata& d)
+{
+    const std::string movers[kMoverClasses] = {"Line Infantry", "Column Infantry", "Mounted Cavalry", kGuns,
+                                               "Supply Wagon"};
+    for (int mover = 0; mover < kMoverClasses; ++mover) {
+        out << movers[mover] << " Movement Costs";
+        TerrainItems(
+            out, kTerrainTypes + kHexsideTypes,
+            [&](int i) {
+                return i < kTerrainTypes ? d.TerrainCost(mover, i) : d.HexsideCost(mover, i - kTerrainTypes);
+            },
+            "");
+        out << "\t    Elevation: " << d.ElevationCost(mover) << kEnd << kEnd;
+    }
+}
+
+// Facing, about-face and formation costs by arm.
+void ArmChangeCosts(std::ostream& out, const Pdata& d)
+{
+    struct ArmCosts {
+        const char* title;
+        int (Pdata::*cost)(int) const;
+    };
+    for (const ArmCosts& costs : {ArmCosts{"Change Facing Costs", &Pdata::FacingCost},
+                                  ArmCosts{"About Face Costs", &Pdata::AboutFaceCost},
+                                  ArmCosts{"Formation Change Costs", &Pdata::FormationCost}}) {
+        out << costs.title << kEnd;
+        out << "    Infantry: " << (d.*costs.cost)(kInfantryArm)
+            << "\t    Cavalry: " << (d.*costs.cost)(kCavalryArm) << "\t    " << kGuns << ": "
+            << (d.*costs.cost)(kGunArm) << kEnd << kEnd;
+    }
+}
+
+// Each side's ammunition loss.
+void AmmoLoss(std::ostream& out, const Pdata& d)
+{
+    for (int side = 0; side < 2; ++side) {
+        out << (side == 0 ? "Union" : "Confederate") << " Ammo Loss" << kEnd;
+        // The base is checked like the leaders' loss base: a base of 0 is "Undefined".
+        out << "    Infantry: " << ReportShare(d.InfantryAmmoLoss(side), d.AmmoDie()) << "\t    " << kGuns
+            << ": " << ReportShare(d.GunAmmoLoss(side), d.AmmoDie())
+            << "\t    Gunboat: " << d.GunboatAmmoLoss() << "%" << kEnd << kEnd;
+    }
+}
+
+// The fire modifiers.
+void FireModifiers(std::ostream& out, const Pdata& d)
+{
+    out << "Fire Modifiers" << kEnd;
+    out << "    Enfiladed: " << d.EnfiladedModifier() << "%\t    Cavalry: " << d.CavalryModifier()
+        << "%\t    Gunboat: 1/" << d.GunboatDivisor() << kEnd;
+    out << "    Crew Kill: " << d.CrewKill() << "\t    Gun Loss: " << d.GunLoss() << kEnd << kEnd;
+}
+
+// The terrain and hexside combat modifiers.
+void TerrainCombatModifiers(std::ostream& out, const Pdata& d)
+{
+    out << "Terrain Combat Modifiers";
+    TerrainItems(
+        out, kTerrainTypes + kHexsideTypes,
+        [&](int i) {
+            return i < kTerrainTypes ? d.TerrainCombatModifier(i)
+                                     : d.HexsideCombatModifier(i - kTerrainTypes);
+        },
+        "%");
+    out << "\t    Elevation: " << d.ElevationModifier() << "%" << kEnd << kEnd;
+}
+
+// Each side's leader loss shares.
+void LeaderLossValues(std::ostream& out, const Pdata& d)
+{
+    const int base = d.LeaderLossDie();
+    for (int side = 0; side < 2; ++side) {
+        out << (side == 0 ? "Union" : "Confederate") << " Leader Loss Values" << kEnd;
+        out << "    Fire Wound: " << ReportShare(d.FireWound(side), base)
+            << "\t    Fire Kill: " << ReportShare(d.FireKill(side) - d.FireWound(side), base) << kEnd;
+        out << "    Melee Wound: " << ReportShare(d.MeleeWound(side), base)
+            << "\t    Melee Kill: " << ReportShare(d.MeleeKill(side) - d.MeleeWound(side), base)
+            << "\t    Melee Capture: " << ReportShare(d.MeleeCapture(side) - d.MeleeKill(side), base) << kEnd
+            << kEnd;
+    }
+}
+
+// Terrain heights.
+void HeightValues(std::ostream& out, const Pdata& d)
+{
+    out << "Height Values";
+    TerrainItems(
+        out, kTerrainTypes, [&](int i) { return d.Height(i); }, " ft");
+    out << "\t    Man: " << d.ManHeight() << " ft" << kEnd << kEnd;
+}
+
+// Breastworks, abatis, trenches, gun resupply and bridges.
+void WorksAndBridgeValues(std::ostream& out, const Pdata& d)
+{
+    out << "Breastworks Values" << kEnd;
+    out << "    Movement: " << d.BreastworksMovement() << "\t    Combat: " << d.BreastworksCombat()
+        << "%\t    Building: " << d.BreastworksBuilding() << "%" << kEnd << kEnd;
+    out << "Abatis Values" << kEnd;
+    out << "    Movement: " << d.AbatisMovement() << "\t    Fire: " << d.AbatisFire() << "%" << kEnd << kEnd;
+    out << "Trench Values" << kEnd;
+    out << "    Movement: " << d.TrenchMovement() << "\t    Fire: " << d.TrenchFire()
+        << "%\t    Construction: " << d.TrenchConstruction() << kEnd << kEnd;
+    out << kGuns << " Resupply Values" << kEnd;
+    out << "    Union: " << d.GunResupply(0) << "\t    Confederate: " << d.GunResupply(1) << kEnd << kEnd;
+    out << "Bridge Values" << kEnd;
+    out << "    Maximum: " << d.BridgeMaximum() << "\t    Repair: " << d.BridgeRepair() << kEnd << kEnd;
+}
+
+// The weather entries.
+void WeatherList(std::ostream& out, const Pdata& d)
+{
+    out << "Weather" << kEnd;
+    if (d.Weather().IsEmpty())
+        out << "    None" << kEnd;
+    for (const WeatherData& weather : d.Weather()) {
+        out << "    " << weather.Name().Text() << " (" << weather.Chance() << "% at "
+            << weather.When().NumericText().Text() << ")\t    Visibility: " << weather.Visibility()
+            << "\t    Move Cost: " << weather.MoveCost() << "%" << kEnd;
+        out << "        Attack Mod: " << weather.AttackMod() << "%\t    " << kGuns
+            << " Mod: " << weather.GunMod() << "%\t    Flags: " << WeatherFlagsText(weather.Flags()).Text()
+            << kEnd;
+    }
+    out << kEnd;
+}
+
+// The casualty multipliers.
+void CasualtyMultipliers(std::ostream& out, const Pdata& d)
+{
+    out << "Casualty Calculation Multipliers" << kEnd;
+    out << "    Fire Low: " << ReportDouble(d.FireLow()) << "\t    Fire High: " << ReportDouble(d.FireHigh())
+        << kEnd;
+    out << "    Attack Low: " << ReportDouble(d.AttackLow())
+        << "\t    Attack High: " << ReportDouble(d.AttackHigh()) << kEnd;
+    out << "    Defense Low: " << ReportDouble(d.DefenseLow())
+        << "\t    Defense High: " << ReportDouble(d.DefenseHigh()) << kEnd << kEnd;
+}
+
+// The weapon tables.
+void WeaponData(std::ostream& out, const Pdata& d)
+{
+    out << "Weapon Data";
+    WeaponGroup(out, d, 'A', 'Z', 0);
+    WeaponGroup(out, d, 'a', 'z', 1);
+    WeaponGroup(out, d, ';', '@', 2);
+}
+
+// The report's sections in the order it shows them.
+using ReportSection = void (*)(std::ostream& out, const Pdata& d);
+constexpr ReportSection kReportSections[] = {
+    GeneralData,
+    TimeParameters,
+    StackingParameters,
+    CommandDistances,
+    FatigueParameters,
+    MovementParameters,
+    MovementCosts,
+    ArmChangeCosts,
+    AmmoLoss,
+    FireModifiers,
+    TerrainCombatModifiers,
+    LeaderLossValues,
+    HeightValues,
+    WorksAndBridgeValues,
+    WeatherList,
+    CasualtyMultipliers,
+    WeaponData,
+};
 } // namespace
 
 std::string ReportShare(int value, int base)
@@ -95,150 +330,8 @@ std::string ReportDouble(double value)
 std::string ParameterReport(const Pdata& d)
 {
     std::ostringstream out;
-    out << "General Data" << kEnd;
-    out << "    Title: " << d.Title().Text() << kEnd;
-    out << "    First Side: " << SideName(d.FirstSide()) << kEnd << kEnd;
-
-    out << "Time Parameters" << kEnd;
-    out << "    Dawn: " << d.DawnHour() << ":" << std::setw(2) << std::setfill('0') << d.DawnMinute()
-        << std::setfill(' ') << "\t    Dusk: " << d.DuskHour() - d.TwilightHours() << ":" << std::setw(2)
-        << std::setfill('0') << d.DuskMinute() << std::setfill(' ') << kEnd;
-    out << "    Day Turn: " << d.DayTurn() << " minutes\t    Night Turn: " << d.NightTurn() << " minutes"
-        << kEnd;
-    out << "    Hours of Twilight: " << d.TwilightHours()
-        << "\t    Twilight Visibility: " << d.TwilightVisibility() << " hexes" << kEnd;
-    out << "    Night Visibility: " << d.NightVisibility()
-        << " hexes\t    Maximum Visibility: " << d.MaxVisibility() << " hexes" << kEnd << kEnd;
-
-    out << "Stacking Parameters" << kEnd;
-    out << "    Max Stacking: " << d.MaxStacking() << " men\t   " << d.MaxStacking() / 80
-        << " guns\t    Max Counters: " << d.MaxCounters() << "\t    Strength Point: " << d.StrengthPoint()
-        << " men" << kEnd << kEnd;
-
-    for (int side = 0; side < 2; ++side) {
-        out << (side == 0 ? "Union" : "Confederate") << " Command Distances" << kEnd;
-        out << "    Brigade: " << d.CommandDistance(3, side)
-            << " hexes\t    Division: " << d.CommandDistance(2, side)
-            << " hexes\t    Corps: " << d.CommandDistance(1, side)
-            << " hexes\t    Army: " << d.CommandDistance(0, side) << " hexes" << kEnd << kEnd;
-    }
-
-    out << "Fatigue Parameters" << kEnd;
-    out << "    Max Fatigue: " << d.MaxFatigue() << "\t    Day Recovery: " << d.DayRecovery()
-        << "%\t    Night Recovery: " << d.NightRecovery() << "%" << kEnd;
-    out << "    Night Attack Penalty: " << d.NightAttackPenalty()
-        << "\t    Night Movement Penalty : " << d.NightMovementPenalty() << kEnd << kEnd;
-
-    out << "Movement Parameters" << kEnd;
-    out << "    Infantry Allow: " << d.InfantryAllowance() << "\t    Cavalry Allow: " << d.CavalryAllowance()
-        << "\t    " << kGuns << " Allow: " << d.GunAllowance() << kEnd;
-    out << "    Supply Allow: " << d.SupplyAllowance() << "\t    Skirmisher Cost: " << d.SkirmisherCost()
-        << kEnd;
-    out << "    Rear Move: " << d.RearMove() << kEnd << kEnd;
-
-    const std::string movers[kMoverClasses] = {"Line Infantry", "Column Infantry", "Mounted Cavalry", kGuns,
-                                               "Supply Wagon"};
-    for (int mover = 0; mover < kMoverClasses; ++mover) {
-        out << movers[mover] << " Movement Costs";
-        TerrainItems(
-            out, kTerrainTypes + kHexsideTypes,
-            [&](int i) {
-                return i < kTerrainTypes ? d.TerrainCost(mover, i) : d.HexsideCost(mover, i - kTerrainTypes);
-            },
-            "");
-        out << "\t    Elevation: " << d.ElevationCost(mover) << kEnd << kEnd;
-    }
-
-    struct ArmCosts {
-        const char* title;
-        int (Pdata::*cost)(int) const;
-    };
-    for (const ArmCosts& costs : {ArmCosts{"Change Facing Costs", &Pdata::FacingCost},
-                                  ArmCosts{"About Face Costs", &Pdata::AboutFaceCost},
-                                  ArmCosts{"Formation Change Costs", &Pdata::FormationCost}}) {
-        out << costs.title << kEnd;
-        out << "    Infantry: " << (d.*costs.cost)(kInfantryArm)
-            << "\t    Cavalry: " << (d.*costs.cost)(kCavalryArm) << "\t    " << kGuns << ": "
-            << (d.*costs.cost)(kGunArm) << kEnd << kEnd;
-    }
-
-    for (int side = 0; side < 2; ++side) {
-        out << (side == 0 ? "Union" : "Confederate") << " Ammo Loss" << kEnd;
-        // The base is checked like the leaders' loss base: a base of 0 is "Undefined".
-        out << "    Infantry: " << ReportShare(d.InfantryAmmoLoss(side), d.AmmoDie()) << "\t    " << kGuns
-            << ": " << ReportShare(d.GunAmmoLoss(side), d.AmmoDie())
-            << "\t    Gunboat: " << d.GunboatAmmoLoss() << "%" << kEnd << kEnd;
-    }
-
-    out << "Fire Modifiers" << kEnd;
-    out << "    Enfiladed: " << d.EnfiladedModifier() << "%\t    Cavalry: " << d.CavalryModifier()
-        << "%\t    Gunboat: 1/" << d.GunboatDivisor() << kEnd;
-    out << "    Crew Kill: " << d.CrewKill() << "\t    Gun Loss: " << d.GunLoss() << kEnd << kEnd;
-
-    out << "Terrain Combat Modifiers";
-    TerrainItems(
-        out, kTerrainTypes + kHexsideTypes,
-        [&](int i) {
-            return i < kTerrainTypes ? d.TerrainCombatModifier(i)
-                                     : d.HexsideCombatModifier(i - kTerrainTypes);
-        },
-        "%");
-    out << "\t    Elevation: " << d.ElevationModifier() << "%" << kEnd << kEnd;
-
-    const int base = d.LeaderLossDie();
-    for (int side = 0; side < 2; ++side) {
-        out << (side == 0 ? "Union" : "Confederate") << " Leader Loss Values" << kEnd;
-        out << "    Fire Wound: " << ReportShare(d.FireWound(side), base)
-            << "\t    Fire Kill: " << ReportShare(d.FireKill(side) - d.FireWound(side), base) << kEnd;
-        out << "    Melee Wound: " << ReportShare(d.MeleeWound(side), base)
-            << "\t    Melee Kill: " << ReportShare(d.MeleeKill(side) - d.MeleeWound(side), base)
-            << "\t    Melee Capture: " << ReportShare(d.MeleeCapture(side) - d.MeleeKill(side), base) << kEnd
-            << kEnd;
-    }
-
-    out << "Height Values";
-    TerrainItems(
-        out, kTerrainTypes, [&](int i) { return d.Height(i); }, " ft");
-    out << "\t    Man: " << d.ManHeight() << " ft" << kEnd << kEnd;
-
-    out << "Breastworks Values" << kEnd;
-    out << "    Movement: " << d.BreastworksMovement() << "\t    Combat: " << d.BreastworksCombat()
-        << "%\t    Building: " << d.BreastworksBuilding() << "%" << kEnd << kEnd;
-    out << "Abatis Values" << kEnd;
-    out << "    Movement: " << d.AbatisMovement() << "\t    Fire: " << d.AbatisFire() << "%" << kEnd << kEnd;
-    out << "Trench Values" << kEnd;
-    out << "    Movement: " << d.TrenchMovement() << "\t    Fire: " << d.TrenchFire()
-        << "%\t    Construction: " << d.TrenchConstruction() << kEnd << kEnd;
-    out << kGuns << " Resupply Values" << kEnd;
-    out << "    Union: " << d.GunResupply(0) << "\t    Confederate: " << d.GunResupply(1) << kEnd << kEnd;
-    out << "Bridge Values" << kEnd;
-    out << "    Maximum: " << d.BridgeMaximum() << "\t    Repair: " << d.BridgeRepair() << kEnd << kEnd;
-
-    out << "Weather" << kEnd;
-    if (d.Weather().IsEmpty())
-        out << "    None" << kEnd;
-    for (const WeatherData& weather : d.Weather()) {
-        out << "    " << weather.Name().Text() << " (" << weather.Chance() << "% at "
-            << weather.When().NumericText().Text() << ")\t    Visibility: " << weather.Visibility()
-            << "\t    Move Cost: " << weather.MoveCost() << "%" << kEnd;
-        out << "        Attack Mod: " << weather.AttackMod() << "%\t    " << kGuns
-            << " Mod: " << weather.GunMod() << "%\t    Flags: " << WeatherFlagsText(weather.Flags()).Text()
-            << kEnd;
-    }
-    out << kEnd;
-
-    out << "Casualty Calculation Multipliers" << kEnd;
-    out << "    Fire Low: " << ReportDouble(d.FireLow()) << "\t    Fire High: " << ReportDouble(d.FireHigh())
-        << kEnd;
-    out << "    Attack Low: " << ReportDouble(d.AttackLow())
-        << "\t    Attack High: " << ReportDouble(d.AttackHigh()) << kEnd;
-    out << "    Defense Low: " << ReportDouble(d.DefenseLow())
-        << "\t    Defense High: " << ReportDouble(d.DefenseHigh()) << kEnd << kEnd;
-
-    out << "Weapon Data";
-    WeaponGroup(out, d, 'A', 'Z', 0);
-    WeaponGroup(out, d, 'a', 'z', 1);
-    WeaponGroup(out, d, ';', '@', 2);
+    for (ReportSection section : kReportSections)
+        section(out, d);
     return out.str();
 }
 

@@ -28,8 +28,6 @@ class AIMelee : public AI
     // melee rules' phase test.
     bool TryMelee(const Item* organization, bool report);
 
-    const TextString& MeleeReport() const { return _meleeReport; }
-
   private:
     // The attack from `from` across its hexside `d` for the organisation.
     bool AttackTest(HexCoor from, Direction d, const Item* organization, bool report);

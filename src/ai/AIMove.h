@@ -62,15 +62,12 @@ class AIMove : public AIFire
     void SetPathTimeLimit(int ms) { _pathTimeLimit = ms; }
 
     // ---- State ----
-    const TextString& MoveReport() const { return _report; }
     bool PlacementPending() const { return _placementPending; }
     bool OrderPassPending() const { return _orderPassPending; }
     bool PreparationPending() const { return _preparationPending; }
     HexCoor Waypoint() const { return _waypoint; }
     HexCoor AlternationHex() const { return _alternationHex; }
     int AlternationState() const { return _alternationState; }
-    HexCoor ObjectivePoint() const { return _objectivePoint; }
-    bool ObjectiveReached() const { return _objectiveReached; }
     void SetWaypoint(HexCoor hex) { _waypoint = hex; }
     void SetAlternation(int state, HexCoor hex);
     void SetObjectivePoint(HexCoor hex) { _objectivePoint = hex; }

@@ -104,7 +104,6 @@ class AIStep
 
     int SubStepNow() const { return _subStep; }
     int KindNow() const { return _kind; }
-    HexCoor ActionHex() const { return _actionHex; }
     // Whether the steps wait for the player to confirm Commander Control orders.
     bool Waiting() const { return _waiting; }
     const Tally& PhaseTally() const { return _tally; }

@@ -37,7 +37,6 @@ class Column : public MinPath
     const Item* ColumnOrganization() const { return _columnOrganization; }
     HexCoor ColumnHex() const { return _current; }
     HexCoor ColumnNextHex() const { return _next; }
-    const List<HexCoor>& ColumnTrail() const { return _trail; }
 
     // A bridge that bears anything, or a trail, road, rail or pike of the first
     // hex running toward the second, joins the two hexes.

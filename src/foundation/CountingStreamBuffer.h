@@ -21,8 +21,6 @@ class CountingStreamBuffer : public std::streambuf
     // The line being read, counted from 1. Counts are 64-bit: a stream of more
     // than 2^31 lines still names the right one.
     std::int64_t Line() const { return m_line; }
-    // The line before the last character was taken.
-    std::int64_t PreviousLine() const { return m_previous_line; }
     // The first line whose end was read while the read-error flag was set; 0 when none.
     std::int64_t ErrorLine() const { return m_error_line; }
     // Characters taken in the current line.

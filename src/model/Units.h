@@ -288,8 +288,6 @@ class Units : public Map, public Phase
     void AddBodies(int32_t amount, int c, int r, int side);
     LossPointsReport LossPoints() const;
     int32_t LeaderPoints(const Fallen& fallen) const;
-    const LossTable& LossesTable() const { return _losses; }
-    const PointValueTable& PointValues() const { return _points; }
 
     // Plain state.
     int32_t Version() const { return _version; }
@@ -345,7 +343,6 @@ class Units : public Map, public Phase
     int32_t Weather() const { return _weather; }
     void SetWeather(int32_t index) { _weather = index; }
     bool AltArt() const { return _alt_art; }
-    void SetAltArt(bool on) { _alt_art = on; }
 
     // Hex contents (UnitsQueries.cpp). The stack's head is its top. Off the map
     // the stack is an empty scratch list that holds nothing between calls.

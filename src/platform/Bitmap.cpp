@@ -159,9 +159,3 @@ void SpriteStrip::Redraw(QPainter* target) const
         return;
     m_sheet->DrawTransparent(target, m_destination, m_source - QPoint(m_destination.Width(), 0));
 }
-
-void SpriteStrip::SetFrame(int frame)
-{
-    m_frame = frame;
-    m_source.setX(m_destination.Width() * frame + m_first_x);
-}

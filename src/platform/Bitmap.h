@@ -90,7 +90,6 @@ class SpriteStrip
     bool Step(QPainter* target);
     // Draws the current frame again without advancing.
     void Redraw(QPainter* target) const;
-    void SetFrame(int frame);
     void SaveBackground(QPainter* target) { m_backing.Save(target, m_destination); }
     void RestoreBackground(QPainter* target) const { m_backing.Restore(target); }
 

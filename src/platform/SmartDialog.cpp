@@ -111,18 +111,6 @@ void CSmartDialog::OnGetMinMaxInfo()
         setMaximumSize(m_max_track);
 }
 
-void CSmartDialog::SetMinTrackSize(QSize size)
-{
-    std::lock_guard lock(m_size_lock);
-    m_min_track = size;
-}
-
-void CSmartDialog::SetMaxTrackSize(QSize size)
-{
-    std::lock_guard lock(m_size_lock);
-    m_max_track = size;
-}
-
 void CSmartDialog::OnShowWindow(bool show)
 {
     if (show)

@@ -92,8 +92,6 @@ class CSmartDialog : public QDialog
     // A resizable dialog has a size grip, is cut to the work area and lays its controls out.
     void SetResizable(bool on) { setSizeGripEnabled(on); }
     bool IsResizable() const { return isSizeGripEnabled(); }
-    void SetMinTrackSize(QSize size);
-    void SetMaxTrackSize(QSize size);
     QPoint InitialPosition() const { return m_initial_position; }
     QSize InitialSize() const { return m_initial_size; }
     bool IsOpen() const { return m_open.load(); }

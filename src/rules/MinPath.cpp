@@ -162,15 +162,18 @@ uint64_t MinPath::NewHexFacts(int x, int y)
         facts |= kFactWater;
     if (terrain == TerrainBlocked)
         facts |= kFactBlocked;
-    if (IsHexOccupied(x, y))
-        facts |= kFactOccupied;
-    if (_pathMode == 2 && (OverStacked(x, y, m.nonLeaders, m.strength) ||
-                           ComputerStackingBars(m.counter, x, y, m.strength, m.inColumn)))
-        facts |= kFactOverStacked;
-    if (HeldAgainstMove(x, y, m.nonLeaders) || ZocBarsEntry(x, y, m.nonLeaders, false))
-        facts |= kFactBarred;
-    if (HasDefensiveTerrain(x, y))
-        facts |= kFactDefensive;
+    // The side paths' plain steps read only the ground.
+    if (_pathMode == 2 || _pathMode == 3) {
+        if (IsHexOccupied(x, y))
+            facts |= kFactOccupied;
+        if (_pathMode == 2 && (OverStacked(x, y, m.nonLeaders, m.strength) ||
+                               ComputerStackingBars(m.counter, x, y, m.strength, m.inColumn)))
+            facts |= kFactOverStacked;
+        if (HeldAgainstMove(x, y, m.nonLeaders) || ZocBarsEntry(x, y, m.nonLeaders, false))
+            facts |= kFactBarred;
+        if (HasDefensiveTerrain(x, y))
+            facts |= kFactDefensive;
+    }
     if (!BridgeAt(x, y).IsNone() || HasHexFlags(x, y, kHexAbatis | kHexTrench))
         facts |= kFactFieldWorks;
     int32_t sides = Breastworks(x, y).Mask();

@@ -114,9 +114,11 @@ class MinPath : public Scenario
         int spent = 0;
     };
 
-    // What the step costs of path modes 2 and 3 read of a hex that stays the same for
-    // a whole search (the battle does not change during one), worked out the first
-    // time a search meets the hex. An entry is the search's stamp over the bits.
+    // What the step costs of a path search read of a hex that stays the same for a
+    // whole search (the battle does not change during one), worked out the first
+    // time a search meets the hex; in path modes 1 and 6 only the ground (water,
+    // blocked, field works, hexsides, terrain and level). An entry is the search's
+    // stamp over the bits.
     enum HexFact : uint64_t {
         kFactWater = 1u << 0,
         kFactBlocked = 1u << 1,

@@ -379,7 +379,7 @@ class Units : public Map, public Phase
     void ClearSpotted();
     int32_t Spotted(int side, int c, int r) const;
     void SetSpotted(int side, int c, int r, int32_t value);
-    int32_t Cost(int c, int r) const;
+    int32_t Cost(int c, int r) const { return _cost.Holds(c, r) ? _cost[c][r] : 0; }
     void SetCost(int c, int r, int32_t value);
     bool HexFired(int c, int r) const;
     void SetHexFired(int c, int r);

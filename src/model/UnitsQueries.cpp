@@ -129,11 +129,6 @@ void Units::SetSpotted(int side, int c, int r, int32_t value)
         _spotted[side][c][r] = value;
 }
 
-int32_t Units::Cost(int c, int r) const
-{
-    return _cost.Holds(c, r) ? _cost[c][r] : 0;
-}
-
 void Units::SetCost(int c, int r, int32_t value)
 {
     if (_cost.Holds(c, r))

@@ -377,7 +377,10 @@ class Units : public Map, public Phase
     bool IsHexVisible(int c, int r) const;
     bool UnknownUnits(int c, int r) const;
     void ClearSpotted();
-    int32_t Spotted(int side, int c, int r) const;
+    int32_t Spotted(int side, int c, int r) const
+    {
+        return IsSide(side) && _spotted[side].Holds(c, r) ? _spotted[side][c][r] : kNotSeen;
+    }
     void SetSpotted(int side, int c, int r, int32_t value);
     int32_t Cost(int c, int r) const { return _cost.Holds(c, r) ? _cost[c][r] : 0; }
     void SetCost(int c, int r, int32_t value);

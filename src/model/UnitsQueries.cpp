@@ -118,11 +118,6 @@ void Units::ClearSpotted()
     _spotted[1].Fill(kNotSeen);
 }
 
-int32_t Units::Spotted(int side, int c, int r) const
-{
-    return IsSide(side) && _spotted[side].Holds(c, r) ? _spotted[side][c][r] : kNotSeen;
-}
-
 void Units::SetSpotted(int side, int c, int r, int32_t value)
 {
     if (IsSide(side) && _spotted[side].Holds(c, r))

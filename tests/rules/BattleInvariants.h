@@ -21,27 +21,32 @@ using InvariantViolation = std::function<void(const std::string& what)>;
 
 template <class Engine> void CheckBattleInvariants(Engine& e, const InvariantViolation& violation)
 {
-    std::map<const Item*, std::string> seen;
+    std::map<const Item*, HexCoor> seen;
     for (int c = 0; c < e.Width(); ++c) {
         for (int r = 0; r < e.Height(); ++r) {
             bool sides[2] = {false, false};
             bool abandonedOnly[2] = {true, true};
+            // Written only for a violation: the check runs after every step.
+            const auto where = [c, r] { return " at " + std::to_string(c) + "," + std::to_string(r); };
             for (const Counter& counter : e.Stack(c, r)) {
-                const std::string where = " at " + std::to_string(c) + "," + std::to_string(r);
                 if (!counter.item) {
-                    violation("a counter without an item" + where);
+                    violation("a counter without an item" + where());
                     continue;
                 }
                 // Wagons share their side's item, and a replacement leader the
                 // item of the leader he stands in for.
                 const bool shared =
                     CounterType(counter) == kSupplyItem || (IsLeaderType(counter) && counter.HasFlags(kReplacement));
-                if (!shared && !seen.emplace(counter.item, where).second)
-                    violation(counter.Name() + std::string(" twice on the map") + where + " and" + seen[counter.item]);
+                if (!shared) {
+                    const auto [first, added] = seen.emplace(counter.item, HexCoor(c, r));
+                    if (!added)
+                        violation(counter.Name() + std::string(" twice on the map") + where() + " and at " +
+                                  std::to_string(first->second.column) + "," + std::to_string(first->second.row));
+                }
                 if (IsGunType(counter) && counter.HasFlags(kUncrewed) && counter.HasFlags(kRouted | kDisrupted | kColumn))
-                    violation(counter.Name() + std::string(" uncrewed but routed, disrupted or limbered") + where);
+                    violation(counter.Name() + std::string(" uncrewed but routed, disrupted or limbered") + where());
                 if (counter.strength < 0)
-                    violation(counter.Name() + std::string(" below 0 strength") + where);
+                    violation(counter.Name() + std::string(" below 0 strength") + where());
                 const int side = CounterSide(counter);
                 if (side != 0 && side != 1)
                     continue;

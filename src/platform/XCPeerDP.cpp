@@ -124,6 +124,12 @@ size_t XCPeerDP::HostCount()
     return shared_->hosts.size();
 }
 
+bool XCPeerDP::ReadingPaused()
+{
+    std::lock_guard<std::mutex> lock(shared_->received_mutex);
+    return shared_->reading_paused;
+}
+
 bool XCPeerDP::SendText(uint32_t player, const std::string& text)
 {
     uint32_t code = 0;

@@ -159,6 +159,9 @@ class XCPeerDP : public QObject
     uint16_t Port() const { return port_; }
     // The hosts the last EnumHosts found (answers' addresses and ports).
     size_t HostCount();
+    // Whether the session has stopped reading because the game left more than
+    // `max_unread` bytes of received texts untaken; it reads on once half is taken.
+    bool ReadingPaused();
 
   signals:
     void MessageReceived();

@@ -4,7 +4,6 @@
 #include "PeerTestSupport.h"
 
 #include <QTcpSocket>
-#include <QThread>
 
 #include <memory>
 
@@ -156,10 +155,11 @@ TEST(PeerCaps, PeerThatDoesNotReadIsCutOffAndTheHostStillGetsEverything)
     alpha.Tell("quiet");
     constexpr int kCount = 48;
     alpha.Tell("flood 0 " + std::to_string(kCount) + " 1000000");
-    // The host's game takes nothing for a while: the session stops reading at the
-    // cap, and nothing is lost.
-    QThread::msleep(500);
+    // The host's game takes nothing until the session has stopped reading at the
+    // cap; then it takes everything, and nothing is lost.
+    ASSERT_TRUE(PollUntil([&] { return host.ReadingPaused(); }, std::chrono::seconds(20)));
     ASSERT_TRUE(heard.WaitCount(Heard::kReceived, kCount, 20000));
+    EXPECT_FALSE(host.ReadingPaused());
     for (const Heard& one : heard.Of(Heard::kReceived))
         ASSERT_EQ(one.text.size(), 1000000u);
     ASSERT_TRUE(heard.WaitCount(Heard::kLeft, 1));

@@ -4,6 +4,7 @@
 // (told commands, read line by line, every wait bounded), a recorder of one
 // in-process session's signals, and short waits for all of it on 127.0.0.1.
 
+#include "../Poll.h"
 #include "foundation/Logging.h"
 #include "platform/XCPeerDP.h"
 
@@ -102,12 +103,7 @@ class LineProcess
         const long pid = static_cast<long>(process_.processId());
         ::kill(static_cast<pid_t>(pid), SIGSTOP);
         stopped_ = true;
-        QElapsedTimer clock;
-        clock.start();
-        while (!AllThreadsStopped(pid)) {
-            ASSERT_LT(clock.elapsed(), 10000) << "the process did not stop";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ASSERT_TRUE(PollUntil([&] { return AllThreadsStopped(pid); })) << "the process did not stop";
     }
     void Kill()
     {

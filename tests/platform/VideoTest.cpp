@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../Poll.h"
 #include "FakeScreens.h"
 #include "SoundTestSupport.h"
 #include "foundation/Auxiliary.h"
@@ -8,11 +9,9 @@
 #include "platform/Xc.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdint>
 #include <fstream>
@@ -318,12 +317,10 @@ TEST_F(VideoTest, ARealTinyVideoPlaysOrClosesAtOnce)
     std::ofstream(path, std::ios::binary) << TinyAvi(16, 16, 10);
     XCVideo video(nullptr, path.c_str());
     video.show();
-    QElapsedTimer clock;
-    clock.start();
-    while (video.isVisible() && !video.IsPlaying() && clock.elapsed() < 8000) {
+    PollUntil([&] {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
+        return !video.isVisible() || video.IsPlaying();
+    });
     if (video.IsPlaying()) {
         std::cout << "[     INFO ] the tiny video played\n";
         RecordProperty("outcome", "played");

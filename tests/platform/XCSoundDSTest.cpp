@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../Poll.h"
 #include "SoundTestSupport.h"
 #include "foundation/Logging.h"
 #include "platform/XCSoundDS.h"
@@ -369,6 +370,7 @@ Samples WithoutSilence(const Samples& capture)
 TEST_F(PlayerTest, RealWorkerRefillsWhileTheTestPlaysAndStops)
 {
     player_ = std::make_unique<XCSoundDS>(80ms, 10ms);
+    constexpr size_t kRingSamples = 2 * 22050 * 80 / 1000;
     auto output = std::make_unique<ManualSoundOutput>();
     output_ = output.get();
     player_->Create(std::move(output), true);
@@ -377,11 +379,12 @@ TEST_F(PlayerTest, RealWorkerRefillsWhileTheTestPlaysAndStops)
         output_->ClearCapture();
         const size_t before = receiver_.Count();
         ASSERT_GT(player_->Play(path.c_str(), receiver_.Notify(0x3B9), false), 0);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (receiver_.Count() == before && std::chrono::steady_clock::now() < deadline) {
-            output_->Pull(110);
-            std::this_thread::sleep_for(2ms);
-        }
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                output_->Pull(110);
+                return receiver_.Count() != before;
+            },
+            20s));
         ASSERT_EQ(receiver_.Count(), before + 1);
         EXPECT_EQ(WithoutSilence(output_->Capture()), expected);
     };
@@ -393,21 +396,36 @@ TEST_F(PlayerTest, RealWorkerRefillsWhileTheTestPlaysAndStops)
         mono[i] = int16_t(100 + i);
     play_out(WriteFixture("worker_mono.wav", wave::Plain16(1, 22050, mono)), MonoToStereo(mono));
 
-    const int id = player_->Play(stereo_path.c_str(), receiver_.Notify(0x3B9), false);
+    // Stopped after the worker has refilled it once (more of it was heard than its
+    // ring holds): its notification never comes, while that of a sound played
+    // after it, which the same worker ends, does.
+    output_->ClearCapture();
+    const int id = player_->Play(stereo_path.c_str(), receiver_.Notify(0x3B9, 1), false);
     const size_t posted = receiver_.Count();
-    for (int i = 0; i < 20; ++i) {
-        output_->Pull(110);
-        std::this_thread::sleep_for(1ms);
-    }
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            output_->Pull(110);
+            return WithoutSilence(output_->Capture()).size() > kRingSamples;
+        },
+        20s));
     EXPECT_TRUE(player_->Stop(id));
-    std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(receiver_.Count(), posted);
+    ASSERT_GT(player_->Play(WriteFixture("after_stop.wav", wave::Plain16(1, 22050, Samples(300, 9))).c_str(),
+                            receiver_.Notify(0x3B9, 2), false),
+              0);
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            output_->Pull(110);
+            return receiver_.Count() != posted;
+        },
+        20s));
+    ASSERT_EQ(receiver_.Count(), posted + 1);
+    EXPECT_EQ(receiver_.Posts().back().first, 2u);
 
     // Destroyed while a sound plays and the worker runs: the worker is joined.
     ASSERT_GT(player_->Play(stereo_path.c_str(), receiver_.Notify(0x3B9), false), 0);
     output_->Pull(500);
     player_.reset();
-    EXPECT_EQ(receiver_.Count(), posted);
+    EXPECT_EQ(receiver_.Count(), posted + 1);
 }
 
 } // namespace
@@ -416,7 +434,8 @@ namespace
 {
 
 // The audio device, when the machine has one, else the silent output it falls
-// back to: either way a short sound ends and notifies in about its ring's time.
+// back to: either way a short sound ends and notifies. (How soon, by the output's
+// rate, the silent output's test measures on a clock of its own.)
 TEST(QtSoundOutputTest, PlaysOnTheDeviceOrSilentlyAndTheSoundStillEnds)
 {
     RecordingReceiver receiver;
@@ -425,19 +444,13 @@ TEST(QtSoundOutputTest, PlaysOnTheDeviceOrSilentlyAndTheSoundStillEnds)
     Samples tone;
     for (int i = 0; i < 2205; ++i)
         tone.push_back(int16_t((i % 50 - 25) * 200));
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(player.Play(WriteFixture("device.wav", wave::Plain16(1, 22050, tone)).c_str(), receiver.Notify(0x3B9),
                           false),
               1);
-    while (receiver.Count() == 0 && std::chrono::steady_clock::now() - start < 10s)
-        std::this_thread::sleep_for(5ms);
-    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(PollUntil([&] { return receiver.Count() != 0; }, 20s));
     EXPECT_EQ(receiver.Count(), 1u);
-    EXPECT_GE(took, 150ms);
-    EXPECT_LT(took, 3s);
-    std::printf("sound output: %s, the sound ended after %lld ms\n",
-                QMediaDevices::defaultAudioOutput().isNull() ? "silent (no audio device)" : "audio device",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    std::printf("sound output: %s\n",
+                QMediaDevices::defaultAudioOutput().isNull() ? "silent (no audio device)" : "audio device");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "model/Map.h"
 
 #include <algorithm>
+#include <cassert>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -82,6 +83,8 @@ const char* Map::CompassName(Direction d) const
 {
     if (!d.IsValid())
         return "";
+    // SetOrientation refuses any other orientation.
+    assert(_orientation >= 0 && _orientation < kOrientations);
     return kCompass[_orientation][DirectionIndex(d)];
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <iosfwd>
 #include <vector>
 
@@ -203,7 +204,12 @@ class Map
   private:
     // Becomes a map just read, taking its grid over instead of copying it.
     void TakeRead(Map& read);
-    int Index(int c, int r) const { return c * _height + r; }
+    int Index(int c, int r) const
+    {
+        // Every caller has tested OnMap first.
+        assert(c >= 0 && c < _width && r >= 0 && r < _height);
+        return c * _height + r;
+    }
     static const Hex& OffMapHex();
     // Odd columns sit half a hex higher, so the row step of the side neighbours
     // depends on the column's parity. A negative column counts as even, as in the

@@ -1,6 +1,7 @@
 #include "model/MapGenerator.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -175,6 +176,7 @@ private:
     {
         static constexpr int kDx[6] = {-1, 1, 2, 1, -1, -2};
         static constexpr int kDy[6] = {-1, -1, 0, 1, 1, 0};
+        assert(v >= 0 && v < 6);
         return {3 * c + kDx[v], 2 * r + (c % 2 == 0 ? 1 : 0) + kDy[v]};
     }
 

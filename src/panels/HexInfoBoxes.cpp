@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -521,7 +522,8 @@ void HexInfo::DrawUnitBox(Canvas& dc, const Counter& counter, bool selected)
         const int32_t fatigue = counter.fatigue;
         const QString text = fatigue == m_engine.GetPdata().MaxFatigue() ? QString("Max Fatigue")
                                                                          : Format("%s %d", "Fatigue", fatigue);
-        const int level = std::clamp(m_engine.FatigueLevel(counter), 0, 2);
+        const int level = m_engine.FatigueLevel(counter);
+        assert(level >= 0 && level < 3); // fresh, tired or exhausted
         DrawColumnLine(dc, box, t, text, fatigue != 0 ? kFatigue[level] : kWhite);
     }
 

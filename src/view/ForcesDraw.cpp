@@ -4,6 +4,7 @@
 #include "foundation/Logging.h"
 #include "model/Hex.h"
 
+#include <cassert>
 #include <vector>
 
 namespace
@@ -367,7 +368,9 @@ QPoint ForcesDraw::CommandLetterOffset(int m, int zoom)
         {QPoint(2, 2), QPoint(1, -4), QPoint(3, -4)},
         {QPoint(2, 2), QPoint(3, -4), QPoint(4, -4)},
     };
-    return kOffsets[std::clamp(m, 0, 3)][std::clamp(zoom, 0, 2)];
+    // The caller caps the counters below the letter at 3; the view has three zooms.
+    assert(m >= 0 && m < 4 && zoom >= 0 && zoom < 3);
+    return kOffsets[m][zoom];
 }
 
 void ForcesDraw::DrawCommandLetter(Canvas& dc, const Counter& leader, int c, int r)

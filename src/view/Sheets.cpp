@@ -1,6 +1,7 @@
 #include "view/Sheets.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 
 namespace
@@ -244,12 +245,15 @@ const std::array<WaterPiece, kWaterPieces> kWaterPieceTable = {{
 QRect DropSource(int side, int depth)
 {
     static constexpr int kX[3] = {150, 187, 250}, kW[3] = {36, 75, 36};
-    side = std::clamp(side, 0, 2);
+    // The side is one of the three lower sides; a drop deeper than three levels is
+    // drawn as three.
+    assert(side >= 0 && side < 3);
     const int d = std::clamp(depth, 1, 3) - 1;
     return QRect(kX[side], 20 + 50 * d, kW[side], 40 + 10 * d);
 }
 
 int DropOffsetX(int side)
 {
-    return (std::clamp(side, 0, 2) - 1) * 50;
+    assert(side >= 0 && side < 3);
+    return (side - 1) * 50;
 }

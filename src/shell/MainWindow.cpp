@@ -187,13 +187,16 @@ void MainWindow::Perform(const GestureRoute& route, HexCoor target)
         m_gesture_observer(route.action, target);
     switch (route.action) {
     case GestureAction::ShowHex:
-        // The view has made the hex current and drawn it.
+        // The view has made the hex current; the last move's marks go, and the
+        // panel and the status bar follow the view.
+        ClearOld();
+        ShowCurrentHex();
         break;
     case GestureAction::ToggleSelectAll:
         Panel().ToggleSelectAll();
         break;
     case GestureAction::SetHex:
-        View().SelectHex(target.column, target.row);
+        SetHex(target.column, target.row);
         break;
     case GestureAction::FireAtDrop:
         FireAtDrop(target);
@@ -221,7 +224,7 @@ void MainWindow::Perform(const GestureRoute& route, HexCoor target)
     case GestureAction::PickOrderHex:
         SetOrderHex(target);
         View().Redraw();
-        View().SelectHex(target.column, target.row);
+        SetHex(target.column, target.row);
         break;
     case GestureAction::Refuse:
         ErrorMessage(route.refusal);

@@ -87,4 +87,52 @@ TEST_F(CommandGestures, ADragMovesTheSelectedUnitsAndMatchesTheKeypad)
     EXPECT_FALSE(by_drag.empty());
     EXPECT_EQ(by_drag, by_key);
 }
+// A left press on another hex, and in Roaming Mode a pointer move onto one, shows
+// that hex in the panel (no unit selected) and the status bar, clears the message
+// and ends the last move's marks, so that Undo no longer applies.
+TEST_F(CommandGestures, ASelectShowsTheHexInThePanelAndTheStatusBar)
+{
+    for (bool roaming : {false, true}) {
+        SCOPED_TRACE(roaming ? "roaming" : "a press");
+        Run({}, [&](MainWindow& window) {
+            GameEngine& engine = window.Engine();
+            engine.SetPhase(0);
+            UnitsMenu::SetPathTimeLimit(0);
+            HexCoor from, to;
+            ASSERT_TRUE(FindMover(engine, from, to));
+            MapView& view = window.View();
+            window.CenterHex(from.column, from.row, true);
+            window.Panel().ToggleSelectAll();
+            window.TriggerCommand(UnitsMenu::ID_MOVE_DOWN);
+            ASSERT_EQ(view.CurrentHex(), to);
+            if (window.Panel().Selection().SelectedCount() == 0)
+                window.Panel().ToggleSelectAll();
+            ASSERT_GT(window.Panel().Selection().SelectedCount(), 0);
+            List<HexCoor> changed;
+            engine.ChangedHexes(changed);
+            ASSERT_GT(changed.Length(), 0);
+            window.ErrorMessage("a refusal");
+            if (roaming) {
+                view.StartRoamingMode();
+                const QPointF at(ClientPoint(view, from));
+                QMouseEvent move(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(view.viewport(), &move);
+            } else {
+                Send(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+                Send(view, QEvent::MouseButtonRelease, from, Qt::LeftButton);
+            }
+            EXPECT_EQ(view.CurrentHex(), from);
+            EXPECT_EQ(window.Panel().Hex(), from);
+            EXPECT_EQ(window.Panel().Selection().SelectedCount(), 0);
+            EXPECT_EQ(window.CoordinatesText().toStdString(),
+                      "(" + std::to_string(from.column) + ", " + std::to_string(from.row) + ")");
+            EXPECT_NE(window.StatusLine().toStdString(), "a refusal");
+            changed.Clear();
+            engine.ChangedHexes(changed);
+            EXPECT_EQ(changed.Length(), 0);
+            UnitsMenu::SetPathTimeLimit(UnitsMenu::kPathTimeLimit);
+        });
+    }
+}
 } // namespace

@@ -36,6 +36,22 @@ bool ChangesBattle(const char* menu)
             return true;
     return false;
 }
+
+// Notes an Escape pressed in a dialog (on the dialog or on the control that had the key).
+class EscapeSeen : public QObject
+{
+  public:
+    explicit EscapeSeen(QWidget& dialog) { dialog.installEventFilter(this); }
+    bool seen = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            seen = true;
+        return false;
+    }
+};
 } // namespace
 
 // The window's side of the step machine's hooks.
@@ -913,7 +929,8 @@ void AIMenu::SetSideMode(int side, int mode)
         e.SetManual(side);
         break;
     case 1:
-        LeaderDialog(side);
+        if (!LeaderDialog(side))
+            return;
         break;
     case 2:
         e.SetFull(side, false);
@@ -926,23 +943,23 @@ void AIMenu::SetSideMode(int side, int mode)
     SetChanged(true);
     View().Redraw();
     ShowCurrentHex();
-    if (mode == 0) {
-        // Manual stops nothing that runs; the machine takes no further step.
-        if (side == e.SideToMove() && m_steps->KindNow() != AIStep::kManualFire && IsArmed())
-            StopMachine(true);
-        return;
-    }
-    ResumeAI();
+    // Manual stops nothing that runs: a machine under way goes on until Escape.
+    if (mode != 0)
+        ResumeAI();
 }
 
-void AIMenu::LeaderDialog(int side)
+bool AIMenu::LeaderDialog(int side)
 {
     AutoScrollPause pause;
     ::LeaderDialog dialog(this, Engine(), side);
+    EscapeSeen escape(dialog);
     RunModalDialog(dialog, "LeaderDialog");
-    // The chosen leaders count however the dialog ended.
+    if (escape.seen)
+        return false;
+    // The chosen leaders count when the dialog ended with OK or by its close box.
     Engine().SetSemi(side, dialog.Chosen());
     _isai[side] = true;
+    return true;
 }
 
 void AIMenu::OnAdvantage()

@@ -91,8 +91,9 @@ class AIMenu : public ModemMenu
     // side played by hand).
     virtual void OnActivateAI();
     // The leaders a side under Commander Control gives orders to, chosen by the
-    // player; the side then passes to Commander Control of those leaders.
-    virtual void LeaderDialog(int side);
+    // player; the side then passes to Commander Control of those leaders. False
+    // when the player pressed Escape: the side keeps its mode.
+    virtual bool LeaderDialog(int side);
 
     // One tick of the machine (timer 1, Step, Run): taken now, or when the step
     // running or the pause ends.

@@ -362,6 +362,40 @@ void ChooseLeader(const std::string& leader)
 }
 } // namespace
 
+// Escape on the leader choice cancels it: the side stays Manual, even with a
+// leader chosen, and no step is taken; OK hands the side to Commander Control.
+TEST_F(AIPlayWindow, EscapeOnTheLeaderChoiceKeepsTheSideManual)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, true);
+                  const int side = engine.SideToMove();
+                  const std::string leader = SomeLeader(engine, side);
+                  ASSERT_FALSE(leader.empty());
+                  const Where before{engine.Turn(), side, engine.CurrentPhase()};
+                  TestPrompts().ScriptDialog("LeaderDialog", [leader](QDialog& dialog) {
+                      auto& leaders = static_cast<LeaderDialog&>(dialog);
+                      for (int row = 0; row < static_cast<int>(leaders.Rows().size()); ++row)
+                          if (leaders.Rows()[row].counter.item->Name().Text() == leader)
+                              leaders.ListBox().item(row)->setSelected(true);
+                      QTest::keyClick(&dialog, Qt::Key_Escape);
+                      return dialog.result();
+                  });
+                  window.OnCommand(ModeCommand(side, Hand::Commander));
+                  EXPECT_EQ(engine.AIMode(side), AI::kManual);
+                  EXPECT_FALSE(_isai[side]);
+                  EXPECT_FALSE(window.IsArmed());
+                  Spin();
+                  EXPECT_TRUE((Where{engine.Turn(), engine.SideToMove(), engine.CurrentPhase()} == before));
+                  ChooseLeader(leader);
+                  window.OnCommand(ModeCommand(side, Hand::Commander));
+                  EXPECT_EQ(engine.AIMode(side), AI::kCommanderControl);
+                  window.OnCommand(side == 0 ? AIMenu::ID_AI_UNION_MANUAL : AIMenu::ID_AI_CONF_MANUAL);
+                  QTest::keyClick(&window, Qt::Key_Escape);
+              }),
+              0);
+}
+
 // The pause holds the machine wherever it stands; continuing goes on from there
 // and the phase ends as it ends without a pause. It never restarts a machine
 // that was stopped. An order accepted while paused starts the steps at the
@@ -481,9 +515,10 @@ TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
               0);
 }
 
-// Escape and a hand-over to Manual stop the machine at a tick boundary: no
-// further step is taken for the side and the phase is not ended under the player.
-TEST_F(AIPlayWindow, EscapeAndManualStopTheMachine)
+// Escape stops the machine at a tick boundary: no further step is taken for the
+// side and the phase is not ended under the player. A hand-over to Manual stops
+// nothing: the machine goes on until the Escape.
+TEST_F(AIPlayWindow, EscapeStopsTheMachineAndManualStopsNothing)
 {
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
                   GameEngine& engine = window.Engine();
@@ -502,9 +537,12 @@ TEST_F(AIPlayWindow, EscapeAndManualStopTheMachine)
                           // Two ticks, then the side goes back to the player.
                           for (int i = 0; i < 2 && window.IsArmed(); ++i)
                               window.AICallback();
+                          ASSERT_TRUE(window.IsArmed());
                           window.OnCommand(side == 0 ? AIMenu::ID_AI_UNION_MANUAL : AIMenu::ID_AI_CONF_MANUAL);
                           EXPECT_EQ(engine.AIMode(side), AI::kManual);
                           EXPECT_FALSE(_isai[side]);
+                          EXPECT_TRUE(window.IsArmed());
+                          QTest::keyClick(&window, Qt::Key_Escape);
                       }
                       EXPECT_FALSE(window.IsArmed());
                       const int steps = window.StepsTaken();
@@ -1105,13 +1143,11 @@ std::string HeadlessHandOver(const std::string& battle, uint32_t seed, HandOver 
     step.ResumeAI();
     for (int i = 0; i < 2; ++i)
         step.AICallback();
-    if (how == HandOver::AutomaticToManual) {
+    // Manual stops nothing; the Escape that follows it stops the machine.
+    if (how == HandOver::AutomaticToManual)
         engine.SetManual(side);
-        step.DropAnnounced();
-    } else {
-        step.StopAI();
-        step.ClearFireRecord();
-    }
+    step.StopAI();
+    step.ClearFireRecord();
     return Written(engine);
 }
 } // namespace
@@ -1165,11 +1201,12 @@ TEST_F(AIPlayWindow, HandOverAfterTwoPlayerMovesMatchesHeadless)
                               window.OnCommand(ModeCommand(side, Hand::Automatic));
                               for (int i = 0; i < 2 && window.IsArmed(); ++i)
                                   window.AICallback();
-                              if (c.how == HandOver::Escape)
-                                  QTest::keyClick(&window, Qt::Key_Escape);
-                              else
+                              if (c.how == HandOver::AutomaticToManual) {
                                   window.OnCommand(side == 0 ? AIMenu::ID_AI_UNION_MANUAL
                                                              : AIMenu::ID_AI_CONF_MANUAL);
+                                  EXPECT_TRUE(window.IsArmed());
+                              }
+                              QTest::keyClick(&window, Qt::Key_Escape);
                               EXPECT_FALSE(window.IsArmed());
                               Spin();
                               break;

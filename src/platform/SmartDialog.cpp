@@ -56,15 +56,17 @@ std::string CSmartDialog::Key(const char* suffix) const
     return m_template + "_" + suffix;
 }
 
+// The placement is the inside's, kept and put back as the inside's: the frame a
+// window manager adds is not known while the dialog is hidden, so a frame position
+// put back as an inside one would move the dialog by the frame's size each time.
 QRect CSmartDialog::WindowRect() const
 {
-    return QRect(pos(), size());
+    return geometry();
 }
 
 void CSmartDialog::MoveWindow(const QRect& rect)
 {
-    resize(rect.size());
-    move(rect.topLeft());
+    setGeometry(rect);
 }
 
 void CSmartDialog::OnCreate()

@@ -335,6 +335,7 @@ void ApplWindow::UpdateFireRange(const std::vector<const Counter*>& selected)
 void ApplWindow::ErrorMessage(const char* text)
 {
     StatusText(text);
+    HoldRefusal();
     if (m_view->Beep()) {
         if (m_beep)
             m_beep();

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -530,7 +531,7 @@ bool ApplWindow::Startup()
     ClearMessage();
     m_view->Startup();
     HideDialogs();
-    setWindowTitle(m_campaign ? QStringLiteral("Campaign Game") : QString::fromUtf8(BattleCaption(*m_engine).Text()));
+    ShowCaption();
     TextString status;
     GetStatusLine(status);
     SetStatusLine(QString::fromUtf8(status.Text()));
@@ -538,9 +539,19 @@ bool ApplWindow::Startup()
     const HexCoor centre = ForcesCentre(*m_engine);
     if (m_engine->OnMap(centre.column, centre.row))
         MoveToHex(centre, true);
+    AnnounceStartup();
+    return true;
+}
+
+void ApplWindow::AnnounceStartup()
+{
     if (m_startup_observer)
         QTimer::singleShot(0, this, [this] { TellStartupObserver(); });
-    return true;
+}
+
+void ApplWindow::ShowCaption()
+{
+    setWindowTitle(m_campaign ? QStringLiteral("Campaign Game") : QString::fromUtf8(BattleCaption(*m_engine).Text()));
 }
 
 // The observer is told once the window is on screen. A read inside the start-up
@@ -605,44 +616,45 @@ QString ApplWindow::StatusLine() const
 
 // ---- layout ----------------------------------------------------------------------------
 
-// Tab, held, shows the panel's detail faces: its press (not the repeats) and release
-// are taken before Qt's focus chain would move the focus with them. The window
-// losing the focus ends a hold, so that a release sent elsewhere cannot leave the
-// detail faces on.
+// Tab, held, shows the panel's detail faces and flips the map's unit strengths:
+// its press (not the repeats) and release are taken before Qt's focus chain would
+// move the focus with them. What the hold shows ends with it, on the release or
+// when the window loses the focus, so that a release sent elsewhere cannot leave
+// anything changed. Releasing Shift changes nothing on the map.
 bool ApplWindow::FilterTab(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::WindowDeactivate && watched == this) {
-        if (m_panel->TabHeld())
-            m_panel->OnTabUp();
+        EndTabHold();
         return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    // Releasing Shift takes the map labels off, however they were put on.
-    if (type == QEvent::KeyRelease && key->key() == Qt::Key_Shift && !key->isAutoRepeat()) {
-        // Seen once for each widget the release travels through: acted on once.
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget != nullptr && widget->window() == this && m_view->LabelsShown())
-            m_view->ShowLabels(false, true);
-        return false;
-    }
     if (key->key() != Qt::Key_Tab || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this)
         return false;
     if (!key->isAutoRepeat()) {
-        if (type == QEvent::KeyPress) {
-            // Tab is also Map Unit Strength: once a press, with the panel's hold.
+        if (type == QEvent::KeyPress && !m_tab_held) {
+            m_tab_held = true;
             TriggerCommand(ID_MAP_UNIT_STRENGTH);
             m_panel->OnTabDown();
-        } else {
-            m_panel->OnTabUp();
+        } else if (type == QEvent::KeyRelease) {
+            EndTabHold();
         }
     }
     return true;
+}
+
+void ApplWindow::EndTabHold()
+{
+    if (!m_tab_held)
+        return;
+    m_tab_held = false;
+    m_panel->OnTabUp();
+    TriggerCommand(ID_MAP_UNIT_STRENGTH);
 }
 
 bool ApplWindow::eventFilter(QObject* watched, QEvent* event)
@@ -858,6 +870,9 @@ void ApplWindow::WrapToolBar(int width)
     m_toolbar->Relayout();
 }
 
+// A button's help shows while the pointer is over it, except over the button the
+// pointer rested on when the last refusal came: the refusal stays until the pointer
+// reaches another button.
 void ApplWindow::OnToolBarHover(unsigned id)
 {
     if (m_map_status == nullptr)
@@ -868,11 +883,31 @@ void ApplWindow::OnToolBarHover(unsigned id)
         m_hovering = false;
         return;
     }
+    if (id == m_refusal_button)
+        return;
+    m_refusal_button = 0;
     if (!m_hovering)
         m_hover_saved = m_map_status->Text(0);
     m_hovering = true;
     XCDrawnButton* button = m_toolbar != nullptr ? m_toolbar->Button(id) : nullptr;
     m_map_status->SetText(0, button != nullptr ? button->toolTip() : QString());
+}
+
+void ApplWindow::HoldRefusal()
+{
+    if (m_hovering && m_map_status != nullptr)
+        m_map_status->SetText(0, m_status_line);
+    m_hovering = false;
+    m_refusal_button = 0;
+    if (m_toolbar == nullptr || !m_toolbar->isVisible())
+        return;
+    const QPoint pointer = QCursor::pos();
+    for (int i = 0; i < m_toolbar->Count(); ++i) {
+        const unsigned id = m_toolbar->ItemId(i);
+        const XCDrawnButton* button = id != 0 ? m_toolbar->Button(id) : nullptr;
+        if (button != nullptr && button->isVisible() && button->rect().contains(button->mapFromGlobal(pointer)))
+            m_refusal_button = id;
+    }
 }
 
 // ---- report boxes ------------------------------------------------------------------------

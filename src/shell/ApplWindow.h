@@ -146,6 +146,8 @@ class ApplWindow : public XCWindow
     void CenterHex(int x, int y, bool centre);
     void MoveToHex(int x, int y, bool centre);
     void MoveToHex(HexCoor hex, bool centre) { MoveToHex(hex.column, hex.row, centre); }
+    // The caption: "Campaign Game" in a campaign battle, else the scenario's.
+    void ShowCaption();
     void ShowCurrentHex();
     void RefreshCurrentHex();
     // Redraws a hex whose contents changed; the current hex is shown again.
@@ -197,6 +199,8 @@ class ApplWindow : public XCWindow
 
     // Called, queued, each time Startup has drawn a battle (tests act on the window).
     void SetStartupObserver(std::function<void()> observer) { m_startup_observer = std::move(observer); }
+    // The observer is told (from the event loop) that the start is over.
+    void AnnounceStartup();
 
     // The full-screen-map flag.
     static bool FullScreenMap() { return s_full_screen; }
@@ -269,10 +273,15 @@ class ApplWindow : public XCWindow
     void AddKey(const KeyEntry& entry);
     // The text a toolbar button shows in pane 0 while the pointer is over it.
     void OnToolBarHover(unsigned id);
+    // A refusal just shown replaces a button's help and holds against the help of
+    // the button under the pointer.
+    void HoldRefusal();
 
   private:
     void TellStartupObserver();
     bool FilterTab(QObject* watched, QEvent* event);
+    // The end of a Tab hold: the panel's detail faces off, the unit strengths back.
+    void EndTabHold();
     void InitializeConfig();
     void SaveConfig();
     void AttachNotifications();
@@ -340,6 +349,8 @@ class ApplWindow : public XCWindow
     int m_toolbar_builds = 0;
     int m_toolbar_wraps = 0;
     bool m_hovering = false;
+    unsigned m_refusal_button = 0; // the button whose help waits behind a refusal
+    bool m_tab_held = false; // Tab pressed in this window and not yet released
     QWidget* m_report_parent = this;
     QWidget* m_saved_report_parent = this;
     bool m_saved_continuous = false;

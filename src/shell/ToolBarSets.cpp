@@ -30,9 +30,9 @@ struct Named {
 
 // The commands' toolbar texts: the name as the menus give it, the key in brackets.
 constexpr Named kTexts[] = {
-    {103, "Save (Ctrl+S)"},
+    {103, "Save"},
     {201, "Next Phase (Ctrl+N)"},
-    {202, "Next Turn (Ctrl+N)"},
+    {202, "Next Turn"},
     {301, "To Top of Stack (Ctrl+Y)"},
     {302, "To Bottom of Stack (Ctrl+Z)"},
     {303, "Turn Clockwise (Ctrl+H)"},
@@ -106,7 +106,7 @@ constexpr Named kTexts[] = {
     {1502, "Zoom-Out (-)"},
     {1503, "Next Stack (N)"},
     {1504, "Previous Stack (P)"},
-    {1506, "Roaming Mode (R)"},
+    {1506, "Roaming Mode (Ctrl+Space)"},
     {1609, "Top Speed (F8)"},
     {1610, "Speed Up (F7)"},
     {1611, "Default Speed (F6)"},

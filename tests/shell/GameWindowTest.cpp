@@ -9,10 +9,13 @@
 #include "platform/Profile.h"
 #include "platform/DrawnToolBar.h"
 #include "shell/BattleCaption.h"
+#include "shell/MapStatus.h"
 #include "shell/MainWindow.h"
 #include "shell/RunKdx.h"
 #include "shell/Settings.h"
+#include "shell/ToolBarSets.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QMenuBar>
@@ -353,6 +356,70 @@ TEST_F(GameWindow, RoamingModeByBothKeysAndTheViewMenu)
         for (QAction* action : window.menuBar()->findChild<QMenu*>("View")->actions())
             listed = listed || action->data().toInt() == ID_ROAMING_MODE;
         EXPECT_TRUE(listed);
+    });
+}
+// A refusal replaces a button's help and stays while the pointer rests on that
+// button, left and entered again included, whether the help showed or the menu's
+// popup had taken the pointer off the button; another button's help replaces it
+// and, on leaving, gives it back.
+TEST_F(GameWindow, ARefusalStaysUntilThePointerReachesAnotherButton)
+{
+    Run({}, [](MainWindow& window) {
+        XCDrawnToolBar* bar = window.ToolBar();
+        ASSERT_NE(bar, nullptr);
+        std::vector<unsigned> ids;
+        for (int i = 0; i < bar->Count() && ids.size() < 2; ++i)
+            if (bar->ItemId(i) != 0 && bar->Button(bar->ItemId(i)) != nullptr)
+                ids.push_back(bar->ItemId(i));
+        ASSERT_EQ(ids.size(), 2u);
+        XCDrawnButton* under = bar->Button(ids[0]);
+        // The pointer is the process's: put back where it was for the tests after.
+        const QPoint pointer = QCursor::pos();
+        QCursor::setPos(under->mapToGlobal(under->rect().center()));
+        auto pane = [&] { return window.StatusBar().Text(0).toStdString(); };
+        for (bool help_shown : {true, false}) {
+            SCOPED_TRACE(help_shown ? "the help showed" : "the popup had the pointer");
+            emit bar->Hovered(ids[0]);
+            if (!help_shown)
+                emit bar->Hovered(0);
+            window.ErrorMessage("a refusal");
+            EXPECT_EQ(pane(), "a refusal");
+            emit bar->Hovered(ids[0]);
+            EXPECT_EQ(pane(), "a refusal");
+            emit bar->Hovered(0);
+            emit bar->Hovered(ids[0]);
+            EXPECT_EQ(pane(), "a refusal");
+            emit bar->Hovered(ids[1]);
+            EXPECT_EQ(pane(), bar->Button(ids[1])->toolTip().toStdString());
+            emit bar->Hovered(0);
+            EXPECT_EQ(pane(), "a refusal");
+        }
+        QCursor::setPos(pointer);
+    });
+}
+// A toolbar text names the key that its command's menu item shows, or none.
+TEST_F(GameWindow, AToolbarTextNamesTheKeyOfItsMenuItemOrNone)
+{
+    Run({}, [](MainWindow& window) {
+        std::vector<MenuEntry> entries;
+        window.MenuEntries(entries);
+        int checked = 0;
+        for (const MenuEntry& entry : entries) {
+            const char* tip = ToolBarSets::CommandText(static_cast<unsigned>(entry.id));
+            if (tip == nullptr || entry.text == nullptr)
+                continue;
+            const std::string menu = entry.text;
+            const size_t tab = menu.find('\t');
+            const std::string key = tab == std::string::npos ? "" : menu.substr(tab + 1);
+            const std::string text = tip;
+            const size_t open = text.rfind(" (");
+            const std::string named = open == std::string::npos || text.back() != ')'
+                                          ? ""
+                                          : text.substr(open + 2, text.size() - open - 3);
+            EXPECT_EQ(named, key) << "\"" << text << "\" for the menu item \"" << menu << "\"";
+            ++checked;
+        }
+        EXPECT_GT(checked, 40);
     });
 }
 } // namespace

@@ -291,27 +291,41 @@ TEST_F(ViewMenu, KeypadKeysTabAndShift)
         QTest::keyClick(target, Qt::Key_Asterisk, Qt::KeypadModifier);
         EXPECT_EQ(view.HighlightMode(), 9);
 
-        // Tab: one Map Unit Strength a press, the repeats and the release nothing.
+        // Tab held flips Map Unit Strength once, the repeats nothing; the release
+        // (or the window losing the focus) puts it back.
         auto tab = [&](QEvent::Type type, bool repeat) {
             QKeyEvent event(type, Qt::Key_Tab, Qt::NoModifier, QString("\t"), repeat);
             QCoreApplication::sendEvent(target, &event);
         };
-        const bool strength = view.MapUnitStrength();
-        tab(QEvent::KeyPress, false);
-        EXPECT_NE(view.MapUnitStrength(), strength);
-        EXPECT_TRUE(window.Panel().TabHeld());
-        tab(QEvent::KeyPress, true);
-        tab(QEvent::KeyRelease, false);
-        EXPECT_NE(view.MapUnitStrength(), strength);
-        EXPECT_FALSE(window.Panel().TabHeld());
+        for (bool strength : {view.MapUnitStrength(), !view.MapUnitStrength()}) {
+            if (view.MapUnitStrength() != strength)
+                window.TriggerCommand(717);
+            for (bool deactivate : {false, true}) {
+                tab(QEvent::KeyPress, false);
+                EXPECT_NE(view.MapUnitStrength(), strength);
+                EXPECT_TRUE(window.Panel().TabHeld());
+                tab(QEvent::KeyPress, true);
+                EXPECT_NE(view.MapUnitStrength(), strength);
+                if (deactivate) {
+                    QEvent event(QEvent::WindowDeactivate);
+                    QCoreApplication::sendEvent(&window, &event);
+                }
+                tab(QEvent::KeyRelease, false);
+                EXPECT_EQ(view.MapUnitStrength(), strength);
+                EXPECT_FALSE(window.Panel().TabHeld());
+            }
+        }
 
-        // Releasing Shift takes the labels off, even those of the View menu.
+        // Shift+F held and released: the fire range shows, the labels of the View
+        // menu stay.
         if (!OptionRegistry::GetBool("labels"))
             window.TriggerCommand(710);
         EXPECT_TRUE(view.LabelsShown());
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &release);
-        EXPECT_FALSE(view.LabelsShown());
+        QTest::keyPress(target, Qt::Key_Shift);
+        QTest::keyClick(target, Qt::Key_F, Qt::ShiftModifier);
+        QTest::keyRelease(target, Qt::Key_Shift);
+        EXPECT_TRUE(view.LabelsShown());
+        EXPECT_TRUE(OptionRegistry::GetBool("labels"));
     });
 }
 

@@ -183,7 +183,7 @@ bool EmailPlay::Read(std::istream& in)
     return true;
 }
 
-bool EmailPlay::BattleStart(bool start_turn, bool)
+bool EmailPlay::BattleStart(bool start_turn, bool reset_view)
 {
     if (m_opponent_bid != -1)
         m_host.Box("Your opponent has placed a PBEM termination bid", "PBEM Message");
@@ -216,7 +216,7 @@ bool EmailPlay::BattleStart(bool start_turn, bool)
     m_state.turn_completed = false;
     m_hooks.SendAll();
     _in_pause = false;
-    m_host.Startup();
+    m_host.ShowTurn(reset_view);
     m_host.NewPhase();
     if (m_state.mode == kModeEmail && m_state.local_side != m_engine.SideToMove())
         m_state.turn_completed = true;

@@ -50,6 +50,9 @@ class EmailHost
     virtual void Reset() {}
     // After the battle was read: the window's start; false stops.
     virtual bool Startup() { return true; }
+    // A new turn read anew from the file: the view redrawn, or started again at
+    // the centre of the forces when `reset_view`; the caption set.
+    virtual void ShowTurn(bool /*reset_view*/) {}
     // The new turn's first phase on this machine.
     virtual void NewPhase() {}
     virtual void StartMusic() {}
@@ -79,6 +82,8 @@ class EmailPlay
     bool Write(std::ostream& out);
     // Reads the whole file first; a bad file changes nothing.
     bool Read(std::istream& in);
+    // Reads the battle scratch file; a turn saved in the middle goes on through the
+    // window's start, a new turn starts through its phase start alone.
     bool BattleStart(bool start_turn, bool reset_view);
 
     const std::string& Password(int side) const { return m_passwords[side == 1 ? 1 : 0]; }

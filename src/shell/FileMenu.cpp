@@ -312,7 +312,7 @@ void FileMenu::ReadFile()
     std::istream in(&buffer);
     m_error_line = 0;
     if (ReadData(in, name.c_str())) {
-        XCWindow::SetChanged(false);
+        XCWindow::SetChanged(IsEmailGame() && TurnStartedByRead());
         m_last_read_ok = true;
     } else {
         ShowDataError(name.c_str(), true);
@@ -454,7 +454,8 @@ bool FileMenu::OldBattle(const char* name)
         _battle_base_name = old_base;
         return false;
     }
-    XCWindow::SetChanged(false);
+    // A turn started from a battle file is new since that file.
+    XCWindow::SetChanged(IsEmailGame() && TurnStartedByRead());
     m_last_read_ok = true;
     return true;
 }
@@ -606,10 +607,11 @@ bool FileMenu::CheckStartup()
     StartGameMode();
     if (IsCampaign() && !m_filename.empty())
         SetFileName(m_filename.c_str());
+    // A battle read has started itself; with none read the map stays empty, without
+    // a phase box over it.
     OpenStartFile(selected);
-    // Whatever happened, the window shows a battle: the empty one when nothing was read.
     if (!m_last_read_ok && m_exit_code == 0)
-        Startup();
+        AnnounceStartup();
     return true;
 }
 

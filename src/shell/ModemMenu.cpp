@@ -11,6 +11,7 @@
 #include "platform/Prompt.h"
 #include "platform/Xc.h"
 #include "shell/Application.h"
+#include "shell/BattleCaption.h"
 #include "shell/MapStatus.h"
 #include "shell/ModemDialogs.h"
 #include "shell/XCPeerLink.h"
@@ -184,6 +185,7 @@ class ModemMenu::Host : public EmailHost
     void StartReplay(const std::string& path) override { m_w.ModemReplay(path.c_str()); }
     void Reset() override { m_w.Reset(); }
     bool Startup() override { return m_w.Startup(); }
+    void ShowTurn(bool reset_view) override { m_w.ShowStartedTurn(reset_view); }
     void NewPhase() override { m_w.NewPhase(); }
     void StartMusic() override { m_w.StartMusic(); }
     bool IsCampaign() override { return m_w.IsCampaign(); }
@@ -571,40 +573,29 @@ void ModemMenu::OnModemResync()
 
 void ModemMenu::OnModemEmail()
 {
-    if (IsCampaign()) {
-        ErrorMessage(kCampaignRefusal);
-        return;
-    }
-    if (m_state.mode == kModeEmail) {
-        if (CanClose()) {
-            StopMode();
-            Reset();
-        }
-        ModemStatus();
-        return;
-    }
-    if (ModemOff())
-        ModemEmailStart();
+    ToggleFileMode(kModeEmail);
 }
 
 void ModemMenu::ModemEmailStart()
 {
-    if (!m_email.RestartLog())
-        return;
-    m_state.mode = kModeEmail;
-    m_state.local_side = 0;
-    m_state.same_side_as_host = false;
-    Reset();
-    ModemStatus();
+    if (StartFileMode(kModeEmail))
+        ModemStatus();
 }
 
 void ModemMenu::OnModemHotSeat()
+{
+    ToggleFileMode(kModeHotSeat);
+}
+
+// Play by e-mail or hot-seat, from its menu item: off after the save question when
+// it is on, else on once any other mode is off.
+void ModemMenu::ToggleFileMode(int mode)
 {
     if (IsCampaign()) {
         ErrorMessage(kCampaignRefusal);
         return;
     }
-    if (m_state.mode == kModeHotSeat) {
+    if (m_state.mode == mode) {
         if (CanClose()) {
             StopMode();
             Reset();
@@ -612,12 +603,24 @@ void ModemMenu::OnModemHotSeat()
         ModemStatus();
         return;
     }
-    if (!ModemOff() || !m_email.RestartLog())
+    if (!ModemOff())
         return;
-    m_state.mode = kModeHotSeat;
+    if (mode == kModeEmail)
+        ModemEmailStart();
+    else
+        StartFileMode(mode);
+}
+
+// A file mode on, with a new empty turn log, the local side the first.
+bool ModemMenu::StartFileMode(int mode)
+{
+    if (!m_email.RestartLog())
+        return false;
+    m_state.mode = mode;
     m_state.local_side = 0;
     m_state.same_side_as_host = false;
     Reset();
+    return true;
 }
 
 bool ModemMenu::ModemOff()
@@ -852,6 +855,7 @@ bool ModemMenu::EmailWrite(std::ostream& out)
 bool ModemMenu::EmailRead(std::istream& in)
 {
     AutoScrollPause pause("ModemMenu::EmailRead");
+    m_turn_started = false;
     if (m_email.Read(in))
         return true;
     logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::EmailRead",
@@ -862,6 +866,27 @@ bool ModemMenu::EmailRead(std::istream& in)
 bool ModemMenu::EmailBattleStart(bool start_turn, bool reset_view)
 {
     return m_email.BattleStart(start_turn, reset_view);
+}
+
+// The battle was read anew: nothing shown may point into the old one. The phase
+// start that follows shows the phase box, once.
+void ModemMenu::ShowStartedTurn(bool reset_view)
+{
+    m_turn_started = true;
+    MapView& view = View();
+    view.ForgetBattle();
+    HideDialogs();
+    if (reset_view) {
+        view.ClearOverlay();
+        view.ClearHighlight();
+        view.Startup();
+        const HexCoor centre = ForcesCentre(Engine());
+        if (Engine().OnMap(centre.column, centre.row))
+            MoveToHex(centre, true);
+    } else {
+        view.Redraw();
+    }
+    ShowCaption();
 }
 
 bool ModemMenu::ModemRead(std::istream& in)
@@ -964,6 +989,14 @@ bool ModemMenu::Startup()
     m_readers->FillTrees();
     ModemStatus();
     return OptionsMenu::Startup();
+}
+
+// A caller's battle is the host's to save; a half-replayed battle is no one's.
+bool ModemMenu::CanClose()
+{
+    if (m_state.mode == kModeCaller || _in_replay)
+        return true;
+    return OptionsMenu::CanClose();
 }
 
 bool ModemMenu::AdvanceNext(bool tell)

@@ -234,6 +234,8 @@ class ModemMenu : public OptionsMenu
     virtual bool ModemWrite(std::ostream& out);
     // Loads "Saves/pbemail.xxx" and starts play (a new turn when `start_turn`).
     bool EmailBattleStart(bool start_turn, bool reset_view);
+    // The last battle file read started a new turn (which marked the battle changed).
+    bool TurnStartedByRead() const { return m_turn_started; }
     // Ends the battle at the opponent's bid, seen from the point side.
     void EndByBid(int side);
 
@@ -242,6 +244,8 @@ class ModemMenu : public OptionsMenu
     void OnUpdateCommand(int id, CommandState& state) override;
     void GetStatusLine(TextString& text) override;
     bool Startup() override;
+    // A network caller and a running replay close without the save question.
+    bool CanClose() override;
     bool AdvanceNext(bool tell) override;
     void OnTimer(int id) override;
 
@@ -263,6 +267,10 @@ class ModemMenu : public OptionsMenu
     class Readers;
     class Host;
     void EndReplay();
+    void ToggleFileMode(int mode);
+    bool StartFileMode(int mode);
+    // A new turn from the battle file on screen, before its phase starts.
+    void ShowStartedTurn(bool reset_view);
     // A text from the local player for the side's password; nothing on Cancel.
     std::optional<std::string> AskKey(int kind);
     // A new session object with its notifications connected; false (reported)
@@ -293,4 +301,5 @@ class ModemMenu : public OptionsMenu
     // A copy of the battle from a peer kept the players' assignments: the next
     // start does not hand the sides back to their Commanders.
     bool m_keep_assignments = false;
+    bool m_turn_started = false;
 };

@@ -43,9 +43,20 @@ struct ScriptedHost : EmailHost {
         return replay_answer;
     }
     void StartReplay(const std::string& path) override { replay_path = path; }
+    // The window's start (a turn resumed) and the showing of a new turn.
+    int startups = 0;
+    std::vector<bool> shown_turns; // each with its reset-view flag
+    int new_phases = 0;
+    bool Startup() override
+    {
+        ++startups;
+        return true;
+    }
+    void ShowTurn(bool reset_view) override { shown_turns.push_back(reset_view); }
     // The commander's between-phase work, as the Turn menu runs it.
     void NewPhase() override
     {
+        ++new_phases;
         if (!IsLocalControl(*state, *engine))
             return;
         TextString report;
@@ -215,6 +226,10 @@ TEST_F(EmailGame, TwoPlayersTakeTurnsPlainAndEnciphered)
         b.WatchReplay();
         EXPECT_EQ(Difference(Masked(b.engine), Masked(a->engine)), "");
         ASSERT_TRUE(b.email.BattleStart(true, false));
+        // A new turn starts through its phase start alone, not the window's start.
+        EXPECT_EQ(b.host.startups, 0);
+        EXPECT_EQ(b.host.shown_turns, std::vector<bool>{false});
+        EXPECT_EQ(b.host.new_phases, 1);
         EXPECT_TRUE(IsLocalControl(b.state, b.engine));
         // the new turn log starts with the whole battle
         EXPECT_EQ(b.TurnLog().rfind("s", 0), 0u);
@@ -228,7 +243,11 @@ TEST_F(EmailGame, TwoPlayersTakeTurnsPlainAndEnciphered)
         a->host.replay_answer = 'n';
         a->host.passwords = {"alpha"};
         a->host.asked = 0;
+        a->host.startups = 0;
+        a->host.shown_turns.clear();
         ASSERT_TRUE(a->Read(second)) << a->email.Failure();
+        EXPECT_EQ(a->host.startups, 0);
+        EXPECT_EQ(a->host.shown_turns, std::vector<bool>{true}) << "the replay declined: the view starts again";
         EXPECT_EQ(a->host.asked, encrypt ? 1 : 0);
         EXPECT_TRUE(IsLocalControl(a->state, a->engine));
         EXPECT_GE(a->engine.Turn(), b.engine.Turn());
@@ -265,8 +284,13 @@ TEST_F(EmailGame, AFileSavedMidTurnResumesWithoutTheQuestion)
     const std::string log_before = a->TurnLog();
     const std::string file = a->Write();
     EXPECT_NE(file.find("----- PEM Header -----\n0 "), std::string::npos);
+    const int phases = a->host.new_phases;
+    a->host.startups = 0;
     ASSERT_TRUE(a->Read(file));
     EXPECT_EQ(a->host.questions, 0);
+    EXPECT_EQ(a->host.startups, 1) << "a resumed turn goes on through the window's start";
+    EXPECT_EQ(a->host.new_phases, phases);
+    EXPECT_TRUE(a->host.shown_turns.empty());
     a->sender.ModemHex(HexCoor(2, 2));
     const std::string log_after = a->TurnLog();
     EXPECT_EQ(log_after.rfind(log_before, 0), 0u);

@@ -427,14 +427,21 @@ TEST_F(FileMenuWindow, ASavedBattleNamedWithTheScenariosFolderIsReadFromSaves)
 
 TEST_F(FileMenuWindow, TheStartUpAndFileSelectionOpenWhatIsChosen)
 {
-    // Cancel at start-up: nothing is read, nobody is asked who plays.
+    // Cancel at start-up: nothing is read, nobody is asked who plays, and no phase
+    // box stands over the empty map; without the question, nothing at all.
     TestPrompts().ScriptDialog("FileSelDialog", [](QDialog&) { return QDialog::Rejected; });
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
                   EXPECT_STREQ(window.FileName(), "");
                   EXPECT_EQ(window.Engine().BattleTitle().Length(), 0);
               }),
               0);
-    EXPECT_EQ(m_startup_dialogs, (std::vector<std::string>{"FileSelDialog", "BlankDialog"}));
+    EXPECT_EQ(m_startup_dialogs, std::vector<std::string>{"FileSelDialog"});
+    WriteProfileInt("Options", "prompt", 0);
+    CloseProfile();
+    EXPECT_EQ(Run({}, [&](MainWindow& window) { EXPECT_EQ(window.Engine().BattleTitle().Length(), 0); }), 0);
+    EXPECT_TRUE(m_startup_dialogs.empty());
+    WriteProfileInt("Options", "prompt", 1);
+    CloseProfile();
 
     // A scenario named on the command line with "-C": no question at all.
     EXPECT_EQ(Run({"-C", "kessick.scn"}, [&](MainWindow& window) { EXPECT_GT(window.Engine().BattleTitle().Length(), 0); }),

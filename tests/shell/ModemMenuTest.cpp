@@ -48,6 +48,11 @@ TEST_F(GameWindow, ACallerNeverMarksTheBattleChanged)
         window.SetMode(kModeCaller);
         window.SetChanged(true);
         EXPECT_FALSE(window.IsChanged());
+        // Changed before the call began, it still closes without the question.
+        window.XCWindow::SetChanged(true);
+        const size_t boxes = TestPrompts().Boxes().size();
+        EXPECT_TRUE(window.CanClose());
+        EXPECT_EQ(TestPrompts().Boxes().size(), boxes);
         window.SetMode(kModeOff);
         window.SetChanged(true);
         EXPECT_TRUE(window.IsChanged());

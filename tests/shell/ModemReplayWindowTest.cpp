@@ -65,6 +65,11 @@ TEST_F(GameWindow, ARecordingIsReplayedFromFileReplay)
         window.OnCommand(ID_FILE_REPLAY);
         EXPECT_TRUE(window.IsReplaying());
         EXPECT_FALSE(window.IsLocalControl());
+        // A running replay closes without the save question, changed or not.
+        window.XCWindow::SetChanged(true);
+        const size_t boxes = TestPrompts().Boxes().size();
+        EXPECT_TRUE(window.CanClose());
+        EXPECT_EQ(TestPrompts().Boxes().size(), boxes);
         TestPrompts().ExpectBox(IDOK);
         QElapsedTimer clock;
         clock.start();
@@ -219,6 +224,16 @@ TEST_F(GameWindow, AHotSeatBattleOfTwoHalfTurns)
         EXPECT_EQ(window.LocalSide(), first);
         EXPECT_TRUE(window.IsLocalControl());
         EXPECT_FALSE(e.Stack(to2.column, to2.row).IsEmpty());
+
+        // The file read again, the replay declined: the new turn starts through its
+        // phase start alone, one phase box, and is new since the file.
+        TestPrompts().Clear();
+        TestPrompts().ExpectBox(IDOK);
+        TestPrompts().ExpectBox(IDNO);
+        ASSERT_TRUE(window.OldBattle(path.toStdString().c_str()));
+        const auto& modals = TestPrompts().ModalDialogs();
+        EXPECT_EQ(std::count(modals.begin(), modals.end(), "BlankDialog"), 1);
+        EXPECT_TRUE(window.IsChanged());
         window.SetMode(kModeOff);
     });
 }

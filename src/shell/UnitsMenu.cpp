@@ -604,13 +604,13 @@ bool UnitsMenu::Move(int x, int y)
     }
     if (AltHeld())
         return ColumnMove(x, y);
-    Selected selected = ReadSelection();
+    std::optional<MoveStart> start = BeginMove();
+    if (!start)
+        return false;
+    Selected& selected = start->selected;
     const HexCoor source = selected.hex;
     const HexCoor target(x, y);
-    if (!CheckCommanded(selected))
-        return false;
     GameEngine& engine = Engine();
-    const int32_t before = engine.StackStrength(source.column, source.row, false);
     TextString capture;
     const TextString refusal =
         engine.MoveUnits(source.column, source.row, x, y, selected.rows, selected.count, capture);
@@ -627,9 +627,26 @@ bool UnitsMenu::Move(int x, int y)
     CaptureMessage(capture, x, y);
     if (m_guns != nullptr && m_guns->SelectedBattery() != nullptr)
         m_guns->Refill();
-    if (engine.StackStrength(source.column, source.row, false) != before)
-        ReactionFire(target);
+    ReactionFireIfLeft(*start, target);
     return true;
+}
+
+std::optional<UnitsMenu::MoveStart> UnitsMenu::BeginMove()
+{
+    MoveStart start;
+    start.selected = ReadSelection();
+    if (!CheckCommanded(start.selected))
+        return std::nullopt;
+    const HexCoor source = start.selected.hex;
+    start.before = Engine().StackStrength(source.column, source.row, false);
+    return start;
+}
+
+void UnitsMenu::ReactionFireIfLeft(const MoveStart& start, HexCoor target)
+{
+    const HexCoor source = start.selected.hex;
+    if (Engine().StackStrength(source.column, source.row, false) != start.before)
+        ReactionFire(target);
 }
 
 void UnitsMenu::ShowMovedInto(Selected& selected, HexCoor target)
@@ -658,13 +675,13 @@ void UnitsMenu::ReportMine()
 
 bool UnitsMenu::ColumnMove(int x, int y)
 {
-    Selected selected = ReadSelection();
+    std::optional<MoveStart> start = BeginMove();
+    if (!start)
+        return false;
+    Selected& selected = start->selected;
     const HexCoor source = selected.hex;
     const HexCoor target(x, y);
-    if (!CheckCommanded(selected))
-        return false;
     GameEngine& engine = Engine();
-    const int32_t before = engine.StackStrength(source.column, source.row, false);
     TextString capture;
     const TextString refusal =
         engine.StartColumn(source.column, source.row, x, y, selected.rows, selected.count, capture);
@@ -679,8 +696,7 @@ bool UnitsMenu::ColumnMove(int x, int y)
     SetChanged(true);
     ShowMovedInto(selected, target);
     CaptureMessage(capture, x, y);
-    if (engine.StackStrength(source.column, source.row, false) != before)
-        ReactionFire(target);
+    ReactionFireIfLeft(*start, target);
 
     HexCoor left = source;
     HexCoor entered = target;

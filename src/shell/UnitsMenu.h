@@ -4,6 +4,7 @@
 #include "panels/UnitSelection.h"
 #include "shell/PhaseMenu.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,15 @@ class UnitsMenu : public PhaseMenu
     // After a move from the selection's hex: the target current with the moved units
     // selected, the fogged hexes around both redrawn, the move broadcast.
     void ShowMovedInto(Selected& selected, HexCoor target);
+    // What a move and a column share before the engine's first step: the selection
+    // of the current hex, commanded here, and its hex's stacking strength then.
+    struct MoveStart {
+        Selected selected;
+        int32_t before = 0;
+    };
+    std::optional<MoveStart> BeginMove();
+    // Reaction fire at the target when units actually left the source hex.
+    void ReactionFireIfLeft(const MoveStart& start, HexCoor target);
     void ReportMine();
     // The items of the units a move put into a hex, and whether some of them are
     // still selected at the current hex, which must be that hex.

@@ -56,17 +56,35 @@ std::string CSmartDialog::Key(const char* suffix) const
     return m_template + "_" + suffix;
 }
 
-// The placement is the inside's, kept and put back as the inside's: the frame a
-// window manager adds is not known while the dialog is hidden, so a frame position
-// put back as an inside one would move the dialog by the frame's size each time.
 QRect CSmartDialog::WindowRect() const
 {
-    return geometry();
+    return QRect(pos(), size());
 }
 
+// The placement is the frame's. The frame a window manager adds may not be known
+// while the dialog is hidden, and a frame position put back as the inside's would
+// move the dialog by the frame's size at every showing: once the frame has been
+// seen, the inside is placed by the frame's offset.
 void CSmartDialog::MoveWindow(const QRect& rect)
 {
-    setGeometry(rect);
+    RememberFrame();
+    if (m_frame_seen) {
+        setGeometry(QRect(rect.topLeft() + m_frame_offset, rect.size()));
+        return;
+    }
+    resize(rect.size());
+    move(rect.topLeft());
+}
+
+void CSmartDialog::RememberFrame()
+{
+    if (!isVisible())
+        return;
+    const QPoint offset = geometry().topLeft() - pos();
+    if (offset.isNull())
+        return;
+    m_frame_offset = offset;
+    m_frame_seen = true;
 }
 
 void CSmartDialog::OnCreate()
@@ -192,6 +210,7 @@ void CSmartDialog::SavePlacement()
     if (m_save_flags == 0 || m_template.empty())
         return;
     std::lock_guard lock(m_placement_lock);
+    RememberFrame();
     QRect rect = WindowRect();
     if (m_save_flags & kSavePosition) {
         WriteProfileInt(kSection, Key("POS_SAVED").c_str(), 1);

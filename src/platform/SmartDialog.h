@@ -119,6 +119,8 @@ class CSmartDialog : public QDialog
 
     QRect WindowRect() const;
     void MoveWindow(const QRect& rect);
+    // The offset of the inside from the frame, taken while the dialog is on screen.
+    void RememberFrame();
     void KeepOnMonitor(QRect rect);
     std::string Key(const char* suffix) const;
     void ApplyLayout();
@@ -130,6 +132,8 @@ class CSmartDialog : public QDialog
     float m_second;
     unsigned m_save_flags;
     QPoint m_initial_position;
+    QPoint m_frame_offset;
+    bool m_frame_seen = false;
     QSize m_initial_size;
     std::recursive_mutex m_size_lock;
     QSize m_min_track;

@@ -284,6 +284,8 @@ bool PhaseMenu::NewPhase()
         ModemHexes(lists.hexes);
         ModemArrive(lists.arrivals);
         ModemRelease(lists.released);
+        // The rout check and the routed units' flight book losses of their own.
+        ModemCapture();
         if (report.Length() != 0) {
             ModemCommandReport(report.Text());
             CommandReport(report.Text(), side);

@@ -62,6 +62,7 @@ class BattleRecorder : public AIStepHooks
         m_hooks.ModemHexes(hexes);
         m_hooks.ModemArrive(arrivals);
         m_hooks.ModemRelease(released);
+        m_hooks.ModemCapture();
         if (report.Length() != 0)
             m_hooks.ModemCommandReport(report.Text());
         if (m_on_phase)

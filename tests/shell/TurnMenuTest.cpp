@@ -66,6 +66,7 @@ struct Recorder : ModemHooks {
     void ModemArrive(const List<Units::Arrival>&) override { calls.push_back("arrive"); }
     void ModemRelease(const List<int32_t>&) override { calls.push_back("release"); }
     void ModemCommandReport(const char*) override { calls.push_back("report"); }
+    void ModemCapture() override { calls.push_back("losses"); }
     void ModemReinforce(int32_t entry, HexCoor hex) override
     {
         calls.push_back("reinforce " + std::to_string(entry) + " " + std::to_string(hex.column) + "," +
@@ -478,13 +479,15 @@ TEST_F(TurnMenuWindow, ThePhaseEndSavesTheCommandReportComesOnceAndTheLastTurnEn
                   EXPECT_LE(Count(TestPrompts().ModalDialogs(), "CommandDialog"), 1);
                   EXPECT_EQ(Count(TestPrompts().ModalDialogs(), "CommandDialog"),
                             int(std::count(recorder.calls.begin(), recorder.calls.end(), "report")));
-                  // The broadcasts of a phase end in their order.
-                  ASSERT_GE(recorder.calls.size(), 5u);
+                  // The broadcasts of a phase end in their order; the losses that
+                  // the new phase's rout check books go with them.
+                  ASSERT_GE(recorder.calls.size(), 6u);
                   EXPECT_EQ(recorder.calls[0], "phase");
                   EXPECT_EQ(recorder.calls[1], "weather");
                   EXPECT_EQ(recorder.calls[2], "hexes");
                   EXPECT_EQ(recorder.calls[3], "arrive");
                   EXPECT_EQ(recorder.calls[4], "release");
+                  EXPECT_EQ(recorder.calls[5], "losses");
                   OptionRegistry::SetValue("save", 0);
                   // In continuous mode no phase box comes.
                   window.SetContinuous(true);

@@ -303,8 +303,6 @@ bool AIMove::StepNearsEnemy(HexCoor p, HexCoor q, int within) const
 bool AIMove::PathMove(Group& group, HexCoor target, const MoveOptions& options)
 {
     const HexCoor start = group.hex;
-    List<HexCoor> path;
-    const bool found = FindGroupPath(group, ApproachObjective(target, start), path);
     bool combatChanged = false;
     bool changed = TakeColumn(group, &combatChanged);
     if (combatChanged && !ReactionFire(group, start)) {
@@ -312,8 +310,9 @@ bool AIMove::PathMove(Group& group, HexCoor target, const MoveOptions& options)
         EndMoveReport(group, start, true);
         return true;
     }
+    List<HexCoor> path;
     HexCoor end = start;
-    if (found)
+    if (FindGroupPath(group, ApproachObjective(target, start), path))
         end = WalkPathMove(group, path, options, changed);
     return EndGroupMove(group, start, end, path, changed, options.stop);
 }
@@ -362,18 +361,18 @@ HexCoor AIMove::WalkPathMove(Group& group, const List<HexCoor>& path, const Move
     return cur;
 }
 
-// The brigade's leaders close up on its nearest unit: they take column
+// The brigade's leaders close up on its nearest unit: they take column (before
+// their way is sought, as every group does, since column decides the way)
 // without a test for reaction fire (leaders draw none), halt before closing on
 // the enemy only from their second step on, and a move that goes nowhere is no
 // action at all.
 bool AIMove::ShortMove(Group& group, HexCoor target, int stop)
 {
     const HexCoor start = group.hex;
-    List<HexCoor> path;
-    const bool found = FindGroupPath(group, ApproachObjective(target, start), path);
     TakeColumn(group, nullptr);
+    List<HexCoor> path;
     HexCoor cur = start;
-    if (found) {
+    if (FindGroupPath(group, ApproachObjective(target, start), path)) {
         int step = 0;
         for (const HexCoor& next : path) {
             if (step++ == 0)

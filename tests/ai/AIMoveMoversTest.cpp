@@ -122,6 +122,22 @@ TEST(AIMoveMovers, AGunAdvanceStopsAtTwiceParameterOneFromTheEnemy)
     EXPECT_LT(gun.movement, board.E().MovementAllowance(gun));
 }
 
+// A battery that stands unlimbered limbers up before its way is sought: an
+// unlimbered gun may only move to the rear, so a way sought for it as it stood
+// led nowhere, and the battery limbered, used its movement and stayed.
+TEST(AIMoveMovers, AnUnlimberedBatteryLimbersAndAdvances)
+{
+    AIBoard board(12, 20);
+    HideEnemy(board);
+    board.Put(5, 17, board.ob.colonel, Direction::Up);
+    board.Put(6, 14, board.ob.battery, Direction::Up);
+    AttackWithBrigade(board);
+    const Steps steps = PlaySteps(board.E());
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps[0], "[Moving units at (6, 14)\n    Battery A\nto hex at (6, 12)] (6,14) (6,13) (6,12)");
+    EXPECT_TRUE(board.E().Stack(6, 14).IsEmpty());
+}
+
 TEST(AIMoveMovers, AnInfantryColumnStopsAtTheLowerBandLimit)
 {
     AIBoard board(12, 20);

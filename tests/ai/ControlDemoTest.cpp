@@ -148,4 +148,62 @@ TEST_F(ControlDemo, TheFirstPlanOfEachSide)
 )");
 }
 
+// The demo's Morland Rifle Battery, unlimbered at the map's north edge, is
+// the only unit with an order: to march toward (36, 8). It limbers up and
+// advances; a way sought before it took column finds none forward for
+// unlimbered guns, and the battery would have stayed where it was.
+TEST_F(ControlDemo, AnUnlimberedBatteryLimbersAndAdvances)
+{
+    Control engine;
+    std::ifstream file(kGame + "/Scenarios/kessick.scn", std::ios::binary);
+    TextString report;
+    List<Units::Arrival> arrivals;
+    List<int32_t> released;
+    List<HexCoor> hexes;
+    ASSERT_TRUE(engine.New(file, report, arrivals, released, hexes, {Control::kFullControl, Control::kFullControl}));
+    const Item* battery = nullptr;
+    for (int c = 0; c < engine.Width() && !battery; ++c)
+        for (int r = 0; r < engine.Height() && !battery; ++r)
+            for (ListNode<Counter>* node = engine.Stack(c, r).Head(); node; node = node->next)
+                if (node->data.item && std::string(node->data.item->Name().Text()) == "Morland Rifle Battery") {
+                    battery = node->data.item;
+                    Counter gun = node->data;
+                    engine.Stack(c, r).Delete(node);
+                    gun.ClearFlags(kColumn);
+                    gun.movement = 0;
+                    gun.facing = Direction(Direction::Down);
+                    engine.Stack(36, 0).Add(gun);
+                    break;
+                }
+    ASSERT_TRUE(battery);
+    const int side = battery->Side();
+    engine.SetSideToMove(side);
+    engine.Orders().ClearOrders(side);
+    Order order;
+    order.organization = const_cast<Item*>(battery);
+    order.type = kOrderAttack;
+    order.objective = HexCoor(36, 8);
+    order.flags = kOrderRoadColumn; // it marches: the gun's own path move
+    ASSERT_TRUE(engine.Orders().AddOrder(order, side));
+    engine.RebuildOrderArea(engine.Orders().Orders(side).Head()->data, side);
+    engine.MakeEnemyDistance();
+    engine.SetPathTimeLimit(0);
+    engine.SetCurrentPosition(1);
+    engine.StartScan();
+    TextString text;
+    hexes.Clear();
+    engine.MoveStep(text, hexes);
+    HexCoor at;
+    for (int c = 0; c < engine.Width(); ++c)
+        for (int r = 0; r < engine.Height(); ++r)
+            for (const Counter& counter : engine.Stack(c, r))
+                if (counter.item == battery) {
+                    at = HexCoor(c, r);
+                    EXPECT_TRUE(counter.HasFlags(kColumn));
+                }
+    // Four hexes on, limbered.
+    EXPECT_STREQ(text.Text(), "Moving units at (36, 0)\n    Morland Rifle Battery\nto hex at (35, 4)");
+    EXPECT_EQ(at, HexCoor(35, 4));
+}
+
 } // namespace

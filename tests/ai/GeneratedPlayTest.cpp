@@ -22,7 +22,7 @@ const std::string kGame = KDX_GAME_DIR;
 
 // Taken from the run as the opponent decided when it was written; update on
 // purpose only.
-constexpr uint64_t kGoldenGeneratedHash = 0xb30e76784b121d1dull;
+constexpr uint64_t kGoldenGeneratedHash = 0xe44d960fc620499cull;
 
 uint64_t Fnv1a64(uint64_t hash, const std::string& text)
 {

@@ -118,9 +118,28 @@ void AnimateDraw::AnimateMelee(int side, int column, int row)
     Play(sheet, QPoint(0, kSmallArmsRow * cell.height()), CentredOn(HexCentre(column, row), cell), side);
 }
 
+// The strip draws in the buffer's own pixels, so that it can keep and put back
+// exactly the pixels under a frame. On a screen of a higher pixel ratio the cell
+// covers that many more pixels: the sheet is scaled once, cell for cell, so that
+// a frame has the cell's size and place whatever the ratio.
+const XCBitmap* AnimateDraw::SheetAtRatio(const XCBitmap* sheet, int cell_width, int device_width)
+{
+    if (device_width == cell_width)
+        return sheet;
+    const QSize size(sheet->Width(), sheet->Height());
+    if (m_scaled.from != sheet || m_scaled.from_size != size || m_scaled.cell_width != cell_width ||
+        m_scaled.device_width != device_width) {
+        m_scaled.bitmap = std::make_unique<XCBitmap>(*sheet, device_width, cell_width);
+        m_scaled.from = sheet;
+        m_scaled.from_size = size;
+        m_scaled.cell_width = cell_width;
+        m_scaled.device_width = device_width;
+    }
+    return m_scaled.bitmap.get();
+}
+
 // Each frame goes into the back buffer and is shown with a synchronous repaint: no
-// event is handled while an animation runs. The strip keeps and puts back the
-// buffer's own pixels, so it paints at the buffer's pixel scale.
+// event is handled while an animation runs.
 void AnimateDraw::Play(const SheetRef& sheet, QPoint first, const QRect& destination, int side)
 {
     m_played = {sheet.name, first, destination, 0};
@@ -129,7 +148,12 @@ void AnimateDraw::Play(const SheetRef& sheet, QPoint first, const QRect& destina
         return;
     const qreal ratio = buffer.devicePixelRatio();
     const QRect client = destination.translated(-ScrollPixelX(), -ScrollPixelY());
-    const QRect pixels(QPoint(qRound(client.x() * ratio), qRound(client.y() * ratio)), client.size());
+    // The cell in device pixels: its width rounded, its height in the same proportion.
+    const int width = qRound(destination.width() * ratio);
+    const int height = destination.width() > 0 ? destination.height() * width / destination.width() : 0;
+    const QRect pixels(QPoint(qRound(client.x() * ratio), qRound(client.y() * ratio)), QSize(width, height));
+    const XCBitmap* cells = SheetAtRatio(sheet.bitmap, destination.width(), width);
+    const QPoint from = destination.width() > 0 ? first * width / destination.width() : first;
     const int wait = FrameWait(side);
     auto paint = [&](auto&& action) {
         buffer.setDevicePixelRatio(1);
@@ -139,7 +163,7 @@ void AnimateDraw::Play(const SheetRef& sheet, QPoint first, const QRect& destina
         }
         buffer.setDevicePixelRatio(ratio);
     };
-    paint([&](QPainter& painter) { m_strip->Begin(&painter, XCRect::FromQRect(pixels), sheet.bitmap, first, kFrames); });
+    paint([&](QPainter& painter) { m_strip->Begin(&painter, XCRect::FromQRect(pixels), cells, from, kFrames); });
     for (int step = 0; step <= kFrames; ++step) {
         paint([&](QPainter& painter) { m_strip->Step(&painter); });
         ++m_played.steps;

@@ -52,8 +52,19 @@ class AnimateDraw : public ZoomDraw
   private:
     void Wait(int ms);
     void Play(const SheetRef& sheet, QPoint first, const QRect& destination, int side);
+    // The sheet with its cells of cell_width pixels made device_width wide (the sheet
+    // itself when they are the same); the last scaled sheet is kept.
+    const XCBitmap* SheetAtRatio(const XCBitmap* sheet, int cell_width, int device_width);
 
     std::unique_ptr<SpriteStrip> m_strip;
     WaitHook m_wait;
     Played m_played;
+    struct ScaledSheet {
+        const XCBitmap* from = nullptr;
+        QSize from_size;
+        int cell_width = 0;
+        int device_width = 0;
+        std::unique_ptr<XCBitmap> bitmap;
+    };
+    ScaledSheet m_scaled;
 };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 class AnimatedView : public Draw
@@ -21,7 +23,34 @@ class AnimatedView : public Draw
         SetWaitHook([this](int ms) {
             waits.push_back(ms);
             changed.push_back(BackBuffer() != before);
+            drawn |= ChangedPixels();
         });
+    }
+    // The back buffer made again at a screen's pixel ratio and redrawn.
+    void AtPixelRatio(qreal ratio)
+    {
+        QImage& buffer = MutableBackBuffer();
+        buffer = QImage(viewport()->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        buffer.setDevicePixelRatio(ratio);
+        Redraw();
+        before = BackBuffer();
+        drawn = QRect();
+    }
+    // The bounds, in the buffer's own pixels, of what differs from the picture before.
+    QRect ChangedPixels() const
+    {
+        const QImage& now = BackBuffer();
+        QRect bounds;
+        if (now.size() != before.size())
+            return bounds;
+        for (int y = 0; y < now.height(); ++y) {
+            const QRgb* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+            const QRgb* b = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            for (int x = 0; x < now.width(); ++x)
+                if (a[x] != b[x])
+                    bounds |= QRect(x, y, 1, 1);
+        }
+        return bounds;
     }
     void Zoom3D(int zoom)
     {
@@ -31,6 +60,7 @@ class AnimatedView : public Draw
     std::vector<int> waits;
     std::vector<bool> changed;
     QImage before;
+    QRect drawn;
 };
 
 class AnimateTest : public testing::Test
@@ -148,6 +178,39 @@ TEST_F(AnimateTest, ExplosionRowsAndTheRulesGeneratorsUntouched)
     const double twister = RandomFraction(true);
     SetRandomSeed(77, true);
     EXPECT_EQ(RandomFraction(true), twister);
+}
+
+// On a screen of pixel ratio 2 every frame covers the cell at twice the pixels, at the
+// same place: what a shot, an explosion and a melee cloud draw is the ratio-1 picture
+// with each pixel a square of four.
+TEST_F(AnimateTest, FramesKeepTheirSizeAndPlaceAtPixelRatioTwo)
+{
+    if (!HasStrips())
+        GTEST_SKIP() << "the build has no animation strips";
+    const std::function<void()> plays[] = {
+        [&] { view_.AnimateFiring(ob_.battery, Direction::DownRight, 4, 4); },
+        [&] { view_.AnimateMelee(0, 4, 4); },
+        [&] {
+            AnimateDraw::ExplosionRandom().SetSeed(5);
+            view_.AnimateExplosion(ob_.battery, 0, 4, 4);
+        },
+    };
+    for (int zoom : {3, 4}) {
+        for (std::size_t i = 0; i < std::size(plays); ++i) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", animation " << i);
+            view_.Zoom3D(zoom);
+            view_.AtPixelRatio(1);
+            plays[i]();
+            const QRect single = view_.drawn;
+            const QRect cell = view_.LastPlayed().destination.translated(-view_.ScrollPixelX(), -view_.ScrollPixelY());
+            ASSERT_FALSE(single.isEmpty());
+            EXPECT_TRUE(cell.contains(single));
+            view_.AtPixelRatio(2);
+            plays[i]();
+            EXPECT_EQ(view_.drawn, QRect(single.topLeft() * 2, single.size() * 2));
+            EXPECT_EQ(view_.BackBuffer(), view_.before);
+        }
+    }
 }
 
 TEST(FiringOffset, TableByFacingAndKind)

@@ -22,7 +22,7 @@ const std::array<const char*, kUnitSheetFiles>& UnitSheetFiles()
 bool SymbolCellNamed(int cell, int scale)
 {
     using namespace SymbolCell;
-    if (cell == kUnitsHidden || cell == kTarget || (cell >= kTrail && cell <= kSupply + 1) || cell == kCompass)
+    if (cell == kTarget || (cell >= kTrail && cell <= kSupply + 1) || cell == kCompass)
         return true;
     if (cell >= kInfantryLine && cell < kGunsLimbered + 6)
         return true;

@@ -41,7 +41,7 @@ constexpr int SymbolCellSize(int scale)
 // Cells of the 2D sheets.
 namespace SymbolCell
 {
-constexpr int kUnitsHidden = 0;
+constexpr int kUnitsHidden = 0; // left blank: with Units Off an occupied hex shows its terrain
 constexpr int kTarget = 1;
 constexpr int kTrail = 3; // + direction index 0 .. 5, the way the unit left the hex
 constexpr int kSightBlocked = 9;

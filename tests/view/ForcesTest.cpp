@@ -4,7 +4,10 @@
 #include "ViewTestSupport.h"
 
 #include "../model/SmallBattle.h"
+#include "view/Canvas.h"
 #include "view/Draw.h"
+
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +199,30 @@ TEST_F(ForcesTest, UnitsOffShowOnlyTheOccupiedMarkAndTheOtherMarkers)
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0].cell, SymbolCell::kUnitsHidden);
     EXPECT_EQ(cells[1].cell, SymbolCell::kObjective + 1);
+}
+
+// With Units Off an occupied hex looks like an empty one: nothing is drawn over the
+// terrain where the units stand, at any 2D zoom.
+TEST_F(ForcesTest, UnitsOffDrawNothingWhereTheUnitsStand)
+{
+    Put(4, 4, ob_.foot1);
+    Put(4, 4, ob_.battery);
+    for (int zoom : {0, 1, 2}) {
+        ForcesView view(battle_, zoom);
+        view.ShowUnits(false);
+        const QRect area(view.HexCentre(4, 4) - QPoint(48, 48), QSize(96, 96));
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            PainterCanvas canvas(painter);
+            canvas.SetOrigin(area.topLeft());
+            view.RegionDraw(canvas, 4, 4, 1, 1);
+        }
+        QImage black(area.size(), QImage::Format_ARGB32_Premultiplied);
+        black.fill(Qt::black);
+        EXPECT_EQ(image, black) << "zoom " << zoom;
+    }
 }
 
 TEST_F(ForcesTest, AttackingCountersStandOnHighlightedBasesInEitherColour)

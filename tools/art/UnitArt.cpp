@@ -368,15 +368,6 @@ void Compass(Cell& c)
     c.p.drawEllipse(QPointF(0, 0), 2.2, 2.2);
 }
 
-void UnitsHidden(Cell& c)
-{
-    c.p.setPen(c.Pen(Ink::kInk, 1.2));
-    c.p.setBrush(QColor(120, 120, 116));
-    c.p.drawRect(QRectF(-8, -6, 14, 12));
-    c.p.setBrush(Ink::kPaper);
-    c.p.drawRect(QRectF(-6, -8, 14, 12));
-}
-
 void Fired(Cell& c)
 {
     // A puff of smoke with its flash at the upper right, clear of the counter's face.
@@ -450,8 +441,6 @@ void Trench(Cell& c, int variant, double size)
 void PaintSymbol(Cell& c, int cell, int scale)
 {
     using namespace SymbolCell;
-    if (cell == kUnitsHidden)
-        return UnitsHidden(c);
     if (cell == kTarget)
         return Target(c);
     if (cell >= kTrail && cell < kTrail + 6)

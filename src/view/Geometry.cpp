@@ -64,6 +64,16 @@ int Geometry::MapPixelHeight() const
     return RowPitch() * (m_map.Height() + 1) + TopMargin();
 }
 
+int Geometry::CentringX() const
+{
+    return m_zoom == 0 ? std::max(0, (viewport()->width() - MapPixelWidth()) / 2) : 0;
+}
+
+int Geometry::CentringY() const
+{
+    return m_zoom == 0 ? std::max(0, (viewport()->height() - MapPixelHeight()) / 2) : 0;
+}
+
 int Geometry::LabelX(double x) const
 {
     return HalfColumnPitch() + static_cast<int>(std::trunc(ColumnPitch() * x));

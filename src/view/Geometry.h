@@ -82,8 +82,12 @@ class Geometry : public XCScroller
     QPoint HexCentre(int column, int row) const { return QPoint(HexX(column, row), HexY(column, row)); }
     int MapPixelWidth() const;
     int MapPixelHeight() const;
-    int ScrollPixelX() const { return ColumnPitch() * XPos(); }
-    int ScrollPixelY() const { return RowPitch() * YPos(); }
+    // The map pixel at the client's top-left corner. At the 25 % zoom a map smaller
+    // than the view stands in its middle, with the black border all round.
+    int ScrollPixelX() const { return ColumnPitch() * XPos() - CentringX(); }
+    int ScrollPixelY() const { return RowPitch() * YPos() - CentringY(); }
+    int CentringX() const;
+    int CentringY() const;
     int LabelX(double x) const;
     int LabelY(double x, double y) const;
 

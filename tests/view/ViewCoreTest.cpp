@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 // Counts the map drawings and remembers their rectangles.
@@ -35,6 +37,31 @@ class ViewCoreTest : public testing::Test
     Map map_;
     CountingView view_{map_, 1};
 };
+
+// At 25 % a map smaller than the view stands in the view's middle: the black
+// border is as wide on the left as on the right and as high above as below.
+TEST(ViewZoomZero, ASmallMapStandsInTheMiddleOfTheView)
+{
+    ArtHome home;
+    Map map;
+    GenerateMap(map, 20, 16, 7);
+    TestView view(map, 1);
+    view.resize(600, 500);
+    view.show();
+    view.SetZoom(0, 10, 8);
+    const QImage& buffer = view.BackBuffer();
+    QRect drawn;
+    for (int y = 0; y < buffer.height(); ++y)
+        for (int x = 0; x < buffer.width(); ++x)
+            if (QColor(buffer.pixel(x, y)) != QColor(Qt::black))
+                drawn |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(drawn.isEmpty());
+    const int left = drawn.left(), right = buffer.width() - 1 - drawn.right();
+    const int top = drawn.top(), bottom = buffer.height() - 1 - drawn.bottom();
+    EXPECT_GT(left, view.ColumnPitch());
+    EXPECT_LE(std::abs(left - right), view.ColumnPitch()) << left << " " << right;
+    EXPECT_LE(std::abs(top - bottom), 2 * view.RowPitch()) << top << " " << bottom;
+}
 
 TEST_F(ViewCoreTest, RedrawHexOutsideTheViewCopiesOnlyTheVisiblePart)
 {

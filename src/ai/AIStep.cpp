@@ -220,6 +220,17 @@ TextString AIStep::CheckMove()
     return report;
 }
 
+// The ammunition report starts on a line of its own: the short on-map result
+// ("13 Men") has no line end of its own.
+void AIStep::AppendLines(TextString& report, const TextString& lines)
+{
+    const char* text = report;
+    const std::size_t length = std::strlen(text);
+    if (length != 0 && text[length - 1] != '\n' && std::strlen(static_cast<const char*>(lines)) != 0)
+        report += "\n";
+    report += lines;
+}
+
 void AIStep::AIOk()
 {
     TraceScope trace(1, "AIStep::AIOk");
@@ -249,7 +260,7 @@ void AIStep::AIOk()
             hexes.Add(target);
         _hooks->HexesChanged(hexes);
         if (!_e.IsFOW(_e.SideToMove()))
-            report += ammo;
+            AppendLines(report, ammo);
         break;
     }
     }

@@ -83,6 +83,9 @@ class AIStepHooks
 class AIStep
 {
   public:
+    // Appends a report of whole lines (the fire's ammunition report) to a result,
+    // starting it on a line of its own.
+    static void AppendLines(TextString& report, const TextString& lines);
     enum SubStep { kAnnounce = 0, kCarryOut = 1, kNoneLeft = 2 };
     enum Kind { kMove = 0, kFire = 1, kMelee = 2, kManualFire = 3, kFireBeforeMove = 4 };
     // What a tick leads to.

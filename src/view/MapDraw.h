@@ -272,6 +272,7 @@ class MapDraw : public Geometry
     QFont m_default_font;
     TextString m_tag;
     HexCoor m_tag_hex{-1, -1};
+    int m_tag_rows = 1; // the row pitches the shown tag reaches above and below its hex
     Dib m_hand_drawn;
     // The hand-drawn map converted once: at 100 % and its zoom-3 copy.
     QImage m_hand_drawn_full;

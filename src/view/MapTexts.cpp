@@ -8,7 +8,9 @@
 #include "view/UnitSymbols.h"
 
 #include <QFontMetrics>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -36,6 +38,16 @@ QString Decoded(const TextString& text)
 
 // ---- the map text tag ----------------------------------------------------------
 
+namespace
+{
+// The lines of a tag: a computer fire's result may carry its ammunition report on
+// lines of their own below it.
+QStringList TagLines(const char* text)
+{
+    return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+}
+} // namespace
+
 void MapDraw::SetMapText(const TextString& text, int column, int row)
 {
     const HexCoor old = m_tag_hex;
@@ -52,27 +64,46 @@ void MapDraw::SetMapText(const TextString& text, int column, int row)
     }
     static constexpr int kCharactersPerHex[kZoomLevels] = {2, 6, 12, 12, 24};
     const int per_hex = kCharactersPerHex[Zoom() >= 0 && Zoom() < kZoomLevels ? Zoom() : 1];
-    const int n = std::max(1, (length + per_hex - 1) / per_hex);
+    const QStringList lines = TagLines(text);
+    qsizetype longest = 0;
+    for (const QString& line : lines)
+        longest = std::max(longest, line.toUtf8().size());
+    const int n = std::max(1, int(longest + per_hex - 1) / per_hex);
+    // The lines below the first reach that many line heights further down.
+    const int below = int(std::max<qsizetype>(lines.size() - 1, 0)) * QFontMetrics(m_default_font).lineSpacing();
+    const int rows = 1 + (below + RowPitch() - 1) / std::max(RowPitch(), 1);
     if (old.column != -1 && old.row != -1)
-        RedrawArea(old.column, old.row, n, 1);
+        RedrawArea(old.column, old.row, n, m_tag_rows);
     if (column != -1 && row != -1)
-        RedrawArea(column, row, n, 1);
+        RedrawArea(column, row, n, rows);
+    m_tag_rows = rows;
 }
 
+// The first line is the text's own, coloured by its last character; the lines
+// below it (a fire's ammunition report) are white, one line height apart.
 void MapDraw::DrawMapText(Canvas& dc)
 {
     const char* text = m_tag;
-    const std::size_t length = std::strlen(text);
-    if (length == 0 || m_tag_hex.column == -1 || m_tag_hex.row == -1)
+    if (std::strlen(text) == 0 || m_tag_hex.column == -1 || m_tag_hex.row == -1)
         return;
-    const QString shown = QString::fromUtf8(text);
-    const int width = QFontMetrics(m_default_font).horizontalAdvance(shown);
+    const QStringList lines = TagLines(text);
+    if (lines.isEmpty())
+        return;
+    const QFontMetrics metrics(m_default_font);
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
     // The tag never starts left of the map's edge.
-    const QPoint at(std::max(HexX(m_tag_hex.column, m_tag_hex.row), width / 2),
-                    HexY(m_tag_hex.column, m_tag_hex.row) + ZoomScale(4));
-    const char last = text[length - 1];
-    const QColor colour = last == 'B' ? QColor(255, 0, 0) : last == 'D' ? QColor(255, 255, 0) : kWhite;
-    Haloed(dc, at, shown, m_default_font, kBlack, colour, kCentredOnBaseline);
+    QPoint at(std::max(HexX(m_tag_hex.column, m_tag_hex.row), width / 2),
+              HexY(m_tag_hex.column, m_tag_hex.row) + ZoomScale(4));
+    const QString& first = lines.front();
+    const QChar last = first.back();
+    QColor colour = last == 'B' ? QColor(255, 0, 0) : last == 'D' ? QColor(255, 255, 0) : kWhite;
+    for (const QString& line : lines) {
+        Haloed(dc, at, line, m_default_font, kBlack, colour, kCentredOnBaseline);
+        at.ry() += metrics.lineSpacing();
+        colour = kWhite;
+    }
 }
 
 // ---- highlights ------------------------------------------------------------------

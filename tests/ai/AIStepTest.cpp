@@ -87,3 +87,28 @@ TEST_F(AIStepTest, TheCallbackIsTheStepMachinesWhileItLives)
 }
 
 } // namespace
+
+namespace
+{
+// A fire result and its ammunition report stay on lines of their own: the short
+// on-map result has no line end, the full report has one.
+TEST(AIStepReport, TheAmmunitionReportStartsOnALineOfItsOwn)
+{
+    const struct {
+        const char* result;
+        const char* ammo;
+        const char* joined;
+    } cases[] = {
+        {"13 Men", "1 firing unit with low ammunition\n", "13 Men\n1 firing unit with low ammunition\n"},
+        {"Loss of 13 to target unit\n", "2 firing units out of ammunition\n",
+         "Loss of 13 to target unit\n2 firing units out of ammunition\n"},
+        {"No Effect", "", "No Effect"},
+        {"", "Gunboat with loss of ammunition\n", "Gunboat with loss of ammunition\n"},
+    };
+    for (const auto& c : cases) {
+        TextString report(c.result);
+        AIStep::AppendLines(report, TextString(c.ammo));
+        EXPECT_STREQ(report.Text(), c.joined) << c.result;
+    }
+}
+} // namespace

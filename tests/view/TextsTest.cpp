@@ -122,6 +122,28 @@ TEST_F(TextsTest, TagColourFollowsItsLastCharacterAndStartsAtTheMapEdge)
     }
 }
 
+// A fire result with its ammunition report: the result on the hex's line in its
+// colour, each report line one line height below it in white, never run together;
+// the redraw reaches down to the last line.
+TEST_F(TextsTest, TagLinesBelowTheResultStandOnLinesOfTheirOwn)
+{
+    view_.rects.clear();
+    view_.SetMapText("13 Men\n1 firing unit with low ammunition\n", 5, 5);
+    ASSERT_EQ(view_.rects.size(), 1u);
+    const int spacing = QFontMetrics(view_.DefaultFont()).lineSpacing();
+    EXPECT_GE(view_.rects[0].bottom(), view_.HexY(5, 5) + 1 + spacing);
+    RecordingCanvas dc;
+    view_.DrawMapText(dc);
+    const std::vector<std::string>& lines = dc.Lines();
+    ASSERT_EQ(lines.size(), 10u);
+    const QPoint at(view_.HexX(5, 5), view_.HexY(5, 5) + 1);
+    EXPECT_EQ(lines[4].rfind(TextAt(at), 0), 0u) << lines[4];
+    EXPECT_NE(lines[4].find(Quoted("13 Men")), std::string::npos) << lines[4];
+    EXPECT_EQ(lines[9].rfind(TextAt(at + QPoint(0, spacing)), 0), 0u) << lines[9];
+    EXPECT_NE(lines[9].find(Quoted("1 firing unit with low ammunition")), std::string::npos) << lines[9];
+    EXPECT_NE(lines[9].find("#ffffff"), std::string::npos);
+}
+
 TEST_F(TextsTest, HighlightColoursSwapWithTheSetting)
 {
     for (bool alternative : {false, true}) {

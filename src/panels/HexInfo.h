@@ -161,6 +161,7 @@ class HexInfo : public QFrame
     void DrawTerrainText(Canvas& dc, const QRect& area);
     void DrawTerrainLine(Canvas& dc, const QRect& area, const QString& text, int n, QColor colour);
     void DrawHexsideView(Canvas& dc, const QRect& area);
+    QFont SideNameFont(const QString& name, QPoint offset) const;
     void DrawUnitBox(Canvas& dc, const Counter& counter, bool selected);
     void DrawLeaderBox(Canvas& dc, const Counter& counter, bool selected);
     void DrawUnknownBox(Canvas& dc);

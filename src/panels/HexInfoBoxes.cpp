@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -73,8 +74,9 @@ QString Name(const char* text)
     return QString::fromUtf8(text ? text : "");
 }
 
-// A name wider than its bar is drawn in a narrower face of the same font, down to
-// two thirds of its width, so that it is read whole; a longer one is cut.
+// A text wider than its place is drawn in a narrower face of the same font, down to
+// two thirds of its width, and where that is still too wide in smaller sizes of
+// that face, so that it is read whole.
 QFont NarrowedToFit(const QFont& font, const QString& text, int width)
 {
     const int needed = QFontMetrics(font).horizontalAdvance(text);
@@ -82,6 +84,9 @@ QFont NarrowedToFit(const QFont& font, const QString& text, int width)
         return font;
     QFont narrow(font);
     narrow.setStretch(std::max(67, width * 100 / needed));
+    constexpr int kSmallest = 7;
+    for (int size = narrow.pixelSize(); QFontMetrics(narrow).horizontalAdvance(text) > width && size > kSmallest;)
+        narrow.setPixelSize(--size);
     return narrow;
 }
 } // namespace
@@ -109,16 +114,18 @@ bool HexInfo::IsCaptured(const Counter& counter) const
 void HexInfo::DrawShadowText(Canvas& dc, const QString& text, const QRect& rect, QColor colour, int flags,
                              const QFont& font)
 {
-    dc.TextBox(rect.translated(1, 1), text, font, kBlack, flags);
-    dc.TextBox(rect, text, font, colour, flags);
+    const QFont fitted = NarrowedToFit(font, text, rect.width() - 1);
+    dc.TextBox(rect.translated(1, 1), text, fitted, kBlack, flags);
+    dc.TextBox(rect, text, fitted, colour, flags);
 }
 
 void HexInfo::DrawOutlinedText(Canvas& dc, const QString& text, const QRect& rect, QColor colour)
 {
     constexpr int flags = Qt::AlignCenter | Qt::TextSingleLine;
+    const QFont font = NarrowedToFit(m_box_font, text, rect.width() - 2);
     for (QPoint shift : {QPoint(1, 1), QPoint(-1, 1), QPoint(1, -1), QPoint(-1, -1)})
-        dc.TextBox(rect.translated(shift), text, m_box_font, kBlack, flags);
-    dc.TextBox(rect, text, m_box_font, colour, flags);
+        dc.TextBox(rect.translated(shift), text, font, kBlack, flags);
+    dc.TextBox(rect, text, font, colour, flags);
 }
 
 // ---- the terrain box --------------------------------------------------------------------------
@@ -218,6 +225,16 @@ void HexInfo::DrawTerrainText(Canvas& dc, const QRect& area)
     }
 }
 
+// A side's name stands on the line of the mirrored side's name (Up-Left and
+// Up-Right, Down-Left and Down-Right): narrowed so that the two stay apart.
+QFont HexInfo::SideNameFont(const QString& name, QPoint offset) const
+{
+    constexpr int kGap = 8;
+    if (offset.x() == 0)
+        return m_detail_font;
+    return NarrowedToFit(m_detail_font, name, 2 * std::abs(offset.x()) - kGap);
+}
+
 void HexInfo::DrawHexsideView(Canvas& dc, const QRect& area)
 {
     const int x = m_hex.column, y = m_hex.row;
@@ -243,7 +260,8 @@ void HexInfo::DrawHexsideView(Canvas& dc, const QRect& area)
             QPoint offset = far ? kFar[d] : kNear[d];
             if (!IsBand() && (d == 0 || d == 3))
                 offset.ry() += (d == 0 ? 1 : -1) * (far ? 2 : 1);
-            dc.TextBox(area.translated(offset), Name(HexsideTypeName(kind)), m_detail_font, kWhite, flags);
+            const QString name = Name(HexsideTypeName(kind));
+            dc.TextBox(area.translated(offset), name, SideNameFont(name, offset), kWhite, flags);
         }
     }
     if (m_engine.IsHexOccupied(x, y) && !m_engine.IsFOW(m_engine.TopUnitSide(x, y)))
@@ -298,7 +316,7 @@ void HexInfo::DrawNameLines(Canvas& dc, const Counter& counter, QPoint box, bool
     if (!hidden && m_engine.IsMixed(m_hex.column, m_hex.row, &counter))
         extras << "Mixed";
     if (!extras.isEmpty())
-        dc.TextBox(rect, extras.join('/'), m_small_font, kWhite, kCentred);
+        DrawNameBar(dc, rect, extras.join('/'), kWhite);
 }
 
 // The name-bar column and the organisation chain of a detail face.
@@ -534,8 +552,8 @@ void HexInfo::DrawUnitBox(Canvas& dc, const Counter& counter, bool selected)
         formation = counter.HasFlags(kColumn) ? "Limbered" : "Unlimbered";
     if (counter.HasFlags(kEmplaced))
         formation = "Emplaced";
-    dc.TextBox(QRect(QPoint(box.x() + 112, box.y() + 98), QPoint(box.x() + w - 1, box.y() + 115)), formation,
-               m_box_font, kWhite, kLeft);
+    const QRect formation_rect(QPoint(box.x() + 112, box.y() + 98), QPoint(box.x() + w - 1, box.y() + 115));
+    dc.TextBox(formation_rect, formation, NarrowedToFit(m_box_font, formation, formation_rect.width()), kWhite, kLeft);
     DrawStatusLabels(dc, counter, box, hidden, captured);
     MoveOn(size);
 }

@@ -17,7 +17,7 @@ constexpr std::array<PanelPictureLayout, kPanelPictures> kLayouts = {{
     {"Units color", kColumns * kUnitCellWidth, kUnitRows * kUnitCellHeight},
     {"Unitbox", 2 * kUnitBoxWidth, 2 * kUnitBoxHeight},
     {"Leaderbox", 2 * kLeaderBoxWidth, 2 * kLeaderBoxHeight},
-    {"Unitname", 94, 16},
+    {"Unitname", 94, 13},
     {"Leaders", kColumns * kLeaderCellWidth, kLeaderRows * kLeaderCellHeight},
     {"Leaders color", kColumns * kLeaderCellWidth, kLeaderRows * kLeaderCellHeight},
     {"Anon", kColumns * kLeaderCellWidth, 2 * kLeaderCellHeight},

@@ -5,7 +5,11 @@
 
 #include "model/Hex.h"
 #include "model/Objective.h"
+#include "view/Canvas.h"
 
+#include <QPainter>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -55,6 +59,122 @@ std::string TerrainRect(int row, bool right)
     std::ostringstream out;
     out << "38," << 7 + row * 13 << " 103x13";
     return out.str();
+}
+
+// A rectangle "x,y wxh" as the recorder writes it, found after `key` in a line.
+QRect RectAfter(const std::string& line, const std::string& key)
+{
+    const auto at = line.find(key);
+    int x = 0, y = 0, w = 0, h = 0;
+    if (at == std::string::npos ||
+        std::sscanf(line.c_str() + at + key.size(), "%d,%d %dx%d", &x, &y, &w, &h) != 4)
+        return QRect();
+    return QRect(x, y, w, h);
+}
+
+// Where a recorded picture went ("picture <name> sx,sy wxh -> x,y"): its source's
+// size at the point after the arrow.
+QRect PictureRect(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    const auto arrow = std::find(words.begin(), words.end(), "->");
+    int w = 0, h = 0, x = 0, y = 0;
+    if (arrow - words.begin() < 2 || arrow + 1 == words.end() ||
+        std::sscanf((arrow - 1)->c_str(), "%dx%d", &w, &h) != 2 ||
+        std::sscanf((arrow + 1)->c_str(), "%d,%d", &x, &y) != 2)
+        return QRect();
+    return QRect(x, y, w, h);
+}
+
+// The name lines of a unit box lie inside the box: the third one (Detached) below
+// the second name bar and above the box's bottom, in the strip and in the band.
+TEST_F(BoxesTest, TheThirdNameLineLiesInsideTheBox)
+{
+    Put(4, 4, ob_.foot1, Direction::Up, kOutOfCommand);
+    for (bool band : {false, true}) {
+        Place(band);
+        panel_.SetHex(4, 4);
+        const std::vector<std::string> lines = Record();
+        const std::vector<std::string> boxes = LinesStarting(lines, "picture Unitbox");
+        const std::vector<std::string> bars = LinesStarting(lines, "picture Unitname");
+        ASSERT_FALSE(boxes.empty());
+        ASSERT_GE(bars.size(), 2u);
+        const QRect whole = PictureRect(boxes[0]);
+        const QRect second = PictureRect(bars[1]);
+        const QRect third = RectAfter(Line("Detached"), "textbox ");
+        ASSERT_FALSE(third.isEmpty()) << band;
+        ASSERT_FALSE(whole.isEmpty() || second.isEmpty()) << boxes[0] << " " << bars[1];
+        EXPECT_TRUE(whole.contains(third)) << band;
+        EXPECT_GE(third.top(), second.bottom()) << band;
+    }
+}
+
+// A name longer than its bar is drawn narrower and smaller until it fits: its
+// pixels stay clear of both ends of the bar instead of running into the cut.
+TEST_F(BoxesTest, ALongNameReadsWholeInItsBar)
+{
+    ob_.foot1->SetName("7th Calder Cavalry, 1st Battalion");
+    Put(4, 4, ob_.foot1);
+    panel_.SetHex(4, 4);
+    const std::vector<std::string> bars = LinesStarting(Record(), "picture Unitname");
+    ASSERT_FALSE(bars.empty());
+    const QRect bar = PictureRect(bars[0]);
+    ASSERT_FALSE(bar.isEmpty()) << bars[0];
+    QImage image(panel_.ClientSize(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        PainterCanvas dc(painter);
+        panel_.Draw(dc, panel_.ClientSize());
+    }
+    int left = image.width(), right = -1;
+    for (int y = bar.top() + 2; y < bar.top() + 2 + bar.height() && y < image.height(); ++y)
+        for (int x = bar.left(); x < bar.left() + bar.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 170) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, 0) << "no name drawn";
+    EXPECT_GT(left, bar.left() + 1);
+    EXPECT_LT(right, bar.left() + bar.width() - 2);
+}
+
+// Streams on the Up-Left and the Up-Right side print their names on one line; a
+// column of the panel with nothing drawn keeps the two apart.
+TEST_F(BoxesTest, MirroredSideNamesStayApart)
+{
+    battle_.AddSide(4, 4, Direction::UpLeft, HexsideStream);
+    battle_.AddSide(4, 4, Direction::UpRight, HexsideStream);
+    panel_.OnTabDown();
+    panel_.SetHex(4, 4);
+    std::vector<QRect> places;
+    for (const std::string& line : LinesStarting(Record(), "textbox "))
+        if (line.find("\"Stream\"") != std::string::npos)
+            places.push_back(RectAfter(line, "textbox "));
+    ASSERT_EQ(places.size(), 2u);
+    QImage image(panel_.ClientSize(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        PainterCanvas dc(painter);
+        panel_.Draw(dc, panel_.ClientSize());
+    }
+    // The row band of the two names, between their centres.
+    const int left = places[1].center().x(), right = places[0].center().x();
+    const int top = places[0].center().y() - 5, bottom = places[0].center().y() + 5;
+    ASSERT_LT(left, right);
+    int empty = 0, longest = 0;
+    for (int x = left; x <= right; ++x) {
+        bool ink = false;
+        for (int y = top; y <= bottom && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) > 170;
+        empty = ink ? 0 : empty + 1;
+        longest = std::max(longest, empty);
+    }
+    EXPECT_GE(longest, 6) << "the two names run together";
 }
 
 TEST_F(BoxesTest, TerrainColumnRowsInOrder)
@@ -426,7 +546,7 @@ TEST_F(BoxesTest, LeaderBoxFaces)
     // The colour portrait of picture 14, the command letter of the brigade.
     EXPECT_TRUE(Contains(lines, "picture Leaders color 140,80 70x80 -> 12,113"));
     EXPECT_EQ(Where("B"), std::string("83,180 20x20 ") + kWhite);
-    EXPECT_EQ(Where("First Brigade").substr(0, 6), "2,210 ");
+    EXPECT_EQ(Where("First Brigade").substr(0, 6), "2,207 ");
     // A disrupted commander's letter is gold; a fixed leader wears the label.
     colonel.flags |= kDisrupted | kFixed;
     panel_.SetColourPictures(false, true);
@@ -444,7 +564,7 @@ TEST_F(BoxesTest, LeaderBoxFaces)
               std::string("6,218 100x18 ") + kWhite);
     EXPECT_TRUE(Contains(Record(), "cell 2DSymbols50 0,192 32x32 -> 68,196 32x32"));
     // The chain of command upwards: the brigade, then the army.
-    EXPECT_EQ(Where("Army of the Ridge").substr(0, 6), "3,148 ");
+    EXPECT_EQ(Where("Army of the Ridge").substr(0, 6), "3,142 ");
 }
 
 TEST_F(BoxesTest, HiddenAndReplacementLeadersShowAnonymousPortraits)
@@ -522,10 +642,10 @@ TEST_F(BoxesTest, DetailFaceOfAUnit)
     const std::vector<std::string> words = Words();
     EXPECT_TRUE(HasWord(words, "Artillery"));
     EXPECT_TRUE(HasWord(words, "Battery A"));
-    EXPECT_EQ(Where("First Brigade").substr(0, 7), "3,132 9");
-    EXPECT_EQ(Where("Army of the Ridge").substr(0, 7), "3,148 9");
-    // Five name bars fit the column.
-    EXPECT_EQ(LinesStarting(Record(), "picture Unitname").size(), 5u);
+    EXPECT_EQ(Where("First Brigade").substr(0, 7), "3,129 9");
+    EXPECT_EQ(Where("Army of the Ridge").substr(0, 7), "3,142 9");
+    // Seven name bars fit the column.
+    EXPECT_EQ(LinesStarting(Record(), "picture Unitname").size(), 7u);
     // A hidden unit keeps its normal face.
     battle_.fog[0] = true;
     panel_.Output();
@@ -541,7 +661,7 @@ TEST_F(BoxesTest, TheUnknownBox)
     const std::vector<std::string> lines = Record();
     EXPECT_TRUE(Contains(lines, "picture Unitbox 0,121 184x121 -> 0,112"));
     EXPECT_TRUE(Contains(lines, "cell Unknown 70,0 70x86 -> 10,115 70x86"));
-    EXPECT_EQ(LinesStarting(lines, "textbox 3,195 94x16 #ffffff").size(), 1u);
+    EXPECT_EQ(LinesStarting(lines, "textbox 3,195 94x13 #ffffff").size(), 1u);
     EXPECT_EQ(LinesStarting(lines, "textbox 98,118 86x18 #ffffff").size(), 1u);
     EXPECT_EQ(panel_.Selection().Count(), 0);
 }

@@ -5,13 +5,18 @@
 //
 // writes panel-vertical.png (the panel at the left of the demo map on the busiest
 // hex, normal and with Tab held), panel-band.png (the same as a band above the map)
-// and info-art.png (a contact sheet of every Info picture, the key shown grey).
+// info-art.png (a contact sheet of every Info picture, the key shown grey) and
+// panel-names.png (a made-up stack whose boxes carry every name line: the longest
+// unit name of the battle, detached, in skirmish order, stacked with a unit of
+// another brigade; named panel-names-2x.png on a screen of pixel ratio 2).
 // The game folder must hold the generated art (the build's game folder).
 #include "InfoArt.h"
 #include "Shots.h"
 
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
+#include "model/Counter.h"
+#include "model/Item.h"
 #include "panels/HexInfo.h"
 #include "platform/Bitmap.h"
 #include "platform/Dib.h"
@@ -68,7 +73,10 @@ QImage PanelShot(HexInfo& panel, bool band, bool tab, QSize size)
     else
         panel.OnTabUp();
     panel.Output();
-    return panel.grab().toImage();
+    // At pixel ratio 2 the picture keeps every device pixel.
+    QImage image = panel.grab().toImage();
+    image.setDevicePixelRatio(1);
+    return image;
 }
 
 QImage Compose(const std::vector<std::pair<QImage, QImage>>& shots, bool band)
@@ -96,6 +104,38 @@ QImage Compose(const std::vector<std::pair<QImage, QImage>>& shots, bool band)
         }
     }
     return out;
+}
+
+// The unit with the longest name, detached and in skirmish order, and a unit of
+// another brigade, moved together onto the hex.
+void StackForNameLines(BattleEngine& battle, HexCoor hex)
+{
+    const Counter* longest = nullptr;
+    const Counter* other = nullptr;
+    for (int c = 0; c < battle.Width(); ++c)
+        for (int r = 0; r < battle.Height(); ++r)
+            for (const Counter& counter : battle.Stack(c, r))
+                if (CounterType(counter) == kUnitItem && !IsGunType(counter) &&
+                    (longest == nullptr ||
+                     std::string(counter.Name()).size() > std::string(longest->Name()).size()))
+                    longest = &counter;
+    for (int c = 0; c < battle.Width() && other == nullptr; ++c)
+        for (int r = 0; r < battle.Height() && other == nullptr; ++r)
+            for (const Counter& counter : battle.Stack(c, r))
+                if (longest != nullptr && CounterType(counter) == kUnitItem &&
+                    counter.item->Side() == longest->item->Side() &&
+                    counter.item->Parent() != longest->item->Parent()) {
+                    other = &counter;
+                    break;
+                }
+    if (longest == nullptr || other == nullptr)
+        return;
+    Counter first = *longest, second = *other;
+    first.SetFlags(kOutOfCommand | kSkirmishers);
+    first.ClearFlags(kColumn);
+    battle.Stack(hex.column, hex.row).Clear();
+    battle.Stack(hex.column, hex.row).Add(first);
+    battle.Stack(hex.column, hex.row).Add(second);
 }
 
 QImage InfoContactSheet()
@@ -161,7 +201,17 @@ int main(int argc, char** argv)
                 vertical.push_back({PanelShot(panel, false, tab, column), tall});
                 horizontal.push_back({PanelShot(panel, true, tab, band), wide});
             }
-            if (!Compose(vertical, false).save(output + "/panel-vertical.png") ||
+            // The name lines: an empty hex far from the forces gets the made-up stack.
+            const HexCoor spare{battle.Width() - 2, battle.Height() - 2};
+            StackForNameLines(battle, spare);
+            const int both[] = {0, 1};
+            panel.SetHex(spare.column, spare.row, both, 2);
+            const QString names = panel.devicePixelRatioF() > 1.5 ? "/panel-names-2x.png" : "/panel-names.png";
+            const QImage names_shot = Compose({{PanelShot(panel, false, false, QSize(HexInfo::kSideWidth, 380)),
+                                                QImage()},
+                                               {PanelShot(panel, true, false, band), QImage()}},
+                                              false);
+            if (!names_shot.save(output + names) || !Compose(vertical, false).save(output + "/panel-vertical.png") ||
                 !Compose(horizontal, true).save(output + "/panel-band.png") ||
                 !InfoContactSheet().save(output + "/info-art.png")) {
                 std::fprintf(stderr, "panelshots: cannot write into %s\n", argv[3]);

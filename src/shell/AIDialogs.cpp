@@ -5,6 +5,7 @@
 #include "panels/DialogUnits.h"
 #include "platform/PdfHelp.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
@@ -16,6 +17,9 @@
 
 namespace
 {
+// Where a leader row's text starts: right of its symbol (leaders get no mark).
+constexpr int kLeaderTextLeft = 27;
+
 // OK, Cancel (when asked) and Help in a row at the dialog units' height y.
 void AddButtons(QDialog& dialog, const DialogUnits& units, int y, bool cancel)
 {
@@ -175,29 +179,42 @@ std::vector<LeaderRow> LeaderRows(Control& engine, int side)
     return rows;
 }
 
-LeaderDialog::LeaderDialog(QWidget* parent, Control& engine, int side) : QDialog(parent)
+LeaderList::LeaderList(const std::vector<LeaderRow>& rows, const XCBitmap* symbols, QWidget* parent)
+    : IconList(symbols, parent), m_rows(rows)
+{
+}
+
+const Counter* LeaderList::GetCounter(int row) const
+{
+    return row >= 0 && row < static_cast<int>(m_rows.size()) ? &m_rows[static_cast<size_t>(row)].counter : nullptr;
+}
+
+bool LeaderList::IsGreyed(int row) const
+{
+    const Counter* counter = GetCounter(row);
+    return counter != nullptr && counter->HasFlags(LeaderDialog::kGreyed);
+}
+
+LeaderDialog::LeaderDialog(QWidget* parent, Control& engine, int side, const XCBitmap* symbols) : QDialog(parent)
 {
     setObjectName("LeaderDialog");
     setWindowTitle("Leader Selection Dialog");
     const DialogUnits units(font());
     resize(units.X(200), units.Y(170));
     Label(*this, units, "Select leaders for manual A/I:", 7, 5, 186);
-    m_list = new QListWidget(this);
+    m_rows = LeaderRows(engine, side);
+    m_list = new LeaderList(m_rows, symbols, this);
     m_list->setObjectName("101");
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setGeometry(units.Rect(7, 16, 186, 128));
-    m_rows = LeaderRows(engine, side);
-    for (const LeaderRow& row : m_rows) {
-        auto* entry = new QListWidgetItem(QString::fromStdString(row.text), m_list);
-        if (row.counter.HasFlags(kGreyed))
-            entry->setForeground(QColor(128, 128, 128));
-        QFont bold = entry->font();
-        bold.setBold(row.counter.HasFlags(kHighCommand));
-        entry->setFont(bold);
-    }
-    // Wide enough for the longest row (a leader's name and his organisation's),
-    // up to twice the usual width.
-    const int wanted = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() +
+    for (const LeaderRow& row : m_rows)
+        new QListWidgetItem(QString::fromStdString(row.text), m_list);
+    // Wide enough for the symbol and the longest row (a leader's name and his
+    // organisation's), up to twice the usual width.
+    int longest = 0;
+    for (const LeaderRow& row : m_rows)
+        longest = std::max(longest, QFontMetrics(m_list->RowFont()).horizontalAdvance(QString::fromStdString(row.text)));
+    const int wanted = kLeaderTextLeft + longest + 2 * m_list->frameWidth() +
                        m_list->verticalScrollBar()->sizeHint().width() + units.X(4);
     const int extra = std::clamp(wanted - units.X(186), 0, units.X(186));
     m_list->resize(m_list->width() + extra, m_list->height());

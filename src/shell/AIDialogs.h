@@ -2,6 +2,7 @@
 
 #include "foundation/List.h"
 #include "model/Counter.h"
+#include "panels/IconList.h"
 
 #include <QDialog>
 
@@ -12,6 +13,7 @@ class Control;
 class Item;
 class QListWidget;
 class QRadioButton;
+class XCBitmap;
 class QSlider;
 
 // The A/I menu's modal dialogs: the advantage slider, the automatic defensive
@@ -61,23 +63,39 @@ struct LeaderRow {
 // is on the map, scheduled to arrive or in an arrived group of the side to move.
 std::vector<LeaderRow> LeaderRows(Control& engine, int side);
 
-// "LeaderDialog": the leaders of a side, several may be chosen.
+// The leader list: each row shows its leader's counter symbol beside the row's
+// text, greyed while the leader is not available.
+class LeaderList : public IconList
+{
+    Q_OBJECT
+
+  public:
+    LeaderList(const std::vector<LeaderRow>& rows, const XCBitmap* symbols, QWidget* parent = nullptr);
+    const Counter* GetCounter(int row) const override;
+    bool IsGreyed(int row) const override;
+
+  private:
+    const std::vector<LeaderRow>& m_rows;
+};
+
+// "LeaderDialog": the leaders of a side, several may be chosen. `symbols` is the
+// map view's 50 % symbol sheet (rows without symbols while it is null).
 class LeaderDialog : public QDialog
 {
   public:
     static constexpr uint32_t kHighCommand = 0x40000;
     static constexpr uint32_t kGreyed = 0x1000;
 
-    LeaderDialog(QWidget* parent, Control& engine, int side);
+    LeaderDialog(QWidget* parent, Control& engine, int side, const XCBitmap* symbols = nullptr);
     // The rows.
     const std::vector<LeaderRow>& Rows() const { return m_rows; }
     bool IsGreyed(int row) const;
     const Counter& GetCounter(int row) const { return m_rows[static_cast<size_t>(row)].counter; }
-    QListWidget& ListBox() { return *m_list; }
+    LeaderList& ListBox() { return *m_list; }
     // The items of the selected rows.
     List<Item*> Chosen() const;
 
   private:
     std::vector<LeaderRow> m_rows;
-    QListWidget* m_list = nullptr;
+    LeaderList* m_list = nullptr;
 };

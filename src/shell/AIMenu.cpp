@@ -951,7 +951,7 @@ void AIMenu::SetSideMode(int side, int mode)
 bool AIMenu::LeaderDialog(int side)
 {
     AutoScrollPause pause;
-    ::LeaderDialog dialog(this, Engine(), side);
+    ::LeaderDialog dialog(this, Engine(), side, View().SymbolSheet50());
     EscapeSeen escape(dialog);
     RunModalDialog(dialog, "LeaderDialog");
     if (escape.seen)

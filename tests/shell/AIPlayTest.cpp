@@ -20,6 +20,7 @@
 #include "shell/PhaseMenu.h"
 #include "shell/Settings.h"
 #include "shell/WaitService.h"
+#include "view/Canvas.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -887,6 +888,28 @@ TEST_F(AIPlayWindow, LeaderRows)
                   ASSERT_NE(gone, nullptr);
                   for (const LeaderRow& row : LeaderRows(engine, 0))
                       EXPECT_EQ(row.counter.HasFlags(LeaderDialog::kGreyed), row.counter.item == gone) << row.text;
+                  // The list draws each leader's counter symbol, then the row's text 27
+                  // pixels further right, grey for the leader taken off the map.
+                  {
+                      LeaderDialog dialog(&window, engine, 0, window.View().SymbolSheet50());
+                      LeaderList& list = dialog.ListBox();
+                      ASSERT_EQ(list.count(), static_cast<int>(dialog.Rows().size()));
+                      const QRect r(0, 0, 300, IconList::kRowHeight);
+                      for (int row = 0; row < list.count(); ++row) {
+                          RecordingCanvas dc;
+                          list.DrawRow(dc, row, r, false, false);
+                          const std::vector<std::string>& lines = dc.Lines();
+                          ASSERT_GE(lines.size(), 3u);
+                          EXPECT_EQ(lines[0].rfind("cell 2DSymbols50 ", 0), 0u) << lines[0];
+                          EXPECT_NE(lines[0].find("-> -5,0 32x32"), std::string::npos) << lines[0];
+                          const std::string text = lines.back();
+                          EXPECT_EQ(text.rfind("textbox 27,0 ", 0), 0u) << text;
+                          const QColor grey = list.palette().color(QPalette::Disabled, QPalette::Text);
+                          EXPECT_EQ(text.find(grey.name().toStdString()) != std::string::npos,
+                                    dialog.Rows()[std::size_t(row)].counter.item == gone)
+                              << text;
+                      }
+                  }
                   // The dialog hands the chosen leaders to Commander Control.
                   Plain(window, true);
                   TestPrompts().ScriptDialog("LeaderDialog", [](QDialog& dialog) {

@@ -59,7 +59,7 @@ void AIMenuScenes(MainWindow& window, AnsweringPrompts& prompts,
     // The leaders of the side to move, those of an army, corps or division marked.
     std::string leader;
     {
-        LeaderDialog leaders(&window, engine, side);
+        LeaderDialog leaders(&window, engine, side, window.View().SymbolSheet50());
         for (int row = 0; row < static_cast<int>(leaders.Rows().size()); ++row)
             if (!leaders.IsGreyed(row) && leaders.GetCounter(row).HasFlags(LeaderDialog::kHighCommand)) {
                 leaders.ListBox().item(row)->setSelected(true);

@@ -6,11 +6,13 @@
 
 // Opens one of the game's PDF manuals ("user.pdf") from the "Manuals" folder with
 // the viewer the desktop associates with PDF files. A name with a folder part is
-// taken as it stands. A missing manual is only logged; whether the viewer started
-// is not checked.
+// taken as it stands. A missing manual is only logged. When no program shows the
+// file (the opener refuses it, or the desktop's opener fails), a box names the file
+// and says why.
 void PdfHelp(const char* file_name);
 
-// What hands a local file to the desktop's viewer; tests install one that records.
+// What hands a local file to the desktop's viewer, false when none took it; tests
+// install one that records.
 using DocumentOpener = std::function<bool(const QUrl&)>;
 // Installs `opener`; an empty one puts QDesktopServices back. Returns the one it replaced.
 DocumentOpener SetDocumentOpener(DocumentOpener opener);

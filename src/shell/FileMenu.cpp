@@ -17,6 +17,8 @@
 #include "shell/Settings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStringList>
 
 #include <array>
 #include <cstdio>
@@ -669,10 +671,23 @@ void FileMenu::OnFileNew()
         NewData();
 }
 
+// The scenario File New suggests: "main.scn" where the folder has one, else the
+// folder's first scenario by name, else none (the dialog then lists the folder).
+std::string FileMenu::SuggestedScenario()
+{
+    const TextString main_scenario = GameFile(_scenarios_folder, "main.scn");
+    if (FileExists(main_scenario.Text()))
+        return "main.scn";
+    const QStringList names = QDir(QString::fromStdString(OpenablePath(_scenarios_folder.Text())))
+                                  .entryList({"*.scn"}, QDir::Files, QDir::Name);
+    return names.isEmpty() ? std::string() : names.front().toStdString();
+}
+
 void FileMenu::NewData()
 {
     AutoScrollPause pause;
-    XCFileOpenDialog dialog(_scenarios_folder.Text(), "scn", "main.scn", kOpenFlags, kScenarioFilter, this);
+    const std::string suggested = SuggestedScenario();
+    XCFileOpenDialog dialog(_scenarios_folder.Text(), "scn", suggested.c_str(), kOpenFlags, kScenarioFilter, this);
     if (!dialog.DoModal())
         return;
     const std::string chosen = dialog.PathName().toStdString();

@@ -37,6 +37,8 @@ class FileMenu : public DisplayMenu
 
     bool CanClose() override;
     void NewData() override;
+    // The name File New puts in its dialog: one that the scenarios folder holds.
+    std::string SuggestedScenario();
     bool ReadData(std::istream& in, const char* file_name) override;
     bool WriteData(std::ostream& out) override;
     void OpenData(XCData& data) override;

@@ -98,4 +98,18 @@ TEST_F(PdfHelpTest, AMissingManualIsOnlyLogged)
     EXPECT_NE(log.find("WARNING"), std::string::npos) << log;
 }
 
+// With no program that shows PDF files the player is told in a box which manual
+// could not be opened and why; nothing is opened.
+TEST_F(PdfHelpTest, NoViewerIsToldInABoxNamingTheFile)
+{
+    SetDocumentOpener([](const QUrl&) { return false; });
+    TestPrompts().ExpectBox(1);
+    PdfHelp("user.pdf");
+    ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+    const std::string text = TestPrompts().Boxes()[0].text;
+    EXPECT_NE(text.find("user.pdf could not be opened"), std::string::npos) << text;
+    EXPECT_NE(text.find("no program that shows PDF files"), std::string::npos) << text;
+    EXPECT_TRUE(TestPrompts().Unexpected().empty());
+}
+
 } // namespace

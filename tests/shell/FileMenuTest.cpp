@@ -329,6 +329,22 @@ TEST_F(FileMenuWindow, SaveAsOpenAndSaveKeepTheBattleByteForByte)
               0);
 }
 
+// File New suggests a scenario the folder holds: the demo folder has no "main.scn",
+// so its one scenario is named.
+TEST_F(FileMenuWindow, NewSuggestsAScenarioTheFolderHolds)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  window.SetChanged(false);
+                  TestPrompts().QueueFileName(std::nullopt);
+                  window.OnCommand(ID_FILE_NEW);
+                  ASSERT_FALSE(TestPrompts().Dialogs().empty());
+                  const QString suggested = TestPrompts().Dialogs().back().file_name;
+                  EXPECT_TRUE(suggested.endsWith("kessick.scn")) << suggested.toStdString();
+                  EXPECT_TRUE(fs::exists(suggested.toStdString())) << suggested.toStdString();
+              }),
+              0);
+}
+
 TEST_F(FileMenuWindow, ARefusedFileLeavesTheBattleOnScreenAsItWas)
 {
     EXPECT_EQ(Run({}, [&](MainWindow& window) {

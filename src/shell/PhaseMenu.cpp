@@ -343,6 +343,17 @@ void PhaseMenu::EndGame()
     }
     MessageBoxX("Time limit reached in scenario", "Command Report", MB_OK);
     VictoryScreen();
+    // The victory picture is seen whole: the report comes when it has closed.
+    if (m_victory != nullptr && m_victory->isVisible()) {
+        connect(
+            m_victory.get(), &QDialog::finished, this,
+            [this] {
+                OnVictory();
+                EmailSave();
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
     OnVictory();
     EmailSave();
 }

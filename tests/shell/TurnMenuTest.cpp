@@ -505,6 +505,22 @@ TEST_F(TurnMenuWindow, ThePhaseEndSavesTheCommandReportComesOnceAndTheLastTurnEn
                       window.OnCommand(PhaseMenu::kNextPhase);
                   }
                   ASSERT_TRUE(_game_over);
+                  // The victory picture shows alone; the report opens once it has closed.
+                  ASSERT_NE(window.VictoryWindow(), nullptr);
+                  EXPECT_TRUE(window.VictoryWindow()->isVisible());
+                  EXPECT_EQ(Count(TestPrompts().ModalDialogs(), "VictoryDialog") +
+                                Count(TestPrompts().ModalDialogs(), "VictoryLeader"),
+                            0);
+                  bool picture_shown = true;
+                  for (const char* name : {"VictoryDialog", "VictoryLeader"})
+                      TestPrompts().ScriptDialog(name, [&](QDialog&) {
+                          picture_shown = window.VictoryWindow()->isVisible();
+                          return int(QDialog::Accepted);
+                      });
+                  window.VictoryWindow()->OnTimer(XCSplashDS::kTimer);
+                  for (int i = 0; i < 100 && window.VictoryWindow()->isVisible(); ++i)
+                      QCoreApplication::processEvents();
+                  EXPECT_FALSE(picture_shown);
                   bool asked = false;
                   for (const auto& box : TestPrompts().Boxes())
                       asked = asked || (box.text == "Time limit reached in scenario" && box.caption == "Command Report");

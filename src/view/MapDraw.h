@@ -124,6 +124,16 @@ class MapDraw : public Geometry
     const QFont* LabelFontOf(const MapLabel& label) const;
     // Whether anything of a label (its box, letters and halo) can fall inside `area`.
     bool LabelMayTouch(const MapLabel& label, const QRect& area) const;
+    // A label's text with its marker, its alignment and its box in map pixels.
+    struct LabelLayout {
+        QString text;
+        int flags = 0;
+        QRect box;
+    };
+    LabelLayout LayOutLabel(const MapLabel& label, const QFont& font) const;
+    // The labels of the 25 % view that are drawn: the larger first, each unless its
+    // box runs into one already kept.
+    std::vector<const MapLabel*> LabelsApart(const std::vector<const MapLabel*>& labels) const;
     void DrawCompass(Canvas& dc, int column, int row);
     // Whether anything of the compass at the hex can fall inside `area`.
     bool CompassMayTouch(int column, int row, const QRect& area) const;

@@ -204,15 +204,48 @@ void MapDraw::DrawLabels(Canvas& dc, bool whole_map)
     const int top = ScrollPixelY() - size.height(), bottom = ScrollPixelY() + 2 * size.height();
     if (m_label_area.isNull() || CompassMayTouch(m_compass.column, m_compass.row, m_label_area))
         DrawCompass(dc, m_compass.column, m_compass.row);
+    std::vector<const MapLabel*> inside;
     ListIterator<MapLabel> labels(GetMap().Labels());
     while (auto* node = labels.Next()) {
         const MapLabel& label = node->data;
         const int x = LabelX(label.position.x);
         const int y = LabelY(label.position.x, label.position.y);
-        if (x >= left && x <= right && y >= top && y <= bottom &&
-            (m_label_area.isNull() || LabelMayTouch(label, m_label_area)))
-            DrawLabel(dc, label);
+        if (x >= left && x <= right && y >= top && y <= bottom)
+            inside.push_back(&label);
     }
+    // At 25 % the map is small and the labels large: those that would run into a
+    // larger one are left out. The choice is made over all the labels in the area,
+    // so that a partial redraw keeps the same ones.
+    if (Zoom() == 0)
+        inside = LabelsApart(inside);
+    for (const MapLabel* label : inside)
+        if (m_label_area.isNull() || LabelMayTouch(*label, m_label_area))
+            DrawLabel(dc, *label);
+}
+
+std::vector<const MapLabel*> MapDraw::LabelsApart(const std::vector<const MapLabel*>& labels) const
+{
+    std::vector<const MapLabel*> by_size(labels);
+    std::stable_sort(by_size.begin(), by_size.end(),
+                     [](const MapLabel* a, const MapLabel* b) { return a->size > b->size; });
+    std::vector<QRect> kept_boxes;
+    std::vector<const MapLabel*> kept;
+    for (const MapLabel* label : by_size) {
+        const QFont* font = LabelFontOf(*label);
+        if (font == nullptr)
+            continue;
+        const QRect box = LayOutLabel(*label, *font).box;
+        if (std::any_of(kept_boxes.begin(), kept_boxes.end(), [&](const QRect& b) { return b.intersects(box); }))
+            continue;
+        kept_boxes.push_back(box);
+        kept.push_back(label);
+    }
+    // Drawn in the map's order, as every other zoom draws them.
+    std::vector<const MapLabel*> ordered;
+    for (const MapLabel* label : labels)
+        if (std::find(kept.begin(), kept.end(), label) != kept.end())
+            ordered.push_back(label);
+    return ordered;
 }
 
 const QFont* MapDraw::LabelFontOf(const MapLabel& label) const
@@ -250,53 +283,56 @@ bool MapDraw::LabelMayTouch(const MapLabel& label, const QRect& area) const
     return x + reach >= area.left() && x - reach <= area.right();
 }
 
-void MapDraw::DrawLabel(Canvas& dc, const MapLabel& label)
+MapDraw::LabelLayout MapDraw::LayOutLabel(const MapLabel& label, const QFont& font) const
 {
-    const QFont* chosen = LabelFontOf(label);
-    if (chosen == nullptr)
-        return;
-    const QFont& font = *chosen;
-    QString text = Decoded(label.text);
-    int flags = kCentredOnBaseline;
+    LabelLayout layout{Decoded(label.text), kCentredOnBaseline, QRect()};
     switch (label.alignment) {
     case MapLabel::AlignLeft:
-        text = "+ " + text;
-        flags = Qt::AlignLeft | Qt::AlignBaseline;
+        layout.text = "+ " + layout.text;
+        layout.flags = Qt::AlignLeft | Qt::AlignBaseline;
         break;
     case MapLabel::AlignRight:
-        text += " +";
-        flags = Qt::AlignRight | Qt::AlignBaseline;
+        layout.text += " +";
+        layout.flags = Qt::AlignRight | Qt::AlignBaseline;
         break;
     default:
         // Centred, and so is any alignment the program does not know, without a marker.
         break;
     }
     const QFontMetrics metrics(font);
-    const int tw = metrics.horizontalAdvance(text);
+    const int tw = metrics.horizontalAdvance(layout.text);
     const int th = metrics.height();
-    const int x = LabelX(label.position.x);
-    const int y = LabelY(label.position.x, label.position.y);
+    int left = LabelX(label.position.x) - 5;
+    if (layout.flags & Qt::AlignHCenter)
+        left -= tw / 2;
+    else if (layout.flags & Qt::AlignRight)
+        left -= tw;
+    const int top = LabelY(label.position.x, label.position.y) - th;
+    layout.box = QRect(QPoint(left, top), QPoint(left + tw + 10 - 1, top + th + th / 2 - 1));
+    return layout;
+}
+
+void MapDraw::DrawLabel(Canvas& dc, const MapLabel& label)
+{
+    const QFont* chosen = LabelFontOf(label);
+    if (chosen == nullptr)
+        return;
+    const QFont& font = *chosen;
+    const LabelLayout layout = LayOutLabel(label, font);
+    const QPoint at(LabelX(label.position.x), LabelY(label.position.x, label.position.y));
     QColor colour = kBlack;
     if (label.colour == MapLabel::ColourBlue)
         colour = QColor(0, 0, 255);
     else if (label.colour == MapLabel::ColourDarkGreen)
         colour = QColor(0, 102, 0);
     if (m_alt_labels) {
-        Haloed(dc, QPoint(x, y), text, font, kWhite, colour, flags);
+        Haloed(dc, at, layout.text, font, kWhite, colour, layout.flags);
         return;
     }
-    int left = x - 5;
-    if (flags & Qt::AlignHCenter)
-        left -= tw / 2;
-    else if (flags & Qt::AlignRight)
-        left -= tw;
-    const int top = y - th;
-    const int right = left + tw + 10;
-    const int bottom = top + th + th / 2;
-    const QPoint box[5] = {QPoint(left, top), QPoint(right - 1, top), QPoint(right - 1, bottom - 1),
-                           QPoint(left, bottom - 1), QPoint(left, top)};
+    const QRect& b = layout.box;
+    const QPoint box[5] = {b.topLeft(), b.topRight(), b.bottomRight(), b.bottomLeft(), b.topLeft()};
     dc.Polygon(box, 5, QPen(kBlack, 1), QBrush(kWhite));
-    dc.Text(QPoint(x, y), text, font, colour, flags);
+    dc.Text(at, layout.text, font, colour, layout.flags);
 }
 
 bool MapDraw::CompassMayTouch(int column, int row, const QRect& area) const

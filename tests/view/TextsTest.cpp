@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 namespace
@@ -276,6 +278,41 @@ TEST_F(TextsTest, FarLabelsAreSkippedAndSymbolsDrawnWithLabelsHidden)
     symbol << "cell 2DFeatures50 0,150 36x30 -> " << At({view_.LabelX(2) - 18, view_.LabelY(2, 3) - 15}) << " 36x30";
     EXPECT_EQ(dc.Lines(), std::vector<std::string>{symbol.str()});
 }
+// At 25 % a label whose box runs into a larger one's is left out, whatever their
+// order on the map; the boxes drawn never overlap. The other zooms draw them all.
+TEST_F(TextsTest, AtTwentyFivePercentLabelsDoNotRunIntoEachOther)
+{
+    map_.Labels().Add(MapLabel(5, 5, 1, 2, "Kessick Bridge", 0));
+    map_.Labels().Add(MapLabel(5.5, 5.3, 3, 1, "Kessick", 0));
+    map_.Labels().Add(MapLabel(4, 5.6, 1, 1, "Greaves Farm", 0));
+    map_.Labels().Add(MapLabel(15, 12, 1, 1, "Tolliver Farm", 0));
+    view_.resize(400, 300);
+    auto boxes = [&](int zoom) {
+        view_.SetZoom(zoom, 8, 8);
+        RecordingCanvas dc;
+        view_.DrawLabels(dc, false);
+        std::vector<std::string> texts;
+        std::vector<QRect> drawn;
+        for (const std::string& line : dc.Lines()) {
+            int l = 0, t = 0, r = 0, b = 0;
+            if (std::sscanf(line.c_str(), "polygon #ffffff pen #000000/1 %d,%d %*d,%*d %d,%d", &l, &t, &r, &b) == 4)
+                drawn.push_back(QRect(QPoint(l, t), QPoint(r, b)));
+            const auto quote = line.find('"');
+            if (line.rfind("text ", 0) == 0 && quote != std::string::npos)
+                texts.push_back(line.substr(quote + 1, line.size() - quote - 2));
+        }
+        return std::pair{texts, drawn};
+    };
+    const auto [texts, drawn] = boxes(0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Kessick", "Tolliver Farm"}));
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        for (std::size_t j = i + 1; j < drawn.size(); ++j)
+            EXPECT_FALSE(drawn[i].intersects(drawn[j])) << i << " " << j;
+    const std::vector<std::string> all = boxes(1).first;
+    for (const char* name : {"Kessick Bridge +", "Kessick", "Greaves Farm", "Tolliver Farm"})
+        EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
+}
+
 TEST_F(TextsTest, RedrawsShowTheBlinkingHighlightAndTheLabels)
 {
     view_.SetCurrentHex(10, 8);

@@ -8,7 +8,8 @@
 // unit-strength and combat-modifier texts at zooms 1 and 2), order-arrows.png (both
 // sides' order arrows at zooms 0 and 3), order-arrows-planned.png (the arrows of the
 // computer opponent's own plan of both sides), fire-marks.png (a fire line with its target,
-// a line-of-sight block and a move trail) and animation.png (the frames of a shot
+// a line-of-sight block and a move trail), zoom-25-view.png (the whole field at 25 %
+// with its labels) and animation.png (the frames of a shot
 // and of an explosion). The game folder must hold the generated art.
 #include "Shots.h"
 
@@ -278,7 +279,13 @@ int main(int argc, char** argv)
         marks.SetBlockingHex(HexCoor(-1, -1));
         marks.ClearOld();
 
-        // The frames of a shot and an explosion, grabbed after each step.
+        // The whole field at 25 % in a view larger than the map, the labels shown.
+        ShotView field(battle, QSize(900, 600));
+        field.ShowLabels(true, false);
+        save(field.Shot(0, battle.Width() / 2, battle.Height() / 2), "zoom-25-view.png");
+
+        // The frames of a shot and an explosion, grabbed after each step (in device
+        // pixels: animation-2x.png on a screen of pixel ratio 2).
         std::vector<Panel> frames;
         view.Shot(4, firer.column, firer.row);
         int frame = 0;
@@ -288,8 +295,12 @@ int main(int argc, char** argv)
             if (frame <= 12) {
                 const QRect r =
                     view.LastPlayed().destination.translated(-view.ScrollPixelX(), -view.ScrollPixelY());
-                frames.push_back({QString("%1 %2").arg(what).arg(frame),
-                                  view.BackBuffer().copy(r.adjusted(-12, -12, 12, 12))});
+                const qreal ratio = view.BackBuffer().devicePixelRatio();
+                const QRect around = r.adjusted(-12, -12, 12, 12);
+                QImage grabbed = view.BackBuffer().copy(
+                    QRect(QPoint(qRound(around.x() * ratio), qRound(around.y() * ratio)), around.size() * ratio));
+                grabbed.setDevicePixelRatio(1);
+                frames.push_back({QString("%1 %2").arg(what).arg(frame), grabbed});
             }
         });
         what = "shot";
@@ -300,7 +311,7 @@ int main(int argc, char** argv)
         // The same row on every run.
         AnimateDraw::ExplosionRandom().SetSeed(1863);
         view.AnimateExplosion(nullptr, 0, firer.column, firer.row);
-        save(Grid(frames, 12), "animation.png");
+        save(Grid(frames, 12), view.BackBuffer().devicePixelRatio() > 1.5 ? "animation-2x.png" : "animation.png");
         return ok ? 0 : 1;
     });
 }

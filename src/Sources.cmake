@@ -150,6 +150,7 @@ set(kdx_view_sources
   src/view/JumpMap.cpp
   src/view/MapCopy.cpp
   src/view/MapDraw.cpp
+  src/view/MapDraw3D.cpp
   src/view/MapTexts.cpp
   src/view/Sheets.cpp
   src/view/UnitSymbols.cpp

@@ -166,3 +166,37 @@ TEST(PeerCaps, PeerThatDoesNotReadIsCutOffAndTheHostStillGetsEverything)
     EXPECT_EQ(heard.Of(Heard::kLeft)[0].text, "Sleeper");
     EXPECT_NE(ErrorLog().find("more unread bytes than the cap"), std::string::npos);
 }
+
+// A frame begun that stalls closes its connection once the bound passes; a player
+// that sent nothing since it joined gives its place to a join to a full session.
+TEST(PeerCaps, StalledFramesAndSilentPlayersDoNotHoldTheirPlaces)
+{
+    PeerOptions options = FastOptions();
+    options.frame_ms = 300;
+    options.join_ms = 0;
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host", options));
+    auto stalled = Raw(host, Hello("Slow") + EncodeData({0, 1, "begun"}).substr(0, 8));
+    EXPECT_TRUE(ClosedByHost(*stalled));
+    EXPECT_TRUE(PumpUntil([] { return ErrorLog().find("a frame begun and not finished") != std::string::npos; }));
+
+    std::vector<std::unique_ptr<QTcpSocket>> players;
+    for (int i = 0; i < kPeerMaxPlayers - 1; ++i) {
+        players.push_back(Raw(host, Hello("P" + std::to_string(i))));
+        PeerFrameReader reader;
+        const auto welcome = ReadFrame(*players.back(), reader);
+        ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome) << i;
+    }
+    // One of them speaks; a newcomer takes the place of the first silent one.
+    const std::string spoken = EncodeData({0, 1, std::string("hi", 3)});
+    players[0]->write(spoken.data(), static_cast<qint64>(spoken.size()));
+    players[0]->waitForBytesWritten(1000);
+    ASSERT_TRUE(heard.WaitCount(Heard::kReceived, 1));
+    auto late = Raw(host, Hello("Late"));
+    PeerFrameReader reader;
+    const auto welcome = ReadFrame(*late, reader);
+    ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome);
+    EXPECT_TRUE(ClosedByHost(*players[1]));
+    EXPECT_EQ(players[0]->state(), QTcpSocket::ConnectedState);
+}

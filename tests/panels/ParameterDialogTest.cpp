@@ -1,5 +1,6 @@
 // The parameter data report: the demo's text, the lines the rules single out, and the
 // dialog that shows it.
+#include "../Golden.h"
 #include "../model/SmallBattle.h"
 
 #include "model/Pdata.h"
@@ -43,14 +44,7 @@ TEST(ParameterReport, TheDemosDataAsTheGoldenText)
 {
     const std::string report = ParameterReport(Variant("", ""));
     const std::string golden = std::string(KDX_TEST_DATA) + "/panels/parameter_report.txt";
-    if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
-        std::ofstream(golden, std::ios::binary) << report;
-        GTEST_SKIP() << "rewrote " << golden;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(report, expected.str());
+    EXPECT_MATCHES_GOLDEN(report, golden);
 }
 
 TEST(ParameterReport, LinesTheRulesSingleOut)

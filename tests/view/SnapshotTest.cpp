@@ -51,7 +51,7 @@ void ExpectSnapshotMatches(MapDraw& view, const QString& name)
     QImage actual(QString::fromStdString(file));
     ASSERT_EQ(actual.size(), QSize(view.MapPixelWidth(), view.MapPixelHeight()));
     QString golden = QString(KDX_TEST_DATA) + "/view/" + name + ".png";
-    if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
+    if (golden::Updating()) {
         QFile::remove(golden);
         ASSERT_TRUE(QFile::copy(QString::fromStdString(file), golden));
         return;

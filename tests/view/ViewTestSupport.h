@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../Golden.h"
 #include "foundation/Logging.h"
 #include "foundation/ReadError.h"
 #include "foundation/Startup.h"
@@ -65,19 +66,9 @@ class TestView : public MapDraw
 };
 
 // Compares a text record with its golden file under tests/data/view;
-// KDX_UPDATE_GOLDENS=1 rewrites the file instead and skips the test.
+// KDX_UPDATE_GOLDENS=1 rewrites the file instead.
 #define EXPECT_GOLDEN_RECORD(record, name)                                                                   \
-    do {                                                                                                     \
-        const std::string golden_ = std::string(KDX_TEST_DATA) + "/view/" + (name);                          \
-        if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {                                                  \
-            std::ofstream(golden_) << (record);                                                              \
-            GTEST_SKIP() << "rewrote " << golden_;                                                           \
-        }                                                                                                    \
-        std::ifstream in_(golden_);                                                                          \
-        std::stringstream expected_;                                                                         \
-        expected_ << in_.rdbuf();                                                                            \
-        EXPECT_EQ((record), expected_.str());                                                                \
-    } while (false)
+    EXPECT_MATCHES_GOLDEN((record), std::string(KDX_TEST_DATA) + "/view/" + (name))
 
 // The lines of a record that start with a prefix.
 inline std::vector<std::string> LinesStarting(const std::vector<std::string>& lines,
@@ -122,7 +113,7 @@ inline bool CompareImages(const QImage& actual, const QImage& golden, QImage& di
 // test's working folder (the build folder).
 inline void ExpectImageMatchesGolden(const QImage& actual, const QString& golden, const QString& stem)
 {
-    if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
+    if (golden::Updating()) {
         QFile::remove(golden);
         EXPECT_TRUE(actual.save(golden));
         return;

@@ -36,6 +36,8 @@ class XCSplashDS : public XCBlackDialog
     bool HasPicture() const { return !m_picture.IsEmpty(); }
     int SoundId() const { return m_sound_id; }
     bool IsTimerActive() const { return m_timer.isActive(); }
+    // The time that closes the screen when no sound does (0: none).
+    unsigned Milliseconds() const { return m_milliseconds; }
 
   protected:
     bool event(QEvent* event) override;

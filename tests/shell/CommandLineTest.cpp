@@ -1,11 +1,10 @@
-#include "model/Misc.h"
 #include "shell/CommandLine.h"
+#include "../Poll.h"
+#include "model/Misc.h"
 #include "shell/Launcher.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -177,10 +176,7 @@ TEST(Launcher, RunsWithAnArgumentListOrLogsThatItIsMissing)
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(FindLauncher(), script.toStdString());
     ASSERT_TRUE(RunLauncher({"-L0-R", "-k", "2", "0", "Scenarios\\Two Days; rm -rf x.scn"}));
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFile::exists(record) && waited.elapsed() < 10000)
-        QThread::msleep(10);
+    PollUntil([&] { return QFile::exists(record); });
     qputenv("PATH", old_path);
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

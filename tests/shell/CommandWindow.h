@@ -7,6 +7,7 @@
 
 #include "QtTestMain.h"
 
+#include "../Golden.h"
 #include "../rules/RulesTestSupport.h"
 #include "BaseWindow.h"
 #include "foundation/Logging.h"
@@ -168,15 +169,7 @@ class CommandTest : public testing::Test
     {
         const std::filesystem::path path =
             std::filesystem::path(KDX_TEST_DATA) / "commands" / (name + ".btl");
-        const std::string text = Battle();
-        if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
-            std::ofstream(path) << text;
-            return;
-        }
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << "no golden " << path;
-        const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text, golden) << name;
+        EXPECT_MATCHES_GOLDEN(Battle(), path) << name;
     }
 
     QTemporaryDir logs_;

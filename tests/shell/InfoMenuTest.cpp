@@ -5,6 +5,7 @@
 #include "GameWindowFixture.h"
 #include "QtTestMain.h"
 
+#include "../Golden.h"
 #include "foundation/Startup.h"
 #include "model/Fallen.h"
 #include "model/Item.h"
@@ -171,14 +172,7 @@ TEST_F(InfoMenu, TheDemoBattlesReportsAsTheGoldenLines)
                                             "LocationDialog", victory}));
 
         const std::string golden = std::string(KDX_TEST_DATA) + "/info/demo_reports.txt";
-        if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
-            std::ofstream(golden, std::ios::binary) << report.str();
-            return;
-        }
-        std::ifstream in(golden, std::ios::binary);
-        std::stringstream expected;
-        expected << in.rdbuf();
-        EXPECT_EQ(report.str(), expected.str());
+        EXPECT_MATCHES_GOLDEN(report.str(), golden);
     });
 }
 

@@ -20,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -269,13 +268,11 @@ TEST_F(GameWindow, TurnTimerOnAShortMinute)
             EXPECT_TRUE(game.Got("z"));
             EXPECT_EQ(window.StatusBar().Status(), 2);
 
-            // A running action pumping events keeps the phase from ending under it.
+            // A running action pumping events keeps the phase from ending under it:
+            // the minute runs out while it runs, and the end waits for it.
             {
                 XcNestedRun running;
-                QElapsedTimer clock;
-                clock.start();
-                while (clock.elapsed() < 700)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                EXPECT_TRUE(PumpUntil([&] { return shared.Timer().EndPending(); }));
                 EXPECT_EQ(window.Engine().CurrentPhase(), phase);
                 EXPECT_EQ(window.Engine().Turn(), turn);
                 EXPECT_TRUE(shared.Timer().EndPending());

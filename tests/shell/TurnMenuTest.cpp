@@ -2,6 +2,7 @@
 // box, the phase end against headless play byte for byte, the pass file of test
 // runs, the victory outcome, the arrived, schedule, release and unit lists, and
 // the reaction fire shown after a placement.
+#include "../Golden.h"
 #include "GameRunSupport.h"
 #include "QtTestMain.h"
 #include "SeededBattleSupport.h"
@@ -744,15 +745,7 @@ TEST_F(TurnMenuWindow, TheUnitsMenuListsPlacesAndRefusesAsTheBattleHoldsThem)
                   EXPECT_EQ(_pause_auto_scrollX.load(), 0);
 
                   const std::string golden = std::string(KDX_TEST_DATA) + "/shell/arrived.btl";
-                  const std::string written = Written(engine);
-                  if (std::getenv("KDX_UPDATE_GOLDENS") != nullptr) {
-                      std::ofstream(golden, std::ios::binary) << written;
-                      return;
-                  }
-                  std::ifstream in(golden, std::ios::binary);
-                  std::stringstream expected;
-                  expected << in.rdbuf();
-                  EXPECT_EQ(written, expected.str());
+                  EXPECT_MATCHES_GOLDEN(Written(engine), golden);
               }),
               0);
 }

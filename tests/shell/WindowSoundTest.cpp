@@ -16,10 +16,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +416,32 @@ TEST_F(WindowSound, MusicFollowsTheFolderAndTheSetting)
     });
 }
 
+// Stands in for the time of every splash screen shown while it lives: once a
+// screen's first paint has started its timer, it keeps the time set and closes
+// the screen as the timer would, without waiting for it.
+class CoverTimer : public QObject
+{
+  public:
+    CoverTimer() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CoverTimer() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    std::vector<unsigned> timed;
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* splash = qobject_cast<XCSplashDS*>(object);
+        if (splash != nullptr && event->type() == QEvent::Paint)
+            QTimer::singleShot(0, splash, [this, splash] {
+                if (!splash->IsTimerActive())
+                    return;
+                timed.push_back(splash->Milliseconds());
+                splash->OnTimer(XCSplashDS::kTimer);
+            });
+        return false;
+    }
+};
+
 // Video over the curtain, ".wmv" before ".avi", then the cover with its sound.
 class WindowIntro : public WindowSound
 {
@@ -475,12 +501,11 @@ TEST_F(WindowIntro, VideoThenCoverThenTheCurtainGoes)
     m_videos.clear();
     WriteProfileInt("Options", "sound", 0);
     WriteProfileInt("Options", "music", 0);
-    QElapsedTimer clock;
-    clock.start();
+    CoverTimer cover;
     Run({}, [&](MainWindow&) {
         EXPECT_EQ(m_videos, std::vector<std::string>({"intro.avi"}));
         EXPECT_TRUE(Player().played.empty());
-        EXPECT_GE(clock.elapsed(), 2000);
+        EXPECT_EQ(cover.timed, (std::vector<unsigned>{2000}));
     });
 }
 

@@ -183,7 +183,9 @@ TEST(PeerCaps, StalledFramesAndSilentPlayersDoNotHoldTheirPlaces)
 
     std::vector<std::unique_ptr<QTcpSocket>> players;
     for (int i = 0; i < kPeerMaxPlayers - 1; ++i) {
-        players.push_back(Raw(host, Hello("P" + std::to_string(i))));
+        std::string name = "P";  // built by appending: GCC 12 warns wrongly on "P" + std::string
+        name += std::to_string(i);
+        players.push_back(Raw(host, Hello(name)));
         PeerFrameReader reader;
         const auto welcome = ReadFrame(*players.back(), reader);
         ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome) << i;

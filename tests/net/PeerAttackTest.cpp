@@ -27,11 +27,16 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxHostMemory = size_t{400} << 20;
 constexpr size_t kMaxHostLog = size_t{5} << 20;
 
-// The sanitizers' own memory per allocation is no measure of the host's.
+// The sanitizers' own memory per allocation is no measure of the host's, and a
+// sanitized host reads a flood several times slower than the game does, so a
+// join in the middle of one is held to its bound only in the plain build; the
+// join after the attack is checked in every build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMeasuresMemory = false;
+constexpr bool kHostAtFullSpeed = false;
 #else
 constexpr bool kMeasuresMemory = true;
+constexpr bool kHostAtFullSpeed = true;
 #endif
 
 // A kdx_peer that hosts on a free port, logs into a folder of its own, takes its
@@ -267,7 +272,9 @@ void ExpectSurvived(const char* attack, AttackedHost& host, int join_during, siz
     std::printf("[ attack   ] %s: peak memory %zu MB, log %zu KB, join %d ms during, %d ms after\n", attack,
                 host.PeakMemory() >> 20, host.LogWritten() >> 10, join_during, join_after);
     EXPECT_TRUE(host.Running()) << attack;
-    EXPECT_GE(join_during, 0) << attack << ": a player could not join and move during the attack";
+    if (kHostAtFullSpeed) {
+        EXPECT_GE(join_during, 0) << attack << ": a player could not join and move during the attack";
+    }
     EXPECT_GE(join_after, 0) << attack << ": a player could not join and move after the attack";
     if (kMeasuresMemory) {
         EXPECT_LT(host.PeakMemory(), most_memory) << attack;

@@ -530,6 +530,7 @@ void PeerWorker::Recycle()
         }
     if (spent.empty())
         return;
+    shared_->frames_taken_back += spent.size();
     {
         std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
         for (QByteArray& frame : spent) {

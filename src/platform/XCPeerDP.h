@@ -101,6 +101,7 @@ struct PeerShared {
     // them then reuses memory already in place instead of the system's fresh pages.
     std::vector<QByteArray> spare_frames;
     size_t spare_bytes = 0;
+    std::atomic<size_t> frames_taken_back{0}; // large frames the sockets were done with
 
     // The events not yet told, in order; one queued call tells all of them.
     std::mutex events_mutex;
@@ -162,6 +163,9 @@ class XCPeerDP : public QObject
     // Whether the session has stopped reading because the game left more than
     // `max_unread` bytes of received texts untaken; it reads on once half is taken.
     bool ReadingPaused();
+    // How many large frames the sockets have finished with since Init: each is then
+    // kept for a later large text (within the spare frames' limit).
+    size_t FramesTakenBack() const { return shared_->frames_taken_back; }
 
   signals:
     void MessageReceived();

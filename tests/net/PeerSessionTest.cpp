@@ -60,8 +60,13 @@ TEST(PeerSession, HostIsListedOnceAndAnswersOnlyOurProbes)
     const std::string ours = EncodeProbe(kBreviskAppId, 1);
     for (const std::string& probe : {EncodeProbe(other, 1), ours.substr(0, 50), ours})
         rogue.writeDatagram(probe.data(), static_cast<qint64>(probe.size()), QHostAddress::LocalHost, host.Port());
-    ASSERT_TRUE(PumpUntil([&] { return rogue.hasPendingDatagrams(); }, 3000));
-    PumpUntil([] { return false; }, 200);
+    // The host reads its probes in the order they came and answers each at once, so
+    // once a later probe from another socket is answered, every answer to the
+    // rogue's has arrived.
+    QUdpSocket later;
+    ASSERT_TRUE(later.bind(QHostAddress::LocalHost, 0));
+    later.writeDatagram(ours.data(), static_cast<qint64>(ours.size()), QHostAddress::LocalHost, host.Port());
+    ASSERT_TRUE(PumpUntil([&] { return later.hasPendingDatagrams(); }, 3000));
     std::vector<QByteArray> answers;
     while (rogue.hasPendingDatagrams())
         answers.push_back(rogue.receiveDatagram().data());
@@ -96,8 +101,12 @@ TEST(PeerSession, JoinsAndLeavesPairNamesAndIds)
     bravo.Tell("quit");
     EXPECT_EQ(alpha.WaitFor("left"), "left 3 Bravo");
     ASSERT_TRUE(heard.WaitCount(Heard::kLeft, 1));
-    PumpUntil([] { return false; }, 100);
-    ASSERT_EQ(heard.heard.size(), 3u) << "the host's own creation tells nothing";
+    // Alpha heard of the leaving from the host, so a text it sends now is told after
+    // everything the host's session tells of the players.
+    alpha.Tell("send 1 last");
+    ASSERT_TRUE(heard.WaitCount(Heard::kReceived, 1));
+    ASSERT_EQ(heard.heard.size(), 4u) << "the host's own creation tells nothing";
+    EXPECT_EQ(heard.heard[3].kind, Heard::kReceived);
     EXPECT_EQ(heard.heard[0].id, 2u);
     EXPECT_EQ(heard.heard[0].text, "Alpha");
     EXPECT_EQ(heard.heard[1].id, 3u);
@@ -147,8 +156,11 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
         ASSERT_EQ(got[i].text, "all " + std::to_string(i) + std::string(1, '\0')) << "with its zero byte";
     }
     EXPECT_EQ(got[kCount].text, std::string("only host\0", 10));
-    PumpUntil([] { return false; }, 200);
-    EXPECT_EQ(heard.Count(Heard::kReceived), static_cast<size_t>(kCount + 1)) << "nothing else reached the host";
+    // A last text from Alpha, sent after both callers had the host's texts, comes
+    // after anything else that could reach the host.
+    alpha.Tell("send 1 last");
+    ASSERT_TRUE(heard.WaitCount(Heard::kReceived, kCount + 2));
+    EXPECT_EQ(heard.Of(Heard::kReceived).back().text, std::string("last\0", 5)) << "nothing else reached the host";
     EXPECT_TRUE(alpha.Lines("received 2").empty()) << "no loop-back";
     EXPECT_TRUE(bravo.Lines("received 1 11").empty());
 
@@ -207,13 +219,15 @@ TEST(PeerSession, LargeTextsGoOutAsFreshFramesWhateverBuffersTheyReuse)
             text[i] = static_cast<char>('a' + (i * 7 + c.size) % 26);
         if (c.zero != std::string::npos)
             text[c.zero] = '\0';
+        const size_t taken_back = host.FramesTakenBack();
         ASSERT_TRUE(host.SendText(welcome.your_id, text));
         const auto frame = next();
         ASSERT_TRUE(frame) << c.size;
         const std::string expected = text.substr(0, std::min(c.zero, text.size())) + std::string(1, '\0');
         EXPECT_TRUE(frame->body == EncodeData({1, welcome.your_id, expected}).substr(5)) << c.size;
-        // The session takes a frame back once the socket has written it.
-        PumpUntil([] { return false; }, 30);
+        // The session takes a frame back once the socket has written it, and the
+        // next text is written into it when it fits.
+        ASSERT_TRUE(PumpUntil([&] { return host.FramesTakenBack() > taken_back; }, 5000)) << c.size;
     }
 }
 
@@ -256,16 +270,23 @@ TEST(PeerSession, NothingIsToldAfterClose)
 {
     XCPeerDP host(kBreviskAppId);
     Recorder heard(host);
-    ASSERT_TRUE(StartHost(host, "Host"));
+    PeerOptions options = FastOptions();
+    options.max_unread = 1; // reading pauses at the first text: a sign that it is queued
+    ASSERT_TRUE(StartHost(host, "Host", options));
     PeerProcess alpha;
     alpha.Tell("call " + Address(host) + " Alpha");
     ASSERT_FALSE(alpha.WaitFor("connected").empty());
+    // The text waits in the host's queue, and its signal is still to be told: this
+    // thread runs no events until the session is closed.
     alpha.Tell("send 1 late");
-    alpha.Tell("count"); // the text is on its way once the count comes
-    ASSERT_FALSE(alpha.WaitFor("count").empty());
+    ASSERT_TRUE(PollUntil([&] { return host.ReadingPaused(); }));
     host.Close();
     const size_t before = heard.heard.size();
-    PumpUntil([] { return false; }, 300);
+    // Close stops the worker, so every call it queued to this thread is queued
+    // before this one: once it has run, all of them have.
+    bool after_close = false;
+    QMetaObject::invokeMethod(&host, [&after_close] { after_close = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(PumpUntil([&] { return after_close; }));
     EXPECT_EQ(heard.heard.size(), before);
     EXPECT_FALSE(host.GetReceived());
     EXPECT_EQ(host.GetPlayerId(), 0u);

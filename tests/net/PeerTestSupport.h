@@ -157,6 +157,20 @@ class LineProcess
         }
         return found;
     }
+    // Waits until the process says a line after the last one WaitFor took;
+    // whether it did in time.
+    bool WaitForMore(int milliseconds)
+    {
+        return PumpUntil(
+            [&] {
+                Read();
+                if (lines_.size() > next_)
+                    return true;
+                process_.waitForReadyRead(5);
+                return false;
+            },
+            milliseconds);
+    }
     // Lines so far that start with `prefix`.
     std::vector<std::string> Lines(const std::string& prefix)
     {
@@ -230,6 +244,26 @@ class PeerProcess : public LineProcess
             Kill();
     }
 };
+
+// Asks the peer with `ask` (a command and the WaitFor of its answer) until `done`
+// holds for the answer or the time is up; the last answer. The peer's game changes
+// only in the handlers that also say a line (a message taken, a player joining or
+// leaving, a new host), so it is asked again each time it has said something after
+// the last answer, and a change is never missed between two askings.
+template <class Ask, class Done>
+auto AskUntil(LineProcess& peer, Ask&& ask, Done&& done, int milliseconds = 8000) -> decltype(ask())
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto answer = ask();
+    while (!done(answer)) {
+        const int left = milliseconds - static_cast<int>(clock.elapsed());
+        if (left <= 0 || !peer.WaitForMore(left))
+            break;
+        answer = ask();
+    }
+    return answer;
+}
 
 // What one session told its receiver, one entry per signal, the queue entry taken.
 struct Heard {

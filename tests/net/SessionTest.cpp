@@ -40,14 +40,7 @@ GameState StateOf(PeerProcess& peer)
 // Asks for the state until `done` holds or the time is up; the last state.
 GameState WaitState(PeerProcess& peer, const std::function<bool(const GameState&)>& done, int ms = 8000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    GameState s = StateOf(peer);
-    while (!done(s) && clock.elapsed() < ms) {
-        PumpUntil([] { return false; }, 50);
-        s = StateOf(peer);
-    }
-    return s;
+    return AskUntil(peer, [&] { return StateOf(peer); }, done, ms);
 }
 
 // The host with the demo battle; the port it listens on.

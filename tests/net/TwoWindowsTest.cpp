@@ -213,16 +213,11 @@ TEST_F(TwoWindows, ASharedCommandGamePlaysThreeTurnsAndBothWindowsWriteTheSameBa
         state >> word >> local >> mover >> word >> word >> word >> players;
         return std::make_pair(mover, players);
     };
-    QElapsedTimer clock;
-    clock.start();
-    bool ready = false;
-    while (!ready && clock.elapsed() < kGameMs / 2) {
-        const auto [mover, players] = peer_state();
-        ready = mover == 0 && players.find(":Second:1:") != std::string::npos;
-        if (!ready)
-            PumpUntil([] { return false; }, 100);
-    }
-    ASSERT_TRUE(ready) << "the peer never held its brigade in a phase of side 0";
+    const auto holds_brigade = [](const std::pair<int, std::string>& state) {
+        return state.first == 0 && state.second.find(":Second:1:") != std::string::npos;
+    };
+    ASSERT_TRUE(holds_brigade(AskUntil(peer, peer_state, holds_brigade, kGameMs / 2)))
+        << "the peer never held its brigade in a phase of side 0";
     peer.Tell("forge");
     ASSERT_FALSE(peer.WaitFor("forged ").empty());
 

@@ -1,0 +1,238 @@
+# The test programs' sources, by name: a file is part of a test program because it is
+# listed here. One list per library's test program, the peer session's test program
+# and its peer, the Qt test main and the fuzz targets (one program per file). The
+# configuration fails when a .cpp under tests/ is missing here.
+
+set(kdx_foundation_test_sources
+  tests/foundation/AuxiliaryTest.cpp
+  tests/foundation/BufferEncryptionTest.cpp
+  tests/foundation/CountingStreamBufferTest.cpp
+  tests/foundation/ListTest.cpp
+  tests/foundation/LoggingTest.cpp
+  tests/foundation/ProfileSinkTest.cpp
+  tests/foundation/RandomTest.cpp
+  tests/foundation/RotorScramblerTest.cpp
+  tests/foundation/SafeFileTest.cpp
+  tests/foundation/StartupTest.cpp
+  tests/foundation/TextCipherTest.cpp
+  tests/foundation/TextStringTest.cpp
+  tests/foundation/ThrottleTest.cpp
+)
+
+set(kdx_model_test_sources
+  tests/model/BattleFileTest.cpp
+  tests/model/BattleHeadTest.cpp
+  tests/model/CountTest.cpp
+  tests/model/CounterTest.cpp
+  tests/model/DateTest.cpp
+  tests/model/DemoBattleTest.cpp
+  tests/model/DirectionTest.cpp
+  tests/model/HexDigitsTest.cpp
+  tests/model/HexTest.cpp
+  tests/model/ItemTest.cpp
+  tests/model/LabelTest.cpp
+  tests/model/MapFileTest.cpp
+  tests/model/MapGeneratorTest.cpp
+  tests/model/MapTest.cpp
+  tests/model/MiscTest.cpp
+  tests/model/OBFileTest.cpp
+  tests/model/ObjectiveTest.cpp
+  tests/model/PdataTest.cpp
+  tests/model/PhaseTest.cpp
+  tests/model/PlacementTest.cpp
+  tests/model/RecordsTest.cpp
+  tests/model/UndoTest.cpp
+  tests/model/UnitsQueriesTest.cpp
+  tests/model/UnitsTest.cpp
+)
+
+set(kdx_rules_test_sources
+  tests/rules/ChecksDemoTest.cpp
+  tests/rules/CommandTest.cpp
+  tests/rules/DemoMeleeTest.cpp
+  tests/rules/DemoRulesTest.cpp
+  tests/rules/FatigueTest.cpp
+  tests/rules/FireGoldenTest.cpp
+  tests/rules/FireLegalityTest.cpp
+  tests/rules/FireResolutionTest.cpp
+  tests/rules/FireValueTest.cpp
+  tests/rules/FlowGameTest.cpp
+  tests/rules/GoldenRunTest.cpp
+  tests/rules/HeadlessGameTest.cpp
+  tests/rules/InfoReportsTest.cpp
+  tests/rules/IsolationTest.cpp
+  tests/rules/MeleeResolveTest.cpp
+  tests/rules/MeleeTest.cpp
+  tests/rules/MicroPatherTest.cpp
+  tests/rules/MinPathTest.cpp
+  tests/rules/MoveCostTest.cpp
+  tests/rules/MoveRefusalTest.cpp
+  tests/rules/MoveSequenceTest.cpp
+  tests/rules/PathCostTest.cpp
+  tests/rules/ReplaceTest.cpp
+  tests/rules/RetreatTest.cpp
+  tests/rules/RoutTest.cpp
+  tests/rules/ScenarioTest.cpp
+  tests/rules/SightTest.cpp
+  tests/rules/SpottedTest.cpp
+  tests/rules/SupplyTest.cpp
+  tests/rules/TripFireTest.cpp
+  tests/rules/UnknownTest.cpp
+)
+
+set(kdx_ai_test_sources
+  tests/ai/AIDataTest.cpp
+  tests/ai/AIFireTest.cpp
+  tests/ai/AIMeleeTest.cpp
+  tests/ai/AIMoveActionsTest.cpp
+  tests/ai/AIMoveMoversTest.cpp
+  tests/ai/AIMovePhaseTest.cpp
+  tests/ai/AIMoveRulesTest.cpp
+  tests/ai/AIMoveTest.cpp
+  tests/ai/AIStepTest.cpp
+  tests/ai/AITest.cpp
+  tests/ai/AssessTest.cpp
+  tests/ai/BattleGenTest.cpp
+  tests/ai/ColumnTest.cpp
+  tests/ai/ControlDemoTest.cpp
+  tests/ai/ControlPlanTest.cpp
+  tests/ai/ControlTest.cpp
+  tests/ai/GeneratedPlayTest.cpp
+  tests/ai/OrderSetTest.cpp
+  tests/ai/OrderTest.cpp
+  tests/ai/SelfPlayTest.cpp
+)
+
+set(kdx_multiplayer_test_sources
+  tests/multiplayer/BidsTest.cpp
+  tests/multiplayer/ChatLineTest.cpp
+  tests/multiplayer/CommandRightsTest.cpp
+  tests/multiplayer/EmailFileTest.cpp
+  tests/multiplayer/EmailPlayTest.cpp
+  tests/multiplayer/MalformedTest.cpp
+  tests/multiplayer/ModeStateTest.cpp
+  tests/multiplayer/NetworkSaveTest.cpp
+  tests/multiplayer/PlayersTest.cpp
+  tests/multiplayer/ProtocolTest.cpp
+  tests/multiplayer/ReceiptRightsTest.cpp
+  tests/multiplayer/RecordedReplayTest.cpp
+  tests/multiplayer/ReplayPacingTest.cpp
+  tests/multiplayer/TurnTimerTest.cpp
+)
+
+set(kdx_platform_test_sources
+  tests/platform/BitmapTest.cpp
+  tests/platform/DibTest.cpp
+  tests/platform/PdfHelpTest.cpp
+  tests/platform/PromptTest.cpp
+  tests/platform/ScrollerTest.cpp
+  tests/platform/SmartDialogTest.cpp
+  tests/platform/SplashTest.cpp
+  tests/platform/ToolBarTest.cpp
+  tests/platform/VideoTest.cpp
+  tests/platform/WaveFileTest.cpp
+  tests/platform/WindowTest.cpp
+  tests/platform/XCSoundDSTest.cpp
+)
+
+set(kdx_view_test_sources
+  tests/view/AnimateTest.cpp
+  tests/view/ArtTest.cpp
+  tests/view/CanvasTest.cpp
+  tests/view/CoverArtTest.cpp
+  tests/view/DrawTest.cpp
+  tests/view/FigureArtTest.cpp
+  tests/view/ForcesTest.cpp
+  tests/view/GeometryTest.cpp
+  tests/view/GestureTest.cpp
+  tests/view/HighlightTest.cpp
+  tests/view/JumpMapTest.cpp
+  tests/view/MapCopyTest.cpp
+  tests/view/ScreenArtTest.cpp
+  tests/view/SetsTest.cpp
+  tests/view/SnapshotTest.cpp
+  tests/view/Terrain3DTest.cpp
+  tests/view/TerrainTest.cpp
+  tests/view/TextsTest.cpp
+  tests/view/UnitArtTest.cpp
+  tests/view/ViewCoreTest.cpp
+  tests/view/ZoomTest.cpp
+)
+
+set(kdx_panels_test_sources
+  tests/panels/HexBoxesTest.cpp
+  tests/panels/HexInfoTest.cpp
+  tests/panels/JumpDialogTest.cpp
+  tests/panels/ListsTest.cpp
+  tests/panels/PanelArtTest.cpp
+  tests/panels/PanelGoldenTest.cpp
+  tests/panels/ParameterDialogTest.cpp
+)
+
+set(kdx_shell_test_sources
+  tests/shell/AIPlayTest.cpp
+  tests/shell/BroadcastOrderTest.cpp
+  tests/shell/ChatWindowTest.cpp
+  tests/shell/CommandGesturesTest.cpp
+  tests/shell/CommandLineTest.cpp
+  tests/shell/CommandRightsWindowTest.cpp
+  tests/shell/EngineCallbackTest.cpp
+  tests/shell/FileMenuTest.cpp
+  tests/shell/FileSelDialogTest.cpp
+  tests/shell/FireCommandsTest.cpp
+  tests/shell/FocusTest.cpp
+  tests/shell/GameWindowTest.cpp
+  tests/shell/GestureRouteTest.cpp
+  tests/shell/InfoMenuTest.cpp
+  tests/shell/MapStatusTest.cpp
+  tests/shell/ModemMenuTest.cpp
+  tests/shell/ModemReplayWindowTest.cpp
+  tests/shell/NetworkGameTest.cpp
+  tests/shell/ReportDialogTest.cpp
+  tests/shell/RuleDialogTest.cpp
+  tests/shell/SettingsMenuTest.cpp
+  tests/shell/SettingsTest.cpp
+  tests/shell/SharedCommandTest.cpp
+  tests/shell/SoundsDatTest.cpp
+  tests/shell/TestScriptTest.cpp
+  tests/shell/ToolBarSetsTest.cpp
+  tests/shell/TurnMenuTest.cpp
+  tests/shell/UnattendedRunTest.cpp
+  tests/shell/UnitsMenuTest.cpp
+  tests/shell/ViewMenuTest.cpp
+  tests/shell/WholeBattleTest.cpp
+  tests/shell/WindowSoundTest.cpp
+  tests/shell/XcbFileDialogTest.cpp
+)
+
+set(kdx_net_test_sources
+  tests/net/PeerAttackTest.cpp
+  tests/net/PeerCapsTest.cpp
+  tests/net/PeerFramesTest.cpp
+  tests/net/PeerSessionTest.cpp
+  tests/net/SessionTest.cpp
+  tests/net/TwoWindowsTest.cpp
+)
+
+set(kdx_peer_program_sources
+  tests/peer/PeerProgram.cpp
+  tests/peer/PeerGame.cpp
+)
+
+set(kdx_qt_test_main_sources
+  tests/qtmain/QtTestMain.cpp
+)
+
+set(kdx_fuzz_sources
+  tests/fuzz/fuzz_battle.cpp
+  tests/fuzz/fuzz_cipher.cpp
+  tests/fuzz/fuzz_head.cpp
+  tests/fuzz/fuzz_map.cpp
+  tests/fuzz/fuzz_network.cpp
+  tests/fuzz/fuzz_oob.cpp
+  tests/fuzz/fuzz_parsers.cpp
+  tests/fuzz/fuzz_pdata.cpp
+  tests/fuzz/fuzz_peer_frames.cpp
+  tests/fuzz/fuzz_session_messages.cpp
+  tests/fuzz/fuzz_wave.cpp
+)

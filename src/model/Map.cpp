@@ -68,6 +68,7 @@ Map& Map::operator=(const Map& other)
     _contour_flag = other._contour_flag;
     _labels = other._labels;
     _orientation = other._orientation;
+    NoteGroundEdit();
     return *this;
 }
 
@@ -91,6 +92,7 @@ const char* Map::CompassName(Direction d) const
 void Map::Clear()
 {
     TraceScope trace(2, "Map::Clear");
+    NoteGroundEdit();
     Resize(1, 1);
     _base_elevation = 0;
     _contour_interval = kDefaultContourInterval;
@@ -107,6 +109,7 @@ bool Map::Resize(int width, int height)
     TraceScope trace(2, "Map::Resize");
     if (!IsValidSize(width, height))
         return false;
+    NoteGroundEdit();
     std::vector<Hex> grid(static_cast<size_t>(width) * height);
     int keepColumns = std::min(width, _width);
     int keepRows = std::min(height, _height);
@@ -143,6 +146,7 @@ void Map::Shift(int dc, int dr)
     if (dc % 2 != 0)
         dc += dc > 0 ? 1 : -1;
 
+    NoteGroundEdit();
     std::vector<Hex> grid(_grid.size());
     for (int c = 0; c < _width; ++c)
         for (int r = 0; r < _height; ++r)
@@ -181,6 +185,7 @@ void Map::Paste(const Map& other, int dc, int dr)
     }
     dc = std::clamp(dc, -2 * kMaxSide, 2 * kMaxSide);
     dr = std::clamp(dr, -2 * kMaxSide, 2 * kMaxSide);
+    NoteGroundEdit();
 
     for (int c = 0; c < other._width; ++c)
         for (int r = 0; r < other._height; ++r)
@@ -215,6 +220,7 @@ void Map::MakeSideSymmetric(int c, int r, Direction d)
     int nc = 0, nr = 0;
     if (!OnMap(c, r) || !Neighbour(d, c, r, nc, nr) || !OnMap(nc, nr))
         return;
+    NoteGroundEdit();
     const Hex& hex = _grid[Index(c, r)];
     Hex& neighbour = _grid[Index(nc, nr)];
     Direction back = d.Opposite();
@@ -227,6 +233,7 @@ void Map::HalveContours()
 {
     if (_contour_flag != 1)
         return;
+    NoteGroundEdit();
     for (Hex& hex : _grid)
         hex.SetLevel(hex.Level() * 2);
     _contour_interval /= 2;

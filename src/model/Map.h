@@ -48,6 +48,11 @@ class Map
 
     int Version() const { return _version; }
     void SetVersion(int version) { _version = version; }
+    // Counts every change that may have altered the ground a move crosses (a
+    // hex's terrain, level or hexsides here; field works and bridges in the
+    // battle), so that what was worked out from the ground can be kept until it
+    // changes. Only ever grows, also when another map is copied in.
+    uint64_t GroundEdits() const { return _groundEdits; }
     int Width() const { return _width; }
     int Height() const { return _height; }
     int BaseElevation() const { return _base_elevation; }
@@ -198,8 +203,13 @@ class Map
     void SetSubstitution(const char* text) const;
 
   protected:
-    // The writable hex, null off the map.
-    Hex* HexPointer(int c, int r) { return OnMap(c, r) ? &_grid[Index(c, r)] : nullptr; }
+    // The writable hex, null off the map; every write counts as a ground edit.
+    Hex* HexPointer(int c, int r)
+    {
+        NoteGroundEdit();
+        return OnMap(c, r) ? &_grid[Index(c, r)] : nullptr;
+    }
+    void NoteGroundEdit() { ++_groundEdits; }
 
   private:
     // Becomes a map just read, taking its grid over instead of copying it.
@@ -244,6 +254,7 @@ class Map
     int _width = 1;
     int _height = 1;
     std::vector<Hex> _grid; // [column][row], column-major
+    uint64_t _groundEdits = 0;
     int _base_elevation = 0;
     int _contour_interval = kDefaultContourInterval;
     int _contour_flag = 0;

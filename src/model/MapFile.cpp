@@ -1015,7 +1015,7 @@ void Map::TakeRead(Map& read)
     // a large map's grid is megabytes.
     std::vector<Hex> grid;
     grid.swap(read._grid);
-    *this = read;
+    *this = read; // counts as a ground edit
     _grid.swap(grid);
 }
 
@@ -1146,6 +1146,7 @@ bool Map::MapGibberish(std::istream& in, int width, int height, bool substitutio
 
 int Map::NormalizeLevels(bool rescale)
 {
+    NoteGroundEdit();
     if (rescale) {
         for (Hex& hex : _grid)
             hex.SetLevel(hex.Level() * 128 / 26);

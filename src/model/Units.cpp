@@ -197,6 +197,7 @@ void Units::Clear()
 // Empties every hex without changing the grids' size.
 void Units::ClearGrids()
 {
+    NoteGroundEdit();
     for (int c = 0; c < _counters.Width(); ++c) {
         for (int r = 0; r < _counters.Height(); ++r) {
             _counters[c][r].Clear();
@@ -232,6 +233,7 @@ void Units::AllocateGrids()
 {
     const int w = Width();
     const int h = Height();
+    NoteGroundEdit();
     _counters.Allocate(w, h, List<Counter>());
     _cost.Allocate(w, h, 0);
     _objective.Allocate(w, h, Objective());
@@ -248,6 +250,7 @@ void Units::AllocateGrids()
 
 void Units::FreeGrids()
 {
+    NoteGroundEdit();
     _counters.Free();
     _cost.Free();
     _objective.Free();

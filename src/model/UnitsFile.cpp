@@ -465,6 +465,7 @@ bool Units::ReadBreastworks(std::istream& in)
     if (!ReadGridHex(in, c, r) || !(in >> mask) || !IsBreastworksMask(mask))
         return Refuse("record 10: hex off the map or breastworks not a set of directions");
     _breastworks[c][r] = DirectionSet(mask);
+    NoteGroundEdit();
     return true;
 }
 
@@ -481,6 +482,7 @@ bool Units::ReadBridge(std::istream& in)
         return Refuse("record 11: bridge direction or value out of range");
     bridge.value = static_cast<int32_t>(value);
     _bridge[c][r] = bridge;
+    NoteGroundEdit();
     return true;
 }
 
@@ -516,6 +518,7 @@ bool Units::ReadHexFlags(std::istream& in)
     if (!ReadGridHex(in, c, r) || !(in >> flags) || !IsRange(flags, 0, UINT32_MAX))
         return Refuse("record 14: hex off the map or flags not an unsigned 32-bit value");
     _hex_flags[c][r] = static_cast<uint32_t>(flags);
+    NoteGroundEdit();
     return true;
 }
 

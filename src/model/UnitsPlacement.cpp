@@ -682,6 +682,7 @@ void Units::ApplyHex(const HexText& text, HexCoor hex, bool takeSpotted)
     _breastworks[c][r] = DirectionSet(text.breastworks);
     if (_version >= kHexBridgeVersion)
         _bridge[c][r] = Bridge{Direction(static_cast<uint32_t>(text.bridgeDirection)), text.bridgeValue};
+    NoteGroundEdit();
     if (_version >= kHexTrenchVersion)
         _trench_value[c][r] = text.trench;
 }

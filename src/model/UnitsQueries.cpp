@@ -192,18 +192,21 @@ void Units::AddHexFlags(int c, int r, uint32_t bits)
 {
     if (_hex_flags.Holds(c, r))
         _hex_flags[c][r] |= bits;
+    NoteGroundEdit();
 }
 
 void Units::ClearHexFlags(int c, int r, uint32_t bits)
 {
     if (_hex_flags.Holds(c, r))
         _hex_flags[c][r] &= ~bits;
+    NoteGroundEdit();
 }
 
 void Units::AddBreastworks(int c, int r, DirectionSet directions)
 {
     if (_breastworks.Holds(c, r))
         _breastworks[c][r] = DirectionSet(_breastworks[c][r].Mask() | directions.Mask());
+    NoteGroundEdit();
 }
 
 int32_t Units::TrenchValue(int c, int r) const
@@ -221,6 +224,7 @@ void Units::SetBridge(int c, int r, const Bridge& bridge)
 {
     if (_bridge.Holds(c, r))
         _bridge[c][r] = bridge;
+    NoteGroundEdit();
 }
 
 bool Units::HasBridge(int c, int r) const

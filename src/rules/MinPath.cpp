@@ -136,6 +136,10 @@ void MinPath::BeginHexFacts()
         _hexFacts.assign(states, 0);
         _factStamp = 0;
     }
+    if (_groundFacts.size() != states || _groundFactsEdits != GroundEdits()) {
+        _groundFacts.assign(states, 0);
+        _groundFactsEdits = GroundEdits();
+    }
     if (++_factStamp == (uint64_t{1} << (64 - kFactStampShift))) {
         std::fill(_hexFacts.begin(), _hexFacts.end(), 0);
         _factStamp = 1;
@@ -155,13 +159,7 @@ void MinPath::BeginHexFacts()
 uint64_t MinPath::NewHexFacts(int x, int y)
 {
     const Mover& m = _mover;
-    const Hex& hex = HexAt(x, y);
-    const int terrain = hex.Terrain();
-    uint64_t facts = 0;
-    if (terrain == TerrainWater)
-        facts |= kFactWater;
-    if (terrain == TerrainBlocked)
-        facts |= kFactBlocked;
+    uint64_t facts = GroundFacts(x, y) & kGroundFacts;
     // The side paths' plain steps read only the ground.
     if (_pathMode == 2 || _pathMode == 3) {
         if (IsHexOccupied(x, y))
@@ -174,6 +172,20 @@ uint64_t MinPath::NewHexFacts(int x, int y)
         if (HasDefensiveTerrain(x, y))
             facts |= kFactDefensive;
     }
+    facts |= _factStamp << kFactStampShift;
+    _hexFacts[State(HexCoor(x, y))] = facts;
+    return facts;
+}
+
+uint64_t MinPath::NewGroundFacts(int x, int y)
+{
+    const Hex& hex = HexAt(x, y);
+    const int terrain = hex.Terrain();
+    uint64_t facts = kGroundKnown;
+    if (terrain == TerrainWater)
+        facts |= kFactWater;
+    if (terrain == TerrainBlocked)
+        facts |= kFactBlocked;
     if (!BridgeAt(x, y).IsNone() || HasHexFlags(x, y, kHexAbatis | kHexTrench))
         facts |= kFactFieldWorks;
     int32_t sides = Breastworks(x, y).Mask();
@@ -186,8 +198,7 @@ uint64_t MinPath::NewHexFacts(int x, int y)
     else
         facts |= static_cast<uint64_t>(terrain) << kFactTerrainShift |
                  static_cast<uint64_t>(static_cast<uint16_t>(level)) << kFactLevelShift;
-    facts |= _factStamp << kFactStampShift;
-    _hexFacts[State(HexCoor(x, y))] = facts;
+    _groundFacts[State(HexCoor(x, y))] = facts;
     return facts;
 }
 
@@ -228,10 +239,10 @@ int MinPath::CachedPathCost(int x1, int y1, int x2, int y2)
 // group searches do.
 int MinPath::CachedSideStepCost(int x1, int y1, int x2, int y2)
 {
-    const uint64_t to = HexFacts(x2, y2);
+    const uint64_t to = GroundFacts(x2, y2);
     if (to & kFactBlocked)
         return 0;
-    const int plain = PlainStepCost(x1, y1, x2, y2, HexFacts(x1, y1), to);
+    const int plain = PlainStepCost(x1, y1, x2, y2, GroundFacts(x1, y1), to);
     if (plain >= 0)
         return plain;
     const Mover& m = _mover;
@@ -280,8 +291,12 @@ float MinPath::LeastCostEstimate(uint32_t stateStart, uint32_t stateEnd)
             __builtin_prefetch(&HexAt(c, std::max(y - 1, 0)));
             __builtin_prefetch(&HexAt(c, std::min(y + 1, height - 1)) + 1);
         }
-        for (int r = std::max(y - 1, 0); r <= std::min(y + 1, Height() - 1); ++r)
-            __builtin_prefetch(&_hexFacts[static_cast<size_t>(r) * width + x]);
+        const bool groupFacts = _pathMode == 2 || _pathMode == 3;
+        for (int r = std::max(y - 1, 0); r <= std::min(y + 1, Height() - 1); ++r) {
+            __builtin_prefetch(&_groundFacts[static_cast<size_t>(r) * width + x]);
+            if (groupFacts)
+                __builtin_prefetch(&_hexFacts[static_cast<size_t>(r) * width + x]);
+        }
     }
     return Move::LeastCostEstimate(stateStart, stateEnd);
 }

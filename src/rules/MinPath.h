@@ -138,7 +138,15 @@ class MinPath : public Scenario
     static constexpr int kFactLevelShift = 20;
     static constexpr int kFactStampShift = 40;
     static constexpr int kFactTerrains = 16;
-    // Starts a search's cache: every entry of an earlier search is stale.
+    // The facts of the ground alone (water, blocked, field works, odd ground,
+    // hexsides, terrain and level) stay the same from search to search until the
+    // ground is edited: they are kept in a second table, whose entries carry this
+    // bit once worked out.
+    static constexpr uint64_t kGroundKnown = uint64_t{1} << 36;
+    static constexpr uint64_t kGroundFacts = kFactWater | kFactBlocked | kFactFieldWorks | kFactOddGround |
+                                             (kGroundKnown - (uint64_t{1} << kFactSidesShift));
+    // Starts a search's cache: every entry of an earlier search is stale, and the
+    // ground's table too when the ground was edited since it was filled.
     void BeginHexFacts();
     uint64_t HexFacts(int x, int y)
     {
@@ -146,6 +154,12 @@ class MinPath : public Scenario
         return entry >> kFactStampShift == _factStamp ? entry : NewHexFacts(x, y);
     }
     uint64_t NewHexFacts(int x, int y);
+    uint64_t GroundFacts(int x, int y)
+    {
+        const uint64_t entry = _groundFacts[State(HexCoor(x, y))];
+        return entry & kGroundKnown ? entry : NewGroundFacts(x, y);
+    }
+    uint64_t NewGroundFacts(int x, int y);
     bool HexInEnemyZoc(int x, int y, uint64_t facts);
     // PathCost in modes 2 and 3 for a step that does not end in the end hex.
     int CachedPathCost(int x1, int y1, int x2, int y2);
@@ -178,6 +192,8 @@ class MinPath : public Scenario
     bool _sidePathReset = true;
     std::vector<uint64_t> _hexFacts;
     uint64_t _factStamp = 0;
+    std::vector<uint64_t> _groundFacts;
+    uint64_t _groundFactsEdits = 0; // the ground edits when the table was emptied
     bool _factsOn = false; // only during a search
     bool _weakZoc = false;
     StepMover _stepMover; // the mover's step-cost class for the search

@@ -599,6 +599,32 @@ struct VariedBattle {
 
     HexCoor Held(int side) { return held[side][static_cast<size_t>(random.Fraction() * held[side].size())]; }
 
+    // One edit of the ground a step cost reads, of a kind chosen by `kind`.
+    void EditGround(HexCoor h, int kind)
+    {
+        const int c = h.column, r = h.row;
+        switch (kind % 6) {
+        case 0:
+            e.SetBridge(c, r, e.BridgeAt(c, r).IsNone() ? Bridge{Direction::Down, 40} : Bridge());
+            break;
+        case 1:
+            e.AddHexFlags(c, r, kHexAbatis);
+            break;
+        case 2:
+            e.AddBreastworks(c, r, DirectionSet(Direction::Up));
+            break;
+        case 3:
+            e.SetTerrain(c, r, TerrainBlocked);
+            break;
+        case 4:
+            e.SetLevel(c, r, e.HexAt(c, r).Level() + 3);
+            break;
+        default:
+            e.AddSide(c, r, Direction::Down, HexsideRoad);
+            break;
+        }
+    }
+
     GeneratedBattle<CheckedPaths> e;
     RandomSC random;
     std::vector<HexCoor> held[2];
@@ -644,6 +670,9 @@ TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
                         int cost = 0;
                         e.FindSidePath(from.column, from.row, toward.column, toward.row, path, cost, 1 + 5 * (q % 2),
                                        0);
+                        // The ground changes between searches, where the last path ran.
+                        if (!path.IsEmpty())
+                            battle.EditGround(path.GetAt(1 + path.Length() / 2)->data, q);
                     }
                     // The backward search of side-path costs, over the whole map.
                     std::vector<int> costs;

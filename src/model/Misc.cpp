@@ -15,20 +15,6 @@ bool _in_replay = false;
 bool _in_pause = false;
 bool _game_over = false;
 
-int HexDistance(int c1, int r1, int c2, int r2)
-{
-    int dc = std::abs(c2 - c1);
-    int p = c1 % 2;
-    // The rows reachable while covering dc columns without extra steps.
-    int top = r1 - (dc + p) / 2;
-    int bottom = r1 + (dc - p + 1) / 2;
-    if (r2 <= top)
-        return dc + (top - r2);
-    if (r2 >= bottom)
-        return dc + (r2 - bottom);
-    return dc;
-}
-
 int UpperBoundaryRows(int startColumn, int otherColumn)
 {
     int d = std::abs(otherColumn - startColumn);

@@ -3,6 +3,7 @@
 #include "model/Direction.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 
 // Free functions shared by the engine layers: hex distance and the plane
@@ -25,8 +26,21 @@ extern bool _in_replay;                 // a recorded battle is being replayed
 extern bool _in_pause;                  // the game is paused; PumpWait clears it
 extern bool _game_over;                 // the battle has ended; every unit is shown
 
-// Number of hex steps between two hexes.
-int HexDistance(int c1, int r1, int c2, int r2);
+// Number of hex steps between two hexes. Inline: the scans for forces and the
+// path searches' estimates ask it for every hex they weigh.
+inline int HexDistance(int c1, int r1, int c2, int r2)
+{
+    const int dc = std::abs(c2 - c1);
+    const int p = c1 % 2;
+    // The rows reachable while covering dc columns without extra steps.
+    const int top = r1 - (dc + p) / 2;
+    const int bottom = r1 + (dc - p + 1) / 2;
+    if (r2 <= top)
+        return dc + (top - r2);
+    if (r2 >= bottom)
+        return dc + (r2 - bottom);
+    return dc;
+}
 
 // The sector of (c2, r2) seen from (c1, r1). Both outputs get the same direction
 // unless the hex lies exactly on a sector boundary: then first is the

@@ -363,6 +363,20 @@ class Units : public Map, public Phase
         return _counters[c][r];
     }
     Counter* TopUnit(int c, int r) const;
+    // The first row from `first` to `last` of column c whose hex holds counters,
+    // or last + 1 when none does (so also for a column off the grids): the scans of
+    // wide boxes for forces step over the empty hexes this way, in map order.
+    int NextOccupiedRow(int c, int first, int last) const
+    {
+        if (c < 0 || c >= _counters.Width())
+            return last + 1;
+        const List<Counter>* column = _counters[c];
+        const int end = std::min(last, _counters.Height() - 1);
+        for (int r = std::max(first, 0); r <= end; ++r)
+            if (!column[r].IsEmpty())
+                return r;
+        return last + 1;
+    }
     // -1 for an empty hex, which is asked without a call: most hexes are empty.
     int TopUnitSide(int c, int r) const
     {

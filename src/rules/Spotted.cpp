@@ -215,7 +215,7 @@ bool Spotted::SeenBySpotterOf(int x, int y, int side, int range)
     int c0, c1, r0, r1;
     ClampBox(x, y, range, c0, c1, r0, r1);
     for (int c = c0; c <= c1; ++c)
-        for (int r = r0; r <= r1; ++r)
+        for (int r = NextOccupiedRow(c, r0, r1); r <= r1; r = NextOccupiedRow(c, r + 1, r1))
             if (TopUnitSide(c, r) == side && HexDistance(c, r, x, y) <= range && HasSpotter(c, r, false) &&
                 LineOfSight(c, r, x, y, false))
                 return true;
@@ -273,7 +273,7 @@ void Spotted::SpotFrom(int x, int y, int side, int range)
     int c0, c1, r0, r1;
     ClampBox(x, y, radius, c0, c1, r0, r1);
     for (int c = c0; c <= c1; ++c) {
-        for (int r = r0; r <= r1; ++r) {
+        for (int r = NextOccupiedRow(c, r0, r1); r <= r1; r = NextOccupiedRow(c, r + 1, r1)) {
             const int d = HexDistance(x, y, c, r);
             if (d > radius || TopUnitSide(c, r) != enemy || Units::Spotted(side, c, r) == kSpotted ||
                 !LineOfSight(x, y, c, r, false))
@@ -297,7 +297,7 @@ int Spotted::NearestVisible(int x, int y, int side, int range)
     ClampBox(x, y, radius, c0, c1, r0, r1);
     int nearest = 0;
     for (int c = c0; c <= c1; ++c) {
-        for (int r = r0; r <= r1; ++r) {
+        for (int r = NextOccupiedRow(c, r0, r1); r <= r1; r = NextOccupiedRow(c, r + 1, r1)) {
             const int d = HexDistance(x, y, c, r);
             // Only a strictly nearer hex replaces the one found, so farther ones
             // need no line of sight.

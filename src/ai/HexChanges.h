@@ -4,15 +4,16 @@
 #include "model/Direction.h"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
+class Counter;
 class Item;
 class Units;
 
 // The counters and movement costs of every hex that holds either, taken before
 // an action, so that afterwards the hexes the action changed can be listed:
-// other players get each changed hex, so none may go unlisted.
+// other players get each changed hex, so none may go unlisted. Taken before
+// every step of the computer's phase, so kept in two flat lists.
 class HexChanges
 {
   public:
@@ -28,7 +29,15 @@ class HexChanges
         uint32_t facing, position;
         friend bool operator==(const CounterState&, const CounterState&) = default;
     };
-    static std::vector<CounterState> StateOf(const Units& units, int c, int r);
+    // A hex as taken: its cost and its counters, top first, in m_counters.
+    struct HexState {
+        HexCoor hex;
+        int32_t cost;
+        size_t first, count;
+    };
+    static CounterState StateOf(const Counter& counter);
+    bool Unchanged(const Units& units, const HexState& state) const;
 
-    std::vector<std::pair<HexCoor, std::vector<CounterState>>> m_hexes;
+    std::vector<HexState> m_hexes;
+    std::vector<CounterState> m_counters;
 };

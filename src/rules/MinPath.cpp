@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <queue>
+#include <tuple>
 
 namespace
 {
@@ -427,11 +428,80 @@ int MinPath::FindSidePath(int x1, int y1, int x2, int y2, List<HexCoor>& out, in
     return hexes - 1;
 }
 
+namespace
+{
+
+// The open list of the backward search: a bucket of hexes per cost, served in
+// the order of the costs. Costs are small whole numbers that only grow while no
+// step is negative, so this serves each hex in a few instructions where a heap
+// takes a logarithm of them. Costs of `kMaxBucket` or more, and any below the
+// bucket being served (a negative step), are refused: the search then starts
+// again on the heap, which takes every cost.
+class CostBuckets
+{
+  public:
+    static constexpr int kMaxBucket = 1 << 20;
+
+    explicit CostBuckets(std::vector<std::vector<int>>& buckets) : _buckets(buckets) {}
+    ~CostBuckets()
+    {
+        for (size_t i = _current; i < _buckets.size(); ++i)
+            _buckets[i].clear();
+    }
+    bool Push(int cost, int state)
+    {
+        if (cost < static_cast<int>(_current) || cost >= kMaxBucket)
+            return false;
+        if (static_cast<size_t>(cost) >= _buckets.size())
+            _buckets.resize(static_cast<size_t>(cost) + 1);
+        _buckets[static_cast<size_t>(cost)].push_back(state);
+        return true;
+    }
+    bool Pop(int& cost, int& state)
+    {
+        while (_current < _buckets.size() && _buckets[_current].empty())
+            ++_current;
+        if (_current == _buckets.size())
+            return false;
+        cost = static_cast<int>(_current);
+        state = _buckets[_current].back();
+        _buckets[_current].pop_back();
+        return true;
+    }
+
+  private:
+    std::vector<std::vector<int>>& _buckets; // empty between searches
+    size_t _current = 0;
+};
+
+class CostHeap
+{
+  public:
+    bool Push(int cost, int state)
+    {
+        _open.push({cost, state});
+        return true;
+    }
+    bool Pop(int& cost, int& state)
+    {
+        if (_open.empty())
+            return false;
+        std::tie(cost, state) = _open.top();
+        _open.pop();
+        return true;
+    }
+
+  private:
+    using Entry = std::pair<int, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> _open;
+};
+
+} // namespace
+
 bool MinPath::BackwardSideCosts(HexCoor target, std::vector<int>& costs, const std::function<bool(int)>& enough)
 {
     TraceScope trace(3, "MinPath::BackwardSideCosts");
-    const int width = Width();
-    costs.assign(static_cast<size_t>(width) * Height(), -1);
+    costs.assign(static_cast<size_t>(Width()) * Height(), -1);
     // The search from the target to itself describes the wagon as the mover and
     // starts the cache of hex facts, as every search this one stands for would.
     List<HexCoor> none;
@@ -444,19 +514,34 @@ bool MinPath::BackwardSideCosts(HexCoor target, std::vector<int>& costs, const s
         explicit FactsDuringSearch(bool& flag) : on(flag) { on = true; }
         ~FactsDuringSearch() { on = false; }
     } during(_factsOn);
-    // Dijkstra over the steps taken backwards: a step from X into Y costs what the
-    // solver pays for it going forward. A step of negative cost would make a
-    // settled cost change later: then no cost is taken as final before the end.
-    using Entry = std::pair<int, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    const int start = target.row * width + target.column;
+    const int start = target.row * Width() + target.column;
+    {
+        CostBuckets buckets(_costBuckets);
+        if (SettleBackward(buckets, start, costs, enough))
+            return true;
+    }
+    // Every cost found in any order of the same costs is the same, so the heap
+    // gives what the buckets would have.
+    std::fill(costs.begin(), costs.end(), -1);
+    CostHeap heap;
+    SettleBackward(heap, start, costs, enough);
+    return true;
+}
+
+// Dijkstra over the steps taken backwards: a step from X into Y costs what the
+// solver pays for it going forward. A step of negative cost would make a settled
+// cost change later: then no cost is taken as final before the end. False when
+// the open list refused a cost, with the costs half made.
+template <class Open>
+bool MinPath::SettleBackward(Open& open, int start, std::vector<int>& costs, const std::function<bool(int)>& enough)
+{
+    const int width = Width();
     costs[start] = 0;
-    open.push({0, start});
+    open.Push(0, start);
     bool settles = static_cast<bool>(enough);
     int asked = -1;
-    while (!open.empty()) {
-        const auto [cost, state] = open.top();
-        open.pop();
+    int cost = 0, state = 0;
+    while (open.Pop(cost, state)) {
         if (cost != costs[state])
             continue;
         if (settles && cost > asked) {
@@ -476,7 +561,8 @@ bool MinPath::BackwardSideCosts(HexCoor target, std::vector<int>& costs, const s
             const int index = from.row * width + from.column;
             if (costs[index] < 0 || cost + step < costs[index]) {
                 costs[index] = cost + step;
-                open.push({costs[index], index});
+                if (!open.Push(costs[index], index))
+                    return false;
             }
         }
     }

@@ -170,6 +170,11 @@ class MinPath : public Scenario
     // terrain, the climb and the mover's facing count. -1 when the step is not one.
     int PlainStepCost(int x1, int y1, int x2, int y2, uint64_t from, uint64_t to) const;
 
+    // The settling loop of BackwardSideCosts on an open list of the buckets' or the
+    // heap's kind.
+    template <class Open>
+    bool SettleBackward(Open& open, int start, std::vector<int>& costs, const std::function<bool(int)>& enough);
+
     // False when the empty selection's wagon is missing.
     bool SetUpGroupMover(int x, int y, const int* positions, int count);
     int FindGroupPath(int x1, int y1, int x2, int y2, const int* positions, int count, List<HexCoor>& out,
@@ -192,6 +197,7 @@ class MinPath : public Scenario
     bool _sidePathReset = true;
     std::vector<uint64_t> _hexFacts;
     uint64_t _factStamp = 0;
+    std::vector<std::vector<int>> _costBuckets; // the backward search's, kept for their memory
     std::vector<uint64_t> _groundFacts;
     uint64_t _groundFactsEdits = 0; // the ground edits when the table was emptied
     bool _factsOn = false; // only during a search

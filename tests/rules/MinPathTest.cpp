@@ -307,6 +307,57 @@ TEST(MinPath, ResetOfSidePathsFollowsTheFlag)
     EXPECT_GT(board.Cost(), grouped);
 }
 
+// Made-up step costs: one hex whose entry costs what the case sets, so that a
+// step below zero or beyond what the backward search's buckets hold sends it to
+// its heap.
+class MadeUpSteps : public TestEngine<MinPath>
+{
+  public:
+    int PathCost(int x1, int y1, int x2, int y2) override
+    {
+        if (HexCoor(x2, y2) == odd)
+            return oddCost;
+        return 3 + (x1 * 5 + y1 * 3 + x2) % 4;
+    }
+    HexCoor odd{4, 3};
+    int oddCost = 0;
+};
+
+TEST(MinPath, BackwardSideCostsEqualARelaxationToTheEnd)
+{
+    for (const int oddCost : {5, -1, 1 << 21, 0}) {
+        SCOPED_TRACE(oddCost);
+        MadeUpSteps e;
+        SmallOB ob = e.Build(10, 7);
+        PlayData().ReadInto(e.GetPdata());
+        e.oddCost = oddCost;
+        const HexCoor target(7, 2);
+        std::vector<int> costs;
+        ASSERT_TRUE(e.BackwardSideCosts(target, costs, {}));
+        // Every step relaxed until nothing changes: each hex's least cost to the target.
+        std::vector<int> expected(costs.size(), -1);
+        expected[static_cast<size_t>(target.row) * 10 + target.column] = 0;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int x = 0; x < 10; ++x)
+                for (int y = 0; y < 7; ++y)
+                    for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                        HexCoor from;
+                        const int to = expected[static_cast<size_t>(y) * 10 + x];
+                        if (to < 0 || !e.Adjacent(d, x, y, from) || e.PathCost(from.column, from.row, x, y) == 0)
+                            continue;
+                        int& cost = expected[static_cast<size_t>(from.row) * 10 + from.column];
+                        const int step = e.PathCost(from.column, from.row, x, y);
+                        if (cost < 0 || to + step < cost) {
+                            cost = to + step;
+                            changed = true;
+                        }
+                    }
+        }
+        EXPECT_EQ(costs, expected);
+    }
+}
+
 class MinPathBattle : public BattleTest
 {
 };

@@ -163,12 +163,16 @@ uint64_t MinPath::NewHexFacts(int x, int y)
     uint64_t facts = GroundFacts(x, y) & kGroundFacts;
     // The side paths' plain steps read only the ground.
     if (_pathMode == 2 || _pathMode == 3) {
-        if (IsHexOccupied(x, y))
+        // Most hexes are empty: the computer's stacking caution weighs the men in
+        // the hex, and only an occupied hex is held against the move.
+        const bool occupied = IsHexOccupied(x, y);
+        if (occupied)
             facts |= kFactOccupied;
         if (_pathMode == 2 && (OverStacked(x, y, m.nonLeaders, m.strength) ||
-                               ComputerStackingBars(m.counter, x, y, m.strength, m.inColumn)))
+                               (!Stack(x, y).IsEmpty() &&
+                                ComputerStackingBars(m.counter, x, y, m.strength, m.inColumn))))
             facts |= kFactOverStacked;
-        if (HeldAgainstMove(x, y, m.nonLeaders) || ZocBarsEntry(x, y, m.nonLeaders, false))
+        if ((occupied && HeldAgainstMove(x, y, m.nonLeaders)) || ZocBarsEntry(x, y, m.nonLeaders, false))
             facts |= kFactBarred;
         if (HasDefensiveTerrain(x, y))
             facts |= kFactDefensive;

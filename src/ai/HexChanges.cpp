@@ -19,7 +19,8 @@ HexChanges::HexChanges(const Units& units)
 
 HexChanges::CounterState HexChanges::StateOf(const Counter& k)
 {
-    return {k.item, k.flags, k.flags2, k.strength, k.fatigue, k.movement, k.facing.Value(), k.position.Value()};
+    return {k.item,    k.flags,    k.flags2,         k.strength,
+            k.fatigue, k.movement, k.facing.Value(), k.position.Value()};
 }
 
 bool HexChanges::Unchanged(const Units& units, const HexState& state) const

@@ -561,7 +561,8 @@ int32_t Count::FiringGuns(int side) const
     const bool perGun = HasRule(kRuleAmmoPerGun);
     int32_t guns = 0;
     for (int c = 0; c < Width(); ++c) {
-        for (int r = 0; r < Height(); ++r) {
+        for (int r = NextOccupiedRow(c, 0, Height() - 1); r < Height();
+             r = NextOccupiedRow(c, r + 1, Height() - 1)) {
             for (const Counter& counter : Stack(c, r)) {
                 if (CounterSide(counter) != side || !IsGun(counter) ||
                     counter.HasFlags(kSpiked | kColumn | kUncrewed))

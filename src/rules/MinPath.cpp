@@ -537,7 +537,8 @@ bool MinPath::BackwardSideCosts(HexCoor target, std::vector<int>& costs, const s
 // cost change later: then no cost is taken as final before the end. False when
 // the open list refused a cost, with the costs half made.
 template <class Open>
-bool MinPath::SettleBackward(Open& open, int start, std::vector<int>& costs, const std::function<bool(int)>& enough)
+bool MinPath::SettleBackward(Open& open, int start, std::vector<int>& costs,
+                             const std::function<bool(int)>& enough)
 {
     const int width = Width();
     costs[start] = 0;

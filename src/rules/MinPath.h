@@ -173,7 +173,8 @@ class MinPath : public Scenario
     // The settling loop of BackwardSideCosts on an open list of the buckets' or the
     // heap's kind.
     template <class Open>
-    bool SettleBackward(Open& open, int start, std::vector<int>& costs, const std::function<bool(int)>& enough);
+    bool SettleBackward(Open& open, int start, std::vector<int>& costs,
+                        const std::function<bool(int)>& enough);
 
     // False when the empty selection's wagon is missing.
     bool SetUpGroupMover(int x, int y, const int* positions, int count);

@@ -344,10 +344,12 @@ TEST(MinPath, BackwardSideCostsEqualARelaxationToTheEnd)
                     for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
                         HexCoor from;
                         const int to = expected[static_cast<size_t>(y) * 10 + x];
-                        if (to < 0 || !e.Adjacent(d, x, y, from) || e.PathCost(from.column, from.row, x, y) == 0)
+                        if (to < 0 || !e.Adjacent(d, x, y, from))
+                            continue;
+                        const int step = e.PathCost(from.column, from.row, x, y);
+                        if (step == 0)
                             continue;
                         int& cost = expected[static_cast<size_t>(from.row) * 10 + from.column];
-                        const int step = e.PathCost(from.column, from.row, x, y);
                         if (cost < 0 || to + step < cost) {
                             cost = to + step;
                             changed = true;

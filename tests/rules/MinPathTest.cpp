@@ -328,7 +328,7 @@ TEST(MinPath, BackwardSideCostsEqualARelaxationToTheEnd)
     for (const int oddCost : {5, -1, 1 << 21, 0}) {
         SCOPED_TRACE(oddCost);
         MadeUpSteps e;
-        SmallOB ob = e.Build(10, 7);
+        e.Build(10, 7);
         PlayData().ReadInto(e.GetPdata());
         e.oddCost = oddCost;
         const HexCoor target(7, 2);

@@ -20,6 +20,13 @@ constexpr int kNotReached = 0;
 constexpr int kWasReached = 1;
 constexpr int kWasExpanded = 2;
 
+// The step costs read the search's cache of hex facts only while a search runs.
+struct FactsDuringSearch {
+    bool& on;
+    explicit FactsDuringSearch(bool& flag) : on(flag) { on = true; }
+    ~FactsDuringSearch() { on = false; }
+};
+
 } // namespace
 
 MinPath::MinPath()
@@ -361,11 +368,7 @@ int MinPath::SolveInto(List<HexCoor>& out, float& cost, int timeLimitMs)
     ProfileScope profile(Profiling(), ProfileEntry::PathSearch);
     cost = 0.0f;
     BeginHexFacts();
-    struct FactsDuringSearch {
-        bool& on;
-        explicit FactsDuringSearch(bool& flag) : on(flag) { on = true; }
-        ~FactsDuringSearch() { on = false; }
-    } during(_factsOn);
+    const FactsDuringSearch during(_factsOn);
     const int result = SolveStates(State(_start), State(_end), &_path, &cost, timeLimitMs);
     if (result == micropather::MicroPather::StartEndSame) {
         out.Add(_end);
@@ -513,11 +516,7 @@ bool MinPath::BackwardSideCosts(HexCoor target, std::vector<int>& costs, const s
     if (!OnMap(target.column, target.row) ||
         FindSidePath(target.column, target.row, target.column, target.row, none, unused, 1, 0) < 0)
         return false;
-    struct FactsDuringSearch {
-        bool& on;
-        explicit FactsDuringSearch(bool& flag) : on(flag) { on = true; }
-        ~FactsDuringSearch() { on = false; }
-    } during(_factsOn);
+    const FactsDuringSearch during(_factsOn);
     const int start = target.row * Width() + target.column;
     {
         CostBuckets buckets(_costBuckets);

@@ -644,11 +644,31 @@ void PaintHexSides(Sheet& sheet)
 
 // ---- shores -----------------------------------------------------------------------
 
+Colour ShorePixel(const Hexagon& hex, QPointF p, int land, int scale)
+{
+    static const PerScale bank{{1.6, 2.6, 4.8}}, line{{0.6, 0.9, 1.6}};
+    if (hex.Outside(p) > 0.5)
+        return std::nullopt;
+    // The band runs square past the side's ends, up to the hexagon's edge, so
+    // that it meets the band of the next water hex at a shared corner.
+    double best = 1e9;
+    for (int d = 0; d < 6; ++d) {
+        double along = 0;
+        const double inward = hex.Inward(p, d, &along);
+        if ((land & (1 << d)) && along > -bank[scale] && along < hex.SideLength(d) + bank[scale])
+            best = std::min(best, std::abs(inward));
+    }
+    if (best < bank[scale] - line[scale])
+        return Ink::kSand;
+    if (best < bank[scale])
+        return Ink::kWaterline;
+    return std::nullopt;
+}
+
 void PaintEdges(Sheet& sheet)
 {
     const int s = sheet.Scale();
     const Hexagon& hex = sheet.Hex();
-    static const PerScale bank{{1.6, 2.6, 4.8}}, line{{0.6, 0.9, 1.6}};
     auto zoom_scale = [s](int n) { return s == 0 ? n / 8 : s == 1 ? n / 4 : n / 2; };
     std::vector<QRect> rects;
     for (const EdgePiece& piece : kEdgePieces) {
@@ -656,24 +676,8 @@ void PaintEdges(Sheet& sheet)
                    AtScale(s, piece.source.width()), AtScale(s, piece.source.height()));
         rects.push_back(rect);
         QPoint origin(zoom_scale(piece.dx) - rect.width() / 2, zoom_scale(piece.dy) - rect.height() / 2);
-        sheet.PaintRect(rect, origin, [&](QPointF p, int, int) -> Colour {
-            if (hex.Outside(p) > 0.5)
-                return std::nullopt;
-            // The band runs square past the side's ends, up to the hexagon's edge, so
-            // that it meets the band of the next water hex at a shared corner.
-            double best = 1e9;
-            for (int d = 0; d < 6; ++d) {
-                double along = 0;
-                double inward = hex.Inward(p, d, &along);
-                if ((piece.land & (1 << d)) && along > -bank[s] && along < hex.SideLength(d) + bank[s])
-                    best = std::min(best, std::abs(inward));
-            }
-            if (best < bank[s] - line[s])
-                return Ink::kSand;
-            if (best < bank[s])
-                return Ink::kWaterline;
-            return std::nullopt;
-        });
+        sheet.PaintRect(rect, origin,
+                        [&](QPointF p, int, int) -> Colour { return ShorePixel(hex, p, piece.land, s); });
     }
     // Where two pieces share pixels neither may show the other's bank.
     for (std::size_t i = 0; i < rects.size(); ++i)

@@ -344,27 +344,13 @@ void PaintHexEdges3D(Sheet& sheet)
 {
     const Hexagon& hex = sheet.Hex();
     const int s = sheet.Scale();
-    static const PerScale bank{{1.6, 2.6, 4.8}}, line{{0.6, 0.9, 1.6}};
     std::vector<Placement> pieces;
     for (const SidePiece& piece : kEdges3D)
         pieces.push_back({QRect(sheet.Ref(piece.source.x()), sheet.Ref(piece.source.y()),
                                 sheet.Ref(piece.source.width()), sheet.Ref(piece.source.height())),
                           QPoint(sheet.ZoomScale(piece.dx), sheet.ZoomScale(piece.dy))});
     PaintPieces(sheet, pieces, [&](std::size_t i, QPointF p, int, int) -> Colour {
-        if (hex.Outside(p) > 0.5)
-            return std::nullopt;
-        double best = 1e9;
-        for (int d = 0; d < 6; ++d) {
-            double along = 0;
-            const double inward = hex.Inward(p, d, &along);
-            if ((kEdges3D[i].sides & (1 << d)) && along > -bank[s] && along < hex.SideLength(d) + bank[s])
-                best = std::min(best, std::abs(inward));
-        }
-        if (best < bank[s] - line[s])
-            return Ink::kSand;
-        if (best < bank[s])
-            return Ink::kWaterline;
-        return std::nullopt;
+        return ShorePixel(hex, p, kEdges3D[i].sides, s);
     });
 }
 

@@ -275,6 +275,9 @@ Colour Deck(QPointF p, QPointF from, QPointF to, double half_width, QRgb deck, Q
 Colour HexBridgePixel(const Sheet& sheet, QPointF p, int axis, bool broken);
 double Branches(const Hexagon& hex, int mask, QPointF p, double* along);
 Colour LinePixel(const Sheet& sheet, QPointF p, int mask, LineStyle style, int px, int py);
+// The shore of a water hex along its land sides (a bit per direction): sand, then
+// the waterline.
+Colour ShorePixel(const Hexagon& hex, QPointF p, int land, int scale);
 
 // The painters of the sets, 2D (MapArt2D.cpp) and 3D (MapArt3D.cpp).
 void PaintGround(Sheet& sheet);

@@ -214,15 +214,14 @@ TEST(MapArt, OverlappingShorePiecesAreKey)
     }
 }
 
-// Draws a fixture map through the view into an image of the key colour.
-QImage Render(const Map& map, int zoom)
+// Draws a view's whole fixture map at its zoom into an image of the key colour.
+QImage Render(TestView& view)
 {
-    TestView view(map, zoom);
     QImage image(view.MapPixelWidth(), view.MapPixelHeight(), QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(Palette::kKey));
     QPainter painter(&image);
     PainterCanvas canvas(painter);
-    view.HexPasses(canvas, HexRange{0, 0, map.Width(), map.Height()});
+    view.HexPasses(canvas, HexRange{0, 0, view.GetMap().Width(), view.GetMap().Height()});
     return image;
 }
 
@@ -242,8 +241,8 @@ TEST(MapArt, GroundTilesCoverAPatchWithoutAGap)
     for (int pass = 0; pass < 7; ++pass) {
         const int zoom = pass < 5 ? pass : pass - 2;
         const Map& patch = pass < 3 ? map : pass < 5 ? flat : water;
-        QImage image = Render(patch, zoom);
         TestView view(patch, zoom);
+        QImage image = Render(view);
         int gaps = 0;
         // Every pixel inside the inner hexes' hexagons is painted.
         for (int c = 1; c < 5; ++c)
@@ -297,15 +296,19 @@ TEST(MapArt, JoinedRoadsTouchAcrossEveryHexside)
     const std::vector<Kind> kinds = {{HexsideRoad, {qRgb(170, 124, 74), qRgb(92, 62, 36)}},
                                      {HexsidePike, {qRgb(234, 218, 176), qRgb(104, 72, 42)}},
                                      {HexsideRail, {qRgb(22, 22, 22), qRgb(96, 70, 46)}}};
+    // One view draws every case, its map refilled and its zoom set for each: a view
+    // loads all its art when made.
+    Map map(6, 6);
+    TestView view(map, 0);
     for (const Kind& kind : kinds)
         for (int centre_column : {2, 3})
             for (int zoom = 0; zoom < 3; ++zoom) {
-                Map map(6, 6);
+                map = Map(6, 6);
                 HexCoor centre(centre_column, 2);
                 for (int i = 0; i < 6; ++i)
                     map.AddSide(centre.column, centre.row, DirectionFromIndex(i), kind.kind);
-                QImage image = Render(map, zoom);
-                TestView view(map, zoom);
+                view.SetZoom(zoom, 0, 0);
+                QImage image = Render(view);
                 for (int i = 0; i < 6; ++i) {
                     HexCoor n;
                     ASSERT_TRUE(map.Adjacent(DirectionFromIndex(i), centre.column, centre.row, n));

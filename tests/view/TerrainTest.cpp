@@ -291,13 +291,17 @@ TEST_F(TerrainTest, BorderFillsWhatNoHexReaches)
 }
 
 // Every pattern of land and water around a water hex, as the 64 records of its
-// shore pieces. KDX_UPDATE_GOLDENS=1 rewrites the golden file.
+// shore pieces. KDX_UPDATE_GOLDENS=1 rewrites the golden file. One view draws every
+// pattern, its map refilled and its zoom set for each: a view loads all its art when
+// made.
 TEST_F(TerrainTest, ShorePiecesOfEveryLandPattern)
 {
     std::ostringstream record;
+    Map map(5, 5);
+    TestView view(map, 0);
     for (int zoom = 0; zoom < 3; ++zoom)
         for (int pattern = 0; pattern < 64; ++pattern) {
-            Map map(5, 5);
+            map = Map(5, 5);
             for (int c = 0; c < 5; ++c)
                 for (int r = 0; r < 5; ++r)
                     map.SetTerrain(c, r, TerrainWater);
@@ -306,16 +310,16 @@ TEST_F(TerrainTest, ShorePiecesOfEveryLandPattern)
                 if ((pattern & (1 << d)) && map.Adjacent(DirectionFromIndex(d), 2, 2, n))
                     map.SetTerrain(n.column, n.row, TerrainClear);
             }
-            TestView view(map, zoom);
+            view.SetZoom(zoom, 0, 0);
             record << "zoom " << zoom << " land " << pattern << "\n";
             for (const std::string& line : LinesStarting(Record(view, 2, 2), "cell 2DEdges"))
                 record << line << "\n";
         }
     EXPECT_GOLDEN_RECORD(record.str(), "shores.txt");
     // Spot checks at zoom 1 against the rules: land all round, and land Up only.
-    Map map(5, 5);
+    map = Map(5, 5);
     map.SetTerrain(2, 2, TerrainWater);
-    TestView view(map, 1);
+    view.SetZoom(1, 0, 0);
     const QPoint c = view.HexCentre(2, 2);
     auto piece = [&](EdgePieceId id) {
         const EdgePiece& p = kEdgePieces[id];

@@ -68,7 +68,7 @@ void HeadOf(benchmark::State& state, const std::string& bytes, bool scenario)
 
 void DemoScenarioHead(benchmark::State& state)
 {
-    static const std::string demo = Slurp(KDX_GAME_DIR "/Scenarios/kessick.scn");
+    static const std::string demo = Slurp(std::string(KDX_GAME_DIR) + "/Scenarios/kessick.scn");
     if (demo.empty())
         state.SkipWithError("the demo scenario is missing");
     HeadOf(state, demo, true);

@@ -43,7 +43,7 @@ DemoSizes Demo()
     DemoSizes sizes;
     _GameHomeDirectory = KDX_GAME_DIR;
     Control engine;
-    std::ifstream file(KDX_GAME_DIR "/Scenarios/kessick.scn", std::ios::binary);
+    std::ifstream file(std::string(KDX_GAME_DIR) + "/Scenarios/kessick.scn", std::ios::binary);
     CountingStreamBuffer counting(file.rdbuf());
     std::istream in(&counting);
     TextString report;

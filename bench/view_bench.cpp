@@ -166,7 +166,7 @@ void OverlayRedraw(benchmark::State& state)
     if (overlay == Draw::kCommandRange) {
         saved_pdata = battle.GetPdata();
         TextString message;
-        const bool read = battle.GetPdata().ReadFile(KDX_GAME_DIR "/Data/kessick.pdt", message);
+        const bool read = battle.GetPdata().ReadFile((std::string(KDX_GAME_DIR) + "/Data/kessick.pdt").c_str(), message);
         // The leader nearest the middle, measured from the middle.
         for (int c = 100; c < 150 && leader.item == nullptr; ++c)
             for (const Counter& counter : battle.Stack(c, 125))

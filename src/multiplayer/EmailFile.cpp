@@ -2,6 +2,7 @@
 
 #include "foundation/TextCipher.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -80,41 +81,56 @@ uint32_t EmailSeed(const std::vector<std::string>& stored_lines)
     return total;
 }
 
-bool ParseEmailFile(std::istream& in, EmailFileData& data, std::string& why)
+bool ParseEmailFile(std::istream& in, EmailFileData& data, std::string& why, int* stop_line)
 {
     data = EmailFileData();
     TextCipher cipher;
     cipher.SetKey("");
     std::string line;
-    for (;;) {
+    // The lines taken so far: a line over the limit counts as taken, so that a
+    // refusal names the line it stopped on.
+    int lines = 0;
+    auto next = [&]() {
         const LineRead read = GetLine(in, line);
+        if (read != LineRead::End)
+            ++lines;
+        return read;
+    };
+    auto refuse = [&](const char* reason) {
+        if (stop_line)
+            *stop_line = std::max(lines, 1);
+        return Refuse(why, reason);
+    };
+    for (;;) {
+        const LineRead read = next();
         if (read == LineRead::End)
-            return Refuse(why, "no header line");
+            return refuse("no header line");
         if (read == LineRead::TooLong)
-            return Refuse(why, "a line is too long");
+            return refuse("a line is too long");
         if (line == kPemHeader)
             break;
         if (line == kPemxHeader) {
             data.enciphered = true;
             cipher.SetKey(kEmailKeyText);
             for (std::string& password : data.passwords) {
-                if (GetLine(in, line) != LineRead::Line)
-                    return Refuse(why, "the passwords are missing");
+                if (next() != LineRead::Line)
+                    return refuse("the passwords are missing");
                 password = Deciphered(cipher, line);
             }
             break;
         }
     }
-    if (GetLine(in, line) != LineRead::Line || !ParseBattleLine(Deciphered(cipher, line), data.line))
-        return Refuse(why, "bad battle line");
+    if (next() != LineRead::Line || !ParseBattleLine(Deciphered(cipher, line), data.line))
+        return refuse("bad battle line");
 
+    data.battle_line = lines + 1;
     std::vector<std::string> stored;
     for (;;) {
-        const LineRead read = GetLine(in, line);
+        const LineRead read = next();
         if (read == LineRead::End)
-            return Refuse(why, "no Middle marker");
+            return refuse("no Middle marker");
         if (read == LineRead::TooLong)
-            return Refuse(why, "a line is too long");
+            return refuse("a line is too long");
         if (line == kPemMiddle)
             break;
         stored.push_back(line);
@@ -123,12 +139,13 @@ bool ParseEmailFile(std::istream& in, EmailFileData& data, std::string& why)
     }
     data.seed = EmailSeed(stored);
 
+    data.replay_line = lines + 1;
     for (;;) {
-        const LineRead read = GetLine(in, line);
+        const LineRead read = next();
         if (read == LineRead::End)
-            return Refuse(why, "no Trailer marker");
+            return refuse("no Trailer marker");
         if (read == LineRead::TooLong)
-            return Refuse(why, "a line is too long");
+            return refuse("a line is too long");
         if (line == kPemTrailer)
             break;
         data.replay += Deciphered(cipher, line);

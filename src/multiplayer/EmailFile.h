@@ -40,12 +40,17 @@ struct EmailFileData {
     uint32_t seed = 0;
     // The replay section (the writer's turn log), one line feed after each line.
     std::string replay;
+    // The lines of the file (counted from 1) on which the battle state and the
+    // replay section begin, for telling where a damaged section is damaged.
+    int battle_line = 0;
+    int replay_line = 0;
 };
 
 // Reads the whole file; false with the reason, and `data` in an unspecified
-// state, when anything is missing or damaged. Carriage returns at a line's end
-// are dropped.
-bool ParseEmailFile(std::istream& in, EmailFileData& data, std::string& why);
+// state, when anything is missing or damaged; `stop_line`, when given, then
+// holds the line of the file (counted from 1) where reading stopped. Carriage
+// returns at a line's end are dropped.
+bool ParseEmailFile(std::istream& in, EmailFileData& data, std::string& why, int* stop_line = nullptr);
 
 // The seed of a battle section's stored lines (each without its line end).
 uint32_t EmailSeed(const std::vector<std::string>& stored_lines);

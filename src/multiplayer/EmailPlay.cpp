@@ -3,12 +3,18 @@
 #include "ai/Control.h"
 #include "foundation/CountingStreamBuffer.h"
 #include "foundation/Logging.h"
+#include "foundation/Random.h"
 #include "foundation/ReadError.h"
 #include "model/Misc.h"
+#include "multiplayer/HeadlessWindow.h"
+#include "multiplayer/MessageReader.h"
+#include "multiplayer/ReplayStepper.h"
 #include "multiplayer/ScratchFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 bool MessageLogFile::Open(const std::string& path, bool append)
 {
@@ -113,20 +119,98 @@ bool EmailPlay::Write(std::ostream& out)
     return true;
 }
 
+bool EmailPlay::FailAt(const std::string& why, int line)
+{
+    m_failure_line = line;
+    return Fail(why);
+}
+
+bool EmailPlay::CheckReplay(Control& scratch, const EmailFileData& data)
+{
+    ModeState state = m_state;
+    state.local_side = data.line.side;
+    state.turn_completed = false;
+    state.replaying = true;
+    HeadlessWindow window(scratch);
+    MessageReader reader(state, scratch, window);
+    // The trial leaves no trace: the draws and the replay flag are as they were.
+    const uint32_t seed = GlobalRandomSC().Seed();
+    const uint32_t twister_seed = GlobalRandomMTW().Seed();
+    const bool in_replay = std::exchange(_in_replay, true);
+    std::istringstream in(data.replay);
+    int line = data.replay_line;
+    bool ok = true;
+    std::string text;
+    for (;;) {
+        const RecordRead read = ReadRecord(in, text);
+        if (read == RecordRead::End || (read == RecordRead::Record && text.empty()))
+            break;
+        if (read == RecordRead::TooLong) {
+            ok = FailAt("a replay record is too long", line);
+            break;
+        }
+        const MessageOutcome outcome = reader.ProcessMessage(MessageSource::File(), text);
+        if (!outcome.ok) {
+            int at = line;
+            // A whole battle names the line inside it where reading stopped.
+            const size_t first = text.find('\n');
+            if (text[0] == 's' && first != std::string::npos) {
+                std::istringstream battle(text.substr(first + 1));
+                CountingStreamBuffer counting(battle.rdbuf());
+                std::istream counted(&counting);
+                Control probe;
+                ClearReadError();
+                if (!probe.Read(counted, false))
+                    at = line + static_cast<int>(counting.ReportLine());
+                ClearReadError();
+            }
+            ok = FailAt("the replay cannot be read: " + outcome.reason, at);
+            break;
+        }
+        line += static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    }
+    _in_replay = in_replay;
+    GlobalRandomSC().SetSeed(seed);
+    GlobalRandomMTW().SetSeed(twister_seed);
+    return ok;
+}
+
+bool EmailPlay::TurnStartedFrom(const EmailFileData& data) const
+{
+    std::string battle, log;
+    return ReadScratchFile(BattlePath(), battle) && battle == data.battle && ReadScratchFile(TurnLogPath(), log) &&
+           log != data.replay;
+}
+
 bool EmailPlay::Read(std::istream& in)
 {
     m_failure.clear();
+    m_failure_line = 0;
+    m_refused_as_played = false;
+    m_read_received_turn = false;
     EmailFileData data;
     std::string why;
-    if (!ParseEmailFile(in, data, why))
-        return Fail(why);
+    int stop_line = 0;
+    if (!ParseEmailFile(in, data, why, &stop_line))
+        return FailAt(why, stop_line);
     {
         Control scratch;
         std::istringstream battle(data.battle);
-        const bool ok = scratch.Read(battle, true);
+        CountingStreamBuffer counting(battle.rdbuf());
+        std::istream counted(&counting);
+        ClearReadError();
+        const bool ok = scratch.Read(counted, true);
         ClearReadError();
         if (!ok)
-            return Fail("the battle cannot be read");
+            return FailAt("the battle cannot be read", data.battle_line + static_cast<int>(counting.ReportLine()) - 1);
+        if (!CheckReplay(scratch, data))
+            return false;
+    }
+    // The opponent's turn is played once: a second read of the same file would
+    // undo the own turn and let it be played again.
+    if (m_state.mode == kModeEmail && data.line.replay_flag == 1 && TurnStartedFrom(data)) {
+        m_refused_as_played = true;
+        return Fail("the turn in this file was played here already");
     }
     // The file is good: from here on it is taken.
     m_enciphered = data.enciphered;
@@ -154,6 +238,8 @@ bool EmailPlay::Read(std::istream& in)
         return Fail("the turn log could not be written");
     }
     SetRandomSeed(data.seed, false);
+    m_read_received_turn = m_state.mode == kModeEmail && data.line.replay_flag == 1;
+    m_host.HideBattle();
     if (m_state.mode == kModeHotSeat) {
         m_host.Beep();
         m_host.Box(m_state.local_side == 0 ? "Ready for Union player" : "Ready for Confederate player",

@@ -43,6 +43,9 @@ class EmailHost
     // The password of the side typed by the player; nothing on Cancel.
     virtual std::optional<std::string> AskPassword(int /*side*/) { return std::nullopt; }
     virtual void Box(const std::string& /*text*/, const std::string& /*title*/) {}
+    // The file was taken: the battle on screen is the old one, shown no more
+    // before the new turn or the replay shows the battle read.
+    virtual void HideBattle() {}
     // "Do you want to see the ... battle replay?": 'y', 'n' or 'c' (Cancel).
     virtual char ReplayQuestion(const std::string& /*text*/) { return 'n'; }
     // Replays the turn log; when the replay ends the window starts the turn.
@@ -100,9 +103,23 @@ class EmailPlay
     }
     // Why the last read or write failed.
     const std::string& Failure() const { return m_failure; }
+    // The line of the file (counted from 1) where the last refused read stopped,
+    // 0 when the refusal was not the file's content.
+    int FailureLine() const { return m_failure_line; }
+    // The last read was refused because its turn was started here already.
+    bool RefusedAsPlayed() const { return m_refused_as_played; }
+    // The last file read was the opponent's finished turn in play by e-mail: its
+    // own turn is played from the battle it holds, never saved back into it.
+    bool ReadReceivedTurn() const { return m_read_received_turn; }
 
   private:
     bool Fail(const std::string& why);
+    bool FailAt(const std::string& why, int line);
+    // The turn log run on a copy of the battle as its replay will run it.
+    bool CheckReplay(Control& scratch, const EmailFileData& data);
+    // The opponent's turn in this file was read here before and the own turn
+    // started from it.
+    bool TurnStartedFrom(const EmailFileData& data) const;
     bool Verify();
     void AskPassword();
 
@@ -117,4 +134,7 @@ class EmailPlay
     int m_own_bid = -1;
     int m_opponent_bid = -1;
     std::string m_failure;
+    int m_failure_line = 0;
+    bool m_refused_as_played = false;
+    bool m_read_received_turn = false;
 };

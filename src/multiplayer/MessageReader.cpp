@@ -569,12 +569,17 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
         return Fail(why, "unreadable battle");
     if (assignments)
         m_window.KeepAssignments(*assignments);
+    // The opponent's turn replayed to the next player of an e-mail or hot-seat
+    // game keeps the fog of the battle read: the watcher sees of the mover's
+    // units what his own side sees, as in his own turn. Manual control clears
+    // the flags, so they are taken first.
+    const bool read_fow = m_engine.IsFOW(local_side);
     if (m_state.replaying) {
         m_engine.SetManual(0);
         m_engine.SetManual(1);
     }
     if (!m_state.same_side_as_host) {
-        const bool fow = m_engine.IsFOW(local_side);
+        const bool fow = m_state.replaying && IsEmailGame(m_state) ? read_fow : m_engine.IsFOW(local_side);
         m_engine.SetFOW(local_side, false);
         m_engine.SetFOW(OtherSide(local_side), fow);
     }

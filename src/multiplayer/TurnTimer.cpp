@@ -47,5 +47,7 @@ std::string TimerBoxText(int minutes)
 {
     if (minutes == 0)
         return "Timer has been canceled";
-    return std::string("Timer has been set to ").append(std::to_string(minutes)).append(" minutes");
+    return std::string("Timer has been set to ")
+        .append(std::to_string(minutes))
+        .append(minutes == 1 ? " minute" : " minutes");
 }

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QThread>
 #include <QWidget>
 
@@ -109,6 +112,33 @@ int BoxAnswer(int button)
         return IDOK;
     }
 }
+// The width a window needs for the window manager to show its caption whole: the
+// caption in the title bar's bold face, and room for the window's icon and its
+// buttons.
+int CaptionWidth(const QString& caption)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption) + 128;
+}
+
+// A message box sizes itself by its text alone: a spacer across its grid keeps
+// it as wide as its caption.
+void FitCaption(QMessageBox& box)
+{
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(CaptionWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// A dialog laid out by its contents is made as wide as its caption; one of a
+// fixed size keeps its size.
+void FitCaption(QDialog& dialog)
+{
+    if (dialog.minimumWidth() == dialog.maximumWidth() || dialog.layout() == nullptr)
+        return;
+    dialog.setMinimumWidth(std::max(dialog.minimumWidth(), CaptionWidth(dialog.windowTitle())));
+}
 } // namespace
 
 PromptService* SetPromptService(PromptService* service)
@@ -141,12 +171,14 @@ int RunModalDialog(QDialog& dialog, const std::string& template_name)
 {
     PromptService* service = g_service.load();
     XcNestedRun nested;
+    FitCaption(dialog);
     return service ? service->RunModal(dialog, template_name) : dialog.exec();
 }
 
 int WidgetPrompts::MessageBox(const QString& text, const QString& caption, unsigned type)
 {
     QMessageBox box(BoxIcon(type), caption, text, BoxButtons(type), QApplication::activeWindow());
+    FitCaption(box);
     if (type & MB_DEFBUTTON2) {
         if ((type & 0xF) == MB_YESNO || (type & 0xF) == MB_YESNOCANCEL)
             box.setDefaultButton(QMessageBox::No);

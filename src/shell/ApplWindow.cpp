@@ -595,6 +595,34 @@ void ApplWindow::Reset()
     SetStatusLine(QString::fromUtf8(status.Text()));
 }
 
+void ApplWindow::CoverBattle(bool on)
+{
+    if (!on) {
+        if (!IsBattleCovered())
+            return;
+        m_cover->hide();
+        TextString status;
+        GetStatusLine(status);
+        SetStatusLine(QString::fromUtf8(status.Text()));
+        return;
+    }
+    if (!m_cover) {
+        m_cover = new QWidget(m_client);
+        m_cover->setObjectName("BattleCover");
+        m_cover->setAutoFillBackground(true);
+        QPalette palette = m_cover->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        m_cover->setPalette(palette);
+    }
+    const int t = m_toolbar ? m_toolbar->height() : 0;
+    m_cover->setGeometry(0, t, m_client->width(), std::max(0, m_client->height() - t));
+    m_cover->raise();
+    m_cover->show();
+    SetStatusLine(QString());
+    // Painted now: a box opened next runs its own loop over whatever is on screen.
+    m_cover->repaint();
+}
+
 void ApplWindow::GetStatusLine(TextString& text)
 {
     text = m_engine->Title();
@@ -602,11 +630,12 @@ void ApplWindow::GetStatusLine(TextString& text)
 
 void ApplWindow::SetStatusLine(const QString& text)
 {
-    m_status_line = text;
+    // A covered battle says nothing of itself, not even its date and phase.
+    m_status_line = IsBattleCovered() ? QString() : text;
     if (m_hovering)
-        m_hover_saved = text;
+        m_hover_saved = m_status_line;
     else if (m_map_status)
-        m_map_status->SetText(0, text);
+        m_map_status->SetText(0, m_status_line);
 }
 
 QString ApplWindow::StatusLine() const
@@ -708,6 +737,8 @@ void ApplWindow::OnSize(int w, int h)
     view.setHeight(std::max(0, view.height()));
     m_view->setGeometry(view);
     m_panel->setVisible(!s_full_screen);
+    if (m_cover)
+        m_cover->setGeometry(0, t, w, a);
     _main_window_layout.panel_left = position == HexInfo::Left ? kPanelWidth : 0;
     _main_window_layout.panel_top = position == HexInfo::Top ? kPanelHeight : 0;
     _main_window_layout.toolbar_height = s_toolbar_height;

@@ -189,6 +189,11 @@ class ApplWindow : public XCWindow
 
     // Lays the children out for a client area of w by h logical pixels.
     void OnSize(int w, int h);
+    // Hides the map and the hex panel behind a blank cover, or shows them again,
+    // and blanks the status line while covered: between two players at one
+    // screen nothing of the last player's view may show to the next.
+    void CoverBattle(bool on);
+    bool IsBattleCovered() const { return m_cover != nullptr && !m_cover->isHidden(); }
 
     GameEngine& Engine() { return *m_engine; }
     MapView& View() { return *m_view; }
@@ -340,6 +345,8 @@ class ApplWindow : public XCWindow
     AnimationObserver m_animation_observer;
 
     QWidget* m_client = nullptr;
+    // The blank cover over the map and the panel, made when first needed.
+    QWidget* m_cover = nullptr;
     // The reachable-hex list of the overlay.
     List<HexCoor> m_reachable;
     std::function<void()> m_beep;

@@ -268,6 +268,23 @@ bool FileMenu::ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart
     return false;
 }
 
+// The opponent's turn file stays as it came: the own turn is saved under a name
+// of the player's choosing, asked for at the first save.
+void FileMenu::KeepReceivedTurn()
+{
+    if (IsEmailGame() && EmailReadReceivedTurn())
+        SetFileName("");
+}
+
+void FileMenu::ShowPlayedTurn(const std::string& name)
+{
+    logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "FileMenu::ShowPlayedTurn",
+          "%s: turn already played", name.c_str());
+    if (!_unattended_test)
+        MessageBoxX((name + "\n\nThis turn has already been played from this file.").c_str(), "PBEM Message",
+                    MB_OK | MB_ICONWARNING);
+}
+
 void FileMenu::ShowDataError(const char* name, bool box)
 {
     logit(LOG_ERRORS, box, LOG_ERROR, 1000, __FILE__, __LINE__, "FileMenu::ShowDataError",
@@ -289,9 +306,11 @@ bool FileMenu::ReadData(std::istream& in, const char*)
     bool ok;
     if (IsNormalMode())
         ok = ReadSavedStream(in);
-    else if (IsEmailGame())
+    else if (IsEmailGame()) {
         ok = EmailRead(in);
-    else
+        if (!ok)
+            m_error_line = EmailFailureLine();
+    } else
         ok = ModemRead(in);
     // A refused battle leaves the one on screen as it was, so there is nothing to start.
     if (ok && !IsEmailGame()) {
@@ -316,6 +335,9 @@ void FileMenu::ReadFile()
     if (ReadData(in, name.c_str())) {
         XCWindow::SetChanged(IsEmailGame() && TurnStartedByRead());
         m_last_read_ok = true;
+        KeepReceivedTurn();
+    } else if (IsEmailGame() && EmailRefusedAsPlayed()) {
+        ShowPlayedTurn(name);
     } else {
         ShowDataError(name.c_str(), true);
     }
@@ -388,7 +410,7 @@ bool FileMenu::NewScenario(const char* name)
     if (Mode() == 5) {
         if (OptionRegistry::GetInt("beep"))
             QApplication::beep();
-        View().Redraw();
+        CoverBattle(true);
         const int side = engine.SideToMove();
         MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player", "Hot-Seat Play",
                     MB_OK | MB_ICONINFORMATION);
@@ -438,7 +460,9 @@ bool FileMenu::OldBattle(const char* name)
         BytesBuffer buffer(bytes);
         std::istream in(&buffer);
         ok = ReadData(in, nullptr);
-        if (!ok) {
+        if (!ok && IsEmailGame() && EmailRefusedAsPlayed()) {
+            ShowPlayedTurn(path);
+        } else if (!ok) {
             char line[1200];
             std::snprintf(line, sizeof line, "%s file data error, at or before line %lld", path.c_str(),
                           m_error_line);
@@ -459,6 +483,7 @@ bool FileMenu::OldBattle(const char* name)
     // A turn started from a battle file is new since that file.
     XCWindow::SetChanged(IsEmailGame() && TurnStartedByRead());
     m_last_read_ok = true;
+    KeepReceivedTurn();
     return true;
 }
 
@@ -806,14 +831,19 @@ bool FileMenu::AdvanceNext(bool flag)
         return false;
     EmailSave();
     if (!IsLocalControl() && Mode() == 5 && !_in_replay) {
-        // The hot-seat hand-over: saved, then read back for the next player.
+        // The hot-seat hand-over: saved, then read back for the next player, who
+        // sees nothing of this player's view meanwhile.
+        CoverBattle(true);
         SetFolder(_saves_folder.Text());
         OnFileSave();
+        bool read = false;
         if (CanClose()) {
             Reset();
             const std::string name = FileName();
-            OldBattle(name.c_str());
+            read = OldBattle(name.c_str());
         }
+        if (!read)
+            CoverBattle(false);
     } else if (_unattended_test) {
         OnFileSave();
     }

@@ -103,6 +103,8 @@ class FileMenu : public DisplayMenu
     void StartGameMode();
     void OpenStartFile(bool selected);
     void ShowDataError(const char* name, bool box);
+    void ShowPlayedTurn(const std::string& name);
+    void KeepReceivedTurn();
 
     std::string m_filename;
     int m_game_mode;

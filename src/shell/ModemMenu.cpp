@@ -39,6 +39,8 @@ constexpr int kIconLocal = MapStatus::kLocal;
 constexpr int kIconRemote = MapStatus::kRemote;
 
 constexpr const char* kCampaignRefusal = "Special mode cannot be invoked during campaign battle";
+// The Settings item "Ask Before Advancing".
+constexpr int kAskBeforeAdvancing = 1144;
 
 std::string GamePath(const char* name)
 {
@@ -181,6 +183,15 @@ class ModemMenu::Host : public EmailHost
         const int answer = MessageBoxX(text.c_str(), "Replay Message", MB_YESNOCANCEL);
         m_w.update();
         return answer == IDYES ? 'y' : answer == IDNO ? 'n' : 'c';
+    }
+    // At one screen the next player must not see the last one's view; a player
+    // at his own machine sees his own, only the status line would be stale.
+    void HideBattle() override
+    {
+        if (m_w.m_state.mode == kModeHotSeat)
+            m_w.CoverBattle(true);
+        else
+            m_w.SetStatusLine(QString());
     }
     void StartReplay(const std::string& path) override { m_w.ModemReplay(path.c_str()); }
     void Reset() override { m_w.Reset(); }
@@ -337,6 +348,14 @@ void ModemMenu::OnUpdateCommand(int id, CommandState& state)
         break;
     case ID_MODEM_SCROLL:
         state.check = m_state.scroll_to_enemy;
+        break;
+    case kAskBeforeAdvancing:
+        // Play by e-mail and hot-seat ask before every advance, whatever the
+        // setting says: the item shows that, and changes nothing there.
+        if (IsEmailGame()) {
+            state.check = true;
+            state.enabled = false;
+        }
         break;
     default:
         break;
@@ -858,6 +877,7 @@ bool ModemMenu::EmailRead(std::istream& in)
     m_turn_started = false;
     if (m_email.Read(in))
         return true;
+    CoverBattle(false);
     logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::EmailRead",
           "play-by-e-mail file refused: %s", m_email.Failure().c_str());
     return false;
@@ -887,6 +907,7 @@ void ModemMenu::ShowStartedTurn(bool reset_view)
         view.Redraw();
     }
     ShowCaption();
+    CoverBattle(false);
 }
 
 bool ModemMenu::ModemRead(std::istream& in)
@@ -988,6 +1009,7 @@ bool ModemMenu::Startup()
     }
     m_readers->FillTrees();
     ModemStatus();
+    CoverBattle(false);
     return OptionsMenu::Startup();
 }
 

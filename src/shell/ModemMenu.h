@@ -236,6 +236,12 @@ class ModemMenu : public OptionsMenu
     bool EmailBattleStart(bool start_turn, bool reset_view);
     // The last battle file read started a new turn (which marked the battle changed).
     bool TurnStartedByRead() const { return m_turn_started; }
+    // Where the last refused play-by-e-mail or hot-seat file stopped being read
+    // (0 when not its content), and whether it was refused as a turn played here.
+    int EmailFailureLine() const { return m_email.FailureLine(); }
+    bool EmailRefusedAsPlayed() const { return m_email.RefusedAsPlayed(); }
+    // The last file read was the opponent's finished e-mail turn.
+    bool EmailReadReceivedTurn() const { return m_email.ReadReceivedTurn(); }
     // Ends the battle at the opponent's bid, seen from the point side.
     void EndByBid(int side);
 

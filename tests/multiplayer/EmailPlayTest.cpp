@@ -7,8 +7,10 @@
 #include "multiplayer/EmailPlay.h"
 #include "multiplayer/HeadlessWindow.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace
 {
@@ -357,10 +359,93 @@ TEST_F(EmailGame, ADamagedFileChangesNothing)
         EXPECT_EQ(b.email.OpponentBid(), 3);
         EXPECT_FALSE(b.state.turn_completed);
     }
-    // a bid of 9 reads as no bid
+    // a bid of 9 reads as no bid (read where this turn was not started yet)
+    Core c(root / "c", kModeEmail);
+    c.host.replay_answer = 'n';
+    ASSERT_TRUE(c.Read(replace(line, flag_and_side + " 9 -1"))) << c.email.Failure();
+    EXPECT_EQ(c.email.OpponentBid(), -1);
+}
+
+// Every file of a folder with its bytes, to see that a refused read changed none.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files[entry.path().filename().string()] = bytes.str();
+    }
+    return files;
+}
+
+// The line (counted from 1) on which `at` lies.
+int LineOf(const std::string& text, size_t at)
+{
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+TEST_F(EmailGame, EmailDamagedCutAndPlayedTurnFilesAreRefusedWithTheirLine)
+{
+    auto a = FirstTurn(kModeEmail, false);
+    const std::string good = a->Write();
+    Core b(root / "b", kModeEmail);
     b.host.replay_answer = 'n';
-    ASSERT_TRUE(b.Read(replace(line, flag_and_side + " 9 -1"))) << b.email.Failure();
-    EXPECT_EQ(b.email.OpponentBid(), -1);
+    ASSERT_TRUE(b.Read(good)) << b.email.Failure();
+    EXPECT_TRUE(b.email.ReadReceivedTurn());
+    b.PlayTurn();
+    b.Write();
+
+    // A unit line of the battle section, and one of the battle the turn log starts with.
+    const size_t middle = good.find("----- PEM Middle -----");
+    const size_t in_battle = good.find("\n1 3.4.1 ") + 1;
+    const size_t in_replay = good.find("\n1 3.4.1 ", middle) + 1;
+    ASSERT_LT(in_battle, middle);
+    ASSERT_NE(in_replay, std::string::npos + 1);
+    auto damaged = [&](size_t at) {
+        std::string text = good;
+        text.replace(at, text.find('\n', at) - at, "1 3.4.1 2 2 zz9 0 0 @@@ 0 999 -7");
+        return text;
+    };
+    const std::string cut = good.substr(0, 3000);
+    std::string after_battle = good;
+    const size_t off_map = good.find("|\n", middle) + 2;
+    after_battle.insert(off_map, "B 999 999 a report|\n");
+    struct Case {
+        const char* name;
+        std::string file;
+        int line;
+    };
+    const Case cases[] = {
+        {"a damaged unit in the battle", damaged(in_battle), LineOf(good, in_battle)},
+        {"a damaged unit in the turn log's battle", damaged(in_replay), LineOf(good, in_replay)},
+        {"the first 3,000 bytes", cut, LineOf(cut, cut.size() - 1)},
+        {"a report on a hex off the map after the battle", after_battle, LineOf(after_battle, off_map)},
+    };
+    const std::map<std::string, std::string> before = FolderBytes(b.saves);
+    const std::string battle = Masked(b.engine);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_FALSE(b.Read(each.file));
+        EXPECT_FALSE(b.email.RefusedAsPlayed());
+        EXPECT_EQ(b.email.FailureLine(), each.line) << b.email.Failure();
+        EXPECT_TRUE(FolderBytes(b.saves) == before);
+        EXPECT_EQ(Difference(Masked(b.engine), battle), "");
+    }
+    // The good file again: its turn was played here already.
+    const int questions = b.host.questions;
+    EXPECT_FALSE(b.Read(good));
+    EXPECT_TRUE(b.email.RefusedAsPlayed());
+    EXPECT_EQ(b.host.questions, questions);
+    EXPECT_TRUE(FolderBytes(b.saves) == before);
+    EXPECT_EQ(Difference(Masked(b.engine), battle), "");
+
+    // Read but not started (Cancel at the replay question): it may be read again.
+    Core c(root / "c", kModeEmail);
+    c.host.replay_answer = 'c';
+    ASSERT_TRUE(c.Read(good));
+    c.host.replay_answer = 'n';
+    EXPECT_TRUE(c.Read(good)) << c.email.Failure();
 }
 
 } // namespace

@@ -83,6 +83,7 @@ TEST(TurnTimer, MinutesTyped)
     }
     EXPECT_EQ(TimerBoxText(0), "Timer has been canceled");
     EXPECT_EQ(TimerBoxText(5), "Timer has been set to 5 minutes");
+    EXPECT_EQ(TimerBoxText(1), "Timer has been set to 1 minute");
 }
 
 } // namespace

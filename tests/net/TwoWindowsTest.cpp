@@ -238,7 +238,7 @@ TEST_F(TwoWindows, ASharedCommandGamePlaysThreeTurnsAndBothWindowsWriteTheSameBa
     EXPECT_FALSE(caller->Lines("script: took c 1 ok").empty());
     EXPECT_FALSE(peer.WaitFor("took c 2 ").empty());
     EXPECT_EQ(peer.Lines("took c 2 ").size(), 1u) << "only the caller's last, public line";
-    EXPECT_FALSE(caller->Lines("script: box Timer Message: Timer has been set to 1 minutes").empty());
+    EXPECT_FALSE(caller->Lines("script: box Timer Message: Timer has been set to 1 minute").empty());
 
     const std::string union_battle = FileText(root_ / "union" / "plain.btl");
     const std::string rebel_battle = FileText(root_ / "rebel" / "plain.btl");

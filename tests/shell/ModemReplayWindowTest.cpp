@@ -3,10 +3,12 @@
 
 #include "GameWindowFixture.h"
 
+#include "panels/HexInfo.h"
 #include "shell/ModemMenu.h"
 #include "shell/PhaseMenu.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -234,6 +236,130 @@ TEST_F(GameWindow, AHotSeatBattleOfTwoHalfTurns)
         const auto& modals = TestPrompts().ModalDialogs();
         EXPECT_EQ(std::count(modals.begin(), modals.end(), "BlankDialog"), 1);
         EXPECT_TRUE(window.IsChanged());
+        window.SetMode(kModeOff);
+    });
+}
+
+// The boxes go to the test's answers; the hot-seat greeting, the replay question
+// and the end of the replay also take a picture of the map and the hex panel as
+// the player would see them behind the box, with the fog of the mover's units.
+class GrabbingPrompts : public PromptService
+{
+  public:
+    explicit GrabbingPrompts(MainWindow& window) : m_window(window) {}
+
+    struct Shot {
+        std::string text;
+        QImage map, panel;
+        bool mover_fogged = false;
+    };
+
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override
+    {
+        if (caption == "Hot-Seat Play" || caption == "Replay Message") {
+            Shot shot;
+            shot.text = text.toStdString();
+            const QImage client = m_window.centralWidget()->grab().toImage();
+            shot.map = client.copy(m_window.View().geometry());
+            shot.panel = client.copy(m_window.Panel().geometry());
+            GameEngine& e = m_window.Engine();
+            shot.mover_fogged = e.IsFOW(OtherSide(m_window.LocalSide()));
+            shots.push_back(std::move(shot));
+        }
+        texts.push_back(text.toStdString());
+        if (text.startsWith("Do you want to see the "))
+            return replay_answer;
+        // Every other box takes its first button: OK to advance, OK to a greeting.
+        return FirstButton(type);
+    }
+    std::optional<QString> FileName(const FileDialogRequest& request) override
+    {
+        return TestPrompts().FileName(request);
+    }
+    int RunModal(QDialog& dialog, const std::string& template_name) override
+    {
+        return TestPrompts().RunModal(dialog, template_name);
+    }
+
+    std::vector<Shot> shots;
+    std::vector<std::string> texts;
+    int replay_answer = IDYES;
+
+  private:
+    MainWindow& m_window;
+};
+
+// Whether every pixel of the picture has one colour: nothing of a battle shows.
+bool Blank(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
+{
+    Run({}, [&](MainWindow& window) {
+        GameEngine& e = window.Engine();
+        TestPrompts().ExpectBox(IDNO); // the scenario just read is not saved first
+        window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+        ASSERT_EQ(window.Mode(), kModeHotSeat);
+        const int first = e.SideToMove();
+        window.SetLocalSide(first);
+        // As a hot-seat battle starts: the other side's units under fog.
+        e.SetFOW(first, false);
+        e.SetFOW(OtherSide(first), true);
+        // and the turn log starting with the whole battle
+        window.ModemNew();
+        window.SendAll();
+        const QString path = QString::fromStdString(m_home.Path() + "/Saves/hotseat.btt");
+        GrabbingPrompts prompts(window);
+        PromptService* old = SetPromptService(&prompts);
+        // Both halves of a turn: the replay watched in the first, declined in the second.
+        for (const int answer : {IDYES, IDNO}) {
+            const int side = e.SideToMove();
+            SCOPED_TRACE(side);
+            prompts.shots.clear();
+            TestPrompts().Clear();
+            TestPrompts().QueueFileName(path);
+            prompts.replay_answer = answer;
+            for (int i = 0; i < 12 && e.SideToMove() == side; ++i)
+                window.OnCommand(PhaseMenu::kNextPhase);
+            QElapsedTimer clock;
+            clock.start();
+            while (window.IsReplaying() && clock.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            ASSERT_EQ(e.SideToMove(), OtherSide(side));
+            ASSERT_TRUE(window.IsLocalControl());
+            std::vector<std::string> asked;
+            for (const GrabbingPrompts::Shot& shot : prompts.shots) {
+                SCOPED_TRACE(shot.text);
+                asked.push_back(shot.text);
+                if (shot.text == "End of Battle Replay") {
+                    // The replay ends on the watcher's own view of the battle.
+                    EXPECT_TRUE(shot.mover_fogged);
+                    continue;
+                }
+                EXPECT_TRUE(Blank(shot.map));
+                EXPECT_TRUE(Blank(shot.panel));
+            }
+            const std::string greeting = side == 0 ? "Ready for Confederate player" : "Ready for Union player";
+            ASSERT_GE(asked.size(), 2u);
+            EXPECT_EQ(asked[0], greeting);
+            EXPECT_EQ(asked[1].rfind("Do you want to see the ", 0), 0u);
+            EXPECT_EQ(std::count(asked.begin(), asked.end(), "End of Battle Replay"), answer == IDYES ? 1 : 0);
+            // The next side's own view is shown: the map and the status line are back.
+            const QImage client = window.centralWidget()->grab().toImage();
+            EXPECT_FALSE(Blank(client.copy(window.View().geometry())));
+            EXPECT_NE(window.StatusLine().toStdString().find(" (Local Control)"), std::string::npos);
+            EXPECT_TRUE(e.IsFOW(side)) << "the last player's units are under fog";
+        }
+        SetPromptService(old);
         window.SetMode(kModeOff);
     });
 }

@@ -6,6 +6,7 @@
 #include "panels/HexInfo.h"
 #include "shell/ModemMenu.h"
 #include "shell/PhaseMenu.h"
+#include "shell/Settings.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -309,6 +310,12 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
         TestPrompts().ExpectBox(IDNO); // the scenario just read is not saved first
         window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
         ASSERT_EQ(window.Mode(), kModeHotSeat);
+        // Every advance asks in hot-seat, and the setting's item says so.
+        OptionRegistry::SetValue("ask", 0);
+        CommandState ask{true, -1};
+        window.OnUpdateCommand(1144, ask);
+        EXPECT_FALSE(ask.enabled);
+        EXPECT_EQ(ask.check, 1);
         const int first = e.SideToMove();
         window.SetLocalSide(first);
         // As a hot-seat battle starts: the other side's units under fog.
@@ -361,6 +368,10 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
         }
         SetPromptService(old);
         window.SetMode(kModeOff);
+        CommandState normal{true, -1};
+        window.OnUpdateCommand(1144, normal);
+        EXPECT_TRUE(normal.enabled);
+        EXPECT_EQ(normal.check, 0);
     });
 }
 

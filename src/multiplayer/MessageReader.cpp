@@ -540,9 +540,17 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
         if (!head.Int(sent_side) || (sent_side != 0 && sent_side != 1))
             return Fail(why, "bad side");
     }
-    const int local_side = m_state.same_side_as_host ? sent_side : OtherSide(sent_side);
+    // The sides are the host's to hand out: its copy sets this machine's side from
+    // the host's, while a player's resync leaves every side where it is.
+    const bool from_player = !source.file && IsNetworkPlay(m_state) && m_state.host_player != 0 &&
+                             source.peer != m_state.host_player;
+    const int local_side = from_player                   ? m_state.local_side
+                           : m_state.same_side_as_host ? sent_side
+                                                       : OtherSide(sent_side);
     if (source.file && IsEmailGame(m_state) && local_side != m_state.local_side)
         return Fail(why, "the battle would change the local side");
+    if (from_player && m_players != nullptr && m_players->Find(source.peer).side != sent_side)
+        return Fail(why, "the sender does not play the side it names");
     const std::string battle(payload.substr(line_end + 1));
     const bool upgrade = !m_state.replaying;
     {
@@ -578,7 +586,9 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
         m_engine.SetManual(0);
         m_engine.SetManual(1);
     }
-    if (!m_state.same_side_as_host) {
+    // The sender's view of the battle becomes this side's: a machine of the other
+    // side takes the fog of war the other way round.
+    if (local_side != sent_side) {
         const bool fow = m_state.replaying && IsEmailGame(m_state) ? read_fow : m_engine.IsFOW(local_side);
         m_engine.SetFOW(local_side, false);
         m_engine.SetFOW(OtherSide(local_side), fow);

@@ -236,6 +236,17 @@ void NetSession::SendAssign(const MultiPlayer& player, int side, uint32_t to)
     PutData(session_text::Assign(side, player.id, paths), to);
 }
 
+// After a battle read here the host's Commanders hold their whole sides; the
+// players, who keep their assignments through a copy, are told what the host holds.
+void NetSession::SendAssignments()
+{
+    if (!IsHost() || !IsOpen())
+        return;
+    for (int side = 0; side < 2; ++side)
+        for (const MultiPlayer& player : m_players.Side(side))
+            SendAssign(player, side, 0);
+}
+
 void NetSession::SendKey(const std::string& key)
 {
     PutData(session_text::Key(key), 0);
@@ -304,13 +315,21 @@ void NetSession::AssignOrg(uint32_t id, int side, const std::vector<std::string>
     }
     if (!player)
         return;
-    m_window.UnmarkOrgs(*player, side);
-    player->organisations.Clear();
+    List<Item*> received;
     for (const std::string& path : paths) {
         if (Item* item = m_engine.Ob().FindItem(path.c_str()))
-            player->organisations.Add(item);
+            received.Add(item);
         ClearReadError();
     }
+    // The host repeats every assignment after a battle of its own: a player is told
+    // only of a change.
+    bool changed = received.Length() != player->organisations.Length();
+    for (int i = 1; !changed && i <= received.Length(); ++i)
+        changed = received.GetAt(i)->data != player->organisations.GetAt(i)->data;
+    if (!changed)
+        return;
+    m_window.UnmarkOrgs(*player, side);
+    player->organisations = std::move(received);
     m_window.MarkOrgs(*player, number, side);
     m_window.AssignmentsChanged(id, side);
 }

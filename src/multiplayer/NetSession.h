@@ -77,6 +77,8 @@ class NetSession : public MessageTransport
     void SendPlayers(uint32_t id);
     void SendPlayer(const MultiPlayer& player, int side, uint32_t to);
     void SendAssign(const MultiPlayer& player, int side, uint32_t to);
+    // Every player's organisations to every other player (host only).
+    void SendAssignments();
     void SendKey(const std::string& key);
     void SendPromote(int position, int side);
     void SendSwitch(const MultiPlayer& player, int side);

@@ -1002,10 +1002,12 @@ void ModemMenu::GetStatusLine(TextString& text)
 bool ModemMenu::Startup()
 {
     // After a copy from a peer every player keeps what it held; any other read
-    // hands each side to its Commander.
+    // hands each side to its Commander, on the host and, told by it, everywhere.
     if (!std::exchange(m_keep_assignments, false)) {
         m_net.ResetPlayerOrgs(0);
         m_net.ResetPlayerOrgs(1);
+        // The copy just sent keeps the players' old assignments: they learn the new.
+        m_net.SendAssignments();
     }
     m_readers->FillTrees();
     ModemStatus();

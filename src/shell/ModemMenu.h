@@ -255,6 +255,9 @@ class ModemMenu : public OptionsMenu
     bool AdvanceNext(bool tell) override;
     void OnTimer(int id) override;
 
+    // A message of another player is being read now.
+    bool InReceivedMessage() const { return m_in_message; }
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Opens the turn log or recording (a new file unless `append`); false when it

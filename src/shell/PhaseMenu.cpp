@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <cctype>
 #include <cstdio>
@@ -227,8 +228,12 @@ void PhaseMenu::EndOfPhase()
     Steps().RecordTurnEnd();
     if (OptionRegistry::GetBool("save") && engine.AIMode(engine.SideToMove()) != AI::kFullControl &&
         Mode() != 2 && !IsReplaying()) {
-        SetFolder(_saves_folder.Text());
-        OnFileSave();
+        if (InReceivedMessage() && FileName()[0] == '\0') {
+            SaveAfterMessage();
+        } else {
+            SetFolder(_saves_folder.Text());
+            OnFileSave();
+        }
     }
     ClearMessage();
     ClearOld();
@@ -237,6 +242,20 @@ void PhaseMenu::EndOfPhase()
     // clears them.
     Steps().ClearPhaseMarks();
     HideDialogs();
+}
+
+// A Save As box opened while the message is read would hold this window a phase
+// behind the other players, and every message after it, until it is answered.
+void PhaseMenu::SaveAfterMessage()
+{
+    if (m_save_waiting)
+        return;
+    m_save_waiting = true;
+    QTimer::singleShot(0, this, [this] {
+        SetFolder(_saves_folder.Text());
+        OnFileSave();
+        m_save_waiting = false;
+    });
 }
 
 bool PhaseMenu::NewPhase()

@@ -78,7 +78,11 @@ class PhaseMenu : public StatusMenu
     bool ShowPhaseBox();
     // Move mode in the Movement and Melee Phases, Fire mode otherwise.
     void SetPhaseMoveMode();
+    // The automatic save of a phase that another player ended, for a battle that
+    // has no name yet: asked for once the phase has moved on.
+    void SaveAfterMessage();
 
     std::unique_ptr<PhaseDialog> m_phase_box;
     std::unique_ptr<XCSplashDS> m_victory;
+    bool m_save_waiting = false;
 };

@@ -237,4 +237,78 @@ TEST_F(RightsOnReceipt, ACopyOfTheBattleKeepsTheAssignmentsByPath)
     players.ResetPlayerOrgs(1, b->Ob());
 }
 
+// "Resync with Remote" from a caller in its own turn: the host and every other
+// machine keep their sides, so the mover's machine alone stays in control, and
+// each takes the sender's fog of war the right way round. A copy naming a side
+// the sender does not play is refused.
+TEST_F(RightsOnReceipt, AResyncFromACallerLeavesEverySideWhereItIs)
+{
+    const int rebel = OtherSide(mover);
+    // The battle as the caller of the side to move sees it: its own units open.
+    const auto resync = [&](int named_side) {
+        b->SetFOW(mover, false);
+        b->SetFOW(rebel, true);
+        std::ostringstream text;
+        text << 's' << named_side << '\n';
+        b->Write(text);
+        return text.str();
+    };
+    struct Receiver {
+        const char* who;
+        int mode;
+        uint32_t local_player;
+        int local_side;
+        bool same_side_as_host;
+    };
+    // The host on the other side, and a caller sharing the host's side.
+    for (const Receiver& receiver : {Receiver{"host", kModeHost, kHost, rebel, true},
+                                     Receiver{"caller of the host's side", kModeCaller, kRebel, rebel, true}}) {
+        SCOPED_TRACE(receiver.who);
+        PlayerLists lists;
+        lists.AddPlayer("Host", rebel, kHost, &b->Ob());
+        lists.AddPlayer("Rebel", rebel, kRebel, &b->Ob());
+        lists.AddPlayer("Mover", mover, kSecond, &b->Ob());
+        ModeState state;
+        state.mode = receiver.mode;
+        state.session_open = true;
+        state.local_player = receiver.local_player;
+        state.host_player = kHost;
+        state.local_side = receiver.local_side;
+        state.same_side_as_host = receiver.same_side_as_host;
+        RecordingWindow window;
+        MessageReader reader(state, *b, window);
+        reader.SetPlayers(&lists);
+        const std::string copy = resync(mover);
+
+        b->SetFOW(mover, true);
+        b->SetFOW(rebel, false);
+        const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(kSecond), copy);
+        ASSERT_TRUE(outcome.ok) << outcome.reason;
+        EXPECT_EQ(state.local_side, rebel);
+        EXPECT_FALSE(IsLocalControl(state, *b));
+        EXPECT_TRUE(b->IsFOW(mover)) << "the mover's units stay hidden";
+        EXPECT_FALSE(b->IsFOW(rebel));
+        EXPECT_EQ(lists.Find(kSecond).side, mover);
+        EXPECT_EQ(lists.Find(kHost).side, rebel);
+
+        const MessageOutcome wrong = reader.ProcessMessage(MessageSource::Peer(kSecond), resync(rebel));
+        EXPECT_FALSE(wrong.ok);
+        EXPECT_EQ(state.local_side, rebel);
+    }
+    // The host's own copy still hands a caller its side from the host's.
+    ModeState state;
+    state.mode = kModeCaller;
+    state.session_open = true;
+    state.local_player = kSecond;
+    state.host_player = kHost;
+    state.local_side = rebel;
+    RecordingWindow window;
+    MessageReader reader(state, *b, window);
+    std::ostringstream copy;
+    copy << 's' << rebel << '\n';
+    b->Write(copy);
+    ASSERT_TRUE(reader.ProcessMessage(MessageSource::Peer(kHost), copy.str()).ok);
+    EXPECT_EQ(state.local_side, mover);
+}
+
 } // namespace

@@ -245,4 +245,115 @@ TEST_F(TwoWindows, ASharedCommandGamePlaysThreeTurnsAndBothWindowsWriteTheSameBa
     ASSERT_FALSE(union_battle.empty());
     EXPECT_TRUE(union_battle == rebel_battle) << "the two windows' battles differ";
 }
+// Resync in the caller's turn, then phase by phase into the next turn. The battle
+// opens in the Confederate turn: the caller (side 1's Commander) moves one of its
+// units, resends the battle with "Resync with Remote" and ends its phases with
+// Next; the host ends its own. After each phase the machine in control says so by
+// a chat line once its battle is complete and the other answers once it has
+// written what it sees; both write their battles: the pairs are equal byte for
+// byte.
+std::string ResyncHostScript()
+{
+    return "dialog ChooseDialog OK\n"
+           "timeout " + std::to_string(kScriptWait) + "\n"
+           "listen 127.0.0.1 0\n"
+           "dialog PlayerDialog OK 101=Alice\n"
+           "command 1001\n"
+           "portfile host.port\n"
+           "wait e\n"
+           "wait c resent\n"
+           // Under remote control after the caller's resync: Next is refused.
+           "command 201\n"
+           "write resync.btl\n"
+           "chat checked\n"
+           "wait c rebel melee\n"
+           "write phase1.btl\n"
+           "chat seen melee\n"
+           "phase 1 0 0\n"
+           "write phase2.btl\n"
+           "chat union turn\n"
+           "wait c seen union turn\n"
+           "command 201\n"
+           "phase 1 0 3\n"
+           "write phase3.btl\n"
+           "chat union melee\n"
+           "wait c seen union melee\n"
+           "command 201\n"
+           "wait c bye\n"
+           "write phase4.btl\n";
+}
+
+std::string ResyncCallerScript(const std::string& port)
+{
+    return "dialog ChooseDialog OK\n"
+           "timeout " + std::to_string(kScriptWait) + "\n"
+           "dialog PlayerDialog OK 101=Bob 102=0\n"
+           "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+           "dialog KeyDialog OK 101=vicksburg\n"
+           "command 1002\n"
+           "wait s\n"
+           "wait d Bob\n"
+           "phase 1 1 0\n"
+           "move 8 11 8 10\n"
+           "command 1007\n"
+           "write resync.btl\n"
+           "chat resent\n"
+           "wait c checked\n"
+           "command 201\n"
+           "phase 1 1 3\n"
+           "write phase1.btl\n"
+           "chat rebel melee\n"
+           "wait c seen melee\n"
+           "command 201\n"
+           "wait c union turn\n"
+           "write phase2.btl\n"
+           "chat seen union turn\n"
+           "wait c union melee\n"
+           "write phase3.btl\n"
+           "chat seen union melee\n"
+           "phase 2 1 0\n"
+           "write phase4.btl\n"
+           "chat bye\n";
+}
+
+TEST_F(TwoWindows, ResyncInTheCallersTurnLeavesOneMachineInControlAndOneBattlePhaseByPhase)
+{
+    std::unique_ptr<LineProcess> host = StartWindow("union", ResyncHostScript());
+    const fs::path port_file = root_ / "union" / "host.port";
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(port_file) || !host->Running(); }, kStartMs))
+        << host->StandardError();
+    std::string port = FileText(port_file);
+    while (!port.empty() && port.back() == '\n')
+        port.pop_back();
+    ASSERT_FALSE(port.empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> caller = StartWindow("rebel", ResyncCallerScript(port));
+
+    const int host_code = host->Finish(kGameMs);
+    const int caller_code = caller->Finish(kGameMs);
+    const auto said = [](LineProcess& window) {
+        std::string text;
+        for (const std::string& line : window.Lines("script: "))
+            text += line + "\n";
+        return text;
+    };
+    EXPECT_EQ(host_code, 0) << host->StandardError() << said(*host);
+    EXPECT_EQ(caller_code, 0) << caller->StandardError() << said(*caller);
+    // The Commander moved his own unit; nothing either sent was refused.
+    EXPECT_FALSE(caller->Lines("script: move 8 11 8 10").empty());
+    for (LineProcess* window : {host.get(), caller.get()}) {
+        SCOPED_TRACE(window == host.get() ? "host" : "caller");
+        for (const std::string& line : window->Lines("script: took "))
+            EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
+        EXPECT_FALSE(window->Lines("script: done").empty());
+    }
+    EXPECT_FALSE(host->Lines("script: status Cannot advance phase while under Remote Control").empty())
+        << "the host took control of the caller's turn";
+    for (const char* name : {"resync.btl", "phase1.btl", "phase2.btl", "phase3.btl", "phase4.btl"}) {
+        SCOPED_TRACE(name);
+        const std::string union_battle = FileText(root_ / "union" / name);
+        ASSERT_FALSE(union_battle.empty());
+        EXPECT_TRUE(union_battle == FileText(root_ / "rebel" / name)) << "the two windows' battles differ";
+    }
+}
+
 } // namespace

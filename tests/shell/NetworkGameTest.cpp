@@ -181,5 +181,127 @@ TEST_F(GameWindow, OnlyTheCommanderPlacesReinforcementsAndPromotionHandsItOver)
         EXPECT_EQ(window.Mode(), kModeOff);
     });
 }
+
+// The bound of the waits for a peer on a busy machine.
+constexpr int kPatientMs = 30000;
+
+// A caller of its own on 127.0.0.1 that joins the window's session for a side.
+struct BareCaller {
+    XCPeerDP peer{kBreviskAppId};
+    std::vector<std::string> received;
+
+    bool Join(MainWindow& window, const std::string& name, int side)
+    {
+        peer.SetOptions(Loopback());
+        if (!peer.Init() || !peer.SetPlayerName(name) ||
+            !peer.EnumHosts("127.0.0.1:" + std::to_string(window.Session()->Port())) || !peer.Connect())
+            return false;
+        // The side is announced as against a host on side 0.
+        const int announced = window.LocalSide() != 0 ? OtherSide(side) : side;
+        peer.SendText(0, "e" + std::to_string(peer.LocalId()) + " " + std::to_string(announced) + " " + name);
+        return PumpUntil([&] { return window.Players().Find(peer.LocalId()).side == side; }, kPatientMs);
+    }
+    void Take()
+    {
+        while (const auto message = peer.GetReceived())
+            received.emplace_back(message->text.c_str());
+    }
+    // The place of the first message received since `from` that starts with `head`,
+    // or -1.
+    int Find(const std::string& head, size_t from = 0) const
+    {
+        for (size_t i = from; i < received.size(); ++i)
+            if (received[i].rfind(head, 0) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// The host reads a new battle while a caller commands the other side: the caller
+// keeps its assignments through the copy, so the host tells it the new ones, and
+// the side's Commander holds the whole side on both machines.
+TEST_F(GameWindow, ACallerCommanderHoldsItsWholeSideAfterTheHostReadsANewBattle)
+{
+    Run({}, [](MainWindow& window) {
+        window.SetPeerOptions(Loopback());
+        AcceptPlayer("Alice");
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        ASSERT_EQ(window.Mode(), kModeHost);
+        BareCaller bob;
+        ASSERT_TRUE(bob.Join(window, "Bob", 1));
+        const uint32_t id = bob.peer.LocalId();
+        // The join: the copy of the battle and Bob's own entry.
+        ASSERT_TRUE(PumpUntil([&] {
+            bob.Take();
+            return bob.Find("s") >= 0 && bob.Find("d1 " + std::to_string(id) + " ") >= 0;
+        }, kPatientMs));
+        const size_t before = bob.received.size();
+
+        ASSERT_TRUE(window.NewScenario("kessick.scn"));
+        // What the host holds for Bob: his whole side.
+        const int side = window.Players().Find(id).side;
+        ASSERT_GE(side, 0);
+        const std::string assignment = "t" + std::to_string(side) + " " + std::to_string(id) + " ";
+        std::vector<std::string> whole;
+        for (const Item* organisation : window.Players().Player(id)->organisations)
+            whole.push_back(window.Engine().Ob().ItemPath(organisation).Text());
+        ASSERT_FALSE(whole.empty());
+        std::string expected = assignment + std::to_string(whole.size());
+        for (const std::string& path : whole)
+            expected += "\n" + path;
+        ASSERT_TRUE(PumpUntil([&] {
+            bob.Take();
+            const int copy = bob.Find("s", before);
+            return copy >= 0 && bob.Find(assignment, static_cast<size_t>(copy)) >= 0;
+        }, kPatientMs)) << "no assignment followed the copy of the new battle";
+        const int copy = bob.Find("s", before);
+        EXPECT_EQ(bob.received[static_cast<size_t>(bob.Find(assignment, static_cast<size_t>(copy)))], expected);
+        bob.peer.Close();
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+    });
+}
+
+// The caller's turn timer ran out, or it pressed Next: its p reaches the host,
+// whose automatic save has no name for the scenario yet. The host moves to the
+// next phase with the caller first; the Save As comes after, and saves the
+// battle as it now stands.
+TEST_F(GameWindow, TimerEndOfACallersPhaseMovesTheHostOnBeforeItsSaveAsks)
+{
+    Run({}, [this](MainWindow& window) {
+        window.SetPeerOptions(Loopback());
+        AcceptPlayer("Alice");
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        ASSERT_EQ(window.Mode(), kModeHost);
+        GameEngine& engine = window.Engine();
+        const int mover = engine.SideToMove();
+        window.SetLocalSide(OtherSide(mover));
+        ASSERT_FALSE(window.IsLocalControl());
+        ASSERT_STREQ(window.FileName(), "");
+        BareCaller bob;
+        ASSERT_TRUE(bob.Join(window, "Bob", mover));
+
+        const int phase = engine.CurrentPhase();
+        const std::string path = m_home.Path() + "/Saves/hosted.btx";
+        TestPrompts().QueueFileName(QString::fromStdString(path));
+        const size_t asked = TestPrompts().Dialogs().size();
+        bob.peer.SendText(0, "p");
+        ASSERT_TRUE(PumpUntil([&] { return TestPrompts().Dialogs().size() > asked; }, kPatientMs));
+        EXPECT_NE(engine.CurrentPhase(), phase) << "the host lagged behind the caller";
+        // The save holds the battle of the new phase.
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream saved;
+        saved << file.rdbuf();
+        std::ostringstream now;
+        now << window.LocalSide() << '\n';
+        engine.Write(now);
+        EXPECT_TRUE(saved.str() == now.str()) << "the save holds the battle of the phase that ended";
+        bob.peer.Close();
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+    });
+}
 } // namespace
 } // namespace window_test

@@ -136,6 +136,9 @@ struct Link {
         options.port = 0;
         options.probe_ms = 500;
         options.probe_interval_ms = 120;
+        // The texts come as fast as the session carries them, far beyond a game's
+        // rate: the cap on a player's messages a second is not what is timed.
+        options.messages_a_second = 0;
         host.SetOptions(options);
         wake.start(50);
         if (!host.Init() || !host.SetPlayerName("Bench") || !host.Host("Brevisk"))

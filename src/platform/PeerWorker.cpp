@@ -38,6 +38,10 @@ constexpr rlim_t kSpareDescriptors = 64;
 // game's texts have their turn: a peer that sends without pause cannot hold the
 // worker.
 constexpr size_t kReadTurn = 1024 * 1024;
+// And the longest one connection's turn lasts, however small its frames: looked
+// at every so many frames.
+constexpr auto kReadTurnTime = std::chrono::milliseconds(4);
+constexpr size_t kFramesBetweenLooks = 64;
 // A frame begun makes progress by this many bytes, or by ending.
 constexpr uint64_t kFrameProgress = 1024;
 // Texts below this size are gathered before they are written.
@@ -334,7 +338,12 @@ bool PeerWorker::ReadingPaused(const Conn& conn)
     if (conn.id == 0)
         return false;
     std::lock_guard<std::mutex> lock(shared_->received_mutex);
-    return shared_->reading_paused;
+    if (shared_->reading_paused)
+        return true;
+    if (conn.host_link)
+        return false;
+    const auto share = shared_->shares.find(conn.id);
+    return share != shared_->shares.end() && share->second.held;
 }
 
 void PeerWorker::OnReadyRead(QAbstractSocket* socket)
@@ -342,14 +351,29 @@ void PeerWorker::OnReadyRead(QAbstractSocket* socket)
     Conn* conn = Find(socket);
     if (!conn || conn->closing)
         return;
+    const Clock::time_point turn_end = Clock::now() + kReadTurnTime;
     size_t read_now = 0;
     bool ended_one = false;
+    bool short_read = false;
     for (;;) {
-        if (ReadingPaused(*conn)) {
-            if (read_now > 0)
+        // The frames already read come first: a turn that ended, or reading that
+        // waited for the game, may have left some in the reader.
+        const Taken taken = TakeFrames(*conn, turn_end, ended_one);
+        if (taken == Taken::kClosed)
+            return;
+        if (taken == Taken::kHeld) {
+            if (filled_queue_)
                 paused_by_ = socket;
+            filled_queue_ = false;
             break;
         }
+        if (taken == Taken::kTurnOver || read_now >= kReadTurn) {
+            ReadLater(socket);
+            break;
+        }
+        // The system had no more: the socket tells when there is.
+        if (short_read)
+            break;
         // A large text is read in pieces of at most a chunk, each handled while
         // it is in the cache.
         const size_t want = std::min(conn->reader.Wanted(conn->chunk), kReadChunk);
@@ -364,30 +388,69 @@ void PeerWorker::OnReadyRead(QAbstractSocket* socket)
         conn->read_total += static_cast<uint64_t>(count);
         if (count == 0)
             break;
-        PeerFrameReader::Frame frame;
-        PeerFrameReader::Result result;
-        while (!conn->closing && (result = conn->reader.Next(frame)) == PeerFrameReader::Result::kFrame) {
-            ended_one = true;
-            OnFrame(*conn, frame);
-        }
-        if (conn->closing)
-            return;
-        if (result == PeerFrameReader::Result::kError) {
-            Drop(*conn, conn->reader.Error());
-            return;
-        }
-        // The system had no more: the socket tells when there is.
-        if (static_cast<size_t>(count) < want)
-            break;
-        if (want == conn->chunk)
+        short_read = static_cast<size_t>(count) < want;
+        if (!short_read && want == conn->chunk)
             conn->chunk = std::min(conn->chunk * 2, kReadChunk);
-        if (read_now >= kReadTurn) {
-            QMetaObject::invokeMethod(this, [this, socket] { OnReadyRead(socket); }, Qt::QueuedConnection);
-            break;
-        }
     }
     AdaptReads(*conn, read_now);
     WatchFrame(*conn, ended_one);
+}
+
+PeerWorker::Taken PeerWorker::TakeFrames(Conn& conn, Clock::time_point turn_end, bool& ended_one)
+{
+    if (ReadingPaused(conn))
+        return Taken::kHeld;
+    PeerFrameReader::Frame frame;
+    for (size_t taken = 1;; ++taken) {
+        const PeerFrameReader::Result result = conn.reader.Next(frame);
+        if (result == PeerFrameReader::Result::kNeedMore)
+            return Taken::kAll;
+        if (result == PeerFrameReader::Result::kError) {
+            Drop(conn, conn.reader.Error());
+            return Taken::kClosed;
+        }
+        ended_one = true;
+        filled_ = false;
+        OnFrame(conn, frame);
+        if (conn.closing)
+            return Taken::kClosed;
+        if (filled_)
+            return Taken::kHeld;
+        if (taken % kFramesBetweenLooks == 0 && Clock::now() >= turn_end)
+            return Taken::kTurnOver;
+    }
+}
+
+void PeerWorker::ReadLater(QAbstractSocket* socket)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket] {
+            // A caller probing now has only a few seconds: its probe is answered
+            // before this connection's next turn.
+            if (probe_socket_)
+                OnProbe();
+            OnReadyRead(socket);
+        },
+        Qt::QueuedConnection);
+}
+
+bool PeerWorker::WithinRate(Conn& conn)
+{
+    if (options_.messages_a_second <= 0 || options_.message_burst <= 0)
+        return true;
+    const Clock::time_point now = Clock::now();
+    if (conn.tokens < 0)
+        conn.tokens = options_.message_burst;
+    else
+        conn.tokens = std::min(options_.message_burst,
+                               conn.tokens + std::chrono::duration<double>(now - conn.tokens_seen).count() *
+                                                 options_.messages_a_second);
+    conn.tokens_seen = now;
+    if (conn.tokens < 1)
+        return false;
+    conn.tokens -= 1;
+    return true;
 }
 
 void PeerWorker::AdaptReads(Conn& conn, size_t read_now)
@@ -439,6 +502,13 @@ void PeerWorker::Resume()
     paused_by_ = nullptr;
     for (QAbstractSocket* socket : sockets)
         OnReadyRead(socket);
+}
+
+void PeerWorker::ResumePlayer(uint32_t id)
+{
+    Conn* conn = FindId(id);
+    if (conn && !conn->host_link)
+        OnReadyRead(conn->socket);
 }
 
 void PeerWorker::Send(Conn& conn, const std::string& frame)
@@ -748,11 +818,15 @@ void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
         Drop(conn, "unexpected or damaged frame of type " + std::to_string(static_cast<int>(frame.type)));
         return;
     }
+    if (!WithinRate(conn)) {
+        Drop(conn, "cut off: more messages a second than a game sends");
+        return;
+    }
     data.sender = conn.id;
     conn.spoke = true;
     if (scanned ? TerminateText(data.bytes, zero) : TerminateText(data.bytes))
         Log(conn, "data without its zero byte; one added");
-    Route(std::move(data));
+    Route(std::move(data), conn.id);
 }
 
 void PeerWorker::OnHello(Conn& conn, const PeerFrameReader::Frame& frame)
@@ -885,10 +959,10 @@ std::vector<PeerWorker::Conn*> PeerWorker::Targets(uint32_t sender, uint32_t add
     return targets;
 }
 
-void PeerWorker::Route(PeerData data)
+void PeerWorker::Route(PeerData data, uint32_t share)
 {
     if (data.addressee == own_id_) {
-        Deliver(std::move(data));
+        Deliver(std::move(data), share);
         return;
     }
     const std::string head = EncodeDataHead(data.sender, data.addressee, data.bytes.size());
@@ -896,17 +970,28 @@ void PeerWorker::Route(PeerData data)
     for (Conn* target : Targets(data.sender, data.addressee))
         Send(*target, head, data.bytes, framed);
     if (data.addressee == 0 && data.sender != own_id_)
-        Deliver(std::move(data));
+        Deliver(std::move(data), share);
 }
 
-void PeerWorker::Deliver(PeerData data)
+void PeerWorker::Deliver(PeerData data, uint32_t share)
 {
     {
         std::lock_guard<std::mutex> lock(shared_->received_mutex);
-        shared_->received_cost += PeerMessageCost(data.bytes.size());
-        if (shared_->received_cost > options_.max_unread)
+        const size_t cost = PeerMessageCost(data.bytes.size());
+        shared_->received_cost += cost;
+        if (shared_->received_cost > options_.max_unread && !shared_->reading_paused) {
             shared_->reading_paused = true;
-        shared_->received.push_back({data.sender, std::move(data.bytes)});
+            filled_ = filled_queue_ = true;
+        }
+        if (share != 0) {
+            PeerShared::Share& mine = shared_->shares[share];
+            mine.messages += 1;
+            if (mine.messages >= kPeerShareMessages) {
+                mine.held = true;
+                filled_ = true;
+            }
+        }
+        shared_->received.push_back({{data.sender, std::move(data.bytes)}, share});
     }
     Post(kReceived);
 }

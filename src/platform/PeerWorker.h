@@ -62,6 +62,8 @@ class PeerWorker : public QObject
     void Flush();
     // Reads again after the game took enough of the received queue.
     void Resume();
+    // Reads one player's connection again after the game took half of its share.
+    void ResumePlayer(uint32_t id);
     // Closes every socket; nothing is posted afterwards.
     void Shutdown();
 
@@ -81,6 +83,9 @@ class PeerWorker : public QObject
         bool pending = false;   // counted among the connections without a hello
         bool spoke = false;     // it has sent data since it joined or returned
         Clock::time_point admitted{};
+        // The player's messages a second (see `PeerOptions::messages_a_second`).
+        double tokens = -1; // none counted yet
+        Clock::time_point tokens_seen{};
         size_t chunk = kFirstRead; // what one read takes when no large frame is begun
         // The frame begun: bytes read in all, and when the frame last made progress
         // (see `WatchFrame`).
@@ -119,6 +124,17 @@ class PeerWorker : public QObject
     // The connection has said hello, or is gone: no longer counted as pending.
     void EndPending(Conn& conn);
     void OnReadyRead(QAbstractSocket* socket);
+    // What taking the frames already read came to.
+    enum class Taken { kAll, kHeld, kTurnOver, kClosed };
+    // Handles the frames the reader holds, until none is left, the reading waits
+    // for the game, the turn's time is up or the connection is closed.
+    Taken TakeFrames(Conn& conn, Clock::time_point turn_end, bool& ended_one);
+    // Reads the connection again from the event loop, after what waits there
+    // (probes, new connections, the other players).
+    void ReadLater(QAbstractSocket* socket);
+    // Whether a player may send one more message now (see
+    // `PeerOptions::messages_a_second`).
+    bool WithinRate(Conn& conn);
     // Whether reading waits for the game to take its received messages. Only the
     // players' data is held back: a hello is small and read always.
     bool ReadingPaused(const Conn& conn);
@@ -180,8 +196,10 @@ class PeerWorker : public QObject
     // Where a text goes: every other player's connection for 0, else the one
     // addressee's (none, and logged, when that player is not here).
     std::vector<Conn*> Targets(uint32_t sender, uint32_t addressee);
-    void Route(PeerData data);
-    void Deliver(PeerData data);
+    // `share`: the player whose share of the received queue a message counts in
+    // (0: none, see `kPeerShareMessages`).
+    void Route(PeerData data, uint32_t share = 0);
+    void Deliver(PeerData data, uint32_t share = 0);
 
     void QueuePlayer(const std::string& name, uint32_t id, bool joined);
     void Post(int event);
@@ -232,6 +250,10 @@ class PeerWorker : public QObject
     bool write_scheduled_ = false;
     QTimer* frame_timer_ = nullptr;      // see `CheckFrames`
     QAbstractSocket* paused_by_ = nullptr; // whose read last found the reading paused
+    // Set by `Deliver` when the message filled its sender's share or the queue:
+    // the frames after it wait in the reader.
+    bool filled_ = false;
+    bool filled_queue_ = false;
 
     // Refusals: a few lines for each peer, then one a second with a count.
     Throttle log_throttle_;

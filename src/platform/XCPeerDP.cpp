@@ -185,20 +185,37 @@ std::optional<PeerMessage> XCPeerDP::GetReceived()
 {
     std::optional<PeerMessage> message;
     bool resume = false;
+    uint32_t resume_share = 0;
     {
         std::lock_guard<std::mutex> lock(shared_->received_mutex);
         if (shared_->received.empty())
             return std::nullopt;
-        message = std::move(shared_->received.front());
+        PeerShared::Received& front = shared_->received.front();
+        message = std::move(front.message);
+        const uint32_t share_id = front.share;
         shared_->received.pop_front();
-        shared_->received_cost -= PeerMessageCost(message->text.size());
+        const size_t cost = PeerMessageCost(message->text.size());
+        shared_->received_cost -= cost;
         if (shared_->reading_paused && shared_->received_cost <= options_.max_unread / 2) {
             shared_->reading_paused = false;
             resume = true;
         }
+        const auto share = shared_->shares.find(share_id);
+        if (share_id != 0 && share != shared_->shares.end()) {
+            share->second.messages -= 1;
+            if (share->second.held && share->second.messages <= kPeerShareMessages / 2) {
+                share->second.held = false;
+                resume_share = share_id;
+            }
+            if (share->second.messages == 0 && !share->second.held)
+                shared_->shares.erase(share);
+        }
     }
     if (resume && worker_)
         QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Resume(); }, Qt::QueuedConnection);
+    else if (resume_share != 0 && worker_)
+        QMetaObject::invokeMethod(
+            worker_, [worker = worker_, resume_share] { worker->ResumePlayer(resume_share); }, Qt::QueuedConnection);
     return message;
 }
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,7 +57,21 @@ struct PeerOptions {
     // a player out.
     int join_ms = 10000;
     size_t max_unread = kPeerMaxUnread;
+    // A player's messages on the host: a burst of this many at once, then this
+    // many a second. A game sends a message for each action of a player or of the
+    // computer's phase: a few a second from a person, a few thousand at most in a
+    // computer's phase of the largest battle. A player far beyond that is cut off.
+    // 0 for either: no cap.
+    double message_burst = 100000;
+    double messages_a_second = 20000;
 };
+
+// How many of one player's received messages the queue holds before the host
+// reads that player's connection no more, until the game has taken half of them:
+// the others' messages do not wait behind a flood of small ones. (Large texts are
+// held to the cap on the queue's memory, `PeerOptions::max_unread`, which the game
+// takes quickly.)
+constexpr size_t kPeerShareMessages = 4096;
 
 // What a received message costs while it waits in the queue: its text and the
 // queue's own memory for it (entry, string, events). The cap on received data
@@ -84,9 +99,21 @@ struct PeerShared {
     std::set<uint32_t> known_ids; // the other players now in the session
 
     std::mutex received_mutex;
-    std::deque<PeerMessage> received;
+    // Each message with the player whose share it counts in (see
+    // `kPeerShareMessages`): its sender on the host, 0 (no share) for what comes
+    // from this caller's host.
+    struct Received {
+        PeerMessage message;
+        uint32_t share = 0;
+    };
+    std::deque<Received> received;
     size_t received_cost = 0; // see `PeerMessageCost`
     bool reading_paused = false;
+    struct Share {
+        size_t messages = 0;
+        bool held = false; // its connection is not read until half is taken
+    };
+    std::map<uint32_t, Share> shares;
 
     struct Host {
         PeerAnswer answer;

@@ -122,9 +122,8 @@ void TestScriptRun::Attach(MainWindow& window)
     window.SetMessageObserver([this](uint32_t sender, std::string_view text, const MessageOutcome& outcome) {
         if (text.empty())
             return;
-        m_received.push_back({text[0], sender, std::string(text)});
-        m_say("script: took " + std::string(1, text[0]) + " " + std::to_string(sender) +
-              (outcome.ok ? " ok" : " dropped " + outcome.reason));
+        Keep(text[0], sender, text);
+        SayTaken(text[0], sender, outcome.ok ? "ok" : "dropped " + outcome.reason);
     });
     m_tick = new QTimer(this);
     connect(m_tick, &QTimer::timeout, this, &TestScriptRun::Tick);
@@ -381,13 +380,46 @@ TestScriptRun::Step TestScriptRun::Chat(const ScriptStatement& s)
     return Step::Next;
 }
 
+bool TestScriptRun::Matches(const ScriptStatement& wait, char kind, std::string_view text)
+{
+    return wait.kind == ScriptStatement::Kind::Wait && kind == wait.numbers[0] &&
+           text.find(wait.name) != std::string_view::npos;
+}
+
+void TestScriptRun::Keep(char kind, uint32_t sender, std::string_view text)
+{
+    const auto& statements = m_script.statements;
+    size_t waits = 0;
+    for (size_t i = m_next; i < statements.size(); ++i)
+        waits += statements[i].kind == ScriptStatement::Kind::Wait;
+    for (size_t i = m_next; i < statements.size(); ++i) {
+        if (!Matches(statements[i], kind, text))
+            continue;
+        size_t kept = 0;
+        for (const Received& message : m_received)
+            kept += Matches(statements[i], message.kind, message.text);
+        if (kept < waits) {
+            m_received.push_back({kind, sender, std::string(text)});
+            return;
+        }
+    }
+}
+
+void TestScriptRun::SayTaken(char kind, uint32_t sender, const std::string& outcome)
+{
+    const std::string key = std::string(1, kind) + " " + std::to_string(sender) + (outcome == "ok" ? " ok" : " dropped");
+    uint64_t left_out = 0;
+    if (m_taken_lines.Allow(key, left_out))
+        m_say("script: took " + std::string(1, kind) + " " + std::to_string(sender) + " " + outcome +
+              Throttle::LeftOutNote(left_out));
+}
+
 TestScriptRun::Step TestScriptRun::Wait(const ScriptStatement& s)
 {
-    for (Received& message : m_received)
-        if (!message.taken_by_wait && message.kind == s.numbers[0] &&
-            message.text.find(s.name) != std::string::npos) {
-            message.taken_by_wait = true;
-            m_say("script: waited for " + std::string(1, message.kind) + " from " + std::to_string(message.sender));
+    for (auto message = m_received.begin(); message != m_received.end(); ++message)
+        if (Matches(s, message->kind, message->text)) {
+            m_say("script: waited for " + std::string(1, message->kind) + " from " + std::to_string(message->sender));
+            m_received.erase(message);
             return Step::Next;
         }
     if (Expired())

@@ -6,6 +6,7 @@
 // that fails, or a wait that times out, ends the run with exit code 2 and an error
 // naming the script's file and line on standard error.
 
+#include "foundation/Throttle.h"
 #include "platform/Prompt.h"
 #include "shell/TestScript.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class MainWindow;
@@ -67,8 +69,15 @@ class TestScriptRun : public QObject
         char kind;
         uint32_t sender;
         std::string text;
-        bool taken_by_wait = false;
     };
+    // A taken message is kept only while a wait still to come could take it, and
+    // for each such wait no more of them than there are waits to come: a flood of
+    // messages does not grow the list.
+    void Keep(char kind, uint32_t sender, std::string_view text);
+    static bool Matches(const ScriptStatement& wait, char kind, std::string_view text);
+    // Tells a taken message: a few lines for each kind, sender and outcome, then
+    // one a second with how many were left out.
+    void SayTaken(char kind, uint32_t sender, const std::string& outcome);
 
     void Tick();
     Step Execute(const ScriptStatement& s);
@@ -103,4 +112,5 @@ class TestScriptRun : public QObject
     std::string m_dialog_failure;
     int m_dialog_failure_line = 0;
     std::vector<Received> m_received;
+    Throttle m_taken_lines{20, std::chrono::seconds(1), 200, 20};
 };

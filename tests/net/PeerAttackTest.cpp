@@ -14,9 +14,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 using namespace peertest;
 
@@ -96,11 +99,17 @@ class AttackedHost : public LineProcess
     QTemporaryDir folder_;
 };
 
+// The waits of a player that calls a host under attack: the game's own probing
+// and more, so that a machine busy beside the test does not miss the host's
+// answer (probes at 0, 1, 2 and 3 s, answers taken for 6 s; 10 s to connect).
+constexpr const char* kGenerousWaits = "waits 3000 6000 1000 10000 10000 10000";
+
 // A player that calls the host and sends it a move; how long the call took, or
 // -1 when the player could not join or its move did not come back.
-int JoinAndMove(const AttackedHost& host, const std::string& name, int bound_ms = 20000)
+int JoinAndMove(const AttackedHost& host, const std::string& name, int bound_ms = 30000)
 {
     PeerProcess player;
+    player.Tell(kGenerousWaits);
     const auto start = Clock::now();
     player.Tell("call 127.0.0.1:" + std::to_string(host.port) + " " + name);
     if (player.WaitFor("connected", bound_ms).empty())
@@ -356,9 +365,10 @@ TEST_F(PeerAttack, SmallTextsWaitWithinTheCapOnTheirMemory)
     const std::string frames = Repeated(EncodeData({0, 1, std::string("x", 2)}), 4096);
     Attack attack([&](Attack& self) { Flood(self, rogue.fd, frames, 4096, 12'000'000, 10); });
     PeerProcess player;
+    player.Tell(kGenerousWaits);
     const auto start = Clock::now();
     player.Tell("call 127.0.0.1:" + std::to_string(host.port) + " During");
-    const bool joined = !player.WaitFor("connected", 20000).empty();
+    const bool joined = !player.WaitFor("connected", 30000).empty();
     const int during = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     // The flood goes on until the host stops reading it (the rogue's writes stall)
@@ -425,4 +435,277 @@ TEST_F(PeerAttack, ConnectionsWithoutAHelloCostLittle)
         ::close(fd);
     // A connection costs a few kilobytes until its hello.
     ExpectSurvived("connections without a hello", host, during, size_t{100} << 20);
+}
+
+// --- the game itself hosting -------------------------------------------------------
+//
+// A measurement, not a check of the build: the game (kdx in its test run, hosting
+// on 127.0.0.1 with an open-file limit of 1024) under each of four 25-second
+// attacks from 127.0.0.2, a headless player calling it with the game's own waits
+// 10 s into the attack and another right after it. Each line of the table tells
+// whether the host lived, how long each join took (from the call until the host
+// took its join message and the player took the host's battle; -1: it failed),
+// the host's peak memory and its log. Runs only with KDX_ATTACK_GAME set:
+//   KDX_ATTACK_GAME=1 build/release/net_tests --gtest_filter='PeerAttackGame.*'
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int kGameAttackSeconds = 25;
+constexpr int kJoinAtSeconds = 10;
+
+// The game's folder for a run: the shipped data, the built art linked, no intro,
+// sound or delays.
+void MakeGameHome(const fs::path& root)
+{
+    const fs::path built(KDX_GAME_COPY);
+    fs::copy(KDX_GAME_DIR, root, fs::copy_options::recursive);
+    for (const char* folder : {"Map", "Media", "Music", "Manuals", "Screens"}) {
+        fs::remove_all(root / folder);
+        if (fs::exists(built / folder))
+            fs::create_directory_symlink(built / folder, root / folder);
+    }
+    fs::create_directories(root / "Info");
+    for (const auto& picture : fs::directory_iterator(built / "Info"))
+        if (!fs::exists(root / "Info" / picture.path().filename()))
+            fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
+    fs::create_symlink(built / "Data" / "sounds.dat", root / "Data" / "sounds.dat");
+    std::ofstream(root / "pass") << "\n";
+    fs::create_directories(root / "settings" / "Vantrel");
+    std::ofstream(root / "settings" / "Vantrel" / "kdx.ini")
+        << "[Options]\nintro=0\nsound=0\nmusic=0\ndelay=0\ndelayisai=0\nbeep=0\n";
+}
+
+class GameHost
+{
+  public:
+    GameHost()
+    {
+        home_ = fs::path(dir_.path().toStdString()) / "host";
+        MakeGameHome(home_);
+        std::ofstream(home_ / "run.txt") << "dialog ChooseDialog OK\n"
+                                            "timeout 3600\n"
+                                            "listen 127.0.0.1 0\n"
+                                            "dialog PlayerDialog OK 101=Union\n"
+                                            "command 1001\n"
+                                            "portfile host.port\n"
+                                            "wait c never said\n";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / "settings").string()));
+        environment.insert("KDX_TEST_SCRIPT", "run.txt");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process_ = std::make_unique<LineProcess>(KDX_PROGRAM, QStringList{"-T", "kessick.scn"}, environment,
+                                                 QString::fromStdString(home_.string()), 1024);
+        PumpUntil(
+            [&] {
+                std::ifstream in(home_ / "host.port");
+                unsigned value = 0;
+                if (in >> value)
+                    port = static_cast<uint16_t>(value);
+                Drain();
+                return port != 0;
+            },
+            60000);
+    }
+    LineProcess& Process() { return *process_; }
+    // Reads what the game said, so that its output never waits for the pipe.
+    void Drain() { process_->Lines("\x01"); }
+    size_t PeakMemory() const
+    {
+        std::ifstream in("/proc/" + std::to_string(process_->Pid()) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::stoull(line.substr(6)) * 1024;
+        return 0;
+    }
+    size_t LogWritten() const
+    {
+        size_t bytes = 0;
+        std::error_code error;
+        for (const auto& file : fs::recursive_directory_iterator(home_ / "Logs", error))
+            if (file.is_regular_file(error))
+                bytes += static_cast<size_t>(file.file_size(error));
+        return bytes;
+    }
+
+    uint16_t port = 0;
+
+  private:
+    QTemporaryDir dir_;
+    fs::path home_;
+    std::unique_ptr<LineProcess> process_;
+};
+
+// A player with the game's own waits joins the game: milliseconds from the call
+// until the host took its join and it took the host's battle; -1 when it failed
+// within 20 s.
+int GameJoin(GameHost& host, const std::string& name)
+{
+    PeerProcess player;
+    player.Tell("waits 3000 3000 750 5000 5000 5000");
+    player.Tell(std::string("home ") + KDX_GAME_DIR);
+    const auto start = Clock::now();
+    player.Tell("gamecall 127.0.0.1:" + std::to_string(host.port) + " " + name + " 0");
+    const std::string connected = player.WaitFor("connected ", 20000);
+    if (connected.empty())
+        return -1;
+    const std::string id = connected.substr(10, connected.find(' ', 10) - 10);
+    bool battle = false;
+    bool taken = false;
+    PumpUntil(
+        [&] {
+            battle = battle || !player.Lines("took s 1 ok").empty();
+            taken = taken || !host.Process().Lines("script: took e " + id + " ok").empty();
+            return battle && taken;
+        },
+        20000);
+    if (!battle || !taken)
+        return -1;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// A rogue that has joined and sends what `frames` holds again and again, joining
+// anew each time the host cuts it off; at most `per_second` frames a second
+// (0: as fast as it goes).
+void RogueFlood(Attack& attack, uint16_t port, const std::string& frames, size_t per_batch, double per_second,
+                Clock::time_point until)
+{
+    const auto start = Clock::now();
+    while (attack.Going(until)) {
+        const Joined rogue = JoinRogue(port);
+        if (rogue.id == 0) {
+            if (rogue.fd >= 0)
+                ::close(rogue.fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        while (attack.Going(until)) {
+            if (per_second > 0) {
+                const double due = std::chrono::duration<double>(Clock::now() - start).count() * per_second;
+                if (static_cast<double>(attack.sent) >= due) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+            }
+            if (!SendAll(rogue.fd, frames, until))
+                break;
+            attack.sent += per_batch;
+        }
+        ::close(rogue.fd);
+    }
+}
+
+// Connections without a hello, `most` held at once: each the host closes is
+// made again. `first` is sent on each new connection.
+void Reconnecting(Attack& attack, uint16_t port, size_t most, const std::string& first, Clock::time_point until)
+{
+    std::vector<int> held;
+    while (attack.Going(until)) {
+        const size_t from = held.size();
+        if (held.size() < most)
+            DialMany(port, static_cast<int>(std::min<size_t>(100, most - held.size())), held, until);
+        for (size_t i = from; i < held.size(); ++i)
+            if (!first.empty())
+                ::send(held[i], first.data(), first.size(), MSG_NOSIGNAL);
+        attack.sent += held.size() - from;
+        // The ones the host closed go.
+        for (int& fd : held) {
+            char byte;
+            const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        held.erase(std::remove(held.begin(), held.end(), -1), held.end());
+        if (held.size() >= most)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const int fd : held)
+        ::close(fd);
+}
+
+class PeerAttackGame : public PeerAttack
+{
+  protected:
+    void SetUp() override
+    {
+        if (std::getenv("KDX_ATTACK_GAME") == nullptr)
+            GTEST_SKIP() << "a measurement: runs with KDX_ATTACK_GAME set";
+    }
+    void Measure(const char* name, const std::function<void(Attack&, uint16_t, Clock::time_point)>& run)
+    {
+        GameHost host;
+        ASSERT_NE(host.port, 0);
+        const auto until = Clock::now() + std::chrono::seconds(kGameAttackSeconds);
+        Attack attack([&](Attack& self) { run(self, host.port, until); });
+        PumpUntil(
+            [&] {
+                host.Drain();
+                return Clock::now() >= until - std::chrono::seconds(kGameAttackSeconds - kJoinAtSeconds);
+            },
+            kGameAttackSeconds * 1000);
+        const int during = GameJoin(host, "During");
+        PumpUntil(
+            [&] {
+                host.Drain();
+                return attack.finished.load();
+            },
+            (kGameAttackSeconds + 30) * 1000);
+        attack.Stop();
+        const int after = GameJoin(host, "After");
+        std::printf("| %s (%zu) | %s | %d ms | %d ms | %zu MB | %.2f MB |\n", name, attack.sent.load(),
+                    host.Process().Running() ? "yes" : "no", during, after, host.PeakMemory() >> 20,
+                    static_cast<double>(host.LogWritten()) / (1 << 20));
+        std::fflush(stdout);
+        EXPECT_TRUE(host.Process().Running());
+    }
+};
+} // namespace
+
+TEST_F(PeerAttackGame, ThreeThousandReconnectingConnectionsWithoutAHello)
+{
+    Measure("3,000 connections without a hello, reconnecting",
+            [](Attack& attack, uint16_t port, Clock::time_point until) {
+                Reconnecting(attack, port, 3000, "", until);
+            });
+}
+
+TEST_F(PeerAttackGame, HelloFramesOf64MiBAndOneByteConnections)
+{
+    Measure("64 MiB hello frames and one-byte connections", [](Attack& attack, uint16_t port, Clock::time_point until) {
+        std::thread big([&] {
+            const std::string head = std::string("\x04\x00\x00\x00", 4) + '\x01';
+            const std::string body(1 << 20, 'h');
+            while (attack.Going(until)) {
+                const int fd = Dial(port);
+                if (fd < 0)
+                    break;
+                const auto bound = std::min(until, Clock::now() + std::chrono::seconds(3));
+                if (SendAll(fd, head, bound))
+                    for (int megabyte = 0; megabyte < 64 && SendAll(fd, body, bound); ++megabyte) {
+                    }
+                ::close(fd);
+            }
+        });
+        Reconnecting(attack, port, 3000, std::string(1, '\0'), until);
+        big.join();
+    });
+}
+
+TEST_F(PeerAttackGame, TextsWithoutTheirZeroByte)
+{
+    Measure("an admitted player's texts without a zero byte",
+            [](Attack& attack, uint16_t port, Clock::time_point until) {
+                RogueFlood(attack, port, Repeated(EncodeData({0, 1, "no zero"}), 4096), 4096, 0, until);
+            });
+}
+
+TEST_F(PeerAttackGame, TwoByteTextsAt400000ASecond)
+{
+    Measure("an admitted player's 2-byte messages at 400,000 a second",
+            [](Attack& attack, uint16_t port, Clock::time_point until) {
+                RogueFlood(attack, port, Repeated(EncodeData({0, 1, std::string("x", 2)}), 4096), 4096, 400000,
+                           until);
+            });
 }

@@ -202,3 +202,93 @@ TEST(PeerCaps, StalledFramesAndSilentPlayersDoNotHoldTheirPlaces)
     EXPECT_TRUE(ClosedByHost(*players[1]));
     EXPECT_EQ(players[0]->state(), QTcpSocket::ConnectedState);
 }
+
+// A player that floods while the host's game is busy fills no more than its share
+// of the received queue: another player's message waits behind that share at
+// most, not behind the flood, and nothing of the flood is lost.
+TEST(PeerCaps, AFloodingPlayerDelaysTheOthersByItsShareAtMost)
+{
+    PeerOptions options = FastOptions();
+    options.messages_a_second = 0; // the flood is not cut off here
+    XCPeerDP host(kBreviskAppId);
+    ASSERT_TRUE(StartHost(host, "Host", options));
+    size_t told = 0;
+    QObject::connect(&host, &XCPeerDP::MessageReceived, [&told] { ++told; });
+    PeerProcess alpha;
+    alpha.Tell("call " + Address(host) + " Alpha");
+    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+    auto flooder = Raw(host, Hello("Flood"));
+    PeerFrameReader reader;
+    const auto welcome = ReadFrame(*flooder, reader);
+    ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome);
+
+    constexpr size_t kFlood = 5 * kPeerShareMessages;
+    const std::string one = EncodeData({0, 1, std::string("x", 2)});
+    std::string frames;
+    for (size_t i = 0; i < kFlood; ++i)
+        frames += one;
+    flooder->write(frames.data(), static_cast<qint64>(frames.size()));
+    // The flood is coming in before Alpha speaks; the game takes nothing yet.
+    ASSERT_TRUE(PumpUntil([&] { return told >= kPeerShareMessages / 2; }, 20000));
+    alpha.Tell("send 1 hi");
+    ASSERT_TRUE(PumpUntil([&] { return told > kPeerShareMessages; }, 20000));
+    size_t before = 0;
+    size_t flood = 0;
+    bool found = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            while (const auto message = host.GetReceived()) {
+                if (message->sender == 2) {
+                    EXPECT_EQ(message->text, std::string("hi\0", 3));
+                    found = true;
+                } else {
+                    ++flood;
+                    before += found ? 0 : 1;
+                }
+            }
+            return found && flood == kFlood;
+        },
+        30000))
+        << flood << " of the flood, Alpha's text " << (found ? "taken" : "not taken");
+    EXPECT_LE(before, kPeerShareMessages);
+}
+
+// A player whose messages come far faster than a game sends them is cut off, and
+// the log tells it once; the others play on.
+TEST(PeerCaps, APlayerFarBeyondAGamesRateIsCutOffAndLoggedOnce)
+{
+    PeerOptions options = FastOptions();
+    options.message_burst = 100;
+    options.messages_a_second = 100;
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host", options));
+    PeerProcess alpha;
+    alpha.Tell("call " + Address(host) + " Alpha");
+    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+    auto flooder = Raw(host, Hello("Flood"));
+    PeerFrameReader reader;
+    const auto welcome = ReadFrame(*flooder, reader);
+    ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome);
+    const std::string one = EncodeData({0, 1, std::string("x", 2)});
+    std::string frames;
+    for (int i = 0; i < 20000; ++i)
+        frames += one;
+    flooder->write(frames.data(), static_cast<qint64>(frames.size()));
+    EXPECT_TRUE(ClosedByHost(*flooder));
+    ASSERT_TRUE(heard.WaitCount(Heard::kLeft, 1));
+    EXPECT_EQ(heard.Of(Heard::kLeft)[0].text, "Flood");
+    EXPECT_LT(heard.Count(Heard::kReceived), 20000u);
+    const std::string cut = "player 3: cut off: more messages a second than a game sends";
+    ASSERT_TRUE(PumpUntil([&] { return ErrorLog().find(cut) != std::string::npos; }));
+    const std::string log = ErrorLog();
+    EXPECT_EQ(log.find(cut), log.rfind(cut)) << "logged once";
+
+    alpha.Tell("send 1 still here");
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const Heard& one : heard.Of(Heard::kReceived))
+            if (one.id == 2 && one.text == std::string("still here\0", 11))
+                return true;
+        return false;
+    }));
+}

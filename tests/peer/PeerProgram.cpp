@@ -2,6 +2,7 @@
 // telling what happens on standard output, one line each, for the process tests
 // and the network benchmark. Commands:
 //   waits <lookup> <probe> <interval> <connect> <hello> <return>   milliseconds
+//   rate <burst> <per second>   the host's cap on a player's messages (0: none)
 //   host <port> <name>          -> "hosting <port> <id>" or "host failed"
 //   call <address> <name>       -> "connected <id> <port>" or "call failed"
 //   send <id> <text>            -> nothing, or "send failed"
@@ -91,6 +92,8 @@ class Peer : public QObject
         if (command == "waits") {
             in >> options_.lookup_ms >> options_.probe_ms >> options_.probe_interval_ms >> options_.connect_ms >>
                 options_.hello_ms >> options_.return_ms;
+        } else if (command == "rate") {
+            in >> options_.message_burst >> options_.messages_a_second;
         } else if (command == "host") {
             unsigned port = 0;
             std::string name;

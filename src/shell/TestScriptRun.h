@@ -112,5 +112,5 @@ class TestScriptRun : public QObject
     std::string m_dialog_failure;
     int m_dialog_failure_line = 0;
     std::vector<Received> m_received;
-    Throttle m_taken_lines{20, std::chrono::seconds(1), 200, 20};
+    Throttle m_taken_lines{20, std::chrono::seconds(1), 1000, 200};
 };

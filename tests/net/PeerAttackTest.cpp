@@ -559,8 +559,11 @@ int GameJoin(GameHost& host, const std::string& name)
             return battle && taken;
         },
         20000);
-    if (!battle || !taken)
+    if (!battle || !taken) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(),
+                     !battle ? "the host's battle did not come" : "the host did not tell it took the join");
         return -1;
+    }
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
@@ -595,32 +598,70 @@ void RogueFlood(Attack& attack, uint16_t port, const std::string& frames, size_t
     }
 }
 
-// Connections without a hello, `most` held at once: each the host closes is
-// made again. `first` is sent on each new connection.
+// Connections without a hello, `most` held or being made at once: each the host
+// closes, and each not made within three seconds, is made again. `first` is sent
+// on each new connection.
 void Reconnecting(Attack& attack, uint16_t port, size_t most, const std::string& first, Clock::time_point until)
 {
+    struct Dialing {
+        int fd;
+        Clock::time_point since;
+    };
+    std::vector<Dialing> dialing;
     std::vector<int> held;
+    std::vector<pollfd> polled;
     while (attack.Going(until)) {
-        const size_t from = held.size();
-        if (held.size() < most)
-            DialMany(port, static_cast<int>(std::min<size_t>(100, most - held.size())), held, until);
-        for (size_t i = from; i < held.size(); ++i)
-            if (!first.empty())
-                ::send(held[i], first.data(), first.size(), MSG_NOSIGNAL);
-        attack.sent += held.size() - from;
-        // The ones the host closed go.
-        for (int& fd : held) {
-            char byte;
-            const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                ::close(fd);
-                fd = -1;
+        while (dialing.size() + held.size() < most) {
+            const int fd = Dial(port);
+            if (fd < 0)
+                break;
+            dialing.push_back({fd, Clock::now()});
+        }
+        polled.clear();
+        for (const Dialing& one : dialing)
+            polled.push_back({one.fd, POLLOUT, 0});
+        for (const int fd : held)
+            polled.push_back({fd, POLLIN, 0});
+        ::poll(polled.data(), polled.size(), 10);
+        const auto now = Clock::now();
+        std::vector<Dialing> still;
+        for (size_t i = 0; i < dialing.size(); ++i) {
+            const short events = polled[i].revents;
+            if (events & (POLLERR | POLLHUP)) {
+                ::close(dialing[i].fd);
+            } else if (events & POLLOUT) {
+                held.push_back(dialing[i].fd);
+                if (!first.empty())
+                    ::send(dialing[i].fd, first.data(), first.size(), MSG_NOSIGNAL);
+                ++attack.sent;
+            } else if (now - dialing[i].since > std::chrono::seconds(3)) {
+                ::close(dialing[i].fd);
+            } else {
+                still.push_back(dialing[i]);
             }
         }
-        held.erase(std::remove(held.begin(), held.end(), -1), held.end());
-        if (held.size() >= most)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The held ones the host closed go (their polled entries come after).
+        std::vector<int> kept;
+        for (size_t i = dialing.size(); i < polled.size(); ++i) {
+            const int fd = polled[i].fd;
+            char byte;
+            if (polled[i].revents != 0) {
+                const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    ::close(fd);
+                    continue;
+                }
+            }
+            kept.push_back(fd);
+        }
+        // The ones made in this round were appended to `held` after the polled ones.
+        for (size_t i = polled.size() - dialing.size(); i < held.size(); ++i)
+            kept.push_back(held[i]);
+        held.swap(kept);
+        dialing.swap(still);
     }
+    for (const Dialing& one : dialing)
+        ::close(one.fd);
     for (const int fd : held)
         ::close(fd);
 }

@@ -58,12 +58,14 @@ struct PeerOptions {
     int join_ms = 10000;
     size_t max_unread = kPeerMaxUnread;
     // A player's messages on the host: a burst of this many at once, then this
-    // many a second. A game sends a message for each action of a player or of the
-    // computer's phase: a few a second from a person, a few thousand at most in a
-    // computer's phase of the largest battle. A player far beyond that is cut off.
-    // 0 for either: no cap.
-    double message_burst = 100000;
-    double messages_a_second = 20000;
+    // many a second; a player beyond that is cut off. A game sends a message for
+    // each thing a player or the computer does: a person a few a second; the
+    // computer, two for each hex a unit moves and a few for each shot: up to some
+    // 700 in a phase of the demo (in some 13 ms at top speed) and 8,500 in one of
+    // a 200 x 200 battle (in half a second). The burst holds many such phases, the
+    // rate is several times the fastest. 0 for either: no cap.
+    double message_burst = 200000;
+    double messages_a_second = 50000;
 };
 
 // How many of one player's received messages the queue holds before the host

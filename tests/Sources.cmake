@@ -188,6 +188,7 @@ set(kdx_shell_test_sources
   tests/shell/ModemMenuTest.cpp
   tests/shell/ModemReplayWindowTest.cpp
   tests/shell/NetworkGameTest.cpp
+  tests/shell/QuitTest.cpp
   tests/shell/ReportDialogTest.cpp
   tests/shell/RuleDialogTest.cpp
   tests/shell/SettingsMenuTest.cpp

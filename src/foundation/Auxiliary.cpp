@@ -37,8 +37,21 @@ std::string LastComponent(const std::string& path)
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+// The name the program was started by: the first argument of its command line.
+// A link to the program keeps its own name here (the editor's name is a link to
+// the game), where /proc/self/exe would name the file it points to.
 std::string ReadExecutableName()
 {
+    std::FILE* command_line = std::fopen("/proc/self/cmdline", "rb");
+    if (command_line != nullptr) {
+        std::string first;
+        for (int c; (c = std::fgetc(command_line)) != EOF && c != '\0';)
+            first += static_cast<char>(c);
+        std::fclose(command_line);
+        const std::string name = LastComponent(first);
+        if (!name.empty())
+            return name;
+    }
     std::vector<char> buffer(16385);
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (length <= 0)

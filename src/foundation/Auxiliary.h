@@ -7,8 +7,9 @@
 // Finding data files under the game's home folder, the program's own name, message
 // boxes that do not disturb the map view, and a few checks of text.
 
-// Reads the running executable's file name (from /proc/self/exe); runs once at
-// start-up before the first log line.
+// Reads the file name the program was started by (the first argument of its
+// command line, a link's own name; /proc/self/exe when that is empty); runs once
+// at start-up before the first log line.
 void InitProgramName();
 // The executable's file name without its folder ("kdx"); printed in every full log line.
 const char* ExecutableName();

@@ -205,6 +205,8 @@ void XCWindow::OnFileSave()
         OnFileSaveAs();
         return;
     }
+    if (RefusesSaveName(m_file_name))
+        return;
     XCData data;
     SaveData(data);
     m_binary = data.Encrypted();
@@ -233,6 +235,11 @@ void XCWindow::OnFileSaveAs()
     } else if (dialog.DoModal()) {
         update();
         std::string chosen = dialog.PathName().toStdString();
+        // A refused name is not taken: the battle keeps its name and stays changed.
+        if (RefusesSaveName(chosen)) {
+            ResumeScrolling("XCWindow::OnFileSaveAs");
+            return;
+        }
         SetFileName(chosen.c_str());
         std::string base = LastComponent(chosen);
         size_t dot = base.rfind('.');

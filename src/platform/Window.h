@@ -123,6 +123,9 @@ class XCWindow : public QMainWindow
     // Describe the file kind for the Open and the Save dialogs.
     virtual void OpenData(XCData& data) = 0;
     virtual void SaveData(XCData& data) = 0;
+    // True when the document must not be written under `name`; the refusal has
+    // been told to the player. Nothing is refused here.
+    virtual bool RefusesSaveName(const std::string&) { return false; }
 
     void OnFileNew();
     void OnFileOpen();

@@ -28,6 +28,8 @@
 #include <memory>
 #include <sstream>
 
+#include <strings.h>
+
 namespace
 {
 const MenuEntry kMenu[] = {
@@ -378,6 +380,7 @@ bool FileMenu::NewScenario(const char* name)
         }
         return false;
     }
+    _game_over = false;
     _in_replay = false;
     _in_pause = false;
 
@@ -455,6 +458,7 @@ bool FileMenu::OldBattle(const char* name)
     bool ok = false;
     m_error_line = 0;
     if (TakeFile(path, path, m_game_mode == 1, bytes)) {
+        _game_over = false;
         _in_replay = false;
         _in_pause = false;
         BytesBuffer buffer(bytes);
@@ -813,6 +817,18 @@ void FileMenu::OnReplay()
         return;
     HideAllModeless();
     ModemReplay(dialog.PathName().toStdString().c_str());
+}
+
+bool FileMenu::RefusesSaveName(const std::string& name)
+{
+    const size_t separator = name.find_last_of("/\\");
+    const std::string base = separator == std::string::npos ? name : name.substr(separator + 1);
+    if (base.size() < 4 || strcasecmp(base.c_str() + base.size() - 4, ".scn") != 0)
+        return false;
+    const std::string text = base + " is a scenario file: a battle is never saved over a scenario.\n\n"
+                                    "Save the battle under another name.";
+    MessageBoxX(text.c_str(), "Save Error", MB_OK | MB_ICONWARNING);
+    return true;
 }
 
 bool FileMenu::CanClose()

@@ -43,6 +43,9 @@ class FileMenu : public DisplayMenu
     bool WriteData(std::ostream& out) override;
     void OpenData(XCData& data) override;
     void SaveData(XCData& data) override;
+    // A battle is never written over a scenario: a name with the scenario
+    // extension is refused with a message box.
+    bool RefusesSaveName(const std::string& name) override;
     // Reads the current file through the read step; a refused file keeps the
     // battle and the names that were current before.
     void ReadFile() override;

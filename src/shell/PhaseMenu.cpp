@@ -20,6 +20,12 @@
 #include <cstdio>
 #include <fstream>
 
+namespace
+{
+// Next once the battle has ended.
+constexpr const char* kBattleEnded = "Battle has ended: File New starts another";
+} // namespace
+
 // ---- the pass file ----
 
 bool PassFileStops(const std::optional<std::string>& first_line, int turn, int side)
@@ -164,6 +170,8 @@ bool PhaseMenu::ShowPhaseBox()
 
 bool PhaseMenu::Startup()
 {
+    // Every battle read starts here: an ending seen before belongs to the old battle.
+    _game_over = false;
     NameTurnMenu();
     if (!StatusMenu::Startup())
         return false;
@@ -180,6 +188,12 @@ void PhaseMenu::OnPhaseNext()
 {
     GameEngine& engine = Engine();
     const int side = engine.SideToMove();
+    // The battle has ended once: there is no phase left to go to, and the ending
+    // is not played again.
+    if (_game_over) {
+        ErrorMessage(kBattleEnded);
+        return;
+    }
     if ((!IsLocalControl() && !IsEmailAutoFire()) || engine.AIMode(side) == AI::kFullControl) {
         ErrorMessage("Cannot advance phase while under Remote Control");
         return;
@@ -211,6 +225,9 @@ bool PhaseMenu::ConfirmAdvance(bool ask)
 
 bool PhaseMenu::AdvanceNext(bool tell)
 {
+    // After the ending no phase is ended again, by whatever asks (a peer, a step).
+    if (_game_over)
+        return false;
     if (!StatusMenu::AdvanceNext(tell))
         return false;
     EndOfPhase();
@@ -226,8 +243,13 @@ void PhaseMenu::EndOfPhase()
 {
     GameEngine& engine = Engine();
     Steps().RecordTurnEnd();
-    if (OptionRegistry::GetBool("save") && engine.AIMode(engine.SideToMove()) != AI::kFullControl &&
-        Mode() != 2 && !IsReplaying()) {
+    // A phase the computer played alone is saved too, but only under a name the
+    // battle already has: no one is there to answer the Save As dialog, and a
+    // battle the computer plays for an hour must not live only in memory.
+    const bool computer = engine.AIMode(engine.SideToMove()) == AI::kFullControl;
+    // (A test run saves after every phase by itself.)
+    const bool named = FileName()[0] != '\0' && !_unattended_test;
+    if (OptionRegistry::GetBool("save") && (!computer || named) && Mode() != 2 && !IsReplaying()) {
         if (InReceivedMessage() && FileName()[0] == '\0') {
             SaveAfterMessage();
         } else {

@@ -14,7 +14,11 @@
 
 namespace
 {
-// Ends the event loop when the main window has closed.
+// Ends the event loop when the main window has closed. A close is taken when the
+// window hides; that happens once the window's close handling has accepted it,
+// which may be long after the close event came in: the save question runs an
+// event loop of its own, and a close asked for during a computer step waits for
+// the step's end. So the hide is what is watched, not the close event.
 class CloseWatch : public QObject
 {
   public:
@@ -23,17 +27,9 @@ class CloseWatch : public QObject
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The window may refuse to close: look once the close has been handled.
-        if (event->type() == QEvent::Close) {
-            auto* window = static_cast<QWidget*>(watched);
-            QMetaObject::invokeMethod(
-                &m_loop,
-                [this, window] {
-                    if (!window->isVisible())
-                        m_loop.quit();
-                },
-                Qt::QueuedConnection);
-        }
+        // A minimised window gets a hide event too, but stays visible.
+        if (event->type() == QEvent::Hide && !static_cast<QWidget*>(watched)->isVisible())
+            m_loop.quit();
         return QObject::eventFilter(watched, event);
     }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,6 +165,37 @@ TEST_F(AuxiliaryTest, ProgramNamesAndGameFolder)
     EXPECT_STREQ(ExecutableName(), "foundation_tests");
     EXPECT_STREQ(ProgramName(), "foundation_tests");
     EXPECT_STREQ(GameFolder(), "Home Game");
+}
+
+// Started through a link, the program goes by the link's name, so that the
+// editor's name, shipped as a link to the game, switches the editor on (in any
+// case); the probe run writes what the linked program calls itself.
+TEST_F(AuxiliaryTest, TheProgramGoesByTheNameItWasStartedBy)
+{
+    if (const char* probe = std::getenv("KDX_NAME_PROBE")) {
+        std::ofstream(probe) << ExecutableName() << ' ' << ProgramName() << ' ' << RunsAsEditor();
+        return;
+    }
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const std::string filter = "--gtest_filter=AuxiliaryTest.TheProgramGoesByTheNameItWasStartedBy";
+    const struct {
+        const char* link;
+        const char* seen;
+    } cases[] = {
+        {"DeDoza", "DeDoza DeDoza 1"},
+        {"dedoza.exe", "dedoza.exe dedoza 1"},
+        {"kdx", "kdx kdx 0"},
+    };
+    for (const auto& c : cases) {
+        const fs::path link = home_ / c.link;
+        const fs::path said = home_ / "said.txt";
+        fs::remove(said);
+        fs::create_symlink(self, link);
+        const std::string command = "KDX_NAME_PROBE='" + said.string() + "' '" + link.string() + "' " + filter +
+                                    " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(ReadAll(said), c.seen) << c.link;
+    }
 }
 
 TEST_F(AuxiliaryTest, IsInteger)

@@ -329,6 +329,40 @@ TEST_F(FileMenuWindow, SaveAsOpenAndSaveKeepTheBattleByteForByte)
               0);
 }
 
+// A battle is never written over a scenario: Save As to a scenario's name (in any
+// case, the dialog having asked to replace it) refuses with a message; the scenario,
+// the battle's name and its changed flag stay; Save then asks for a name as before.
+TEST_F(FileMenuWindow, SaveAsOverAScenarioIsRefused)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  const std::string scenario = m_home.Path() + "/Scenarios/kessick.scn";
+                  const std::string before = Bytes(scenario);
+                  for (const std::string name : {scenario, m_home.Path() + "/Scenarios/KESSICK.Scn"}) {
+                      TestPrompts().Clear();
+                      TestPrompts().QueueFileName(QString::fromStdString(name));
+                      TestPrompts().ExpectBox(IDOK);
+                      window.OnCommand(ID_FILE_SAVE_AS);
+                      ASSERT_EQ(TestPrompts().Boxes().size(), 1u) << name;
+                      EXPECT_NE(TestPrompts().Boxes()[0].text.find("is a scenario file"), std::string::npos)
+                          << TestPrompts().Boxes()[0].text;
+                      EXPECT_EQ(Bytes(scenario), before);
+                      EXPECT_STREQ(window.FileName(), "");
+                      EXPECT_TRUE(window.IsChanged());
+                  }
+                  // A name the battle was given some other way is refused by Save too.
+                  window.SetFileName(scenario.c_str());
+                  TestPrompts().Clear();
+                  TestPrompts().ExpectBox(IDOK);
+                  window.OnCommand(ID_FILE_SAVE);
+                  EXPECT_EQ(TestPrompts().Boxes().size(), 1u);
+                  EXPECT_EQ(Bytes(scenario), before);
+                  EXPECT_TRUE(window.IsChanged());
+                  window.SetFileName("");
+                  EXPECT_TRUE(TestPrompts().Unexpected().empty());
+              }),
+              0);
+}
+
 // File New suggests a scenario the folder holds: the demo folder has no "main.scn",
 // so its one scenario is named.
 TEST_F(FileMenuWindow, NewSuggestsAScenarioTheFolderHolds)

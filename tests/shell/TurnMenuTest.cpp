@@ -17,6 +17,7 @@
 #include "platform/DrawnToolBar.h"
 #include "platform/Splash.h"
 #include "shell/Application.h"
+#include "shell/Commands.h"
 #include "shell/PhaseDialog.h"
 #include "shell/PhaseMenu.h"
 #include "shell/ReinfDialogs.h"
@@ -532,6 +533,15 @@ TEST_F(TurnMenuWindow, ThePhaseEndSavesTheCommandReportComesOnceAndTheLastTurnEn
                             1);
                   // The box is the one this test waited for.
                   TestPrompts().Clear();
+                  // Next after the ending ends nothing again: no box, no report,
+                  // the phase as it was, and the status line says why.
+                  const Where ended = Now(engine);
+                  window.OnCommand(PhaseMenu::kNextPhase);
+                  EXPECT_TRUE(TestPrompts().Boxes().empty());
+                  EXPECT_TRUE(TestPrompts().ModalDialogs().empty());
+                  EXPECT_EQ(Now(engine), ended);
+                  EXPECT_NE(window.StatusLine().toStdString().find("Battle has ended"), std::string::npos)
+                      << window.StatusLine().toStdString();
                   for (int side = 0; side < 2; ++side) {
                       EXPECT_EQ(engine.AIMode(side), AI::kManual);
                       EXPECT_FALSE(engine.IsFOW(side));
@@ -559,6 +569,12 @@ TEST_F(TurnMenuWindow, ThePhaseEndSavesTheCommandReportComesOnceAndTheLastTurnEn
                   TestPrompts().Clear();
                   fs::remove(screens);
                   fs::create_directory_symlink(built, screens);
+                  // A new battle is not over.
+                  window.XCWindow::SetChanged(false);
+                  TestPrompts().QueueFileName(QString::fromStdString(m_home.Path() + "/Scenarios/kessick.scn"));
+                  window.OnCommand(ID_FILE_NEW);
+                  EXPECT_FALSE(_game_over);
+                  EXPECT_EQ(window.StatusLine().toStdString().find("(Completed)"), std::string::npos);
                   _game_over = false;
               }),
               0);

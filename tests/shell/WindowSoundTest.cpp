@@ -512,6 +512,11 @@ TEST_F(WindowIntro, VideoThenCoverThenTheCurtainGoes)
 TEST_F(WindowIntro, NotInACampaignNorWhenOff)
 {
     WriteFile(fs::path(m_home.Path()) / "Videos" / "intro.avi", "avi");
+    // A campaign started without a battle name takes the chosen scenario's name:
+    // its saves (after the read and at the close) are refused, not written over
+    // the scenario.
+    TestPrompts().ExpectBox(IDOK);
+    TestPrompts().ExpectBox(IDOK);
     Run({"-k1"}, [&](MainWindow& window) {
         EXPECT_TRUE(window.IsCampaign());
         EXPECT_TRUE(m_videos.empty());

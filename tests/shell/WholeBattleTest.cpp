@@ -2,7 +2,9 @@
 // sides under the computer, it plays to the last turn by itself, prints the
 // battle's name, saves its " TEST TRIAL" battle and ends with 0; the battle at
 // the start of every phase equals the self-play's from the same seed. Runs
-// offscreen, and again on a real X server (Xvfb) where one is installed.
+// offscreen, and again on a real X server (Xvfb) where one is installed. The same
+// battle with both sides handed to the computer as a player does: saved on the way,
+// ended once.
 #include "GameRunSupport.h"
 #include "QtTestMain.h"
 
@@ -11,8 +13,12 @@
 #include "shell/AIMenu.h"
 
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,4 +129,79 @@ TEST_F(WholeBattle, UnattendedRunPlaysToTheEndAsTheSelfPlay)
     ASSERT_EQ(window_battles.size(), headless.size()) << "phases played differ (last turn " << turns << ")";
     for (size_t i = 0; i < headless.size(); ++i)
         ASSERT_EQ(window_battles[i], headless[i]) << "the battle at the start of phase " << i + 2;
+}
+
+// Both sides played by the computer in the window, as a player sets it up, at top
+// speed, the battle given a name: with "save" on (the default) the battle file is
+// written at every phase end the computer plays; the ending comes once ("Time
+// limit reached in scenario", the victory picture and report) and Next afterwards
+// refuses rather than ending the battle again.
+TEST_F(WholeBattle, TheComputerPlaysBothSidesToOneEndingAndSavesOnTheWay)
+{
+    const std::string file = m_home.Path() + "/Saves/whole.btl";
+    TestPrompts().Clear();
+    // The ending's box, answered once; a second would come unanswered.
+    TestPrompts().ExpectBox(IDOK);
+    ScopedLogPaths logs(m_home.Path());
+    const char* arguments[] = {"kdx", "-C", "kessick.scn"};
+    int phases = 0;
+    std::vector<std::string> written;
+    std::string status_after_next;
+    size_t boxes_at_end = 0;
+    size_t boxes_after_next = 0;
+    bool seen = false;
+    QTimer hung;
+    hung.setSingleShot(true);
+    QObject::connect(&hung, &QTimer::timeout, [] { QCoreApplication::exit(77); });
+    hung.start(600000);
+    const int code = RunKdx(3, arguments, [&](MainWindow& window) {
+        if (seen)
+            return;
+        seen = true;
+        Global_Delay = Global_IsAI = Global_Delay_In_Replay = 0;
+        window.SetFileName(file.c_str());
+        window.SetPhaseObserver([&] {
+            ++phases;
+            std::ifstream in(file, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            if (written.empty() || written.back() != bytes.str())
+                written.push_back(bytes.str());
+        });
+        // Once the victory report has been seen: Next, then the run ends.
+        auto* watch = new QTimer(&window);
+        QObject::connect(watch, &QTimer::timeout, &window, [&window, watch, &boxes_at_end, &boxes_after_next,
+                                                            &status_after_next] {
+            const auto& modals = TestPrompts().ModalDialogs();
+            const bool reported = std::find(modals.begin(), modals.end(), "VictoryDialog") != modals.end() ||
+                                  std::find(modals.begin(), modals.end(), "VictoryLeader") != modals.end();
+            if (window.InStep() || !reported)
+                return;
+            watch->stop();
+            boxes_at_end = TestPrompts().Boxes().size();
+            window.OnCommand(PhaseMenu::kNextPhase);
+            boxes_after_next = TestPrompts().Boxes().size();
+            status_after_next = window.StatusLine().toStdString();
+            window.XCWindow::SetChanged(false);
+            window.close();
+        });
+        watch->start(10);
+    });
+    EXPECT_EQ(code, 0);
+    std::vector<std::string> endings;
+    for (const auto& box : TestPrompts().Boxes())
+        if (box.text == "Time limit reached in scenario")
+            endings.push_back(box.caption);
+    EXPECT_EQ(endings, std::vector<std::string>{"Command Report"});
+    const auto& modals = TestPrompts().ModalDialogs();
+    EXPECT_EQ(std::count(modals.begin(), modals.end(), "VictoryDialog") +
+                  std::count(modals.begin(), modals.end(), "VictoryLeader"),
+              1);
+    EXPECT_EQ(boxes_after_next, boxes_at_end) << "Next after the ending asked something";
+    EXPECT_NE(status_after_next.find("Battle has ended"), std::string::npos) << status_after_next;
+    // Every phase end the computer played wrote the battle: the file differs at
+    // each phase start, the first included.
+    EXPECT_GT(phases, 50);
+    EXPECT_EQ(static_cast<int>(written.size()), phases);
+    EXPECT_FALSE(written.front().empty());
 }

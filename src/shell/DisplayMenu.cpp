@@ -526,12 +526,11 @@ void DisplayMenu::OnNextStack(bool next)
 
 // ---- find and organisation ----------------------------------------------------------------
 
+// The found hex becomes current in the view, the panel and the status bar's hex
+// pane alike, then the found counter is selected in the panel.
 void DisplayMenu::ShowFoundUnit(HexCoor hex, int position)
 {
-    MapView& view = View();
-    view.SelectHex(hex.column, hex.row);
-    view.ShowHex(hex.column, hex.row, false);
-    Panel().SetHex(hex.column, hex.row);
+    CenterHex(hex.column, hex.row, false);
     Panel().SelectUnit(position - 1);
 }
 

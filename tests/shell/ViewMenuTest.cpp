@@ -385,6 +385,7 @@ TEST_F(ViewMenu, JumpDialogByItsKeyAClickGoesThereEscapeChangesNothing)
         const HexCoor target = view.PixelToHex(chosen.x(), chosen.y());
         EXPECT_EQ(view.CurrentHex(), target);
         EXPECT_EQ(window.Panel().Hex(), target);
+        EXPECT_EQ(window.CoordinatesText(), QStringLiteral("(%1, %2)").arg(target.column).arg(target.row));
     });
 }
 
@@ -467,6 +468,8 @@ TEST_F(ViewMenu, FindGoesToTheUnitAndTakesThePickedRowOfTwoOfOneName)
         const int position = window.Engine().FindCounter(found.Head()->next->data, hex, false);
         EXPECT_EQ(view.CurrentHex(), hex) << "the picked row's unit, not the first of that name";
         EXPECT_EQ(window.Panel().Hex(), hex);
+        EXPECT_EQ(window.CoordinatesText(), QStringLiteral("(%1, %2)").arg(hex.column).arg(hex.row))
+            << "the status bar's hex pane follows the found hex";
         EXPECT_EQ(window.Panel().Selection().SelectedRows(UnitSelection::kCommandRows),
                   std::vector<int>({position - 1}));
         EXPECT_TRUE(TestPrompts().Boxes().empty());
@@ -568,6 +571,7 @@ TEST_F(ViewMenu, OrganisationDialogPicksGoToTheLeaderCancelTurnsTheHighlightOff)
             const int position = window.Engine().FindCounter(organisation, hex, true);
             if (position > 0) {
                 EXPECT_EQ(view.CurrentHex(), hex);
+                EXPECT_EQ(window.CoordinatesText(), QStringLiteral("(%1, %2)").arg(hex.column).arg(hex.row));
                 EXPECT_EQ(window.Panel().Selection().SelectedRows(UnitSelection::kCommandRows),
                           std::vector<int>({position - 1}));
             }

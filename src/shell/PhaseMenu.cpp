@@ -305,6 +305,8 @@ bool PhaseMenu::NewPhase()
             XCWaitCursor wait;
             Steps().RunNewPhase(report, lists);
         }
+        // The new phase's spotting is no refused fire of the player's.
+        ForgetSightTest();
         const int side = engine.SideToMove();
         ShowStatus();
         if (engine.IsFOW(side)) {
@@ -364,7 +366,19 @@ bool PhaseMenu::StartOfPhase(bool resume)
         if (engine.AIMode(side) == AI::kManual)
             resume_scrolling();
     }
+    OfferArrivals();
     return true;
+}
+
+// A side a person plays sees its arrived groups as its phase begins, when this
+// machine may place them; Units > Arrived and Next offer them again later.
+void PhaseMenu::OfferArrivals()
+{
+    GameEngine& engine = Engine();
+    if (engine.AIMode(engine.SideToMove()) != AI::kManual || !engine.ArrivalsWaiting() || !IsLocalControl() ||
+        !IsCommander())
+        return;
+    CheckArrived();
 }
 
 void PhaseMenu::EndGame()

@@ -81,6 +81,8 @@ class PhaseMenu : public StatusMenu
     // The automatic save of a phase that another player ended, for a battle that
     // has no name yet: asked for once the phase has moved on.
     void SaveAfterMessage();
+    // The arrived dialog when the side to move is played here and has groups waiting.
+    void OfferArrivals();
 
     std::unique_ptr<PhaseDialog> m_phase_box;
     std::unique_ptr<XCSplashDS> m_victory;

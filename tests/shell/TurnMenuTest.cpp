@@ -229,6 +229,29 @@ class TurnMenuWindow : public GameRunFixture
     }
 };
 
+// An arrived group of the side to move: a copy of one of its units, on free
+// ground next to it.
+Reinforce ArrivalBeside(GameEngine& engine)
+{
+    const int side = engine.SideToMove();
+    Reinforce group;
+    for (int c = 0; c < engine.Width() && group.counters.IsEmpty(); ++c)
+        for (int r = 0; r < engine.Height() && group.counters.IsEmpty(); ++r) {
+            const List<Counter>& stack = engine.Stack(c, r);
+            if (stack.IsEmpty() || CounterSide(stack.Head()->data) != side)
+                continue;
+            for (Direction d = Direction::Up; d.IsValid() && group.counters.IsEmpty(); d.Next()) {
+                HexCoor n;
+                if (engine.Adjacent(d, c, r, n) && engine.Stack(n.column, n.row).IsEmpty() &&
+                    !engine.AdjacentEnemy(n.column, n.row, side)) {
+                    group.counters.Add(stack.Head()->data);
+                    group.hex = n;
+                }
+            }
+        }
+    return group;
+}
+
 struct Where {
     int turn, side, phase;
     bool operator==(const Where&) const = default;
@@ -315,24 +338,7 @@ TEST_F(TurnMenuWindow, ArrivalsAreOfferedFirstAndOkStaysInThePhase)
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
                   GameEngine& engine = window.Engine();
                   Plain(window);
-                  // An arrived group of the side to move: a copy of one of its units, on
-                  // free ground next to it.
-                  const int side = engine.SideToMove();
-                  Reinforce group;
-                  for (int c = 0; c < engine.Width() && group.counters.IsEmpty(); ++c)
-                      for (int r = 0; r < engine.Height() && group.counters.IsEmpty(); ++r) {
-                          const List<Counter>& stack = engine.Stack(c, r);
-                          if (stack.IsEmpty() || CounterSide(stack.Head()->data) != side)
-                              continue;
-                          for (Direction d = Direction::Up; d.IsValid() && group.counters.IsEmpty(); d.Next()) {
-                              HexCoor n;
-                              if (engine.Adjacent(d, c, r, n) && engine.Stack(n.column, n.row).IsEmpty() &&
-                                  !engine.AdjacentEnemy(n.column, n.row, side)) {
-                                  group.counters.Add(stack.Head()->data);
-                                  group.hex = n;
-                              }
-                          }
-                      }
+                  const Reinforce group = ArrivalBeside(engine);
                   ASSERT_FALSE(group.counters.IsEmpty());
                   auto arrive = [&] { engine.Reinforcements(-1).Add(group); };
                   arrive();
@@ -354,6 +360,54 @@ TEST_F(TurnMenuWindow, ArrivalsAreOfferedFirstAndOkStaysInThePhase)
                   window.OnCommand(PhaseMenu::kNextPhase);
                   EXPECT_FALSE(Now(engine) == before);
                   EXPECT_EQ(_pause_auto_scrollX.load(), 0);
+              }),
+              0);
+}
+
+TEST_F(TurnMenuWindow, APhaseStartOfAPersonsSideOffersItsArrivalsAfterThePhaseBox)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window);
+                  ASSERT_EQ(engine.CurrentPhase(), MovementPhase);
+                  const int side = engine.SideToMove();
+                  const Reinforce group = ArrivalBeside(engine);
+                  ASSERT_FALSE(group.counters.IsEmpty());
+                  const struct {
+                      const char* name;
+                      int ai_mode;
+                      bool remote;
+                      std::vector<std::string> dialogs;
+                  } cases[] = {
+                      {"played by hand", AI::kManual, false, {"BlankDialog", "ArrivedDialog"}},
+                      {"under the computer's command", AI::kCommanderControl, false, {"BlankDialog"}},
+                      {"played by the computer", AI::kFullControl, false, {"BlankDialog"}},
+                      {"played on the other seat", AI::kManual, true, {}},
+                  };
+                  for (const auto& c : cases) {
+                      engine.Reinforcements(-1).Clear();
+                      engine.Reinforcements(-1).Add(group);
+                      engine.SetAIMode(side, c.ai_mode);
+                      if (c.remote) {
+                          window.SetMode(5);
+                          window.SetLocalSide(OtherSide(side));
+                      }
+                      const bool offered = c.dialogs.size() == 2;
+                      if (offered)
+                          TestPrompts().ScriptDialog("ArrivedDialog", [](QDialog& dialog) {
+                              static_cast<ArrivedDialog&>(dialog).SelectRow(0);
+                              return int(QDialog::Accepted);
+                          });
+                      TestPrompts().ForgetModalDialogs();
+                      // No resume: the computer is not started for the sides it plays.
+                      window.StartOfPhase(false);
+                      EXPECT_EQ(TestPrompts().ModalDialogs(), c.dialogs) << c.name;
+                      EXPECT_EQ(engine.Reinforcements(-1).IsEmpty(), offered) << c.name;
+                      EXPECT_EQ(engine.Stack(group.hex.column, group.hex.row).Length(), offered ? 1 : 0) << c.name;
+                      engine.Stack(group.hex.column, group.hex.row).Clear();
+                      window.SetMode(0);
+                      engine.SetAIMode(side, AI::kManual);
+                  }
               }),
               0);
 }

@@ -332,10 +332,28 @@ QAction* ApplWindow::MakeAction(int id, const QString& text)
     return action;
 }
 
+namespace
+{
+// Menus whose every command acts on the battle.
+bool BattleMenu(const char* menu)
+{
+    if (menu == nullptr)
+        return false;
+    for (const char* name : {"Turn", "Command", "Melee", "Units", "Info", "A/I"})
+        if (std::string_view(menu) == name)
+            return true;
+    return false;
+}
+} // namespace
+
 void ApplWindow::BuildMenus()
 {
     std::vector<MenuEntry> entries;
     MenuEntries(entries);
+    m_battle_commands = {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_NEXT_PHASE, ID_NEXT_TURN};
+    for (const MenuEntry& entry : entries)
+        if (entry.id != 0 && BattleMenu(entry.menu))
+            m_battle_commands.insert(entry.id);
     QMenuBar* bar = menuBar();
     bar->clear();
     for (const char* name : TopLevelMenus()) {
@@ -385,6 +403,10 @@ bool ApplWindow::TriggerCommand(int id)
     QAction* action = CommandAction(id);
     if (action == nullptr || !action->isEnabled())
         return false;
+    if (NeedsBattle(id) && !HasBattle()) {
+        UpdateCommands();
+        return false;
+    }
     if (RefuseCommand(id))
         return false;
     OnCommand(id);
@@ -398,6 +420,8 @@ void ApplWindow::UpdateCommands()
         CommandState state;
         state.enabled = true;
         OnUpdateCommand(id, state);
+        if (NeedsBattle(id) && !HasBattle())
+            state.enabled = false;
         action->setEnabled(state.enabled);
         if (state.check >= 0) {
             action->setCheckable(true);
@@ -539,6 +563,9 @@ bool ApplWindow::Startup()
     const HexCoor centre = ForcesCentre(*m_engine);
     if (m_engine->OnMap(centre.column, centre.row))
         MoveToHex(centre, true);
+    // The battle's commands come back, whichever way it was read.
+    m_no_battle = false;
+    UpdateCommands();
     AnnounceStartup();
     return true;
 }

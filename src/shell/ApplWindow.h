@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,11 @@ class ApplWindow : public XCWindow
     bool TriggerCommand(int id);
     // Runs every update handler and puts the states on the actions and buttons.
     void UpdateCommands();
+    // Whether a battle is in play: after a start-up that read none, the commands
+    // that act on one are greyed and refused until a battle starts.
+    bool HasBattle() const { return !m_no_battle; }
+    void MarkNoBattle() { m_no_battle = true; }
+    bool NeedsBattle(int id) const { return m_battle_commands.count(id) != 0; }
     // The action of a command id; null when no layer lists it.
     QAction* CommandAction(int id) const;
     // Whether some layer lists the command in its menus or keys.
@@ -180,6 +186,10 @@ class ApplWindow : public XCWindow
     QString CoordinatesText() const;
     // The status line again, the line-of-sight block and the map text cleared.
     void ClearMessage();
+    // The engine's sight tests (spotting, the computer's choice of targets, reaction
+    // fire) leave the hex that blocked the last one behind; it is marked on the map
+    // only after a fire the player was refused. Forgets it before such hexes are drawn.
+    void ForgetSightTest();
     // The trail of the last move cleared and its hexes redrawn.
     void ClearOld();
     // The beep of ErrorMessage; the product sounds the system's, tests count.
@@ -366,6 +376,10 @@ class ApplWindow : public XCWindow
     bool m_command_report_open = false;
     QString m_hover_saved;
     std::map<int, QAction*> m_actions;
+    // The commands that act on the battle: those of its menus, Next, and the
+    // File commands that write it.
+    std::set<int> m_battle_commands;
+    bool m_no_battle = false;
     std::function<void()> m_startup_observer;
     bool m_observer_waits_for_show = false;
 

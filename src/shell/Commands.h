@@ -44,6 +44,8 @@ enum CommandId : int {
     ID_FILE_SNAPSHOT = 106,
     ID_FILE_REPLAY = 107,
     ID_FILE_EXIT = 108,
+    ID_NEXT_PHASE = 201,
+    ID_NEXT_TURN = 202,
     ID_MAP_UNIT_STRENGTH = 717,
     ID_VIEW_ZOOM_2D_25 = 724,
     ID_VIEW_ZOOM_2D_50 = 725,

@@ -639,10 +639,13 @@ bool FileMenu::CheckStartup()
     if (IsCampaign() && !m_filename.empty())
         SetFileName(m_filename.c_str());
     // A battle read has started itself; with none read the map stays empty, without
-    // a phase box over it.
+    // a phase box over it, and the commands that act on a battle stay greyed.
+    MarkNoBattle();
     OpenStartFile(selected);
     if (!m_last_read_ok && m_exit_code == 0)
         AnnounceStartup();
+    // Without a battle read the commands that act on one are greyed.
+    UpdateCommands();
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "shell/Settings.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QListWidget>
@@ -471,6 +472,38 @@ TEST_F(FileMenuWindow, ASavedBattleNamedWithTheScenariosFolderIsReadFromSaves)
                   EXPECT_EQ(Battle(window), saved);
                   EXPECT_STREQ(window.FileName(), "Saves\\x.btl");
                   EXPECT_FALSE(window.IsChanged());
+              }),
+              0);
+}
+
+TEST_F(FileMenuWindow, WithoutABattleItsCommandsAreGreyedAndCtrlNDoesNothing)
+{
+    TestPrompts().ScriptDialog("FileSelDialog", [](QDialog&) { return QDialog::Rejected; });
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  ASSERT_FALSE(window.HasBattle());
+                  const int turn = window.Engine().Turn(), phase = window.Engine().CurrentPhase();
+                  // Ctrl+N, as its key's action gives it.
+                  EXPECT_FALSE(window.TriggerCommand(ID_NEXT_PHASE));
+                  EXPECT_FALSE(window.TriggerCommand(ID_FILE_SAVE_AS));
+                  EXPECT_EQ(window.Engine().Turn(), turn);
+                  EXPECT_EQ(window.Engine().CurrentPhase(), phase);
+                  EXPECT_TRUE(TestPrompts().Dialogs().empty()) << "no Save As for an empty battle";
+                  EXPECT_TRUE(TestPrompts().Boxes().empty());
+                  EXPECT_TRUE(TestPrompts().ModalDialogs().empty()) << "no phase box, no victory report";
+                  const struct {
+                      int id;
+                      bool enabled;
+                  } commands[] = {
+                      {ID_FILE_NEW, true},      {ID_FILE_OPEN, true},    {ID_FILE_EXIT, true},
+                      {ID_FILE_SAVE, false},    {ID_FILE_SAVE_AS, false}, {ID_NEXT_PHASE, false},
+                      {ID_NEXT_TURN, false},    {502, false} /* Units > Arrived */,
+                      {719, false} /* Info > Find */, {725, true} /* a zoom of the View menu */,
+                  };
+                  window.UpdateCommands();
+                  for (const auto& c : commands) {
+                      ASSERT_NE(window.CommandAction(c.id), nullptr) << c.id;
+                      EXPECT_EQ(window.CommandAction(c.id)->isEnabled(), c.enabled) << c.id;
+                  }
               }),
               0);
 }

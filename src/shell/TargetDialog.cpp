@@ -19,6 +19,16 @@ const Counter* TargetList::GetCounter(int row) const
                                                    : nullptr;
 }
 
+bool TargetList::IsGreyed(int row) const
+{
+    const Counter* counter = GetCounter(row);
+    if (counter == nullptr)
+        return false;
+    if (counter->HasFlags(kUncrewed))
+        return true;
+    return counter->HasFlags(kLowAmmo | kNoAmmo) && !m_engine.IsFOW(CounterSide(*counter));
+}
+
 TargetDialog::TargetDialog(const GameEngine& engine, const XCBitmap* symbols, QWidget* parent)
     : QDialog(parent), m_engine(engine)
 {

@@ -17,6 +17,9 @@ class TargetList : public IconList
     TargetList(const GameEngine& engine, const XCBitmap* symbols, QWidget* parent);
     void SetHex(HexCoor hex) { m_hex = hex; }
     const Counter* GetCounter(int row) const override;
+    // Greyed: a gun without its crew (an overrun battery, whichever side it was),
+    // and a unit short of ammunition unless its side is hidden by fog of war.
+    bool IsGreyed(int row) const override;
 
   private:
     const GameEngine& m_engine;

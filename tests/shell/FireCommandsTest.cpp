@@ -60,6 +60,35 @@ TEST_F(FireCommandsTest, SeveralTargetsAskForTheTarget)
     ExpectGolden("fire-chosen-target");
 }
 
+TEST_F(FireCommandsTest, TargetRowsOfGunsWithoutCrewAndOfUnitsShortOfAmmunitionAreGreyed)
+{
+    // The enemy holds a hex with the side's own overrun battery in it.
+    Put(5, 4, ob_.rifles, Direction::Down);
+    Put(5, 4, ob_.battery, Direction::Down, kUncrewed);
+    Put(5, 4, ob_.enemyBattery, Direction::Down, kLowAmmo);
+    Put(5, 4, ob_.rifles, Direction::Down, kNoAmmo);
+    TargetDialog dialog(E(), nullptr, window_.get());
+    const int selection[1] = {1};
+    dialog.SetTarget({5, 8}, {5, 4}, selection, 1);
+    dialog.OpenForScript();
+    ASSERT_EQ(dialog.List()->count(), 4);
+    const struct {
+        bool enemy_fog;
+        std::vector<bool> greyed;
+    } cases[] = {
+        {false, {false, true, true, true}},
+        // Fog of war hides the enemy's ammunition, not a gun without its crew.
+        {true, {false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        battle_->fog[1] = c.enemy_fog;
+        std::vector<bool> greyed;
+        for (int row = 0; row < dialog.List()->count(); ++row)
+            greyed.push_back(dialog.List()->IsGreyed(row));
+        EXPECT_EQ(greyed, c.greyed) << "fog " << c.enemy_fog;
+    }
+}
+
 TEST_F(FireCommandsTest, CancelledTargetChoiceFiresNothingAndRefillsTheGuns)
 {
     Battery();

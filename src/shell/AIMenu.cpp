@@ -54,17 +54,20 @@ class EscapeSeen : public QObject
 };
 } // namespace
 
-// The window's side of the step machine's hooks.
+// The window's side of the step machine's hooks. Each hook that draws first forgets
+// the computer's own sight tests, so that no line-of-sight block is marked for them.
 class AIMenu::WindowSteps : public AIStepHooks
 {
   public:
     explicit WindowSteps(AIMenu& window) : m_window(window) {}
     void ReactionFireStarts(HexCoor firing, HexCoor target, int firer, bool first) override
     {
+        m_window.ForgetSightTest();
         m_window.FireStarts(firing, target, firer, first);
     }
     void FireReport(const TextString& report, const TextString& detail, HexCoor firing, HexCoor target) override
     {
+        m_window.ForgetSightTest();
         m_window.FireShown(report, detail, firing, target);
     }
     void ReactionFiresEnd() override { m_window.FiresEnd(); }
@@ -86,6 +89,7 @@ class AIMenu::WindowSteps : public AIStepHooks
     }
     void Announce(int kind, HexCoor action, HexCoor target, int firer, const TextString& report) override
     {
+        m_window.ForgetSightTest();
         GameEngine& e = m_window.Engine();
         MapView& view = m_window.View();
         if (kind != AIStep::kMelee && e.OnMap(action.column, action.row)) {
@@ -112,6 +116,7 @@ class AIMenu::WindowSteps : public AIStepHooks
     }
     void Result(int side, const TextString& text, const TextString& told, HexCoor action, HexCoor target) override
     {
+        m_window.ForgetSightTest();
         GameEngine& e = m_window.Engine();
         if (m_window.Steps().KindNow() == AIStep::kMelee) {
             if (e.OnMap(action.column, action.row))
@@ -132,6 +137,7 @@ class AIMenu::WindowSteps : public AIStepHooks
     }
     void HexesChanged(const List<HexCoor>& hexes) override
     {
+        m_window.ForgetSightTest();
         GameEngine& e = m_window.Engine();
         for (const HexCoor& hex : hexes)
             if (e.OnMap(hex.column, hex.row))
@@ -145,6 +151,7 @@ class AIMenu::WindowSteps : public AIStepHooks
     // The move is told whole; what the opponent may not see of it is not drawn.
     void Moved(const List<HexCoor>& hexes) override
     {
+        m_window.ForgetSightTest();
         GameEngine& e = m_window.Engine();
         HexCoor previous;
         bool first = true;
@@ -187,6 +194,7 @@ class AIMenu::WindowSteps : public AIStepHooks
     }
     void MineReport(HexCoor hex) override
     {
+        m_window.ForgetSightTest();
         GameEngine& e = m_window.Engine();
         if (!e.OnMap(hex.column, hex.row))
             return;

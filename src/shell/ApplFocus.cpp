@@ -377,6 +377,11 @@ void ApplWindow::ClearMessage()
     m_view->SetMapText("", -1, -1);
 }
 
+void ApplWindow::ForgetSightTest()
+{
+    m_engine->SetBlockingHex(HexCoor(-1, -1));
+}
+
 void ApplWindow::ClearOld()
 {
     List<HexCoor> hexes;

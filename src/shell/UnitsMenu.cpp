@@ -651,6 +651,8 @@ void UnitsMenu::ReactionFireIfLeft(const MoveStart& start, HexCoor target)
 
 void UnitsMenu::ShowMovedInto(Selected& selected, HexCoor target)
 {
+    // The move's spotting is no refused fire: its sight tests are not marked.
+    ForgetSightTest();
     const HexCoor source = selected.hex;
     ToRows(selected);
     SetHexRange(target.column, target.row, selected.rows, selected.count);

@@ -365,6 +365,35 @@ void ChooseLeader(const std::string& leader)
 
 // Escape on the leader choice cancels it: the side stays Manual, even with a
 // leader chosen, and no step is taken; OK hands the side to Commander Control.
+TEST_F(AIPlayWindow, TheComputersSightTestsMarkNoLineOfSightBlock)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  MapView& view = window.View();
+                  for (const bool onmap : {true, false}) {
+                      SCOPED_TRACE(onmap ? "results on the map" : "the action window");
+                      Plain(window, onmap);
+                      // A hex drawn while the engine names it as blocking gets the mark.
+                      int marked = 0;
+                      view.SetRedrawObserver([&](const QRect& r) {
+                          const HexCoor b = engine.BlockingHex();
+                          if (engine.OnMap(b.column, b.row) &&
+                              r.contains(view.HexX(b.column, b.row), view.HexY(b.column, b.row)))
+                              ++marked;
+                      });
+                      const int side = engine.SideToMove();
+                      Seed(11);
+                      window.OnCommand(ModeCommand(side, Hand::Automatic));
+                      ASSERT_GE(Settle(window), 0) << "the machine never stood still";
+                      view.SetRedrawObserver({});
+                      EXPECT_GT(window.StepsTaken(), 0);
+                      EXPECT_NE(engine.SideToMove(), side);
+                      EXPECT_EQ(marked, 0);
+                  }
+              }),
+              0);
+}
+
 TEST_F(AIPlayWindow, EscapeOnTheLeaderChoiceKeepsTheSideManual)
 {
     EXPECT_EQ(Run({}, [&](MainWindow& window) {

@@ -454,28 +454,6 @@ namespace fs = std::filesystem;
 constexpr int kGameAttackSeconds = 25;
 constexpr int kJoinAtSeconds = 10;
 
-// The game's folder for a run: the shipped data, the built art linked, no intro,
-// sound or delays.
-void MakeGameHome(const fs::path& root)
-{
-    const fs::path built(KDX_GAME_COPY);
-    fs::copy(KDX_GAME_DIR, root, fs::copy_options::recursive);
-    for (const char* folder : {"Map", "Media", "Music", "Manuals", "Screens"}) {
-        fs::remove_all(root / folder);
-        if (fs::exists(built / folder))
-            fs::create_directory_symlink(built / folder, root / folder);
-    }
-    fs::create_directories(root / "Info");
-    for (const auto& picture : fs::directory_iterator(built / "Info"))
-        if (!fs::exists(root / "Info" / picture.path().filename()))
-            fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
-    fs::create_symlink(built / "Data" / "sounds.dat", root / "Data" / "sounds.dat");
-    std::ofstream(root / "pass") << "\n";
-    fs::create_directories(root / "settings" / "Vantrel");
-    std::ofstream(root / "settings" / "Vantrel" / "kdx.ini")
-        << "[Options]\nintro=0\nsound=0\nmusic=0\ndelay=0\ndelayisai=0\nbeep=0\n";
-}
-
 class GameHost
 {
   public:

@@ -338,4 +338,28 @@ inline std::string ErrorLog()
     text << in.rdbuf();
     return text.str();
 }
+// A game folder for a run of the game program: the shipped data copied, the built
+// art, sounds and manuals linked from the build's game folder, an empty pass file
+// (a test run asks for it at every phase), the settings in a folder of its own (no
+// intro, no sound, no delays).
+inline void MakeGameHome(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    const fs::path built(KDX_GAME_COPY);
+    fs::copy(KDX_GAME_DIR, root, fs::copy_options::recursive);
+    for (const char* folder : {"Map", "Media", "Music", "Manuals", "Screens"}) {
+        fs::remove_all(root / folder);
+        if (fs::exists(built / folder))
+            fs::create_directory_symlink(built / folder, root / folder);
+    }
+    fs::create_directories(root / "Info");
+    for (const auto& picture : fs::directory_iterator(built / "Info"))
+        if (!fs::exists(root / "Info" / picture.path().filename()))
+            fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
+    fs::create_symlink(built / "Data" / "sounds.dat", root / "Data" / "sounds.dat");
+    std::ofstream(root / "pass") << "\n";
+    fs::create_directories(root / "settings" / "Vantrel");
+    std::ofstream(root / "settings" / "Vantrel" / "kdx.ini")
+        << "[Options]\nintro=0\nsound=0\nmusic=0\ndelay=0\ndelayisai=0\nbeep=0\n";
+}
 } // namespace peertest

@@ -32,30 +32,6 @@ constexpr int kScriptWait = 90;
 constexpr int kStartMs = 60000;
 constexpr int kGameMs = 200000;
 
-// A game folder: the shipped data copied, the built art, sounds and manuals linked
-// from the build's game folder, the settings in a folder of its own (no intro, no
-// sound, no delays).
-void MakeHome(const fs::path& root)
-{
-    const fs::path built(KDX_GAME_COPY);
-    fs::copy(KDX_GAME_DIR, root, fs::copy_options::recursive);
-    for (const char* folder : {"Map", "Media", "Music", "Manuals", "Screens"}) {
-        fs::remove_all(root / folder);
-        if (fs::exists(built / folder))
-            fs::create_directory_symlink(built / folder, root / folder);
-    }
-    fs::create_directories(root / "Info");
-    for (const auto& picture : fs::directory_iterator(built / "Info"))
-        if (!fs::exists(root / "Info" / picture.path().filename()))
-            fs::create_symlink(picture.path(), root / "Info" / picture.path().filename());
-    fs::create_symlink(built / "Data" / "sounds.dat", root / "Data" / "sounds.dat");
-    // The computer plays no side, but a test run asks for the pass file at every phase.
-    std::ofstream(root / "pass") << "\n";
-    fs::create_directories(root / "settings" / "Vantrel");
-    std::ofstream(root / "settings" / "Vantrel" / "kdx.ini")
-        << "[Options]\nintro=0\nsound=0\nmusic=0\ndelay=0\ndelayisai=0\nbeep=0\n";
-}
-
 std::string FileText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -97,8 +73,8 @@ class TwoWindows : public testing::Test
             GTEST_SKIP() << "runs as its own CTest test (KDX_TWO_WINDOWS)";
         ASSERT_TRUE(m_dir.isValid());
         root_ = fs::path(m_dir.path().toStdString());
-        MakeHome(root_ / "union");
-        MakeHome(root_ / "rebel");
+        MakeGameHome(root_ / "union");
+        MakeGameHome(root_ / "rebel");
     }
 
     // A window of the game in its home, following the script written there.

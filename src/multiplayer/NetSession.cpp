@@ -24,8 +24,11 @@ void NetSession::Attach(PeerLink* link)
     m_state.session_open = link != nullptr;
     m_state.local_player = link ? link->LocalId() : 0;
     m_state.host_player = link ? link->HostId() : 0;
-    if (!link)
+    if (!link) {
         m_players.Clear();
+        m_joined.clear();
+        m_early_joins.clear();
+    }
     RefreshCommander();
 }
 
@@ -70,17 +73,28 @@ void NetSession::SendJoin()
 
 void NetSession::NewPlayer(const std::string& name, uint32_t id)
 {
+    m_joined.insert(id);
     m_window.StatusMessage("Player '" + name + "' has joined the game");
     if (!IsHost())
         return;
     if (!m_waiting_for_key)
         SendCopy(id);
     SendPlayers(id);
+    // Its join message came first: the player is entered now, after the copy and
+    // the list, so that it hears of itself once and behind the players before it.
+    const auto early = m_early_joins.find(id);
+    if (early != m_early_joins.end()) {
+        const std::pair<std::string, int> join = std::move(early->second);
+        m_early_joins.erase(early);
+        EnterJoined(join.first, join.second, id);
+    }
 }
 
 void NetSession::LostPlayer(const std::string& name, uint32_t id)
 {
     const bool was_commander = m_players.IsSideCommander(m_state.local_side, LocalId());
+    m_joined.erase(id);
+    m_early_joins.erase(id);
     RemovePlayer(id);
     m_window.Box("Player '" + name + "' has left the game", kTitle);
     RefreshCommander();
@@ -107,6 +121,9 @@ void NetSession::AddPlayer(const std::string& name, int side, uint32_t id)
 {
     side &= 1;
     m_window.PauseEdgeScroll(true);
+    // Told of itself again (a repeated list), the side's only player was its
+    // Commander already and is not asked for the key a second time.
+    const bool was_alone = m_players.Count(side) == 1 && m_players.At(side, 0)->id == id;
     RemovePlayer(id);
     const MultiPlayer& record = m_players.AddPlayer(name, side, id, &m_engine.Ob());
     m_window.AddPlayerRow(record, side);
@@ -114,7 +131,7 @@ void NetSession::AddPlayer(const std::string& name, int side, uint32_t id)
         SendPlayer(record, side, 0);
     RefreshCommander();
     if (m_state.mode == kModeCaller && !m_state.same_side_as_host && id == LocalId() &&
-        m_players.Count(side) == 1) {
+        m_players.Count(side) == 1 && !was_alone) {
         m_window.Box("You are the Commander for your side", kTitle);
         m_window.SetCommanderControls(true);
         const std::optional<std::string> key = m_window.AskKey(-1);
@@ -123,6 +140,11 @@ void NetSession::AddPlayer(const std::string& name, int side, uint32_t id)
     if (side != m_state.local_side && m_players.Count(side) > 1)
         m_state.scroll_to_enemy = false;
     m_window.PauseEdgeScroll(false);
+}
+
+void NetSession::EnterJoined(const std::string& name, int side, uint32_t id)
+{
+    AddPlayer(name, m_state.local_side != 0 ? OtherSide(side) : side, id);
 }
 
 void NetSession::RemovePlayer(uint32_t id)
@@ -278,10 +300,16 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*
         AddPlayer(message.text, message.side, message.id);
         return true;
     case 'e':
-        // Only the host enters joining players; the others hear of them by d.
+        // Only the host enters joining players; the others hear of them by d. A join
+        // message read before the session told of the join waits for it: entered
+        // now, the player would be told of itself here and again with the list.
         if (!IsHost())
             return true;
-        AddPlayer(message.text, m_state.local_side != 0 ? OtherSide(message.side) : message.side, message.id);
+        if (!m_joined.count(message.id)) {
+            m_early_joins[message.id] = {message.text, message.side};
+            return true;
+        }
+        EnterJoined(message.text, message.side, message.id);
         return true;
     case 'j':
         MarkDone(message.id, 0);

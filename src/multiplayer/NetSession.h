@@ -5,9 +5,12 @@
 #include "multiplayer/Players.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class Control;
 class ModemWindow;
@@ -94,6 +97,8 @@ class NetSession : public MessageTransport
     void MarkAll(int side);
     void AssignOrg(uint32_t id, int side, const std::vector<std::string>& paths);
     void ReadSwitch(int side, uint32_t id);
+    // Host: enters a joining player from its join message (side relative to a host on side 0).
+    void EnterJoined(const std::string& name, int side, uint32_t id);
 
     ModeState& m_state;
     Control& m_engine;
@@ -101,4 +106,9 @@ class NetSession : public MessageTransport
     PlayerLists& m_players;
     PeerLink* m_link = nullptr;
     bool m_waiting_for_key = false;
+    // The players the session has told of (joined, not yet left).
+    std::set<uint32_t> m_joined;
+    // Host: join messages read before the session told of their player's join,
+    // by id: the name and the side as announced.
+    std::map<uint32_t, std::pair<std::string, int>> m_early_joins;
 };

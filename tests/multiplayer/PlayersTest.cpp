@@ -3,11 +3,15 @@
 #include "ProtocolSupport.h"
 
 #include "model/OB.h"
+#include "multiplayer/NetSession.h"
 #include "multiplayer/Players.h"
+#include "multiplayer/SessionMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace
 {
@@ -76,6 +80,100 @@ TEST_F(PlayersTest, TheFirstPlayerOfASideCommandsItWhole)
     lists.SwapPlayerLists();
     EXPECT_EQ(Ids(lists, 1), (std::vector<uint32_t>{3, 2}));
     EXPECT_TRUE(lists.Side(0).IsEmpty());
+}
+
+// One machine of a network game, headless: its link keeps what it sends, its
+// window what it shows and asks.
+struct Machine : ModemWindow, PeerLink {
+    explicit Machine(uint32_t own) : id(own) {}
+    bool SendText(uint32_t to, const std::string& text) override
+    {
+        sent.emplace_back(to, text);
+        return true;
+    }
+    uint32_t LocalId() const override { return id; }
+    uint32_t HostId() const override { return 1; }
+    bool IsHosting() const override { return id == 1; }
+    std::string LocalName() const override { return id == 1 ? "Host" : "Caller"; }
+    void Box(const std::string& text, const std::string&) override { boxes.push_back(text); }
+    std::optional<std::string> AskKey(int) override
+    {
+        ++asked;
+        return std::string("Vicksburg");
+    }
+    uint32_t id;
+    std::vector<std::pair<uint32_t, std::string>> sent;
+    std::vector<std::string> boxes;
+    int asked = 0;
+};
+
+ParsedMessage Parsed(const std::string& text)
+{
+    ParsedMessage parsed;
+    std::string why;
+    EXPECT_TRUE(ParseMessage(text[0], std::string_view(text).substr(1), parsed, why)) << text << ": " << why;
+    return parsed;
+}
+
+// The host may read a caller's join message before its session tells it of the
+// join, or after. Either way the caller hears of itself once, its lists match the
+// host's, and the Commander of a side not shared with the host is asked for the
+// key once, even when the host's list comes again.
+TEST_F(PlayersTest, ACallerHearsOfItselfOnceWhicheverOfItsJoinAndItsMessageTheHostTakesFirst)
+{
+    for (const bool same_side : {false, true})
+        for (const bool message_first : {false, true}) {
+            SCOPED_TRACE(std::string(same_side ? "same side" : "other side") +
+                         (message_first ? ", message first" : ", join first"));
+            std::unique_ptr<Control> host_engine = NewDemo(), caller_engine = NewDemo();
+            Machine host_machine(1), caller_machine(2);
+            ModeState host_state, caller_state;
+            host_state.mode = kModeHost;
+            host_state.same_side_as_host = true;
+            caller_state.mode = kModeCaller;
+            caller_state.same_side_as_host = same_side;
+            caller_state.local_side = same_side ? 0 : 1;
+            PlayerLists host_players, caller_players;
+            NetSession host(host_state, *host_engine, host_machine, host_players);
+            NetSession caller(caller_state, *caller_engine, caller_machine, caller_players);
+            host.Attach(&host_machine);
+            host.StartPlayer();
+            caller.Attach(&caller_machine);
+            caller.StartPlayer();
+            caller.SendJoin();
+            ASSERT_EQ(caller_machine.sent.size(), 1u);
+            const ParsedMessage join = Parsed(caller_machine.sent[0].second);
+            std::string why;
+            if (message_first)
+                host.Receive(join, 2, why);
+            host.NewPlayer("Caller", 2);
+            if (!message_first)
+                host.Receive(join, 2, why);
+
+            // What reaches the caller, in order; the copy of the battle is left aside.
+            std::vector<std::string> own;
+            for (const auto& [to, text] : host_machine.sent) {
+                if ((to != 0 && to != 2) || (text[0] != 'd' && text[0] != 't'))
+                    continue;
+                const ParsedMessage message = Parsed(text);
+                if (text[0] == 'd' && message.id == 2)
+                    own.push_back(text);
+                caller.Receive(message, 1, why);
+            }
+            ASSERT_EQ(own.size(), 1u);
+            for (int side = 0; side < 2; ++side)
+                EXPECT_EQ(Ids(caller_players, side), Ids(host_players, side)) << side;
+            EXPECT_EQ(caller_players.IsSideCommander(caller_state.local_side, 2), !same_side);
+            const int asked = same_side ? 0 : 1;
+            EXPECT_EQ(caller_machine.asked, asked);
+            EXPECT_EQ(std::count(caller_machine.boxes.begin(), caller_machine.boxes.end(),
+                                 "You are the Commander for your side"),
+                      asked);
+            // told of itself again, the Commander is asked nothing more
+            caller.Receive(Parsed(own[0]), 1, why);
+            EXPECT_EQ(caller_machine.asked, asked);
+            EXPECT_EQ(caller_machine.boxes.size(), static_cast<size_t>(asked));
+        }
 }
 
 // Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3

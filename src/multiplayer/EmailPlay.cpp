@@ -279,14 +279,30 @@ bool EmailPlay::BattleStart(bool start_turn, bool reset_view)
               "Saves/pbemail.xxx");
         return Fail("the battle scratch file could not be read");
     }
-    std::istringstream source(text);
-    CountingStreamBuffer counting(source.rdbuf());
-    std::istream in(&counting);
+    // Read on a copy first: a scratch file changed since it was written leaves
+    // the battle on screen whole, and the draws as they were.
+    {
+        std::istringstream source(text);
+        CountingStreamBuffer counting(source.rdbuf());
+        std::istream in(&counting);
+        Control probe;
+        const uint32_t seed = GlobalRandomSC().Seed();
+        const uint32_t twister_seed = GlobalRandomMTW().Seed();
+        ClearReadError();
+        const bool ok = probe.Read(in, true);
+        ClearReadError();
+        GlobalRandomSC().SetSeed(seed);
+        GlobalRandomMTW().SetSeed(twister_seed);
+        if (!ok) {
+            logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "EmailPlay::BattleStart",
+                  "%s file data error, at or before line %d", "Saves/pbemail.xxx",
+                  static_cast<int>(counting.ReportLine()));
+            return Fail("the battle scratch file could not be read");
+        }
+    }
+    std::istringstream in(text);
     ClearReadError();
     if (!m_engine.Read(in, true)) {
-        logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "EmailPlay::BattleStart",
-              "%s file data error, at or before line %d", "Saves/pbemail.xxx",
-              static_cast<int>(counting.ReportLine()));
         ClearReadError();
         return Fail("the battle scratch file could not be read");
     }

@@ -795,10 +795,17 @@ void ModemMenu::EndReplay()
         RestoreReportDelay();
     m_report_delay_cleared = false;
     m_replay.Close();
-    if (IsEmailGame()) {
-        View().ShowObjectives(true);
-        EmailBattleStart(true, false);
-    }
+    if (IsEmailGame())
+        StartTurnAfterReplay();
+}
+
+// A replay whose battle never showed leaves the cover up; a turn that cannot
+// start shows what is there with its error.
+void ModemMenu::StartTurnAfterReplay()
+{
+    View().ShowObjectives(true);
+    EmailBattleStart(true, false);
+    CoverBattle(false);
 }
 
 void ModemMenu::StopReplayByKey()
@@ -813,8 +820,7 @@ void ModemMenu::StopReplayByKey()
     m_report_delay_cleared = false;
     if (IsEmailGame()) {
         m_replay.Close();
-        View().ShowObjectives(true);
-        EmailBattleStart(true, false);
+        StartTurnAfterReplay();
     }
 }
 
@@ -875,8 +881,15 @@ bool ModemMenu::EmailRead(std::istream& in)
 {
     AutoScrollPause pause("ModemMenu::EmailRead");
     m_turn_started = false;
-    if (m_email.Read(in))
+    if (m_email.Read(in)) {
+        // Taken, but the turn did not start after the greeting (its battle could
+        // not be loaded, or the replay not opened): the cover comes down with the
+        // error, over what the failed load left. A running replay uncovers the
+        // battle when it shows it.
+        if (!m_replay.IsOpen())
+            CoverBattle(false);
         return true;
+    }
     CoverBattle(false);
     logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::EmailRead",
           "play-by-e-mail file refused: %s", m_email.Failure().c_str());

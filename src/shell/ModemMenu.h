@@ -276,6 +276,8 @@ class ModemMenu : public OptionsMenu
     class Readers;
     class Host;
     void EndReplay();
+    // The own turn after the opponent's replay, in play by e-mail and hot-seat.
+    void StartTurnAfterReplay();
     void ToggleFileMode(int mode);
     bool StartFileMode(int mode);
     // A new turn from the battle file on screen, before its phase starts.

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace window_test
@@ -26,6 +28,29 @@ std::string HexText(GameEngine& e, HexCoor hex)
     std::ostringstream out;
     e.WriteHex(out, hex.column, hex.row);
     return out.str();
+}
+
+// Two-Player Hot-Seat from the Modes menu; the battle on screen is not saved first.
+void StartHotSeat(MainWindow& window)
+{
+    TestPrompts().ExpectBox(IDNO);
+    window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+    ASSERT_EQ(window.Mode(), kModeHotSeat);
+}
+
+// Next until the other side moves (the hot-seat file saved under `path` and read
+// back for the next player), then on until a replay started on the way has ended.
+void HandOver(MainWindow& window, const QString& path)
+{
+    GameEngine& e = window.Engine();
+    const int side = e.SideToMove();
+    TestPrompts().QueueFileName(path);
+    for (int i = 0; i < 12 && e.SideToMove() == side; ++i)
+        window.OnCommand(PhaseMenu::kNextPhase);
+    QElapsedTimer clock;
+    clock.start();
+    while (window.IsReplaying() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 TEST_F(GameWindow, ARecordingIsReplayedFromFileReplay)
@@ -143,9 +168,7 @@ TEST_F(GameWindow, AHotSeatBattleOfTwoHalfTurns)
 {
     Run({}, [&](MainWindow& window) {
         GameEngine& e = window.Engine();
-        TestPrompts().ExpectBox(IDNO); // the scenario just read is not saved first
-        window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
-        ASSERT_EQ(window.Mode(), kModeHotSeat);
+        ASSERT_NO_FATAL_FAILURE(StartHotSeat(window));
         const QString path = QString::fromStdString(m_home.Path() + "/Saves/hotseat.btt");
 
         // One move of the side to move into an empty neighbouring hex, recorded in
@@ -174,14 +197,7 @@ TEST_F(GameWindow, AHotSeatBattleOfTwoHalfTurns)
         // their first button (Yes to every question, the replay included), and
         // their texts are given back.
         auto end_half_turn = [&]() {
-            const int side = e.SideToMove();
-            TestPrompts().QueueFileName(path);
-            for (int i = 0; i < 12 && e.SideToMove() == side; ++i)
-                window.OnCommand(PhaseMenu::kNextPhase);
-            QElapsedTimer clock;
-            clock.start();
-            while (window.IsReplaying() && clock.elapsed() < 20000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            HandOver(window, path);
             std::vector<std::string> texts;
             for (const auto& box : TestPrompts().Boxes())
                 texts.push_back(box.text);
@@ -268,6 +284,8 @@ class GrabbingPrompts : public PromptService
             shots.push_back(std::move(shot));
         }
         texts.push_back(text.toStdString());
+        if (on_box)
+            on_box(text.toStdString());
         if (text.startsWith("Do you want to see the "))
             return replay_answer;
         // Every other box takes its first button: OK to advance, OK to a greeting.
@@ -285,6 +303,8 @@ class GrabbingPrompts : public PromptService
     std::vector<Shot> shots;
     std::vector<std::string> texts;
     int replay_answer = IDYES;
+    // Called with each box's text before it is answered.
+    std::function<void(const std::string&)> on_box;
 
   private:
     MainWindow& m_window;
@@ -307,9 +327,7 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
 {
     Run({}, [&](MainWindow& window) {
         GameEngine& e = window.Engine();
-        TestPrompts().ExpectBox(IDNO); // the scenario just read is not saved first
-        window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
-        ASSERT_EQ(window.Mode(), kModeHotSeat);
+        ASSERT_NO_FATAL_FAILURE(StartHotSeat(window));
         // Every advance asks in hot-seat, and the setting's item says so.
         OptionRegistry::SetValue("ask", 0);
         CommandState ask{true, -1};
@@ -333,14 +351,8 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
             SCOPED_TRACE(side);
             prompts.shots.clear();
             TestPrompts().Clear();
-            TestPrompts().QueueFileName(path);
             prompts.replay_answer = answer;
-            for (int i = 0; i < 12 && e.SideToMove() == side; ++i)
-                window.OnCommand(PhaseMenu::kNextPhase);
-            QElapsedTimer clock;
-            clock.start();
-            while (window.IsReplaying() && clock.elapsed() < 20000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            HandOver(window, path);
             ASSERT_EQ(e.SideToMove(), OtherSide(side));
             ASSERT_TRUE(window.IsLocalControl());
             std::vector<std::string> asked;
@@ -372,6 +384,40 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
         window.OnUpdateCommand(1144, normal);
         EXPECT_TRUE(normal.enabled);
         EXPECT_EQ(normal.check, 0);
+    });
+}
+
+
+// The next player's battle cannot be loaded after the greeting (its scratch file
+// spoiled meanwhile): the cover comes down with the error, over the battle that
+// is left, as a refused File > Open leaves its battle in the other modes.
+TEST_F(GameWindow, HotSeatLoadFailingAfterTheGreetingTakesTheCoverDown)
+{
+    Run({}, [&](MainWindow& window) {
+        GameEngine& e = window.Engine();
+        ASSERT_NO_FATAL_FAILURE(StartHotSeat(window));
+        window.SetLocalSide(e.SideToMove());
+        const std::string scratch = m_home.Path() + "/Saves/pbemail.xxx";
+        GrabbingPrompts prompts(window);
+        prompts.replay_answer = IDNO;
+        prompts.on_box = [&](const std::string& text) {
+            if (text.rfind("Ready for ", 0) == 0) {
+                EXPECT_TRUE(window.IsBattleCovered());
+                std::ofstream(scratch, std::ios::binary | std::ios::trunc) << "19\nspoiled\n";
+            }
+        };
+        PromptService* old = SetPromptService(&prompts);
+        HandOver(window, QString::fromStdString(m_home.Path() + "/Saves/hotseat.btt"));
+        SetPromptService(old);
+        const auto error = std::find_if(prompts.texts.begin(), prompts.texts.end(), [](const std::string& text) {
+            return text.find("pbemail.xxx file data error, at or before line ") != std::string::npos;
+        });
+        ASSERT_NE(error, prompts.texts.end());
+        EXPECT_FALSE(window.IsBattleCovered());
+        const QImage client = window.centralWidget()->grab().toImage();
+        EXPECT_FALSE(Blank(client.copy(window.View().geometry())));
+        EXPECT_FALSE(window.StatusLine().isEmpty());
+        window.SetMode(kModeOff);
     });
 }
 

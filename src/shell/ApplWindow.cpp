@@ -548,6 +548,8 @@ void ApplWindow::OnFirstPaint()
 
 bool ApplWindow::Startup()
 {
+    // A battle was read, whichever way: its commands and its status line come back.
+    m_no_battle = false;
     // The battle was replaced; clearing the message redraws the view.
     m_view->ForgetBattle();
     m_view->ClearOverlay();
@@ -563,8 +565,6 @@ bool ApplWindow::Startup()
     const HexCoor centre = ForcesCentre(*m_engine);
     if (m_engine->OnMap(centre.column, centre.row))
         MoveToHex(centre, true);
-    // The battle's commands come back, whichever way it was read.
-    m_no_battle = false;
     UpdateCommands();
     AnnounceStartup();
     return true;
@@ -652,7 +652,9 @@ void ApplWindow::CoverBattle(bool on)
 
 void ApplWindow::GetStatusLine(TextString& text)
 {
-    text = m_engine->Title();
+    // Without a battle the engine's turn line is that of an empty one, a date and
+    // a turn of no battle: nothing is shown.
+    text = HasBattle() ? m_engine->Title() : TextString();
 }
 
 void ApplWindow::SetStatusLine(const QString& text)

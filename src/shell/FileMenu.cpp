@@ -644,8 +644,11 @@ bool FileMenu::CheckStartup()
     OpenStartFile(selected);
     if (!m_last_read_ok && m_exit_code == 0)
         AnnounceStartup();
-    // Without a battle read the commands that act on one are greyed.
+    // Without a battle read the commands that act on one are greyed, and the
+    // status line says nothing.
     UpdateCommands();
+    if (!HasBattle())
+        ShowStatus();
     return true;
 }
 

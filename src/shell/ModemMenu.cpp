@@ -1004,6 +1004,8 @@ void ModemMenu::EndByBid(int side)
 void ModemMenu::GetStatusLine(TextString& text)
 {
     OptionsMenu::GetStatusLine(text);
+    if (!HasBattle())
+        return;
     std::string line = text.Text();
     if (m_state.turn_completed)
         line += " (Completed)";

@@ -490,6 +490,13 @@ TEST_F(FileMenuWindow, WithoutABattleItsCommandsAreGreyedAndCtrlNDoesNothing)
                   EXPECT_TRUE(TestPrompts().Dialogs().empty()) << "no Save As for an empty battle";
                   EXPECT_TRUE(TestPrompts().Boxes().empty());
                   EXPECT_TRUE(TestPrompts().ModalDialogs().empty()) << "no phase box, no victory report";
+                  // No date nor turn of an empty battle, nor a control state in a mode.
+                  EXPECT_EQ(window.StatusLine(), QString());
+                  window.SetMode(kModeHotSeat);
+                  TextString line;
+                  window.GetStatusLine(line);
+                  EXPECT_EQ(line.Length(), 0) << line.Text();
+                  window.SetMode(kModeOff);
                   const struct {
                       int id;
                       bool enabled;

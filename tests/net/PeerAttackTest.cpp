@@ -264,14 +264,6 @@ void Flood(Attack& attack, int fd, const std::string& frames, size_t per_batch, 
         attack.sent += per_batch;
 }
 
-std::string Repeated(const std::string& frame, size_t times)
-{
-    std::string out;
-    out.reserve(frame.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        out += frame;
-    return out;
-}
 
 // The bounds every attack is held to, the figures printed for the record.
 // `most_memory` is lower for attacks that should cost the host little.

@@ -64,6 +64,37 @@ bool ClosedByHost(QTcpSocket& socket)
 {
     return socket.state() == QTcpSocket::UnconnectedState || socket.waitForDisconnected(4000);
 }
+
+// Alpha, a kdx_peer, calls the host and becomes player 2.
+void CallAlpha(PeerProcess& alpha, const XCPeerDP& host)
+{
+    alpha.Tell("call " + Address(host) + " Alpha");
+    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+}
+
+// A raw player of the name that the host has welcomed; null (and a failure) when
+// the host sent anything else.
+std::unique_ptr<QTcpSocket> Welcomed(const XCPeerDP& host, const std::string& name)
+{
+    auto socket = Raw(host, Hello(name));
+    PeerFrameReader reader;
+    const auto welcome = ReadFrame(*socket, reader);
+    const bool welcomed = welcome && welcome->type == PeerFrameType::kWelcome;
+    EXPECT_TRUE(welcomed) << name;
+    return welcomed ? std::move(socket) : nullptr;
+}
+
+// Alpha still plays: a text of its reaches the host.
+bool AlphaStillHeard(PeerProcess& alpha, Recorder& heard)
+{
+    alpha.Tell("send 1 still here");
+    return PumpUntil([&] {
+        for (const Heard& one : heard.Of(Heard::kReceived))
+            if (one.id == 2 && one.text == std::string("still here\0", 11))
+                return true;
+        return false;
+    });
+}
 } // namespace
 
 TEST(PeerCaps, EachBreachIsCutOffAndLoggedAndTheOthersPlayOn)
@@ -74,8 +105,7 @@ TEST(PeerCaps, EachBreachIsCutOffAndLoggedAndTheOthersPlayOn)
     Recorder heard(host);
     ASSERT_TRUE(StartHost(host, "Host", options));
     PeerProcess alpha;
-    alpha.Tell("call " + Address(host) + " Alpha");
-    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+    ASSERT_NO_FATAL_FAILURE(CallAlpha(alpha, host));
 
     PeerAppId other = kBreviskAppId;
     other[3] ^= 1;
@@ -106,10 +136,8 @@ TEST(PeerCaps, EachBreachIsCutOffAndLoggedAndTheOthersPlayOn)
     for (int i = 0; i < kPeerMaxPlayers - 2; ++i) {
         std::string name = "P";
         name += std::to_string(i);
-        players.push_back(Raw(host, Hello(name)));
-        PeerFrameReader reader;
-        const auto welcome = ReadFrame(*players.back(), reader);
-        ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome) << i;
+        players.push_back(Welcomed(host, name));
+        ASSERT_TRUE(players.back()) << i;
     }
     auto seventeenth = Raw(host, Hello("Late"));
     PeerFrameReader reader;
@@ -130,13 +158,7 @@ TEST(PeerCaps, EachBreachIsCutOffAndLoggedAndTheOthersPlayOn)
     EXPECT_EQ(alpha.WaitFor("received"), "received " + std::to_string(heard.Of(Heard::kJoined).back().id) + " 4 abc");
     EXPECT_TRUE(PumpUntil([] { return ErrorLog().find("data without its zero byte") != std::string::npos; }));
 
-    alpha.Tell("send 1 still here");
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const Heard& one : heard.Of(Heard::kReceived))
-            if (one.id == 2 && one.text == std::string("still here\0", 11))
-                return true;
-        return false;
-    }));
+    EXPECT_TRUE(AlphaStillHeard(alpha, heard));
 }
 
 TEST(PeerCaps, PeerThatDoesNotReadIsCutOffAndTheHostStillGetsEverything)
@@ -147,8 +169,7 @@ TEST(PeerCaps, PeerThatDoesNotReadIsCutOffAndTheHostStillGetsEverything)
     Recorder heard(host);
     ASSERT_TRUE(StartHost(host, "Host", options));
     PeerProcess alpha;
-    alpha.Tell("call " + Address(host) + " Alpha");
-    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+    ASSERT_NO_FATAL_FAILURE(CallAlpha(alpha, host));
     auto sleeper = Raw(host, Hello("Sleeper"), true); // never reads
     ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 2));
 
@@ -185,20 +206,16 @@ TEST(PeerCaps, StalledFramesAndSilentPlayersDoNotHoldTheirPlaces)
     for (int i = 0; i < kPeerMaxPlayers - 1; ++i) {
         std::string name = "P";  // built by appending: GCC 12 warns wrongly on "P" + std::string
         name += std::to_string(i);
-        players.push_back(Raw(host, Hello(name)));
-        PeerFrameReader reader;
-        const auto welcome = ReadFrame(*players.back(), reader);
-        ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome) << i;
+        players.push_back(Welcomed(host, name));
+        ASSERT_TRUE(players.back()) << i;
     }
     // One of them speaks; a newcomer takes the place of the first silent one.
     const std::string spoken = EncodeData({0, 1, std::string("hi", 3)});
     players[0]->write(spoken.data(), static_cast<qint64>(spoken.size()));
     players[0]->waitForBytesWritten(1000);
     ASSERT_TRUE(heard.WaitCount(Heard::kReceived, 1));
-    auto late = Raw(host, Hello("Late"));
-    PeerFrameReader reader;
-    const auto welcome = ReadFrame(*late, reader);
-    ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome);
+    auto late = Welcomed(host, "Late");
+    ASSERT_TRUE(late);
     EXPECT_TRUE(ClosedByHost(*players[1]));
     EXPECT_EQ(players[0]->state(), QTcpSocket::ConnectedState);
 }
@@ -215,18 +232,12 @@ TEST(PeerCaps, AFloodingPlayerDelaysTheOthersByItsShareAtMost)
     size_t told = 0;
     QObject::connect(&host, &XCPeerDP::MessageReceived, [&told] { ++told; });
     PeerProcess alpha;
-    alpha.Tell("call " + Address(host) + " Alpha");
-    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
-    auto flooder = Raw(host, Hello("Flood"));
-    PeerFrameReader reader;
-    const auto welcome = ReadFrame(*flooder, reader);
-    ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome);
+    ASSERT_NO_FATAL_FAILURE(CallAlpha(alpha, host));
+    auto flooder = Welcomed(host, "Flood");
+    ASSERT_TRUE(flooder);
 
     constexpr size_t kFlood = 5 * kPeerShareMessages;
-    const std::string one = EncodeData({0, 1, std::string("x", 2)});
-    std::string frames;
-    for (size_t i = 0; i < kFlood; ++i)
-        frames += one;
+    const std::string frames = Repeated(EncodeData({0, 1, std::string("x", 2)}), kFlood);
     flooder->write(frames.data(), static_cast<qint64>(frames.size()));
     // The flood is coming in before Alpha speaks; the game takes nothing yet.
     ASSERT_TRUE(PumpUntil([&] { return told >= kPeerShareMessages / 2; }, 20000));
@@ -264,16 +275,10 @@ TEST(PeerCaps, APlayerFarBeyondAGamesRateIsCutOffAndLoggedOnce)
     Recorder heard(host);
     ASSERT_TRUE(StartHost(host, "Host", options));
     PeerProcess alpha;
-    alpha.Tell("call " + Address(host) + " Alpha");
-    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
-    auto flooder = Raw(host, Hello("Flood"));
-    PeerFrameReader reader;
-    const auto welcome = ReadFrame(*flooder, reader);
-    ASSERT_TRUE(welcome && welcome->type == PeerFrameType::kWelcome);
-    const std::string one = EncodeData({0, 1, std::string("x", 2)});
-    std::string frames;
-    for (int i = 0; i < 20000; ++i)
-        frames += one;
+    ASSERT_NO_FATAL_FAILURE(CallAlpha(alpha, host));
+    auto flooder = Welcomed(host, "Flood");
+    ASSERT_TRUE(flooder);
+    const std::string frames = Repeated(EncodeData({0, 1, std::string("x", 2)}), 20000);
     flooder->write(frames.data(), static_cast<qint64>(frames.size()));
     EXPECT_TRUE(ClosedByHost(*flooder));
     ASSERT_TRUE(heard.WaitCount(Heard::kLeft, 1));
@@ -284,11 +289,5 @@ TEST(PeerCaps, APlayerFarBeyondAGamesRateIsCutOffAndLoggedOnce)
     const std::string log = ErrorLog();
     EXPECT_EQ(log.find(cut), log.rfind(cut)) << "logged once";
 
-    alpha.Tell("send 1 still here");
-    ASSERT_TRUE(PumpUntil([&] {
-        for (const Heard& one : heard.Of(Heard::kReceived))
-            if (one.id == 2 && one.text == std::string("still here\0", 11))
-                return true;
-        return false;
-    }));
+    EXPECT_TRUE(AlphaStillHeard(alpha, heard));
 }

@@ -326,6 +326,16 @@ inline bool StartHost(XCPeerDP& session, const std::string& name, PeerOptions op
     return session.Init() && session.SetPlayerName(name) && session.Host("Brevisk");
 }
 
+// The frame written `times` times over, as one block.
+inline std::string Repeated(const std::string& frame, size_t times)
+{
+    std::string out;
+    out.reserve(frame.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out += frame;
+    return out;
+}
+
 inline std::string Address(const XCPeerDP& host)
 {
     return "127.0.0.1:" + std::to_string(host.Port());

@@ -275,6 +275,7 @@ bool EmailPlay::BattleStart(bool start_turn, bool reset_view)
         m_host.Box("Your opponent has placed a PBEM termination bid", "PBEM Message");
     std::string text;
     if (!ReadScratchFile(BattlePath(), text)) {
+        m_host.ShowBattle();
         logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::BattleStart", "%s file open error",
               "Saves/pbemail.xxx");
         return Fail("the battle scratch file could not be read");
@@ -294,6 +295,7 @@ bool EmailPlay::BattleStart(bool start_turn, bool reset_view)
         GlobalRandomSC().SetSeed(seed);
         GlobalRandomMTW().SetSeed(twister_seed);
         if (!ok) {
+            m_host.ShowBattle();
             logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "EmailPlay::BattleStart",
                   "%s file data error, at or before line %d", "Saves/pbemail.xxx",
                   static_cast<int>(counting.ReportLine()));

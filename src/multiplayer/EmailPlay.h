@@ -46,6 +46,8 @@ class EmailHost
     // The file was taken: the battle on screen is the old one, shown no more
     // before the new turn or the replay shows the battle read.
     virtual void HideBattle() {}
+    // The turn cannot start: the battle left on screen shows again, before the error.
+    virtual void ShowBattle() {}
     // "Do you want to see the ... battle replay?": 'y', 'n' or 'c' (Cancel).
     virtual char ReplayQuestion(const std::string& /*text*/) { return 'n'; }
     // Replays the turn log; when the replay ends the window starts the turn.

@@ -193,6 +193,11 @@ class ModemMenu::Host : public EmailHost
         else
             m_w.SetStatusLine(QString());
     }
+    void ShowBattle() override
+    {
+        m_w.CoverBattle(false);
+        m_w.ModemStatus();
+    }
     void StartReplay(const std::string& path) override { m_w.ModemReplay(path.c_str()); }
     void Reset() override { m_w.Reset(); }
     bool Startup() override { return m_w.Startup(); }
@@ -752,6 +757,8 @@ void ModemMenu::ModemReplay(const char* path)
     m_replay.Close();
     auto in = std::make_unique<std::ifstream>(path ? path : "", std::ios::binary);
     if (!path || !IsRegularFile(path) || !*in) {
+        // A hot-seat turn waiting for this replay shows its battle with the error.
+        CoverBattle(false);
         MessageBoxX("Error opening replay file", "Replay Error", MB_OK);
         return;
     }

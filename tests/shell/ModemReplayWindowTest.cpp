@@ -388,37 +388,51 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
 }
 
 
-// The next player's battle cannot be loaded after the greeting (its scratch file
-// spoiled meanwhile): the cover comes down with the error, over the battle that
-// is left, as a refused File > Open leaves its battle in the other modes.
+// The next player's turn cannot start after the greeting: its battle's scratch
+// file spoiled meanwhile (the replay declined), or its turn log gone (the replay
+// asked for). The cover comes down before the error, over the battle that is
+// left, as a refused File > Open leaves its battle in the other modes.
 TEST_F(GameWindow, HotSeatLoadFailingAfterTheGreetingTakesTheCoverDown)
 {
-    Run({}, [&](MainWindow& window) {
-        GameEngine& e = window.Engine();
-        ASSERT_NO_FATAL_FAILURE(StartHotSeat(window));
-        window.SetLocalSide(e.SideToMove());
-        const std::string scratch = m_home.Path() + "/Saves/pbemail.xxx";
-        GrabbingPrompts prompts(window);
-        prompts.replay_answer = IDNO;
-        prompts.on_box = [&](const std::string& text) {
-            if (text.rfind("Ready for ", 0) == 0) {
-                EXPECT_TRUE(window.IsBattleCovered());
-                std::ofstream(scratch, std::ios::binary | std::ios::trunc) << "19\nspoiled\n";
-            }
-        };
-        PromptService* old = SetPromptService(&prompts);
-        HandOver(window, QString::fromStdString(m_home.Path() + "/Saves/hotseat.btt"));
-        SetPromptService(old);
-        const auto error = std::find_if(prompts.texts.begin(), prompts.texts.end(), [](const std::string& text) {
-            return text.find("pbemail.xxx file data error, at or before line ") != std::string::npos;
+    const struct {
+        const char* spoiled;
+        int replay_answer;
+        const char* error;
+    } cases[] = {
+        {"pbemail.xxx", IDNO, "pbemail.xxx file data error, at or before line "},
+        {"pbemail.yyy", IDYES, "Error opening replay file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoiled);
+        Run({}, [&](MainWindow& window) {
+            GameEngine& e = window.Engine();
+            ASSERT_NO_FATAL_FAILURE(StartHotSeat(window));
+            window.SetLocalSide(e.SideToMove());
+            const std::string scratch = m_home.Path() + "/Saves/" + c.spoiled;
+            GrabbingPrompts prompts(window);
+            prompts.replay_answer = c.replay_answer;
+            bool shown_over_battle = false;
+            prompts.on_box = [&](const std::string& text) {
+                if (text.rfind("Ready for ", 0) == 0) {
+                    EXPECT_TRUE(window.IsBattleCovered());
+                    std::filesystem::remove(scratch);
+                    if (c.replay_answer == IDNO)
+                        std::ofstream(scratch, std::ios::binary) << "19\nspoiled\n";
+                }
+                if (text.find(c.error) != std::string::npos)
+                    shown_over_battle = !window.IsBattleCovered();
+            };
+            PromptService* old = SetPromptService(&prompts);
+            HandOver(window, QString::fromStdString(m_home.Path() + "/Saves/hotseat.btt"));
+            SetPromptService(old);
+            EXPECT_TRUE(shown_over_battle) << "the error shows over the battle";
+            EXPECT_FALSE(window.IsBattleCovered());
+            const QImage client = window.centralWidget()->grab().toImage();
+            EXPECT_FALSE(Blank(client.copy(window.View().geometry())));
+            EXPECT_FALSE(window.StatusLine().isEmpty());
+            window.SetMode(kModeOff);
         });
-        ASSERT_NE(error, prompts.texts.end());
-        EXPECT_FALSE(window.IsBattleCovered());
-        const QImage client = window.centralWidget()->grab().toImage();
-        EXPECT_FALSE(Blank(client.copy(window.View().geometry())));
-        EXPECT_FALSE(window.StatusLine().isEmpty());
-        window.SetMode(kModeOff);
-    });
+    }
 }
 
 } // namespace

@@ -112,34 +112,87 @@ int BoxAnswer(int button)
         return IDOK;
     }
 }
-// The width a window needs for the window manager to show its caption whole: the
-// caption in the title bar's bold face, and room for the window's icon and its
-// buttons.
-int CaptionWidth(const QString& caption)
+// The spacer a message box is given across its grid: a box sizes itself by its
+// layout alone, each time it is shown.
+constexpr const char* kCaptionSpacer = "kdxCaptionSpacer";
+
+void FitCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    const int width = CaptionFit::Width(box.windowTitle());
+    if (auto* spacer = static_cast<QSpacerItem*>(box.property(kCaptionSpacer).value<void*>())) {
+        spacer->changeSize(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        grid->invalidate();
+        return;
+    }
+    auto* spacer = new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+    box.setProperty(kCaptionSpacer, QVariant::fromValue(static_cast<void*>(spacer)));
+}
+
+// Any other dialog: its width may not go below its caption's, whether it is laid
+// out by a layout, placed control by control or of a fixed size (which then stays
+// fixed, at the wider width); the controls keep their places.
+void FitCaption(QDialog& dialog)
+{
+    const int width = CaptionFit::Width(dialog.windowTitle());
+    if (dialog.minimumWidth() >= width)
+        return;
+    dialog.setMaximumWidth(std::max(dialog.maximumWidth(), width));
+    dialog.setMinimumWidth(width);
+}
+
+// A dialog in a frame of the window manager, with a caption to show.
+QDialog* CaptionedDialog(QObject* object)
+{
+    auto* dialog = qobject_cast<QDialog*>(object);
+    if (dialog == nullptr || !dialog->isWindow() || dialog->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return nullptr;
+    return dialog;
+}
+} // namespace
+
+int CaptionFit::Width(const QString& caption)
 {
     QFont font = QApplication::font();
     font.setBold(true);
     return QFontMetrics(font).horizontalAdvance(caption) + 128;
 }
 
-// A message box sizes itself by its text alone: a spacer across its grid keeps
-// it as wide as its caption.
-void FitCaption(QMessageBox& box)
+CaptionFit::CaptionFit()
 {
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(CaptionWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->installEventFilter(this);
 }
 
-// A dialog laid out by its contents is made as wide as its caption; one of a
-// fixed size keeps its size.
-void FitCaption(QDialog& dialog)
+CaptionFit::~CaptionFit()
 {
-    if (dialog.minimumWidth() == dialog.maximumWidth() || dialog.layout() == nullptr)
-        return;
-    dialog.setMinimumWidth(std::max(dialog.minimumWidth(), CaptionWidth(dialog.windowTitle())));
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeEventFilter(this);
 }
-} // namespace
+
+bool CaptionFit::eventFilter(QObject* watched, QEvent* event)
+{
+    // A dialog is fitted before it shows (the filter comes before the dialog's own
+    // show handling, where a message box sizes itself), and again when a shown
+    // dialog's caption changes.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::WindowTitleChange)
+        return false;
+    QDialog* dialog = CaptionedDialog(watched);
+    if (dialog == nullptr || (type == QEvent::WindowTitleChange && !dialog->isVisible()))
+        return false;
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        FitCaption(*box);
+        if (type == QEvent::WindowTitleChange)
+            box->setFixedWidth(std::max(box->width(), box->layout()->totalMinimumSize().width()));
+    } else {
+        FitCaption(*dialog);
+    }
+    return false;
+}
 
 PromptService* SetPromptService(PromptService* service)
 {
@@ -171,14 +224,12 @@ int RunModalDialog(QDialog& dialog, const std::string& template_name)
 {
     PromptService* service = g_service.load();
     XcNestedRun nested;
-    FitCaption(dialog);
     return service ? service->RunModal(dialog, template_name) : dialog.exec();
 }
 
 int WidgetPrompts::MessageBox(const QString& text, const QString& caption, unsigned type)
 {
     QMessageBox box(BoxIcon(type), caption, text, BoxButtons(type), QApplication::activeWindow());
-    FitCaption(box);
     if (type & MB_DEFBUTTON2) {
         if ((type & 0xF) == MB_YESNO || (type & 0xF) == MB_YESNOCANCEL)
             box.setDefaultButton(QMessageBox::No);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <deque>
@@ -59,6 +60,26 @@ PromptService* CurrentPromptService();
 std::optional<QString> AskFileName(const FileDialogRequest& request);
 // Runs a modal dialog through the installed service, or on the screen when none is.
 int RunModalDialog(QDialog& dialog, const std::string& template_name);
+
+// Keeps every dialog's caption whole in its title bar: while one lives, each dialog
+// of the program with a window frame (message boxes, file dialogs and dialogs shown
+// modally or not) is made at least as wide as its caption needs when it is shown and
+// when its caption changes. The program's run holds one.
+class CaptionFit : public QObject
+{
+  public:
+    CaptionFit();
+    ~CaptionFit() override;
+    CaptionFit(const CaptionFit&) = delete;
+    CaptionFit& operator=(const CaptionFit&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The width a window needs for the window manager to show its caption whole:
+    // the caption in the title bar's bold face, and room for the window's icon and
+    // its buttons.
+    static int Width(const QString& caption);
+};
 
 // The service that shows real windows: message boxes and file dialogs centred on
 // their parent.

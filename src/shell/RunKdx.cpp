@@ -66,6 +66,7 @@ int RunKdx(int argc, const char* const* argv, std::function<void(MainWindow&)> o
         script->Begin();
     }
     WidgetPrompts widgets;
+    CaptionFit captions;
     PromptService* const old_prompts = CurrentPromptService();
     if (script)
         SetPromptService(&script->Prompts());

@@ -2,15 +2,22 @@
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
+#include "platform/Prompt.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QWidget>
 
@@ -66,4 +73,76 @@ TEST(Prompt, RealFileDialogIsCentredOnItsParent)
     EXPECT_FALSE(prompts.FileName(request).has_value());
     EXPECT_LE((centre - parent.geometry().center()).manhattanLength(), 2);
     EXPECT_EQ(filter, "Battle Files (*.btl)");
+}
+
+// While a CaptionFit lives, every framed dialog is as wide as its caption needs
+// however it is shown (show(), exec(), a message box) and however it is laid out;
+// one already wide enough keeps its width, a frameless one is left alone.
+TEST(Prompt, EveryDialogIsAsWideAsItsCaption)
+{
+    const QString long_title = "Multi-Player Message from the Confederate Commander";
+    const int needed = CaptionFit::Width(long_title);
+    auto with_layout = [](QDialog& dialog) {
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new QLabel("OK?", &dialog));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QDialog&)> make;
+        Qt::WindowFlags flags;
+        int expected; // 0: at least as wide as the caption
+    };
+    const std::vector<Case> cases = {
+        {"laid out", with_layout, Qt::Dialog, 0},
+        {"placed control by control", [](QDialog& dialog) { dialog.resize(120, 80); }, Qt::Dialog, 0},
+        {"of a fixed size", [](QDialog& dialog) { dialog.setFixedSize(120, 80); }, Qt::Dialog, 0},
+        {"wider than its caption", [](QDialog& dialog) { dialog.setFixedSize(900, 80); }, Qt::Dialog, 900},
+        {"frameless", [](QDialog& dialog) { dialog.setFixedSize(120, 80); }, Qt::Dialog | Qt::FramelessWindowHint,
+         120},
+    };
+    CaptionFit fit;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog dialog(nullptr, c.flags);
+        c.make(dialog);
+        dialog.setWindowTitle(long_title);
+        dialog.show();
+        if (c.expected == 0)
+            EXPECT_GE(dialog.width(), needed);
+        else
+            EXPECT_EQ(dialog.width(), c.expected);
+        dialog.hide();
+    }
+
+    // A caption made longer while the dialog is up.
+    QDialog shown;
+    with_layout(shown);
+    shown.setWindowTitle("Box");
+    shown.show();
+    EXPECT_LT(shown.width(), needed);
+    shown.setWindowTitle(long_title);
+    EXPECT_GE(shown.width(), needed);
+    shown.hide();
+
+    // A modal dialog run with exec() and a message box of the real prompt service.
+    int exec_width = 0;
+    int box_width = 0;
+    QDialog modal;
+    with_layout(modal);
+    modal.setWindowTitle(long_title);
+    QTimer::singleShot(0, [&] {
+        exec_width = modal.width();
+        modal.reject();
+    });
+    modal.exec();
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        box_width = box->width();
+        box->accept();
+    });
+    WidgetPrompts prompts;
+    prompts.MessageBox("Hi", long_title, MB_OK);
+    EXPECT_GE(exec_width, needed);
+    EXPECT_GE(box_width, needed);
 }

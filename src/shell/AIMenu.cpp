@@ -25,6 +25,8 @@ namespace
 {
 constexpr const char* kSpecialModes = "No A/I changes when special modes are being used";
 constexpr uint32_t kDefaultDelay = 1024;
+// How often a step held behind a command's box looks again whether it was closed.
+constexpr int kBoxWaitMs = 50;
 
 // The menus whose commands change the battle or start a step.
 bool ChangesBattle(const char* menu)
@@ -503,6 +505,15 @@ void AIMenu::AICallback()
 {
     if (m_guard > 0 || _in_pause) {
         m_tick_wanted = true;
+        return;
+    }
+    // A box or dialog of a command is up (the Action Speed box of a speed key
+    // pressed while the computer plays): the step waits until it is closed, so that
+    // the step's own boxes and the next phase's box come after it, never over it.
+    if (XcNestedRun::Active()) {
+        m_tick_wanted = false;
+        m_want_timer = true;
+        m_timer->start(kBoxWaitMs);
         return;
     }
     m_tick_wanted = false;

@@ -13,6 +13,7 @@
 #include "model/Misc.h"
 #include "multiplayer/ModemHooks.h"
 #include "panels/HexInfo.h"
+#include "platform/Prompt.h"
 #include "shell/AIAction.h"
 #include "shell/AIDialogs.h"
 #include "shell/AIMenu.h"
@@ -1321,6 +1322,67 @@ TEST_F(AIPlayWindow, SpeedCommandsFromEachDelay)
                           EXPECT_EQ(action->isVisible(), c.id != AIMenu::ID_SPEED_TOP);
                       }
                   action->hide();
+              }),
+              0);
+}
+
+// A speed key pressed while the computer plays, with "Confirm Speed Changes" on:
+// while the Action Speed box is up (its own event loop running, as a real box's
+// does) the computer takes no step and no other box or dialog comes over it; once
+// it is closed the phase is played to the same end as headless.
+TEST_F(AIPlayWindow, TheActionSpeedBoxHoldsTheComputerUntilItIsClosed)
+{
+    struct SpeedBox : PromptService {
+        AIMenu* window = nullptr;
+        PromptService* next = nullptr;
+        bool inside = false;
+        int boxes = 0;
+        int steps_inside = -1;
+        std::vector<std::string> over_it;
+        int MessageBox(const QString& text, const QString& caption, unsigned type) override
+        {
+            if (inside)
+                over_it.push_back(caption.toStdString());
+            if (inside || caption != "Action Speed")
+                return next->MessageBox(text, caption, type);
+            ++boxes;
+            inside = true;
+            const int before = window->StepsTaken();
+            Spin(2000);
+            steps_inside = window->StepsTaken() - before;
+            inside = false;
+            return IDOK;
+        }
+        std::optional<QString> FileName(const FileDialogRequest& request) override { return next->FileName(request); }
+        int RunModal(QDialog& dialog, const std::string& name) override
+        {
+            if (inside)
+                over_it.push_back(name);
+            return next->RunModal(dialog, name);
+        }
+    };
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, true);
+                  OptionRegistry::SetValue("confirmspeeds", 1);
+                  const int side = engine.SideToMove();
+                  const uint32_t seed = 71;
+                  const std::string expected = HeadlessPhase(Written(engine), seed, Hand::Automatic);
+                  Seed(seed);
+                  window.OnCommand(ModeCommand(side, Hand::Automatic));
+                  ASSERT_TRUE(window.IsStepTimerActive());
+                  SpeedBox box;
+                  box.window = &window;
+                  box.next = SetPromptService(&box);
+                  window.OnCommand(AIMenu::ID_SPEED_AI_TOP);
+                  SetPromptService(box.next);
+                  EXPECT_EQ(box.boxes, 1);
+                  EXPECT_EQ(box.steps_inside, 0);
+                  EXPECT_TRUE(box.over_it.empty()) << box.over_it.front();
+                  EXPECT_TRUE(window.IsArmed());
+                  ASSERT_GE(Settle(window), 0);
+                  EXPECT_NE(engine.SideToMove(), side);
+                  EXPECT_EQ(Written(engine), expected);
               }),
               0);
 }

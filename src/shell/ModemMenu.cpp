@@ -41,6 +41,8 @@ constexpr int kIconRemote = MapStatus::kRemote;
 constexpr const char* kCampaignRefusal = "Special mode cannot be invoked during campaign battle";
 // The Settings item "Ask Before Advancing".
 constexpr int kAskBeforeAdvancing = 1144;
+// How often a replay step held behind a command's box looks again whether it was closed.
+constexpr int kBoxWaitMs = 50;
 
 std::string GamePath(const char* name)
 {
@@ -300,6 +302,15 @@ void ModemMenu::OnTimer(int id)
     }
     if (id == kReplayTimer) {
         m_replay_timer->stop();
+        // A box or dialog of a command is up (the Action Speed box of a replay
+        // speed key): the replay waits until it is closed, as the computer's
+        // steps do, so that no report or phase box comes over it.
+        if (XcNestedRun::Active()) {
+            while (QApplication::overrideCursor())
+                QApplication::restoreOverrideCursor();
+            m_replay_timer->start(kBoxWaitMs);
+            return;
+        }
         ReplayTimeout();
     }
 }

@@ -3,6 +3,7 @@
 // the pause, Escape, a close and a hand-over wherever the machine stands; the
 // speeds; the mode commands and their dialogs; the order dialog.
 #include "GameRunSupport.h"
+#include "LingeringBox.h"
 #include "QtTestMain.h"
 #include "SeededBattleSupport.h"
 
@@ -13,7 +14,6 @@
 #include "model/Misc.h"
 #include "multiplayer/ModemHooks.h"
 #include "panels/HexInfo.h"
-#include "platform/Prompt.h"
 #include "shell/AIAction.h"
 #include "shell/AIDialogs.h"
 #include "shell/AIMenu.h"
@@ -1332,35 +1332,6 @@ TEST_F(AIPlayWindow, SpeedCommandsFromEachDelay)
 // it is closed the phase is played to the same end as headless.
 TEST_F(AIPlayWindow, TheActionSpeedBoxHoldsTheComputerUntilItIsClosed)
 {
-    struct SpeedBox : PromptService {
-        AIMenu* window = nullptr;
-        PromptService* next = nullptr;
-        bool inside = false;
-        int boxes = 0;
-        int steps_inside = -1;
-        std::vector<std::string> over_it;
-        int MessageBox(const QString& text, const QString& caption, unsigned type) override
-        {
-            if (inside)
-                over_it.push_back(caption.toStdString());
-            if (inside || caption != "Action Speed")
-                return next->MessageBox(text, caption, type);
-            ++boxes;
-            inside = true;
-            const int before = window->StepsTaken();
-            Spin(2000);
-            steps_inside = window->StepsTaken() - before;
-            inside = false;
-            return IDOK;
-        }
-        std::optional<QString> FileName(const FileDialogRequest& request) override { return next->FileName(request); }
-        int RunModal(QDialog& dialog, const std::string& name) override
-        {
-            if (inside)
-                over_it.push_back(name);
-            return next->RunModal(dialog, name);
-        }
-    };
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
                   GameEngine& engine = window.Engine();
                   Plain(window, true);
@@ -1371,14 +1342,17 @@ TEST_F(AIPlayWindow, TheActionSpeedBoxHoldsTheComputerUntilItIsClosed)
                   Seed(seed);
                   window.OnCommand(ModeCommand(side, Hand::Automatic));
                   ASSERT_TRUE(window.IsStepTimerActive());
-                  SpeedBox box;
-                  box.window = &window;
-                  box.next = SetPromptService(&box);
-                  window.OnCommand(AIMenu::ID_SPEED_AI_TOP);
-                  SetPromptService(box.next);
-                  EXPECT_EQ(box.boxes, 1);
-                  EXPECT_EQ(box.steps_inside, 0);
-                  EXPECT_TRUE(box.over_it.empty()) << box.over_it.front();
+                  int before = 0;
+                  int steps_inside = -1;
+                  {
+                      LingeringBox box("Action Speed", 2000);
+                      box.on_open = [&] { before = window.StepsTaken(); };
+                      box.on_close = [&] { steps_inside = window.StepsTaken() - before; };
+                      window.OnCommand(AIMenu::ID_SPEED_AI_TOP);
+                      EXPECT_EQ(box.shown, 1);
+                      EXPECT_TRUE(box.over_it.empty()) << box.over_it.front();
+                  }
+                  EXPECT_EQ(steps_inside, 0);
                   EXPECT_TRUE(window.IsArmed());
                   ASSERT_GE(Settle(window), 0);
                   EXPECT_NE(engine.SideToMove(), side);

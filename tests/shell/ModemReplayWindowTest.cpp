@@ -2,8 +2,10 @@
 // the game window; the refusals of the commands that need another mode.
 
 #include "GameWindowFixture.h"
+#include "LingeringBox.h"
 
 #include "panels/HexInfo.h"
+#include "shell/AIMenu.h"
 #include "shell/ModemMenu.h"
 #include "shell/PhaseMenu.h"
 #include "shell/Settings.h"
@@ -98,6 +100,19 @@ TEST_F(GameWindow, ARecordingIsReplayedFromFileReplay)
         const size_t boxes = TestPrompts().Boxes().size();
         EXPECT_TRUE(window.CanClose());
         EXPECT_EQ(TestPrompts().Boxes().size(), boxes);
+        // A replay speed key with "Confirm Speed Changes" on: while the Action Speed
+        // box is up the replay holds, its end and its boxes coming after it.
+        OptionRegistry::SetValue("confirmspeeds", 1);
+        {
+            LingeringBox box("Action Speed", 2000);
+            bool replaying_inside = false;
+            box.on_close = [&] { replaying_inside = window.IsReplaying(); };
+            window.OnCommand(AIMenu::ID_SPEED_REPLAY_TOP);
+            EXPECT_EQ(box.shown, 1);
+            EXPECT_TRUE(replaying_inside);
+            EXPECT_TRUE(box.over_it.empty()) << box.over_it.front();
+        }
+        OptionRegistry::SetValue("confirmspeeds", 0);
         TestPrompts().ExpectBox(IDOK);
         QElapsedTimer clock;
         clock.start();

@@ -1175,8 +1175,14 @@ void PeerWorker::ProbeAddresses(std::vector<QHostAddress> addresses, uint16_t po
             timer->stop();
     });
     enum_timer_->start(options_.probe_interval_ms);
+    enum_one_address_ = addresses.size() == 1;
     const int round = enum_round_;
     QTimer::singleShot(options_.probe_ms, this, [this, round] {
+        if (round != enum_round_)
+            return;
+        // An answer that came within the time counts even when this thread was
+        // starved and the time-out is handled first.
+        OnAnswer();
         if (round == enum_round_)
             FinishEnum(true, 0);
     });
@@ -1190,12 +1196,20 @@ void PeerWorker::OnAnswer()
         PeerAnswer answer;
         if (!ParseAnswer(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), app_, answer))
             continue;
-        std::lock_guard<std::mutex> lock(shared_->hosts_mutex);
-        bool seen = false;
-        for (const PeerShared::Host& host : shared_->hosts)
-            seen = seen || host.answer.instance == answer.instance;
-        if (!seen)
-            shared_->hosts.insert(shared_->hosts.begin(), {answer, datagram.senderAddress()});
+        {
+            std::lock_guard<std::mutex> lock(shared_->hosts_mutex);
+            bool seen = false;
+            for (const PeerShared::Host& host : shared_->hosts)
+                seen = seen || host.answer.instance == answer.instance;
+            if (!seen)
+                shared_->hosts.insert(shared_->hosts.begin(), {answer, datagram.senderAddress()});
+        }
+        // Only one host listens at one address and port: once it has answered
+        // there is nothing more to wait for, however long the probes may take.
+        if (enum_one_address_) {
+            FinishEnum(true, 0);
+            return;
+        }
     }
 }
 

@@ -267,4 +267,6 @@ class PeerWorker : public QObject
     QTimer* enum_timer_ = nullptr;
     std::shared_ptr<PeerCall> enum_call_;
     int enum_round_ = 0;
+    // The probes go to one address: its host's answer ends the search.
+    bool enum_one_address_ = false;
 };

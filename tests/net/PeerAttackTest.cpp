@@ -99,14 +99,17 @@ class AttackedHost : public LineProcess
     QTemporaryDir folder_;
 };
 
-// The waits of a player that calls a host under attack: the game's own probing
-// and more, so that a machine busy beside the test does not miss the host's
-// answer (probes at 0, 1, 2 and 3 s, answers taken for 6 s; 10 s to connect).
-constexpr const char* kGenerousWaits = "waits 3000 6000 1000 10000 10000 10000";
+// The waits of a player that calls a host under attack: probes at 0, 1, 2 and
+// 3 s, the host's answer awaited up to 15 s (the search ends at the answer, so
+// this is only a bound for a host that a loaded machine starves), 10 s to
+// connect.
+constexpr const char* kGenerousWaits = "waits 3000 15000 1000 10000 10000 10000";
 
 // A player that calls the host and sends it a move; how long the call took, or
-// -1 when the player could not join or its move did not come back.
-int JoinAndMove(const AttackedHost& host, const std::string& name, int bound_ms = 30000)
+// -1 when the player could not join or its move did not come back. The bound
+// outlasts the player's own waits (the search, then connecting, each with the
+// session's slack), so that the player always says how its call ended.
+int JoinAndMove(const AttackedHost& host, const std::string& name, int bound_ms = 40000)
 {
     PeerProcess player;
     player.Tell(kGenerousWaits);
@@ -121,16 +124,16 @@ int JoinAndMove(const AttackedHost& host, const std::string& name, int bound_ms 
     return static_cast<int>(joined);
 }
 
-// A socket from 127.0.0.2 to the host, its connection begun; -1 when the system
-// has no more.
-int Dial(uint16_t port)
+// A socket from 127.0.0.2 (or `from`) to the host, its connection begun; -1 when
+// the system has no more.
+int Dial(uint16_t port, uint32_t from_address = 0x7f000002)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     sockaddr_in from{};
     from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(0x7f000002);
+    from.sin_addr.s_addr = htonl(from_address);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -317,8 +320,21 @@ TEST_F(PeerAttack, ThousandsOfSilentConnectionsAgainstAFileLimit)
     PumpUntil([&] { return attack.finished.load(); }, 65000);
     attack.Stop();
     EXPECT_GT(held.size(), kOpenFiles);
-    // Past the host's bound for a hello, with every connection still held.
-    ASSERT_TRUE(PumpUntil([&] { return host.LogText().find("no hello within") != std::string::npos; }, 10000));
+    // Past the host's bound for a hello, with every connection still held, a
+    // silent one is dropped. It comes from 127.0.0.3: the host logs the refusals
+    // of one address a few a second, and the attack's refusals from 127.0.0.2 may
+    // have taken every line that address had, drops for time among them.
+    const int silent = Dial(host.port, 0x7f000003);
+    ASSERT_GE(silent, 0);
+    const auto dropped = [&] {
+        std::istringstream log(host.LogText());
+        for (std::string line; std::getline(log, line);)
+            if (line.find("127.0.0.3:") != std::string::npos && line.find("no hello within") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil(dropped, 30000)) << host.LogText();
+    ::close(silent);
     const int later = JoinAndMove(host, "Later");
     EXPECT_GE(later, 0);
     for (const int fd : held)
@@ -360,7 +376,7 @@ TEST_F(PeerAttack, SmallTextsWaitWithinTheCapOnTheirMemory)
     player.Tell(kGenerousWaits);
     const auto start = Clock::now();
     player.Tell("call 127.0.0.1:" + std::to_string(host.port) + " During");
-    const bool joined = !player.WaitFor("connected", 30000).empty();
+    const bool joined = !player.WaitFor("connected", 40000).empty();
     const int during = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     // The flood goes on until the host stops reading it (the rogue's writes stall)

@@ -43,6 +43,25 @@ TEST(PeerSession, CallingWithoutAHostFailsWithTheGeneralCode)
                        "Failed sending data: 0x80004005\n");
 }
 
+// A call to one address ends at its host's answer: the time given to the probes
+// is only a bound, long for a host on a slow line or a starved machine.
+TEST(PeerSession, CallToOneAddressEndsAtTheAnswer)
+{
+    XCPeerDP host(kBreviskAppId);
+    ASSERT_TRUE(StartHost(host, "Host"));
+    XCPeerDP caller(kBreviskAppId);
+    PeerOptions options = FastOptions();
+    options.probe_ms = 60000;
+    caller.SetOptions(options);
+    ASSERT_TRUE(caller.Init());
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(caller.EnumHosts(Address(host)));
+    EXPECT_LT(clock.elapsed(), options.probe_ms) << "the search waited out its bound";
+    EXPECT_EQ(caller.HostCount(), 1u);
+    EXPECT_TRUE(caller.SetPlayerName("Caller") && caller.Connect());
+}
+
 TEST(PeerSession, HostIsListedOnceAndAnswersOnlyOurProbes)
 {
     XCPeerDP host(kBreviskAppId);

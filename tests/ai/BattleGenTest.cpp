@@ -17,15 +17,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
-const std::string kGame = KDX_GAME_DIR;
 
-std::string FileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class BattleGen : public BattleTest
 {

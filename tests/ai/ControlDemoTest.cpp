@@ -18,7 +18,6 @@
 namespace
 {
 
-const std::string kGame = KDX_GAME_DIR;
 
 class ControlDemo : public BattleTest
 {

@@ -18,7 +18,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-const std::string kGame = KDX_GAME_DIR;
 
 // Taken from the run as the opponent decided when it was written; update on
 // purpose only.
@@ -33,13 +32,6 @@ uint64_t Fnv1a64(uint64_t hash, const std::string& text)
     return hash;
 }
 
-std::string FileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class GeneratedPlay : public BattleTest
 {

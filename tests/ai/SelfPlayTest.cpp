@@ -18,7 +18,6 @@
 namespace
 {
 
-const std::string kGame = KDX_GAME_DIR;
 
 std::string DemoScenario()
 {

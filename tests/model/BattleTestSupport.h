@@ -24,13 +24,22 @@ inline std::string BattleFixturePath(const std::string& name)
     return std::string(KDX_TEST_DATA) + "/battle/" + name;
 }
 
-inline std::string BattleFixture(const std::string& name)
+// The whole of a file, bytes as they stand; empty if it cannot be read.
+inline std::string FileText(const std::filesystem::path& path)
 {
-    std::ifstream in(BattleFixturePath(name), std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+inline std::string BattleFixture(const std::string& name)
+{
+    return FileText(BattleFixturePath(name));
+}
+
+// The shipped demo game folder.
+inline const std::string kGame = KDX_GAME_DIR;
 
 // Every message box shown while a test runs.
 inline std::vector<std::string>& RecordedBoxes()

@@ -27,7 +27,6 @@
 namespace
 {
 
-const std::string kGame = KDX_GAME_DIR;
 const std::string kOob = kGame + "/OOBs/kessick.oob";
 const std::string kPdata = kGame + "/Data/kessick.pdt";
 const std::string kMap = kGame + "/Maps/kessick.map";

@@ -14,7 +14,7 @@
 
 namespace
 {
-const Direction allSix[6] = {Direction::Up,   Direction::UpRight,  Direction::DownRight,
+const Direction sixFacings[6] = {Direction::Up,   Direction::UpRight,  Direction::DownRight,
                              Direction::Down, Direction::DownLeft, Direction::UpLeft};
 
 // Twice the vertical offset of (c2, r2)'s centre from (c1, r1)'s, an exact integer.
@@ -251,7 +251,7 @@ TEST(IsFacingTest, ArcsMatchThePlaneGeometry)
 {
     for (int c1 = 0; c1 < 4; ++c1)
         for (int r1 = 10; r1 < 12; ++r1)
-            for (Direction facing : allSix)
+            for (Direction facing : sixFacings)
                 for (int c2 = 0; c2 < 12; ++c2)
                     for (int r2 = 0; r2 < 22; ++r2)
                         ASSERT_EQ(IsFacing(c1, r1, facing, c2, r2), InArcByGeometry(c1, r1, facing, c2, r2))
@@ -263,7 +263,7 @@ TEST(IsFacingTest, OtherFacingsSeeNothingAndTheOwnHexIsAlwaysSeen)
     for (uint32_t value : {0u, 3u, 64u})
         EXPECT_FALSE(IsFacing(2, 2, Direction(value), 2, 1)) << value;
     EXPECT_FALSE(IsFacing(2, 2, Direction(), 2, 2));
-    for (Direction facing : allSix)
+    for (Direction facing : sixFacings)
         EXPECT_TRUE(IsFacing(-1, 4, facing, -1, 4)) << facing.Name();
 }
 
@@ -308,7 +308,7 @@ TEST(HexGeometryTest, LineBetweenNeighbourCentresCrossesTheSharedHexside)
             double slope = 0;
             double intercept = 0;
             ASSERT_TRUE(HexLine(column, 5, neighbour.column, neighbour.row, slope, intercept));
-            for (Direction side : allSix) {
+            for (Direction side : sixFacings) {
                 bool crossed = side == toward || side == toward.Opposite();
                 EXPECT_EQ(LineCrossesHexside(side, column, 5, slope, intercept), crossed)
                     << column << " toward " << toward.Name() << " side " << side.Name();

@@ -86,7 +86,7 @@ class SplashTest : public testing::Test
         WriteFixture("cover.wav", wave::Plain16(1, 22050, std::vector<int16_t>(3000, 900)));
 };
 
-void Click(QWidget* widget)
+void ClickSplash(QWidget* widget)
 {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -152,7 +152,7 @@ TEST_F(SplashTest, WithoutSoundTheTimeOrElseOnlyAClickOrAKeyCloses)
         EXPECT_FALSE(splash.IsTimerActive());
         EXPECT_EQ(m_player->SoundCount(), 0);
         EXPECT_TRUE(splash.isVisible());
-        key ? Key(&splash) : Click(&splash);
+        key ? Key(&splash) : ClickSplash(&splash);
         EXPECT_FALSE(splash.isVisible());
         EXPECT_EQ(splash.result(), QDialog::Accepted);
     }
@@ -182,7 +182,7 @@ TEST_F(SplashTest, ClosingOrDestroyingStopsTheSoundUnposted)
         splash.grab();
         const int id = splash.SoundId();
         ASSERT_NE(id, 0);
-        Click(&splash);
+        ClickSplash(&splash);
         EXPECT_FALSE(m_player->IsPlaying(id));
         PlayOut();
         EXPECT_EQ(counter.count, 0);

@@ -89,7 +89,7 @@ class VideoTest : public testing::Test
     VideoBackendFactory m_old_factory;
 };
 
-void Click(QWidget* widget)
+void ClickVideo(QWidget* widget)
 {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -112,7 +112,7 @@ void RunScript(XCVideo& video, const std::string& script, const std::function<vo
     std::string word;
     while (words >> word) {
         if (word == "click")
-            Click(&video);
+            ClickVideo(&video);
         else if (word == "enter")
             Key(&video, Qt::Key_Return);
         else if (word == "escape")
@@ -324,7 +324,7 @@ TEST_F(VideoTest, ARealTinyVideoPlaysOrClosesAtOnce)
     if (video.IsPlaying()) {
         std::cout << "[     INFO ] the tiny video played\n";
         RecordProperty("outcome", "played");
-        Click(&video);
+        ClickVideo(&video);
     } else {
         std::cout << "[     INFO ] the tiny video closed at once: " << video.CloseReason() << "\n";
         RecordProperty("outcome", "closed: " + video.CloseReason());

@@ -12,7 +12,6 @@
 namespace
 {
 
-const std::string kGame = KDX_GAME_DIR;
 
 // The demo scenario started as a new battle.
 bool StartDemo(Units& battle)

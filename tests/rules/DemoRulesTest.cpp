@@ -16,7 +16,6 @@
 namespace
 {
 
-const std::string kGame = KDX_GAME_DIR;
 
 class DemoRules : public BattleTest
 {

@@ -13,7 +13,7 @@ namespace
 {
 
 // Taken once from this script; a change here changes what two machines agree on.
-const char* const kGolden =
+const char* const kFireGolden =
     "== direct\n"
     "Loss of 17 to target unit\n"
     "Range = 4 Modifier = -45\n"
@@ -167,7 +167,7 @@ TEST(FireGolden, ReportsAndTheRulesGeneratorAreFixedByTheSeeds)
     FireLogs logs;
     const std::string first = PlayFireScript();
     EXPECT_EQ(PlayFireScript(), first);
-    EXPECT_EQ(first, kGolden);
+    EXPECT_EQ(first, kFireGolden);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace
 {
 
 // Taken once from this run; a change here changes what two machines agree on.
-const char* const kGolden =
+const char* const kRunGolden =
     "road: |\n"
     "forest: |\n"
     "boat: |\n"
@@ -98,7 +98,7 @@ TEST(GoldenRun, ReportsAndTheRulesGeneratorAreFixedByTheSeeds)
 {
     const std::string first = PlaySeededRun();
     EXPECT_EQ(PlaySeededRun(), first);
-    EXPECT_EQ(first, kGolden);
+    EXPECT_EQ(first, kRunGolden);
 }
 
 } // namespace

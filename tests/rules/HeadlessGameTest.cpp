@@ -21,7 +21,6 @@
 namespace
 {
 
-const std::string kGame = KDX_GAME_DIR;
 
 // Taken from the run of seed 1 as shipped; any change to the rules' draws, to
 // what they decide or to the driver's choices shows here. Update on purpose only,
@@ -80,8 +79,15 @@ class Transcript
         bool gun = false;
         std::string Text() const
         {
-            return "(" + std::to_string(hex.column) + "," + std::to_string(hex.row) + ") " +
-                   std::to_string(strength);
+            // Appended piece by piece: gcc 12 at -O3 warns of an overlapping copy
+            // (-Wrestrict, a false report) for the chain of "+" in some builds.
+            std::string text = "(";
+            text += std::to_string(hex.column);
+            text += ',';
+            text += std::to_string(hex.row);
+            text += ") ";
+            text += std::to_string(strength);
+            return text;
         }
     };
 

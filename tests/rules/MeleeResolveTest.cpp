@@ -56,7 +56,7 @@ struct ResolveBoard {
     UnitItem* enemyHorse = nullptr;
 };
 
-struct Scenario {
+struct MeleeScene {
     const char* name;
     // Places the forces and begins and composes the melee.
     std::function<void(ResolveBoard&)> setup;
@@ -66,7 +66,7 @@ struct Scenario {
     uint32_t seed;
 };
 
-void RunScenario(const Scenario& s, uint32_t seed = 20261212)
+void RunScenario(const MeleeScene& s, uint32_t seed = 20261212)
 {
     SCOPED_TRACE(s.name);
     ResolveBoard b;
@@ -99,7 +99,7 @@ void Begin(ResolveBoard& b, int c = 3, int r = 3)
 
 TEST(MeleeResolve, Goldens)
 {
-    const Scenario scenarios[] = {
+    const MeleeScene scenarios[] = {
         {"won attack",
          [](ResolveBoard& b) {
              b.Put(3, 3, b.ob.rifles, Direction::Down).strength = 120;
@@ -260,7 +260,7 @@ TEST(MeleeResolve, Goldens)
          },
          "Loss of 13 to defender and 32 to attacker\nAttacker fails to take hex\nAttack force of 400 (actual 400)\nDefend force of 475 (actual 800)\n", 2756848413u},
     };
-    for (const Scenario& s : scenarios)
+    for (const MeleeScene& s : scenarios)
         RunScenario(s);
 }
 

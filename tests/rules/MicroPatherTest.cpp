@@ -83,10 +83,10 @@ ListGraph Line(uint32_t n)
 // Hex grid with columns vertical and odd columns half a hex higher; entering a hex costs
 // its terrain cost, 0 meaning blocked (listed as a neighbour with FLT_BIG, as the engine
 // does). The estimate is the hex distance, every step costing at least 1.
-class HexGrid : public Graph
+class PatherGrid : public Graph
 {
   public:
-    HexGrid(int w, int h, unsigned seed, int blockedPercent) : width(w), height(h), cost(w * h)
+    PatherGrid(int w, int h, unsigned seed, int blockedPercent) : width(w), height(h), cost(w * h)
     {
         std::mt19937 rng(seed);
         for (int& c : cost)
@@ -189,8 +189,6 @@ class MicroPatherGrid : public ::testing::TestWithParam<GridCase>
 {
 };
 
-} // namespace
-
 // Costs equal the reference on random grids, searched again and again without a Reset so
 // that stale nodes, the neighbour cache and the path cache all take part; a small pool
 // block makes the pool grow during the searches.
@@ -199,7 +197,7 @@ TEST_P(MicroPatherGrid, CostsEqualDijkstra)
     const GridCase& gc = GetParam();
     for (unsigned seed : {1u, 7u, 2024u}) {
         SCOPED_TRACE(seed);
-        HexGrid grid(gc.width, gc.height, seed, gc.blockedPercent);
+        PatherGrid grid(gc.width, gc.height, seed, gc.blockedPercent);
         const uint32_t states = uint32_t(gc.width * gc.height);
         MicroPather pather(&grid, gc.poolBlock ? gc.poolBlock : states, 6, true);
         std::mt19937 rng(seed * 31 + 5);
@@ -413,7 +411,7 @@ TEST(MicroPather, ASmallSolverAnswersALongPathFromItsCache)
 
 TEST(MicroPather, NeighbourListsAreAskedOnceUntilReset)
 {
-    HexGrid grid(12, 12, 3, 0);
+    PatherGrid grid(12, 12, 3, 0);
     MicroPather pather(&grid, 144, 6, false);
     MPVector<uint32_t> path;
     float cost = 0;
@@ -425,7 +423,7 @@ TEST(MicroPather, NeighbourListsAreAskedOnceUntilReset)
     EXPECT_GT(first, 0);
 
     // With no room in the neighbour cache every expansion asks the graph.
-    HexGrid uncached(12, 12, 3, 0);
+    PatherGrid uncached(12, 12, 3, 0);
     MicroPather noCache(&uncached, 144, 0, false);
     for (int i = 0; i < 2; ++i)
         ASSERT_EQ(noCache.Solve(0, 143, &path, &cost, 0), MicroPather::Solved);
@@ -589,7 +587,7 @@ TEST(MicroPather, PoolGrowsAndResetKeepsOneBlock)
 // before it used a few nodes and path-cache items or many, in one pool block or several.
 TEST(MicroPather, ResetSolverAnswersLikeANewOne)
 {
-    HexGrid grid(40, 40, 5, 20);
+    PatherGrid grid(40, 40, 5, 20);
     for (uint32_t block : {1600u, 50u}) {
         SCOPED_TRACE(block);
         MicroPather reused(&grid, block, 6, true);
@@ -623,7 +621,7 @@ TEST(MicroPather, ResetSolverAnswersLikeANewOne)
 // kept, exactly as one that started from 0, in one pool block or several.
 TEST(MicroPather, FrameRenumberingChangesNothing)
 {
-    HexGrid grid(30, 30, 7, 20);
+    PatherGrid grid(30, 30, 7, 20);
     for (uint32_t block : {900u, 40u}) {
         SCOPED_TRACE(block);
         MicroPather plain(&grid, block, 6, true), edge(&grid, block, 6, true);
@@ -653,7 +651,7 @@ TEST(MicroPather, FrameRenumberingChangesNothing)
 // equal-cost paths comes back must never change.
 TEST(MicroPather, SeededRunMatchesTheRecordedFingerprint)
 {
-    HexGrid grid(40, 40, 11, 25);
+    PatherGrid grid(40, 40, 11, 25);
     MicroPather pather(&grid, 1600, 6, true);
     std::mt19937 rng(99);
     uint32_t hash = 2166136261u;
@@ -688,3 +686,4 @@ TEST(MicroPather, SeededRunMatchesTheRecordedFingerprint)
     EXPECT_EQ(pather.CacheHits(), 20u);
     EXPECT_EQ(pather.CacheMisses(), 40u);
 }
+} // namespace

@@ -6,12 +6,12 @@
 namespace
 {
 
-using Hexes = std::vector<HexCoor>;
+using SightLine = std::vector<HexCoor>;
 
 struct WalkRow {
     const char* name;
     HexCoor viewer, target;
-    Hexes forests;     // made Forest (60 feet) before the test
+    SightLine forests;     // made Forest (60 feet) before the test
     const char* text;  // "" when the target stays visible
 };
 

@@ -52,10 +52,6 @@ int Settle(AIMenu& window, int bound = 50000)
     return -1;
 }
 
-struct Where {
-    int turn, side, phase;
-    bool operator==(const Where&) const = default;
-};
 
 // Who plays the side to move after the hand-over.
 enum class Hand { Automatic, AutomaticFOW, Commander };

@@ -5,8 +5,10 @@
 #include "GameRunSupport.h"
 #include "QtTestMain.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QRect>
+#include <QTest>
 
 namespace window_test
 {
@@ -34,3 +36,20 @@ class GameWindow : public GameRunFixture
     }
 };
 } // namespace window_test
+
+// A game whose sides' fog of war the test sets.
+class FogGame : public GameEngine
+{
+  public:
+    bool IsFOW(int side) const override { return (side == 0 || side == 1) && s_fog[side]; }
+    static inline bool s_fog[2] = {false, false};
+};
+
+// A key typed into `control` with its window active, as a player's key reaches it.
+inline void Press(QWidget* control, Qt::Key key)
+{
+    QWidget* active = QApplication::activeWindow();
+    QApplication::setActiveWindow(control->window());
+    QTest::keyClick(control, key);
+    QApplication::setActiveWindow(active);
+}

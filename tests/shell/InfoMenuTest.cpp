@@ -31,12 +31,6 @@ namespace
 using window_test::GameWindow;
 namespace fs = std::filesystem;
 
-class FogGame : public GameEngine
-{
-  public:
-    bool IsFOW(int side) const override { return (side == 0 || side == 1) && s_fog[side]; }
-    static inline bool s_fog[2] = {false, false};
-};
 
 constexpr const char* kDemoBattle = "Saves\\info demo.btl";
 
@@ -65,13 +59,6 @@ class InfoMenu : public GameWindow
     ApplWindow::EngineFactory m_old_factory;
 };
 
-void Press(QWidget* control, Qt::Key key)
-{
-    QWidget* active = QApplication::activeWindow();
-    QApplication::setActiveWindow(control->window());
-    QTest::keyClick(control, key);
-    QApplication::setActiveWindow(active);
-}
 
 void Click(QListWidget& list, int row, bool twice = false)
 {

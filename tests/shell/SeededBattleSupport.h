@@ -28,6 +28,12 @@ inline void Seed(uint32_t seed)
     SetDeviceSeedForTesting(seeds.device);
 }
 
+// Where a battle stands: its turn, the side to move and the phase.
+struct Where {
+    int turn, side, phase;
+    bool operator==(const Where&) const = default;
+};
+
 // The first hex of the side to move, with the first seed from 1 to 40, at which
 // the enemy's trip wire fires; no hex when none does.
 struct ReactionFireAt

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
+// Inside the sets' own namespace, so that their names (Item among them) stay out of
+// the other tests' scope.
+namespace ToolBarSets
+{
 namespace
 {
-using namespace ToolBarSets;
 
 std::vector<Item> Items(const std::vector<unsigned>& set, int width)
 {
@@ -162,3 +165,4 @@ TEST(ToolBarSets, WindowsWrapByTheirWidth)
     EXPECT_EQ(none.height, 0);
 }
 } // namespace
+} // namespace ToolBarSets

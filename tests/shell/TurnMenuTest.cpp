@@ -60,7 +60,7 @@ void RightClick(QWidget& widget)
 }
 
 // Records the broadcasts by name.
-struct Recorder : ModemHooks {
+struct TurnRecorder : ModemHooks {
     std::vector<std::string> calls;
     void ModemPhase() override { calls.push_back("phase"); }
     void ModemWeather() override { calls.push_back("weather"); }
@@ -252,10 +252,6 @@ Reinforce ArrivalBeside(GameEngine& engine)
     return group;
 }
 
-struct Where {
-    int turn, side, phase;
-    bool operator==(const Where&) const = default;
-};
 Where Now(GameEngine& engine)
 {
     return {engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
@@ -436,7 +432,7 @@ TEST_F(TurnMenuWindow, ReactionFireShowsEachShotAndKeepsTheSurvivorsSelected)
                   ASSERT_TRUE(step.CheckReactionFire(hex));
                   const int shots = step.PhaseTally().reactionFires;
 
-                  Recorder recorder;
+                  TurnRecorder recorder;
                   window.SetHooks(&recorder);
                   SetDelay(engine.SideToMove(), 1024);
                   OptionRegistry::SetValue("onmap", 0);
@@ -522,7 +518,7 @@ TEST_F(TurnMenuWindow, ThePhaseEndSavesTheCommandReportComesOnceAndTheLastTurnEn
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
                   GameEngine& engine = window.Engine();
                   Plain(window);
-                  Recorder recorder;
+                  TurnRecorder recorder;
                   window.SetHooks(&recorder);
                   // "save" writes a side played by hand into Saves under the battle's name.
                   OptionRegistry::SetValue("save", 1);

@@ -34,12 +34,6 @@ namespace
 using window_test::GameWindow;
 
 // The game's engine with fog of war set per side by the test.
-class FogGame : public GameEngine
-{
-  public:
-    bool IsFOW(int side) const override { return (side == 0 || side == 1) && s_fog[side]; }
-    static inline bool s_fog[2] = {false, false};
-};
 
 class ViewMenu : public GameWindow
 {
@@ -420,13 +414,6 @@ const Item* UnitOnMap(MainWindow& window, int side, HexCoor& hex, const Item* ot
 
 // A key pressed in a dialog's control, the dialog the active window as a modal run
 // makes it (else the main window's own keys would take the arrows).
-void Press(QWidget* control, Qt::Key key)
-{
-    QWidget* active = QApplication::activeWindow();
-    QApplication::setActiveWindow(control->window());
-    QTest::keyClick(control, key);
-    QApplication::setActiveWindow(active);
-}
 
 // Types a text into the search field and runs the search with Enter, keys only.
 void TypeAndSearch(FindDialog& dialog, const QString& text)

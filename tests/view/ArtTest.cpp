@@ -31,10 +31,6 @@ std::vector<char> Bytes(const std::string& path)
     return std::vector<char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-bool IsKey(QRgb pixel)
-{
-    return (pixel & 0xFFFFFF) == (Palette::kKey & 0xFFFFFF);
-}
 
 // A sheet file: 24 bits, its size, the key at (0, 0) and no colour near the key, which
 // would show as a fringe. Returns the picture (null when the file does not read).

@@ -13,15 +13,7 @@
 
 namespace
 {
-bool IsKey(QRgb pixel)
-{
-    return (pixel & 0xFFFFFF) == (Palette::kKey & 0xFFFFFF);
-}
 
-int Distance(QColor a, QColor b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
 
 // One sheet file: read through the bitmap reader, its size, the key at (0, 0), no colour
 // near the key, and per cell whether it is drawn as `named` says.

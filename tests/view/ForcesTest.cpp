@@ -30,15 +30,15 @@ class ForcesView : public Draw
 };
 
 // The destination rectangle of a recorded cell line, and which cell it was.
-struct CellLine {
+struct SheetLine {
     std::string sheet;
     int cell;
     QRect to;
 };
 
-std::vector<CellLine> Cells(const std::vector<std::string>& lines)
+std::vector<SheetLine> Cells(const std::vector<std::string>& lines)
 {
-    std::vector<CellLine> out;
+    std::vector<SheetLine> out;
     for (const std::string& line : LinesStarting(lines, "cell 2DSymbols")) {
         char sheet[32];
         int sx, sy, sw, sh, dx, dy, dw, dh;
@@ -58,9 +58,9 @@ std::string TextAt(QPoint at)
     return out.str();
 }
 
-int CountCells(const std::vector<CellLine>& cells, int cell)
+int CountCells(const std::vector<SheetLine>& cells, int cell)
 {
-    return int(std::count_if(cells.begin(), cells.end(), [&](const CellLine& c) { return c.cell == cell; }));
+    return int(std::count_if(cells.begin(), cells.end(), [&](const SheetLine& c) { return c.cell == cell; }));
 }
 
 class ForcesTest : public testing::Test
@@ -83,7 +83,7 @@ TEST_F(ForcesTest, SixFriendlyCountersGiveFourBasesTheLastUnderTheTopSymbol)
     const int step[3] = {1, 2, 4};
     for (int zoom = 0; zoom < 3; ++zoom) {
         ForcesView view(battle_, zoom);
-        const std::vector<CellLine> cells = Cells(view.Record(4, 4));
+        const std::vector<SheetLine> cells = Cells(view.Record(4, 4));
         ASSERT_EQ(cells.size(), 5u) << zoom;
         const QRect centred = view.CellRect(4, 4);
         const int k = zoom == 0 ? 1 : zoom == 1 ? 3 : 6;
@@ -104,7 +104,7 @@ TEST_F(ForcesTest, FiveOwnAndThreeEnemyCountersShowOneEnemyBase)
     for (Item* item : {ob_.rifles, ob_.enemyBattery, ob_.rifles})
         Put(4, 4, item);
     ForcesView view(battle_, 1);
-    const std::vector<CellLine> cells = Cells(view.Record(4, 4));
+    const std::vector<SheetLine> cells = Cells(view.Record(4, 4));
     EXPECT_EQ(CountCells(cells, SymbolCell::kBaseSide1), 1);
     EXPECT_EQ(CountCells(cells, SymbolCell::kBaseSide0), 3);
     // The bottom of the stack is drawn first.
@@ -117,7 +117,7 @@ TEST_F(ForcesTest, OnlyLeadersShowTheHeadAsALeaderWithItsLetter)
     Put(4, 4, ob_.general);
     ForcesView view(battle_, 1);
     const std::vector<std::string> lines = view.Record(4, 4);
-    const std::vector<CellLine> cells = Cells(lines);
+    const std::vector<SheetLine> cells = Cells(lines);
     ASSERT_FALSE(cells.empty());
     EXPECT_EQ(cells.back().cell, SymbolCell::kLeader);
     const std::vector<std::string> texts = LinesStarting(lines, "text ");
@@ -173,7 +173,7 @@ TEST_F(ForcesTest, MarkersByZoomAndTheEditor)
     battle_.SetSpotted(0, 5, 5, kSpotted);
     battle_.SetSpotted(1, 5, 5, kSpotted);
     ForcesView zoom0(battle_, 0);
-    std::vector<CellLine> cells = Cells(zoom0.Record(4, 4));
+    std::vector<SheetLine> cells = Cells(zoom0.Record(4, 4));
     EXPECT_EQ(CountCells(cells, SymbolCell::kFiredMark), 0);
     EXPECT_EQ(CountCells(cells, SymbolCell::kBreastworks), 0);
     ForcesView zoom1(battle_, 1);
@@ -195,7 +195,7 @@ TEST_F(ForcesTest, UnitsOffShowOnlyTheOccupiedMarkAndTheOtherMarkers)
     battle_.ObjectiveAt(4, 4).holder = 1;
     ForcesView view(battle_, 1);
     view.ShowUnits(false);
-    const std::vector<CellLine> cells = Cells(view.Record(4, 4));
+    const std::vector<SheetLine> cells = Cells(view.Record(4, 4));
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0].cell, SymbolCell::kUnitsHidden);
     EXPECT_EQ(cells[1].cell, SymbolCell::kObjective + 1);
@@ -291,7 +291,7 @@ TEST_F(ForcesTest, SheetsByZoomAndStyleAndAMissingSheetDrawsNothing)
         for (bool alternative : {false, true}) {
             SetAlternativeUnitSymbolsFlag(alternative);
             ForcesView view(battle_, zoom);
-            for (const CellLine& cell : Cells(view.Record(4, 4)))
+            for (const SheetLine& cell : Cells(view.Record(4, 4)))
                 EXPECT_EQ(cell.sheet, std::string("2DSymbols") + kScaleSuffix[zoom] + (alternative ? "a" : ""));
         }
     SetAlternativeUnitSymbolsFlag(false);

@@ -14,7 +14,7 @@
 namespace
 {
 // An engine whose visible hexes the test names.
-class FogBattle : public BattleEngine
+class HidingBattle : public BattleEngine
 {
   public:
     bool IsHexOccupied(int c, int r) const override
@@ -41,7 +41,7 @@ std::set<QRgb> Colours(const QImage& image)
     return colours;
 }
 
-QImage Draw(JumpView& view, int w, int h, bool with_frame)
+QImage DrawJump(JumpView& view, int w, int h, bool with_frame)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -60,7 +60,7 @@ class JumpMapTest : public testing::Test
     JumpMapTest() { ob_ = SetUpSmallBattle(battle_, 20, 12); }
     void Put(int c, int r, Item* item) { battle_.Stack(c, r).Add(MakeCounter(item, Direction::Up, 0)); }
     ArtHome home_;
-    FogBattle battle_;
+    HidingBattle battle_;
     SmallOB ob_;
 };
 
@@ -103,17 +103,17 @@ TEST_F(JumpMapTest, BuiltOnceForASizeFromTheArtWithoutTouchingTheView)
     view.Redraw();
     const QImage buffer = view.BackBuffer().copy();
     const QPoint scroll(view.XPos(), view.YPos());
-    Draw(view, 320, 230, false);
+    DrawJump(view, 320, 230, false);
     EXPECT_EQ(view.OverviewBuilds(), 1);
     EXPECT_EQ(view.Zoom(), 2);
     EXPECT_EQ(QPoint(view.XPos(), view.YPos()), scroll);
     EXPECT_EQ(view.BackBuffer(), buffer) << "the back buffer stays as it was";
-    Draw(view, 320, 230, true);
+    DrawJump(view, 320, 230, true);
     EXPECT_EQ(view.OverviewBuilds(), 1) << "same size: the kept picture";
-    Draw(view, 160, 115, false);
+    DrawJump(view, 160, 115, false);
     EXPECT_EQ(view.OverviewBuilds(), 2) << "another size: built again";
     view.Startup();
-    Draw(view, 160, 115, false);
+    DrawJump(view, 160, 115, false);
     EXPECT_EQ(view.OverviewBuilds(), 3) << "a new battle: built again";
     // Terrain art everywhere: the ground is not the black background.
     EXPECT_NE(view.Overview().pixel(80, 60), qRgb(0, 0, 0));
@@ -155,7 +155,7 @@ TEST_F(JumpMapTest, DotsFollowTheSidesFogOfWarAndTheObjectivesSwitch)
     EXPECT_TRUE(has_dot(6, 9, "#ffff00"));
 
     view.ShowObjectives(false);
-    EXPECT_EQ(Colours(Draw(view, w, h, false)).count(qRgb(255, 255, 0) | 0xFF000000u), 0u)
+    EXPECT_EQ(Colours(DrawJump(view, w, h, false)).count(qRgb(255, 255, 0) | 0xFF000000u), 0u)
         << "with Objectives off no yellow";
 }
 
@@ -211,7 +211,7 @@ TEST_F(JumpMapTest, DotsOfEveryHexMatchThePaintersFills)
         view.SetZoom(zoom, 100, 75);
         for (QSize size : {QSize(640, 480), QSize(333, 250)}) {
             SCOPED_TRACE(testing::Message() << "zoom " << zoom << " at " << size.width() << " x " << size.height());
-            const QImage direct = Draw(view, size.width(), size.height(), true);
+            const QImage direct = DrawJump(view, size.width(), size.height(), true);
             QImage plain(size, QImage::Format_ARGB32);
             plain.fill(Qt::black);
             {
@@ -234,7 +234,7 @@ TEST(JumpMapGolden, TheDemoBattlesOverviewWithDotsFrameAndBox)
     view.Startup();
     view.SelectHex(20, 15);
     // The demo's 40 x 30 map gives the dialog's 266 x 240.
-    const QImage picture = Draw(view, 266, 240, true);
+    const QImage picture = DrawJump(view, 266, 240, true);
     ExpectImageMatchesGolden(picture, QString(KDX_TEST_DATA) + "/view/jump_overview.png", "jump_overview");
 }
 } // namespace

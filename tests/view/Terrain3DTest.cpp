@@ -27,7 +27,7 @@ std::string Cell(const std::string& sheet, int sx, int sy, int w, int h, QPoint 
     return line.str();
 }
 
-std::vector<std::string> Record(TestView& view, int column, int row, int columns = 1, int rows = 1)
+std::vector<std::string> Record3D(TestView& view, int column, int row, int columns = 1, int rows = 1)
 {
     RecordingCanvas canvas;
     view.HexPasses(canvas, HexRange{column, row, columns, rows});
@@ -44,7 +44,7 @@ TEST_F(Terrain3DTest, PainterWalkDrawsOddColumnsBeforeEvenOnesRowByRow)
 {
     Map map(3, 2);
     TestView view(map, 4);
-    std::vector<std::string> ground = LinesStarting(Record(view, 0, 0, 3, 2), "cell 3DGround100");
+    std::vector<std::string> ground = LinesStarting(Record3D(view, 0, 0, 3, 2), "cell 3DGround100");
     std::vector<std::string> expected;
     for (int r = 0; r < 2; ++r)
         for (int c : {1, 0, 2})
@@ -62,7 +62,7 @@ TEST_F(Terrain3DTest, OneHexIsDrawnWholeInItsOrder)
         map.AddSide(1, 1, Direction::UpLeft, HexsideStone);
         map.AddSide(1, 1, Direction::Up, HexsideRoad);
         TestView view(map, 4);
-        std::vector<std::string> lines = Record(view, 1, 1);
+        std::vector<std::string> lines = Record3D(view, 1, 1);
         const QPoint c = view.HexCentre(1, 1);
         const int v = VariantOf(1, 1, 6);
         const std::string ground = Cell("3DGround100", v * 150, 0, 150, 94, c + QPoint(0, 15));
@@ -100,7 +100,7 @@ TEST_F(Terrain3DTest, GroundRowIsTheLevelKeptOnTheLevelRows)
         map.SetLevel(0, 0, k.level);
         TestView view(map, 3);
         // The lift still follows the level; the row stays on the sheet.
-        EXPECT_EQ(Record(view, 0, 0)[0], Cell("3DGround50", VariantOf(0, 0, 6) * 75, k.row * 47, 75, 47,
+        EXPECT_EQ(Record3D(view, 0, 0)[0], Cell("3DGround50", VariantOf(0, 0, 6) * 75, k.row * 47, 75, 47,
                                               view.HexCentre(0, 0) + QPoint(0, 8)));
     }
 }
@@ -142,7 +142,7 @@ TEST_F(Terrain3DTest, WallsBetweenTwoHexesAreDrawnOnce)
         const QPoint c = view.HexCentre(0, row);
         const std::string wall = Cell("3DBlocked100", 81, sheet_row * 39, 81, 39,
                                       c + QPoint(0, k.side == Direction::Up ? -32 : 32));
-        EXPECT_EQ(Contains(Record(view, 0, row), wall), k.drawn)
+        EXPECT_EQ(Contains(Record3D(view, 0, row), wall), k.drawn)
             << k.kind << " " << DirectionIndex(k.side) << " " << k.neighbour;
     }
 }
@@ -157,7 +157,7 @@ TEST_F(Terrain3DTest, CutFacesTowardsLowerFrontNeighboursThatCutBack)
         TestView view(map, 4);
         const int height = k == 1 ? 40 : k == 2 ? 50 : 60;
         const int y = k == 1 ? 20 : k == 2 ? 70 : 120;
-        EXPECT_EQ(LinesStarting(Record(view, 1, 1), "cell 3DDrops"),
+        EXPECT_EQ(LinesStarting(Record3D(view, 1, 1), "cell 3DDrops"),
                   std::vector<std::string>{
                       Cell("3DDrops100", 187, y, 75, height, view.HexCentre(1, 1) + QPoint(0, height / 2))})
             << k;
@@ -172,7 +172,7 @@ TEST_F(Terrain3DTest, CutFacesTowardsLowerFrontNeighboursThatCutBack)
     map.SetLevel(0, 1, 3);
     map.AddSide(0, 1, Direction::Up, HexsideCut);
     TestView view(map, 4);
-    EXPECT_TRUE(LinesStarting(Record(view, 1, 1), "cell 3DDrops").empty());
+    EXPECT_TRUE(LinesStarting(Record3D(view, 1, 1), "cell 3DDrops").empty());
 }
 
 TEST_F(Terrain3DTest, ShorePiecesOfEveryLandPattern)
@@ -193,7 +193,7 @@ TEST_F(Terrain3DTest, ShorePiecesOfEveryLandPattern)
                     map.SetTerrain(n.column, n.row, TerrainClear);
             }
             record << "zoom " << zoom << " land " << pattern << "\n";
-            for (const std::string& line : LinesStarting(Record(view, 2, 2), "cell 3DHexEdges"))
+            for (const std::string& line : LinesStarting(Record3D(view, 2, 2), "cell 3DHexEdges"))
                 record << line << "\n";
         }
     EXPECT_GOLDEN_RECORD(record.str(), "shores3d.txt");
@@ -207,7 +207,7 @@ TEST_F(Terrain3DTest, ShorePiecesOfEveryLandPattern)
         return Cell("3DHexEdges100", p.source.x(), p.source.y(), p.source.width(), p.source.height(),
                     c + QPoint(p.dx, p.dy));
     };
-    EXPECT_EQ(LinesStarting(Record(view, 2, 2), "cell 3DHexEdges"),
+    EXPECT_EQ(LinesStarting(Record3D(view, 2, 2), "cell 3DHexEdges"),
               (std::vector<std::string>{piece(Edge3DUpWithUpRight), piece(Edge3DUpWithUpLeft),
                                         piece(Edge3DWestCorner), piece(Edge3DDownWithDownLeft),
                                         piece(Edge3DDownWithDownRight), piece(Edge3DEastCorner)}));
@@ -218,7 +218,7 @@ std::vector<int> Pieces(TestView& view, int column, int row, const char* sheet =
 {
     std::vector<int> pieces;
     const QPoint c = view.HexCentre(column, row);
-    for (const std::string& line : LinesStarting(Record(view, column, row), std::string("cell ") + sheet)) {
+    for (const std::string& line : LinesStarting(Record3D(view, column, row), std::string("cell ") + sheet)) {
         bool found = false;
         for (int p = 0; p < kWaterPieces && !found; ++p) {
             const WaterPiece& wp = kWaterPieceTable[std::size_t(p)];
@@ -345,7 +345,7 @@ TEST_F(Terrain3DTest, BridgesOverSideWaterways)
             map.AddSide(1, 1, Direction::Up, kind);
         TestView view(map, 4);
         const std::string bridge = Cell("3DBridges100", 0, 0, 71, 46, view.HexCentre(1, 1) + QPoint(0, -12));
-        std::vector<std::string> lines = LinesStarting(Record(view, 1, 1), "cell 3DBridges");
+        std::vector<std::string> lines = LinesStarting(Record3D(view, 1, 1), "cell 3DBridges");
         EXPECT_EQ(int(lines.size()), k.count) << k.kinds[0] << " " << k.kinds[1];
         for (const std::string& line : lines)
             EXPECT_EQ(line, bridge);
@@ -358,7 +358,7 @@ TEST_F(Terrain3DTest, BridgesOverSideWaterways)
     map.AddSide(1, 1, Direction::UpLeft, HexsideTrail);
     TestView view(map, 3);
     const QPoint c = view.HexCentre(1, 1);
-    EXPECT_EQ(LinesStarting(Record(view, 1, 1), "cell 3DBridges"),
+    EXPECT_EQ(LinesStarting(Record3D(view, 1, 1), "cell 3DBridges"),
               (std::vector<std::string>{Cell("3DBridges50", 35, 0, 35, 23, c + QPoint(15, -3)),
                                         Cell("3DBridges50", 71, 0, 35, 23, c + QPoint(-15, -3))}));
 }
@@ -370,7 +370,7 @@ TEST_F(Terrain3DTest, WaterHexesFordsAndNoTrail)
     map.AddSide(1, 1, Direction::Up, HexsideTrail);
     map.AddSide(1, 1, Direction::DownLeft, HexsideTrail);
     TestView view(map, 4);
-    std::vector<std::string> lines = Record(view, 1, 1);
+    std::vector<std::string> lines = Record3D(view, 1, 1);
     const QPoint c = view.HexCentre(1, 1);
     EXPECT_EQ(lines[0], Cell("3DWater100", VariantOf(1, 1, 6) * 150, 0, 150, 93, c + QPoint(0, 15)));
     EXPECT_EQ(LinesStarting(lines, "cell 3DFords"),

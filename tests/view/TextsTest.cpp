@@ -40,7 +40,7 @@ std::string At(QPoint p)
 }
 
 // The start of the recorder's line of a text at a point, and of a quoted text.
-std::string TextAt(QPoint at)
+std::string DrawnTextAt(QPoint at)
 {
     std::ostringstream out;
     out << "text " << At(at) << " ";
@@ -120,7 +120,7 @@ TEST_F(TextsTest, TagColourFollowsItsLastCharacterAndStartsAtTheMapEdge)
         // In the first column the text is moved right so that it starts at the edge.
         const int width = QFontMetrics(view_.DefaultFont()).horizontalAdvance(c.text);
         const QPoint at(std::max(view_.HexX(0, 3), width / 2), view_.HexY(0, 3) + 1);
-        EXPECT_EQ(lines[4].rfind(TextAt(at), 0), 0u) << lines[4];
+        EXPECT_EQ(lines[4].rfind(DrawnTextAt(at), 0), 0u) << lines[4];
     }
 }
 
@@ -139,9 +139,9 @@ TEST_F(TextsTest, TagLinesBelowTheResultStandOnLinesOfTheirOwn)
     const std::vector<std::string>& lines = dc.Lines();
     ASSERT_EQ(lines.size(), 10u);
     const QPoint at(view_.HexX(5, 5), view_.HexY(5, 5) + 1);
-    EXPECT_EQ(lines[4].rfind(TextAt(at), 0), 0u) << lines[4];
+    EXPECT_EQ(lines[4].rfind(DrawnTextAt(at), 0), 0u) << lines[4];
     EXPECT_NE(lines[4].find(Quoted("13 Men")), std::string::npos) << lines[4];
-    EXPECT_EQ(lines[9].rfind(TextAt(at + QPoint(0, spacing)), 0), 0u) << lines[9];
+    EXPECT_EQ(lines[9].rfind(DrawnTextAt(at + QPoint(0, spacing)), 0), 0u) << lines[9];
     EXPECT_NE(lines[9].find(Quoted("1 firing unit with low ammunition")), std::string::npos) << lines[9];
     EXPECT_NE(lines[9].find("#ffffff"), std::string::npos);
 }

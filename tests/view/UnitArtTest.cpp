@@ -10,15 +10,7 @@
 
 namespace
 {
-bool IsKey(QRgb pixel)
-{
-    return (pixel & 0xFFFFFF) == (Palette::kKey & 0xFFFFFF);
-}
 
-int Distance(QColor a, QColor b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
 
 TEST(UnitArt, EveryNamedCellIsDrawnInBothStylesAtEachScaleOnTheKey)
 {

@@ -10,7 +10,7 @@
 namespace
 {
 // Counts the map drawings and remembers their rectangles.
-class CountingView : public TestView
+class RectView : public TestView
 {
   public:
     using TestView::TestView;
@@ -35,7 +35,7 @@ class ViewCoreTest : public testing::Test
     }
     ArtHome home_;
     Map map_;
-    CountingView view_{map_, 1};
+    RectView view_{map_, 1};
 };
 
 // At 25 % a map smaller than the view stands in the view's middle: the black

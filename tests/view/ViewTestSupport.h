@@ -6,8 +6,10 @@
 #include "foundation/Startup.h"
 #include "model/Map.h"
 #include "view/MapDraw.h"
+#include "view/Sheets.h"
 
 #include <QDir>
+#include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -20,6 +22,18 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The art's transparent key colour, whatever the alpha byte.
+inline bool IsKey(QRgb pixel)
+{
+    return (pixel & 0xFFFFFF) == (Palette::kKey & 0xFFFFFF);
+}
+
+// How far apart two colours are: the sum of their channels' differences.
+inline int Distance(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
 
 // The home folder for a test: the build's game copy with the generated art, the log
 // files in a temporary folder (the view notes every absent 3D sheet there).

@@ -42,7 +42,7 @@ void StartHotSeat(MainWindow& window)
 
 // Next until the other side moves (the hot-seat file saved under `path` and read
 // back for the next player), then on until a replay started on the way has ended.
-void HandOver(MainWindow& window, const QString& path)
+void HandOverTurn(MainWindow& window, const QString& path)
 {
     GameEngine& e = window.Engine();
     const int side = e.SideToMove();
@@ -212,7 +212,7 @@ TEST_F(GameWindow, AHotSeatBattleOfTwoHalfTurns)
         // their first button (Yes to every question, the replay included), and
         // their texts are given back.
         auto end_half_turn = [&]() {
-            HandOver(window, path);
+            HandOverTurn(window, path);
             std::vector<std::string> texts;
             for (const auto& box : TestPrompts().Boxes())
                 texts.push_back(box.text);
@@ -367,7 +367,7 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
             prompts.shots.clear();
             TestPrompts().Clear();
             prompts.replay_answer = answer;
-            HandOver(window, path);
+            HandOverTurn(window, path);
             ASSERT_EQ(e.SideToMove(), OtherSide(side));
             ASSERT_TRUE(window.IsLocalControl());
             std::vector<std::string> asked;
@@ -438,7 +438,7 @@ TEST_F(GameWindow, HotSeatLoadFailingAfterTheGreetingTakesTheCoverDown)
                     shown_over_battle = !window.IsBattleCovered();
             };
             PromptService* old = SetPromptService(&prompts);
-            HandOver(window, QString::fromStdString(m_home.Path() + "/Saves/hotseat.btt"));
+            HandOverTurn(window, QString::fromStdString(m_home.Path() + "/Saves/hotseat.btt"));
             SetPromptService(old);
             EXPECT_TRUE(shown_over_battle) << "the error shows over the battle";
             EXPECT_FALSE(window.IsBattleCovered());

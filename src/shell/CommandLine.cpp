@@ -6,7 +6,7 @@
 
 namespace
 {
-bool IsBlank(char c)
+bool IsBlankChar(char c)
 {
     return c == ' ' || c == '\t';
 }
@@ -27,7 +27,7 @@ class Reader
     char Take() { return AtEnd() ? '\0' : m_text[m_at++]; }
     void SkipBlanks()
     {
-        while (!AtEnd() && IsBlank(Peek()))
+        while (!AtEnd() && IsBlankChar(Peek()))
             ++m_at;
     }
     size_t Position() const { return m_at; }
@@ -179,7 +179,7 @@ CommandLine ParseCommandLine(std::string_view text)
     Reader reader(text);
     reader.SkipBlanks();
     while (reader.Peek() == '-') {
-        while (!reader.AtEnd() && !IsBlank(reader.Peek()) && reader.Peek() != '\n')
+        while (!reader.AtEnd() && !IsBlankChar(reader.Peek()) && reader.Peek() != '\n')
             ReadSwitch(reader.Take(), reader, line);
         reader.SkipBlanks();
     }

@@ -50,11 +50,11 @@ enum : int {
     ID_PREVIOUS_STACK = 1504,
 };
 constexpr int kOrganizationMode = ID_HIGHLIGHT_ORGANIZATION - ID_HIGHLIGHT_FIRST;
-constexpr int kCommandedMode = ID_HIGHLIGHT_LAST - ID_HIGHLIGHT_FIRST;
+constexpr int kCommandedHighlights = ID_HIGHLIGHT_LAST - ID_HIGHLIGHT_FIRST;
 
 // The View menu in its order. Hex Outlines and Roaming Mode belong to other layers:
 // their entries are moved here from where those layers list them.
-const MenuEntry kMenu[] = {
+const MenuEntry kDisplayMenu[] = {
     {"View", ID_UNITS_OFF, "Units Off\tU"},
     {"View", ID_LEADERS_ON_TOP, "Leaders On Top\tL"},
     {"View", ID_UNIT_BASES, "Unit Bases\tB"},
@@ -127,7 +127,7 @@ const char* SettingOf(int id)
     return nullptr;
 }
 
-constexpr int kKeypad = Qt::KeypadModifier;
+constexpr int kKeypadModifier = Qt::KeypadModifier;
 } // namespace
 
 const std::vector<KeyEntry>& DisplayMenu::Keys()
@@ -161,13 +161,13 @@ const std::vector<KeyEntry>& DisplayMenu::Keys()
         {Qt::Key_E, 0, 801},
         {Qt::Key_F, 0, 802},
         {Qt::Key_M, 0, 803},
-        {Qt::Key_Slash, kKeypad, 804},
+        {Qt::Key_Slash, kKeypadModifier, 804},
         {Qt::Key_D, 0, 805},
         {Qt::Key_S, 0, 806},
-        {Qt::Key_Minus, kKeypad, 807},
+        {Qt::Key_Minus, kKeypadModifier, 807},
         {Qt::Key_X, 0, 808},
         {Qt::Key_I, 0, 809},
-        {Qt::Key_Asterisk, kKeypad, 810},
+        {Qt::Key_Asterisk, kKeypadModifier, 810},
         {Qt::Key_Q, 0, ID_HIGHLIGHT_ORGANIZATION},
         {Qt::Key_A, 0, 812},
         {Qt::Key_G, 0, 813},
@@ -298,7 +298,7 @@ void DisplayMenu::MenuEntries(std::vector<MenuEntry>& entries) const
         return nullptr;
     };
     std::vector<MenuEntry> info;
-    for (MenuEntry entry : kMenu) {
+    for (MenuEntry entry : kDisplayMenu) {
         if (entry.text == nullptr) {
             entry.text = take(entry.id);
             if (entry.text == nullptr)
@@ -465,7 +465,7 @@ void DisplayMenu::OnHighlight(int id)
         return;
     }
     if (id == ID_HIGHLIGHT_LAST) {
-        if (view.HighlightMode() == kCommandedMode)
+        if (view.HighlightMode() == kCommandedHighlights)
             view.ToggleHighlightMode(-1);
         else
             DisplayCommanded();

@@ -32,7 +32,7 @@
 
 namespace
 {
-const MenuEntry kMenu[] = {
+const MenuEntry kFileMenu[] = {
     {"File", ID_FILE_NEW, "New..."},
     {"File", ID_FILE_OPEN, "Open..."},
     {"File", ID_FILE_SAVE, "Save"},
@@ -169,7 +169,7 @@ bool FileMenu::OnCommand(int id)
 void FileMenu::MenuEntries(std::vector<MenuEntry>& entries) const
 {
     DisplayMenu::MenuEntries(entries);
-    entries.insert(entries.end(), std::begin(kMenu), std::end(kMenu));
+    entries.insert(entries.end(), std::begin(kFileMenu), std::end(kFileMenu));
 }
 
 void FileMenu::Refuse(const char* text)

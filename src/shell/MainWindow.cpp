@@ -45,7 +45,7 @@ const KeyEntry kProgramAccel[] = {
     {Qt::Key_F12, kCtrlAlt, ID_CONTINUOUS_MODE}, {Qt::Key_F8, kCtrlAlt, ID_NOTHING_1507},
 };
 
-const MenuEntry kMenu[] = {
+const MenuEntry kMainMenu[] = {
     {"Help", ID_HELP_GENERAL, "General Help\tF1"},
     {"Help", ID_HELP_USER, "User Manual\tF2"},
     {"Help", ID_HELP_PARAMETER_DATA, "Parameter Data\tF3"},
@@ -127,7 +127,7 @@ bool MainWindow::OnCommand(int id)
 void MainWindow::MenuEntries(std::vector<MenuEntry>& entries) const
 {
     FileMenu::MenuEntries(entries);
-    entries.insert(entries.end(), std::begin(kMenu), std::end(kMenu));
+    entries.insert(entries.end(), std::begin(kMainMenu), std::end(kMainMenu));
 }
 
 void MainWindow::HideAllModeless()

@@ -7,7 +7,7 @@
 
 namespace
 {
-bool IsEmpty(const TextString& text)
+bool IsEmptyText(const TextString& text)
 {
     return text.Text() == nullptr || *text.Text() == '\0';
 }
@@ -17,9 +17,9 @@ bool IsHex(HexCoor hex)
     return hex.column != -1 && hex.row != -1;
 }
 
-constexpr int kCtrl = Qt::ControlModifier;
+constexpr int kMeleeCtrl = Qt::ControlModifier;
 
-const MenuEntry kMenu[] = {
+const MenuEntry kMeleeMenu[] = {
     {"Melee", MeleeMenu::ID_BEGIN_MELEE, "Begin Melee\tCtrl+I"},
     {"Melee", MeleeMenu::ID_CLEAR_MELEE, "Clear Melee\tCtrl+L"},
     {"Melee", MeleeMenu::ID_ADD_TO_MELEE, "Add to Melee\tCtrl+J"},
@@ -27,10 +27,10 @@ const MenuEntry kMenu[] = {
     {"Melee", MeleeMenu::ID_SHOW_ODDS, "Show Odds\tCtrl+O"},
 };
 
-const KeyEntry kKeys[] = {
-    {Qt::Key_I, kCtrl, MeleeMenu::ID_BEGIN_MELEE},  {Qt::Key_L, kCtrl, MeleeMenu::ID_CLEAR_MELEE},
-    {Qt::Key_J, kCtrl, MeleeMenu::ID_ADD_TO_MELEE}, {Qt::Key_P, kCtrl, MeleeMenu::ID_RESOLVE_MELEE},
-    {Qt::Key_O, kCtrl, MeleeMenu::ID_SHOW_ODDS},
+const KeyEntry kMeleeKeys[] = {
+    {Qt::Key_I, kMeleeCtrl, MeleeMenu::ID_BEGIN_MELEE},  {Qt::Key_L, kMeleeCtrl, MeleeMenu::ID_CLEAR_MELEE},
+    {Qt::Key_J, kMeleeCtrl, MeleeMenu::ID_ADD_TO_MELEE}, {Qt::Key_P, kMeleeCtrl, MeleeMenu::ID_RESOLVE_MELEE},
+    {Qt::Key_O, kMeleeCtrl, MeleeMenu::ID_SHOW_ODDS},
 };
 } // namespace
 
@@ -38,7 +38,7 @@ int MeleeMenu::OnCreate()
 {
     if (UnitsMenu::OnCreate() == -1)
         return -1;
-    for (const KeyEntry& key : kKeys)
+    for (const KeyEntry& key : kMeleeKeys)
         AddKey(key);
     return 0;
 }
@@ -46,7 +46,7 @@ int MeleeMenu::OnCreate()
 void MeleeMenu::MenuEntries(std::vector<MenuEntry>& entries) const
 {
     UnitsMenu::MenuEntries(entries);
-    entries.insert(entries.end(), std::begin(kMenu), std::end(kMenu));
+    entries.insert(entries.end(), std::begin(kMeleeMenu), std::end(kMeleeMenu));
 }
 
 bool MeleeMenu::OnCommand(int id)
@@ -81,7 +81,7 @@ void MeleeMenu::BeginMeleeAt(HexCoor hex)
     GameEngine& engine = Engine();
     const HexCoor remembered = engine.defendingHex;
     const TextString refusal = engine.BeginMelee(hex.column, hex.row);
-    if (!IsEmpty(refusal)) {
+    if (!IsEmptyText(refusal)) {
         ErrorMessage(refusal);
         return;
     }
@@ -113,7 +113,7 @@ void MeleeMenu::OnAddToMelee()
     GameEngine& engine = Engine();
     const HexCoor hex = selected.hex;
     const TextString refusal = engine.AddToMelee(hex.column, hex.row, selected.rows, selected.count);
-    if (!IsEmpty(refusal)) {
+    if (!IsEmptyText(refusal)) {
         ErrorMessage(refusal);
         return;
     }
@@ -132,7 +132,7 @@ void MeleeMenu::OnResolveMelee()
     ClearMessage();
     GameEngine& engine = Engine();
     const TextString refusal = engine.CheckMelee();
-    if (!IsEmpty(refusal)) {
+    if (!IsEmptyText(refusal)) {
         ErrorMessage(refusal);
         return;
     }
@@ -214,7 +214,7 @@ std::string MeleeMenu::ComposeMelee(HexCoor source, const int* selection, int co
     const bool pending = IsHex(remembered);
     if (!pending || remembered != target) {
         const TextString refusal = engine.BeginMelee(target.column, target.row);
-        if (!IsEmpty(refusal))
+        if (!IsEmptyText(refusal))
             return refusal.Text();
         if (pending)
             View().RedrawHexAndAdjacent(remembered.column, remembered.row);
@@ -225,7 +225,7 @@ std::string MeleeMenu::ComposeMelee(HexCoor source, const int* selection, int co
     added = true;
     for (int i = 0; i < count; ++i) {
         const TextString refusal = engine.AddToMelee(source.column, source.row, &selection[i], 1);
-        if (!IsEmpty(refusal)) {
+        if (!IsEmptyText(refusal)) {
             status += refusal.Text();
             status += '\n';
             added = false;

@@ -12,7 +12,7 @@ int OptionsMenu::s_remembered_toolbar_type = TOOLBAR_MEDIUM;
 
 namespace
 {
-enum Kind : char {
+enum OptionKind : char {
     kToggle,      // the bool's negation
     kSet,         // the value
     kToolbarNone, // off, or back to the remembered type
@@ -25,7 +25,7 @@ struct OptionItem {
     int id;
     const char* text; // with its submenus, as a menu entry
     const char* key;  // the setting
-    Kind kind;
+    OptionKind kind;
     int value;
 };
 

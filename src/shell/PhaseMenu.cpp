@@ -69,12 +69,12 @@ std::optional<std::string> ReadPassFile()
 
 // ---- victory ----
 
-VictoryOutcome VictoryFor(int score, int point_side, const int32_t thresholds[4])
+VictoryEnding VictoryFor(int score, int point_side, const int32_t thresholds[4])
 {
     static constexpr const char* kPictures[2] = {"Screens/uvictory.bmp", "Screens/cvictory.bmp"};
     static constexpr const char* kSounds[2] = {"Media/uvictory.wav", "Media/cvictory.wav"};
     const int p = point_side == 1 ? 1 : 0;
-    VictoryOutcome outcome;
+    VictoryEnding outcome;
     if (score <= thresholds[1]) {
         outcome.level = p == 0 ? 1 : 3;
         outcome.picture = kPictures[1 - p];
@@ -431,7 +431,7 @@ void PhaseMenu::VictoryScreen()
     int32_t thresholds[4];
     for (int i = 0; i < 4; ++i)
         thresholds[i] = engine.VictoryLevel(i);
-    const VictoryOutcome outcome = VictoryFor(VictoryScore(engine), p, thresholds);
+    const VictoryEnding outcome = VictoryFor(VictoryScore(engine), p, thresholds);
     _campaign_result_level = outcome.level;
     StopMusic();
     if (!FileExists(outcome.picture)) {

@@ -19,7 +19,7 @@ bool PassFileStops(const std::optional<std::string>& first_line, int turn, int s
 std::optional<std::string> ReadPassFile();
 
 // The end of a battle for the scenario's point side.
-struct VictoryOutcome {
+struct VictoryEnding {
     const char* picture = "Screens/nvictory.bmp";
     const char* sound = "Media/nvictory.wav";
     // 4 a major and 3 a minor victory of side 0, 2 a draw, 1 a minor and 0 a
@@ -28,7 +28,7 @@ struct VictoryOutcome {
 };
 // The outcome of `score` (for the point side) against its thresholds: major
 // defeat, minor defeat, minor victory, major victory.
-VictoryOutcome VictoryFor(int score, int point_side, const int32_t thresholds[4]);
+VictoryEnding VictoryFor(int score, int point_side, const int32_t thresholds[4]);
 // The score of the engine's battle for the point side: the other side's loss
 // points minus the point side's, plus the objective points.
 int VictoryScore(const GameEngine& engine);

@@ -34,7 +34,7 @@ enum : int {
 
 // The Info menu in its order; the View layer's Show Organization and Find follow
 // "Strength...".
-const MenuEntry kMenu[] = {
+const MenuEntry kStatusMenu[] = {
     {"Info", ID_STRENGTH, "Strength...\tAlt+G"},
     {"Info", ID_OBJECTIVES_REPORT, "Objectives...\tAlt+O"},
     {"Info", ID_SOURCES_REPORT, "Supply Sources...\tAlt+P"},
@@ -46,7 +46,7 @@ const MenuEntry kMenu[] = {
     {"Info", ID_WEATHER_FORECAST, "Weather Forecast\tAlt+W"},
 };
 
-constexpr KeyEntry kKeys[] = {
+constexpr KeyEntry kStatusKeys[] = {
     {Qt::Key_G, Qt::AltModifier, ID_STRENGTH},
     {Qt::Key_O, Qt::AltModifier, ID_OBJECTIVES_REPORT},
     {Qt::Key_P, Qt::AltModifier, ID_SOURCES_REPORT},
@@ -76,7 +76,7 @@ int StatusMenu::OnCreate()
 {
     if (ReinfMenu::OnCreate() == -1)
         return -1;
-    for (const KeyEntry& key : kKeys)
+    for (const KeyEntry& key : kStatusKeys)
         AddKey(key);
     return 0;
 }
@@ -142,7 +142,7 @@ bool StatusMenu::OnCommand(int id)
 void StatusMenu::MenuEntries(std::vector<MenuEntry>& entries) const
 {
     ReinfMenu::MenuEntries(entries);
-    entries.insert(entries.end(), std::begin(kMenu), std::end(kMenu));
+    entries.insert(entries.end(), std::begin(kStatusMenu), std::end(kStatusMenu));
 }
 
 // ---- the dialogs ----------------------------------------------------------------------

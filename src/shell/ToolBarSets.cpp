@@ -7,7 +7,7 @@ namespace ToolBarSets
 namespace
 {
 // What each category adds after the common part.
-constexpr unsigned kAll[] = {301, 302, 306, 309, 304, 305, 303, 307, 311, 310, 308, 312, 314, 313, 909, 604,
+constexpr unsigned kAllButtons[] = {301, 302, 306, 309, 304, 305, 303, 307, 311, 310, 308, 312, 314, 313, 909, 604,
                              601, 501, 503, 502, 605, 718, 607, 602, 603, 609, 606, 401, 403, 405, 404, 402,
                              1501, 1502, 711, 710, 715, 713, 712, 716, 714, 705, 723, 1113, 702, 701, 703, 722,
                              707, 708, 709, 802, 803, 808, 814, 805, 813, 809, 812, 801, 806, 811, 816};
@@ -17,7 +17,7 @@ constexpr unsigned kReport[] = {604, 601, 501, 503, 502, 605, 718, 607, 602, 603
 constexpr unsigned kMap[] = {1501, 1502, 711, 710, 715, 713, 712, 716, 714, 705, 723, 1113, 702, 701, 703, 722, 0};
 constexpr unsigned kHighlight[] = {802, 803, 808, 814, 805, 813, 809, 812, 801, 806, 811, 816};
 
-static_assert(std::size(kAll) == 63 && std::size(kUnit) == 16 && std::size(kCombat) == 7 &&
+static_assert(std::size(kAllButtons) == 63 && std::size(kUnit) == 16 && std::size(kCombat) == 7 &&
               std::size(kReport) == 12 && std::size(kMap) == 17 && std::size(kHighlight) == 12);
 
 constexpr int kSmallPictures[6] = {14, 15, 16, 18, 19, 20};
@@ -142,7 +142,7 @@ std::vector<unsigned> CategorySet(int category)
     std::span<const unsigned> rest;
     switch (category) {
     case 0:
-        rest = kAll;
+        rest = kAllButtons;
         break;
     case 1:
         rest = kUnit;

@@ -49,7 +49,7 @@ const Counter* CounterAtPosition(const List<Counter>& stack, int position)
     return nullptr;
 }
 
-const MenuEntry kMenu[] = {
+const MenuEntry kUnitsMenu[] = {
     {"Command", UnitsMenu::ID_TO_TOP, "To Top of Stack\tCtrl+Y"},
     {"Command", UnitsMenu::ID_TO_BOTTOM, "To Bottom of Stack\tCtrl+Z"},
     {"Command", UnitsMenu::ID_TURN_CLOCKWISE, "Turn Clockwise\tCtrl+H"},
@@ -96,7 +96,7 @@ const KeypadKey kKeypad[] = {
     {Qt::Key_0, Qt::Key_Insert, UnitsMenu::ID_CHANGE_FORMATION},
 };
 
-const KeyEntry kKeys[] = {
+const KeyEntry kUnitsKeys[] = {
     {Qt::Key_Y, kCtrl, UnitsMenu::ID_TO_TOP},
     {Qt::Key_Z, kCtrl, UnitsMenu::ID_TO_BOTTOM},
     {Qt::Key_H, kCtrl, UnitsMenu::ID_TURN_CLOCKWISE},
@@ -237,7 +237,7 @@ int UnitsMenu::OnCreate()
 {
     if (PhaseMenu::OnCreate() == -1)
         return -1;
-    for (const KeyEntry& key : kKeys)
+    for (const KeyEntry& key : kUnitsKeys)
         AddKey(key);
     for (const KeypadKey& key : kKeypad)
         for (int key_code : {key.digit, key.navigation}) {
@@ -250,7 +250,7 @@ int UnitsMenu::OnCreate()
 void UnitsMenu::MenuEntries(std::vector<MenuEntry>& entries) const
 {
     PhaseMenu::MenuEntries(entries);
-    entries.insert(entries.end(), std::begin(kMenu), std::end(kMenu));
+    entries.insert(entries.end(), std::begin(kUnitsMenu), std::end(kUnitsMenu));
 }
 
 bool UnitsMenu::OnCommand(int id)

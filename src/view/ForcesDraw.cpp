@@ -12,10 +12,6 @@ namespace
 constexpr Direction kDirections[6] = {Direction::Up,   Direction::UpRight,  Direction::DownRight,
                                       Direction::Down, Direction::DownLeft, Direction::UpLeft};
 
-bool IsLeaderCounter(const Counter& counter)
-{
-    return CounterType(counter) == kLeaderItem;
-}
 } // namespace
 
 ForcesDraw::ForcesDraw(const BattleEngine& engine, QWidget* parent)
@@ -190,7 +186,7 @@ const Counter* ForcesDraw::TopCounter(int c, int r) const
     while (auto* node = walk.Next()) {
         if (head == nullptr)
             head = &node->data;
-        if (IsLeaderCounter(node->data) == m_leaders_on_top)
+        if (IsLeaderType(node->data) == m_leaders_on_top)
             return &node->data;
     }
     return head;
@@ -203,7 +199,7 @@ void ForcesDraw::DrawTopCounter(Canvas& dc, int c, int r)
     if (top == nullptr)
         return;
     QRect rect = CellRect(c, r);
-    if (!IsLeaderCounter(*top)) {
+    if (!IsLeaderType(*top)) {
         DrawStack(dc, c, r, *top, false, rect);
         DrawSymbol(dc, UnitSymbolCell(*top), rect);
         return;
@@ -250,7 +246,7 @@ void ForcesDraw::DrawStack(Canvas& dc, int c, int r, const Counter& top, bool wi
         stack.push_back(&counter);
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         const Counter& counter = **it;
-        if (IsLeaderCounter(counter)) {
+        if (IsLeaderType(counter)) {
             if (lowest_leader == nullptr)
                 lowest_leader = &counter;
             continue;

@@ -9,10 +9,6 @@
 
 namespace
 {
-bool IsLeaderCounter(const Counter& counter)
-{
-    return CounterType(counter) == kLeaderItem;
-}
 
 std::string Format(const char* format, int value)
 {
@@ -49,7 +45,7 @@ bool ForcesDraw::IsHighlighted(const Counter& counter, int column, int row) cons
     case 3:
         return counter.HasFlags(kRouted);
     case 4:
-        return counter.HasFlags(kDisrupted) && (!IsLeaderCounter(counter) || !fog());
+        return counter.HasFlags(kDisrupted) && (!IsLeaderType(counter) || !fog());
     case 5:
         return CounterType(counter) == kSupplyItem;
     case 6:

@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr Direction kDirections[6] = {Direction::Up,   Direction::UpRight,  Direction::DownRight,
+constexpr Direction kMapDirections[6] = {Direction::Up,   Direction::UpRight,  Direction::DownRight,
                                       Direction::Down, Direction::DownLeft, Direction::UpLeft};
 constexpr int kUpperSides = Direction::Up | Direction::UpRight | Direction::DownRight;
 
@@ -849,7 +849,7 @@ void MapDraw::DrawSlopes(Canvas& dc, int column, int row)
 {
     const Map& map = GetMap();
     const int level = map.Level(column, row);
-    for (Direction d : kDirections) {
+    for (Direction d : kMapDirections) {
         HexCoor n;
         if (!map.Adjacent(d, column, row, n) || map.Level(n.column, n.row) >= level)
             continue;
@@ -878,7 +878,7 @@ void MapDraw::DrawHexSides(Canvas& dc, int column, int row)
     for (auto [kind, sheet_row] :
          {std::pair{int(HexsideEmbank), HexSides::kEmbank}, std::pair{int(HexsideCut), HexSides::kCut}}) {
         DirectionSet set = map.SideSet(column, row, kind);
-        for (Direction d : kDirections)
+        for (Direction d : kMapDirections)
             if (set.Contains(d))
                 DrawSprite(dc, Sheet2DHexSides, cx, cy, 42, 36, DirectionIndex(d) * 42, sheet_row * 36);
     }

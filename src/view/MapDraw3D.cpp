@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr Direction kDirections[6] = {Direction::Up,   Direction::UpRight,  Direction::DownRight,
+constexpr Direction k3DDirections[6] = {Direction::Up,   Direction::UpRight,  Direction::DownRight,
                                       Direction::Down, Direction::DownLeft, Direction::UpLeft};
 
 // ---- waterway pieces ------------------------------------------------------------
@@ -89,7 +89,7 @@ class WaterwayHex
         : m_map(map), m_self(column, row), m_kind(kind), m_other(other), m_level(map.Level(column, row)),
           m_own(map.SideSet(column, row, kind))
     {
-        for (Direction d : kDirections) {
+        for (Direction d : k3DDirections) {
             Neighbour& n = m_neighbours[std::size_t(DirectionIndex(d))];
             n.exists = map.Adjacent(d, column, row, n.at);
             if (n.exists) {
@@ -298,7 +298,7 @@ void MapDraw::DrawWater3D(Canvas& dc, int column, int row)
     const QPoint offsets[6] = {{0, -h / 2}, {hp / 2, -h / 4}, {hp / 2, h / 4},
                                {0, h / 2},  {-hp / 2, h / 4}, {-hp / 2, -h / 4}};
     DirectionSet trails = GetMap().SideSet(column, row, HexsideTrail);
-    for (Direction d : kDirections)
+    for (Direction d : k3DDirections)
         if (trails.Contains(d)) {
             const int i = DirectionIndex(d);
             DrawSprite(dc, Sheet3DFords, cx + offsets[i].x(), cy + offsets[i].y(), 60, 33, i * 60, 0);

@@ -4,10 +4,6 @@
 
 namespace
 {
-bool IsLeaderCounter(const Counter& counter)
-{
-    return CounterType(counter) == kLeaderItem;
-}
 
 // One step of a hex's drawing order: a unit, a leader or a breastwork at a direction
 // index, or the push of the front clip.
@@ -90,7 +86,7 @@ ZoomDraw::Slots ZoomDraw::HexSlots(int column, int row) const
     for (const Counter& counter : Engine().Stack(column, row)) {
         const int spot = DirectionIndex(counter.position);
         if (counter.item != nullptr && spot < 6) {
-            auto& places = IsLeaderCounter(counter) ? stand.leaders : stand.units;
+            auto& places = IsLeaderType(counter) ? stand.leaders : stand.units;
             places[std::size_t(spot)] = Slot{&counter, index};
         }
         ++index;

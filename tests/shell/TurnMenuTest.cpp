@@ -125,7 +125,7 @@ TEST(Victory, OutcomeByScoreAndPointSide)
         {4, 1, 2, "Screens/nvictory.bmp"},   {5, 1, 1, "Screens/cvictory.bmp"},   {12, 1, 0, "Screens/cvictory.bmp"},
     };
     for (const auto& c : cases) {
-        const VictoryOutcome outcome = VictoryFor(c.score, c.side, t);
+        const VictoryEnding outcome = VictoryFor(c.score, c.side, t);
         EXPECT_EQ(outcome.level, c.level) << c.score << " for side " << c.side;
         EXPECT_STREQ(outcome.picture, c.picture) << c.score << " for side " << c.side;
         EXPECT_EQ(std::string(outcome.sound).substr(6, 1), std::string(outcome.picture).substr(8, 1));

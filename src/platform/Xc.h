@@ -101,6 +101,8 @@ class XcNestedRun
     XcNestedRun(const XcNestedRun&) = delete;
     XcNestedRun& operator=(const XcNestedRun&) = delete;
     static bool Active() { return s_depth > 0; }
+    // How often work held back while one is active looks again whether it ended.
+    static constexpr int kRecheckMs = 50;
 
   private:
     static inline int s_depth = 0;

@@ -25,8 +25,6 @@ namespace
 {
 constexpr const char* kSpecialModes = "No A/I changes when special modes are being used";
 constexpr uint32_t kDefaultDelay = 1024;
-// How often a step held behind a command's box looks again whether it was closed.
-constexpr int kBoxWaitMs = 50;
 
 // The menus whose commands change the battle or start a step.
 bool ChangesBattle(const char* menu)
@@ -513,7 +511,7 @@ void AIMenu::AICallback()
     if (XcNestedRun::Active()) {
         m_tick_wanted = false;
         m_want_timer = true;
-        m_timer->start(kBoxWaitMs);
+        m_timer->start(XcNestedRun::kRecheckMs);
         return;
     }
     m_tick_wanted = false;

@@ -41,8 +41,6 @@ constexpr int kIconRemote = MapStatus::kRemote;
 constexpr const char* kCampaignRefusal = "Special mode cannot be invoked during campaign battle";
 // The Settings item "Ask Before Advancing".
 constexpr int kAskBeforeAdvancing = 1144;
-// How often a replay step held behind a command's box looks again whether it was closed.
-constexpr int kBoxWaitMs = 50;
 
 std::string GamePath(const char* name)
 {
@@ -308,7 +306,7 @@ void ModemMenu::OnTimer(int id)
         if (XcNestedRun::Active()) {
             while (QApplication::overrideCursor())
                 QApplication::restoreOverrideCursor();
-            m_replay_timer->start(kBoxWaitMs);
+            m_replay_timer->start(XcNestedRun::kRecheckMs);
             return;
         }
         ReplayTimeout();

@@ -20,8 +20,6 @@
 namespace
 {
 constexpr int kCommandedMode = 15;
-// How often a phase end that waits for a running action looks again.
-constexpr int kIdleRetryMs = 50;
 constexpr const char* kMultiTitle = "Multi-Player Message";
 
 // Removes every entry of the item from the list.
@@ -278,7 +276,7 @@ void SharedCommand::EndPhaseWhenIdle()
 {
     if (XcNestedRun::Active()) {
         m_timer.SetEndPending(true);
-        m_idle_retry->start(kIdleRetryMs);
+        m_idle_retry->start(XcNestedRun::kRecheckMs);
         return;
     }
     m_timer.SetEndPending(false);

@@ -64,7 +64,7 @@ TextString Command::CommandCheck(TextString& report, List<HexCoor>& hexes)
         }
     }
     _command_list.Clear();
-    report = CheckedLine(recovered, " units undisrupted out of ", checked);
+    report = CheckedLine(recovered, "undisrupted", checked);
     return report;
 }
 

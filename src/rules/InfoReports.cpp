@@ -202,7 +202,7 @@ std::string WeatherForecastText(const List<WeatherData>& records, int index, con
             text += std::string(ChanceWord(record.Chance())) + " probability";
         else
             text += std::to_string(record.Chance()) + "%";
-        text += " change to ";
+        text += " chance of ";
         text += record.Name().Text();
         text += " by ";
         text += record.When().NumericText().Text();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -22,14 +23,22 @@ constexpr int kRoutOpenSteps = 3;
 // Failed counters named one by one in the rout report before "and others...".
 constexpr int kRoutNames = 8;
 
-TextString CheckReport(int count, const char* what, int checked)
+// "1 unit", "0 units", "2 units".
+std::string UnitCount(int count)
 {
-    std::ostringstream text;
-    text << "***** " << count << " units " << what << " out of " << checked << " units checked *****\n";
-    return TextString(text);
+    return std::to_string(count) + (count == 1 ? " unit" : " units");
 }
 
 } // namespace
+
+TextString Rout::CheckedLine(int done, const char* what, int checked)
+{
+    if (checked == 0)
+        return TextString();
+    std::ostringstream text;
+    text << "***** " << UnitCount(done) << ' ' << what << " out of " << UnitCount(checked) << " checked *****\n";
+    return TextString(text);
+}
 
 Rout::Rout()
 {
@@ -98,7 +107,7 @@ TextString Rout::DisruptionCheck(List<HexCoor>& hexes)
             }
         }
     });
-    return checked ? CheckReport(disrupted, "disrupted", checked) : TextString();
+    return CheckedLine(disrupted, "disrupted", checked);
 }
 
 int Rout::RallyRating(const Counter& counter, int column, int row) const
@@ -159,7 +168,7 @@ TextString Rout::RallyCheck(List<HexCoor>& hexes)
         if (changed)
             hexes.Add(HexCoor(c, r));
     });
-    return checked ? CheckReport(rallied, "rallied", checked) : TextString();
+    return CheckedLine(rallied, "rallied", checked);
 }
 
 bool Rout::RestCounter(Counter& counter, int& checked, int& rested)
@@ -196,7 +205,7 @@ TextString Rout::RestUnits(List<HexCoor>& hexes)
         if (recovered)
             hexes.Add(HexCoor(c, r));
     });
-    return checked ? CheckReport(rested, "recovered all fatigue", checked) : TextString();
+    return CheckedLine(rested, "recovered all fatigue", checked);
 }
 
 bool Rout::RoutCheckCounter(Counter& counter, int column, int row, int bonus, int& checked, int& failed)
@@ -276,7 +285,7 @@ TextString Rout::RoutCheck(List<HexCoor>& hexes)
 
     TextString report;
     if (checked)
-        report = CheckReport(failed, "routed", checked);
+        report = CheckedLine(failed, "routed", checked);
     int named = 0;
     for (int c = 0; c < Width(); ++c) {
         for (int r = 0; r < Height(); ++r) {

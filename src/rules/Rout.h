@@ -34,6 +34,10 @@ class Rout : public Target
     int RallyRating(const Counter& counter, int column, int row) const;
 
   protected:
+    // "***** <done> units <what> out of <checked> units checked *****" and a line
+    // end, "unit" where a count is 1; empty when nothing was checked. Every
+    // between-phase count line reads so.
+    static TextString CheckedLine(int done, const char* what, int checked);
     // Calls visit(column, row) for every hex the side holds, in map order
     // (column by column, row by row).
     template <class Visit> void ForSideHexes(int side, Visit visit)

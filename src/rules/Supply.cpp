@@ -3,8 +3,6 @@
 #include "foundation/Logging.h"
 #include "model/Misc.h"
 
-#include <sstream>
-
 Supply::Supply()
 {
     TraceScope trace(1, "Supply::Supply");
@@ -31,15 +29,6 @@ void Supply::FitGrid()
 {
     if (_supply_grid.Width() != Width() || _supply_grid.Height() != Height())
         _supply_grid.Allocate(Width(), Height(), kUnreached);
-}
-
-TextString Supply::CheckedLine(int done, const char* phrase, int checked)
-{
-    if (checked == 0)
-        return TextString();
-    std::ostringstream line;
-    line << "***** " << done << phrase << checked << " units checked *****\n";
-    return TextString(line);
 }
 
 int Supply::AmmoNeeded(const Counter& counter)
@@ -83,7 +72,7 @@ TextString Supply::ResupplyCheck(TextString& report, List<HexCoor>& hexes)
                 hexes.Add(HexCoor(c, r));
         }
     }
-    report = CheckedLine(resupplied, " units resupplied out of ", checked);
+    report = CheckedLine(resupplied, "resupplied", checked);
     return report;
 }
 

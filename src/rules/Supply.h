@@ -28,11 +28,6 @@ class Supply : public TripFire
     // unit at (column, row); false, changing nothing, when none does.
     bool FindSupply(int32_t amount, int column, int row, HexCoor& wagonHex);
 
-  protected:
-    // "***** <done><phrase><checked> units checked *****" and a line end; empty
-    // when nothing was checked. Every between-phase count line reads so.
-    static TextString CheckedLine(int done, const char* phrase, int checked);
-
   private:
     static constexpr uint8_t kUnreached = 255;
 

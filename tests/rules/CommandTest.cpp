@@ -362,7 +362,7 @@ TEST(CommandControl, NewDisruptionEndsWithoutARollAndAMineStrikeNeverEnds)
     board.Put(4, 7, board.chain.aide);
     Counter& enemy = board.Put(9, 9, board.ob.rifles, kDisrupted);
     SetRandomSeed(99);
-    EXPECT_EQ(board.Check(), "***** 1 units undisrupted out of 2 units checked *****\n");
+    EXPECT_EQ(board.Check(), "***** 1 unit undisrupted out of 2 units checked *****\n");
     EXPECT_FALSE(fresh.HasFlags(kDisrupted));
     EXPECT_EQ(fresh.flags2, 0u);
     EXPECT_TRUE(mined.HasFlags(kDisrupted));

@@ -153,7 +153,7 @@ TEST(RoutMorale, DisruptionCheckRollsOnlyForPendingCounters)
     b.Put(1, 1, b.ob.rifles, Direction::Up, kMoraleCheck); // not the side to move
     SetRandomSeed(7);
     List<HexCoor> hexes;
-    EXPECT_STREQ(b.engine.DisruptionCheck(hexes).Text(), "***** 1 units disrupted out of 2 units checked *****\n");
+    EXPECT_STREQ(b.engine.DisruptionCheck(hexes).Text(), "***** 1 unit disrupted out of 2 units checked *****\n");
     EXPECT_EQ(GlobalRandomSC().Seed(), [] {
         SetRandomSeed(7);
         RollDie(6);
@@ -237,7 +237,7 @@ TEST(RoutRally, RallyCheckRalliesAndFreesFixedUnitsInEnemyZoc)
     b.Put(6, 6, b.ob.foot4, Direction::Up, kRouted | kMined);
     b.engine.ObjectiveAt(3, 4).holder = 1;
     List<HexCoor> hexes;
-    EXPECT_STREQ(b.engine.RallyCheck(hexes).Text(), "***** 1 units rallied out of 1 units checked *****\n");
+    EXPECT_STREQ(b.engine.RallyCheck(hexes).Text(), "***** 1 unit rallied out of 1 unit checked *****\n");
     const Counter& rallied = b.engine.Stack(3, 4).Head()->data;
     EXPECT_FALSE(rallied.HasFlags(kRouted));
     EXPECT_TRUE(rallied.HasFlags(kDisrupted | kChecked));
@@ -337,7 +337,7 @@ TEST(RoutCheck, UnlimberedGunsPassWithoutARoll)
     b.Put(3, 4, b.ob.battery, Direction::Up, kMoraleCheck);
     SetRandomSeed(99);
     List<HexCoor> hexes;
-    EXPECT_STREQ(b.engine.RoutCheck(hexes).Text(), "***** 0 units routed out of 1 units checked *****\n");
+    EXPECT_STREQ(b.engine.RoutCheck(hexes).Text(), "***** 0 units routed out of 1 unit checked *****\n");
     EXPECT_EQ(GlobalRandomSC().Seed(), 99u);
     EXPECT_FALSE(b.engine.Stack(3, 4).Head()->data.HasFlags(kRouted | kDisrupted));
 }
@@ -475,8 +475,8 @@ TEST(RoutRest, RecoveryWithAndWithoutHigherRates)
         const int base = static_cast<int>((c.night ? pdata.NightRecovery() : pdata.DayRecovery()) * c.factor);
         const int recovery = static_cast<int>(2.0 * f * (base + 1));
         List<HexCoor> hexes;
-        EXPECT_EQ(b.engine.RestUnits(hexes).Text(), std::string("***** ") + (recovery >= c.fatigue ? "1" : "0") +
-                                                        " units recovered all fatigue out of 1 units checked *****\n");
+        EXPECT_EQ(b.engine.RestUnits(hexes).Text(), std::string("***** ") + (recovery >= c.fatigue ? "1 unit" : "0 units") +
+                                                        " recovered all fatigue out of 1 unit checked *****\n");
         EXPECT_EQ(b.engine.Stack(3, 4).GetAt(1)->data.fatigue, std::max(c.fatigue - recovery, 0));
         EXPECT_EQ(b.engine.Stack(3, 4).GetAt(2)->data.fatigue, 100);
         EXPECT_FALSE(b.engine.Stack(3, 4).GetAt(2)->data.HasFlags(kActive));

@@ -65,8 +65,8 @@ TEST(Supply, AWagonServesWithinFiveHexesAlongHexesFreeOfTheEnemy)
         const int32_t left = board.At(row.wagon.column, row.wagon.row, board.ob.wagon).strength;
         EXPECT_EQ(left, row.supplied ? 15 : 20);
         EXPECT_EQ(board.At(4, 1, board.ob.foot1).HasFlags(kLowAmmo), !row.supplied);
-        EXPECT_EQ(report.Text(), std::string("***** ") + (row.supplied ? "1" : "0") +
-                                     " units resupplied out of 1 units checked *****\n");
+        EXPECT_EQ(report.Text(), std::string("***** ") + (row.supplied ? "1 unit" : "0 units") +
+                                     " resupplied out of 1 unit checked *****\n");
         EXPECT_EQ(CheckBoard::HexesText(hexes), row.supplied ? std::to_string(row.wagon.column) + "," +
                                                                    std::to_string(row.wagon.row) + " 4,1 "
                                                              : "");
@@ -84,7 +84,7 @@ TEST(Supply, AWagonInTheUnitsOwnHexServesEvenNextToTheEnemy)
     List<HexCoor> hexes;
     board.engine.ResupplyCheck(report, hexes);
     EXPECT_FALSE(board.At(4, 4, board.ob.foot1).HasFlags(kNoAmmo | kLowAmmo));
-    EXPECT_EQ(report, "***** 1 units resupplied out of 1 units checked *****\n");
+    EXPECT_EQ(report, "***** 1 unit resupplied out of 1 unit checked *****\n");
     // Used up in the unit's own hex: taken away at the end of the hex's step.
     EXPECT_EQ(StackItems(board.engine, 4, 4), std::vector<const Item*>{board.ob.foot1});
     EXPECT_EQ(CheckBoard::HexesText(hexes), "4,4 4,4 ");
@@ -139,7 +139,7 @@ TEST(Supply, ARoutedUnitIsCheckedButNeverResupplied)
     board.Put(1, 1, board.ob.rifles, kLowAmmo);
     TextString report;
     List<HexCoor> hexes;
-    EXPECT_EQ(board.engine.ResupplyCheck(report, hexes), "***** 1 units resupplied out of 2 units checked *****\n");
+    EXPECT_EQ(board.engine.ResupplyCheck(report, hexes), "***** 1 unit resupplied out of 2 units checked *****\n");
     EXPECT_TRUE(board.At(4, 4, board.ob.foot1).HasFlags(kLowAmmo));
     EXPECT_FALSE(board.At(4, 4, board.ob.foot2).HasFlags(kNoAmmo));
     EXPECT_EQ(board.At(4, 5, board.ob.wagon).strength, 470);

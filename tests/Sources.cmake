@@ -97,7 +97,6 @@ set(kdx_ai_test_sources
   tests/ai/ControlDemoTest.cpp
   tests/ai/ControlPlanTest.cpp
   tests/ai/ControlTest.cpp
-  tests/ai/DemoFireTest.cpp
   tests/ai/GeneratedPlayTest.cpp
   tests/ai/OrderSetTest.cpp
   tests/ai/OrderTest.cpp

@@ -38,6 +38,15 @@ bool IsFirer(const Counter& counter)
     return type == kUnitItem || type == kGunboatItem;
 }
 
+// A gun without its crew, overrun or abandoned: it stands wherever it was left, it
+// cannot fight, and fire reaches it only by knocking out its guns.
+bool IsAbandonedGun(const Counter& counter)
+{
+    return IsGunItem(counter) && counter.HasFlags(kUncrewed);
+}
+
+constexpr const char* kOwnUnitsRefusal = "Cannot fire against own units";
+
 // Halvings and the cavalry's three quarters never take a value below 1.
 int AtLeastOne(int64_t v)
 {
@@ -115,6 +124,8 @@ bool Target::CheckFireI(int x1, int y1, int x2, int y2, const int* indices, int 
         return Refuse("Cannot fire on units in Melee Phase");
     if (TopUnitSide(x1, y1) != SideToMove())
         return Refuse("Cannot fire using units from other side");
+    if (HexCoor(x1, y1) != HexCoor(x2, y2) && HoldsOwnForces(x2, y2, SideToMove()))
+        return Refuse(kOwnUnitsRefusal);
     if (!indirect) {
         if (!IsHexOccupied(x2, y2) && BridgeAt(x2, y2).value == 0)
             return Refuse("Target hex is empty");
@@ -133,6 +144,37 @@ bool Target::CheckFireI(int x1, int y1, int x2, int y2, const int* indices, int 
     if (firers == 0)
         return Refuse("No valid firing units have been selected");
     return true;
+}
+
+bool Target::HoldsOwnForces(int x, int y, int side) const
+{
+    bool other = false;
+    for (const Counter& counter : Stack(x, y)) {
+        if (CounterSide(counter) != side)
+            other = true;
+        else if (!IsAbandonedGun(counter))
+            return true;
+    }
+    return !other && !Stack(x, y).IsEmpty();
+}
+
+TextString Target::CheckFireTarget(int x1, int y1, int x2, int y2, const int* indices, int count,
+                                   int targetIndex) const
+{
+    TraceScope trace(2, "Target::CheckFireTarget");
+    const Counter* target = UnitAt(x2, y2, targetIndex);
+    if (!target)
+        return TextString();
+    if (CounterSide(*target) == SideToMove())
+        return kOwnUnitsRefusal;
+    if (!IsAbandonedGun(*target))
+        return TextString();
+    for (int i = 0; i < count; ++i) {
+        const Counter* counter = SelectedCounter(x1, y1, indices, i);
+        if (counter && IsFirer(*counter) && IsGunItem(*counter))
+            return TextString();
+    }
+    return "Only gun units may fire at uncrewed guns";
 }
 
 bool Target::CanFire(const Counter& counter, int x1, int y1, int x2, int y2, bool indirect, bool report)

@@ -22,6 +22,15 @@ class Target : public Spotted
     TextString CheckDirectFire(int x1, int y1, int x2, int y2, const int* indices, int count);
     TextString CheckIndirectFire(int x1, int y1, int x2, int y2, const int* indices, int count);
     bool CheckFireI(int x1, int y1, int x2, int y2, const int* indices, int count, bool indirect, bool report);
+    // Whether the side holds the hex: one of its counters other than a gun without
+    // its crew stands there, or nothing of the other side does. The enemy may hold
+    // a hex with an overrun gun of the side in it, and then the hex may be fired at.
+    bool HoldsOwnForces(int x, int y, int side) const;
+    // The fire at the chosen target (1-based among hex 2's non-leaders), after the
+    // checks of the hex: "" when it may go ahead. A counter of the side to move is
+    // never fired at, and a gun without its crew only by guns, which alone can hurt it.
+    TextString CheckFireTarget(int x1, int y1, int x2, int y2, const int* indices, int count,
+                               int targetIndex) const;
     bool CanFire(const Counter& counter, int x1, int y1, int x2, int y2, bool indirect, bool report);
     bool CheckUnitFire(const Counter& counter, int x1, int y1, int x2, int y2, bool indirect, bool ignorePhase);
     bool CheckFiringUnit(const Counter& counter, int x, int y, bool report, bool ignorePhase);

@@ -12,7 +12,7 @@
 #include <utility>
 
 // The colours of the unit list dialogs: black text on (192, 192, 192), list boxes
-// on (240, 240, 240).
+// on (240, 240, 240); greyed text (128, 128, 128).
 inline void SetDialogColours(QWidget& dialog)
 {
     QPalette colours = dialog.palette();
@@ -22,6 +22,11 @@ inline void SetDialogColours(QWidget& dialog)
     colours.setColor(QPalette::Text, Qt::black);
     colours.setColor(QPalette::Button, QColor(192, 192, 192));
     colours.setColor(QPalette::ButtonText, Qt::black);
+    // Setting a role sets it in every colour group: greyed rows and buttons would
+    // draw black as the rest.
+    const QColor greyed(128, 128, 128);
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        colours.setColor(QPalette::Disabled, role, greyed);
     dialog.setPalette(colours);
     dialog.setAutoFillBackground(true);
 }

@@ -864,9 +864,10 @@ bool UnitsMenu::FireDir(const int* selection, int count, HexCoor from, HexCoor t
     GameEngine& engine = Engine();
     {
         AutoScrollPause pause("UnitsMenu::FireDir");
-        SetChanged(true);
         int chosen = 1;
         if (engine.HexNonLeaders(target.column, target.row) > 1) {
+            // A cancelled or refused choice still counts as a change.
+            SetChanged(true);
             TargetDialog dialog(engine, View().SymbolSheet50(), this);
             dialog.SetTarget(from, target, selection, count);
             if (RunModalDialog(dialog, "TargetDialog") != IDOK)
@@ -874,6 +875,13 @@ bool UnitsMenu::FireDir(const int* selection, int count, HexCoor from, HexCoor t
             chosen = dialog.Chosen();
             repaint();
         }
+        const TextString refusal = engine.CheckFireTarget(from.column, from.row, target.column, target.row,
+                                                          selection, count, chosen);
+        if (!IsEmpty(refusal)) {
+            ErrorMessage(refusal);
+            return true;
+        }
+        SetChanged(true);
         const Counter* aimed = engine.UnitAt(target.column, target.row, chosen);
         const Direction place = aimed != nullptr ? aimed->position : Direction(Direction::None);
         engine.SetFireInfo(selection, count, from.column, from.row, target.column, target.row, chosen);

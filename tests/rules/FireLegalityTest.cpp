@@ -67,6 +67,12 @@ TEST(FireLegality, EveryRefusalInItsOrder)
              foot(b);
              b.engine.SetSideToMove(1);
          }},
+        {"Cannot fire against own units",
+         [&](FireBoard& b) {
+             foot(b);
+             b.Put(5, 3, b.ob.foot2);
+         },
+         [](FireBoard& b) { return DirectFire(b, 5, 3); }},
         {"Target hex is empty", foot, [](FireBoard& b) { return DirectFire(b, 5, 3); }},
         {"Cannot fire from over-stacked hex",
          [](FireBoard& b) {
@@ -152,6 +158,81 @@ TEST(FireLegality, EveryRefusalInItsOrder)
         {"No valid firing units have been selected",
          [](FireBoard& b) { b.Put(5, 5, b.ob.colonel); }},
     });
+}
+
+TEST(FireLegality, AHexTheSideHoldsIsNotFiredAt)
+{
+    constexpr uint32_t kOverrunGun = kUncrewed | kOverrun;
+    const std::string own = "Cannot fire against own units";
+    const struct {
+        const char* hex;
+        std::function<void(FireBoard&)> put; // at (5, 4), before the firer's own foot
+        bool refused;
+    } rows[] = {
+        {"own infantry", [](FireBoard& b) { b.Put(5, 4, b.ob.foot2); }, true},
+        {"own leader", [](FireBoard& b) { b.Put(5, 4, b.ob.colonel); }, true},
+        {"own abandoned gun", [](FireBoard& b) { b.Put(5, 4, b.ob.battery, Direction::Up, kOverrunGun); }, true},
+        {"own infantry with a gun it took",
+         [](FireBoard& b) {
+             b.Put(5, 4, b.ob.foot2);
+             b.Put(5, 4, b.ob.enemyBattery, Direction::Up, kOverrunGun);
+         },
+         true},
+        // The enemy took the side's gun: the men who took it may be fired at.
+        {"the enemy with the side's overrun gun",
+         [](FireBoard& b) {
+             b.Put(5, 4, b.ob.rifles, Direction::Down);
+             b.Put(5, 4, b.ob.battery, Direction::Down, kOverrunGun);
+         },
+         false},
+        {"the enemy", [](FireBoard& b) { b.Put(5, 4, b.ob.rifles, Direction::Down); }, false},
+    };
+    const int one = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.hex);
+        FireBoard b;
+        row.put(b);
+        b.Put(5, 5, b.ob.foot1);
+        EXPECT_EQ(b.engine.HoldsOwnForces(5, 4, 0), row.refused);
+        EXPECT_EQ(DirectFire(b, 5, 4) == own, row.refused);
+        EXPECT_EQ(std::string(b.engine.CheckIndirectFire(5, 5, 5, 4, &one, 1).Text()) == own, row.refused);
+        EXPECT_EQ(b.engine.CheckFireI(5, 5, 5, 4, &one, 1, false, false), !row.refused);
+    }
+}
+
+// The enemy's hex (5, 4) holds its rifles, the side's overrun battery, the enemy's
+// own abandoned battery and its general; the foot or the battery fire from (5, 5).
+TEST(FireLegality, TheChosenTargetIsNeitherOwnNorOutOfReachOfTheFirers)
+{
+    FireBoard b;
+    b.Put(5, 4, b.ob.enemyGeneral, Direction::Down);
+    b.Put(5, 4, b.ob.rifles, Direction::Down);
+    b.Put(5, 4, b.ob.battery, Direction::Down, kUncrewed | kOverrun);
+    b.Put(5, 4, b.ob.enemyBattery, Direction::Down, kUncrewed | kOverrun);
+    b.Put(5, 5, b.ob.foot1);
+    b.Put(5, 5, b.ob.battery);
+    const int foot = 1;
+    const int gun = 2;
+    const struct {
+        int firer;
+        int target;
+        const char* refusal;
+    } rows[] = {
+        {foot, 1, ""},
+        {foot, 2, "Cannot fire against own units"},
+        {gun, 2, "Cannot fire against own units"},
+        // Fire kills crews, and this battery has none: only guns knock out its guns.
+        {foot, 3, "Only gun units may fire at uncrewed guns"},
+        {gun, 3, ""},
+        // Beyond the units the fire is at the leaders.
+        {foot, 4, ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(std::string(b.engine.CheckFireTarget(5, 5, 5, 4, &row.firer, 1, row.target).Text()),
+                  row.refusal)
+            << "firer " << row.firer << " target " << row.target;
+    const int both[2] = {foot, gun};
+    EXPECT_EQ(std::string(b.engine.CheckFireTarget(5, 5, 5, 4, both, 2, 3).Text()), "");
 }
 
 TEST(FireLegality, RangeTextsNameTheHexesMissing)

@@ -8,7 +8,10 @@
 #include "shell/ArtDialog.h"
 #include "shell/TargetDialog.h"
 
+#include <QImage>
 #include <QListWidget>
+
+#include <functional>
 
 namespace
 {
@@ -86,6 +89,96 @@ TEST_F(FireCommandsTest, TargetRowsOfGunsWithoutCrewAndOfUnitsShortOfAmmunitionA
         for (int row = 0; row < dialog.List()->count(); ++row)
             greyed.push_back(dialog.List()->IsGreyed(row));
         EXPECT_EQ(greyed, c.greyed) << "fog " << c.enemy_fog;
+    }
+}
+
+// The enemy's hex (5, 4) holds its rifles, the side's overrun battery and its own
+// abandoned one; the foot at (5, 6) fire. Both guns are greyed and refused: the
+// side's own is never fired at, and rifles cannot hurt a gun without its crew.
+TEST_F(FireCommandsTest, AGunWithoutItsCrewIsGreyedAndChoosingItFiresNothing)
+{
+    Put(5, 4, ob_.rifles, Direction::Down);
+    Put(5, 4, ob_.battery, Direction::Down, kUncrewed | kOverrun);
+    Put(5, 4, ob_.enemyBattery, Direction::Down, kUncrewed | kOverrun);
+    Put(5, 6, ob_.foot1, Direction::Up);
+    E().SetOnMapReports(true);
+    const struct {
+        int row;
+        const char* refusal;
+    } cases[] = {
+        {1, "Cannot fire against own units"},
+        {2, "Only gun units may fire at uncrewed guns"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        Select({5, 6}, {0});
+        W().SetChanged(false);
+        const std::string before = Battle();
+        int darkest[3] = {255, 255, 255};
+        TestPrompts().ScriptDialog("TargetDialog", [&](QDialog& dialog) {
+            auto* list = dialog.findChild<QListWidget*>("901");
+            list->setCurrentRow(c.row);
+            // The rows as drawn: black text, and grey for the two guns.
+            const QImage shot = list->grab().toImage();
+            for (int row = 0; row < 3; ++row) {
+                const QRect r = list->visualItemRect(list->item(row)).adjusted(32, 1, -1, -1);
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        darkest[row] = std::min(darkest[row], qGray(shot.pixel(x, y)));
+            }
+            return int(QDialog::Accepted);
+        });
+        W().FireAtDrop({5, 4});
+        EXPECT_EQ(Status(), c.refusal);
+        EXPECT_EQ(Battle(), before);
+        EXPECT_EQ(darkest[0], 0);
+        EXPECT_GE(darkest[c.row == 1 ? 2 : 1], 100);
+        EXPECT_LT(darkest[c.row == 1 ? 2 : 1], 200); // a text is there
+    }
+    // The rifles are fired at.
+    TestPrompts().ScriptDialog("TargetDialog", [](QDialog&) { return int(QDialog::Accepted); });
+    W().FireAtDrop({5, 4});
+    EXPECT_TRUE(E().Stack(5, 6).Head()->data.HasFlags(kFired)) << Status();
+}
+
+// The drop (and Ctrl+right click, which drops), Auto Fire and the guns dialog at a
+// hex of the side's own: nothing is fired and nothing marked changed.
+TEST_F(FireCommandsTest, EveryFireCommandRefusesTheSidesOwnHex)
+{
+    Battery();
+    Put(5, 6, ob_.foot1, Direction::Up);
+    E().UpdateAll();
+    const std::string own = "Cannot fire against own units";
+    const struct {
+        const char* path;
+        std::function<void()> fire;
+        std::string refusal;
+    } cases[] = {
+        {"drop",
+         [&] {
+             Select({5, 8}, {0});
+             W().FireAtDrop({5, 6});
+         },
+         own},
+        {"auto fire", [&] { W().AutoFire({5, 6}); }, "No units can fire on specified hex"},
+        {"guns dialog",
+         [&] {
+             W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+             HexCoor hex;
+             int position = 0;
+             ASSERT_TRUE(W().SelectedBattery(hex, position));
+             W().FireBattery(hex, position, {5, 6});
+         },
+         own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string before = Battle();
+        c.fire();
+        EXPECT_EQ(Status(), c.refusal);
+        EXPECT_EQ(Battle(), before);
+        EXPECT_FALSE(W().IsChanged());
+        EXPECT_TRUE(TestPrompts().ModalDialogs().empty());
     }
 }
 

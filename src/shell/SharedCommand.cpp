@@ -46,6 +46,8 @@ SharedCommand::SharedCommand(ModemMenu& window)
     m_chat->SetSendCallback([this] { SendChat(); });
     m_dialog->SetCallbacks({[this] { OnOrgSelected(); }, [this] { OnAssign(); }, [this] { OnDeassign(); },
                             [this] { OnPromote(); }, [this] { OnSwitch(); }});
+    if (const std::optional<int> minute = TestMinuteMs())
+        m_timer.SetMinuteMs(*minute);
     m_idle_retry = new QTimer(this);
     m_idle_retry->setSingleShot(true);
     connect(m_idle_retry, &QTimer::timeout, this, [this] { EndPhaseWhenIdle(); });

@@ -2,6 +2,9 @@
 
 #include "model/Units.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units& engine) const
@@ -36,6 +39,19 @@ std::optional<int> ParseTimerMinutes(std::string_view text)
     if (!ValidTimerMinutes(value))
         return std::nullopt;
     return static_cast<int>(value);
+}
+
+std::optional<int> TestMinuteMs()
+{
+    const char* text = std::getenv("KDX_TEST_MINUTE_MS");
+    if (text == nullptr)
+        return std::nullopt;
+    const char* end = text + std::strlen(text);
+    int ms = 0;
+    const auto [at, error] = std::from_chars(text, end, ms);
+    if (error != std::errc() || at != end || text == end || ms < 1 || ms > TurnTimer::kMinuteMs)
+        return std::nullopt;
+    return ms;
 }
 
 const char* TimerBoxTitle()

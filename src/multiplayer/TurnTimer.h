@@ -59,6 +59,11 @@ inline bool ValidTimerMinutes(long long minutes)
 // number lies outside 0 to 1440.
 std::optional<int> ParseTimerMinutes(std::string_view text);
 
+// The timer's minute that a test of the real window asks for: the environment
+// variable KDX_TEST_MINUTE_MS, a whole number of milliseconds from 1 to 60000;
+// nothing when it is not set or not such a number.
+std::optional<int> TestMinuteMs();
+
 // The text of the timer's box on receipt of message A.
 const char* TimerBoxTitle();
 std::string TimerBoxText(int minutes);

@@ -3,6 +3,7 @@
 #include "foundation/Logging.h"
 #include "platform/Xc.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -225,6 +226,33 @@ int RunModalDialog(QDialog& dialog, const std::string& template_name)
     PromptService* service = g_service.load();
     XcNestedRun nested;
     return service ? service->RunModal(dialog, template_name) : dialog.exec();
+}
+
+namespace
+{
+// The answer a box gives when its player is not there: the one that changes least.
+QAbstractButton* AbsentAnswer(QMessageBox& box)
+{
+    for (const QMessageBox::StandardButton standard : {QMessageBox::Cancel, QMessageBox::No})
+        if (QAbstractButton* button = box.button(standard))
+            return button;
+    const QList<QAbstractButton*> buttons = box.buttons();
+    return buttons.size() == 1 ? buttons.front() : nullptr;
+}
+} // namespace
+
+void CloseModalDialogs()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog == nullptr || !dialog->isVisible() || !dialog->isModal())
+            continue;
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (QAbstractButton* answer = box != nullptr ? AbsentAnswer(*box) : nullptr)
+            answer->click();
+        else
+            dialog->reject();
+    }
 }
 
 int WidgetPrompts::MessageBox(const QString& text, const QString& caption, unsigned type)

@@ -60,6 +60,11 @@ PromptService* CurrentPromptService();
 std::optional<QString> AskFileName(const FileDialogRequest& request);
 // Runs a modal dialog through the installed service, or on the screen when none is.
 int RunModalDialog(QDialog& dialog, const std::string& template_name);
+// Closes every modal box and dialog that is up, as a player's Escape would: a box
+// takes its Cancel, else its No, else its only button; a file dialog and every
+// other dialog are cancelled. The code that opened each goes on with that answer
+// once its loop has ended. For a player who is not there to answer them.
+void CloseModalDialogs();
 
 // Keeps every dialog's caption whole in its title bar: while one lives, each dialog
 // of the program with a window frame (message boxes, file dialogs and dialogs shown

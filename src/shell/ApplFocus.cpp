@@ -358,8 +358,9 @@ void ApplWindow::ShowStatus()
 
 void ApplWindow::ShowCoordinates(int x, int y)
 {
+    // A covered battle shows no hex; the cover's end shows the current one.
     if (m_map_status != nullptr)
-        m_map_status->SetText(1, QStringLiteral("(%1, %2)").arg(x).arg(y));
+        m_map_status->SetText(1, IsBattleCovered() ? QString() : QStringLiteral("(%1, %2)").arg(x).arg(y));
 }
 
 QString ApplWindow::CoordinatesText() const

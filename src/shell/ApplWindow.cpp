@@ -628,9 +628,14 @@ void ApplWindow::CoverBattle(bool on)
         if (!IsBattleCovered())
             return;
         m_cover->hide();
+        if (m_map_status != nullptr)
+            m_map_status->SetCovered(false);
         TextString status;
         GetStatusLine(status);
         SetStatusLine(QString::fromUtf8(status.Text()));
+        const HexCoor current = m_view->CurrentHex();
+        if (m_engine->OnMap(current.column, current.row))
+            ShowCoordinates(current.column, current.row);
         return;
     }
     if (!m_cover) {
@@ -646,6 +651,10 @@ void ApplWindow::CoverBattle(bool on)
     m_cover->raise();
     m_cover->show();
     SetStatusLine(QString());
+    if (m_map_status != nullptr) {
+        m_map_status->SetText(1, QString());
+        m_map_status->SetCovered(true);
+    }
     // Painted now: a box opened next runs its own loop over whatever is on screen.
     m_cover->repaint();
 }

@@ -200,8 +200,9 @@ class ApplWindow : public XCWindow
     // Lays the children out for a client area of w by h logical pixels.
     void OnSize(int w, int h);
     // Hides the map and the hex panel behind a blank cover, or shows them again,
-    // and blanks the status line while covered: between two players at one
-    // screen nothing of the last player's view may show to the next.
+    // and blanks the status bar (its line, the current hex's coordinates and the
+    // control icon) while covered: between two players at one screen nothing of
+    // the last player's view may show to the next.
     void CoverBattle(bool on);
     bool IsBattleCovered() const { return m_cover != nullptr && !m_cover->isHidden(); }
 

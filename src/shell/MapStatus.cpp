@@ -14,7 +14,7 @@ class MapStatus::MessagePane : public QLabel
     void paintEvent(QPaintEvent* event) override
     {
         QLabel::paintEvent(event);
-        const int cell = IconCell(m_bar->Status());
+        const int cell = m_bar->IsCovered() ? -1 : IconCell(m_bar->Status());
         const XCBitmap* sheet = m_bar->Symbols();
         if (cell < 0 || sheet == nullptr || sheet->IsEmpty())
             return;
@@ -64,6 +64,12 @@ void MapStatus::SetStatus(int state)
 {
     m_state = state;
     update();
+    m_message->update();
+}
+
+void MapStatus::SetCovered(bool covered)
+{
+    m_covered = covered;
     m_message->update();
 }
 

@@ -33,6 +33,10 @@ class MapStatus : public QStatusBar
     void SetSymbols(const XCBitmap* sheet);
     const XCBitmap* Symbols() const { return m_symbols; }
 
+    // While the battle is covered the bar shows no control state.
+    void SetCovered(bool covered);
+    bool IsCovered() const { return m_covered; }
+
     void SetText(int pane, const QString& text);
     QString Text(int pane) const;
     QLabel* Pane(int pane) const;
@@ -45,6 +49,7 @@ class MapStatus : public QStatusBar
     class MessagePane;
 
     int m_state = kNone;
+    bool m_covered = false;
     const XCBitmap* m_symbols = nullptr;
     MessagePane* m_message = nullptr;
     QLabel* m_coordinates = nullptr;

@@ -291,6 +291,11 @@ void ModemMenu::ModemStatus()
     m_shared->StartCountdown();
 }
 
+void ModemMenu::CloseBoxesOfPhase()
+{
+    CloseModalDialogs();
+}
+
 void ModemMenu::OnTimer(int id)
 {
     OptionsMenu::OnTimer(id);

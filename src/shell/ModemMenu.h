@@ -266,6 +266,11 @@ class ModemMenu : public OptionsMenu
     void CloseMessageLog();
     // Asks for the recording file and opens it as the message log.
     virtual bool OpenLogFile();
+    // The turn timer has run out on a player who is not there to answer: the boxes
+    // and dialogs of the phase close.
+    virtual void CloseBoxesOfPhase();
+    // The phase is being ended by the turn timer, for a player who is not there.
+    bool TimerEndsPhase() const { return m_timer_ends_phase; }
 
     ModeState m_state;
     PlayerLists m_players;
@@ -313,4 +318,5 @@ class ModemMenu : public OptionsMenu
     // start does not hand the sides back to their Commanders.
     bool m_keep_assignments = false;
     bool m_turn_started = false;
+    bool m_timer_ends_phase = false;
 };

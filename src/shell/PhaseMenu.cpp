@@ -168,6 +168,13 @@ bool PhaseMenu::ShowPhaseBox()
     return RunModalDialog(*m_phase_box, "BlankDialog") == QDialog::Accepted;
 }
 
+void PhaseMenu::CloseBoxesOfPhase()
+{
+    if (m_phase_box->isVisible())
+        m_phase_box->done(QDialog::Accepted);
+    StatusMenu::CloseBoxesOfPhase();
+}
+
 bool PhaseMenu::Startup()
 {
     // Every battle read starts here: an ending seen before belongs to the old battle.
@@ -243,13 +250,14 @@ void PhaseMenu::EndOfPhase()
 {
     GameEngine& engine = Engine();
     Steps().RecordTurnEnd();
-    // A phase the computer played alone is saved too, but only under a name the
-    // battle already has: no one is there to answer the Save As dialog, and a
-    // battle the computer plays for an hour must not live only in memory.
-    const bool computer = engine.AIMode(engine.SideToMove()) == AI::kFullControl;
+    // A phase the computer played alone, or that the turn timer ended for a player
+    // who walked away, is saved too, but only under a name the battle already has:
+    // no one is there to answer the Save As dialog, and a battle the computer plays
+    // for an hour must not live only in memory.
+    const bool unanswered = engine.AIMode(engine.SideToMove()) == AI::kFullControl || TimerEndsPhase();
     // (A test run saves after every phase by itself.)
     const bool named = FileName()[0] != '\0' && !_unattended_test;
-    if (OptionRegistry::GetBool("save") && (!computer || named) && Mode() != 2 && !IsReplaying()) {
+    if (OptionRegistry::GetBool("save") && (!unanswered || named) && Mode() != 2 && !IsReplaying()) {
         if (InReceivedMessage() && FileName()[0] == '\0') {
             SaveAfterMessage();
         } else {

@@ -70,6 +70,8 @@ class PhaseMenu : public StatusMenu
 
   protected:
     int OnCreate() override;
+    // The phase box first, as a new phase's start closes it.
+    void CloseBoxesOfPhase() override;
 
   private:
     // Names the Turn menu and its Next item for the battle's play mode.

@@ -46,6 +46,8 @@ SharedCommand::SharedCommand(ModemMenu& window)
     m_chat->SetSendCallback([this] { SendChat(); });
     m_dialog->SetCallbacks({[this] { OnOrgSelected(); }, [this] { OnAssign(); }, [this] { OnDeassign(); },
                             [this] { OnPromote(); }, [this] { OnSwitch(); }});
+    if (const std::optional<int> minute = TestMinuteMs())
+        m_timer.SetMinuteMs(*minute);
     m_idle_retry = new QTimer(this);
     m_idle_retry->setSingleShot(true);
     connect(m_idle_retry, &QTimer::timeout, this, [this] { EndPhaseWhenIdle(); });
@@ -271,16 +273,22 @@ void SharedCommand::TurnTimerTick()
 }
 
 // The phase ends between actions, never inside a command or a computer step that
-// is pumping events or showing a box.
+// is pumping events. The timer is for a player who has walked away: the boxes and
+// dialogs of the phase do not wait for him but close, also those that open while
+// the end waits, and the phase ends once the actions that showed them have
+// returned.
 void SharedCommand::EndPhaseWhenIdle()
 {
     if (XcNestedRun::Active()) {
+        m_w.CloseBoxesOfPhase();
         m_timer.SetEndPending(true);
         m_idle_retry->start(XcNestedRun::kRecheckMs);
         return;
     }
     m_timer.SetEndPending(false);
+    m_w.m_timer_ends_phase = true;
     m_w.AdvanceNext(true);
+    m_w.m_timer_ends_phase = false;
 }
 
 void SharedCommand::SessionClosed()

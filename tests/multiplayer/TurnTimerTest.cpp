@@ -86,4 +86,26 @@ TEST(TurnTimer, MinutesTyped)
     EXPECT_EQ(TimerBoxText(1), "Timer has been set to 1 minute");
 }
 
+TEST(TurnTimer, TheMinuteATestOfTheRealWindowAsksFor)
+{
+    struct Case {
+        const char* text;
+        std::optional<int> ms;
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt}, {"3000", 3000},        {"1", 1},           {"60000", 60000},
+        {"", std::nullopt},      {"0", std::nullopt},   {"-5", std::nullopt}, {"60001", std::nullopt},
+        {"3s", std::nullopt},    {" 30", std::nullopt}, {"99999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        if (c.text != nullptr)
+            setenv("KDX_TEST_MINUTE_MS", c.text, 1);
+        else
+            unsetenv("KDX_TEST_MINUTE_MS");
+        EXPECT_EQ(TestMinuteMs(), c.ms);
+    }
+    unsetenv("KDX_TEST_MINUTE_MS");
+}
+
 } // namespace

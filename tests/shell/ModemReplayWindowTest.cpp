@@ -6,6 +6,7 @@
 
 #include "panels/HexInfo.h"
 #include "shell/AIMenu.h"
+#include "shell/MapStatus.h"
 #include "shell/ModemMenu.h"
 #include "shell/PhaseMenu.h"
 #include "shell/Settings.h"
@@ -273,8 +274,9 @@ TEST_F(GameWindow, AHotSeatBattleOfTwoHalfTurns)
 }
 
 // The boxes go to the test's answers; the hot-seat greeting, the replay question
-// and the end of the replay also take a picture of the map and the hex panel as
-// the player would see them behind the box, with the fog of the mover's units.
+// and the end of the replay also take a picture of the map, the hex panel and the
+// status bar's two panes as the player would see them behind the box, with the
+// fog of the mover's units.
 class GrabbingPrompts : public PromptService
 {
   public:
@@ -283,6 +285,7 @@ class GrabbingPrompts : public PromptService
     struct Shot {
         std::string text;
         QImage map, panel;
+        QImage status_line, coordinates;
         bool mover_fogged = false;
     };
 
@@ -294,6 +297,8 @@ class GrabbingPrompts : public PromptService
             const QImage client = m_window.centralWidget()->grab().toImage();
             shot.map = client.copy(m_window.View().geometry());
             shot.panel = client.copy(m_window.Panel().geometry());
+            shot.status_line = m_window.StatusBar().Pane(0)->grab().toImage();
+            shot.coordinates = m_window.StatusBar().Pane(1)->grab().toImage();
             GameEngine& e = m_window.Engine();
             shot.mover_fogged = e.IsFOW(OtherSide(m_window.LocalSide()));
             shots.push_back(std::move(shot));
@@ -367,6 +372,10 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
             prompts.shots.clear();
             TestPrompts().Clear();
             prompts.replay_answer = answer;
+            // The player hands over from a hex of his own choosing.
+            const HexCoor worked(3 + side, 4);
+            window.SetHex(worked.column, worked.row);
+            ASSERT_FALSE(window.CoordinatesText().isEmpty());
             HandOverTurn(window, path);
             ASSERT_EQ(e.SideToMove(), OtherSide(side));
             ASSERT_TRUE(window.IsLocalControl());
@@ -381,6 +390,10 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
                 }
                 EXPECT_TRUE(Blank(shot.map));
                 EXPECT_TRUE(Blank(shot.panel));
+                // The status bar neither: no date and phase, no control icon, not
+                // the hex the last player was at.
+                EXPECT_TRUE(Blank(shot.status_line));
+                EXPECT_TRUE(Blank(shot.coordinates));
             }
             const std::string greeting = side == 0 ? "Ready for Confederate player" : "Ready for Union player";
             ASSERT_GE(asked.size(), 2u);
@@ -391,6 +404,8 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
             const QImage client = window.centralWidget()->grab().toImage();
             EXPECT_FALSE(Blank(client.copy(window.View().geometry())));
             EXPECT_NE(window.StatusLine().toStdString().find(" (Local Control)"), std::string::npos);
+            const HexCoor current = window.View().CurrentHex();
+            EXPECT_EQ(window.CoordinatesText(), QStringLiteral("(%1, %2)").arg(current.column).arg(current.row));
             EXPECT_TRUE(e.IsFOW(side)) << "the last player's units are under fog";
         }
         SetPromptService(old);

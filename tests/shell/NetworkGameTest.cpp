@@ -1,15 +1,21 @@
 // The network game in the game window: hosting from a recording leaves the
-// recording whole, calling while hosting closes the first session, and the
-// session commands refuse where they do not apply.
+// recording whole, calling while hosting closes the first session, the session
+// commands refuse where they do not apply, and the turn timer ends a phase whose
+// boxes were left open.
 
 #include "GameWindowFixture.h"
+#include "HeldPrompts.h"
 #include "SessionSupport.h"
 
 #include "multiplayer/MessageReader.h"
 #include "multiplayer/MessageSender.h"
 #include "multiplayer/ReplayStepper.h"
 #include "shell/ModemDialogs.h"
+#include "shell/CommDialog.h"
 #include "shell/ModemMenu.h"
+#include "shell/PhaseMenu.h"
+#include "shell/Settings.h"
+#include "shell/SharedCommand.h"
 
 #include <QLineEdit>
 #include <QTcpSocket>
@@ -302,6 +308,88 @@ TEST_F(GameWindow, TimerEndOfACallersPhaseMovesTheHostOnBeforeItsSaveAsks)
             TestPrompts().ExpectBox(IDNO);
         window.OnCommand(ModemMenu::ID_MODEM_SERVER);
     });
+}
+// The side that moves after the phase of the battle.
+int SideAfter(const GameEngine& e)
+{
+    Phase next = e;
+    next.Next(e.GetPdata().FirstSide(), 60, e.HasRule(kRuleManualDefensiveFire),
+              e.HasRule(kRuleOptionalMeleeResolution));
+    return next.SideToMove();
+}
+
+// The turn timer is for a player who has walked away. The host's phase starts
+// after the caller's phase end (p), with the phase box and the automatic save's
+// Save As of the unnamed battle over it, or the host presses Next and leaves that
+// Save As open. When the minute has run, the boxes close and the phase ends; the
+// phases the timer ends ask no Save As, so that one was asked in all.
+TEST_F(GameWindow, TheTimerEndsThePhaseWithItsPhaseBoxOrItsSaveAsLeftOpen)
+{
+    for (const bool callers_end : {true, false}) {
+        SCOPED_TRACE(callers_end ? "the caller's p" : "the host's Next");
+        Run({}, [&](MainWindow& window) {
+            window.SetPeerOptions(Loopback());
+            AcceptPlayer("Alice");
+            window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+            ASSERT_EQ(window.Mode(), kModeHost);
+            GameEngine& engine = window.Engine();
+            const int host_side = callers_end ? OtherSide(engine.SideToMove()) : engine.SideToMove();
+            window.SetLocalSide(host_side);
+            ASSERT_EQ(window.IsLocalControl(), !callers_end);
+            ASSERT_STREQ(window.FileName(), "");
+            BareCaller bob;
+            ASSERT_TRUE(bob.Join(window, "Bob", OtherSide(host_side)));
+            OptionRegistry::SetValue("ask", 0);
+            // The caller's turn on to its last phase, whose end starts the host's.
+            OptionRegistry::SetValue("save", 0);
+            while (callers_end && SideAfter(engine) != host_side) {
+                const int turn = engine.Turn(), phase = engine.CurrentPhase();
+                bob.peer.SendText(0, "p");
+                ASSERT_TRUE(PumpUntil([&] { return engine.Turn() != turn || engine.CurrentPhase() != phase; },
+                                      kPatientMs));
+            }
+            OptionRegistry::SetValue("save", 1);
+
+            window.Shared().Timer().SetMinuteMs(300);
+            TestPrompts().ScriptDialog("TimerDialog", [](QDialog& dialog) {
+                static_cast<TimerDialog&>(dialog).Edit()->setText("1");
+                dialog.accept();
+                return dialog.result();
+            });
+            window.OnCommand(ModemMenu::ID_MODEM_TIMER);
+            bob.Take();
+            const size_t before = bob.received.size();
+            {
+                HeldPrompts held({"BlankDialog"});
+                if (callers_end)
+                    bob.peer.SendText(0, "p");
+                else
+                    window.OnCommand(PhaseMenu::kNextPhase);
+                // The host's phases end, told to the caller, until the caller's side moves.
+                ASSERT_TRUE(PumpUntil([&] {
+                    bob.Take();
+                    return engine.SideToMove() != host_side && bob.Find("p", before) >= 0;
+                }, kPatientMs));
+                EXPECT_EQ(held.Count("file dialog"), 1);
+                if (callers_end) {
+                    EXPECT_GE(held.Count("BlankDialog"), 1);
+                }
+                for (const HeldPrompts::Held& h : held.held) {
+                    SCOPED_TRACE(h.name);
+                    EXPECT_FALSE(h.open);
+                    EXPECT_FALSE(h.by_bound) << "left open until the test's bound";
+                    // The phase box closes as a new phase's start closes it; the Save As is cancelled.
+                    EXPECT_EQ(h.result, h.name == "BlankDialog" ? int(QDialog::Accepted) : 0);
+                }
+            }
+            EXPECT_STREQ(window.FileName(), "");
+            EXPECT_FALSE(window.Shared().Timer().EndPending());
+            bob.peer.Close();
+            if (window.IsChanged())
+                TestPrompts().ExpectBox(IDNO);
+            window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        });
+    }
 }
 } // namespace
 } // namespace window_test

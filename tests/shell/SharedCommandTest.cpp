@@ -177,6 +177,24 @@ TEST_F(GameWindow, MultiPlayerDialogAssignDeassignPromoteSwitch)
         EXPECT_TRUE(window.Players().Player(98)->organisations.IsEmpty());
         EXPECT_EQ(OrgTree::EntryImage(dialog.Tree(mover)->FindTreeItem(org)), 0);
 
+        // The Commander deassigns the top organisation he holds: with no one above,
+        // no one commands its units, until he assigns it to himself again.
+        HexCoor unit;
+        for (int c = 0; c < window.Engine().Width() && unit.IsNone(); ++c)
+            for (int r = 0; r < window.Engine().Height() && unit.IsNone(); ++r)
+                for (const Counter& counter : window.Engine().Stack(c, r))
+                    if (top->Contains(counter.CommandOrganization()))
+                        unit = HexCoor(c, r);
+        ASSERT_FALSE(unit.IsNone());
+        EXPECT_TRUE(window.CommandsHex(unit));
+        dialog.SelectOrg(mover, top);
+        press(MultiDialog::kDeassign);
+        EXPECT_FALSE(window.CommandsHex(unit));
+        dialog.SelectRow(mover, 0);
+        press(MultiDialog::kAssign);
+        EXPECT_TRUE(window.CommandsHex(unit));
+        EXPECT_EQ(OrgTree::EntryImage(dialog.Tree(mover)->FindTreeItem(top)), 1);
+
         // Promote: row 0 does nothing; row 1 makes Third the Commander.
         dialog.SelectRow(mover, 0);
         press(MultiDialog::kPromote);

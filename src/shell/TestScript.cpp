@@ -142,7 +142,7 @@ ScriptStatement ReadStatement(const std::string& line)
         {"phase", Kind::Phase},     {"move", Kind::Move},     {"assign", Kind::Assign},
         {"chat", Kind::Chat},       {"wait", Kind::Wait},     {"timeout", Kind::Timeout},
         {"listen", Kind::Listen},   {"portfile", Kind::PortFile}, {"minute", Kind::Minute},
-        {"write", Kind::Write},
+        {"write", Kind::Write},     {"file", Kind::File},
     };
     const std::vector<std::string> words = Words(line);
     const auto found = kinds.find(words[0]);
@@ -202,6 +202,7 @@ ScriptStatement ReadStatement(const std::string& line)
         Count(words, 1, 1, "milliseconds");
         s.numbers[0] = Number(words[1], "the minute", 1, 60000);
         break;
+    case Kind::File:
     case Kind::PortFile:
     case Kind::Write:
         Count(words, 1, 1, "a file name");
@@ -267,7 +268,8 @@ std::string TestScriptPath(const CommandLine& line)
 
 bool NeedsWindow(const ScriptStatement& statement)
 {
-    return statement.kind != Kind::Dialog && statement.kind != Kind::Box && statement.kind != Kind::Timeout;
+    return statement.kind != Kind::Dialog && statement.kind != Kind::Box && statement.kind != Kind::File &&
+           statement.kind != Kind::Timeout;
 }
 
 const char* BoxAnswerName(int answer)

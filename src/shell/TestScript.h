@@ -29,6 +29,7 @@ struct ScriptStatement {
     enum class Kind {
         Dialog,   // dialog <template> <button> [<control>=<value> ...]
         Box,      // box <title> <OK|Cancel|Yes|No>
+        File,     // file <path>
         Command,  // command <id>
         Phase,    // phase <turn> <side> <phase>
         Move,     // move <column> <row> <column> <row>
@@ -44,7 +45,7 @@ struct ScriptStatement {
     Kind kind = Kind::Command;
     int line = 0;
     // Dialog: the template name; Box: the title; Assign: the player's name;
-    // Chat and Wait: the text; Listen: the address; PortFile and Write: the path.
+    // Chat and Wait: the text; Listen: the address; File, PortFile and Write: the path.
     std::string name;
     // Dialog: the button ("OK", "Cancel" or a control id); Assign: the path.
     std::string button;

@@ -202,6 +202,9 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
     case Kind::Box:
         m_prompts.AnswerBox(s.name, s.numbers[0]);
         return Step::Next;
+    case Kind::File:
+        m_prompts.QueueFileName(QString::fromStdString(s.name));
+        return Step::Next;
     case Kind::Timeout:
         m_timeout_s = s.numbers[0];
         return Step::Next;

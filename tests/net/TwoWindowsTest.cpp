@@ -75,6 +75,7 @@ class TwoWindows : public testing::Test
         root_ = fs::path(m_dir.path().toStdString());
         MakeGameHome(root_ / "union");
         MakeGameHome(root_ / "rebel");
+        MakeGameHome(root_ / "second");
     }
 
     // A window of the game in its home, following the script written there.
@@ -93,6 +94,18 @@ class TwoWindows : public testing::Test
         }
         return std::make_unique<LineProcess>(KDX_PROGRAM, QStringList{"-T", "kessick.scn"}, environment,
                                              QString::fromStdString(folder.string()));
+    }
+
+    // The port the host's window wrote into its home; "" when it ended first.
+    std::string HostPort(LineProcess& host, const std::string& home)
+    {
+        const fs::path port_file = root_ / home / "host.port";
+        if (!PumpUntil([&] { return fs::exists(port_file) || !host.Running(); }, kStartMs))
+            return {};
+        std::string port = FileText(port_file);
+        while (!port.empty() && port.back() == '\n')
+            port.pop_back();
+        return port;
     }
 
     QTemporaryDir m_dir;
@@ -159,14 +172,8 @@ std::string CallerScript(const std::string& port)
 TEST_F(TwoWindows, ASharedCommandGamePlaysThreeTurnsAndBothWindowsWriteTheSameBattle)
 {
     std::unique_ptr<LineProcess> host = StartWindow("union", HostScript());
-    const fs::path port_file = root_ / "union" / "host.port";
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(port_file) || !host->Running(); }, kStartMs))
-        << host->StandardError();
-    ASSERT_TRUE(fs::exists(port_file)) << host->StandardError();
-    std::string port = FileText(port_file);
-    while (!port.empty() && port.back() == '\n')
-        port.pop_back();
-    ASSERT_FALSE(port.empty());
+    const std::string port = HostPort(*host, "union");
+    ASSERT_FALSE(port.empty()) << host->StandardError();
 
     std::unique_ptr<LineProcess> caller = StartWindow("rebel", CallerScript(port));
     ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty());
@@ -295,12 +302,7 @@ std::string ResyncCallerScript(const std::string& port)
 TEST_F(TwoWindows, ResyncInTheCallersTurnLeavesOneMachineInControlAndOneBattlePhaseByPhase)
 {
     std::unique_ptr<LineProcess> host = StartWindow("union", ResyncHostScript());
-    const fs::path port_file = root_ / "union" / "host.port";
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(port_file) || !host->Running(); }, kStartMs))
-        << host->StandardError();
-    std::string port = FileText(port_file);
-    while (!port.empty() && port.back() == '\n')
-        port.pop_back();
+    const std::string port = HostPort(*host, "union");
     ASSERT_FALSE(port.empty()) << host->StandardError();
     std::unique_ptr<LineProcess> caller = StartWindow("rebel", ResyncCallerScript(port));
 
@@ -329,6 +331,165 @@ TEST_F(TwoWindows, ResyncInTheCallersTurnLeavesOneMachineInControlAndOneBattlePh
         const std::string union_battle = FileText(root_ / "union" / name);
         ASSERT_FALSE(union_battle.empty());
         EXPECT_TRUE(union_battle == FileText(root_ / "rebel" / name)) << "the two windows' battles differ";
+    }
+}
+
+// One battle on every machine under fog of war. The host (Alice, the Union's
+// Commander) starts a new battle with fog of war; Bob calls for the Rebels and
+// Carol as a second Union player, who is given Brigade 1.6. After each action
+// the one who made it says so, and every window writes its battle once it has
+// seen the action: the Rebel supply train's two-hex move, the Rebels' Next into
+// their Melee Phase and on into the Union turn, and Carol's move of her cavalry.
+// Each machine keeps its own side's fog flag clear and the other's set, so the
+// Rebel's battle is compared with its two flags turned the host's way.
+std::string FogOpening(const std::string& name)
+{
+    return "dialog ChooseDialog OK\n"
+           "timeout " + std::to_string(kScriptWait) + "\n"
+           "dialog PlayerDialog OK 101=" + name + "\n";
+}
+
+std::string FogHostScript()
+{
+    return FogOpening("Alice") + "listen 127.0.0.1 0\n"
+                                 "command 1001\n"
+                                 "file Scenarios/kessick.scn\n"
+                                 "dialog NewModemDialog OK 103=1\n"
+                                 "command 101\n"
+                                 "portfile host.port\n"
+                                 "wait e Bob\n"
+                                 "wait e Carol\n"
+                                 "assign Carol 1.6\n"
+                                 "chat ready\n"
+                                 "wait c rebel moved\n"
+                                 "write move.btl\n"
+                                 "chat alice seen move\n"
+                                 "wait c rebel melee\n"
+                                 "write melee.btl\n"
+                                 "chat alice seen melee\n"
+                                 "wait c rebel next\n"
+                                 "write next.btl\n"
+                                 "chat alice seen next\n"
+                                 "wait c carol moved\n"
+                                 "write carol.btl\n"
+                                 "chat alice seen carol\n"
+                                 "wait c carol done\n";
+}
+
+std::string FogRebelScript(const std::string& port)
+{
+    return FogOpening("Bob 102=0") + "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+           "dialog KeyDialog OK 101=vicksburg\n"
+           "command 1002\n"
+           "wait c ready\n"
+           "phase 1 1 0\n"
+           "move 9 0 9 1\n"
+           "move 9 1 9 2\n"
+           "write move.btl\n"
+           "chat rebel moved\n"
+           "wait c alice seen move\n"
+           "wait c carol seen move\n"
+           "command 201\n"
+           "phase 1 1 3\n"
+           "write melee.btl\n"
+           "chat rebel melee\n"
+           "wait c alice seen melee\n"
+           "wait c carol seen melee\n"
+           "command 201\n"
+           "phase 1 0 0\n"
+           "chat rebel next\n"
+           "wait c alice seen next\n"
+           "write next.btl\n"
+           "chat rebel seen next\n"
+           "wait c carol moved\n"
+           "write carol.btl\n"
+           "chat rebel done\n";
+}
+
+std::string FogSecondScript(const std::string& port)
+{
+    return FogOpening("Carol 102=1") + "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+           "command 1002\n"
+           "wait c ready\n"
+           "wait c rebel moved\n"
+           "write move.btl\n"
+           "chat carol seen move\n"
+           "wait c rebel melee\n"
+           "write melee.btl\n"
+           "chat carol seen melee\n"
+           "wait c rebel next\n"
+           "wait c alice seen next\n"
+           "write next.btl\n"
+           "wait c rebel seen next\n"
+           "move 15 5 15 4\n"
+           "write carol.btl\n"
+           "chat carol moved\n"
+           "wait c rebel done\n"
+           "wait c alice seen carol\n"
+           "chat carol done\n";
+}
+
+// The battle with the fog-of-war flags of its two sides exchanged: the last
+// lines of a battle under manual control are each side's control mode, fog flag
+// and count of commanders (none), then the count of computer orders (none).
+std::string FogTurnedAround(std::string battle)
+{
+    const auto line_start = [&](size_t end) {
+        const size_t previous = battle.rfind('\n', end - 1);
+        return previous == std::string::npos ? 0 : previous + 1;
+    };
+    if (battle.size() < 2 || battle.compare(battle.size() - 2, 2, "0\n") != 0)
+        return battle;
+    const size_t orders = battle.size() - 2;
+    const size_t side1 = line_start(orders - 1);
+    const size_t side0 = line_start(side1 - 1);
+    const size_t flag0 = battle.find(' ', side0) + 1;
+    const size_t flag1 = battle.find(' ', side1) + 1;
+    if (flag0 == 0 || flag1 == 0 || flag0 >= side1 || flag1 >= orders)
+        return battle;
+    std::swap(battle[flag0], battle[flag1]);
+    return battle;
+}
+
+TEST_F(TwoWindows, UnderFogOfWarEveryMachineHoldsOneBattleAfterEachAction)
+{
+    std::unique_ptr<LineProcess> host = StartWindow("union", FogHostScript());
+    const std::string port = HostPort(*host, "union");
+    ASSERT_FALSE(port.empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> rebel = StartWindow("rebel", FogRebelScript(port));
+    ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> second = StartWindow("second", FogSecondScript(port));
+
+    const auto said = [](LineProcess& window) {
+        std::string text;
+        for (const std::string& line : window.Lines("script: "))
+            text += line + "\n";
+        return text;
+    };
+    std::vector<std::pair<std::string, LineProcess*>> windows = {
+        {"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}};
+    for (auto& [name, window] : windows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(window->Finish(kGameMs), 0) << window->StandardError() << said(*window);
+        for (const std::string& line : window->Lines("script: took "))
+            EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
+    }
+    struct Action {
+        const char* file;
+        const char* what;
+    };
+    for (const Action& action : {Action{"move.btl", "the Rebel caller moves two hexes"},
+                                 Action{"melee.btl", "the Rebel caller's Next into its Melee Phase"},
+                                 Action{"next.btl", "the Rebel caller's Next into the Union turn"},
+                                 Action{"carol.btl", "the second Union player moves"}}) {
+        SCOPED_TRACE(action.what);
+        const std::string union_battle = FileText(root_ / "union" / action.file);
+        ASSERT_FALSE(union_battle.empty());
+        EXPECT_TRUE(union_battle == FileText(root_ / "second" / action.file)) << "host and second Union player differ";
+        const std::string rebel_battle = FileText(root_ / "rebel" / action.file);
+        EXPECT_NE(rebel_battle, union_battle) << "each machine hides the other side";
+        EXPECT_TRUE(union_battle == FogTurnedAround(rebel_battle)) << "host and Rebel caller differ";
+        if (std::getenv("KEEPDIFF")) { std::ofstream(std::string("/tmp/w67a_u_") + action.file) << union_battle; std::ofstream(std::string("/tmp/w67a_r_") + action.file) << FogTurnedAround(rebel_battle); }
     }
 }
 

@@ -33,6 +33,7 @@ struct ScriptStatement {
         Command,  // command <id>
         Phase,    // phase <turn> <side> <phase>
         Move,     // move <column> <row> <column> <row>
+        Drop,     // drop <column> <row> <column> <row>
         Assign,   // assign <player> <organisation path>
         Chat,     // chat [private] <text>
         Wait,     // wait <kind> [<text>]
@@ -52,7 +53,7 @@ struct ScriptStatement {
     // Dialog: the controls' values, in order.
     std::vector<std::pair<int, std::string>> values;
     // Box: the answer (IDOK ...); Command: the id; Timeout: seconds; Listen: the
-    // port; Minute: milliseconds; Phase: turn, side, phase; Move: from, to.
+    // port; Minute: milliseconds; Phase: turn, side, phase; Move and Drop: from, to.
     int numbers[4] = {0, 0, 0, 0};
     // Chat: private; Wait: the kind letter in `numbers[0]`.
     bool flag = false;

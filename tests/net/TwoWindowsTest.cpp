@@ -344,7 +344,8 @@ TEST_F(TwoWindows, ResyncInTheCallersTurnLeavesOneMachineInControlAndOneBattlePh
 // the one who made it says so, and every window writes its battle once it has
 // seen it. Each machine keeps its own side's fog flag clear and the other's
 // set, so the Rebel's battle is compared with its two flags turned the host's
-// way; the host's and Carol's are compared as they stand.
+// way; the host's and Carol's are compared as they stand. Before play the host
+// sets the turn timer and cancels it: each caller gets one box for each.
 std::string FogOpening(const std::string& name)
 {
     return "dialog ChooseDialog OK\n"
@@ -368,6 +369,10 @@ std::string FogHostScript()
                                  "wait e Bob\n"
                                  "wait e Carol\n"
                                  "assign Carol 1.6\n"
+                                 "dialog TimerDialog OK 101=1\n"
+                                 "command 1012\n"
+                                 "dialog TimerDialog OK 101=0\n"
+                                 "command 1012\n"
                                  "chat ready\n"
                                  "wait c rebel moved\n"
                                  "write move.btl\n"
@@ -524,6 +529,11 @@ TEST_F(TwoWindows, UnderFogOfWarEveryMachineHoldsOneBattleAfterEachAction)
         EXPECT_EQ(window->Finish(kGameMs), 0) << window->StandardError() << said(*window);
         for (const std::string& line : window->Lines("script: took "))
             EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
+    }
+    // The host set the timer in the new battle and cancelled it: one box each.
+    for (LineProcess* caller : {rebel.get(), second.get()}) {
+        EXPECT_EQ(caller->Lines("script: box Timer Message: Timer has been set to 1 minute").size(), 1u);
+        EXPECT_EQ(caller->Lines("script: box Timer Message: Timer has been canceled").size(), 1u);
     }
     struct Action {
         const char* file;

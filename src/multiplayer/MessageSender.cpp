@@ -2,6 +2,8 @@
 
 #include "ai/Control.h"
 
+#include <algorithm>
+
 #include <ostream>
 #include <sstream>
 
@@ -103,6 +105,37 @@ void MessageSender::PutMessage(const std::string& text)
         PutRecord(*log, text);
 }
 
+void MessageSender::RememberSpotting()
+{
+    m_told_width = m_engine.Width();
+    m_told_height = m_engine.Height();
+    for (int side = 0; side < 2; ++side) {
+        std::vector<int32_t>& told = m_told[side];
+        told.assign(static_cast<size_t>(std::max(m_told_width, 0) * std::max(m_told_height, 0)), kNotSeen);
+        for (int c = 0; c < m_told_width; ++c)
+            for (int r = 0; r < m_told_height; ++r)
+                told[static_cast<size_t>(c * m_told_height + r)] = m_engine.Units::Spotted(side, c, r);
+    }
+}
+
+void MessageSender::SendSpotting(std::initializer_list<HexCoor> always)
+{
+    // Without a record for this map nothing is known to differ.
+    if (m_told_width == m_engine.Width() && m_told_height == m_engine.Height()) {
+        for (int c = 0; c < m_told_width; ++c) {
+            for (int r = 0; r < m_told_height; ++r) {
+                const size_t at = static_cast<size_t>(c * m_told_height + r);
+                bool send = m_told[0][at] != m_engine.Units::Spotted(0, c, r) || m_told[1][at] != m_engine.Units::Spotted(1, c, r);
+                for (const HexCoor& hex : always)
+                    send = send || (hex.column == c && hex.row == r);
+                if (send && m_engine.OnMap(c, r))
+                    PutMessage(message_text::Hex('h', m_engine, HexCoor(c, r)));
+            }
+        }
+    }
+    RememberSpotting();
+}
+
 void MessageSender::ModemFire(int position, HexCoor firing, Direction target_place, HexCoor target)
 {
     if (Silent())
@@ -114,18 +147,27 @@ void MessageSender::ModemFire(int position, HexCoor firing, Direction target_pla
     PutMessage(message_text::Hex('g', m_engine, target));
     PutMessage(message_text::Fallen(m_engine));
     PutMessage(message_text::AmmoAndLosses(m_engine));
+    // The reader spots the firing hex before the target's losses are in; the
+    // engine did after them.
+    SendSpotting({firing});
 }
 
 void MessageSender::ModemMove(HexCoor from, HexCoor to)
 {
-    if (!Silent())
-        PutMessage(message_text::Move(m_engine, from, to));
+    if (Silent())
+        return;
+    // What the reader does after the move: whether the enemy sees the unit now.
+    m_engine.UpdateSpotting(to.column, to.row);
+    PutMessage(message_text::Move(m_engine, from, to));
+    SendSpotting({});
 }
 
 void MessageSender::ModemMelee(HexCoor hex)
 {
     if (Silent())
         return;
+    // What the reader does: the side not moving sees the melee hex.
+    m_engine.SetSpotted(OtherSide(m_engine.SideToMove()), hex.column, hex.row, kSpotted);
     PutMessage(Compose('a', hex.column, ' ', hex.row));
     for (Direction d : {Direction::Up, Direction::UpRight, Direction::DownRight, Direction::Down,
                         Direction::DownLeft, Direction::UpLeft}) {
@@ -136,6 +178,7 @@ void MessageSender::ModemMelee(HexCoor hex)
     PutMessage(message_text::Hex('g', m_engine, hex));
     PutMessage(message_text::Fallen(m_engine));
     PutMessage(message_text::AmmoAndLosses(m_engine));
+    SendSpotting({});
 }
 
 void MessageSender::ModemMine(HexCoor hex)
@@ -145,6 +188,7 @@ void MessageSender::ModemMine(HexCoor hex)
     PutMessage(Compose('D', hex.column, ' ', hex.row));
     PutMessage(message_text::Hex('g', m_engine, hex));
     PutMessage(message_text::AmmoAndLosses(m_engine));
+    SendSpotting({});
 }
 
 void MessageSender::ModemHex(HexCoor hex)
@@ -160,6 +204,8 @@ void MessageSender::ModemHexes(const List<HexCoor>& hexes)
     for (const HexCoor& hex : hexes)
         PutMessage(message_text::Hex('h', m_engine, hex));
     PutMessage(message_text::Fallen(m_engine));
+    // A phase start's hexes are worked out alike on every machine.
+    RememberSpotting();
 }
 
 void MessageSender::ModemHexRedraw(HexCoor hex)
@@ -170,8 +216,12 @@ void MessageSender::ModemHexRedraw(HexCoor hex)
 
 void MessageSender::ModemUnitCommand(HexCoor hex)
 {
-    if (!Silent())
-        PutMessage(message_text::Hex('o', m_engine, hex));
+    if (Silent())
+        return;
+    // What the reader does after the order.
+    m_engine.UpdateSpotting(hex.column, hex.row);
+    PutMessage(message_text::Hex('o', m_engine, hex));
+    SendSpotting({});
 }
 
 void MessageSender::ModemHexReport(const char* text, HexCoor hex)
@@ -225,6 +275,7 @@ void MessageSender::ModemReinforce(int32_t entry, HexCoor hex)
     PutMessage(Compose('r', entry));
     PutMessage(message_text::Hex('h', m_engine, hex));
     PutMessage(message_text::AmmoAndLosses(m_engine));
+    SendSpotting({});
 }
 
 void MessageSender::ModemRelease(const List<int32_t>& indexes)
@@ -250,6 +301,8 @@ void MessageSender::ModemPhase()
 
 void MessageSender::SendAll()
 {
-    if (!Silent())
-        PutMessage(message_text::Battle(m_engine, m_state.local_side));
+    if (Silent())
+        return;
+    PutMessage(message_text::Battle(m_engine, m_state.local_side));
+    RememberSpotting();
 }

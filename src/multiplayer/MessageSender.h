@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Control;
 
@@ -41,10 +42,18 @@ std::string Battle(const Control& e, int local_side);
 // The broadcast hooks of a window in a special mode: each turns an action into
 // its messages and hands them to the network or the message log. Silent in
 // mode 0.
+//
+// The messages of an action carry the hexes it changed without their spotted
+// values, and each reader works out the sighting of the action's hex itself.
+// So that every machine holds one battle, the hooks first work out here what
+// the readers will, and after the action's messages send h for every hex whose
+// spotted values differ from those the others were last known to hold: the
+// sightings of the engine's own operations (a move reveals the enemy around
+// its hex, reaction fire marks both hexes) reach them as the engine set them.
 class MessageSender : public ModemHooks
 {
   public:
-    MessageSender(const ModeState& state, const Control& engine, MessageTransport& transport)
+    MessageSender(const ModeState& state, Control& engine, MessageTransport& transport)
         : m_state(state), m_engine(engine), m_transport(transport)
     {
     }
@@ -72,10 +81,22 @@ class MessageSender : public ModemHooks
     // One message: to every other player in network play, else into the log.
     void PutMessage(const std::string& text);
 
+    // The spotted values every machine now holds: after a message read, a battle
+    // sent whole, a phase start.
+    void RememberSpotting();
+
   private:
     bool Silent() const { return m_state.mode == kModeOff; }
+    // h for each hex among `always` and each whose spotted values changed since
+    // they were last remembered; then remembers them.
+    void SendSpotting(std::initializer_list<HexCoor> always);
 
     const ModeState& m_state;
-    const Control& m_engine;
+    Control& m_engine;
     MessageTransport& m_transport;
+    // Both sides' spotted values hex by hex, column by column; empty until first
+    // remembered, and for another map's size.
+    std::vector<int32_t> m_told[2];
+    int m_told_width = 0;
+    int m_told_height = 0;
 };

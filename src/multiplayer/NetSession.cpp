@@ -74,9 +74,17 @@ void NetSession::SendJoin()
 void NetSession::NewPlayer(const std::string& name, uint32_t id)
 {
     m_joined.insert(id);
-    m_window.StatusMessage("Player '" + name + "' has joined the game");
-    if (!IsHost())
+    if (!IsHost()) {
+        // Ids are given in the order of joining: the players before this caller's
+        // own were there already, and the one that matters is the host whose game
+        // it joined.
+        if (id > LocalId())
+            m_window.StatusMessage("Player '" + name + "' has joined the game");
+        else if (m_link != nullptr && id == m_link->HostId())
+            m_window.StatusMessage("You have joined the game of '" + name + "'");
         return;
+    }
+    m_window.StatusMessage("Player '" + name + "' has joined the game");
     if (!m_waiting_for_key)
         SendCopy(id);
     SendPlayers(id);

@@ -869,7 +869,9 @@ MessageOutcome ModemMenu::ProcessMessage(MessageSource source, std::string_view 
 {
     // A bad network message is dropped (the reader logged it); a replay's records
     // come through the replay's own steps.
-    return m_reader.ProcessMessage(source, text);
+    const MessageOutcome outcome = m_reader.ProcessMessage(source, text);
+    m_sender.RememberSpotting();
+    return outcome;
 }
 
 // ---- play by e-mail and hot-seat ----

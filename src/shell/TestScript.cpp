@@ -142,7 +142,7 @@ ScriptStatement ReadStatement(const std::string& line)
         {"phase", Kind::Phase},     {"move", Kind::Move},     {"assign", Kind::Assign},
         {"chat", Kind::Chat},       {"wait", Kind::Wait},     {"timeout", Kind::Timeout},
         {"listen", Kind::Listen},   {"portfile", Kind::PortFile}, {"minute", Kind::Minute},
-        {"write", Kind::Write},
+        {"write", Kind::Write},     {"file", Kind::File},     {"drop", Kind::Drop},
     };
     const std::vector<std::string> words = Words(line);
     const auto found = kinds.find(words[0]);
@@ -168,6 +168,7 @@ ScriptStatement ReadStatement(const std::string& line)
         s.numbers[2] = Number(words[3], "the phase", 0, 3);
         break;
     case Kind::Move:
+    case Kind::Drop:
         Count(words, 4, 4, "two hexes: column row column row");
         for (int i = 0; i < 4; ++i)
             s.numbers[i] = Number(words[i + 1], i % 2 == 0 ? "the column" : "the row", 0, 9999);
@@ -202,6 +203,7 @@ ScriptStatement ReadStatement(const std::string& line)
         Count(words, 1, 1, "milliseconds");
         s.numbers[0] = Number(words[1], "the minute", 1, 60000);
         break;
+    case Kind::File:
     case Kind::PortFile:
     case Kind::Write:
         Count(words, 1, 1, "a file name");
@@ -267,7 +269,8 @@ std::string TestScriptPath(const CommandLine& line)
 
 bool NeedsWindow(const ScriptStatement& statement)
 {
-    return statement.kind != Kind::Dialog && statement.kind != Kind::Box && statement.kind != Kind::Timeout;
+    return statement.kind != Kind::Dialog && statement.kind != Kind::Box && statement.kind != Kind::File &&
+           statement.kind != Kind::Timeout;
 }
 
 const char* BoxAnswerName(int answer)

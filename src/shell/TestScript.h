@@ -29,9 +29,11 @@ struct ScriptStatement {
     enum class Kind {
         Dialog,   // dialog <template> <button> [<control>=<value> ...]
         Box,      // box <title> <OK|Cancel|Yes|No>
+        File,     // file <path>
         Command,  // command <id>
         Phase,    // phase <turn> <side> <phase>
         Move,     // move <column> <row> <column> <row>
+        Drop,     // drop <column> <row> <column> <row>
         Assign,   // assign <player> <organisation path>
         Chat,     // chat [private] <text>
         Wait,     // wait <kind> [<text>]
@@ -44,14 +46,14 @@ struct ScriptStatement {
     Kind kind = Kind::Command;
     int line = 0;
     // Dialog: the template name; Box: the title; Assign: the player's name;
-    // Chat and Wait: the text; Listen: the address; PortFile and Write: the path.
+    // Chat and Wait: the text; Listen: the address; File, PortFile and Write: the path.
     std::string name;
     // Dialog: the button ("OK", "Cancel" or a control id); Assign: the path.
     std::string button;
     // Dialog: the controls' values, in order.
     std::vector<std::pair<int, std::string>> values;
     // Box: the answer (IDOK ...); Command: the id; Timeout: seconds; Listen: the
-    // port; Minute: milliseconds; Phase: turn, side, phase; Move: from, to.
+    // port; Minute: milliseconds; Phase: turn, side, phase; Move and Drop: from, to.
     int numbers[4] = {0, 0, 0, 0};
     // Chat: private; Wait: the kind letter in `numbers[0]`.
     bool flag = false;

@@ -202,6 +202,9 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
     case Kind::Box:
         m_prompts.AnswerBox(s.name, s.numbers[0]);
         return Step::Next;
+    case Kind::File:
+        m_prompts.QueueFileName(QString::fromStdString(s.name));
+        return Step::Next;
     case Kind::Timeout:
         m_timeout_s = s.numbers[0];
         return Step::Next;
@@ -218,7 +221,9 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
     case Kind::Phase:
         return Phase(s);
     case Kind::Move:
-        return Move(s);
+        return Move(s, true);
+    case Kind::Drop:
+        return Move(s, false);
     case Kind::Assign:
         return Assign(s);
     case Kind::Chat:
@@ -311,7 +316,7 @@ TestScriptRun::Step TestScriptRun::Phase(const ScriptStatement& s)
     return Step::Wait;
 }
 
-TestScriptRun::Step TestScriptRun::Move(const ScriptStatement& s)
+TestScriptRun::Step TestScriptRun::Move(const ScriptStatement& s, bool must_move)
 {
     GameEngine& e = m_window->Engine();
     const HexCoor from(s.numbers[0], s.numbers[1]);
@@ -324,11 +329,15 @@ TestScriptRun::Step TestScriptRun::Move(const ScriptStatement& s)
     std::vector<int> rows(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         rows[static_cast<size_t>(i)] = i;
-    m_say("script: move " + std::to_string(from.column) + " " + std::to_string(from.row) + " " +
+    m_say(std::string("script: ") + (must_move ? "move " : "drop ") + std::to_string(from.column) + " " + std::to_string(from.row) + " " +
           std::to_string(to.column) + " " + std::to_string(to.row));
     m_window->SetHexRange(from.column, from.row, rows.data(), count);
+    const QString before = m_window->StatusLine();
     m_window->Drop(to);
-    if (e.Stack(from.column, from.row).Length() == count)
+    const QString after = m_window->StatusLine();
+    if (!must_move && after != before && !after.isEmpty())
+        m_say("script: status " + after.toStdString());
+    if (must_move && e.Stack(from.column, from.row).Length() == count)
         return Fail("the move was not carried out: " + m_window->StatusLine().toStdString());
     return Step::Next;
 }

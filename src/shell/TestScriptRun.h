@@ -89,7 +89,8 @@ class TestScriptRun : public QObject
 
     Step Dialog(const ScriptStatement& s);
     Step Phase(const ScriptStatement& s);
-    Step Move(const ScriptStatement& s);
+    // Move: the units must have left the first hex; Drop: whatever the drop did.
+    Step Move(const ScriptStatement& s, bool must_move);
     Step Assign(const ScriptStatement& s);
     Step Chat(const ScriptStatement& s);
     Step Wait(const ScriptStatement& s);

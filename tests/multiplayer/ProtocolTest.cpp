@@ -223,6 +223,39 @@ TEST_F(TwoEngines, EveryHookCarriesItsChange)
     }
 }
 
+// Under fog of war, as in network play: A is the mover's machine with the
+// enemy's fog flag set, B the other side's with the flags the other way. The
+// mover's engine marks its new hex and reveals around it, the reader works out
+// whether the watcher sees the unit: after the move's messages the two machines
+// hold the same spotted values everywhere.
+TEST_F(TwoEngines, AMoveUnderFogOfWarLeavesBothMachinesTheSameSpotting)
+{
+    const int mover = a->SideToMove();
+    a_state.local_side = mover;
+    b_state.local_side = OtherSide(mover);
+    a->SetFOW(mover, false);
+    a->SetFOW(OtherSide(mover), true);
+    a_sender->SendAll();
+    ASSERT_TRUE(FeedLog(MessageSource::File()));
+    ASSERT_TRUE(b->IsFOW(mover));
+    ASSERT_EQ(a->TopUnitSide(9, 0), mover) << "the demo's supply train";
+    for (const auto& [from, to] : {std::pair{HexCoor(9, 0), HexCoor(9, 1)}, std::pair{HexCoor(9, 1), HexCoor(9, 2)}}) {
+        int selection[1] = {1};
+        int count = 1;
+        TextString report;
+        ASSERT_EQ(a->MoveUnits(from.column, from.row, to.column, to.row, selection, count, report).Length(), 0);
+        a_sender->ModemMove(from, to);
+    }
+    std::string why;
+    ASSERT_TRUE(FeedLog(MessageSource::File(), &why)) << why;
+    for (int side = 0; side < 2; ++side)
+        for (int c = 0; c < a->Width(); ++c)
+            for (int r = 0; r < a->Height(); ++r)
+                EXPECT_EQ(a->Units::Spotted(side, c, r), b->Units::Spotted(side, c, r))
+                    << "side " << side << " at " << c << "," << r;
+    EXPECT_EQ(b->Units::Spotted(mover, 9, 2), kSpotted) << "the mover's mark of its hex";
+}
+
 TEST_F(TwoEngines, ArrivalsAndReinforcementsFollowTheirLists)
 {
     ASSERT_FALSE(a->ScheduledGroups().IsEmpty());

@@ -74,21 +74,23 @@ class RightsOnReceipt : public TwoEngines
         a->Stack(to.column, to.row) = a->Stack(from.column, from.row);
         a->Stack(from.column, from.row).Clear();
         a_sender->ModemMove(from, to);
-        return Last();
+        return ActionMessage();
     }
 
     std::string TurnAbout(HexCoor hex)
     {
         a->Stack(hex.column, hex.row).Head()->data.AboutFace();
         a_sender->ModemUnitCommand(hex);
-        return Last();
+        return ActionMessage();
     }
 
-    std::string Last()
+    // The action's own message, the first the hook wrote (the spotting of the
+    // hexes may follow it).
+    std::string ActionMessage()
     {
         const std::vector<std::string> records = Records(transport.log.str());
         transport.log.str("");
-        return records.empty() ? std::string() : records.back();
+        return records.empty() ? std::string() : records.front();
     }
 
     std::string FireFrom(HexCoor hex)

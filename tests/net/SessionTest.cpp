@@ -112,6 +112,9 @@ TEST_F(Game, ACallerGetsTheBattleAndThePlayersAndItsCommanderSendsTheKey)
     const GameState keyed = WaitState(host, [](const GameState& s) { return s.key != "nokey"; });
     EXPECT_NE(keyed.key, "nokey");
     EXPECT_TRUE(Said(host, "status Player 'Rebel' has joined the game"));
+    // The caller joined the host's game; the host did not join it.
+    EXPECT_TRUE(Said(rebel, "status You have joined the game of 'Host'"));
+    EXPECT_TRUE(rebel.Lines("status Player 'Host' has joined").empty());
 
     // a second player of the host's side commands nothing and is asked nothing
     PeerProcess second;
@@ -124,6 +127,10 @@ TEST_F(Game, ACallerGetsTheBattleAndThePlayersAndItsCommanderSendsTheKey)
     EXPECT_TRUE(second.Lines("askkey").empty());
     const GameState h3 = WaitState(host, [&](const GameState& st) { return st.players[0] == s.players[0]; });
     EXPECT_EQ(h3.players[0], s.players[0]);
+    // Every earlier player is told of the new one; the new one of the host alone.
+    EXPECT_TRUE(Said(rebel, "status Player 'Second' has joined the game"));
+    EXPECT_TRUE(Said(second, "status You have joined the game of 'Host'"));
+    EXPECT_TRUE(second.Lines("status Player 'Rebel' has joined").empty());
 }
 
 TEST_F(Game, CancellingTheKeySendsAnEmptyOne)

@@ -75,16 +75,21 @@ class TwoWindows : public testing::Test
         root_ = fs::path(m_dir.path().toStdString());
         MakeGameHome(root_ / "union");
         MakeGameHome(root_ / "rebel");
+        MakeGameHome(root_ / "second");
     }
 
-    // A window of the game in its home, following the script written there.
-    std::unique_ptr<LineProcess> StartWindow(const std::string& home, const std::string& script)
+    // A window of the game in its home, following the script written there; a
+    // seed makes its generators' draws the same at every run.
+    std::unique_ptr<LineProcess> StartWindow(const std::string& home, const std::string& script,
+                                             const char* seed = nullptr)
     {
         const fs::path folder = root_ / home;
         std::ofstream(folder / "run.txt") << script;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "settings").string()));
         environment.insert("KDX_TEST_SCRIPT", "run.txt");
+        if (seed != nullptr)
+            environment.insert("KDX_TEST_SEED", seed);
         if (!m_x.Display().empty()) {
             environment.insert("DISPLAY", QString::fromStdString(m_x.Display()));
             environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -93,6 +98,18 @@ class TwoWindows : public testing::Test
         }
         return std::make_unique<LineProcess>(KDX_PROGRAM, QStringList{"-T", "kessick.scn"}, environment,
                                              QString::fromStdString(folder.string()));
+    }
+
+    // The port the host's window wrote into its home; "" when it ended first.
+    std::string HostPort(LineProcess& host, const std::string& home)
+    {
+        const fs::path port_file = root_ / home / "host.port";
+        if (!PumpUntil([&] { return fs::exists(port_file) || !host.Running(); }, kStartMs))
+            return {};
+        std::string port = FileText(port_file);
+        while (!port.empty() && port.back() == '\n')
+            port.pop_back();
+        return port;
     }
 
     QTemporaryDir m_dir;
@@ -159,14 +176,8 @@ std::string CallerScript(const std::string& port)
 TEST_F(TwoWindows, ASharedCommandGamePlaysThreeTurnsAndBothWindowsWriteTheSameBattle)
 {
     std::unique_ptr<LineProcess> host = StartWindow("union", HostScript());
-    const fs::path port_file = root_ / "union" / "host.port";
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(port_file) || !host->Running(); }, kStartMs))
-        << host->StandardError();
-    ASSERT_TRUE(fs::exists(port_file)) << host->StandardError();
-    std::string port = FileText(port_file);
-    while (!port.empty() && port.back() == '\n')
-        port.pop_back();
-    ASSERT_FALSE(port.empty());
+    const std::string port = HostPort(*host, "union");
+    ASSERT_FALSE(port.empty()) << host->StandardError();
 
     std::unique_ptr<LineProcess> caller = StartWindow("rebel", CallerScript(port));
     ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty());
@@ -295,12 +306,7 @@ std::string ResyncCallerScript(const std::string& port)
 TEST_F(TwoWindows, ResyncInTheCallersTurnLeavesOneMachineInControlAndOneBattlePhaseByPhase)
 {
     std::unique_ptr<LineProcess> host = StartWindow("union", ResyncHostScript());
-    const fs::path port_file = root_ / "union" / "host.port";
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(port_file) || !host->Running(); }, kStartMs))
-        << host->StandardError();
-    std::string port = FileText(port_file);
-    while (!port.empty() && port.back() == '\n')
-        port.pop_back();
+    const std::string port = HostPort(*host, "union");
     ASSERT_FALSE(port.empty()) << host->StandardError();
     std::unique_ptr<LineProcess> caller = StartWindow("rebel", ResyncCallerScript(port));
 
@@ -330,6 +336,228 @@ TEST_F(TwoWindows, ResyncInTheCallersTurnLeavesOneMachineInControlAndOneBattlePh
         ASSERT_FALSE(union_battle.empty());
         EXPECT_TRUE(union_battle == FileText(root_ / "rebel" / name)) << "the two windows' battles differ";
     }
+}
+
+// One battle on every machine under fog of war. The host (Alice, the Union's
+// Commander) starts a new battle with fog of war; Bob calls for the Rebels and
+// Carol as a second Union player, who is given Brigade 1.6. After each action
+// the one who made it says so, and every window writes its battle once it has
+// seen it. Each machine keeps its own side's fog flag clear and the other's
+// set, so the Rebel's battle is compared with its two flags turned the host's
+// way; the host's and Carol's are compared as they stand. Before play the host
+// sets the turn timer and cancels it: each caller gets one box for each.
+std::string FogOpening(const std::string& name)
+{
+    return "dialog ChooseDialog OK\n"
+           "timeout " + std::to_string(kScriptWait) + "\n"
+           "dialog PlayerDialog OK 101=" + name + "\n";
+}
+
+// Every window writes its battle when it has seen an action; the waits order
+// the writes and the next action behind them. In the Confederate turn Bob moves
+// his supply train two hexes, brings an infantry regiment up and fires at the
+// Union cavalry, goes on into his Melee Phase, attacks the cavalry and goes on
+// into the Union turn; there Carol moves her cavalry, and Alice ends the turn.
+std::string FogHostScript()
+{
+    return FogOpening("Alice") + "listen 127.0.0.1 0\n"
+                                 "command 1001\n"
+                                 "file Scenarios/kessick.scn\n"
+                                 "dialog NewModemDialog OK 103=1\n"
+                                 "command 101\n"
+                                 "portfile host.port\n"
+                                 "wait e Bob\n"
+                                 "wait e Carol\n"
+                                 "assign Carol 1.6\n"
+                                 "dialog TimerDialog OK 101=1\n"
+                                 "command 1012\n"
+                                 "dialog TimerDialog OK 101=0\n"
+                                 "command 1012\n"
+                                 "chat ready\n"
+                                 "wait c rebel moved\n"
+                                 "write move.btl\n"
+                                 "chat alice seen moved\n"
+                                 "wait c rebel fired\n"
+                                 "write fire.btl\n"
+                                 "chat alice seen fired\n"
+                                 "wait c rebel melee\n"
+                                 "write melee.btl\n"
+                                 "chat alice seen melee\n"
+                                 "wait c rebel fought\n"
+                                 "write fight.btl\n"
+                                 "chat alice seen fought\n"
+                                 "wait c rebel next\n"
+                                 "write next.btl\n"
+                                 "chat alice seen next\n"
+                                 "wait c carol moved\n"
+                                 "write carol.btl\n"
+                                 "chat alice seen carol\n"
+                                 "wait c rebel seen carol\n"
+                                 "command 201\n"
+                                 "command 201\n"
+                                 "phase 2 1 0\n"
+                                 "chat alice next turn\n"
+                                 "wait c rebel turn two\n"
+                                 "write turn.btl\n"
+                                 "chat alice seen turn\n"
+                                 "wait c carol done\n";
+}
+
+// Bob's action: done, written, told; the others have written before he goes on.
+std::string RebelAction(const std::string& file, const std::string& told)
+{
+    return "write " + file + "\nchat rebel " + told + "\nwait c alice seen " + told + "\nwait c carol seen " + told +
+           "\n";
+}
+
+std::string FogRebelScript(const std::string& port)
+{
+    return FogOpening("Bob 102=0") + "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+           "dialog KeyDialog OK 101=vicksburg\n"
+           "command 1002\n"
+           "wait c ready\n"
+           "phase 1 1 0\n"
+           "move 9 0 9 1\n"
+           "move 9 1 9 2\n" +
+           RebelAction("move.btl", "moved") +
+           "move 13 2 13 3\n"
+           "move 13 3 13 4\n"
+           "move 13 4 12 4\n"
+           "move 11 3 11 4\n"
+           "move 11 4 11 5\n"
+           "move 11 5 11 6\n"
+           "move 17 1 17 2\n"
+           "move 17 2 17 3\n"
+           "move 17 3 16 3\n"
+           "move 16 3 16 4\n"
+           "command 1627\n"
+           "drop 12 4 12 6\n"
+           "command 1627\n" +
+           RebelAction("fire.btl", "fired") +
+           "command 201\n"
+           "phase 1 1 3\n" +
+           RebelAction("melee.btl", "melee") +
+           "drop 16 4 15 5\n"
+           "command 404\n" +
+           RebelAction("fight.btl", "fought") +
+           "command 201\n"
+           "phase 1 0 0\n"
+           "chat rebel next\n"
+           "wait c alice seen next\n"
+           "write next.btl\n"
+           "chat rebel seen next\n"
+           "wait c carol moved\n"
+           "write carol.btl\n"
+           "chat rebel seen carol\n"
+           "wait c alice next turn\n"
+           "phase 2 1 0\n"
+           "write turn.btl\n"
+           "chat rebel turn two\n"
+           "wait c alice seen turn\n"
+           "wait c carol seen turn\n"
+           "chat rebel done\n";
+}
+
+// Carol writes once she has seen each of Bob's actions.
+std::string SecondSees(const std::string& file, const std::string& told)
+{
+    return "wait c rebel " + told + "\nwrite " + file + "\nchat carol seen " + told + "\n";
+}
+
+std::string FogSecondScript(const std::string& port)
+{
+    return FogOpening("Carol 102=1") + "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+           "command 1002\n"
+           "wait c ready\n" +
+           SecondSees("move.btl", "moved") + SecondSees("fire.btl", "fired") + SecondSees("melee.btl", "melee") +
+           SecondSees("fight.btl", "fought") +
+           "wait c rebel next\n"
+           "wait c alice seen next\n"
+           "write next.btl\n"
+           "wait c rebel seen next\n"
+           "move 12 6 13 6\n"
+           "write carol.btl\n"
+           "chat carol moved\n"
+           "wait c rebel turn two\n"
+           "write turn.btl\n"
+           "chat carol seen turn\n"
+           "wait c rebel done\n"
+           "chat carol done\n";
+}
+
+// The battle with the fog-of-war flags of its two sides exchanged: the last
+// lines of a battle under manual control are each side's control mode, fog flag
+// and count of commanders (none), then the count of computer orders (none).
+std::string FogTurnedAround(std::string battle)
+{
+    const auto line_start = [&](size_t end) {
+        const size_t previous = battle.rfind('\n', end - 1);
+        return previous == std::string::npos ? 0 : previous + 1;
+    };
+    if (battle.size() < 2 || battle.compare(battle.size() - 2, 2, "0\n") != 0)
+        return battle;
+    const size_t orders = battle.size() - 2;
+    const size_t side1 = line_start(orders - 1);
+    const size_t side0 = line_start(side1 - 1);
+    const size_t flag0 = battle.find(' ', side0) + 1;
+    const size_t flag1 = battle.find(' ', side1) + 1;
+    if (flag0 == 0 || flag1 == 0 || flag0 >= side1 || flag1 >= orders)
+        return battle;
+    std::swap(battle[flag0], battle[flag1]);
+    return battle;
+}
+
+TEST_F(TwoWindows, UnderFogOfWarEveryMachineHoldsOneBattleAfterEachAction)
+{
+    std::unique_ptr<LineProcess> host = StartWindow("union", FogHostScript(), "1863");
+    const std::string port = HostPort(*host, "union");
+    ASSERT_FALSE(port.empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> rebel = StartWindow("rebel", FogRebelScript(port), "1863");
+    ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> second = StartWindow("second", FogSecondScript(port), "1863");
+
+    const auto said = [](LineProcess& window) {
+        std::string text;
+        for (const std::string& line : window.Lines("script: "))
+            text += line + "\n";
+        return text;
+    };
+    std::vector<std::pair<std::string, LineProcess*>> windows = {
+        {"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}};
+    for (auto& [name, window] : windows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(window->Finish(kGameMs), 0) << window->StandardError() << said(*window);
+        for (const std::string& line : window->Lines("script: took "))
+            EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
+    }
+    // The host set the timer in the new battle and cancelled it: one box each.
+    for (LineProcess* caller : {rebel.get(), second.get()}) {
+        EXPECT_EQ(caller->Lines("script: box Timer Message: Timer has been set to 1 minute").size(), 1u);
+        EXPECT_EQ(caller->Lines("script: box Timer Message: Timer has been canceled").size(), 1u);
+    }
+    struct Action {
+        const char* file;
+        const char* what;
+    };
+    for (const Action& action : {Action{"move.btl", "the Rebel caller moves two hexes"},
+                                 Action{"fire.btl", "the Rebel caller moves up and fires"},
+                                 Action{"melee.btl", "the Rebel caller's Next into its Melee Phase"},
+                                 Action{"fight.btl", "the Rebel caller's melee"},
+                                 Action{"next.btl", "the Rebel caller's Next into the Union turn"},
+                                 Action{"carol.btl", "the second Union player moves"},
+                                 Action{"turn.btl", "the host's Next through the Union turn"}}) {
+        SCOPED_TRACE(action.what);
+        const std::string union_battle = FileText(root_ / "union" / action.file);
+        ASSERT_FALSE(union_battle.empty());
+        EXPECT_TRUE(union_battle == FileText(root_ / "second" / action.file)) << "host and second Union player differ";
+        const std::string rebel_battle = FileText(root_ / "rebel" / action.file);
+        EXPECT_NE(rebel_battle, union_battle) << "each machine hides the other side";
+        EXPECT_TRUE(union_battle == FogTurnedAround(rebel_battle)) << "host and Rebel caller differ";
+    }
+    // The fire and the melee took effect: their targets are no longer as they were.
+    EXPECT_EQ(FileText(root_ / "union" / "fire.btl").find("\n1 1.6.2 1 1 180 0 0 262144 0 12 6\n"), std::string::npos);
+    EXPECT_EQ(FileText(root_ / "union" / "fight.btl").find("\n1 1.6.3 1 1 170 0 0 262144 0 15 5\n"), std::string::npos);
+    EXPECT_NE(FileText(root_ / "union" / "melee.btl").find("\n1 1.6.3 1 1 170 0 0 262144 0 15 5\n"), std::string::npos);
 }
 
 } // namespace

@@ -95,6 +95,7 @@ void PeerGame::Received(uint32_t from, const std::string& text)
     if (message.empty())
         return;
     const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(from), message);
+    sender.RememberSpotting();
     m_say("took " + std::string(1, message[0]) + " " + std::to_string(from) +
           (outcome.ok ? " ok" : " dropped " + outcome.reason));
 }

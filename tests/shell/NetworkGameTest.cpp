@@ -97,7 +97,10 @@ TEST_F(GameWindow, HostingFromARecordingLeavesItWholeAndCallingWhileHostingClose
             kinds.push_back(record[0]);
             EXPECT_TRUE(reader.ProcessMessage(MessageSource::File(), record).ok) << record.substr(0, 1);
         }
-        EXPECT_EQ(kinds, (std::vector<char>{'s', 'x'}));
+        // The battle, the move, and the hexes whose sighting the move changed.
+        ASSERT_GE(kinds.size(), 2u);
+        EXPECT_EQ(std::string(kinds.begin(), kinds.begin() + 2), "sx");
+        EXPECT_EQ(std::string(kinds.begin() + 2, kinds.end()), std::string(kinds.size() - 2, 'h'));
 
         // calling another host leaves this session first
         XCPeerDP other(kBreviskAppId);

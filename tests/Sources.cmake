@@ -224,6 +224,11 @@ set(kdx_qt_test_main_sources
   tests/qtmain/QtTestMain.cpp
 )
 
+# The folders and programs the test programs, tool tests and benchmarks find.
+set(kdx_build_folders_sources
+  tests/BuildFolders.cpp
+)
+
 set(kdx_fuzz_sources
   tests/fuzz/fuzz_battle.cpp
   tests/fuzz/fuzz_cipher.cpp

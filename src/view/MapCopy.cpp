@@ -301,11 +301,16 @@ void MapCopy::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
-// Only the double-click handler: Qt's default would run the press handler again.
+// Qt delivers the second press of two quick ones as a double click. The left
+// button's runs only the double-click handler (Qt's default would run the press
+// handler again); the right button has no double click, so its second quick press
+// is a press like the first and pokes again.
 void MapCopy::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         OnLButtonDblClk(event->position().toPoint());
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(event->position().toPoint());
     event->accept();
 }
 

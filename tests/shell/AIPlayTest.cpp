@@ -2,6 +2,7 @@
 // or the A/I action window against the same machine headless, byte for byte;
 // the pause, Escape, a close and a hand-over wherever the machine stands; the
 // speeds; the mode commands and their dialogs; the order dialog.
+#include "../EventPoll.h"
 #include "GameRunSupport.h"
 #include "LingeringBox.h"
 #include "QtTestMain.h"
@@ -13,6 +14,7 @@
 #include "model/Item.h"
 #include "model/Misc.h"
 #include "multiplayer/ModemHooks.h"
+#include "platform/Xc.h"
 #include "panels/HexInfo.h"
 #include "shell/AIAction.h"
 #include "shell/AIDialogs.h"
@@ -37,21 +39,28 @@
 namespace
 {
 
-// Events handled until the machine stands still; the rounds it took, or -1 at
-// the bound.
-int Settle(AIMenu& window, int bound = 50000)
-{
-    for (int round = 0; round < bound; ++round) {
-        if (!window.IsArmed() && !window.InStep())
-            return round;
-        if (window.ActionWindow() != nullptr && window.ActionWindow()->HoldsStep() &&
-            !window.ActionWindow()->IsRunning())
-            window.ActionWindow()->OnStep();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return -1;
-}
+// How long the computer may take to stand still: it ends only a wait for a step
+// that never comes, however slow the machine (a phase under a sanitizer is slow).
+constexpr std::chrono::seconds kStillBound{120};
 
+// Events handled until the machine stands still, a step the action window holds
+// taken as the player would; 0 once it stood still, -1 when it did not within the
+// bound. Its next step may be a timer away (the look-again of a held step), so
+// the wait is for the machine, never for a count of rounds.
+int Settle(AIMenu& window)
+{
+    const bool still = PumpEventsUntil(
+        [&] {
+            if (!window.IsArmed() && !window.InStep())
+                return true;
+            if (window.ActionWindow() != nullptr && window.ActionWindow()->HoldsStep() &&
+                !window.ActionWindow()->IsRunning())
+                window.ActionWindow()->OnStep();
+            return false;
+        },
+        kStillBound);
+    return still ? 0 : -1;
+}
 
 // Who plays the side to move after the hand-over.
 enum class Hand { Automatic, AutomaticFOW, Commander };
@@ -309,29 +318,34 @@ struct InsideAStep : ModemHooks {
     }
 };
 
-// Events handled for a while without waiting for the machine.
-void Spin(int rounds = 200)
+// Events handled for a while without waiting for the machine: long enough for
+// the step timer and a held step's look-again to come a few times, so that a step
+// that should not be taken would have been.
+void Spin()
 {
-    for (int i = 0; i < rounds; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    PumpEventsFor(std::chrono::milliseconds(3 * XcNestedRun::kRecheckMs));
 }
 
 // Events handled until the machine stands still, every proposed order accepted
-// as it stands; the orders accepted.
+// as it stands; the orders accepted. Still means nothing armed, in a step or
+// proposed over fifty looks in a row, the events due run between them.
 int SettleAccepting(AIMenu& window)
 {
     int proposals = 0;
     int still = 0;
-    for (int round = 0; round < 200000 && still < 50; ++round) {
-        if (window.Orders()->IsPending()) {
-            ++proposals;
-            // A right click on the map reaches the pending order.
-            EXPECT_TRUE(window.OrderWaitsForPick());
-            window.Orders()->OnOK();
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        still = window.IsArmed() || window.InStep() || window.Orders()->IsPending() ? 0 : still + 1;
-    }
+    const bool stood = PumpEventsUntil(
+        [&] {
+            if (window.Orders()->IsPending()) {
+                ++proposals;
+                // A right click on the map reaches the pending order.
+                EXPECT_TRUE(window.OrderWaitsForPick());
+                window.Orders()->OnOK();
+            }
+            still = window.IsArmed() || window.InStep() || window.Orders()->IsPending() ? 0 : still + 1;
+            return still >= 50;
+        },
+        kStillBound);
+    EXPECT_TRUE(stood) << "the machine never stood still";
     return proposals;
 }
 
@@ -495,15 +509,16 @@ TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
                           window.OnCommand(AIMenu::ID_PAUSE);
                       }
                       if (c.where == OrderWaiting) {
-                          for (int i = 0; i < 100000 && !window.Orders()->IsPending() &&
-                                          (window.IsArmed() || window.InStep());
-                               ++i)
-                              QCoreApplication::processEvents(QEventLoop::AllEvents);
+                          PumpEventsUntil(
+                              [&] {
+                                  return window.Orders()->IsPending() || (!window.IsArmed() && !window.InStep());
+                              },
+                              kStillBound);
                           ASSERT_TRUE(window.Orders()->IsPending());
                           window.OnCommand(AIMenu::ID_PAUSE);
                       }
-                      for (int i = 0; i < 100000 && c.where == MidStep && !_in_pause; ++i)
-                          QCoreApplication::processEvents(QEventLoop::AllEvents);
+                      if (c.where == MidStep)
+                          PumpEventsUntil([&] { return _in_pause; }, kStillBound);
                       EXPECT_TRUE(_in_pause);
                       const int before = window.StepsTaken();
                       Spin();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "../EventPoll.h"
 #include "platform/Prompt.h"
+#include "platform/Xc.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -10,8 +12,10 @@
 #include <vector>
 
 // A box the player leaves up a while: the box of one caption runs its own event
-// loop for a number of rounds, as a real box's does while it is read, and is then
-// answered OK. What asked for a box or a modal dialog meanwhile is kept; every
+// loop for at least a number of rounds and at least a few of the window's
+// look-agains at held work (a count of rounds alone passes in no time on a fast
+// machine, before any timer could come), as a real box's does while it is read,
+// and is then answered OK. What asked for a box or a modal dialog meanwhile is kept; every
 // other prompt goes to the service installed before, which comes back when this
 // one goes.
 class LingeringBox : public PromptService
@@ -44,6 +48,7 @@ class LingeringBox : public PromptService
             on_open();
         for (int i = 0; i < m_rounds; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+        PumpEventsFor(std::chrono::milliseconds(4 * XcNestedRun::kRecheckMs));
         if (on_close)
             on_close();
         m_inside = false;

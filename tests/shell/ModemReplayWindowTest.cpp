@@ -1,6 +1,7 @@
 // Recording a battle from the Modes menu and replaying it from File > Replay in
 // the game window; the refusals of the commands that need another mode.
 
+#include "../EventPoll.h"
 #include "GameWindowFixture.h"
 #include "LingeringBox.h"
 
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,10 +50,7 @@ void HandOverTurn(MainWindow& window, const QString& path)
     TestPrompts().QueueFileName(path);
     for (int i = 0; i < 12 && e.SideToMove() == side; ++i)
         window.OnCommand(PhaseMenu::kNextPhase);
-    QElapsedTimer clock;
-    clock.start();
-    while (window.IsReplaying() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(20));
 }
 
 TEST_F(GameWindow, ARecordingIsReplayedFromFileReplay)
@@ -115,10 +112,7 @@ TEST_F(GameWindow, ARecordingIsReplayedFromFileReplay)
         }
         OptionRegistry::SetValue("confirmspeeds", 0);
         TestPrompts().ExpectBox(IDOK);
-        QElapsedTimer clock;
-        clock.start();
-        while (window.IsReplaying() && clock.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(20));
         EXPECT_FALSE(window.IsReplaying());
         bool ended = false;
         for (const auto& box : TestPrompts().Boxes())

@@ -3,10 +3,8 @@
 // Network games in the window's tests: sessions on 127.0.0.1 with short waits, and
 // a bounded wait that runs this thread's events.
 
+#include "../EventPoll.h"
 #include "platform/XCPeerDP.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <functional>
 
@@ -29,13 +27,6 @@ inline PeerOptions Loopback()
 // Runs this thread's events until `done` holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& done, int ms = 8000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return PumpEventsUntil(done, std::chrono::milliseconds(ms));
 }
 } // namespace session_test

@@ -2,6 +2,7 @@
 // box, the phase end against headless play byte for byte, the pass file of test
 // runs, the victory outcome, the arrived, schedule, release and unit lists, and
 // the reaction fire shown after a placement.
+#include "../EventPoll.h"
 #include "../Golden.h"
 #include "GameRunSupport.h"
 #include "QtTestMain.h"
@@ -570,8 +571,7 @@ TEST_F(TurnMenuWindow, ThePhaseEndSavesTheCommandReportComesOnceAndTheLastTurnEn
                           return int(QDialog::Accepted);
                       });
                   window.VictoryWindow()->OnTimer(XCSplashDS::kTimer);
-                  for (int i = 0; i < 100 && window.VictoryWindow()->isVisible(); ++i)
-                      QCoreApplication::processEvents();
+                  PumpEventsUntil([&] { return !window.VictoryWindow()->isVisible(); });
                   EXPECT_FALSE(picture_shown);
                   bool asked = false;
                   for (const auto& box : TestPrompts().Boxes())

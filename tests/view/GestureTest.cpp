@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,29 @@ TEST_F(GestureTest, QtEventsDoubleClickAndReleaseOutsideTheView)
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(&view_, &deactivate);
     EXPECT_FALSE(view_.Pressed());
+}
+
+// Two right clicks on one hex within the double-click time, through Qt's own
+// window events as a player's come: Qt makes the second press a double click, and
+// it pokes as the first did.
+TEST_F(GestureTest, TwoQuickRightClicksBothPoke)
+{
+    struct Types : QObject {
+        std::vector<QEvent::Type> seen;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+                seen.push_back(event->type());
+            return false;
+        }
+    } types;
+    view_.viewport()->installEventFilter(&types);
+    QWindow* window = view_.window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = view_.viewport()->mapTo(view_.window(), view_.ClientPoint({5, 5}));
+    QTest::mouseDClick(window, Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_EQ(types.seen, (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"poke current 0,0 pointer 5,5", "poke current 0,0 pointer 5,5"}));
 }
 
 TEST_F(GestureTest, JumpToScrollsToTheHexAndSelectsItWithoutAGesture)

@@ -7,16 +7,19 @@
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QAbstractSocket>
 #include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
 
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -1044,17 +1047,105 @@ bool PeerWorker::Listen(uint16_t port)
     return server_->isListening() || server_->listen(options_.listen_address, port);
 }
 
+PeerProbeSocket::~PeerProbeSocket()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool PeerProbeSocket::Bind(const QHostAddress& address, uint16_t port)
+{
+    const auto try_bind = [this](int family, const sockaddr* where, socklen_t size, bool v6_only) {
+        const int fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const int only = v6_only ? 1 : 0;
+        if ((family == AF_INET6 && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0) ||
+            ::bind(fd, where, size) != 0) {
+            ::close(fd);
+            return false;
+        }
+        fd_ = fd;
+        return true;
+    };
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    const auto bind_v4 = [&] { return try_bind(AF_INET, reinterpret_cast<const sockaddr*>(&v4), sizeof v4, false); };
+    const auto bind_v6 = [&](bool only) {
+        return try_bind(AF_INET6, reinterpret_cast<const sockaddr*>(&v6), sizeof v6, only);
+    };
+    bool bound = false;
+    switch (address.protocol()) {
+    case QAbstractSocket::IPv4Protocol:
+        v4.sin_addr.s_addr = htonl(address.toIPv4Address());
+        bound = bind_v4();
+        break;
+    case QAbstractSocket::IPv6Protocol: {
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&v6.sin6_addr, bytes.c, sizeof v6.sin6_addr);
+        v6.sin6_scope_id = address.scopeId().toUInt();
+        bound = bind_v6(true);
+        break;
+    }
+    default: // any address: both protocols, or IPv4 alone where the system has no IPv6
+        v6.sin6_addr = in6addr_any;
+        v4.sin_addr.s_addr = htonl(INADDR_ANY);
+        bound = bind_v6(false) || bind_v4();
+        break;
+    }
+    if (!bound)
+        return false;
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &PeerProbeSocket::Readable);
+    return true;
+}
+
+bool PeerProbeSocket::Receive(std::string& bytes, size_t most)
+{
+    bytes.clear();
+    if (fd_ < 0)
+        return false;
+    for (;;) {
+        bytes.resize(most);
+        sockaddr_storage from{};
+        socklen_t size = sizeof from;
+        const ssize_t count =
+            ::recvfrom(fd_, bytes.data(), most, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &size);
+        if (count >= 0) {
+            bytes.resize(static_cast<size_t>(count));
+            from_size_ = std::min<unsigned>(size, from_.size());
+            std::memcpy(from_.data(), &from, from_size_);
+            return true;
+        }
+        bytes.clear();
+        // None waits, or an error the notifier tells again while a datagram waits
+        // behind it (a report of an answer that did not arrive is read once).
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+void PeerProbeSocket::Reply(const std::string& bytes)
+{
+    if (fd_ >= 0 && from_size_ > 0)
+        ::sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(from_.data()),
+                 from_size_);
+}
+
 void PeerWorker::BindProbes()
 {
     delete probe_socket_;
-    probe_socket_ = new QUdpSocket(this);
-    probe_socket_->setProxy(QNetworkProxy::NoProxy);
-    if (!probe_socket_->bind(options_.listen_address, server_->serverPort())) {
+    probe_socket_ = new PeerProbeSocket(this);
+    if (!probe_socket_->Bind(options_.listen_address, server_->serverPort())) {
         delete probe_socket_;
         probe_socket_ = nullptr;
         return;
     }
-    connect(probe_socket_, &QUdpSocket::readyRead, this, &PeerWorker::OnProbe);
+    connect(probe_socket_, &PeerProbeSocket::Readable, this, &PeerWorker::OnProbe);
 }
 
 void PeerWorker::StartHost(const std::string& name, const std::string& session_name,
@@ -1098,17 +1189,14 @@ void PeerWorker::StartHost(const std::string& name, const std::string& session_n
 
 void PeerWorker::OnProbe()
 {
-    while (probe_socket_ && probe_socket_->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = probe_socket_->receiveDatagram(512);
-        const QByteArray bytes = datagram.data();
-        const std::string_view view(bytes.constData(), static_cast<size_t>(bytes.size()));
-        if (state_ != State::kHost || !IsProbe(view, app_))
+    std::string bytes;
+    while (probe_socket_ && probe_socket_->Receive(bytes, 512)) {
+        if (state_ != State::kHost || !IsProbe(bytes, app_))
             continue;
         const std::string answer =
-            EncodeAnswer({app_, instance_, server_->serverPort(), session_name_}, view.size());
+            EncodeAnswer({app_, instance_, server_->serverPort(), session_name_}, bytes.size());
         if (!answer.empty())
-            probe_socket_->writeDatagram(answer.data(), static_cast<qint64>(answer.size()),
-                                         datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
+            probe_socket_->Reply(answer);
     }
 }
 

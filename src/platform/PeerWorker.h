@@ -21,10 +21,9 @@
 #include <string>
 #include <vector>
 
+class PeerProbeSocket;
 class QTcpServer;
 class QAbstractSocket;
-class QHostAddress;
-class QSocketNotifier;
 class QTimer;
 class QUdpSocket;
 
@@ -45,37 +44,6 @@ class PeerCall
     bool done_ = false;
     bool ok_ = false;
     uint32_t code_ = kPeerFail;
-};
-
-// The host's socket for probes. It is read from a notifier that stays on while
-// datagrams wait, so that a probe may be answered from anywhere in the worker.
-// (A QUdpSocket turns its notifier off at each notification and on again only
-// when it reads a datagram: a notification that came while the worker answered
-// the probe between two read turns found nothing and left it off for good, and
-// the host answered no probe after the flood that made those turns.)
-class PeerProbeSocket : public QObject
-{
-    Q_OBJECT
-
-  public:
-    explicit PeerProbeSocket(QObject* parent) : QObject(parent) {}
-    ~PeerProbeSocket() override;
-    // Binds the socket as QUdpSocket does (an address of any protocol takes both);
-    // false when the address and port are taken or the system refuses.
-    bool Bind(const QHostAddress& address, uint16_t port);
-    // One waiting datagram, cut at `most` bytes; false when none waits.
-    bool Receive(std::string& bytes, size_t most);
-    // Sends `bytes` to the sender of the datagram last received.
-    void Reply(const std::string& bytes);
-
-  signals:
-    void Readable();
-
-  private:
-    int fd_ = -1;
-    QSocketNotifier* notifier_ = nullptr;
-    std::array<char, 128> from_{};
-    unsigned from_size_ = 0;
 };
 
 class PeerWorker : public QObject

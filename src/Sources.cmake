@@ -119,7 +119,14 @@ set(kdx_platform_sources
   src/platform/DrawnToolBar.cpp
   src/platform/KeyModifiers.cpp
   src/platform/PdfHelp.cpp
+  src/platform/PeerCalling.cpp
+  src/platform/PeerConnections.cpp
   src/platform/PeerFrames.cpp
+  src/platform/PeerHosting.cpp
+  src/platform/PeerMigration.cpp
+  src/platform/PeerOutgoingQueues.cpp
+  src/platform/PeerProbes.cpp
+  src/platform/PeerReadTurns.cpp
   src/platform/PeerWorker.cpp
   src/platform/Profile.cpp
   src/platform/Prompt.cpp

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class PeerProbeSocket;
 class QTcpServer;
 class QAbstractSocket;
 class QTimer;
@@ -239,7 +241,7 @@ class PeerWorker : public QObject
     std::set<uint32_t> awaiting_;          // players a new host waits for
 
     QTcpServer* server_ = nullptr;
-    QUdpSocket* probe_socket_ = nullptr; // the host's: answers probes
+    PeerProbeSocket* probe_socket_ = nullptr; // the host's: answers probes
     std::map<QAbstractSocket*, std::unique_ptr<Conn>> conns_;
     QAbstractSocket* host_link_ = nullptr;
     std::shared_ptr<PeerCall> connect_call_;

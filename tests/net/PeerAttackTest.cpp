@@ -202,10 +202,10 @@ struct Joined {
     uint32_t id = 0;
 };
 
-Joined JoinRogue(uint16_t port)
+Joined JoinRogue(uint16_t port, uint32_t from_address = 0x7f000002)
 {
     Joined rogue;
-    rogue.fd = Dial(port);
+    rogue.fd = Dial(port, from_address);
     const auto until = Clock::now() + std::chrono::seconds(10);
     PeerHello hello;
     hello.app = kBreviskAppId;
@@ -358,6 +358,70 @@ TEST_F(PeerAttack, RefusedTextsDoNotFloodTheLog)
     attack.Stop();
     ::close(rogue.fd);
     ExpectSurvived("refused texts", host, during);
+}
+
+// Round after round a rogue floods refused texts while probes come in, and goes:
+// the probe sent right after each flood is answered within the bound. Probes that
+// come during a flood are answered between the rogue's read turns, and that must
+// not leave the host deaf to the probes after it.
+TEST_F(PeerAttack, ProbesAreAnsweredRightAfterAFloodOfRefusedTexts)
+{
+    AttackedHost host;
+    ASSERT_NE(host.port, 0);
+    const std::string frames =
+        Repeated(EncodeData({0, 1, "no zero"}) + EncodeData({0, 99, std::string("gone", 5)}), 1000);
+    const std::string probe = EncodeProbe(kBreviskAppId, 1);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(host.port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto send_probe = [&](int fd) {
+        ::sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    };
+    const int during = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(during, 0);
+    uint32_t rogues = 0;
+    for (int round = 0; round < 300; ++round) {
+        // Each from an address of its own: the host takes only so many connections
+        // a second from one address. A full session refuses one while the host
+        // still reads what the rogues before it left; it is tried again.
+        Joined rogue;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (rogue.fd >= 0)
+                    ::close(rogue.fd);
+                rogue = JoinRogue(host.port, 0x7f000100 + rogues++);
+                return rogue.id != 0;
+            },
+            20000))
+            << "round " << round;
+        {
+            Attack attack([&](Attack& self) { Flood(self, rogue.fd, frames, 2000, 40000, 8); });
+            char answer[512];
+            while (!attack.finished) {
+                send_probe(during);
+                while (::recv(during, answer, sizeof answer, 0) > 0) {
+                }
+                pollfd wait{during, POLLIN, 0};
+                ::poll(&wait, 1, 1);
+            }
+        }
+        ::close(rogue.fd);
+        // A socket of its own, so that its answer is the answer to this probe; sent
+        // again every quarter second in case the system lost one.
+        const int after = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(after, 0);
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        bool answered = false;
+        while (!answered && Clock::now() < until) {
+            send_probe(after);
+            pollfd wait{after, POLLIN, 0};
+            answered = ::poll(&wait, 1, 250) > 0;
+        }
+        ::close(after);
+        ASSERT_TRUE(answered) << "no answer within 5 s to the probe after flood " << round;
+    }
+    ::close(during);
 }
 
 // Texts of two bytes, many of them, while the host's game takes nothing: the

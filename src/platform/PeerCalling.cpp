@@ -1,0 +1,211 @@
+// A caller's side of the session: it connects to the host it found, says hello,
+// takes its welcome and then the host's frames.
+
+#include "platform/PeerWorker.h"
+
+#include "platform/PeerWorkerHelpers.h"
+
+#include <QAbstractSocket>
+#include <QTcpServer>
+#include <QTimer>
+
+using namespace peer_worker;
+
+void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<PeerCall>& call, uint16_t* port)
+{
+    PeerShared::Host host;
+    {
+        std::lock_guard<std::mutex> lock(shared_->hosts_mutex);
+        if (shared_->hosts.empty() || state_ != State::kIdle) {
+            call->Finish(false, kPeerFail);
+            return;
+        }
+        host = shared_->hosts.front();
+    }
+    name_ = name;
+    secret_ = RandomBytes<kPeerSecretSize>();
+    // Callers listen too, so that one of them can take over as host.
+    if (!Listen(0))
+        Log("this player", "this player", "cannot listen; it cannot become the host");
+    *port = server_->isListening() ? server_->serverPort() : 0;
+    connect_call_ = call;
+    ConnectTo(host.address, host.answer.port, options_.connect_ms);
+}
+
+void PeerWorker::ConnectTo(const QHostAddress& address, uint16_t port, int bound_ms)
+{
+    QAbstractSocket* socket = NewSocket(this);
+    Conn& conn = AddConn(socket, true);
+    conn.address = AddressText(address);
+    host_link_ = socket;
+    conn.timer = new QTimer(this);
+    conn.timer->setSingleShot(true);
+    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
+        if (Conn* late = Find(socket); late && !late->closing) {
+            Log(*late, "no welcome within the time limit");
+            Lost(*late);
+        }
+    });
+    conn.timer->start(bound_ms);
+    connect(socket, &QAbstractSocket::connected, this, [this, socket] {
+        if (Conn* now = Find(socket))
+            OnConnected(*now);
+    });
+    socket->connectToHost(address, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+void PeerWorker::OnConnected(Conn& conn)
+{
+    PeerHello hello;
+    hello.app = app_;
+    hello.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
+    hello.name = name_;
+    if (state_ == State::kReturning) {
+        hello.kind = PeerHelloKind::kReturn;
+        hello.id = own_id_;
+        hello.secret = secret_;
+    }
+    Send(conn, EncodeHello(hello));
+}
+
+// A caller's connection to its host: first the host's answer to the hello, then
+// the session's frames. Each kind is read by its own function, which drops the
+// host when the frame is damaged: a host that sends garbage cannot be trusted
+// with the rest of the session either.
+void PeerWorker::OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame)
+{
+    if (conn.id == 0) {
+        OnHostAnswer(conn, frame);
+        return;
+    }
+    switch (frame.type) {
+    case PeerFrameType::kData:
+        OnHostData(conn, frame);
+        return;
+    case PeerFrameType::kPlayerJoined:
+        OnPlayerRecord(conn, frame);
+        return;
+    case PeerFrameType::kPlayerLeft:
+        OnPlayerLeft(conn, frame);
+        return;
+    case PeerFrameType::kHostMoved:
+        OnHostMoved(conn, frame);
+        return;
+    default:
+        Drop(conn, "unexpected frame of type " + std::to_string(static_cast<int>(frame.type)));
+        return;
+    }
+}
+
+// The answer to the hello: a refusal ends the call with the host's code, so that
+// the caller prints it; anything but a welcome of this version ends it too.
+void PeerWorker::OnHostAnswer(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    PeerWelcome welcome;
+    PeerRefused refused;
+    if (frame.type == PeerFrameType::kRefused && ParseRefused(frame.body, refused)) {
+        Log(conn, "refused: " + refused.reason);
+        if (connect_call_)
+            connect_call_->Finish(false, refused.code);
+        Drop(conn, "refused");
+        return;
+    }
+    if (frame.type != PeerFrameType::kWelcome || !ParseWelcome(frame.body, welcome) ||
+        welcome.version != kPeerVersion) {
+        Drop(conn, "no welcome");
+        return;
+    }
+    conn.timer->stop();
+    conn.id = welcome.host_id;
+    TakeWelcome(welcome);
+}
+
+// A return to a new host keeps this player's id, secret and table: the welcome
+// only confirms it. A first welcome gives them all, and every player already
+// there is told to the game as joined before the call returns.
+void PeerWorker::TakeWelcome(const PeerWelcome& welcome)
+{
+    if (state_ == State::kReturning) {
+        state_ = State::kCaller;
+        FlushPending();
+        return;
+    }
+    own_id_ = welcome.your_id;
+    host_id_ = welcome.host_id;
+    shared_->host_id = host_id_;
+    secret_ = welcome.secret;
+    SeeId(own_id_);
+    shared_->local_id = own_id_;
+    state_ = State::kCaller;
+    for (const PeerRecord& record : welcome.peers) {
+        if (record.id == own_id_ || table_.count(record.id))
+            continue;
+        table_[record.id] = record;
+        SeeId(record.id);
+        QueuePlayer(record.name, record.id, true);
+    }
+    connect_call_->Finish(true);
+    connect_call_.reset();
+    FlushPending();
+}
+
+// The host stamped the sender; a text without its zero byte gets one, silently:
+// the host has logged it already.
+void PeerWorker::OnHostData(Conn& conn, PeerFrameReader::Frame& frame)
+{
+    PeerData data;
+    const bool scanned = frame.scanned;
+    const size_t zero = frame.zero;
+    if (!ParseData(std::move(frame), data)) {
+        Drop(conn, "damaged data");
+        return;
+    }
+    if (scanned)
+        TerminateText(data.bytes, zero);
+    else
+        TerminateText(data.bytes);
+    Deliver(std::move(data));
+}
+
+// A record may come again (a returning player's): the game hears of a player once.
+void PeerWorker::OnPlayerRecord(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    PeerRecord record;
+    if (!ParsePlayerJoined(frame.body, record) || record.id == own_id_) {
+        Drop(conn, "damaged player record");
+        return;
+    }
+    SeeId(record.id);
+    const bool fresh = !table_.count(record.id);
+    table_[record.id] = record;
+    if (fresh)
+        QueuePlayer(record.name, record.id, true);
+}
+
+void PeerWorker::OnPlayerLeft(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    uint32_t id = 0;
+    if (!ParseId(frame.body, id)) {
+        Drop(conn, "damaged player id");
+        return;
+    }
+    const auto it = table_.find(id);
+    if (it != table_.end()) {
+        const std::string name = it->second.name;
+        table_.erase(it);
+        QueuePlayer(name, id, false);
+    }
+}
+
+void PeerWorker::OnHostMoved(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    uint32_t id = 0;
+    if (!ParseId(frame.body, id)) {
+        Drop(conn, "damaged host id");
+        return;
+    }
+    host_id_ = id;
+    shared_->host_id = id;
+    shared_->hosting = id == own_id_;
+    Post(kHostChanged);
+}

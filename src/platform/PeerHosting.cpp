@@ -1,0 +1,226 @@
+// The host's side of the session: it starts hosting, takes each connection's
+// hello (a join it admits or refuses, a return to a new host it checks), keeps
+// the table of players and routes their texts.
+
+#include "platform/PeerWorker.h"
+
+#include "platform/PeerWorkerHelpers.h"
+
+#include <QAbstractSocket>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <chrono>
+
+using namespace peer_worker;
+
+void PeerWorker::StartHost(const std::string& name, const std::string& session_name,
+                           const std::shared_ptr<PeerCall>& call, uint16_t* port)
+{
+    if (state_ != State::kIdle) {
+        call->Finish(false, kPeerFail);
+        return;
+    }
+    // A free port for both: the first TCP port whose UDP twin is free too.
+    bool bound = false;
+    for (int attempt = 0; attempt < 20 && !bound; ++attempt) {
+        if (server_)
+            server_->close();
+        if (!Listen(options_.port))
+            break;
+        BindProbes();
+        bound = probe_socket_ != nullptr;
+        if (options_.port != 0)
+            break;
+    }
+    if (!bound) {
+        if (server_)
+            server_->close();
+        call->Finish(false, kPeerFail);
+        return;
+    }
+    name_ = name;
+    session_name_ = session_name;
+    own_id_ = host_id_ = 1;
+    shared_->host_id = host_id_;
+    next_id_ = 2;
+    secret_ = RandomBytes<kPeerSecretSize>();
+    instance_ = RandomBytes<16>();
+    state_ = State::kHost;
+    shared_->local_id = own_id_;
+    shared_->hosting = true;
+    *port = server_->serverPort();
+    call->Finish(true);
+}
+
+void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
+{
+    if (conn.host_link) {
+        OnHostFrame(conn, frame);
+        return;
+    }
+    if (conn.id == 0) {
+        OnHello(conn, frame);
+        return;
+    }
+    PeerData data;
+    const bool scanned = frame.scanned;
+    const size_t zero = frame.zero;
+    if (frame.type != PeerFrameType::kData || !ParseData(std::move(frame), data)) {
+        Drop(conn, "unexpected or damaged frame of type " + std::to_string(static_cast<int>(frame.type)));
+        return;
+    }
+    if (!WithinRate(conn)) {
+        Drop(conn, "cut off: more messages a second than a game sends");
+        return;
+    }
+    data.sender = conn.id;
+    conn.spoke = true;
+    if (scanned ? TerminateText(data.bytes, zero) : TerminateText(data.bytes))
+        Log(conn, "data without its zero byte; one added");
+    Route(std::move(data), conn.id);
+}
+
+void PeerWorker::OnHello(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    PeerHello hello;
+    if (frame.type != PeerFrameType::kHello) {
+        Drop(conn, "first frame is not a hello");
+        return;
+    }
+    if (!ParseHello(frame.body, hello)) {
+        Drop(conn, "damaged hello or a name over 79 bytes");
+        return;
+    }
+    if (hello.app != app_) {
+        Drop(conn, "hello of another application");
+        return;
+    }
+    if (hello.version != kPeerVersion) {
+        Refuse(conn, "version " + std::to_string(hello.version) + " is not spoken here");
+        return;
+    }
+    OnHello(conn, hello);
+}
+
+void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
+{
+    if (hello.kind == PeerHelloKind::kJoin) {
+        if (state_ != State::kHost) {
+            Refuse(conn, "this player is not the host");
+            return;
+        }
+        if (table_.size() + 1 >= static_cast<size_t>(kPeerMaxPlayers) && !MakeRoom()) {
+            Refuse(conn, "the session is full");
+            return;
+        }
+        Admit(conn, hello);
+        return;
+    }
+    if (state_ == State::kCaller) {
+        // This peer has not yet seen the old host go; the return waits for that.
+        conn.parked = hello;
+        return;
+    }
+    const auto it = table_.find(hello.id);
+    if (state_ != State::kMigrating || !awaiting_.count(hello.id) || it == table_.end() ||
+        Hash(hello.secret) != it->second.hash) {
+        Drop(conn, "return of player " + std::to_string(hello.id) + " not proven");
+        return;
+    }
+    conn.timer->stop();
+    conn.id = hello.id;
+    conn.spoke = true;
+    EndPending(conn);
+    conn.reader.SetMaxFrame(kPeerMaxFrame);
+    awaiting_.erase(hello.id);
+    PeerWelcome welcome;
+    welcome.your_id = hello.id;
+    welcome.host_id = own_id_;
+    Send(conn, EncodeWelcome(welcome));
+    if (awaiting_.empty())
+        FinishMigration();
+}
+
+PeerRecord PeerWorker::OwnRecord(QAbstractSocket* socket) const
+{
+    PeerRecord own;
+    own.id = own_id_;
+    own.name = name_;
+    own.address = socket ? AddressText(socket->localAddress()) : std::string();
+    own.port = server_ ? server_->serverPort() : 0;
+    own.hash = Hash(secret_);
+    return own;
+}
+
+bool PeerWorker::MakeRoom()
+{
+    const Clock::time_point now = Clock::now();
+    Conn* silent = nullptr;
+    for (auto& [socket, conn] : conns_)
+        if (conn->id != 0 && !conn->host_link && !conn->closing && !conn->spoke &&
+            now - conn->admitted >= std::chrono::milliseconds(options_.join_ms) &&
+            (!silent || conn->admitted < silent->admitted))
+            silent = conn.get();
+    if (!silent)
+        return false;
+    Drop(*silent, "gave its place to a new player: it sent nothing since it joined");
+    return true;
+}
+
+void PeerWorker::Admit(Conn& conn, const PeerHello& hello)
+{
+    conn.timer->stop();
+    EndPending(conn);
+    conn.reader.SetMaxFrame(kPeerMaxFrame);
+    conn.admitted = Clock::now();
+    PeerWelcome welcome;
+    welcome.your_id = next_id_++;
+    welcome.host_id = own_id_;
+    welcome.secret = RandomBytes<kPeerSecretSize>();
+    SeeId(welcome.your_id);
+    welcome.peers.push_back(OwnRecord(conn.socket));
+    for (const auto& [id, record] : table_)
+        welcome.peers.push_back(record);
+    PeerRecord record;
+    record.id = welcome.your_id;
+    record.name = hello.name;
+    record.address = AddressText(conn.socket->peerAddress());
+    record.port = hello.listen_port;
+    record.hash = Hash(welcome.secret);
+    conn.id = record.id;
+    Send(conn, EncodeWelcome(welcome));
+    Broadcast(EncodePlayerJoined(record), record.id);
+    table_[record.id] = record;
+    QueuePlayer(record.name, record.id, true);
+}
+
+std::vector<PeerWorker::Conn*> PeerWorker::Targets(uint32_t sender, uint32_t addressee)
+{
+    std::vector<Conn*> targets;
+    if (addressee == 0) {
+        for (auto& [socket, conn] : conns_)
+            if (conn->id != 0 && conn->id != sender && !conn->closing && !conn->host_link)
+                targets.push_back(conn.get());
+    } else if (Conn* target = FindId(addressee)) {
+        targets.push_back(target);
+    } else if (!awaiting_.count(addressee)) {
+        const std::string who = "player " + std::to_string(sender);
+        Log(who, who, "data for player " + std::to_string(addressee) + ", who is not here");
+    }
+    return targets;
+}
+
+void PeerWorker::Route(PeerData data, uint32_t share)
+{
+    if (data.addressee == own_id_) {
+        Deliver(std::move(data), share);
+        return;
+    }
+    const std::string head = EncodeDataHead(data.sender, data.addressee, data.bytes.size());
+    QByteArray framed;
+    for (Conn* target : Targets(data.sender, data.addressee))
+        Send(*target, head, data.bytes, framed);
+    if (data.addressee == 0 && data.sender != own_id_)
+        Deliver(std::move(data), share);
+}

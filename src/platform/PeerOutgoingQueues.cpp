@@ -1,0 +1,253 @@
+// The peer worker's writing: small texts gathered into one write, large frames
+// queued and handed to the system piece by piece from the frames themselves,
+// the cap on what a connection leaves unread, and the spent frames handed back
+// to the game for its next texts.
+
+#include "platform/PeerWorker.h"
+
+#include "platform/PeerWorkerHelpers.h"
+
+#include <QAbstractSocket>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace peer_worker;
+
+namespace
+{
+// Texts below this size are gathered before they are written.
+constexpr size_t kGatherBelow = 64 * 1024;
+// The most one write hands the system: a piece it cannot take is all the socket
+// copies.
+constexpr qint64 kWritePiece = 256 * 1024;
+} // namespace
+
+void PeerWorker::Send(Conn& conn, const std::string& frame)
+{
+    if (conn.closing)
+        return;
+    WriteOut(conn);
+    Write(conn, frame);
+    conn.socket->flush();
+}
+
+// Small texts are gathered and written together once the worker has handled what
+// woke it: one system call for a burst, not one for each text.
+bool PeerWorker::Gather(Conn& conn, size_t text_size)
+{
+    if (text_size >= kGatherBelow)
+        return false;
+    if (conn.out.isEmpty()) {
+        gathered_.push_back(conn.socket);
+        // Room for the texts gathered before a long burst is written out, so that
+        // the gathered bytes are not moved again as they grow.
+        conn.out.reserve(static_cast<qsizetype>(kGatherBelow + kGatherBelow / 2));
+    }
+    if (!write_scheduled_) {
+        write_scheduled_ = true;
+        QMetaObject::invokeMethod(this, [this] { WriteGathered(); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+// A long burst goes out in pieces, so that the first bytes do not wait for the last.
+void PeerWorker::WriteOutLong(Conn& conn)
+{
+    if (static_cast<size_t>(conn.out.size()) >= kGatherBelow) {
+        WriteOut(conn);
+        if (!conn.closing)
+            conn.socket->flush();
+    }
+}
+
+void PeerWorker::Send(Conn& conn, const std::string& head, const std::string& bytes, QByteArray& framed)
+{
+    if (conn.closing)
+        return;
+    if (Gather(conn, bytes.size())) {
+        conn.out.append(head.data(), static_cast<qsizetype>(head.size()));
+        conn.out.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        WriteOutLong(conn);
+        return;
+    }
+    // Framed once, on its first target; the others share the array.
+    if (framed.isEmpty()) {
+        framed.reserve(static_cast<qsizetype>(head.size() + bytes.size()));
+        framed.append(head.data(), static_cast<qsizetype>(head.size()));
+        framed.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    WriteOut(conn);
+    Write(conn, framed);
+    conn.socket->flush();
+}
+
+void PeerWorker::Send(Conn& conn, const PeerOutgoing& data)
+{
+    if (conn.closing)
+        return;
+    if (Gather(conn, data.TextSize())) {
+        conn.out.append(data.frame);
+        WriteOutLong(conn);
+        return;
+    }
+    WriteOut(conn);
+    Write(conn, data.frame);
+    if (data.frame.size() >= static_cast<qsizetype>(kPeerSpareFrom) && written_.size() < 64)
+        written_.push_back(data.frame);
+    conn.socket->flush();
+}
+
+// A frame no socket refers to any more is held by this list alone; the lock hands
+// it to the user-interface thread, which writes the next text into it.
+void PeerWorker::Recycle()
+{
+    std::vector<QByteArray> spent;
+    for (auto it = written_.begin(); it != written_.end();)
+        if (it->isDetached()) {
+            spent.push_back(std::move(*it));
+            it = written_.erase(it);
+        } else {
+            ++it;
+        }
+    if (spent.empty())
+        return;
+    shared_->frames_taken_back += spent.size();
+    {
+        std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
+        for (QByteArray& frame : spent) {
+            const size_t bytes = static_cast<size_t>(frame.capacity());
+            if (shared_->spare_bytes + bytes > kPeerMaxSpare)
+                break;
+            shared_->spare_bytes += bytes;
+            shared_->spare_frames.push_back(std::move(frame));
+        }
+    }
+    if (!spare_timer_) {
+        spare_timer_ = new QTimer(this);
+        spare_timer_->setSingleShot(true);
+        connect(spare_timer_, &QTimer::timeout, this, &PeerWorker::DropSpares);
+    }
+    spare_timer_->start(2000);
+}
+
+void PeerWorker::DropSpares()
+{
+    std::vector<QByteArray> spares;
+    {
+        std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
+        spares.swap(shared_->spare_frames);
+        shared_->spare_bytes = 0;
+    }
+}
+
+void PeerWorker::Write(Conn& conn, const std::string& bytes)
+{
+    Write(conn, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// The frame waits in the queue as it stands; several connections may share it.
+void PeerWorker::Write(Conn& conn, const QByteArray& bytes)
+{
+    if (conn.closing || bytes.isEmpty())
+        return;
+    conn.queue.push_back(bytes);
+    conn.queued += static_cast<size_t>(bytes.size());
+    Pump(conn);
+    CheckUnread(conn);
+}
+
+void PeerWorker::Pump(Conn& conn)
+{
+    QAbstractSocket* socket = conn.socket;
+    while (!conn.closing && !conn.queue.empty() && socket->bytesToWrite() == 0 &&
+           socket->state() == QAbstractSocket::ConnectedState) {
+        const QByteArray& front = conn.queue.front();
+        const qint64 piece = std::min<qint64>(kWritePiece, front.size() - conn.sent);
+        // Taken whole: what the system did not take, the socket keeps a copy of.
+        if (socket->write(front.constData() + conn.sent, piece) < 0) {
+            Lost(conn);
+            return;
+        }
+        conn.sent += piece;
+        conn.queued -= static_cast<size_t>(piece);
+        if (conn.sent == front.size()) {
+            conn.queue.pop_front();
+            conn.sent = 0;
+        }
+    }
+}
+
+void PeerWorker::CheckUnread(Conn& conn)
+{
+    if (!conn.closing && conn.queued + static_cast<size_t>(conn.socket->bytesToWrite()) > options_.max_unread)
+        Drop(conn, "more unread bytes than the cap");
+}
+
+void PeerWorker::WriteOut(Conn& conn)
+{
+    if (conn.out.isEmpty())
+        return;
+    QByteArray out;
+    out.swap(conn.out);
+    Write(conn, out);
+}
+
+void PeerWorker::WriteGathered()
+{
+    write_scheduled_ = false;
+    std::vector<QAbstractSocket*> sockets;
+    sockets.swap(gathered_);
+    for (QAbstractSocket* socket : sockets)
+        if (Conn* conn = Find(socket)) {
+            WriteOut(*conn);
+            if (!conn->closing)
+                socket->flush();
+        }
+}
+
+void PeerWorker::Broadcast(const std::string& frame, uint32_t except)
+{
+    std::vector<Conn*> targets;
+    for (auto& [socket, conn] : conns_)
+        if (conn->id != 0 && conn->id != except && !conn->closing && !conn->host_link)
+            targets.push_back(conn.get());
+    for (Conn* conn : targets)
+        Send(*conn, frame);
+}
+
+void PeerWorker::Flush()
+{
+    std::vector<PeerOutgoing> outgoing;
+    {
+        std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
+        outgoing.swap(shared_->outgoing);
+    }
+    pending_.insert(pending_.end(), std::make_move_iterator(outgoing.begin()),
+                    std::make_move_iterator(outgoing.end()));
+    FlushPending();
+    Recycle();
+}
+
+void PeerWorker::FlushPending()
+{
+    // The host stamps its own texts with its id; a caller's go out with 0, the
+    // host stamping them with the connection's.
+    if (state_ == State::kHost || state_ == State::kMigrating) {
+        for (PeerOutgoing& data : pending_) {
+            PutDataHead(data.frame.data(), own_id_, data.addressee, data.TextSize());
+            for (Conn* target : Targets(own_id_, data.addressee))
+                Send(*target, data);
+        }
+        pending_.clear();
+        return;
+    }
+    Conn* host = host_link_ ? Find(host_link_) : nullptr;
+    if (state_ != State::kCaller || !host)
+        return; // kept until this peer has a host again
+    for (PeerOutgoing& data : pending_) {
+        PutDataHead(data.frame.data(), 0, data.addressee, data.TextSize());
+        Send(*host, data);
+    }
+    pending_.clear();
+}

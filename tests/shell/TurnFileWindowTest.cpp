@@ -107,28 +107,16 @@ void TypeKey(std::optional<std::string> key, std::string* label = nullptr)
     });
 }
 
-// The top unit of the `skip`+1-th stack of the side to move that can step into an
-// empty neighbouring hex does so through the window's move command.
-bool MoveOne(MainWindow& window, int skip = 0)
+// A unit of the side to move steps into an empty neighbouring hex (the first
+// found, or one of the `skip`+1-th stack that can) through the window's move command.
+bool StepOne(MainWindow& window, int skip = 0)
 {
-    GameEngine& e = window.Engine();
-    for (int c = 0; c < e.Width(); ++c)
-        for (int r = 0; r < e.Height(); ++r) {
-            if (e.TopUnitSide(c, r) != e.SideToMove())
-                continue;
-            for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
-                HexCoor n;
-                const int rows[1] = {0};
-                if (!e.Adjacent(d, c, r, n) || !e.Stack(n.column, n.row).IsEmpty())
-                    continue;
-                if (skip-- > 0)
-                    break;
-                window.SetHexRange(c, r, rows, 1);
-                if (window.Move(n.column, n.row))
-                    return true;
-            }
-        }
-    return false;
+    const std::optional<FreeStep> step = FindFreeStep(window.Engine(), skip);
+    if (!step)
+        return false;
+    const int rows[1] = {0};
+    window.SetHexRange(step->from.column, step->from.row, rows, 1);
+    return window.Move(step->to.column, step->to.row);
 }
 
 // The top unit of a stack of the side to move fires at the first enemy stack it
@@ -240,7 +228,7 @@ TEST_F(TurnFiles, EveryTurnFileTheGameWritesIsReadBackInAFreshFolder)
             ASSERT_EQ(window.LocalSide(), 1);
             ASSERT_TRUE(window.IsLocalControl());
             const std::string tag = encrypt ? "x" : "p";
-            ASSERT_TRUE(MoveOne(window));
+            ASSERT_TRUE(StepOne(window));
             if (encrypt)
                 TypeKey("rebel key");
             files.push_back(SaveAs(window, "-e", tag + "move.bte"));
@@ -262,7 +250,7 @@ TEST_F(TurnFiles, EveryTurnFileTheGameWritesIsReadBackInAFreshFolder)
         PromptService* old = SetPromptService(&prompts);
         Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
             OptionRegistry::SetValue("sound", 0);
-            ASSERT_TRUE(MoveOne(window));
+            ASSERT_TRUE(StepOne(window));
             files.push_back(SaveAs(window, "-t", "hmove.btt"));
             EndTurn(window);
             files.push_back(Kept(window, "-t", "hmove.btt", 1));
@@ -320,13 +308,13 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
     Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
         OptionRegistry::SetValue("sound", 0);
         OptionRegistry::SetValue("encrypt", 1);
-        ASSERT_TRUE(MoveOne(window));
+        ASSERT_TRUE(StepOne(window));
         TestPrompts().QueueFileName(QString::fromStdString((Saves() / "reb1.bte").string()));
         TypeKey("rebel key");
         EndTurn(window);
         PlayRebel();
         ASSERT_TRUE(window.NewScenario("kessick.scn"));
-        ASSERT_TRUE(MoveOne(window, 1));
+        ASSERT_TRUE(StepOne(window, 1));
         TestPrompts().QueueFileName(QString::fromStdString((Saves() / "g2reb1.bte").string()));
         TypeKey("rebel key");
         EndTurn(window);
@@ -342,7 +330,7 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         for (const std::string game : {"", "g2"}) {
             Open(window, union_saves / (game + "reb1.bte"));
             ASSERT_TRUE(window.IsLocalControl());
-            ASSERT_TRUE(MoveOne(window));
+            ASSERT_TRUE(StepOne(window));
             TestPrompts().QueueFileName(QString::fromStdString((union_saves / (game + "uni1.bte")).string()));
             TypeKey("union key");
             EndTurn(window);
@@ -374,7 +362,7 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         TypeKey("rebel key");
         Open(window, Saves() / "uni1.bte");
         ASSERT_TRUE(window.IsLocalControl());
-        ASSERT_TRUE(MoveOne(window));
+        ASSERT_TRUE(StepOne(window));
         const std::string uni1 = FileBytes(Saves() / "uni1.bte");
         // A damaged header, and a damaged line of the first record of the turn log.
         std::string header = uni1;

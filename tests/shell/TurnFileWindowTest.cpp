@@ -359,8 +359,10 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         OptionRegistry::SetValue("sound", 0);
         OptionRegistry::SetValue("encrypt", 1);
         GameEngine& e = window.Engine();
+        // Opened as the start-up opens a file named on the command line; the others
+        // through File > Open.
         TypeKey("rebel key");
-        Open(window, Saves() / "uni1.bte");
+        ASSERT_TRUE(window.OldBattle("Saves\\uni1.bte"));
         ASSERT_TRUE(window.IsLocalControl());
         ASSERT_TRUE(StepOne(window));
         const std::string uni1 = FileBytes(Saves() / "uni1.bte");

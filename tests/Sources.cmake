@@ -197,6 +197,7 @@ set(kdx_shell_test_sources
   tests/shell/SoundsDatTest.cpp
   tests/shell/TestScriptTest.cpp
   tests/shell/ToolBarSetsTest.cpp
+  tests/shell/TurnFileWindowTest.cpp
   tests/shell/TurnMenuTest.cpp
   tests/shell/UnattendedRunTest.cpp
   tests/shell/UnitsMenuTest.cpp

@@ -20,6 +20,23 @@ void CryptKey::Wipe() { OPENSSL_cleanse(bytes_, sizeof bytes_); }
 
 static_assert(sizeof(CryptKey) == CryptBuffer::KeyLength);
 
+std::string Sha256Hex(std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+        ERR_clear_error();
+        return {};
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kDigits[digest[i] >> 4];
+        text += kDigits[digest[i] & 15];
+    }
+    return text;
+}
+
 // The library keeps a per-thread error queue; a failure we report through our own
 // status must not leave entries there for unrelated callers to find.
 static CryptStatus Fail(CryptStatus status)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,10 @@ enum class CryptStatus {
     CipherFailed,  // the cipher could not be set up or run
     DecryptFailed, // the padding check failed: wrong password, salt, vector or damaged data
 };
+
+// The SHA-256 digest of the bytes as 64 lower-case hexadecimal digits; "" when
+// the library could not compute it.
+std::string Sha256Hex(std::string_view bytes);
 
 // A short description of a status for error messages; it holds no secret.
 const char* CryptStatusText(CryptStatus status);

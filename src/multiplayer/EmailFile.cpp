@@ -101,10 +101,16 @@ bool ParseEmailFile(std::istream& in, EmailFileData& data, std::string& why, int
             *stop_line = std::max(lines, 1);
         return Refuse(why, reason);
     };
+    // Lines before the header are skipped (mail text may stand there); when no
+    // header comes, the first of them that has a marker's form is the damaged header.
+    int marker_like = 0;
     for (;;) {
         const LineRead read = next();
-        if (read == LineRead::End)
+        if (read == LineRead::End) {
+            if (marker_like != 0)
+                lines = marker_like;
             return refuse("no header line");
+        }
         if (read == LineRead::TooLong)
             return refuse("a line is too long");
         if (line == kPemHeader)
@@ -119,6 +125,9 @@ bool ParseEmailFile(std::istream& in, EmailFileData& data, std::string& why, int
             }
             break;
         }
+        if (marker_like == 0 && line.rfind("-----", 0) == 0 && line.find("PEM") != std::string::npos &&
+            line != kPemMiddle && line != kPemTrailer)
+            marker_like = lines;
     }
     if (next() != LineRead::Line || !ParseBattleLine(Deciphered(cipher, line), data.line))
         return refuse("bad battle line");

@@ -1,6 +1,7 @@
 #include "multiplayer/EmailPlay.h"
 
 #include "ai/Control.h"
+#include "foundation/BufferEncryption.h"
 #include "foundation/CountingStreamBuffer.h"
 #include "foundation/Logging.h"
 #include "foundation/Random.h"
@@ -65,7 +66,12 @@ bool EmailPlay::RestartLog()
 // Hot-seat files are never enciphered, nor are those of a campaign battle.
 bool EmailPlay::IsEncrypted() const
 {
-    return m_state.mode == kModeEmail && (m_host.EncryptSetting() || m_enciphered) && !m_host.IsCampaign();
+    return IsEncryptedFile(m_enciphered);
+}
+
+bool EmailPlay::IsEncryptedFile(bool enciphered) const
+{
+    return m_state.mode == kModeEmail && (m_host.EncryptSetting() || enciphered) && !m_host.IsCampaign();
 }
 
 void EmailPlay::AskPassword()
@@ -77,13 +83,15 @@ void EmailPlay::AskPassword()
         m_passwords[side] = *key;
 }
 
-bool EmailPlay::Verify()
+// The side to play is the file's; its key, when it has one, is asked for before
+// anything of the file is taken.
+bool EmailPlay::Verify(const EmailFileData& data)
 {
-    const int side = m_state.local_side == 1 ? 1 : 0;
-    if (!IsEncrypted() || m_passwords[side].empty())
+    const std::string& password = data.passwords[data.line.side == 1 ? 1 : 0];
+    if (!IsEncryptedFile(data.enciphered) || password.empty())
         return true;
-    const std::optional<std::string> key = m_host.AskPassword(side);
-    return key && *key == m_passwords[side];
+    const std::optional<std::string> key = m_host.AskPassword(data.line.side);
+    return key && *key == password;
 }
 
 bool EmailPlay::Write(std::ostream& out)
@@ -128,7 +136,9 @@ bool EmailPlay::FailAt(const std::string& why, int line)
 bool EmailPlay::CheckReplay(Control& scratch, const EmailFileData& data)
 {
     ModeState state = m_state;
-    state.local_side = data.line.side;
+    // The log is replayed by the player whose turn follows it: the reader of a
+    // finished turn, the opponent of the writer of a turn saved in its middle.
+    state.local_side = data.line.replay_flag == 1 ? data.line.side : OtherSide(data.line.side);
     state.turn_completed = false;
     state.replaying = true;
     HeadlessWindow window(scratch);
@@ -175,18 +185,67 @@ bool EmailPlay::CheckReplay(Control& scratch, const EmailFileData& data)
     return ok;
 }
 
-bool EmailPlay::TurnStartedFrom(const EmailFileData& data) const
+std::string EmailPlay::TurnDigest(const EmailFileData& data)
 {
-    std::string battle, log;
-    return ReadScratchFile(BattlePath(), battle) && battle == data.battle && ReadScratchFile(TurnLogPath(), log) &&
-           log != data.replay;
+    return Sha256Hex(std::to_string(data.line.replay_flag) + ' ' + std::to_string(data.line.side) + '\n' +
+                     data.battle + kPemMiddle + '\n' + data.replay);
+}
+
+bool EmailPlay::WasPlayed(const std::string& digest) const
+{
+    std::string record;
+    if (digest.empty() || !ReadScratchFile(PlayedPath(), record))
+        return false;
+    std::istringstream lines(record);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line == digest)
+            return true;
+    return false;
+}
+
+void EmailPlay::RecordPlayed(const std::string& digest)
+{
+    if (digest.empty() || WasPlayed(digest))
+        return;
+    std::unique_ptr<std::ostream> record = OpenScratchFile(PlayedPath(), true);
+    if (record)
+        *record << digest << '\n' << std::flush;
+    if (!record || !record->good())
+        logit(LOG_ERRORS, false, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::RecordPlayed", "%s file open error",
+              "Saves/pbemail.played");
+}
+
+bool EmailPlay::Take(const EmailFileData& data)
+{
+    m_enciphered = data.enciphered;
+    m_passwords[0] = data.passwords[0];
+    m_passwords[1] = data.passwords[1];
+    m_state.turn_completed = false;
+    m_opponent_bid = data.line.bid_a;
+    m_own_bid = data.line.bid_b;
+    m_state.local_side = data.line.side;
+    m_log.Close();
+    if (!WriteScratchFile(BattlePath(), data.battle)) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Read", "%s file open error",
+              "Saves/pbemail.xxx");
+        return Fail("the battle scratch file could not be written");
+    }
+    std::remove(TurnLogPath().c_str());
+    if (!WriteScratchFile(TurnLogPath(), data.replay)) {
+        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Read", "%s file open error",
+              "Saves/pbemail.yyy");
+        return Fail("the turn log could not be written");
+    }
+    SetRandomSeed(data.seed, false);
+    return true;
 }
 
 bool EmailPlay::Read(std::istream& in)
 {
     m_failure.clear();
     m_failure_line = 0;
-    m_refused_as_played = false;
+    m_read_end = ReadEnd::Damaged;
     m_read_received_turn = false;
     EmailFileData data;
     std::string why;
@@ -206,39 +265,40 @@ bool EmailPlay::Read(std::istream& in)
         if (!CheckReplay(scratch, data))
             return false;
     }
-    // The opponent's turn is played once: a second read of the same file would
-    // undo the own turn and let it be played again.
-    if (m_state.mode == kModeEmail && data.line.replay_flag == 1 && TurnStartedFrom(data)) {
-        m_refused_as_played = true;
+    // The opponent's turn is played once on this machine: a second read of the
+    // same file, before or after files of other games, would undo the own turn
+    // and let it be played again.
+    const bool received = m_state.mode == kModeEmail && data.line.replay_flag == 1;
+    const std::string digest = received ? TurnDigest(data) : std::string();
+    if (received && WasPlayed(digest)) {
+        m_read_end = ReadEnd::Played;
         return Fail("the turn in this file was played here already");
     }
-    // The file is good: from here on it is taken.
-    m_enciphered = data.enciphered;
-    m_passwords[0] = data.passwords[0];
-    m_passwords[1] = data.passwords[1];
-    m_state.turn_completed = false;
-    m_opponent_bid = data.line.bid_a;
-    m_own_bid = data.line.bid_b;
-    m_state.local_side = data.line.side;
-    if (!Verify()) {
+    if (!Verify(data)) {
+        m_read_end = ReadEnd::Password;
         m_host.Reset();
         m_state.turn_completed = true;
         return Fail("wrong password");
     }
-    m_log.Close();
-    if (!WriteScratchFile(BattlePath(), data.battle)) {
-        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Read", "%s file open error",
-              "Saves/pbemail.xxx");
-        return Fail("the battle scratch file could not be written");
+    const std::string question =
+        std::string("Do you want to see the ") + SideName(OtherSide(data.line.side)) + " battle replay?";
+    // In play by e-mail the question comes before the file is taken: Cancel leaves
+    // the battle on screen, its side and the scratch files as they were.
+    char answer = 0;
+    if (received) {
+        answer = m_host.ReplayQuestion(question);
+        if (answer == 'c' && !m_host.IsCampaign()) {
+            m_read_end = ReadEnd::Declined;
+            return true;
+        }
     }
-    std::remove(TurnLogPath().c_str());
-    if (!WriteScratchFile(TurnLogPath(), data.replay)) {
-        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Read", "%s file open error",
-              "Saves/pbemail.yyy");
-        return Fail("the turn log could not be written");
+    if (!Take(data)) {
+        m_read_end = ReadEnd::Failed;
+        return false;
     }
-    SetRandomSeed(data.seed, false);
-    m_read_received_turn = m_state.mode == kModeEmail && data.line.replay_flag == 1;
+    m_read_end = ReadEnd::Taken;
+    m_read_received_turn = received;
+    m_unplayed_digest = digest;
     m_host.HideBattle();
     if (m_state.mode == kModeHotSeat) {
         m_host.Beep();
@@ -249,9 +309,9 @@ bool EmailPlay::Read(std::istream& in)
         BattleStart(false, false);
         return true;
     }
-    const std::string question =
-        std::string("Do you want to see the ") + SideName(OtherSide(m_state.local_side)) + " battle replay?";
-    switch (m_host.ReplayQuestion(question)) {
+    if (answer == 0)
+        answer = m_host.ReplayQuestion(question);
+    switch (answer) {
     case 'y':
         m_host.StartReplay(TurnLogPath());
         break;
@@ -313,6 +373,8 @@ bool EmailPlay::BattleStart(bool start_turn, bool reset_view)
         m_host.Startup();
         return true;
     }
+    // The received turn is played from here on: its file is never played again here.
+    RecordPlayed(std::exchange(m_unplayed_digest, std::string()));
     RestartLog();
     const bool fow0 = m_engine.IsFOW(0);
     m_engine.SetFOW(0, m_engine.IsFOW(1));

@@ -108,22 +108,42 @@ class EmailPlay
     // The line of the file (counted from 1) where the last refused read stopped,
     // 0 when the refusal was not the file's content.
     int FailureLine() const { return m_failure_line; }
+
+    // How the last read ended.
+    enum class ReadEnd {
+        Taken,    // the file was taken and its turn goes on or starts
+        Declined, // Cancel at the replay question: nothing was taken
+        Damaged,  // the file cannot be read (FailureLine says where)
+        Played,   // its turn was started on this machine before
+        Password, // the key of its side was not given
+        Failed,   // the scratch files could not be written
+    };
+    ReadEnd LastRead() const { return m_read_end; }
     // The last read was refused because its turn was started here already.
-    bool RefusedAsPlayed() const { return m_refused_as_played; }
+    bool RefusedAsPlayed() const { return m_read_end == ReadEnd::Played; }
     // The last file read was the opponent's finished turn in play by e-mail: its
     // own turn is played from the battle it holds, never saved back into it.
     bool ReadReceivedTurn() const { return m_read_received_turn; }
+    // The record of the received turns started on this machine: one digest a line.
+    std::string PlayedPath() const { return m_folder + "/pbemail.played"; }
 
   private:
     bool Fail(const std::string& why);
     bool FailAt(const std::string& why, int line);
     // The turn log run on a copy of the battle as its replay will run it.
     bool CheckReplay(Control& scratch, const EmailFileData& data);
-    // The opponent's turn in this file was read here before and the own turn
-    // started from it.
-    bool TurnStartedFrom(const EmailFileData& data) const;
-    bool Verify();
+    // The digest that names a received turn: its battle line, battle and turn log.
+    static std::string TurnDigest(const EmailFileData& data);
+    // The turn of this digest was started on this machine.
+    bool WasPlayed(const std::string& digest) const;
+    void RecordPlayed(const std::string& digest);
+    // Whether the file would be enciphered by this machine's rules, and the key
+    // of its side, when it has one, given.
+    bool IsEncryptedFile(bool enciphered) const;
+    bool Verify(const EmailFileData& data);
     void AskPassword();
+    // The file's battle, turn log and values become this machine's.
+    bool Take(const EmailFileData& data);
 
     ModeState& m_state;
     Control& m_engine;
@@ -137,6 +157,8 @@ class EmailPlay
     int m_opponent_bid = -1;
     std::string m_failure;
     int m_failure_line = 0;
-    bool m_refused_as_played = false;
+    ReadEnd m_read_end = ReadEnd::Taken;
     bool m_read_received_turn = false;
+    // The received turn read last, recorded as played when its turn starts.
+    std::string m_unplayed_digest;
 };

@@ -23,10 +23,12 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include <strings.h>
 
@@ -270,27 +272,89 @@ bool FileMenu::ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart
     return false;
 }
 
-// The opponent's turn file stays as it came: the own turn is saved under a name
-// of the player's choosing, asked for at the first save.
-void FileMenu::KeepReceivedTurn()
+// The disk path a battle file name stands for, for telling whether two names
+// are the same file.
+static std::string SameFileKey(const std::string& name)
 {
-    if (IsEmailGame() && EmailReadReceivedTurn())
-        SetFileName("");
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::weakly_canonical(std::filesystem::path(ResolveGamePath(name.c_str())), error);
+    return error ? ResolveGamePath(name.c_str()) : path.string();
 }
 
-void FileMenu::ShowPlayedTurn(const std::string& name)
+// The opponent's turn file stays as it came: the own turn is saved under a name
+// of the player's choosing, asked for at the first save, and never its name.
+void FileMenu::KeepReceivedTurn(const std::string& name)
 {
-    logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "FileMenu::ShowPlayedTurn",
-          "%s: turn already played", name.c_str());
-    if (!_unattended_test)
-        MessageBoxX((name + "\n\nThis turn has already been played from this file.").c_str(), "PBEM Message",
-                    MB_OK | MB_ICONWARNING);
+    m_received_turn.clear();
+    if (IsEmailGame() && EmailReadReceivedTurn()) {
+        m_received_turn = SameFileKey(name);
+        SetFileName("");
+    }
 }
 
 void FileMenu::ShowDataError(const char* name, bool box)
 {
     logit(LOG_ERRORS, box, LOG_ERROR, 1000, __FILE__, __LINE__, "FileMenu::ShowDataError",
           "%s file data error, at or before line %lld", name, m_error_line);
+}
+
+void FileMenu::ShowTurnFileRefusal(const std::string& name)
+{
+    const size_t separator = name.find_last_of("/\\");
+    const std::string base = separator == std::string::npos ? name : name.substr(separator + 1);
+    std::string text;
+    switch (EmailLastRead()) {
+    case EmailPlay::ReadEnd::Played:
+        logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "FileMenu::ShowTurnFileRefusal",
+              "%s: turn already played", name.c_str());
+        text = base + "\n\nThis turn has already been played from this file.";
+        break;
+    case EmailPlay::ReadEnd::Password:
+        text = "Incorrect password: " + base + " was not opened.\n\nThe turn in an enciphered file is played "
+               "only with the key of its side.";
+        break;
+    case EmailPlay::ReadEnd::Damaged:
+        ShowDataError(name.c_str(), false);
+        text = "The turn file " + base + " is damaged and cannot be read: reading stopped at line " +
+               std::to_string(m_error_line) + ".\n\nThe battle on screen is as it was.";
+        break;
+    default:
+        // The scratch file's own error has been shown.
+        return;
+    }
+    if (!_unattended_test)
+        MessageBoxX(text.c_str(), "Error reading battle file", MB_OK | MB_ICONWARNING);
+}
+
+bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
+{
+    const bool email = IsEmailGame();
+    if (ok && email && EmailLastRead() == EmailPlay::ReadEnd::Declined)
+        return false;
+    if (ok) {
+        // A turn started from a battle file is new since that file.
+        XCWindow::SetChanged(email && TurnStartedByRead());
+        m_last_read_ok = true;
+        KeepReceivedTurn(name);
+        return true;
+    }
+    if (email) {
+        ShowTurnFileRefusal(name);
+    } else if (log_box) {
+        ShowDataError(name.c_str(), true);
+    } else {
+        ShowDataError(name.c_str(), false);
+        char line[1200];
+        std::snprintf(line, sizeof line, "%s file data error, at or before line %lld", name.c_str(), m_error_line);
+        std::string text = line;
+        // In the modes whose files carry a password, a wrong one reads as bad data.
+        if (m_game_mode == 1 || m_game_mode == 2 || m_game_mode == 3 || m_game_mode == 6)
+            text = "Incorrect password (else file read error)\n" + text;
+        if (!_unattended_test)
+            MessageBoxX(text.c_str(), "Error reading battle file", MB_OK | MB_ICONWARNING);
+    }
+    return false;
 }
 
 bool FileMenu::ReadSavedStream(std::istream& in)
@@ -334,15 +398,7 @@ void FileMenu::ReadFile()
     BytesBuffer buffer(bytes);
     std::istream in(&buffer);
     m_error_line = 0;
-    if (ReadData(in, name.c_str())) {
-        XCWindow::SetChanged(IsEmailGame() && TurnStartedByRead());
-        m_last_read_ok = true;
-        KeepReceivedTurn();
-    } else if (IsEmailGame() && EmailRefusedAsPlayed()) {
-        ShowPlayedTurn(name);
-    } else {
-        ShowDataError(name.c_str(), true);
-    }
+    EndSavedRead(ReadData(in, name.c_str()), name, true);
 }
 
 bool FileMenu::WriteData(std::ostream& out)
@@ -404,6 +460,7 @@ bool FileMenu::NewScenario(const char* name)
         return false;
     }
     SetEncipheredHeader(false);
+    m_received_turn.clear();
     GameEngine& engine = Engine();
     engine.SetAdvantage(advantage);
     engine.SetOptions(rules);
@@ -448,7 +505,9 @@ bool FileMenu::NewScenario(const char* name)
 
 bool FileMenu::OldBattle(const char* name)
 {
-    m_state.turn_completed = false;
+    // What the read sets for a battle it takes, given back when it takes none.
+    const bool old_completed = std::exchange(m_state.turn_completed, false);
+    const bool old_flags[3] = {_game_over, _in_replay, _in_pause};
     const std::string old_name = FileName();
     const TextString old_base = _battle_base_name;
     const std::string given = name ? name : "";
@@ -463,31 +522,19 @@ bool FileMenu::OldBattle(const char* name)
         _in_pause = false;
         BytesBuffer buffer(bytes);
         std::istream in(&buffer);
-        ok = ReadData(in, nullptr);
-        if (!ok && IsEmailGame() && EmailRefusedAsPlayed()) {
-            ShowPlayedTurn(path);
-        } else if (!ok) {
-            char line[1200];
-            std::snprintf(line, sizeof line, "%s file data error, at or before line %lld", path.c_str(),
-                          m_error_line);
-            ShowDataError(path.c_str(), false);
-            std::string text = line;
-            // In the modes whose files carry a password, a wrong one reads as bad data.
-            if (m_game_mode == 1 || m_game_mode == 2 || m_game_mode == 3 || m_game_mode == 6)
-                text = "Incorrect password (else file read error)\n" + text;
-            if (!_unattended_test)
-                MessageBoxX(text.c_str(), "Error reading battle file", MB_OK | MB_ICONWARNING);
-        }
+        ok = EndSavedRead(ReadData(in, nullptr), path, false);
     }
     if (!ok) {
         SetFileName(old_name.c_str());
         _battle_base_name = old_base;
+        // A turn file refused for its key leaves the battle on screen completed.
+        if (!IsEmailGame() || EmailLastRead() != EmailPlay::ReadEnd::Password)
+            m_state.turn_completed = old_completed;
+        _game_over = old_flags[0];
+        _in_replay = old_flags[1];
+        _in_pause = old_flags[2];
         return false;
     }
-    // A turn started from a battle file is new since that file.
-    XCWindow::SetChanged(IsEmailGame() && TurnStartedByRead());
-    m_last_read_ok = true;
-    KeepReceivedTurn();
     return true;
 }
 
@@ -829,10 +876,15 @@ bool FileMenu::RefusesSaveName(const std::string& name)
 {
     const size_t separator = name.find_last_of("/\\");
     const std::string base = separator == std::string::npos ? name : name.substr(separator + 1);
-    if (base.size() < 4 || strcasecmp(base.c_str() + base.size() - 4, ".scn") != 0)
+    std::string text;
+    if (base.size() >= 4 && strcasecmp(base.c_str() + base.size() - 4, ".scn") == 0)
+        text = base + " is a scenario file: a battle is never saved over a scenario.\n\n"
+                      "Save the battle under another name.";
+    else if (!m_received_turn.empty() && SameFileKey(name) == m_received_turn)
+        text = base + " is the turn file you received: it is never written over.\n\n"
+                      "Save your turn under another name.";
+    if (text.empty())
         return false;
-    const std::string text = base + " is a scenario file: a battle is never saved over a scenario.\n\n"
-                                    "Save the battle under another name.";
     MessageBoxX(text.c_str(), "Save Error", MB_OK | MB_ICONWARNING);
     return true;
 }

@@ -43,8 +43,8 @@ class FileMenu : public DisplayMenu
     bool WriteData(std::ostream& out) override;
     void OpenData(XCData& data) override;
     void SaveData(XCData& data) override;
-    // A battle is never written over a scenario: a name with the scenario
-    // extension is refused with a message box.
+    // A battle is never written over a scenario, nor over the opponent's turn
+    // file read in play by e-mail: such a name is refused with a message box.
     bool RefusesSaveName(const std::string& name) override;
     // Reads the current file through the read step; a refused file keeps the
     // battle and the names that were current before.
@@ -106,8 +106,14 @@ class FileMenu : public DisplayMenu
     void StartGameMode();
     void OpenStartFile(bool selected);
     void ShowDataError(const char* name, bool box);
-    void ShowPlayedTurn(const std::string& name);
-    void KeepReceivedTurn();
+    // After a read of a saved battle named `name`: a battle taken becomes current;
+    // a refusal is shown (with the log's own box when `log_box`, else the File
+    // menu's); Cancel at the replay question of a turn file took nothing. True
+    // when the battle was taken.
+    bool EndSavedRead(bool ok, const std::string& name, bool log_box);
+    // The box of a refused play-by-e-mail or hot-seat file, in a player's words.
+    void ShowTurnFileRefusal(const std::string& name);
+    void KeepReceivedTurn(const std::string& name);
 
     std::string m_filename;
     int m_game_mode;
@@ -116,4 +122,7 @@ class FileMenu : public DisplayMenu
     bool m_last_read_ok = false;
     long long m_error_line = 0;
     int m_exit_code = 0;
+    // The opponent's turn file read last in play by e-mail, as a path on disk; ""
+    // when the battle came from elsewhere.
+    std::string m_received_turn;
 };

@@ -237,9 +237,9 @@ class ModemMenu : public OptionsMenu
     // The last battle file read started a new turn (which marked the battle changed).
     bool TurnStartedByRead() const { return m_turn_started; }
     // Where the last refused play-by-e-mail or hot-seat file stopped being read
-    // (0 when not its content), and whether it was refused as a turn played here.
+    // (0 when not its content), and how its read ended.
     int EmailFailureLine() const { return m_email.FailureLine(); }
-    bool EmailRefusedAsPlayed() const { return m_email.RefusedAsPlayed(); }
+    EmailPlay::ReadEnd EmailLastRead() const { return m_email.LastRead(); }
     // The last file read was the opponent's finished e-mail turn.
     bool EmailReadReceivedTurn() const { return m_email.ReadReceivedTurn(); }
     // Ends the battle at the opponent's bid, seen from the point side.

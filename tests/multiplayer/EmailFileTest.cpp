@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace
@@ -135,6 +136,17 @@ TEST(EmailFile, DamagedFilesAreRefused)
         EXPECT_FALSE(ParseEmailFile(in, data, why));
         EXPECT_FALSE(why.empty());
     }
+    // Reading stops on a changed header marker's own line; without any, at the last line.
+    int stop = 0;
+    EmailFileData refused;
+    std::string reason;
+    std::istringstream changed("From: a player\n" + replace("PEM Header", "PEM Headex"));
+    EXPECT_FALSE(ParseEmailFile(changed, refused, reason, &stop));
+    EXPECT_EQ(stop, 2);
+    const std::string headless = replace("----- PEM Header -----\n", "");
+    std::istringstream missing(headless);
+    EXPECT_FALSE(ParseEmailFile(missing, refused, reason, &stop));
+    EXPECT_EQ(stop, std::count(headless.begin(), headless.end(), '\n'));
     // the longest line allowed still reads
     std::istringstream longest(replace("line two", std::string(kMaxEmailLine, 'x')));
     EmailFileData data;

@@ -187,8 +187,9 @@ class EmailGame : public DemoTest
         DemoTest::TearDown();
     }
 
-    // A starts the demo as the side that moves first and plays its turn.
-    std::unique_ptr<Core> FirstTurn(int mode, bool encrypt)
+    // A starts the demo as the side that moves first and plays its turn (or
+    // only starts it).
+    std::unique_ptr<Core> FirstTurn(int mode, bool encrypt, bool play = true)
     {
         auto a = std::make_unique<Core>(root / "a", mode);
         std::istringstream in(DemoScenarioText());
@@ -201,7 +202,8 @@ class EmailGame : public DemoTest
         a->host.encrypt = encrypt;
         EXPECT_TRUE(a->email.RestartLog());
         a->sender.SendAll();
-        a->PlayTurn();
+        if (play)
+            a->PlayTurn();
         return a;
     }
 
@@ -279,9 +281,8 @@ TEST_F(EmailGame, AWrongOrCancelledPasswordStopsTheTurn)
 
 TEST_F(EmailGame, AFileSavedMidTurnResumesWithoutTheQuestion)
 {
-    auto a = FirstTurn(kModeEmail, false);
     // still A's own turn: the phase is not over
-    a->state.local_side = a->engine.SideToMove();
+    auto a = FirstTurn(kModeEmail, false, false);
     a->sender.ModemHex(HexCoor(1, 1));
     const std::string log_before = a->TurnLog();
     const std::string file = a->Write();

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QTest>
 
+#include <optional>
+
 namespace window_test
 {
 namespace fs = std::filesystem;
@@ -44,6 +46,30 @@ class FogGame : public GameEngine
     bool IsFOW(int side) const override { return (side == 0 || side == 1) && s_fog[side]; }
     static inline bool s_fog[2] = {false, false};
 };
+
+// A step of a unit of the side to move into an empty neighbouring hex: the
+// first one found, or the first of the `skip`+1-th stack that has one; none
+// when no unit can step.
+struct FreeStep {
+    HexCoor from, to;
+};
+inline std::optional<FreeStep> FindFreeStep(const GameEngine& e, int skip = 0)
+{
+    for (int c = 0; c < e.Width(); ++c)
+        for (int r = 0; r < e.Height(); ++r) {
+            if (e.TopUnitSide(c, r) != e.SideToMove())
+                continue;
+            for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                HexCoor n;
+                if (!e.Adjacent(d, c, r, n) || !e.Stack(n.column, n.row).IsEmpty())
+                    continue;
+                if (skip-- == 0)
+                    return FreeStep{HexCoor(c, r), n};
+                break;
+            }
+        }
+    return std::nullopt;
+}
 
 // A key typed into `control` with its window active, as a player's key reaches it.
 inline void Press(QWidget* control, Qt::Key key)

@@ -44,21 +44,11 @@ void AcceptPlayer(const std::string& name = "")
 void MoveOne(MainWindow& window)
 {
     GameEngine& e = window.Engine();
-    for (int c = 0; c < e.Width(); ++c)
-        for (int r = 0; r < e.Height(); ++r) {
-            if (e.TopUnitSide(c, r) != e.SideToMove())
-                continue;
-            for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
-                HexCoor n;
-                if (e.Adjacent(d, c, r, n) && e.Stack(n.column, n.row).IsEmpty()) {
-                    int selection[1] = {1};
-                    ASSERT_TRUE(e.MoveTo(c, r, n.column, n.row, selection, 1));
-                    window.ModemMove(HexCoor(c, r), n);
-                    return;
-                }
-            }
-        }
-    FAIL() << "no unit can move";
+    const std::optional<FreeStep> step = FindFreeStep(e);
+    ASSERT_TRUE(step) << "no unit can move";
+    int selection[1] = {1};
+    ASSERT_TRUE(e.MoveTo(step->from.column, step->from.row, step->to.column, step->to.row, selection, 1));
+    window.ModemMove(step->from, step->to);
 }
 
 TEST_F(GameWindow, HostingFromARecordingLeavesItWholeAndCallingWhileHostingClosesTheFirstSession)

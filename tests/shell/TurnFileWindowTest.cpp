@@ -1,0 +1,454 @@
+// Play-by-e-mail and hot-seat turn files as the game window writes and reads
+// them: every file the game writes read back in a fresh game folder, and the
+// files a player must not be able to play twice, play for the other side,
+// overwrite or misread.
+
+#include "GameWindowFixture.h"
+
+#include "shell/ModemDialogs.h"
+#include "shell/NewBattleDialogs.h"
+#include "shell/PhaseMenu.h"
+#include "shell/Settings.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <map>
+
+namespace window_test
+{
+namespace
+{
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = FileBytes(entry.path());
+    return files;
+}
+
+std::string BattleNow(GameEngine& e)
+{
+    std::ostringstream out;
+    e.Write(out);
+    return out.str();
+}
+
+// The boxes of a turn answered by their text: the replay question and the save
+// question as the test says, every other box with its first button (OK to
+// advance, OK to a greeting). File dialogs take the names the test program's
+// service holds; dialogs of ours run as that service runs them.
+class TurnPrompts : public PromptService
+{
+  public:
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override
+    {
+        boxes.push_back(caption.toStdString() + ": " + text.toStdString());
+        if (text.startsWith("Do you want to see the "))
+            return replay_answer;
+        if (text.startsWith("Do you want to save the current file?"))
+            return IDNO;
+        return FirstButton(type);
+    }
+    std::optional<QString> FileName(const FileDialogRequest& request) override
+    {
+        return TestPrompts().FileName(request);
+    }
+    int RunModal(QDialog& dialog, const std::string& template_name) override
+    {
+        return TestPrompts().RunModal(dialog, template_name);
+    }
+    int Count(const std::string& part) const
+    {
+        return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [&](const std::string& box) {
+            return box.find(part) != std::string::npos;
+        }));
+    }
+    // The boxes since the last call.
+    std::vector<std::string> Take() { return std::exchange(boxes, {}); }
+
+    std::vector<std::string> boxes;
+    int replay_answer = IDNO;
+};
+
+// The New Battle dialog of an e-mail battle with the Rebel side played here.
+void PlayRebel()
+{
+    TestPrompts().ScriptDialog("NewModemDialog", [](QDialog& dialog) {
+        dynamic_cast<NewModemDialog&>(dialog).Side(NewModemDialog::kRebel)->click();
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+}
+
+// The next key dialog takes `key`; with none it is cancelled. Its label is kept.
+void TypeKey(std::optional<std::string> key, std::string* label = nullptr)
+{
+    TestPrompts().ScriptDialog("KeyDialog", [key, label](QDialog& dialog) {
+        auto& key_dialog = dynamic_cast<KeyDialog&>(dialog);
+        if (label)
+            *label = key_dialog.Label().toStdString();
+        if (!key)
+            return int(QDialog::Rejected);
+        key_dialog.Edit()->setText(QString::fromStdString(*key));
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+}
+
+// A unit of the side to move steps into an empty neighbouring hex (the first
+// found, or one of the `skip`+1-th stack that can) through the window's move command.
+bool StepOne(MainWindow& window, int skip = 0)
+{
+    const std::optional<FreeStep> step = FindFreeStep(window.Engine(), skip);
+    if (!step)
+        return false;
+    const int rows[1] = {0};
+    window.SetHexRange(step->from.column, step->from.row, rows, 1);
+    return window.Move(step->to.column, step->to.row);
+}
+
+// The top unit of a stack of the side to move fires at the first enemy stack it
+// may fire at, through the window's fire command.
+bool FireOne(MainWindow& window)
+{
+    GameEngine& e = window.Engine();
+    const int side = e.SideToMove();
+    for (int c = 0; c < e.Width(); ++c)
+        for (int r = 0; r < e.Height(); ++r) {
+            if (e.TopUnitSide(c, r) != side)
+                continue;
+            for (int tc = 0; tc < e.Width(); ++tc)
+                for (int tr = 0; tr < e.Height(); ++tr) {
+                    int unit[1] = {1};
+                    if (e.TopUnitSide(tc, tr) != OtherSide(side) || e.CheckDirectFire(c, r, tc, tr, unit, 1).Length())
+                        continue;
+                    const int rows[1] = {0};
+                    window.SetHexRange(c, r, rows, 1);
+                    const std::string before = BattleNow(e);
+                    window.FireAtDrop({tc, tr});
+                    return BattleNow(e) != before;
+                }
+        }
+    return false;
+}
+
+// Next until the other side moves (the automatic save and the end-of-turn save
+// on the way).
+void EndTurn(MainWindow& window)
+{
+    GameEngine& e = window.Engine();
+    const int side = e.SideToMove();
+    for (int i = 0; i < 12 && e.SideToMove() == side; ++i)
+        window.OnCommand(PhaseMenu::kNextPhase);
+}
+
+class TurnFiles : public GameWindow
+{
+  protected:
+    fs::path Saves() const { return fs::path(m_home.Path()) / "Saves"; }
+
+    // One of the game's own writes: its bytes, and the battle on the writer's
+    // screen when it wrote them.
+    struct Written {
+        std::string mode_switch;
+        std::string name;
+        int replay_flag = 0;
+        std::string bytes;
+        std::string battle;
+    };
+
+    Written Kept(MainWindow& window, const std::string& mode_switch, const std::string& name, int replay_flag)
+    {
+        return {mode_switch, name, replay_flag, FileBytes(Saves() / name), BattleNow(window.Engine())};
+    }
+    // Save As under `name` in Saves.
+    Written SaveAs(MainWindow& window, const std::string& mode_switch, const std::string& name)
+    {
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / name).string()));
+        window.OnFileSaveAs();
+        return Kept(window, mode_switch, name, 0);
+    }
+
+    // The file opened in a fresh game folder by the start-up's read of a file named
+    // on the command line; `act` runs on what the read left.
+    void ReadInFreshFolder(const Written& file, TurnPrompts& prompts,
+                           const std::function<void(MainWindow&, bool)>& act)
+    {
+        GameHome fresh;
+        const fs::path saves = fs::path(fresh.Path()) / "Saves";
+        fs::create_directories(saves);
+        std::ofstream(saves / file.name, std::ios::binary) << file.bytes;
+        QDir::setCurrent(QString::fromStdString(fresh.Path()));
+        PromptService* old = SetPromptService(&prompts);
+        Run({file.mode_switch.c_str()}, [&](MainWindow& window) {
+            const bool read = window.OldBattle(("Saves\\" + file.name).c_str());
+            act(window, read);
+        });
+        SetPromptService(old);
+        QDir::setCurrent(QString::fromStdString(m_home.Path()));
+    }
+
+    // File > Open of a file in Saves.
+    static void Open(MainWindow& window, const fs::path& path)
+    {
+        TestPrompts().QueueFileName(QString::fromStdString(path.string()));
+        window.OnFileOpen();
+    }
+};
+
+// The game's own writes in play by e-mail, plain and enciphered (the Rebel side
+// played here, with its key), and in hot-seat: in the middle of a turn after a
+// move, after a fire and after a phase change, and at the end of the turn. Each
+// is opened in a fresh game folder as the opponent opens it: a turn saved in its
+// middle goes on for its writer's side with the battle as written; a finished
+// turn offers its replay and starts the other side's turn.
+TEST_F(TurnFiles, EveryTurnFileTheGameWritesIsReadBackInAFreshFolder)
+{
+    std::vector<Written> files;
+    for (const bool encrypt : {false, true}) {
+        PlayRebel();
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("encrypt", encrypt ? 1 : 0);
+            OptionRegistry::SetValue("sound", 0);
+            GameEngine& e = window.Engine();
+            ASSERT_EQ(window.LocalSide(), 1);
+            ASSERT_TRUE(window.IsLocalControl());
+            const std::string tag = encrypt ? "x" : "p";
+            ASSERT_TRUE(StepOne(window));
+            if (encrypt)
+                TypeKey("rebel key");
+            files.push_back(SaveAs(window, "-e", tag + "move.bte"));
+            ASSERT_TRUE(FireOne(window));
+            files.push_back(SaveAs(window, "-e", tag + "fire.bte"));
+            window.OnCommand(PhaseMenu::kNextPhase);
+            ASSERT_EQ(e.SideToMove(), 1) << "the Rebel turn has a second phase";
+            files.push_back(SaveAs(window, "-e", tag + "phase.bte"));
+            EndTurn(window);
+            ASSERT_EQ(e.SideToMove(), 0);
+            EXPECT_EQ(prompts.Count("Battle file is ready to be E-Mailed to your opponent"), 1);
+            files.push_back(Kept(window, "-e", tag + "phase.bte", 1));
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+    {
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            ASSERT_TRUE(StepOne(window));
+            files.push_back(SaveAs(window, "-t", "hmove.btt"));
+            EndTurn(window);
+            files.push_back(Kept(window, "-t", "hmove.btt", 1));
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+    ASSERT_EQ(files.size(), 10u);
+    for (const Written& file : files) {
+        SCOPED_TRACE(file.name + " written with replay flag " + std::to_string(file.replay_flag));
+        const bool enciphered = file.name[0] == 'x';
+        EXPECT_EQ(file.bytes.rfind(enciphered ? "----- PEMX Header -----\n" : "----- PEM Header -----\n", 0), 0u);
+        // Written by the Rebel side: its own turn, or the finished turn for the Union.
+        if (!enciphered) {
+            EXPECT_EQ(file.bytes.substr(23, 4), file.replay_flag == 0 ? "0 1 " : "1 0 ");
+        }
+        // The Rebel's own turn is his to go on with, with his key.
+        TestPrompts().ForgetModalDialogs();
+        if (enciphered && file.replay_flag == 0)
+            TypeKey("rebel key");
+        TurnPrompts prompts;
+        ReadInFreshFolder(file, prompts, [&](MainWindow& window, bool read) {
+            EXPECT_TRUE(read);
+            for (const std::string& box : prompts.boxes)
+                EXPECT_EQ(box.find("rror"), std::string::npos) << box;
+            EXPECT_EQ(prompts.Count("Do you want to see the Rebel battle replay?"), file.replay_flag);
+            EXPECT_TRUE(window.IsLocalControl());
+            EXPECT_EQ(window.Engine().SideToMove(), window.LocalSide());
+            if (file.replay_flag == 0) {
+                EXPECT_EQ(BattleNow(window.Engine()), file.battle);
+            }
+            window.SetMode(kModeOff);
+        });
+        const auto& modals = TestPrompts().ModalDialogs();
+        EXPECT_EQ(std::count(modals.begin(), modals.end(), "KeyDialog"), enciphered && file.replay_flag == 0);
+    }
+}
+
+// An enciphered e-mail game, twice over: the Rebel machine sends the first turn of
+// each game, the Union machine plays each and sends its own back. Then the files a
+// player must not be able to misuse, each with the box it brings and the Saves
+// folder as it was: the Union's own sent file without the Rebel key; the Rebel's
+// own sent file cancelled at the replay question; the received file's name in Save
+// As; the first game's file again after the second game's; a damaged header and a
+// damaged record.
+TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
+{
+    GameHome union_home;
+    const fs::path union_saves = fs::path(union_home.Path()) / "Saves";
+    fs::create_directories(union_saves);
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    // The Rebel machine: the first turn of two games.
+    PlayRebel();
+    Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        OptionRegistry::SetValue("encrypt", 1);
+        ASSERT_TRUE(StepOne(window));
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "reb1.bte").string()));
+        TypeKey("rebel key");
+        EndTurn(window);
+        PlayRebel();
+        ASSERT_TRUE(window.NewScenario("kessick.scn"));
+        ASSERT_TRUE(StepOne(window, 1));
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "g2reb1.bte").string()));
+        TypeKey("rebel key");
+        EndTurn(window);
+        window.SetMode(kModeOff);
+    });
+    // The Union machine plays both and opens its own second file.
+    QDir::setCurrent(QString::fromStdString(union_home.Path()));
+    for (const char* name : {"reb1.bte", "g2reb1.bte"})
+        fs::copy_file(Saves() / name, union_saves / name);
+    Run({"-e"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        OptionRegistry::SetValue("encrypt", 1);
+        for (const std::string game : {"", "g2"}) {
+            Open(window, union_saves / (game + "reb1.bte"));
+            ASSERT_TRUE(window.IsLocalControl());
+            ASSERT_TRUE(StepOne(window));
+            TestPrompts().QueueFileName(QString::fromStdString((union_saves / (game + "uni1.bte")).string()));
+            TypeKey("union key");
+            EndTurn(window);
+        }
+        const auto before = FolderFiles(union_saves);
+        const std::string battle = BattleNow(window.Engine());
+        prompts.Take();
+        std::string label;
+        TypeKey(std::nullopt, &label);
+        Open(window, union_saves / "g2uni1.bte");
+        EXPECT_EQ(label, "Rebel encryption key:");
+        EXPECT_EQ(prompts.Take(), std::vector<std::string>{"Error reading battle file: Incorrect password: g2uni1.bte "
+                                                           "was not opened.\n\nThe turn in an enciphered file is "
+                                                           "played only with the key of its side."});
+        EXPECT_FALSE(window.IsLocalControl());
+        EXPECT_EQ(BattleNow(window.Engine()), battle);
+        EXPECT_TRUE(FolderFiles(union_saves) == before);
+        window.SetMode(kModeOff);
+    });
+    QDir::setCurrent(QString::fromStdString(m_home.Path()));
+    for (const char* name : {"uni1.bte", "g2uni1.bte"})
+        fs::copy_file(union_saves / name, Saves() / name);
+
+    // The Rebel machine again.
+    Run({"-e"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        OptionRegistry::SetValue("encrypt", 1);
+        GameEngine& e = window.Engine();
+        // Opened as the start-up opens a file named on the command line; the others
+        // through File > Open.
+        TypeKey("rebel key");
+        ASSERT_TRUE(window.OldBattle("Saves\\uni1.bte"));
+        ASSERT_TRUE(window.IsLocalControl());
+        ASSERT_TRUE(StepOne(window));
+        const std::string uni1 = FileBytes(Saves() / "uni1.bte");
+        // A damaged header, and a damaged line of the first record of the turn log.
+        std::string header = uni1;
+        header.replace(0, 23, "----- PEMX Headex -----");
+        std::ofstream(Saves() / "header.bte", std::ios::binary) << header;
+        const size_t middle = uni1.find("----- PEM Middle -----\n");
+        const size_t record_line = uni1.find('\n', middle + 23) + 1;
+        std::string record = uni1;
+        for (size_t i = record_line; record[i] != '\n'; ++i)
+            record[i] = record[i] == 'z' ? 'y' : 'z';
+        std::ofstream(Saves() / "record.bte", std::ios::binary) << record;
+        const int damaged_line = 1 + static_cast<int>(std::count(uni1.begin(), uni1.begin() + record_line, '\n'));
+        prompts.Take();
+
+        struct Step {
+            const char* name;
+            std::function<void()> act;
+            std::vector<std::string> boxes;
+        };
+        const Step steps[] = {
+            {"the received name in Save As",
+             [&] {
+                 TestPrompts().QueueFileName(QString::fromStdString((Saves() / "uni1.bte").string()));
+                 window.OnFileSaveAs();
+             },
+             {"Save Error: uni1.bte is the turn file you received: it is never written over.\n\nSave your turn "
+              "under another name."}},
+            {"the own sent file, Cancel at the replay question",
+             [&] {
+                 prompts.replay_answer = IDCANCEL;
+                 Open(window, Saves() / "g2reb1.bte");
+                 prompts.replay_answer = IDNO;
+             },
+             {"File Has Changed: Do you want to save the current file?",
+              "Replay Message: Do you want to see the Rebel battle replay?"}},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            const auto before = FolderFiles(Saves());
+            const std::string battle = BattleNow(e);
+            step.act();
+            EXPECT_EQ(prompts.Take(), step.boxes);
+            EXPECT_TRUE(FolderFiles(Saves()) == before);
+            EXPECT_EQ(BattleNow(e), battle);
+            EXPECT_EQ(window.LocalSide(), 1);
+            EXPECT_TRUE(window.IsLocalControl());
+        }
+        EXPECT_EQ(FileBytes(Saves() / "uni1.bte"), uni1);
+
+        // The second game's file is played; then the first game's is refused, and
+        // so are the damaged files.
+        TypeKey("rebel key");
+        Open(window, Saves() / "g2uni1.bte");
+        EXPECT_TRUE(window.IsLocalControl());
+        EXPECT_EQ(prompts.Count("rror"), 0);
+        const struct {
+            const char* name;
+            std::string box;
+        } refused[] = {
+            {"uni1.bte", "Error reading battle file: uni1.bte\n\nThis turn has already been played from this file."},
+            {"header.bte", "Error reading battle file: The turn file header.bte is damaged and cannot be read: "
+                           "reading stopped at line 1.\n\nThe battle on screen is as it was."},
+            {"record.bte", "Error reading battle file: The turn file record.bte is damaged and cannot be read: "
+                           "reading stopped at line " +
+                               std::to_string(damaged_line) + ".\n\nThe battle on screen is as it was."},
+        };
+        for (const auto& [name, box] : refused) {
+            SCOPED_TRACE(name);
+            const auto before = FolderFiles(Saves());
+            const std::string battle = BattleNow(e);
+            prompts.Take();
+            if (std::string(name) == "uni1.bte")
+                TypeKey("rebel key");
+            Open(window, Saves() / name);
+            const std::vector<std::string> boxes = prompts.Take();
+            EXPECT_EQ(std::count(boxes.begin(), boxes.end(), box), 1) << ::testing::PrintToString(boxes);
+            EXPECT_TRUE(FolderFiles(Saves()) == before);
+            EXPECT_EQ(BattleNow(e), battle);
+            EXPECT_TRUE(window.IsLocalControl());
+        }
+        window.SetMode(kModeOff);
+    });
+    SetPromptService(old);
+}
+
+} // namespace
+} // namespace window_test

@@ -10,6 +10,7 @@
 
 #include "foundation/Startup.h"
 #include "model/Misc.h"
+#include "platform/DrawnToolBar.h"
 #include "shell/FileMenu.h"
 #include "shell/FileSelDialog.h"
 #include "shell/NewBattleDialogs.h"
@@ -515,6 +516,20 @@ TEST_F(FileMenuWindow, WithoutABattleItsCommandsAreGreyedAndCtrlNDoesNothing)
                       ASSERT_NE(window.CommandAction(c.id), nullptr) << c.id;
                       EXPECT_EQ(window.CommandAction(c.id)->isEnabled(), c.enabled) << c.id;
                   }
+                  // The toolbar's buttons are greyed as their menu items are, Next's too.
+                  const XCDrawnToolBar* bar = window.ToolBar();
+                  ASSERT_NE(bar, nullptr);
+                  for (int i = 0; i < bar->Count(); ++i) {
+                      const unsigned id = bar->ItemId(i);
+                      if (id == 0)
+                          continue;
+                      const QAction* action = window.CommandAction(static_cast<int>(id));
+                      EXPECT_EQ(bar->Button(id)->isEnabled(), action != nullptr && action->isEnabled()) << id;
+                  }
+                  const XCDrawnButton* next =
+                      bar->Button(ID_NEXT_TURN) != nullptr ? bar->Button(ID_NEXT_TURN) : bar->Button(ID_NEXT_PHASE);
+                  ASSERT_NE(next, nullptr);
+                  EXPECT_FALSE(next->isEnabled());
               }),
               0);
 }
@@ -593,8 +608,10 @@ TEST_F(FileMenuWindow, TheStartUpAndFileSelectionOpenWhatIsChosen)
 
 // A battle saved while the computer had the move (as the automatic save at the end
 // of its phase writes it) goes on with the computer's play once it is read, by
-// every way a battle is read: the computer's side plays its turn and hands the
-// move to the side played by hand.
+// the menu's ways of reading one: the computer's side plays its turn and hands the
+// move to the side played by hand. (The start-up's read, "-o", tells the test its
+// window inside the start-up's phase box, before the play resumes: the window
+// check opens such a battle that way in a real X server.)
 TEST_F(FileMenuWindow, ABattleSavedInTheComputersPhaseGoesOnWithItsPlay)
 {
     for (const char* key : {"delay", "delayisai", "save", "ask", "sound"})
@@ -632,18 +649,14 @@ TEST_F(FileMenuWindow, ABattleSavedInTheComputersPhaseGoesOnWithItsPlay)
     };
     const struct {
         const char* name;
-        std::vector<const char*> arguments;
         std::function<void(MainWindow&)> open;
     } cases[] = {
-        {"named on the command line", {"-o", "x.btl"}, [](MainWindow&) {}},
         {"File > Open",
-         {},
          [&](MainWindow& window) {
              TestPrompts().QueueFileName(QString::fromStdString(Saves("x.btl")));
              window.OnCommand(ID_FILE_OPEN);
          }},
         {"File > Selection",
-         {},
          [&](MainWindow& window) {
              TestPrompts().ScriptDialog("FileSelDialog", pick_x);
              window.OnCommand(ID_FILE_SELECTION);
@@ -651,7 +664,7 @@ TEST_F(FileMenuWindow, ABattleSavedInTheComputersPhaseGoesOnWithItsPlay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Run(c.arguments, [&](MainWindow& window) {
+        EXPECT_EQ(Run({}, [&](MainWindow& window) {
                       window.XCWindow::SetChanged(false);
                       c.open(window);
                       plays_on(window);

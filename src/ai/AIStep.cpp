@@ -371,6 +371,9 @@ void AIStep::RecordTurnEnd(Control& engine)
 void AIStep::ClearPhaseMarks()
 {
     _e.SetBlockingHex(HexCoor());
+    // The last fire's crosshair and line belong to the phase that fired.
+    _e.fireFromHex = HexCoor();
+    _e.fireAtHex = HexCoor();
     _e.ClearOld();
     if (_e.OnMap(_e.defendingHex.column, _e.defendingHex.row))
         _e.ClearMelee();

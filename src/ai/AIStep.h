@@ -166,8 +166,8 @@ class AIStep
     // objective holders of the turn are recorded.
     void RecordTurnEnd() { RecordTurnEnd(_e); }
     static void RecordTurnEnd(Control& engine);
-    // The line-of-sight block, the last move's trail and a pending melee are
-    // forgotten, as the window does when a phase ends.
+    // The line-of-sight block, the last fire's marks, the last move's trail and a
+    // pending melee are forgotten, as the window does when a phase ends.
     void ClearPhaseMarks();
     // The between-phase processing of the phase just begun; for a side not under
     // fog of war the trail it left is forgotten.

@@ -34,13 +34,24 @@ void XCDrawnButton::paintEvent(QPaintEvent*)
         PaintCell(painter);
 }
 
-// Checked, or failing that pressed, shows the lower row; a disabled button is drawn
-// like an enabled one.
+// Checked, or failing that pressed, shows the lower row. A disabled button (a
+// command that does not apply, greyed in its menu too) shows its cell in grey,
+// faded into the button face, so that the toolbar tells what its clicks would do.
 void XCDrawnButton::PaintCell(QPainter& painter)
 {
     const QSize size = m_bar->ButtonSize();
     const int row = m_checked || isDown() ? 1 : 0;
     const int scale = m_bar->BitmapScale();
+    if (!isEnabled()) {
+        const QSize cell = size * scale;
+        const QImage grey = m_bar->Bitmap()
+                                .copy(QRect(QPoint(cell.width() * m_image, cell.height() * row), cell))
+                                .convertToFormat(QImage::Format_Grayscale8);
+        painter.fillRect(rect(), palette().color(QPalette::Button));
+        painter.setOpacity(0.45);
+        painter.drawImage(QRect(QPoint(0, 0), size), grey);
+        return;
+    }
     if (scale == 1) {
         XcBitBlt(&painter, {0, 0, size.width(), size.height()}, &m_bar->Bitmap(),
                  QPoint(size.width() * m_image, size.height() * row), SRCCOPY);

@@ -163,7 +163,7 @@ void Spotted::SpotFromHex(int x, int y, int side, const std::vector<HexCoor>& oc
         const int holder = TopUnitSide(c, r);
         if (holder != enemy && !(holder == side && AllAbandoned(c, r)))
             continue;
-        if (!LineOfSight(x, y, c, r, false)) {
+        if (!SpotSight(x, y, c, r)) {
             if (holder == enemy && HasRule(kRuleAlternateFixedRelease) && d <= kReleaseRange)
                 MarkRelease(x, y);
             continue;
@@ -187,7 +187,7 @@ void Spotted::SeeFeatureHex(int x, int y, const std::vector<HexCoor>& occupied)
 {
     for (const HexCoor& hex : occupied) {
         const int holder = TopUnitSide(hex.column, hex.row);
-        if (holder != -1 && Units::Spotted(holder, x, y) != kSpotted && LineOfSight(x, y, hex.column, hex.row, false))
+        if (holder != -1 && Units::Spotted(holder, x, y) != kSpotted && SpotSight(x, y, hex.column, hex.row))
             SetSpotted(holder, x, y, kSpotted);
     }
 }
@@ -210,6 +210,14 @@ void Spotted::NewPhaseSpotting(List<HexCoor>& hexes)
     }
 }
 
+bool Spotted::SpotSight(int c1, int r1, int c2, int r2)
+{
+    const HexCoor blocking = _blocking;
+    const bool seen = LineOfSight(c1, r1, c2, r2, false);
+    _blocking = blocking;
+    return seen;
+}
+
 bool Spotted::SeenBySpotterOf(int x, int y, int side, int range)
 {
     int c0, c1, r0, r1;
@@ -217,7 +225,7 @@ bool Spotted::SeenBySpotterOf(int x, int y, int side, int range)
     for (int c = c0; c <= c1; ++c)
         for (int r = NextOccupiedRow(c, r0, r1); r <= r1; r = NextOccupiedRow(c, r + 1, r1))
             if (TopUnitSide(c, r) == side && HexDistance(c, r, x, y) <= range && HasSpotter(c, r, false) &&
-                LineOfSight(c, r, x, y, false))
+                SpotSight(c, r, x, y))
                 return true;
     return false;
 }

@@ -43,6 +43,10 @@ class Spotted : public Sight
     void SeeFeatureHex(int c, int r, const std::vector<HexCoor>& occupied);
     void MarkRelease(int c, int r);
     bool IsFeatureHex(int c, int r) const;
+    // A spotting pass's line of sight from (c1, r1) to (c2, r2). The hex that
+    // blocks it is no refused fire's: the blocking hex a caller may read (the one
+    // a refused fire marks on the map) is left as it was.
+    bool SpotSight(int c1, int r1, int c2, int r2);
     // A hex of the side within the range holds a spotter that sees (c, r).
     bool SeenBySpotterOf(int c, int r, int side, int range);
     // Makes the grids for the map as it stands when their size is not its own.

@@ -668,6 +668,7 @@ void ApplWindow::GetStatusLine(TextString& text)
 
 void ApplWindow::SetStatusLine(const QString& text)
 {
+    DropStaleHover();
     // A covered battle says nothing of itself, not even its date and phase.
     m_status_line = IsBattleCovered() ? QString() : text;
     if (m_hovering)
@@ -728,6 +729,8 @@ bool ApplWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (FilterTab(watched, event))
         return true;
+    if (event->type() == QEvent::Enter)
+        DropStaleHover();
     if (watched == m_client && event->type() == QEvent::Resize)
         OnSize(m_client->width(), m_client->height());
     if (m_view && watched == m_view->viewport() && event->type() == QEvent::Wheel) {
@@ -967,16 +970,27 @@ void ApplWindow::HoldRefusal()
     if (m_hovering && m_map_status != nullptr)
         m_map_status->SetText(0, m_status_line);
     m_hovering = false;
-    m_refusal_button = 0;
+    m_refusal_button = ButtonUnderPointer();
+}
+
+unsigned ApplWindow::ButtonUnderPointer() const
+{
     if (m_toolbar == nullptr || !m_toolbar->isVisible())
-        return;
+        return 0;
     const QPoint pointer = QCursor::pos();
     for (int i = 0; i < m_toolbar->Count(); ++i) {
         const unsigned id = m_toolbar->ItemId(i);
         const XCDrawnButton* button = id != 0 ? m_toolbar->Button(id) : nullptr;
         if (button != nullptr && button->isVisible() && button->rect().contains(button->mapFromGlobal(pointer)))
-            m_refusal_button = id;
+            return id;
     }
+    return 0;
+}
+
+void ApplWindow::DropStaleHover()
+{
+    if (m_hovering && ButtonUnderPointer() == 0)
+        OnToolBarHover(0);
 }
 
 // ---- report boxes ------------------------------------------------------------------------

@@ -292,6 +292,13 @@ class ApplWindow : public XCWindow
     // A refusal just shown replaces a button's help and holds against the help of
     // the button under the pointer.
     void HoldRefusal();
+    // The toolbar button the pointer lies on, by where the pointer is; 0 for none.
+    unsigned ButtonUnderPointer() const;
+    // A button's help whose button the pointer has left gives the pane back to the
+    // status line. Qt's leave event is not to be relied on: a popup menu or a
+    // dialog closing over a button sends the button an enter event, and the leave
+    // then goes to the popup, never to the button.
+    void DropStaleHover();
 
   private:
     void TellStartupObserver();

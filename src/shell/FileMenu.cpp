@@ -379,10 +379,13 @@ bool FileMenu::ReadData(std::istream& in, const char*)
     } else
         ok = ModemRead(in);
     // A refused battle leaves the one on screen as it was, so there is nothing to start.
+    // A battle saved while the computer had the move (an automatic save at the end of
+    // its phase) goes on with the computer's play, as a new scenario's start does.
     if (ok && !IsEmailGame()) {
         if (IsHostSide())
             SendAll();
         Startup();
+        ResumeAI();
     }
     return ok;
 }

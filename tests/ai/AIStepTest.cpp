@@ -3,8 +3,10 @@
 // pass that the phase start leaves alone.
 
 #include "../model/BattleTestSupport.h"
+#include "AIBoard.h"
 
 #include "ai/AIStep.h"
+#include "ai/Control.h"
 
 namespace
 {
@@ -92,6 +94,30 @@ namespace
 {
 // A fire result and its ammunition report stay on lines of their own: the short
 // on-map result has no line end, the full report has one.
+// The marks a phase leaves on the map (the last fire's crosshair and line, a
+// line-of-sight block) are gone when the next phase starts, by either way the
+// phase ends: the window's phase end and the machine's own Next.
+TEST_F(AIStepTest, ThePhaseEndForgetsTheMarksOfThePhase)
+{
+    for (const bool next : {false, true}) {
+        SCOPED_TRACE(next ? "AdvanceNext" : "ClearPhaseMarks");
+        LayerBoard<Control> board;
+        Control& e = board.E();
+        AIStep step(e);
+        e.fireFromHex = HexCoor(2, 3);
+        e.fireAtHex = HexCoor(4, 5);
+        e.SetBlockingHex(HexCoor(3, 4));
+        TextString report;
+        if (next)
+            EXPECT_TRUE(step.AdvanceNext(report));
+        else
+            step.ClearPhaseMarks();
+        EXPECT_TRUE(e.fireFromHex.IsNone());
+        EXPECT_TRUE(e.fireAtHex.IsNone());
+        EXPECT_TRUE(e.BlockingHex().IsNone());
+    }
+}
+
 TEST(AIStepReport, TheAmmunitionReportStartsOnALineOfItsOwn)
 {
     const struct {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -48,9 +49,19 @@ TEST(DrawnToolBarTest, TwelveButtonsCutTheSheetAndShowTheirCells)
         const QImage upper = sheet.copy(40 * image, 0, 40, 20);
         const QImage lower = sheet.copy(40 * image, 20, 40, 20);
         EXPECT_EQ(Shot(button), upper);
-        bar.SetEnabled(id, false); // drawn like an enabled one
-        EXPECT_EQ(Shot(button), upper);
+        // Disabled: the cell greyed, every pixel a grey, and no longer the cell.
+        bar.SetEnabled(id, false);
+        const QImage greyed = Shot(button);
+        EXPECT_NE(greyed, upper);
+        bool grey = true;
+        for (int y = 0; y < greyed.height(); ++y)
+            for (int x = 0; x < greyed.width(); ++x) {
+                const QRgb p = greyed.pixel(x, y);
+                grey = grey && std::abs(qRed(p) - qGreen(p)) <= 1 && std::abs(qGreen(p) - qBlue(p)) <= 1;
+            }
+        EXPECT_TRUE(grey);
         bar.SetEnabled(id, true);
+        EXPECT_EQ(Shot(button), upper);
         bar.SetChecked(id, true);
         EXPECT_EQ(Shot(button), lower);
         bar.SetChecked(id, false);

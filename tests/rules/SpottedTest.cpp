@@ -78,6 +78,44 @@ TEST_F(SpottedTest, WagonsAloneOnlyDetectAndOnlyNear)
     EXPECT_EQ(Seen(0, 4, 5), kDetectedOnly);
 }
 
+// Spotting's sight tests are no refused fire: a line the forest wall blocks leaves
+// the blocking hex (the hex a refused fire marks on the map) as it was, none or a
+// refused fire's, by every spotting pass.
+TEST_F(SpottedTest, SpottingLeavesTheBlockingHexAsItWas)
+{
+    Wall();
+    board.Put(5, 2, ob.foot1);
+    board.Put(9, 2, ob.foot2);
+    board.Put(9, 4, ob.enemyBattery);
+    board.Put(5, 4, ob.rifles);
+    const std::pair<const char*, std::function<void()>> passes[] = {
+        {"UpdateAll", [&] { e.UpdateAll(); }},
+        {"NewPhaseSpotting",
+         [&] {
+             List<HexCoor> hexes;
+             e.NewPhaseSpotting(hexes);
+         }},
+        {"UpdateSpotting",
+         [&] {
+             e.SetSpotted(1, 9, 2, kNotSeen);
+             e.UpdateSpotting(9, 2);
+         }},
+        {"IsSpottedBy", [&] { e.IsSpottedBy(9, 2, 1); }},
+        {"InEnemySight", [&] { e.InEnemySight(9, 2, 0, 10); }},
+        {"SpotFrom", [&] { e.SpotFrom(9, 2, 0, 10); }},
+    };
+    for (const HexCoor before : {HexCoor(), HexCoor(1, 1)})
+        for (const auto& [name, pass] : passes) {
+            SCOPED_TRACE(name);
+            // The same line fails when it is asked for itself.
+            ASSERT_FALSE(e.LineOfSight(5, 4, 9, 4, false));
+            ASSERT_FALSE(e.BlockingHex().IsNone());
+            e.SetBlockingHex(before);
+            pass();
+            EXPECT_EQ(e.BlockingHex(), before);
+        }
+}
+
 TEST(Spotted, FixedUnitsNearASeenEnemyAreMarkedForRelease)
 {
     struct Row {

@@ -1,11 +1,16 @@
 // The File menu: the battle file kinds by special mode, the refusals, saving and
 // reopening a battle, and damaged or hostile files that must leave the battle on
 // screen exactly as it was.
+#include "../Poll.h"
 #include "GameRunSupport.h"
 #include "QtTestMain.h"
 
+#include "ai/AI.h"
+#include "shell/AIMenu.h"
+
 #include "foundation/Startup.h"
 #include "model/Misc.h"
+#include "platform/DrawnToolBar.h"
 #include "shell/FileMenu.h"
 #include "shell/FileSelDialog.h"
 #include "shell/NewBattleDialogs.h"
@@ -511,6 +516,20 @@ TEST_F(FileMenuWindow, WithoutABattleItsCommandsAreGreyedAndCtrlNDoesNothing)
                       ASSERT_NE(window.CommandAction(c.id), nullptr) << c.id;
                       EXPECT_EQ(window.CommandAction(c.id)->isEnabled(), c.enabled) << c.id;
                   }
+                  // The toolbar's buttons are greyed as their menu items are, Next's too.
+                  const XCDrawnToolBar* bar = window.ToolBar();
+                  ASSERT_NE(bar, nullptr);
+                  for (int i = 0; i < bar->Count(); ++i) {
+                      const unsigned id = bar->ItemId(i);
+                      if (id == 0)
+                          continue;
+                      const QAction* action = window.CommandAction(static_cast<int>(id));
+                      EXPECT_EQ(bar->Button(id)->isEnabled(), action != nullptr && action->isEnabled()) << id;
+                  }
+                  const XCDrawnButton* next =
+                      bar->Button(ID_NEXT_TURN) != nullptr ? bar->Button(ID_NEXT_TURN) : bar->Button(ID_NEXT_PHASE);
+                  ASSERT_NE(next, nullptr);
+                  EXPECT_FALSE(next->isEnabled());
               }),
               0);
 }
@@ -585,6 +604,73 @@ TEST_F(FileMenuWindow, TheStartUpAndFileSelectionOpenWhatIsChosen)
               }),
               0);
     EXPECT_EQ(m_startup_dialogs, (std::vector<std::string>{"FileSelDialog", "ChooseDialog", "BlankDialog"}));
+}
+
+// A battle saved while the computer had the move (as the automatic save at the end
+// of its phase writes it) goes on with the computer's play once it is read, by
+// the menu's ways of reading one: the computer's side plays its turn and hands the
+// move to the side played by hand. (The start-up's read, "-o", tells the test its
+// window inside the start-up's phase box, before the play resumes: the window
+// check opens such a battle that way in a real X server.)
+TEST_F(FileMenuWindow, ABattleSavedInTheComputersPhaseGoesOnWithItsPlay)
+{
+    for (const char* key : {"delay", "delayisai", "save", "ask", "sound"})
+        WriteProfileInt("Options", key, 0);
+    WriteProfileInt("Options", "onmap", 1);
+    CloseProfile();
+    int computer = -1;
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  computer = engine.SideToMove();
+                  engine.SetFull(computer, false);
+                  _isai[computer] = true;
+                  TestPrompts().QueueFileName(QString::fromStdString(Saves("x.btl")));
+                  window.OnCommand(ID_FILE_SAVE_AS);
+              }),
+              0);
+    ASSERT_TRUE(fs::exists(Saves("x.btl")));
+    // Events handled until the computer has handed the move over.
+    auto plays_on = [computer](MainWindow& window) {
+        EXPECT_TRUE(PollUntil(
+            [&] {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                return window.Engine().SideToMove() != computer && !window.InStep();
+            },
+            std::chrono::seconds(60)))
+            << "the computer never played";
+        EXPECT_GT(window.StepsTaken(), 0);
+        EXPECT_EQ(window.Engine().AIMode(window.Engine().SideToMove()), AI::kManual);
+    };
+    auto pick_x = [](QDialog& shown) {
+        auto& dialog = dynamic_cast<FileSelDialog&>(shown);
+        dialog.Button(FileSelDialog::kOldByName)->click();
+        EXPECT_EQ(dialog.ChosenName(), "x.btl");
+        return QDialog::Accepted;
+    };
+    const struct {
+        const char* name;
+        std::function<void(MainWindow&)> open;
+    } cases[] = {
+        {"File > Open",
+         [&](MainWindow& window) {
+             TestPrompts().QueueFileName(QString::fromStdString(Saves("x.btl")));
+             window.OnCommand(ID_FILE_OPEN);
+         }},
+        {"File > Selection",
+         [&](MainWindow& window) {
+             TestPrompts().ScriptDialog("FileSelDialog", pick_x);
+             window.OnCommand(ID_FILE_SELECTION);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                      window.XCWindow::SetChanged(false);
+                      c.open(window);
+                      plays_on(window);
+                  }),
+                  0);
+    }
 }
 
 TEST_F(FileMenuWindow, UnattendedSaveAsAndAMissingScenario)

@@ -397,6 +397,57 @@ TEST_F(GameWindow, ARefusalStaysUntilThePointerReachesAnotherButton)
         QCursor::setPos(pointer);
     });
 }
+// A button's help goes once the pointer is off the buttons, though the button
+// never had its leave: a menu item chosen where it lies over a button hands the
+// button the enter, and the leave goes to the closed menu. The pointer entering
+// another part of the window, or the status line's next refresh (a new phase),
+// gives the pane back to the status line; with the pointer still on the button
+// its help stays.
+TEST_F(GameWindow, AButtonsHelpGoesOnceThePointerIsOffTheButtons)
+{
+    Run({}, [](MainWindow& window) {
+        XCDrawnToolBar* bar = window.ToolBar();
+        ASSERT_NE(bar, nullptr);
+        unsigned id = 0;
+        for (int i = 0; i < bar->Count() && id == 0; ++i)
+            if (bar->Button(bar->ItemId(i)) != nullptr)
+                id = bar->ItemId(i);
+        XCDrawnButton* button = bar->Button(id);
+        ASSERT_NE(button, nullptr);
+        const QPoint pointer = QCursor::pos();
+        const QPoint on_button = button->mapToGlobal(button->rect().center());
+        QWidget* map = window.View().viewport();
+        const QPoint on_map = map->mapToGlobal(map->rect().center());
+        auto pane = [&] { return window.StatusBar().Text(0); };
+        const QString line = window.StatusLine();
+        const QString tip = button->toolTip();
+        ASSERT_FALSE(line.isEmpty());
+        ASSERT_NE(tip, line);
+        const struct {
+            const char* name;
+            std::function<void()> then;
+        } cases[] = {
+            {"the pointer enters the map",
+             [&] {
+                 QEvent enter(QEvent::Enter);
+                 QCoreApplication::sendEvent(map, &enter);
+             }},
+            {"the status line is refreshed", [&] { window.ShowStatus(); }},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            QCursor::setPos(on_button);
+            emit bar->Hovered(id);
+            EXPECT_EQ(pane(), tip);
+            c.then();
+            EXPECT_EQ(pane(), tip) << "the pointer is still on the button";
+            QCursor::setPos(on_map);
+            c.then();
+            EXPECT_EQ(pane(), line);
+        }
+        QCursor::setPos(pointer);
+    });
+}
 // A toolbar text names the key that its command's menu item shows, or none.
 TEST_F(GameWindow, AToolbarTextNamesTheKeyOfItsMenuItemOrNone)
 {

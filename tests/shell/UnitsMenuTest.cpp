@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <functional>
+
 namespace
 {
 using commands_test::CommandTest;
@@ -119,6 +121,48 @@ TEST_F(UnitsMenuTest, MoveEdgeCases)
     EXPECT_EQ(Status(), normal);
     EXPECT_EQ(Battle(), before);
     EXPECT_FALSE(W().IsChanged());
+}
+
+// Spotting looks at the enemy behind a forest wall and is blocked: no fire was
+// refused, so no hex is drawn while the engine names it as blocking the line of
+// sight, after a keypad move, a drop, a drop along a path or at the next phase's
+// start.
+TEST_F(UnitsMenuTest, SpottingMarksNoLineOfSightBlock)
+{
+    int marked = 0;
+    W().View().SetRedrawObserver([&](const QRect& r) {
+        const HexCoor b = E().BlockingHex();
+        if (E().OnMap(b.column, b.row) && r.contains(W().View().HexX(b.column, b.row), W().View().HexY(b.column, b.row)))
+            ++marked;
+    });
+    const struct {
+        const char* name;
+        HexCoor to;
+        std::function<void()> move;
+    } moves[] = {
+        {"keypad", {5, 6}, [this] { W().OnCommand(UnitsMenu::ID_MOVE_DOWN); }},
+        {"drop", {5, 6}, [this] { W().OnDropMove({5, 6}); }},
+        {"path", {5, 8}, [this] { W().OnDropMove({5, 8}); }},
+        {"the next phase's spotting", {5, 5}, [this] { W().OnCommand(ID_NEXT_PHASE); }},
+    };
+    for (const auto& c : moves) {
+        SCOPED_TRACE(c.name);
+        for (int col = 0; col < 12; ++col)
+            for (int row = 0; row < 12; ++row)
+                E().Stack(col, row).Clear();
+        for (int row = 0; row < 12; ++row)
+            E().SetTerrain(7, row, TerrainForest);
+        Put(5, 5, ob_.foot1, Direction::Down);
+        Put(9, 6, ob_.rifles);
+        Put(9, 8, ob_.enemyBattery);
+        Select({5, 5}, {0});
+        marked = 0;
+        c.move();
+        ASSERT_EQ(StackItems(E(), c.to.column, c.to.row), (std::vector<const Item*>{ob_.foot1})) << Status();
+        EXPECT_EQ(marked, 0);
+        EXPECT_TRUE(E().BlockingHex().IsNone());
+    }
+    W().View().SetRedrawObserver([this](const QRect& r) { redraws_.push_back(r); });
 }
 
 TEST_F(UnitsMenuTest, KeypadMoveMovesTheSelectionAndSelectsItThere)

@@ -94,7 +94,8 @@ void HexInfo::SetNoBattle(bool on)
 void HexInfo::FillUnitList(const int* rows, int count)
 {
     m_selection.Reset();
-    if (m_no_battle || !m_engine.OnMap(m_hex.column, m_hex.row) || !m_engine.IsHexOccupied(m_hex.column, m_hex.row))
+    if (m_no_battle || !m_engine.OnMap(m_hex.column, m_hex.row) ||
+        !m_engine.IsHexOccupied(m_hex.column, m_hex.row))
         return;
     for (const Counter& counter : m_engine.Stack(m_hex.column, m_hex.row))
         m_selection.AddRow(counter.Name());

@@ -276,7 +276,8 @@ void ApplWindow::MenuEntries(std::vector<MenuEntry>& entries) const
 void ApplWindow::BattleCommands(std::set<int>& ids) const
 {
     // The File commands that write the battle or its picture, Next, and Move/Fire Mode.
-    ids.insert({ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_SNAPSHOT, ID_NEXT_PHASE, ID_NEXT_TURN, ID_MOVE_FIRE_MODE});
+    ids.insert(
+        {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_SNAPSHOT, ID_NEXT_PHASE, ID_NEXT_TURN, ID_MOVE_FIRE_MODE});
 }
 
 void ApplWindow::OnUpdateCommand(int id, CommandState& state)

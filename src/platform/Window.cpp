@@ -291,6 +291,7 @@ void XCWindow::WriteFile()
     SaveFailure failure = SaveFailure::Create;
     if (!path.empty() && SaveFileSafely(path, [this](std::ostream& out) { return WriteData(out); }, nullptr, &failure)) {
         m_changed = false;
+        FileWritten(true);
         return;
     }
     if (failure == SaveFailure::Data)
@@ -302,6 +303,7 @@ void XCWindow::WriteFile()
     else
         logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "XCWindow::WriteFile", "%s file open error",
               name);
+    FileWritten(false);
 }
 
 void XCWindow::OnFileExit()

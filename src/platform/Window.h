@@ -145,6 +145,11 @@ class XCWindow : public QMainWindow
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // A write of the current file has ended: `saved` when the new file stands whole
+    // under its name, false when the last good file was kept. What tells the player
+    // that the file is ready waits for this, since the writer runs before the new
+    // file replaces the old one.
+    virtual void FileWritten(bool /*saved*/) {}
 
   private:
     void PauseScrolling(const char* function);

@@ -884,20 +884,42 @@ std::optional<std::string> ModemMenu::AskKey(int kind)
     return dialog.Key().toStdString();
 }
 
+// The closing box is decided here but shown by FileWritten: the stream is a
+// temporary file, and until it replaces the old file under the battle's name a
+// copy taken from there would be the old file (a turn saved in its middle, which
+// asks the opponent for the writer's key).
 bool ModemMenu::EmailWrite(std::ostream& out)
 {
+    m_written_notice = WrittenNotice::None;
     if (!m_email.Write(out))
         return false;
-    if (m_state.turn_completed && m_state.mode == kModeEmail && m_state.local_side != Engine().SideToMove()) {
-        MessageBoxX("End of Play-by-Email game", "PBEM Message", MB_OK);
-    } else if (out.good() && m_state.mode == kModeEmail && !IsLocalControl() && !IsEmailAutoFire()) {
-        if (IsCampaign())
-            _email_campaign_marker = 2;
-        else
-            MessageBoxX("Battle file is ready to be E-Mailed to your opponent", "PBEM Message", MB_OK);
-    }
+    if (m_state.turn_completed && m_state.mode == kModeEmail && m_state.local_side != Engine().SideToMove())
+        m_written_notice = WrittenNotice::GameEnded;
+    else if (out.good() && m_state.mode == kModeEmail && !IsLocalControl() && !IsEmailAutoFire())
+        m_written_notice = IsCampaign() ? WrittenNotice::CampaignReady : WrittenNotice::ReadyToMail;
     update();
     return out.good();
+}
+
+void ModemMenu::FileWritten(bool saved)
+{
+    const WrittenNotice notice = std::exchange(m_written_notice, WrittenNotice::None);
+    if (!saved)
+        return;
+    switch (notice) {
+    case WrittenNotice::GameEnded:
+        MessageBoxX("End of Play-by-Email game", "PBEM Message", MB_OK);
+        break;
+    case WrittenNotice::ReadyToMail:
+        MessageBoxX("Battle file is ready to be E-Mailed to your opponent", "PBEM Message", MB_OK);
+        break;
+    case WrittenNotice::CampaignReady:
+        _email_campaign_marker = 2;
+        break;
+    case WrittenNotice::None:
+        break;
+    }
+    update();
 }
 
 bool ModemMenu::EmailRead(std::istream& in)

@@ -260,6 +260,8 @@ class ModemMenu : public OptionsMenu
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The turn file's closing box, once the file it speaks of is on the disk.
+    void FileWritten(bool saved) override;
     // Opens the turn log or recording (a new file unless `append`); false when it
     // could not be opened.
     bool OpenMessageLog(const std::string& path, bool append);
@@ -319,4 +321,8 @@ class ModemMenu : public OptionsMenu
     bool m_keep_assignments = false;
     bool m_turn_started = false;
     bool m_timer_ends_phase = false;
+    // What the player is told of the play-by-e-mail file being written, once it
+    // has replaced the old file: a player mails the file when told it is ready.
+    enum class WrittenNotice { None, GameEnded, ReadyToMail, CampaignReady };
+    WrittenNotice m_written_notice = WrittenNotice::None;
 };

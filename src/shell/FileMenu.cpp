@@ -676,6 +676,14 @@ bool FileMenu::FileSelection()
     return true;
 }
 
+int FileMenu::OnCreate()
+{
+    if (DisplayMenu::OnCreate() == -1)
+        return -1;
+    MarkNoBattle();
+    return 0;
+}
+
 bool FileMenu::CheckStartup()
 {
     DisplayMenu::CheckStartup();

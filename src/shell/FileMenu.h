@@ -84,6 +84,8 @@ class FileMenu : public DisplayMenu
     static std::string ScenarioBaseName(const std::string& path);
 
   protected:
+    // The window opens without a battle: nothing is read before the start-up check.
+    int OnCreate() override;
     // Shows a refusal (status line and beep, through ErrorMessage).
     virtual void Refuse(const char* text);
 

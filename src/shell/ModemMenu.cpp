@@ -951,6 +951,10 @@ bool ModemMenu::EmailBattleStart(bool start_turn, bool reset_view)
 void ModemMenu::ShowStartedTurn(bool reset_view)
 {
     m_turn_started = true;
+    // A window that showed no battle shows this one from scratch.
+    if (!HasBattle())
+        reset_view = true;
+    EndNoBattle();
     MapView& view = View();
     view.ForgetBattle();
     HideDialogs();

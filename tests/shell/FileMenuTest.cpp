@@ -509,7 +509,7 @@ TEST_F(FileMenuWindow, WithoutABattleItsCommandsAreGreyedAndCtrlNDoesNothing)
                       {ID_FILE_NEW, true},      {ID_FILE_OPEN, true},    {ID_FILE_EXIT, true},
                       {ID_FILE_SAVE, false},    {ID_FILE_SAVE_AS, false}, {ID_NEXT_PHASE, false},
                       {ID_NEXT_TURN, false},    {502, false} /* Units > Arrived */,
-                      {719, false} /* Info > Find */, {725, true} /* a zoom of the View menu */,
+                      {719, false} /* Info > Find */, {725, false} /* a zoom of the View menu */,
                   };
                   window.UpdateCommands();
                   for (const auto& c : commands) {

@@ -439,6 +439,9 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         OptionRegistry::SetValue("encrypt", 1);
         for (const std::string game : {"", "g2"}) {
             Open(window, union_saves / (game + "reb1.bte"));
+            // Started without a battle, the window shows the one the file holds.
+            ASSERT_TRUE(window.HasBattle());
+            EXPECT_TRUE(window.View().ShowsBattle());
             ASSERT_TRUE(window.IsLocalControl());
             ASSERT_TRUE(StepOne(window));
             TestPrompts().QueueFileName(QString::fromStdString((union_saves / (game + "uni1.bte")).string()));

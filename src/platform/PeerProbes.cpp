@@ -8,8 +8,6 @@
 #include "platform/PeerWorkerHelpers.h"
 
 #include <QHostInfo>
-
-#include <cerrno>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QSocketNotifier>

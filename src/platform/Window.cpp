@@ -57,9 +57,9 @@ QString GamePath(const std::string& name)
     return QString::fromStdString(ResolveGamePath(name.c_str()));
 }
 
-QString Pattern(const QString& folder, const char* extension)
+QString Pattern(const char* extension)
 {
-    return folder + "/*." + QString::fromUtf8(extension ? extension : "");
+    return HomeFolder() + "/*." + QString::fromUtf8(extension ? extension : "");
 }
 
 // The path a current-file name stands for: as given when it exists, else a game file name.
@@ -92,9 +92,7 @@ XCFileDialog::XCFileDialog(bool save, const char* folder, const char* extension,
     m_request.save = save;
     m_request.parent = parent;
     m_request.directory = dialog_folder.empty() ? HomeFolder() : GamePath(dialog_folder);
-    // With no name the dialog lists its own folder, not the home folder above it.
-    m_request.file_name = name.empty() ? Pattern(m_request.directory, extension)
-                                       : GamePath(dialog_folder + "\\" + LastComponent(name));
+    m_request.file_name = name.empty() ? Pattern(extension) : GamePath(dialog_folder + "\\" + LastComponent(name));
     m_request.filter = QtFileFilter(filter);
     m_request.default_suffix = QString::fromUtf8(extension ? extension : "");
 }
@@ -105,7 +103,7 @@ XCFileDialog::XCFileDialog(bool save, const char* extension, const char* file_na
     std::string name = file_name ? file_name : "";
     m_request.save = save;
     m_request.directory = HomeFolder();
-    m_request.file_name = name.empty() ? Pattern(HomeFolder(), extension) : GamePath(name);
+    m_request.file_name = name.empty() ? Pattern(extension) : GamePath(name);
     m_request.filter = QtFileFilter(filter);
     m_request.default_suffix = QString::fromUtf8(extension ? extension : "");
 }

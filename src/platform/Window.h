@@ -55,8 +55,7 @@ QString QtFileFilter(const char* filter);
 
 // The file dialogs, shown through the prompt service (Prompt.h) and centred on
 // their parent. The initial name is built from the game's home folder, the dialog
-// folder and the file name's last component; an empty name shows "*.<extension>"
-// in the dialog folder.
+// folder and the file name's last component; an empty name shows "*.<extension>".
 class XCFileDialog
 {
   public:

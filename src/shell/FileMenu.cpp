@@ -428,7 +428,7 @@ void FileMenu::SaveData(XCData& data)
 // The kind's default name ("battle.btl") is seldom there, and a name that is not
 // there leaves Open grey and answers "not found". So Open suggests the battle's own
 // file where the saves folder holds it, else the newest battle of the kind there,
-// else none (the dialog then lists the folder).
+// else none (the dialog then shows the kind's pattern).
 std::string FileMenu::OpenName(const XCData& data)
 {
     const std::string extension = std::string(".") + data.Extension();

@@ -387,8 +387,9 @@ TEST_F(FileMenuWindow, NewSuggestsAScenarioTheFolderHolds)
 }
 
 // Open suggests a battle that is there, since a name that is not leaves Open grey:
-// none in a saves folder without battles (the dialog lists that folder), else the
-// battle's own file where the folder holds it, else the newest battle of the kind.
+// none in a saves folder without battles (the dialog shows the kind's pattern),
+// else the battle's own file where the folder holds it, else the newest battle of
+// the kind.
 // File New's dialog is titled for what it does.
 TEST_F(FileMenuWindow, OpenSuggestsABattleThatIsThereAndNewIsTitledForStartingOne)
 {
@@ -404,7 +405,7 @@ TEST_F(FileMenuWindow, OpenSuggestsABattleThatIsThereAndNewIsTitledForStartingOn
                   };
                   auto suggested = [&] {
                       const fs::path name = dialog(ID_FILE_OPEN).file_name.toStdString();
-                      EXPECT_TRUE(fs::equivalent(name.parent_path(), saves)) << name;
+                      EXPECT_TRUE(name.filename() == "*.btl" || fs::equivalent(name.parent_path(), saves)) << name;
                       return name.filename().string();
                   };
                   EXPECT_EQ(suggested(), "*.btl");

@@ -335,6 +335,31 @@ TEST_F(FireCommandsTest, BatteryFireSelectsTheNextBatteryThatCanFireElseNone)
     EXPECT_TRUE(W().IsMoveMode());
 }
 
+// The list made again after a fire (reaction fire followed) passes over the greyed
+// batteries too; a refill for another reason keeps the remembered row.
+TEST_F(FireCommandsTest, ARefillAfterAFirePassesOverTheGreyedBatteries)
+{
+    Battery();
+    Put(5, 9, ob_.battery, Direction::Down); // facing away: greyed
+    Put(6, 8, ob_.battery, Direction::Up);
+    E().UpdateAll();
+    HexCoor hex;
+    int position = 0;
+    for (const bool after_fire : {false, true}) {
+        W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+        ASSERT_TRUE(W().SelectedBattery(hex, position));
+        ASSERT_EQ(hex, HexCoor(5, 8));
+        // The battery that fired has left the list: (5, 9) now stands in its row.
+        E().Stack(5, 8).Clear();
+        EXPECT_TRUE(after_fire ? W().Guns()->RefillAfterFire() : W().Guns()->Refill());
+        ASSERT_TRUE(W().SelectedBattery(hex, position));
+        EXPECT_EQ(hex, after_fire ? HexCoor(6, 8) : HexCoor(5, 9)) << after_fire;
+        Put(5, 8, ob_.battery, Direction::Up);
+        E().UpdateAll();
+        W().Guns()->OnOK();
+    }
+}
+
 TEST_F(FireCommandsTest, AStaleBatteryRecordFiresNothing)
 {
     Battery();

@@ -272,6 +272,8 @@ std::optional<QString> WidgetPrompts::FileName(const FileDialogRequest& request)
     // Qt's own dialog, so that it opens centred on its parent like every other window.
     QFileDialog dialog(request.parent, QString(), request.directory, request.filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.default_suffix);

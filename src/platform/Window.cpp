@@ -185,8 +185,8 @@ void XCWindow::OnFileOpen()
         OpenData(data);
         m_binary = data.Encrypted();
         data.SetSecondSpare(m_folder.c_str());
-        XCFileOpenDialog dialog(m_folder.c_str(), data.Extension(), data.FileName(), data.Flags(), data.Filter(),
-                                this);
+        const std::string name = OpenName(data);
+        XCFileOpenDialog dialog(m_folder.c_str(), data.Extension(), name.c_str(), data.Flags(), data.Filter(), this);
         update();
         if (dialog.DoModal()) {
             update();

@@ -494,9 +494,9 @@ void ModemMenu::OnModemServer()
         return;
     m_session->SetPlayerName(name);
     if (!m_session->Host("Brevisk")) {
+        const uint32_t failure = m_session->HostFailure();
         CloseSession();
-        logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemServer",
-              "Error establishing system as host");
+        ShowHostFailure(failure);
         return;
     }
     m_state.mode = kModeHost;
@@ -505,6 +505,24 @@ void ModemMenu::OnModemServer()
     m_net.StartPlayer();
     m_shared->OnModemComm();
     Reset();
+}
+
+void ModemMenu::ShowHostFailure(uint32_t failure)
+{
+    const unsigned port = m_peer_options.port;
+    logit(LOG_ERRORS, false, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemServer",
+          "Error establishing system as host: port %u, failure 0x%X", port, static_cast<unsigned>(failure));
+    std::string text;
+    if (failure == kPeerPortInUse)
+        text = "This game could not host a network battle: port " + std::to_string(port) +
+               " is already in use on this machine, most likely by another game that is hosting one.\n\n"
+               "End that game's network battle or close the program that holds the port, then choose "
+               "Direct-Play Host again.";
+    else
+        text = "This game could not host a network battle: the system did not let it listen for callers on port " +
+               std::to_string(port) + ".\n\nChoose Direct-Play Host again.";
+    if (!_unattended_test)
+        MessageBoxX(text.c_str(), "Direct-Play Host", MB_OK | MB_ICONWARNING);
 }
 
 void ModemMenu::OnModemClient()

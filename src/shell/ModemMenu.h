@@ -294,6 +294,8 @@ class ModemMenu : public OptionsMenu
     // A new session object with its notifications connected; false (reported)
     // when it cannot start.
     bool OpenSession();
+    // Tells the player in plain words why hosting failed; the log keeps the code.
+    void ShowHostFailure(uint32_t failure);
     void CloseSession();
     bool NetworkModeWanted(int mode);
 

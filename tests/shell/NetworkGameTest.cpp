@@ -144,6 +144,33 @@ TEST_F(GameWindow, SessionCommandsRefuseWhereTheyDoNotApply)
         EXPECT_EQ(window.Session(), nullptr);
     });
 }
+// Hosting on a port that another game holds: the box says so in plain words with
+// the port's number, not as the log's line; the window stays out of the network mode.
+TEST_F(GameWindow, HostingOnAPortInUseSaysSoInPlainWords)
+{
+    Run({}, [](MainWindow& window) {
+        XCPeerDP other(kBreviskAppId);
+        other.SetOptions(Loopback());
+        ASSERT_TRUE(other.Init() && other.SetPlayerName("Other") && other.Host("Brevisk"));
+        PeerOptions options = Loopback();
+        options.port = other.Port();
+        window.SetPeerOptions(options);
+        AcceptPlayer("Hoster");
+        TestPrompts().ExpectBox(IDOK);
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        EXPECT_EQ(window.Mode(), kModeOff);
+        EXPECT_EQ(window.Session(), nullptr);
+        ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+        const auto& box = TestPrompts().Boxes()[0];
+        EXPECT_EQ(box.caption, "Direct-Play Host");
+        EXPECT_EQ(box.text, "This game could not host a network battle: port " + std::to_string(other.Port()) +
+                                " is already in use on this machine, most likely by another game that is hosting "
+                                "one.\n\nEnd that game's network battle or close the program that holds the port, "
+                                "then choose Direct-Play Host again.");
+        other.Close();
+    });
+}
+
 TEST_F(GameWindow, OnlyTheCommanderPlacesReinforcementsAndPromotionHandsItOver)
 {
     Run({}, [](MainWindow& window) {

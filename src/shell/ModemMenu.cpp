@@ -544,20 +544,34 @@ void ModemMenu::OnModemData()
 {
     if (!m_session)
         return;
-    // A box of the message before is still open: this one waits its turn.
-    if (m_in_message) {
+    // The message before is still being read. When all that it is doing is waiting
+    // for the player's answer to a box or a dialog it opened, the next messages are
+    // read meanwhile: the player may be away, and the battle goes on without him.
+    // Inside anything else (a pump of its effects) this one waits its turn.
+    if (m_in_message && !WaitsForAnswerOnly()) {
         QTimer::singleShot(20, this, [this] { OnModemData(); });
         return;
     }
     const std::optional<PeerMessage> message = m_session->GetReceived();
     if (!message)
         return;
-    m_in_message = true;
+    const bool outer = std::exchange(m_in_message, true);
+    const std::pair<int, int> runs_before = std::exchange(
+        m_runs_at_read, std::make_pair(XcNestedRun::Depth(), XcNestedRun::Answers()));
     const std::string_view text(message->text.c_str());
     const MessageOutcome outcome = ProcessMessage(MessageSource::Peer(message->sender), text);
-    m_in_message = false;
+    m_runs_at_read = runs_before;
+    m_in_message = outer;
     if (m_message_observer)
         m_message_observer(message->sender, text, outcome);
+}
+
+// Every run of events begun since the message's read began waits for an answer.
+bool ModemMenu::WaitsForAnswerOnly() const
+{
+    const int runs = XcNestedRun::Depth() - m_runs_at_read.first;
+    const int answers = XcNestedRun::Answers() - m_runs_at_read.second;
+    return runs > 0 && runs == answers;
 }
 
 void ModemMenu::NewPlayer()

@@ -298,6 +298,7 @@ class ModemMenu : public OptionsMenu
     bool NetworkModeWanted(int mode);
     // The message being read only waits for the player's answer to a box.
     bool WaitsForAnswerOnly() const;
+    void ReadNextMessage();
 
     MessageLogFile m_log_file;
     std::unique_ptr<Readers> m_readers;
@@ -319,6 +320,8 @@ class ModemMenu : public OptionsMenu
     bool m_report_delay_cleared = false;
     QTimer* m_replay_timer = nullptr;
     QTimer* m_turn_timer = nullptr;
+    // Reads on while a message's box waits for its answer.
+    QTimer* m_box_reader = nullptr;
     std::unique_ptr<SharedCommand> m_shared;
     MessageObserver m_message_observer;
     // A copy of the battle from a peer kept the players' assignments: the next

@@ -175,16 +175,14 @@ bool PhaseMenu::ShowPhaseBox()
 // been read: a box left open inside the read would hold back every later message,
 // and this machine would stay in a phase that has ended everywhere else. While the
 // box is up the messages go on; the next phase's start closes it, and what was to
-// follow its OK is then left to the new phase.
-void PhaseMenu::ShowPhaseBoxAfterMessage(std::function<void()> after_ok)
+// follow it is then left to the new phase.
+void PhaseMenu::ShowPhaseBoxAfterMessage(std::function<void(bool ok)> after)
 {
     const uint64_t phase = m_phase_start;
-    QTimer::singleShot(0, this, [this, phase, after_ok = std::move(after_ok)] {
-        ShowPhaseBoxOfPhase(phase, after_ok);
-    });
+    QTimer::singleShot(0, this, [this, phase, after = std::move(after)] { ShowPhaseBoxOfPhase(phase, after); });
 }
 
-void PhaseMenu::ShowPhaseBoxOfPhase(uint64_t phase, const std::function<void()>& after_ok)
+void PhaseMenu::ShowPhaseBoxOfPhase(uint64_t phase, const std::function<void(bool ok)>& after)
 {
     if (phase != m_phase_start)
         return;
@@ -192,18 +190,12 @@ void PhaseMenu::ShowPhaseBoxOfPhase(uint64_t phase, const std::function<void()>&
     // box of the phase before: shown once those have returned.
     if (InReceivedMessage() || m_phase_box_running) {
         QTimer::singleShot(XcNestedRun::kRecheckMs, this,
-                           [this, phase, after_ok] { ShowPhaseBoxOfPhase(phase, after_ok); });
+                           [this, phase, after] { ShowPhaseBoxOfPhase(phase, after); });
         return;
     }
     const bool ok = ShowPhaseBox();
-    if (phase != m_phase_start)
-        return;
-    if (!ok) {
-        _pause_auto_scrollX = 0;
-        return;
-    }
-    if (after_ok)
-        after_ok();
+    if (phase == m_phase_start && after)
+        after(ok);
 }
 
 void PhaseMenu::CloseBoxesOfPhase()
@@ -412,7 +404,12 @@ bool PhaseMenu::StartOfPhase(bool resume)
     }
     if (IsLocalControl() && !IsContinuous()) {
         if (InReceivedMessage()) {
-            ShowPhaseBoxAfterMessage([this, resume] { PlayPhase(resume); });
+            ShowPhaseBoxAfterMessage([this, resume, resume_scrolling](bool ok) {
+                if (ok)
+                    PlayPhase(resume);
+                else
+                    resume_scrolling();
+            });
             return true;
         }
         const uint64_t phase = m_phase_start;

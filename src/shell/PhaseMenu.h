@@ -81,9 +81,10 @@ class PhaseMenu : public StatusMenu
     // The phase box, modally; true when it was closed with OK.
     bool ShowPhaseBox();
     // The phase box of a phase that a received message began, shown once the
-    // message has been read; `after_ok` runs on OK while that phase lasts.
-    void ShowPhaseBoxAfterMessage(std::function<void()> after_ok);
-    void ShowPhaseBoxOfPhase(uint64_t phase, const std::function<void()>& after_ok);
+    // message has been read; `after` is told whether it closed with OK, unless a
+    // later phase has begun meanwhile.
+    void ShowPhaseBoxAfterMessage(std::function<void(bool ok)> after);
+    void ShowPhaseBoxOfPhase(uint64_t phase, const std::function<void(bool ok)>& after);
     // The phase's play after its box: the computer resumes, arrivals are offered.
     void PlayPhase(bool resume);
     // Move mode in the Movement and Melee Phases, Fire mode otherwise.

@@ -45,7 +45,7 @@ int RoutedBox(const char* text, const char* caption, unsigned type)
         return IDOK;
     }
     PromptService* service = g_service.load();
-    XcNestedRun nested;
+    XcNestedRun nested(XcNestedRun::kAnswer);
     return service ? service->MessageBox(box_text, box_caption, type) : FirstButton(type);
 }
 
@@ -212,7 +212,7 @@ std::optional<QString> AskFileName(const FileDialogRequest& request)
     PromptService* service = g_service.load();
     if (service == nullptr)
         return std::nullopt;
-    XcNestedRun nested;
+    XcNestedRun nested(XcNestedRun::kAnswer);
     return service->FileName(request);
 }
 
@@ -224,7 +224,7 @@ int PromptService::RunModal(QDialog& dialog, const std::string&)
 int RunModalDialog(QDialog& dialog, const std::string& template_name)
 {
     PromptService* service = g_service.load();
-    XcNestedRun nested;
+    XcNestedRun nested(XcNestedRun::kAnswer);
     return service ? service->RunModal(dialog, template_name) : dialog.exec();
 }
 

@@ -232,6 +232,12 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
     m_replay_timer = new QTimer(this);
     m_replay_timer->setSingleShot(true);
     connect(m_replay_timer, &QTimer::timeout, this, [this] { OnTimer(kReplayTimer); });
+    m_box_reader = new QTimer(this);
+    m_box_reader->setInterval(20);
+    connect(m_box_reader, &QTimer::timeout, this, [this] {
+        if (m_in_message && WaitsForAnswerOnly())
+            ReadNextMessage();
+    });
     m_turn_timer = new QTimer(this);
     m_turn_timer->setSingleShot(true);
     connect(m_turn_timer, &QTimer::timeout, this, [this] { OnTimer(kTurnTimer); });
@@ -562,20 +568,46 @@ void ModemMenu::OnModemData()
 {
     if (!m_session)
         return;
-    // A box of the message before is still open: this one waits its turn.
-    if (m_in_message) {
+    // The message before is still being read: this one waits its turn, unless that
+    // read only waits for the player's answer to a box (the reader below goes on).
+    if (m_in_message && !WaitsForAnswerOnly()) {
         QTimer::singleShot(20, this, [this] { OnModemData(); });
         return;
     }
-    const std::optional<PeerMessage> message = m_session->GetReceived();
+    ReadNextMessage();
+}
+
+// One message from the session's queue. While its read waits for the player's
+// answer to a box or a dialog it opened, the messages after it are read meanwhile
+// (the session tells of them only once the read has returned): the player may be
+// away, and the battle goes on without him. Inside anything else (a pump of its
+// effects) they wait.
+void ModemMenu::ReadNextMessage()
+{
+    const std::optional<PeerMessage> message = m_session ? m_session->GetReceived() : std::nullopt;
     if (!message)
         return;
-    m_in_message = true;
+    const bool outer = std::exchange(m_in_message, true);
+    if (!outer)
+        m_box_reader->start();
+    const std::pair<int, int> runs_before = std::exchange(
+        m_runs_at_read, std::make_pair(XcNestedRun::Depth(), XcNestedRun::Answers()));
     const std::string_view text(message->text.c_str());
     const MessageOutcome outcome = ProcessMessage(MessageSource::Peer(message->sender), text);
-    m_in_message = false;
+    m_runs_at_read = runs_before;
+    m_in_message = outer;
+    if (!outer)
+        m_box_reader->stop();
     if (m_message_observer)
         m_message_observer(message->sender, text, outcome);
+}
+
+// Every run of events begun since the message's read began waits for an answer.
+bool ModemMenu::WaitsForAnswerOnly() const
+{
+    const int runs = XcNestedRun::Depth() - m_runs_at_read.first;
+    const int answers = XcNestedRun::Answers() - m_runs_at_read.second;
+    return runs > 0 && runs == answers;
 }
 
 void ModemMenu::NewPlayer()

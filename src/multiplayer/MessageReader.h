@@ -104,6 +104,8 @@ class MessageReader
     void Dropped(MessageSource source, char kind, const std::string& reason);
     bool OnGrids(HexCoor hex) const;
 
+    // The message being read is the host's first copy of the battle to this caller.
+    bool m_first_copy = false;
     ModeState& m_state;
     Control& m_engine;
     ModemWindow& m_window;

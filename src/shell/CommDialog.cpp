@@ -90,8 +90,8 @@ void CommDialog::EndSession()
         return;
     m_session_open = false;
     m_input->clear();
-    for (QWidget* control : {static_cast<QWidget*>(m_input), static_cast<QWidget*>(m_private_box),
-                             static_cast<QWidget*>(m_ok)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_input), static_cast<QWidget*>(m_private_box), static_cast<QWidget*>(m_ok)})
         control->setEnabled(false);
     // A window the player closed stays closed; it shows the line when opened.
     if (isVisible())
@@ -103,8 +103,8 @@ void CommDialog::EndSession()
 void CommDialog::StartSession()
 {
     m_session_open = true;
-    for (QWidget* control : {static_cast<QWidget*>(m_input), static_cast<QWidget*>(m_private_box),
-                             static_cast<QWidget*>(m_ok)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_input), static_cast<QWidget*>(m_private_box), static_cast<QWidget*>(m_ok)})
         control->setEnabled(true);
 }
 

@@ -585,8 +585,9 @@ std::string FirstDifference(const std::string& a, const std::string& b)
 
 std::string WaitingHostScript(bool from_selection)
 {
-    return std::string(from_selection ? "dialog FileSelDialog OK 105=1\n" : "") +
-           "timeout " + std::to_string(kScriptWait) + "\n"
+    return std::string(from_selection ? "dialog FileSelDialog OK 105=1\n" : "") + "timeout " +
+           std::to_string(kScriptWait) +
+           "\n"
            "listen 127.0.0.1 0\n"
            "dialog PlayerDialog OK 101=Alice\n"
            "dialog NewModemDialog OK\n"
@@ -609,9 +610,12 @@ std::string WaitingHostScript(bool from_selection)
 // writes once it has heard.
 std::string KeyedCallerScript(const std::string& port)
 {
-    return "timeout " + std::to_string(kScriptWait) + "\n"
+    return "timeout " + std::to_string(kScriptWait) +
+           "\n"
            "dialog PlayerDialog OK 101=Bob 102=0\n"
-           "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+           "dialog IPAddressDialog OK 1001=127.0.0.1:" +
+           port +
+           "\n"
            "dialog KeyDialog OK 101=vicksburg\n"
            "wait s\n"
            "phase 1 1 0\n"
@@ -647,7 +651,8 @@ TEST_F(TwoWindows, AHostStartedAsSuchStartsItsBattleOnTheCallersKeyAndBothPlayIt
             StartWindow("union", WaitingHostScript(start.from_selection), nullptr, start.host_arguments);
         const std::string port = HostPort(*host, "union");
         ASSERT_FALSE(port.empty()) << host->StandardError();
-        std::unique_ptr<LineProcess> caller = StartWindow("rebel", KeyedCallerScript(port), nullptr, {"-T", "-c"});
+        std::unique_ptr<LineProcess> caller =
+            StartWindow("rebel", KeyedCallerScript(port), nullptr, {"-T", "-c"});
 
         const auto said = [](LineProcess& window) {
             std::string text;

@@ -10,9 +10,9 @@
 #include "multiplayer/MessageReader.h"
 #include "multiplayer/MessageSender.h"
 #include "multiplayer/ReplayStepper.h"
-#include "shell/ModemDialogs.h"
 #include "shell/CommDialog.h"
 #include "shell/FileSelDialog.h"
+#include "shell/ModemDialogs.h"
 #include "shell/ModemMenu.h"
 #include "shell/PhaseMenu.h"
 #include "shell/Settings.h"
@@ -341,26 +341,32 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
         BareCaller bob;
         ASSERT_TRUE(bob.Join(window, "Bob", 1));
         const std::string own = "d1 " + std::to_string(bob.peer.LocalId()) + " ";
-        ASSERT_TRUE(PumpUntil([&] {
-            bob.Take();
-            return bob.Find(own) >= 0;
-        }, kPatientMs));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                bob.Take();
+                return bob.Find(own) >= 0;
+            },
+            kPatientMs));
         EXPECT_LT(bob.Find("s"), 0) << "a waiting host sends no battle";
-        EXPECT_NE(window.StatusLine().toStdString().find("waiting for its encryption key"), std::string::npos);
+        EXPECT_NE(window.StatusLine().toStdString().find("waiting for its encryption key"),
+                  std::string::npos);
 
         const size_t before = bob.received.size();
         bob.peer.SendText(0, "kvicksburg");
-        ASSERT_TRUE(PumpUntil([&] {
-            bob.Take();
-            return bob.Find("s", before) >= 0;
-        }, kPatientMs));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                bob.Take();
+                return bob.Find("s", before) >= 0;
+            },
+            kPatientMs));
         EXPECT_FALSE(window.WaitingForKey());
         EXPECT_EQ(window.ModemKey(), "vicksburg");
         EXPECT_STREQ(_battle_base_name.Text(), "kessick");
         EXPECT_EQ(window.StatusLine().toStdString().find("Waiting"), std::string::npos);
         std::ostringstream battle;
         window.Engine().Write(battle);
-        EXPECT_NE(bob.received[static_cast<size_t>(bob.Find("s", before))].find(battle.str()), std::string::npos)
+        EXPECT_NE(bob.received[static_cast<size_t>(bob.Find("s", before))].find(battle.str()),
+                  std::string::npos)
             << "the caller has the battle the host holds";
 
         // Normal: host mode ends; the chat window says so and sends nothing more.
@@ -373,11 +379,13 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
         EXPECT_EQ(window.Mode(), kModeOff);
         EXPECT_FALSE(chat.SessionOpen());
         EXPECT_TRUE(chat.isVisible());
-        EXPECT_NE(chat.HistoryBox()->toPlainText().toStdString().find(CommDialog::kEndedLine), std::string::npos);
+        EXPECT_NE(chat.HistoryBox()->toPlainText().toStdString().find(CommDialog::kEndedLine),
+                  std::string::npos);
         EXPECT_FALSE(chat.Input()->isEnabled());
         const std::string history = chat.HistoryBox()->toPlainText().toStdString();
         chat.OnSend();
-        EXPECT_EQ(chat.HistoryBox()->toPlainText().toStdString(), history) << "nothing typed claims to be sent";
+        EXPECT_EQ(chat.HistoryBox()->toPlainText().toStdString(), history)
+            << "nothing typed claims to be sent";
 
         // Hosting cancelled: nothing is waited for.
         SelectMode(FileSelDialog::kHost);

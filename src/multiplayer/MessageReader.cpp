@@ -572,10 +572,9 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
     if (swapped)
         m_window.SwapPlayerLists();
     // A copy from a peer keeps every player's assignments: they are found again by
-    // their paths in the order of battle read now.
-    // The host's first copy to this caller is a battle it held no part of (a
-    // host that waited for the key has just read it): its Commanders take their
-    // whole sides at the start, as on the host.
+    // their paths in the order of battle read now. The host's first copy to this
+    // caller is a battle no player held any part of here (a host that waited for
+    // the key has just read it): its Commanders take their whole sides, as on the host.
     std::optional<OrgPaths> assignments;
     if (!source.file && m_players != nullptr && !m_first_copy)
         assignments = SaveOrgPaths(*m_players, m_engine.Ob());

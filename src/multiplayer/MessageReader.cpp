@@ -161,6 +161,12 @@ MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_v
     const char kind = text[0];
     ParsedMessage parsed;
     m_source = source;
+    // Whatever becomes of it, a copy from the host tells that it does not wait for a key.
+    m_first_copy = false;
+    if (kind == 's' && !source.file && m_state.host_player != 0 && source.peer == m_state.host_player) {
+        m_first_copy = !m_state.copy_from_host;
+        m_state.copy_from_host = true;
+    }
     if (!Admits(source, kind, text, parsed, outcome))
         return outcome;
     std::string why;
@@ -572,9 +578,11 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
     if (swapped)
         m_window.SwapPlayerLists();
     // A copy from a peer keeps every player's assignments: they are found again by
-    // their paths in the order of battle read now.
+    // their paths in the order of battle read now. The host's first copy to this
+    // caller is a battle no player held any part of here (a host that waited for
+    // the key has just read it): its Commanders take their whole sides, as on the host.
     std::optional<OrgPaths> assignments;
-    if (!source.file && m_players != nullptr)
+    if (!source.file && m_players != nullptr && !m_first_copy)
         assignments = SaveOrgPaths(*m_players, m_engine.Ob());
     std::istringstream in(battle);
     const bool ok = m_engine.Read(in, upgrade);
@@ -718,7 +726,10 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
             return "not a player of the side to move";
         break;
     default:
-        if (IsBattleKind(kind) && !of_mover)
+        // The hexes and the fallen leaders the host sends with a battle it has just
+        // read come whichever side is to move; the host may send the whole battle
+        // anyway.
+        if (IsBattleKind(kind) && !of_mover && !(from_host && (kind == 'h' || kind == 'l')))
             return "not a player of the side to move";
         break;
     }

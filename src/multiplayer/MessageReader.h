@@ -113,6 +113,8 @@ class MessageReader
     std::map<uint32_t, std::deque<std::chrono::steady_clock::time_point>> m_copies;
     // The message being read.
     MessageSource m_source;
+    // The message being read is the host's first copy of the battle to this caller.
+    bool m_first_copy = false;
     // Messages dropped from each peer: a few lines, then one a second with a count.
     Throttle m_drop_log;
 };

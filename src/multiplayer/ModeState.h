@@ -44,6 +44,9 @@ struct ModeState {
     uint32_t local_player = 0;
     // Network play: the transport's id of the session's current host.
     uint32_t host_player = 0;
+    // Network caller: a copy of the battle has come from the host since this
+    // machine joined. A host that waits for a key sends none before it.
+    bool copy_from_host = false;
 };
 
 inline bool IsNetworkPlay(const ModeState& s)

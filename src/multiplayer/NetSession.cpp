@@ -11,6 +11,9 @@
 namespace
 {
 constexpr const char* kTitle = "Multi-Player Message";
+constexpr const char* kHostWaitsText =
+    "The host starts its battle when it has an encryption key for its network saves: "
+    "enter one (Cancel for none)";
 }
 
 NetSession::NetSession(ModeState& state, Control& engine, ModemWindow& window, PlayerLists& players)
@@ -52,6 +55,8 @@ void NetSession::MarkAll(int side)
 
 void NetSession::StartPlayer()
 {
+    m_state.copy_from_host = false;
+    m_key_offered = false;
     m_players.Clear();
     m_window.FillPlayerLists();
     m_window.FillTrees();
@@ -138,16 +143,34 @@ void NetSession::AddPlayer(const std::string& name, int side, uint32_t id)
     if (IsHost())
         SendPlayer(record, side, 0);
     RefreshCommander();
-    if (m_state.mode == kModeCaller && !m_state.same_side_as_host && id == LocalId() &&
-        m_players.Count(side) == 1 && !was_alone) {
-        m_window.Box("You are the Commander for your side", kTitle);
-        m_window.SetCommanderControls(true);
-        const std::optional<std::string> key = m_window.AskKey(-1);
-        SendKey(key.value_or(std::string()));
-    }
+    if (m_state.mode == kModeCaller && id == LocalId())
+        EnteredHere(m_players.Count(side) == 1 && !was_alone);
     if (side != m_state.local_side && m_players.Count(side) > 1)
         m_state.scroll_to_enemy = false;
     m_window.PauseEdgeScroll(false);
+}
+
+// The caller's own entry. The Commander of a side not shared with the host is
+// asked for the key of the network saves. A host that sent no copy of the battle
+// before this entry waits for a key to start its battle: whichever side this
+// caller plays, it is asked, once, so that a battle can start at all.
+void NetSession::EnteredHere(bool alone_on_side)
+{
+    const bool commander = !m_state.same_side_as_host && alone_on_side;
+    const bool host_waits = !m_state.copy_from_host && !m_key_offered;
+    if (commander) {
+        m_window.Box("You are the Commander for your side", kTitle);
+        m_window.SetCommanderControls(true);
+    }
+    if (!commander && !host_waits)
+        return;
+    m_key_offered = true;
+    if (host_waits)
+        m_window.StatusMessage(kHostWaitsText);
+    const std::optional<std::string> key = m_window.AskKey(-1);
+    SendKey(key.value_or(std::string()));
+    if (host_waits && !m_state.copy_from_host)
+        m_window.StatusMessage("Encryption key sent: waiting for the host to start the battle");
 }
 
 void NetSession::EnterJoined(const std::string& name, int side, uint32_t id)

@@ -99,6 +99,8 @@ class NetSession : public MessageTransport
     void ReadSwitch(int side, uint32_t id);
     // Host: enters a joining player from its join message (side relative to a host on side 0).
     void EnterJoined(const std::string& name, int side, uint32_t id);
+    // Caller: the session entered this machine's own player.
+    void EnteredHere(bool alone_on_side);
 
     ModeState& m_state;
     Control& m_engine;
@@ -106,6 +108,8 @@ class NetSession : public MessageTransport
     PlayerLists& m_players;
     PeerLink* m_link = nullptr;
     bool m_waiting_for_key = false;
+    // Caller: asked for the key since joining (a Commander, or a host that waits).
+    bool m_key_offered = false;
     // The players the session has told of (joined, not yet left).
     std::set<uint32_t> m_joined;
     // Host: join messages read before the session told of their player's join,

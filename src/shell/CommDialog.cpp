@@ -44,9 +44,9 @@ CommDialog::CommDialog(QWidget* parent) : QDialog(parent)
     m_private_box = new QCheckBox("Send to my side only", this);
     m_private_box->setObjectName(QString::number(kPrivate));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setObjectName("1");
-    ok->setDefault(true);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_ok->setObjectName("1");
+    m_ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &CommDialog::OnSend);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_history_box, 1);
@@ -72,6 +72,8 @@ void CommDialog::showEvent(QShowEvent* event)
 
 void CommDialog::OnSend()
 {
+    if (!m_session_open)
+        return;
     const std::string text = m_input->text().toStdString();
     m_private = m_private_box->isChecked();
     m_line = ComposeChatLine(m_player_name, text, m_private);
@@ -82,9 +84,41 @@ void CommDialog::OnSend()
         m_send();
 }
 
+void CommDialog::EndSession()
+{
+    if (!m_session_open)
+        return;
+    m_session_open = false;
+    m_input->clear();
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_input), static_cast<QWidget*>(m_private_box), static_cast<QWidget*>(m_ok)})
+        control->setEnabled(false);
+    // A window the player closed stays closed; it shows the line when opened.
+    if (isVisible())
+        AddText(kEndedLine);
+    else
+        AppendLine(kEndedLine);
+}
+
+void CommDialog::StartSession()
+{
+    m_session_open = true;
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_input), static_cast<QWidget*>(m_private_box), static_cast<QWidget*>(m_ok)})
+        control->setEnabled(true);
+}
+
 void CommDialog::AddText(const std::string& line)
 {
     show();
+    AppendLine(line);
+    m_flashing = true;
+    QApplication::alert(this, kFlashMs);
+    m_flash->start(kFlashMs);
+}
+
+void CommDialog::AppendLine(const std::string& line)
+{
     m_history.Append(line);
     // The history holds only escaped lines, so its one kind of line break is ours.
     QString shown = QString::fromUtf8(m_history.Text().data(), static_cast<qsizetype>(m_history.Text().size()));
@@ -92,9 +126,6 @@ void CommDialog::AddText(const std::string& line)
     m_history_box->setPlainText(shown);
     m_history_box->moveCursor(QTextCursor::End);
     m_history_box->verticalScrollBar()->setValue(m_history_box->verticalScrollBar()->maximum());
-    m_flashing = true;
-    QApplication::alert(this, kFlashMs);
-    m_flash->start(kFlashMs);
 }
 
 TimerDialog::TimerDialog(int minutes, QWidget* parent) : QDialog(parent), m_minutes(minutes)

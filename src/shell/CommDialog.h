@@ -10,6 +10,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QTimer;
 
 // Places a modeless dialog of the network game centred on the point three quarters
@@ -47,6 +48,13 @@ class CommDialog : public QDialog
     void OnSend();
     // Appends a shown line to the history and shows the window.
     void AddText(const std::string& line);
+    // The network session the window sends into has ended: the history says so,
+    // and the input, the check box and OK are disabled until a session starts
+    // again, so that no line seems sent that reaches no one.
+    void EndSession();
+    void StartSession();
+    bool SessionOpen() const { return m_session_open; }
+    static constexpr const char* kEndedLine = "*** Network play has ended: nothing typed here is sent ***";
 
     const ChatHistory& History() const { return m_history; }
     bool IsFlashing() const { return m_flashing; }
@@ -61,11 +69,16 @@ class CommDialog : public QDialog
     void showEvent(QShowEvent* event) override;
 
   private:
+    // The line at the end of the history, the window left as it is.
+    void AppendLine(const std::string& line);
+
     std::string m_player_name;
     std::string m_line;
     bool m_private = false;
     std::function<void()> m_send;
     ChatHistory m_history;
+    bool m_session_open = true;
+    QPushButton* m_ok = nullptr;
     QLineEdit* m_input = nullptr;
     QPlainTextEdit* m_history_box = nullptr;
     QCheckBox* m_private_box = nullptr;

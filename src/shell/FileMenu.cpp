@@ -641,7 +641,12 @@ void FileMenu::StartGameMode()
 {
     switch (m_game_mode) {
     case 1:
+        // The host reads its battle when a caller's key comes; a host that did not
+        // start (its dialog cancelled, the port taken) waits for nothing.
+        m_waiting_for_key = true;
         OnModemServer();
+        if (Mode() != 1)
+            m_waiting_for_key = false;
         break;
     case 2:
         OnModemClient();
@@ -859,12 +864,22 @@ void FileMenu::OnFileSaveAs()
 
 void FileMenu::OnFileSelection()
 {
+    const std::string old_name = m_filename;
+    const int old_mode = m_game_mode;
+    const bool old_saved = m_saved_battle;
+    const bool old_waiting = m_waiting_for_key;
     if (!FileSelection())
         return;
     HideAllModeless();
-    // Leaving the special mode may ask to save the battle; Cancel there keeps it.
-    if (!ModemOff())
+    // Leaving the special mode may ask to save the battle; Cancel there keeps it,
+    // and the request it was in.
+    if (!ModemOff()) {
+        m_filename = old_name;
+        m_game_mode = old_mode;
+        m_saved_battle = old_saved;
+        m_waiting_for_key = old_waiting;
         return;
+    }
     StartGameMode();
     OpenStartFile(true);
 }

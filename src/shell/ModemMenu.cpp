@@ -39,6 +39,10 @@ constexpr int kIconLocal = MapStatus::kLocal;
 constexpr int kIconRemote = MapStatus::kRemote;
 
 constexpr const char* kCampaignRefusal = "Special mode cannot be invoked during campaign battle";
+// The status line of a host that waits for a caller's key to start its battle.
+constexpr const char* kWaitingForKeyText =
+    "Waiting for a caller's encryption key to start the battle: a caller is asked for it on joining "
+    "(or sends it with Modes > New Encryption Key)";
 // The Settings item "Ask Before Advancing".
 constexpr int kAskBeforeAdvancing = 1144;
 
@@ -620,6 +624,8 @@ void ModemMenu::NewPlayer()
         return;
     m_net.SetWaitingForKey(m_waiting_for_key);
     m_net.NewPlayer(*name, id);
+    if (m_waiting_for_key && m_state.mode == kModeHost)
+        StatusText(("Player '" + *name + "' has joined the game: waiting for its encryption key").c_str());
 }
 
 void ModemMenu::LostPlayer()
@@ -653,6 +659,9 @@ void ModemMenu::OnModemResync()
 {
     if (m_state.mode == kModeOff)
         ErrorMessage("Resync only applies when using modem");
+    else if (m_waiting_for_key && m_state.mode == kModeHost)
+        // No battle yet: a copy would hand the callers an empty one.
+        ErrorMessage("Waiting for connection from Modem Caller");
     else if (m_state.local_side == Engine().SideToMove())
         SendAll();
     else
@@ -739,6 +748,8 @@ void ModemMenu::StopMode()
 {
     const bool file_mode = m_state.mode != kModeOff && !IsNetworkPlay();
     m_state.mode = kModeOff;
+    // No caller is left to send the key a waiting host read its battle on.
+    m_waiting_for_key = false;
     if (!file_mode) {
         CloseSession();
         Reset();
@@ -1103,6 +1114,10 @@ void ModemMenu::EndByBid(int side)
 void ModemMenu::GetStatusLine(TextString& text)
 {
     OptionsMenu::GetStatusLine(text);
+    if (m_waiting_for_key && m_state.mode == kModeHost) {
+        text = kWaitingForKeyText;
+        return;
+    }
     if (!HasBattle())
         return;
     std::string line = text.Text();

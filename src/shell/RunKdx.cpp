@@ -77,6 +77,8 @@ int RunKdx(int argc, const char* const* argv, std::function<void(MainWindow&)> o
     int code = 0;
     if (application.InitInstance()) {
         MainWindow& window = *application.Window();
+        if (script)
+            script->Prepare(window);
         if (observer || script)
             window.SetStartupObserver([&window, &script, observer] {
                 if (script)

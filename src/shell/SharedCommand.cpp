@@ -64,6 +64,7 @@ void SharedCommand::OnModemComm()
         return;
     }
     m_chat->SetPlayerName(m_w.m_session->LocalName());
+    m_chat->StartSession();
     m_chat->show();
     m_chat->raise();
 }
@@ -293,6 +294,8 @@ void SharedCommand::EndPhaseWhenIdle()
 
 void SharedCommand::SessionClosed()
 {
+    if (m_w.m_session)
+        m_chat->EndSession();
     m_w.m_state.timer_minutes = 0;
     m_w.m_turn_timer->stop();
     m_timer.SetEndPending(false);

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -59,6 +60,13 @@ std::string SetControl(QDialog& dialog, int id, const std::string& value)
     }
     if (!number_ok)
         return "control " + std::to_string(id) + " takes a number, not \"" + value + "\"";
+    // A radio button is clicked as a player would, so that a dialog that follows
+    // its clicks (the File Selection Dialog's modes) sees the choice.
+    if (auto* radio = qobject_cast<QRadioButton*>(control); radio != nullptr && number != 0) {
+        if (!radio->isChecked())
+            radio->click();
+        return {};
+    }
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         if (!button->isCheckable())
             return "control " + std::to_string(id) + " cannot be checked";
@@ -123,10 +131,39 @@ void TestScriptRun::Detach()
 
 void TestScriptRun::Begin()
 {
-    while (m_next < m_script.statements.size() && !NeedsWindow(m_script.statements[m_next])) {
-        Execute(m_script.statements[m_next]);
+    while (m_next < m_script.statements.size()) {
+        const ScriptStatement& s = m_script.statements[m_next];
+        if (s.kind == Kind::Listen) {
+            // Where a host started by the start-up listens; a bad address fails in
+            // its turn, once the window is there.
+            std::optional<PeerOptions> options = ListenOptions(s);
+            if (!options)
+                break;
+            m_early_listen = std::move(options);
+        } else if (NeedsWindow(s)) {
+            break;
+        } else {
+            Execute(s);
+        }
         ++m_next;
     }
+}
+
+void TestScriptRun::Prepare(MainWindow& window)
+{
+    if (m_early_listen)
+        window.SetPeerOptions(*m_early_listen);
+}
+
+std::optional<PeerOptions> TestScriptRun::ListenOptions(const ScriptStatement& s)
+{
+    PeerOptions options;
+    const QHostAddress address(QString::fromStdString(s.name));
+    if (address.isNull())
+        return std::nullopt;
+    options.listen_address = address;
+    options.port = static_cast<uint16_t>(s.numbers[0]);
+    return options;
 }
 
 void TestScriptRun::Attach(MainWindow& window)
@@ -487,12 +524,9 @@ TestScriptRun::Step TestScriptRun::Wait(const ScriptStatement& s)
 
 TestScriptRun::Step TestScriptRun::Listen(const ScriptStatement& s)
 {
-    PeerOptions options;
-    const QHostAddress address(QString::fromStdString(s.name));
-    if (address.isNull())
+    const std::optional<PeerOptions> options = ListenOptions(s);
+    if (!options)
         return Fail("\"" + s.name + "\" is not an address");
-    options.listen_address = address;
-    options.port = static_cast<uint16_t>(s.numbers[0]);
-    m_window->SetPeerOptions(options);
+    m_window->SetPeerOptions(*options);
     return Step::Next;
 }

@@ -8,6 +8,7 @@
 
 #include "foundation/Throttle.h"
 #include "platform/Prompt.h"
+#include "platform/XCPeerDP.h"
 #include "shell/TestScript.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +71,9 @@ class TestScriptRun : public QObject
     // Queues the answers that come before the first statement that needs the
     // window (the dialogs of the start-up).
     void Begin();
+    // The window exists and has not painted yet: a "listen" at the top of the
+    // script holds for a host that the start-up begins.
+    void Prepare(MainWindow& window);
     // The window has drawn its battle: the rest runs from its event loop. Later
     // calls do nothing.
     void Attach(MainWindow& window);
@@ -111,12 +116,14 @@ class TestScriptRun : public QObject
     Step Listen(const ScriptStatement& s);
     // Tells the battle's turn, side to move and phase when they changed.
     void SayPhase();
+    static std::optional<PeerOptions> ListenOptions(const ScriptStatement& s);
     Step SaveText(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
     TestScript m_script;
     std::function<void(const std::string&)> m_say;
     ScriptPrompts m_prompts;
     MainWindow* m_window = nullptr;
+    std::optional<PeerOptions> m_early_listen;
     QTimer* m_tick = nullptr;
     size_t m_next = 0;
     int m_timeout_s = kDefaultScriptTimeout;

@@ -118,62 +118,75 @@ ParsedMessage Parsed(const std::string& text)
 // The host may read a caller's join message before its session tells it of the
 // join, or after. Either way the caller hears of itself once, its lists match the
 // host's, and the Commander of a side not shared with the host is asked for the
-// key once, even when the host's list comes again.
+// key once, even when the host's list comes again. A host that waits for a key
+// sends no copy of the battle: the caller is asked for the key whichever side it
+// plays, once, and sends it.
 TEST_F(PlayersTest, ACallerHearsOfItselfOnceWhicheverOfItsJoinAndItsMessageTheHostTakesFirst)
 {
-    for (const bool same_side : {false, true})
-        for (const bool message_first : {false, true}) {
-            SCOPED_TRACE(std::string(same_side ? "same side" : "other side") +
-                         (message_first ? ", message first" : ", join first"));
-            std::unique_ptr<Control> host_engine = NewDemo(), caller_engine = NewDemo();
-            Machine host_machine(1), caller_machine(2);
-            ModeState host_state, caller_state;
-            host_state.mode = kModeHost;
-            host_state.same_side_as_host = true;
-            caller_state.mode = kModeCaller;
-            caller_state.same_side_as_host = same_side;
-            caller_state.local_side = same_side ? 0 : 1;
-            PlayerLists host_players, caller_players;
-            NetSession host(host_state, *host_engine, host_machine, host_players);
-            NetSession caller(caller_state, *caller_engine, caller_machine, caller_players);
-            host.Attach(&host_machine);
-            host.StartPlayer();
-            caller.Attach(&caller_machine);
-            caller.StartPlayer();
-            caller.SendJoin();
-            ASSERT_EQ(caller_machine.sent.size(), 1u);
-            const ParsedMessage join = Parsed(caller_machine.sent[0].second);
-            std::string why;
-            if (message_first)
-                host.Receive(join, 2, why);
-            host.NewPlayer("Caller", 2);
-            if (!message_first)
-                host.Receive(join, 2, why);
+    for (const bool waiting : {false, true})
+        for (const bool same_side : {false, true})
+            for (const bool message_first : {false, true}) {
+                SCOPED_TRACE(std::string(waiting ? "host waits for a key, " : "") +
+                             (same_side ? "same side" : "other side") +
+                             (message_first ? ", message first" : ", join first"));
+                std::unique_ptr<Control> host_engine = NewDemo(), caller_engine = NewDemo();
+                Machine host_machine(1), caller_machine(2);
+                ModeState host_state, caller_state;
+                host_state.mode = kModeHost;
+                host_state.same_side_as_host = true;
+                caller_state.mode = kModeCaller;
+                caller_state.same_side_as_host = same_side;
+                caller_state.local_side = same_side ? 0 : 1;
+                PlayerLists host_players, caller_players;
+                NetSession host(host_state, *host_engine, host_machine, host_players);
+                NetSession caller(caller_state, *caller_engine, caller_machine, caller_players);
+                host.Attach(&host_machine);
+                host.StartPlayer();
+                host.SetWaitingForKey(waiting);
+                caller.Attach(&caller_machine);
+                caller.StartPlayer();
+                caller.SendJoin();
+                ASSERT_EQ(caller_machine.sent.size(), 1u);
+                const ParsedMessage join = Parsed(caller_machine.sent[0].second);
+                std::string why;
+                if (message_first)
+                    host.Receive(join, 2, why);
+                host.NewPlayer("Caller", 2);
+                if (!message_first)
+                    host.Receive(join, 2, why);
 
-            // What reaches the caller, in order; the copy of the battle is left aside.
-            std::vector<std::string> own;
-            for (const auto& [to, text] : host_machine.sent) {
-                if ((to != 0 && to != 2) || (text[0] != 'd' && text[0] != 't'))
-                    continue;
-                const ParsedMessage message = Parsed(text);
-                if (text[0] == 'd' && message.id == 2)
-                    own.push_back(text);
-                caller.Receive(message, 1, why);
+                // What reaches the caller, in order; of the copy of the battle only that
+                // it came, as the caller's reader notes.
+                std::vector<std::string> own;
+                for (const auto& [to, text] : host_machine.sent) {
+                    if ((to == 0 || to == 2) && text[0] == 's')
+                        caller_state.copy_from_host = true;
+                    if ((to != 0 && to != 2) || (text[0] != 'd' && text[0] != 't'))
+                        continue;
+                    const ParsedMessage message = Parsed(text);
+                    if (text[0] == 'd' && message.id == 2)
+                        own.push_back(text);
+                    caller.Receive(message, 1, why);
+                }
+                ASSERT_EQ(own.size(), 1u);
+                for (int side = 0; side < 2; ++side)
+                    EXPECT_EQ(Ids(caller_players, side), Ids(host_players, side)) << side;
+                EXPECT_EQ(caller_players.IsSideCommander(caller_state.local_side, 2), !same_side);
+                EXPECT_EQ(caller_state.copy_from_host, !waiting);
+                const int asked = same_side && !waiting ? 0 : 1;
+                const int commander = same_side ? 0 : 1;
+                EXPECT_EQ(caller_machine.asked, asked);
+                EXPECT_EQ(std::count(caller_machine.boxes.begin(), caller_machine.boxes.end(),
+                                     "You are the Commander for your side"),
+                          commander);
+                const auto keys = std::count_if(caller_machine.sent.begin(), caller_machine.sent.end(),
+                                                [](const auto& sent) { return sent.second == "kVicksburg"; });
+                EXPECT_EQ(keys, asked);
+                // told of itself again, the Commander is asked nothing more
+                caller.Receive(Parsed(own[0]), 1, why);
+                EXPECT_EQ(caller_machine.asked, asked);
+                EXPECT_EQ(caller_machine.boxes.size(), static_cast<size_t>(commander));
             }
-            ASSERT_EQ(own.size(), 1u);
-            for (int side = 0; side < 2; ++side)
-                EXPECT_EQ(Ids(caller_players, side), Ids(host_players, side)) << side;
-            EXPECT_EQ(caller_players.IsSideCommander(caller_state.local_side, 2), !same_side);
-            const int asked = same_side ? 0 : 1;
-            EXPECT_EQ(caller_machine.asked, asked);
-            EXPECT_EQ(std::count(caller_machine.boxes.begin(), caller_machine.boxes.end(),
-                                 "You are the Commander for your side"),
-                      asked);
-            // told of itself again, the Commander is asked nothing more
-            caller.Receive(Parsed(own[0]), 1, why);
-            EXPECT_EQ(caller_machine.asked, asked);
-            EXPECT_EQ(caller_machine.boxes.size(), static_cast<size_t>(asked));
-        }
 }
 
 // Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3
@@ -260,6 +273,13 @@ TEST_F(Receipt, RolesAndRanges)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Check(c.text, c.sender).empty(), c.taken) << Check(c.text, c.sender);
     }
+    // A host on the side not to move sends the hexes and the fallen leaders of a
+    // battle it has just read; it acts on the battle no more than another player.
+    b_state.host_player = 3;
+    EXPECT_EQ(Check("h5 5 whatever", 3), "");
+    EXPECT_EQ(Check("l0", 3), "");
+    EXPECT_NE(Check(hex, 3), "");
+    b_state.host_player = 1;
 }
 
 TEST_F(Receipt, ADroppedMessageChangesNothingAndAPeerGetsAFewLines)

@@ -224,6 +224,8 @@ TEST_F(RightsOnReceipt, ACopyOfTheBattleKeepsTheAssignmentsByPath)
     b_state.same_side_as_host = true;
     const OrgPaths held = SaveOrgPaths(players, b->Ob());
     const std::string own_path = b->Ob().ItemPath(own_org).Text();
+    // The caller has held the host's battle since it joined.
+    b_state.copy_from_host = true;
     ASSERT_TRUE(reader.ProcessMessage(MessageSource::Peer(kHost), battle.str()).ok);
     ASSERT_TRUE(window.kept);
     EXPECT_EQ(*window.kept, held);
@@ -235,6 +237,12 @@ TEST_F(RightsOnReceipt, ACopyOfTheBattleKeepsTheAssignmentsByPath)
     window.kept.reset();
     ASSERT_TRUE(reader.ProcessMessage(MessageSource::File(), battle.str()).ok);
     EXPECT_FALSE(window.kept);
+    // So they are by the host's first copy: a host that waited for a key has just
+    // read a battle that no player held any part of.
+    b_state.copy_from_host = false;
+    ASSERT_TRUE(reader.ProcessMessage(MessageSource::Peer(kHost), battle.str()).ok);
+    EXPECT_FALSE(window.kept);
+    EXPECT_TRUE(b_state.copy_from_host);
     players.ResetPlayerOrgs(0, b->Ob());
     players.ResetPlayerOrgs(1, b->Ob());
 }

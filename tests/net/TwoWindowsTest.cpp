@@ -82,7 +82,8 @@ class TwoWindows : public testing::Test
     // A window of the game in its home, following the script written there; a
     // seed makes its generators' draws the same at every run.
     std::unique_ptr<LineProcess> StartWindow(const std::string& home, const std::string& script,
-                                             const char* seed = nullptr)
+                                             const char* seed = nullptr,
+                                             const QStringList& arguments = {"-T", "kessick.scn"})
     {
         const fs::path folder = root_ / home;
         std::ofstream(folder / "run.txt") << script;
@@ -97,7 +98,7 @@ class TwoWindows : public testing::Test
         } else {
             environment.insert("QT_QPA_PLATFORM", "offscreen");
         }
-        return std::make_unique<LineProcess>(KDX_PROGRAM, QStringList{"-T", "kessick.scn"}, environment,
+        return std::make_unique<LineProcess>(KDX_PROGRAM, arguments, environment,
                                              QString::fromStdString(folder.string()));
     }
 
@@ -678,6 +679,125 @@ TEST_F(TwoWindows, UnderTheTimerAnUntouchedThirdMachineFollowsEveryPhaseWithItsP
     ASSERT_FALSE(union_battle.empty());
     EXPECT_TRUE(union_battle == FileText(root_ / "rebel" / "timer.btl")) << "host and Rebel caller differ";
     EXPECT_TRUE(union_battle == FileText(root_ / "second" / "timer.btl")) << "host and second caller differ";
+}
+
+// A host started as such waits for a caller's key before it reads its battle:
+// from the start-up's File Selection Dialog (Direct-Play Host, the demo) or from
+// "-h kessick.scn". The caller is asked for the key when it joins, its answer
+// starts the host's battle and the copy reaches the caller. The caller moves and
+// ends its turn, the host moves and ends its own; after each the battles of the
+// two windows are equal byte for byte.
+// Where two battles first differ: the line of each, for the failure's message.
+std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::istringstream in_a(a), in_b(b);
+    std::string line_a, line_b;
+    for (int line = 1;; ++line) {
+        const bool more_a = static_cast<bool>(std::getline(in_a, line_a));
+        const bool more_b = static_cast<bool>(std::getline(in_b, line_b));
+        if (!more_a && !more_b)
+            return "no difference";
+        if (!more_a || !more_b || line_a != line_b)
+            return "line " + std::to_string(line) + ": \"" + (more_a ? line_a : "<end>") + "\" against \"" +
+                   (more_b ? line_b : "<end>") + "\"";
+    }
+}
+
+std::string WaitingHostScript(bool from_selection)
+{
+    return std::string(from_selection ? "dialog FileSelDialog OK 105=1\n" : "") + "timeout " +
+           std::to_string(kScriptWait) +
+           "\n"
+           "listen 127.0.0.1 0\n"
+           "dialog PlayerDialog OK 101=Alice\n"
+           "dialog NewModemDialog OK\n"
+           "portfile host.port\n"
+           "wait k\n"
+           "phase 1 0 0\n"
+           "write rebel.btl\n"
+           "chat union turn\n"
+           "wait c rebel seen union turn\n"
+           "move 11 10 11 9\n"
+           "command 201\n"
+           "phase 1 0 3\n"
+           "command 201\n"
+           "wait c rebel turn two\n"
+           "write union.btl\n"
+           "chat bye\n";
+}
+
+// The machine whose side's turn starts writes first and says so; the other
+// writes once it has heard.
+std::string KeyedCallerScript(const std::string& port)
+{
+    return "timeout " + std::to_string(kScriptWait) +
+           "\n"
+           "dialog PlayerDialog OK 101=Bob 102=0\n"
+           "dialog IPAddressDialog OK 1001=127.0.0.1:" +
+           port +
+           "\n"
+           "dialog KeyDialog OK 101=vicksburg\n"
+           "wait s\n"
+           "phase 1 1 0\n"
+           "move 8 11 8 10\n"
+           "command 201\n"
+           "phase 1 1 3\n"
+           "command 201\n"
+           "wait c union turn\n"
+           "write rebel.btl\n"
+           "chat rebel seen union turn\n"
+           "phase 2 1 0\n"
+           "write union.btl\n"
+           "chat rebel turn two\n"
+           "wait c bye\n";
+}
+
+TEST_F(TwoWindows, AHostStartedAsSuchStartsItsBattleOnTheCallersKeyAndBothPlayIt)
+{
+    struct Start {
+        const char* what;
+        bool from_selection;
+        QStringList host_arguments;
+    };
+    for (const Start& start : {Start{"the start-up's File Selection Dialog", true, {"-T"}},
+                               Start{"-h kessick.scn", false, {"-T", "-h", "kessick.scn"}}}) {
+        SCOPED_TRACE(start.what);
+        for (const char* home : {"union", "rebel"}) {
+            fs::remove(root_ / home / "host.port");
+            fs::remove(root_ / home / "rebel.btl");
+            fs::remove(root_ / home / "union.btl");
+        }
+        std::unique_ptr<LineProcess> host =
+            StartWindow("union", WaitingHostScript(start.from_selection), nullptr, start.host_arguments);
+        const std::string port = HostPort(*host, "union");
+        ASSERT_FALSE(port.empty()) << host->StandardError();
+        std::unique_ptr<LineProcess> caller =
+            StartWindow("rebel", KeyedCallerScript(port), nullptr, {"-T", "-c"});
+
+        const auto said = [](LineProcess& window) {
+            std::string text;
+            for (const std::string& line : window.Lines("script: "))
+                text += line + "\n";
+            return text;
+        };
+        EXPECT_EQ(host->Finish(kGameMs), 0) << host->StandardError() << said(*host);
+        EXPECT_EQ(caller->Finish(kGameMs), 0) << caller->StandardError() << said(*caller);
+        for (LineProcess* window : {host.get(), caller.get()})
+            for (const std::string& line : window->Lines("script: took "))
+                EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
+        EXPECT_FALSE(host->Lines("script: took k ").empty()) << "the caller's key reached the host";
+        EXPECT_FALSE(caller->Lines("script: move 8 11 8 10").empty());
+        EXPECT_FALSE(host->Lines("script: move 11 10 11 9").empty());
+        for (const char* name : {"rebel.btl", "union.btl"}) {
+            SCOPED_TRACE(name);
+            const std::string union_battle = FileText(root_ / "union" / name);
+            ASSERT_FALSE(union_battle.empty());
+            EXPECT_NE(union_battle.find("Kessick"), std::string::npos) << "the chosen battle";
+            const std::string rebel_battle = FileText(root_ / "rebel" / name);
+            EXPECT_TRUE(union_battle == rebel_battle)
+                << "the two windows' battles differ, " << FirstDifference(union_battle, rebel_battle);
+        }
+    }
 }
 
 } // namespace

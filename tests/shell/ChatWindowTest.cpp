@@ -54,6 +54,35 @@ TEST(ChatWindow, AReceivedLineShowsTheWindowAndFlashesItBriefly)
     chat.close();
 }
 
+// The session's end: the history says so, Enter sends nothing and shows nothing
+// as sent; a closed window stays closed. A new session takes lines again.
+TEST(ChatWindow, AfterTheSessionEndsNothingTypedIsSent)
+{
+    CommDialog chat;
+    chat.SetPlayerName("Host");
+    int sent = 0;
+    chat.SetSendCallback([&] { ++sent; });
+    chat.AddText("Eve: hello");
+    chat.close();
+    chat.EndSession();
+    EXPECT_FALSE(chat.isVisible());
+    EXPECT_EQ(chat.HistoryBox()->toPlainText(), QString("Eve: hello\n") + CommDialog::kEndedLine);
+    chat.show();
+    EXPECT_FALSE(chat.Input()->isEnabled());
+    chat.Input()->setText("anyone there?");
+    QTest::keyClick(&chat, Qt::Key_Return);
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(chat.HistoryBox()->toPlainText(), QString("Eve: hello\n") + CommDialog::kEndedLine);
+    chat.EndSession();
+    EXPECT_EQ(chat.HistoryBox()->toPlainText().count(CommDialog::kEndedLine), 1) << "said once";
+
+    chat.StartSession();
+    chat.Input()->setText("back");
+    QTest::keyClick(chat.Input(), Qt::Key_Return);
+    EXPECT_EQ(sent, 1);
+    chat.close();
+}
+
 TEST(ChatWindow, TimerDialogTakesNoMinutesOutsideTheDay)
 {
     struct Case {

@@ -10,14 +10,17 @@
 #include "multiplayer/MessageReader.h"
 #include "multiplayer/MessageSender.h"
 #include "multiplayer/ReplayStepper.h"
-#include "shell/ModemDialogs.h"
 #include "shell/CommDialog.h"
+#include "shell/FileSelDialog.h"
+#include "shell/ModemDialogs.h"
 #include "shell/ModemMenu.h"
 #include "shell/PhaseMenu.h"
 #include "shell/Settings.h"
 #include "shell/SharedCommand.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -287,6 +290,102 @@ TEST_F(GameWindow, ACallerCommanderHoldsItsWholeSideAfterTheHostReadsANewBattle)
         if (window.IsChanged())
             TestPrompts().ExpectBox(IDNO);
         window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+    });
+}
+
+// The File Selection Dialog's mode chosen, the first scenario on OK.
+void SelectMode(int mode_button)
+{
+    TestPrompts().ScriptDialog("FileSelDialog", [mode_button](QDialog& shown) {
+        dynamic_cast<FileSelDialog&>(shown).Button(mode_button)->click();
+        return int(QDialog::Accepted);
+    });
+}
+
+// Direct-Play Host chosen in File > Selection: the host waits for a caller's key
+// and says so in its status line; New, Open and Resync are refused. A caller that
+// joins gets no battle; its key starts the chosen scenario and the caller gets
+// the copy. Normal chosen next leaves host mode: the chat window says so and
+// takes no more lines. A host whose Player Dialog was cancelled waits for nothing.
+TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEndsTheChat)
+{
+    Run({}, [](MainWindow& window) {
+        window.SetPeerOptions(Loopback());
+        SelectMode(FileSelDialog::kHost);
+        AcceptPlayer("Alice");
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        window.OnCommand(ID_FILE_SELECTION);
+        ASSERT_EQ(window.Mode(), kModeHost);
+        ASSERT_TRUE(window.WaitingForKey());
+        const std::string waiting = window.StatusLine().toStdString();
+        EXPECT_NE(waiting.find("Waiting for a caller's encryption key"), std::string::npos) << waiting;
+        for (const int command : {int(ID_FILE_NEW), int(ID_FILE_OPEN), int(ModemMenu::ID_MODEM_RESYNC)}) {
+            SCOPED_TRACE(command);
+            window.OnCommand(command);
+            EXPECT_EQ(window.StatusLine(), "Waiting for connection from Modem Caller");
+        }
+
+        BareCaller bob;
+        ASSERT_TRUE(bob.Join(window, "Bob", 1));
+        const std::string own = "d1 " + std::to_string(bob.peer.LocalId()) + " ";
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                bob.Take();
+                return bob.Find(own) >= 0;
+            },
+            kPatientMs));
+        EXPECT_LT(bob.Find("s"), 0) << "a waiting host sends no battle";
+        EXPECT_NE(window.StatusLine().toStdString().find("waiting for its encryption key"),
+                  std::string::npos);
+
+        const size_t before = bob.received.size();
+        bob.peer.SendText(0, "kvicksburg");
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                bob.Take();
+                return bob.Find("s", before) >= 0;
+            },
+            kPatientMs));
+        EXPECT_FALSE(window.WaitingForKey());
+        EXPECT_EQ(window.ModemKey(), "vicksburg");
+        EXPECT_STREQ(_battle_base_name.Text(), "kessick");
+        EXPECT_EQ(window.StatusLine().toStdString().find("Waiting"), std::string::npos);
+        std::ostringstream battle;
+        window.Engine().Write(battle);
+        EXPECT_NE(bob.received[static_cast<size_t>(bob.Find("s", before))].find(battle.str()),
+                  std::string::npos)
+            << "the caller has the battle the host holds";
+
+        // Normal: host mode ends; the chat window says so and sends nothing more.
+        CommDialog& chat = window.Shared().Chat();
+        ASSERT_TRUE(chat.SessionOpen());
+        SelectMode(FileSelDialog::kNormal);
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        window.OnCommand(ID_FILE_SELECTION);
+        EXPECT_EQ(window.Mode(), kModeOff);
+        EXPECT_FALSE(chat.SessionOpen());
+        EXPECT_TRUE(chat.isVisible());
+        EXPECT_NE(chat.HistoryBox()->toPlainText().toStdString().find(CommDialog::kEndedLine),
+                  std::string::npos);
+        EXPECT_FALSE(chat.Input()->isEnabled());
+        const std::string history = chat.HistoryBox()->toPlainText().toStdString();
+        chat.OnSend();
+        EXPECT_EQ(chat.HistoryBox()->toPlainText().toStdString(), history)
+            << "nothing typed claims to be sent";
+
+        // Hosting cancelled: nothing is waited for.
+        SelectMode(FileSelDialog::kHost);
+        TestPrompts().ScriptDialog("PlayerDialog", [](QDialog&) { return int(QDialog::Rejected); });
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        window.OnCommand(ID_FILE_SELECTION);
+        EXPECT_EQ(window.Mode(), kModeOff);
+        EXPECT_FALSE(window.WaitingForKey());
+        window.OnCommand(ID_FILE_OPEN);
+        EXPECT_NE(window.StatusLine(), "Waiting for connection from Modem Caller");
+        bob.peer.Close();
     });
 }
 

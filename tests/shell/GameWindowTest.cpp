@@ -400,16 +400,18 @@ TEST_F(GameWindow, WithoutABattleNothingIsShownAndTheBattlesButtonsAreGrey)
                   for (int id : grey) {
                       ASSERT_NE(window.CommandAction(id), nullptr) << id;
                       EXPECT_FALSE(window.CommandAction(id)->isEnabled()) << id;
-                      if (const XCDrawnButton* button = bar->Button(id))
+                      if (const XCDrawnButton* button = bar->Button(id)) {
                           EXPECT_FALSE(button->isEnabled()) << id;
+                      }
                   }
                   // What needs no battle stays: the category buttons, File New and
                   // Open, the speeds of computer play and replays, the settings.
                   for (int id : {1126, 1127, 1128, 1129, 1130, 1131, 101, 102, 105, 107, 1613, 1617, 1622, 1202, 1301}) {
                       ASSERT_NE(window.CommandAction(id), nullptr) << id;
                       EXPECT_TRUE(window.CommandAction(id)->isEnabled()) << id;
-                      if (const XCDrawnButton* button = bar->Button(id))
+                      if (const XCDrawnButton* button = bar->Button(id)) {
                           EXPECT_TRUE(button->isEnabled()) << id;
+                      }
                   }
 
                   // Zoom In by its button, its key and the wheel is refused.

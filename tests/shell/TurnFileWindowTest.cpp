@@ -337,17 +337,30 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         }
         const auto before = FolderFiles(union_saves);
         const std::string battle = BattleNow(window.Engine());
-        prompts.Take();
-        std::string label;
-        TypeKey(std::nullopt, &label);
-        Open(window, union_saves / "g2uni1.bte");
-        EXPECT_EQ(label, "Rebel encryption key:");
-        EXPECT_EQ(prompts.Take(), std::vector<std::string>{"Error reading battle file: Incorrect password: g2uni1.bte "
-                                                           "was not opened.\n\nThe turn in an enciphered file is "
-                                                           "played only with the key of its side."});
-        EXPECT_FALSE(window.IsLocalControl());
-        EXPECT_EQ(BattleNow(window.Engine()), battle);
-        EXPECT_TRUE(FolderFiles(union_saves) == before);
+        // A wrong key is called incorrect; a cancelled Key Dialog gave none.
+        const struct {
+            std::optional<std::string> key;
+            std::string box;
+        } keys[] = {
+            {"union key",
+             "Error reading battle file: Incorrect password: g2uni1.bte was not opened.\n\nThe turn in "
+             "an enciphered file is played only with the key of its side."},
+            {std::nullopt,
+             "Error reading battle file: g2uni1.bte was not opened.\n\nThe turn in an enciphered file "
+             "is played only with the key of its side."},
+        };
+        for (const auto& [key, box] : keys) {
+            SCOPED_TRACE(key.value_or("Cancel"));
+            prompts.Take();
+            std::string label;
+            TypeKey(key, &label);
+            Open(window, union_saves / "g2uni1.bte");
+            EXPECT_EQ(label, "Rebel encryption key:");
+            EXPECT_EQ(prompts.Take(), std::vector<std::string>{box});
+            EXPECT_FALSE(window.IsLocalControl());
+            EXPECT_EQ(BattleNow(window.Engine()), battle);
+            EXPECT_TRUE(FolderFiles(union_saves) == before);
+        }
         window.SetMode(kModeOff);
     });
     QDir::setCurrent(QString::fromStdString(m_home.Path()));

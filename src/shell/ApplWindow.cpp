@@ -30,6 +30,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 bool ApplWindow::s_full_screen = false;
 int ApplWindow::s_toolbar_type = ToolBarSets::kMedium;
@@ -568,6 +569,14 @@ bool ApplWindow::Startup()
     UpdateCommands();
     AnnounceStartup();
     return true;
+}
+
+void ApplWindow::MarkBattleStarted()
+{
+    const bool first = std::exchange(m_no_battle, false);
+    UpdateCommands();
+    if (first)
+        AnnounceStartup();
 }
 
 void ApplWindow::AnnounceStartup()

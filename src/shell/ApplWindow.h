@@ -86,6 +86,9 @@ class ApplWindow : public XCWindow
     // that act on one are greyed and refused until a battle starts.
     bool HasBattle() const { return !m_no_battle; }
     void MarkNoBattle() { m_no_battle = true; }
+    // A battle is in play without a read's start (a turn started from a turn
+    // file): its commands come back, and the first one shown is announced.
+    void MarkBattleStarted();
     bool NeedsBattle(int id) const { return m_battle_commands.count(id) != 0; }
     // The action of a command id; null when no layer lists it.
     QAction* CommandAction(int id) const;

@@ -944,6 +944,9 @@ void ModemMenu::ShowStartedTurn(bool reset_view)
     }
     ShowCaption();
     CoverBattle(false);
+    // A turn file read at start-up, with no battle before it, brings the battle
+    // into play here: without a replay no read's start ever runs for it.
+    MarkBattleStarted();
 }
 
 bool ModemMenu::ModemRead(std::istream& in)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <deque>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -269,11 +270,16 @@ bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view p
         return ReadText(kind, payload, why);
     case 'n':
         return ReadCommandReport(payload, why);
-    case 'p':
+    case 'p': {
         if (m_window.ShowsMapText())
             m_window.WaitForMapText();
+        // "p1": the sender's turn timer ended the phase, for a player who is not there.
+        const bool by_timer = payload == "1";
+        const bool before = std::exchange(m_state.timer_ends_phase, by_timer);
         m_window.AdvanceNext(false);
+        m_state.timer_ends_phase = before;
         return true;
+    }
     default:
         // Kinds no reader knows are skipped.
         return !IsSessionKind(kind) || ReadSessionKind(parsed, source.peer, payload, why);

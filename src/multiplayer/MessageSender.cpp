@@ -295,8 +295,10 @@ void MessageSender::ModemReady()
 
 void MessageSender::ModemPhase()
 {
+    // The flag tells the others that the turn timer ended the phase; a reader that
+    // knows no payload for p takes it as a plain phase end.
     if (!Silent() && !m_state.replaying)
-        PutMessage("p");
+        PutMessage(m_state.timer_ends_phase ? "p1" : "p");
 }
 
 void MessageSender::SendAll()

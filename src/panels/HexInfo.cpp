@@ -83,10 +83,19 @@ void HexInfo::SetHex(int x, int y, const int* rows, int count)
     Output();
 }
 
+void HexInfo::SetNoBattle(bool on)
+{
+    m_no_battle = on;
+    m_first = 0;
+    FillUnitList(nullptr, 0);
+    Output();
+}
+
 void HexInfo::FillUnitList(const int* rows, int count)
 {
     m_selection.Reset();
-    if (!m_engine.OnMap(m_hex.column, m_hex.row) || !m_engine.IsHexOccupied(m_hex.column, m_hex.row))
+    if (m_no_battle || !m_engine.OnMap(m_hex.column, m_hex.row) ||
+        !m_engine.IsHexOccupied(m_hex.column, m_hex.row))
         return;
     for (const Counter& counter : m_engine.Stack(m_hex.column, m_hex.row))
         m_selection.AddRow(counter.Name());
@@ -192,6 +201,10 @@ void HexInfo::Draw(Canvas& dc, QSize client)
 {
     m_client = client;
     DrawBackground(dc);
+    if (m_no_battle) {
+        m_more = false;
+        return;
+    }
     DrawTerrainBox(dc);
     DrawUnits(dc);
 }
@@ -402,7 +415,7 @@ void HexInfo::OnLButtonDown(QPoint p)
         Output();
         return;
     }
-    if (!HitUnitArea(p) || !m_engine.OnMap(m_hex.column, m_hex.row) ||
+    if (m_no_battle || !HitUnitArea(p) || !m_engine.OnMap(m_hex.column, m_hex.row) ||
         !m_engine.IsHexOccupied(m_hex.column, m_hex.row))
         return;
     const int row = RowAt(IsBand() ? p.x() : p.y());

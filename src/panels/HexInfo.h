@@ -52,6 +52,10 @@ class HexInfo : public QFrame
     void SetHex(int x, int y);
     void SetHex(int x, int y, const int* rows, int count);
     HexCoor Hex() const { return m_hex; }
+    // Without a battle the panel shows its background alone: no terrain box, no
+    // boxes and no rows to select, whatever hex it is given, until switched off.
+    void SetNoBattle(bool on);
+    bool NoBattle() const { return m_no_battle; }
 
     // Redraws the whole panel; callers outside the panel call it after changing a
     // counter of the shown hex. The drawing itself waits for the paint (or for
@@ -205,6 +209,7 @@ class HexInfo : public QFrame
     QSize m_client;
     bool m_colour = true;
     bool m_created = false;
+    bool m_no_battle = false;
     // Output asked for a drawing not made yet.
     bool m_dirty = false;
     int m_held = 0;

@@ -33,6 +33,7 @@ constexpr size_t kPeerMaxSpare = 64u << 20;    // bytes of such frames kept at m
 constexpr uint32_t kPeerFail = 0x80004005;       // general failure
 constexpr uint32_t kPeerBadArgument = 0x80070057;
 constexpr uint32_t kPeerTimedOut = 0x800705B4;
+constexpr uint32_t kPeerPortInUse = 0x80072740; // the address and port are taken
 
 using PeerAppId = std::array<uint8_t, 16>;
 using PeerSecret = std::array<uint8_t, kPeerSecretSize>;

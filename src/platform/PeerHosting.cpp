@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
 
 using namespace peer_worker;
@@ -21,22 +22,28 @@ void PeerWorker::StartHost(const std::string& name, const std::string& session_n
         call->Finish(false, kPeerFail);
         return;
     }
-    // A free port for both: the first TCP port whose UDP twin is free too.
+    // A free port for both: the first TCP port whose UDP twin is free too. The
+    // failure says when another program holds the port, so the player can be told.
     bool bound = false;
+    uint32_t failure = kPeerFail;
     for (int attempt = 0; attempt < 20 && !bound; ++attempt) {
         if (server_)
             server_->close();
-        if (!Listen(options_.port))
+        if (!Listen(options_.port)) {
+            if (server_->serverError() == QAbstractSocket::AddressInUseError)
+                failure = kPeerPortInUse;
             break;
-        BindProbes();
-        bound = probe_socket_ != nullptr;
+        }
+        const int error = BindProbes();
+        bound = error == 0;
+        failure = error == EADDRINUSE ? kPeerPortInUse : kPeerFail;
         if (options_.port != 0)
             break;
     }
     if (!bound) {
         if (server_)
             server_->close();
-        call->Finish(false, kPeerFail);
+        call->Finish(false, failure);
         return;
     }
     name_ = name;

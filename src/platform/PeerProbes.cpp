@@ -41,6 +41,7 @@ bool PeerProbeSocket::Bind(const QHostAddress& address, uint16_t port)
         const int only = v6_only ? 1 : 0;
         if ((family == AF_INET6 && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0) ||
             ::bind(fd, where, size) != 0) {
+            bind_error_ = errno;
             ::close(fd);
             return false;
         }
@@ -115,16 +116,18 @@ void PeerProbeSocket::Reply(const std::string& bytes)
                  from_size_);
 }
 
-void PeerWorker::BindProbes()
+int PeerWorker::BindProbes()
 {
     delete probe_socket_;
     probe_socket_ = new PeerProbeSocket(this);
     if (!probe_socket_->Bind(options_.listen_address, server_->serverPort())) {
+        const int error = probe_socket_->BindError();
         delete probe_socket_;
         probe_socket_ = nullptr;
-        return;
+        return error != 0 ? error : EINVAL;
     }
     connect(probe_socket_, &PeerProbeSocket::Readable, this, &PeerWorker::OnProbe);
+    return 0;
 }
 
 void PeerWorker::OnProbe()

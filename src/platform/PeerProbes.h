@@ -25,6 +25,8 @@ class PeerProbeSocket : public QObject
     // Binds the socket as QUdpSocket does (an address of any protocol takes both);
     // false when the address and port are taken or the system refuses.
     bool Bind(const QHostAddress& address, uint16_t port);
+    // The system's error number of the last bind that failed.
+    int BindError() const { return bind_error_; }
     // One waiting datagram, cut at `most` bytes; false when none waits.
     bool Receive(std::string& bytes, size_t most);
     // Sends `bytes` to the sender of the datagram last received.
@@ -35,6 +37,7 @@ class PeerProbeSocket : public QObject
 
   private:
     int fd_ = -1;
+    int bind_error_ = 0;
     QSocketNotifier* notifier_ = nullptr;
     std::array<char, 128> from_{};
     unsigned from_size_ = 0;

@@ -209,7 +209,8 @@ class PeerWorker : public QObject
     PeerRecord OwnRecord(QAbstractSocket* socket) const;
 
     bool Listen(uint16_t port);
-    void BindProbes();
+    // 0, or the system's error number when the probe port cannot be bound.
+    int BindProbes();
     void OnProbe();
     void ProbeAddresses(std::vector<QHostAddress> addresses, uint16_t port);
     void OnAnswer();

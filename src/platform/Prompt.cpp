@@ -45,7 +45,7 @@ int RoutedBox(const char* text, const char* caption, unsigned type)
         return IDOK;
     }
     PromptService* service = g_service.load();
-    XcNestedRun nested;
+    XcNestedRun nested(XcNestedRun::kAnswer);
     return service ? service->MessageBox(box_text, box_caption, type) : FirstButton(type);
 }
 
@@ -212,7 +212,7 @@ std::optional<QString> AskFileName(const FileDialogRequest& request)
     PromptService* service = g_service.load();
     if (service == nullptr)
         return std::nullopt;
-    XcNestedRun nested;
+    XcNestedRun nested(XcNestedRun::kAnswer);
     return service->FileName(request);
 }
 
@@ -224,7 +224,7 @@ int PromptService::RunModal(QDialog& dialog, const std::string&)
 int RunModalDialog(QDialog& dialog, const std::string& template_name)
 {
     PromptService* service = g_service.load();
-    XcNestedRun nested;
+    XcNestedRun nested(XcNestedRun::kAnswer);
     return service ? service->RunModal(dialog, template_name) : dialog.exec();
 }
 
@@ -272,6 +272,8 @@ std::optional<QString> WidgetPrompts::FileName(const FileDialogRequest& request)
     // Qt's own dialog, so that it opens centred on its parent like every other window.
     QFileDialog dialog(request.parent, QString(), request.directory, request.filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.default_suffix);

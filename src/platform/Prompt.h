@@ -24,6 +24,7 @@ struct FileDialogRequest {
     QString file_name;      // the initial name, a full path or a pattern such as "/game/*.btl"
     QString filter;         // Qt's form: "Battle Files (*.btl);;All Files (*)"
     QString default_suffix; // without the dot
+    QString title;          // empty: "Open" or "Save As"
     QWidget* parent = nullptr;
 };
 

@@ -185,8 +185,8 @@ void XCWindow::OnFileOpen()
         OpenData(data);
         m_binary = data.Encrypted();
         data.SetSecondSpare(m_folder.c_str());
-        XCFileOpenDialog dialog(m_folder.c_str(), data.Extension(), data.FileName(), data.Flags(), data.Filter(),
-                                this);
+        const std::string name = OpenName(data);
+        XCFileOpenDialog dialog(m_folder.c_str(), data.Extension(), name.c_str(), data.Flags(), data.Filter(), this);
         update();
         if (dialog.DoModal()) {
             update();
@@ -291,6 +291,7 @@ void XCWindow::WriteFile()
     SaveFailure failure = SaveFailure::Create;
     if (!path.empty() && SaveFileSafely(path, [this](std::ostream& out) { return WriteData(out); }, nullptr, &failure)) {
         m_changed = false;
+        FileWritten(true);
         return;
     }
     if (failure == SaveFailure::Data)
@@ -302,6 +303,7 @@ void XCWindow::WriteFile()
     else
         logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "XCWindow::WriteFile", "%s file open error",
               name);
+    FileWritten(false);
 }
 
 void XCWindow::OnFileExit()

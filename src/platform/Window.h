@@ -70,6 +70,8 @@ class XCFileDialog
     bool DoModal();
     const QString& PathName() const { return m_chosen; }
     const FileDialogRequest& Request() const { return m_request; }
+    // The dialog's title; without one the dialog is titled for opening or saving.
+    void SetTitle(const QString& title) { m_request.title = title; }
 
   private:
     FileDialogRequest m_request;
@@ -123,6 +125,9 @@ class XCWindow : public QMainWindow
     // Describe the file kind for the Open and the Save dialogs.
     virtual void OpenData(XCData& data) = 0;
     virtual void SaveData(XCData& data) = 0;
+    // The name the Open dialog starts with, for the kind `data` describes: the
+    // kind's default name unless a layer knows a file that is there.
+    virtual std::string OpenName(const XCData& data) { return data.FileName(); }
     // True when the document must not be written under `name`; the refusal has
     // been told to the player. Nothing is refused here.
     virtual bool RefusesSaveName(const std::string&) { return false; }
@@ -145,6 +150,11 @@ class XCWindow : public QMainWindow
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // A write of the current file has ended: `saved` when the new file stands whole
+    // under its name, false when the last good file was kept. What tells the player
+    // that the file is ready waits for this, since the writer runs before the new
+    // file replaces the old one.
+    virtual void FileWritten(bool /*saved*/) {}
 
   private:
     void PauseScrolling(const char* function);

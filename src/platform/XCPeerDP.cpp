@@ -68,8 +68,9 @@ bool XCPeerDP::Host(const std::string& session_name)
     } else {
         call->Finish(false, kPeerFail);
     }
-    if (!call->Wait(kWaitSlackMs)) {
-        PrintFailure("Failed Hosting: 0x%X\n", call->code());
+    host_failure_ = call->Wait(kWaitSlackMs) ? 0 : call->code();
+    if (host_failure_ != 0) {
+        PrintFailure("Failed Hosting: 0x%X\n", host_failure_);
         return false;
     }
     return true;

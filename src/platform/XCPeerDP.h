@@ -161,8 +161,10 @@ class XCPeerDP : public QObject
     bool CreateDeviceAddress() { return worker_ != nullptr; }
     // Stores the local name (cut at 79 bytes); the others learn it on joining.
     bool SetPlayerName(const std::string& name);
-    // Hosts a session under the name; the host's own id is 1.
+    // Hosts a session under the name; the host's own id is 1. On failure
+    // `HostFailure` says why: kPeerPortInUse when another program holds the port.
     bool Host(const std::string& session_name);
+    uint32_t HostFailure() const { return host_failure_; }
     // Probes the address ("name", "name:port", "[v6]:port") and lists the hosts
     // that answer, most recent first, each once. True when the probing ran, even
     // when nobody answered.
@@ -213,6 +215,7 @@ class XCPeerDP : public QObject
     PeerOptions options_;
     std::string name_;
     uint16_t port_ = 0;
+    uint32_t host_failure_ = 0;
     std::shared_ptr<PeerShared> shared_;
     QThread* thread_ = nullptr;
     PeerWorker* worker_ = nullptr;

@@ -96,16 +96,35 @@ void XcPumpMessages();
 class XcNestedRun
 {
   public:
-    XcNestedRun() { ++s_depth; }
-    ~XcNestedRun() { --s_depth; }
+    // A run that waits for the player's answer (a box or a modal dialog), or one
+    // that only serves events from inside an action (a pump).
+    enum Kind { kPump, kAnswer };
+
+    explicit XcNestedRun(Kind kind = kPump) : m_kind(kind)
+    {
+        ++s_depth;
+        if (m_kind == kAnswer)
+            ++s_answers;
+    }
+    ~XcNestedRun()
+    {
+        --s_depth;
+        if (m_kind == kAnswer)
+            --s_answers;
+    }
     XcNestedRun(const XcNestedRun&) = delete;
     XcNestedRun& operator=(const XcNestedRun&) = delete;
     static bool Active() { return s_depth > 0; }
+    // How many runs are active, and how many of them wait for an answer.
+    static int Depth() { return s_depth; }
+    static int Answers() { return s_answers; }
     // How often work held back while one is active looks again whether it ended.
     static constexpr int kRecheckMs = 50;
 
   private:
+    Kind m_kind;
     static inline int s_depth = 0;
+    static inline int s_answers = 0;
 };
 
 // Shows the wait cursor while it lives; nested ones put the cursors back in reverse order.

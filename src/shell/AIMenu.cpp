@@ -1018,6 +1018,14 @@ void AIMenu::OnSetADF()
 
 // ---- menus ----
 
+void AIMenu::BattleCommands(std::set<int>& ids) const
+{
+    ModemMenu::BattleCommands(ids);
+    // The speeds of the side to move and the pause of the game action; the speeds
+    // of computer play and of replays are settings of their own.
+    ids.insert({ID_SPEED_TOP, ID_SPEED_UP, ID_SPEED_DEFAULT, ID_SPEED_SLOW, ID_PAUSE});
+}
+
 void AIMenu::MenuEntries(std::vector<MenuEntry>& entries) const
 {
     ModemMenu::MenuEntries(entries);

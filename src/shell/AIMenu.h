@@ -115,6 +115,7 @@ class AIMenu : public ModemMenu
 
     bool OnCommand(int id) override;
     void MenuEntries(std::vector<MenuEntry>& entries) const override;
+    void BattleCommands(std::set<int>& ids) const override;
     void OnUpdateCommand(int id, CommandState& state) override;
     bool RefuseCommand(int id) override;
     void OnTimer(int id) override;

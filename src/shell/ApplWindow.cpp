@@ -30,7 +30,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <utility>
 
 bool ApplWindow::s_full_screen = false;
 int ApplWindow::s_toolbar_type = ToolBarSets::kMedium;
@@ -274,6 +273,13 @@ void ApplWindow::MenuEntries(std::vector<MenuEntry>& entries) const
     entries.push_back({"View", ID_ROAMING_MODE, "Roaming Mode\tCtrl+Space"});
 }
 
+void ApplWindow::BattleCommands(std::set<int>& ids) const
+{
+    // The File commands that write the battle or its picture, Next, and Move/Fire Mode.
+    ids.insert(
+        {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_SNAPSHOT, ID_NEXT_PHASE, ID_NEXT_TURN, ID_MOVE_FIRE_MODE});
+}
+
 void ApplWindow::OnUpdateCommand(int id, CommandState& state)
 {
     if (id == ID_MOVE_FIRE_MODE)
@@ -335,12 +341,12 @@ QAction* ApplWindow::MakeAction(int id, const QString& text)
 
 namespace
 {
-// Menus whose every command acts on the battle.
+// Menus whose every command acts on the battle, or on the map's picture of it.
 bool BattleMenu(const char* menu)
 {
     if (menu == nullptr)
         return false;
-    for (const char* name : {"Turn", "Command", "Melee", "Units", "Info", "A/I"})
+    for (const char* name : {"Turn", "Command", "Melee", "Units", "Info", "View", "A/I"})
         if (std::string_view(menu) == name)
             return true;
     return false;
@@ -351,7 +357,8 @@ void ApplWindow::BuildMenus()
 {
     std::vector<MenuEntry> entries;
     MenuEntries(entries);
-    m_battle_commands = {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_NEXT_PHASE, ID_NEXT_TURN};
+    m_battle_commands.clear();
+    BattleCommands(m_battle_commands);
     for (const MenuEntry& entry : entries)
         if (entry.id != 0 && BattleMenu(entry.menu))
             m_battle_commands.insert(entry.id);
@@ -547,10 +554,37 @@ void ApplWindow::OnFirstPaint()
     QTimer::singleShot(0, this, [this] { CheckStartup(); });
 }
 
+void ApplWindow::MarkNoBattle()
+{
+    m_no_battle = true;
+    m_view->ShowNoBattle();
+    m_panel->SetNoBattle(true);
+    if (m_map_status != nullptr)
+        m_map_status->SetText(1, QString());
+    UpdateCommands();
+}
+
+int ApplWindow::StartZoom()
+{
+    const int forced = StartCommandLine().start_zoom;
+    return forced != -1 ? forced : OptionRegistry::GetInt("initial");
+}
+
+void ApplWindow::EndNoBattle()
+{
+    if (!m_no_battle)
+        return;
+    m_no_battle = false;
+    m_panel->SetNoBattle(false);
+    // The first battle opens in the start view, whatever was asked of the empty window.
+    m_view->SetZoom(StartZoom(), 0, 0);
+    UpdateCommands();
+}
+
 bool ApplWindow::Startup()
 {
     // A battle was read, whichever way: its commands and its status line come back.
-    m_no_battle = false;
+    EndNoBattle();
     // The battle was replaced; clearing the message redraws the view.
     m_view->ForgetBattle();
     m_view->ClearOverlay();
@@ -569,14 +603,6 @@ bool ApplWindow::Startup()
     UpdateCommands();
     AnnounceStartup();
     return true;
-}
-
-void ApplWindow::MarkBattleStarted()
-{
-    const bool first = std::exchange(m_no_battle, false);
-    UpdateCommands();
-    if (first)
-        AnnounceStartup();
 }
 
 void ApplWindow::AnnounceStartup()

@@ -72,6 +72,9 @@ class ApplWindow : public XCWindow
     virtual bool RefuseCommand(int) { return false; }
     // The menu items of this layer and those below it, base first.
     virtual void MenuEntries(std::vector<MenuEntry>& entries) const;
+    // The commands outside the battle's menus (Turn, Command, Melee, Units, Info,
+    // View, A/I) that act on a battle, of this layer and those below it.
+    virtual void BattleCommands(std::set<int>& ids) const;
     // A command's state for its menu item, button and keys, from the most derived
     // layer down; `state` comes enabled when a layer lists the command.
     virtual void OnUpdateCommand(int id, CommandState& state);
@@ -82,14 +85,20 @@ class ApplWindow : public XCWindow
     bool TriggerCommand(int id);
     // Runs every update handler and puts the states on the actions and buttons.
     void UpdateCommands();
-    // Whether a battle is in play: after a start-up that read none, the commands
-    // that act on one are greyed and refused until a battle starts.
+    // Whether a battle is in play. Without one (from the program's start until a
+    // battle is read) the map and the panel show nothing and the commands that act
+    // on a battle or on its picture are greyed and refused; the next Startup ends it.
     bool HasBattle() const { return !m_no_battle; }
-    void MarkNoBattle() { m_no_battle = true; }
-    // A battle is in play without a read's start (a turn started from a turn
-    // file): its commands come back, and the first one shown is announced.
-    void MarkBattleStarted();
+    void MarkNoBattle();
     bool NeedsBattle(int id) const { return m_battle_commands.count(id) != 0; }
+    // A battle was read and is about to be shown: its commands and the panel come
+    // back, and the first battle of an empty window takes the start view; the view
+    // shows it from its Startup on. Startup runs it; so does any other way of
+    // starting a battle's display.
+    void EndNoBattle();
+    // The view a battle opens in: the command line's start zoom when one was given,
+    // else the setting "initial".
+    static int StartZoom();
     // The action of a command id; null when no layer lists it.
     QAction* CommandAction(int id) const;
     // Whether some layer lists the command in its menus or keys.
@@ -387,8 +396,8 @@ class ApplWindow : public XCWindow
     bool m_command_report_open = false;
     QString m_hover_saved;
     std::map<int, QAction*> m_actions;
-    // The commands that act on the battle: those of its menus, Next, and the
-    // File commands that write it.
+    // The commands that act on the battle or on its picture: those of the battle's
+    // menus and those the layers' BattleCommands name.
     std::set<int> m_battle_commands;
     bool m_no_battle = false;
     std::function<void()> m_startup_observer;

@@ -109,6 +109,16 @@ bool ArtDialog::OnInitDialog()
 
 bool ArtDialog::Refill()
 {
+    return Refill(false);
+}
+
+bool ArtDialog::RefillAfterFire()
+{
+    return Refill(true);
+}
+
+bool ArtDialog::Refill(bool after_fire)
+{
     m_shown = false;
     const int remembered =
         m_list->currentRow() >= 0 && !m_list->selectedItems().isEmpty() ? m_list->currentRow() : -1;
@@ -143,12 +153,33 @@ bool ArtDialog::Refill()
     // A list now shorter than the remembered row keeps its last row selected.
     const int count = m_list->count();
     const int row = remembered < 0 ? 0 : std::min(remembered, count - 1);
-    {
-        const QSignalBlocker block(m_list);
-        m_list->setCurrentRow(row);
-    }
+    // After a fire the player goes on firing: a greyed battery is passed over.
+    SelectRow(after_fire ? FiringRowFrom(row) : row);
     CallSelection();
     return m_shown;
+}
+
+int ArtDialog::FiringRowFrom(int row) const
+{
+    const std::vector<BatteryRecord>& records = m_list->Records();
+    const int count = int(records.size());
+    for (int i = 0; i < count; ++i) {
+        const int candidate = (std::max(row, 0) + i) % count;
+        if (records[size_t(candidate)].can_fire)
+            return candidate;
+    }
+    return -1;
+}
+
+void ArtDialog::SelectRow(int row)
+{
+    const QSignalBlocker block(m_list);
+    if (row < 0) {
+        m_list->clearSelection();
+        m_list->setCurrentRow(-1);
+    } else {
+        m_list->setCurrentRow(row);
+    }
 }
 
 void ArtDialog::MarkCanFire()
@@ -208,8 +239,9 @@ void ArtDialog::RemoveSelected()
                 m_shown = false;
                 hide();
             } else {
-                const QSignalBlocker block(m_list);
-                m_list->setCurrentRow(std::min(row, m_list->count() - 1));
+                // The row now in its place, or the first after it that can fire:
+                // a greyed battery has no target to take a right click.
+                SelectRow(FiringRowFrom(std::min(row, m_list->count() - 1)));
             }
         }
     }
@@ -234,11 +266,7 @@ void ArtDialog::Destroy()
 // is turned off and the mode put back.
 void ArtDialog::Closing()
 {
-    {
-        const QSignalBlocker block(m_list);
-        m_list->clearSelection();
-        m_list->setCurrentRow(-1);
-    }
+    SelectRow(-1);
     CallSelection();
 }
 

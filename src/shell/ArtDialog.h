@@ -59,9 +59,13 @@ class ArtDialog : public CSmartDialog
     // Rebuilds the list; shows the dialog when it holds a battery and hides it
     // otherwise. Answers whether it is shown.
     bool Refill();
+    // The same after the selected battery fired: the selection then goes on to a
+    // battery that can fire, or to none.
+    bool RefillAfterFire();
     // The selected row's record; null when the dialog is not shown or no row is selected.
     const BatteryRecord* SelectedBattery() const;
-    // Drops the selected row after its battery fired.
+    // Drops the selected row after its battery fired; the selection goes on to the
+    // next battery that can fire, or to none.
     void RemoveSelected();
     // Hidden with the run going on (the main window hides its dialogs).
     void HideDialog();
@@ -78,7 +82,11 @@ class ArtDialog : public CSmartDialog
     QPushButton* Button(int id) const;
 
   private:
+    bool Refill(bool after_fire);
     void MarkCanFire();
+    // The first row from `row` on, then from the top, whose battery can fire; -1 when none can.
+    int FiringRowFrom(int row) const;
+    void SelectRow(int row);
     void Closing();
     void CallSelection();
 

@@ -189,8 +189,7 @@ int DisplayMenu::OnCreate()
         return -1;
     for (const KeyEntry& key : Keys())
         AddKey(key);
-    const int forced = StartCommandLine().start_zoom;
-    SetZoom(forced != -1 ? forced : OptionRegistry::GetInt("initial"));
+    SetZoom(StartZoom());
     return 0;
 }
 
@@ -282,6 +281,13 @@ bool DisplayMenu::OnCommand(int id)
         return MeleeMenu::OnCommand(id);
     }
     return true;
+}
+
+void DisplayMenu::BattleCommands(std::set<int>& ids) const
+{
+    MeleeMenu::BattleCommands(ids);
+    // The buttons and keys of no menu: the zooms, the stacks, the battery targets.
+    ids.insert({ID_ZOOM_IN, ID_ZOOM_OUT, ID_NEXT_STACK, ID_PREVIOUS_STACK, 815});
 }
 
 void DisplayMenu::MenuEntries(std::vector<MenuEntry>& entries) const
@@ -402,7 +408,8 @@ void DisplayMenu::ZoomOut()
 
 void DisplayMenu::OnMouseWheel(int delta)
 {
-    if (!OptionRegistry::GetBool("wheel"))
+    // The wheel zooms as the zoom buttons do, which need a battle.
+    if (!OptionRegistry::GetBool("wheel") || !HasBattle())
         return;
     if (delta > 0)
         ZoomIn();

@@ -20,6 +20,7 @@ class DisplayMenu : public MeleeMenu
 
     bool OnCommand(int id) override;
     void MenuEntries(std::vector<MenuEntry>& entries) const override;
+    void BattleCommands(std::set<int>& ids) const override;
     void OnUpdateCommand(int id, CommandState& state) override;
     void MakeDialogs() override;
     void KillDialogs() override;

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <array>
@@ -428,6 +429,27 @@ void FileMenu::SaveData(XCData& data)
     FillKind(data, kSaveFlags, Mode());
 }
 
+// The kind's default name ("battle.btl") is seldom there, and a name that is not
+// there leaves Open grey and answers "not found". So Open suggests the battle's own
+// file where the saves folder holds it, else the newest battle of the kind there,
+// else none (the dialog then shows the kind's pattern).
+std::string FileMenu::OpenName(const XCData& data)
+{
+    const std::string extension = std::string(".") + data.Extension();
+    const std::string current = FileName();
+    const std::string own = current.substr(current.find_last_of("/\\") + 1);
+    if (own.size() > extension.size() &&
+        strcasecmp(own.c_str() + own.size() - extension.size(), extension.c_str()) == 0 &&
+        FileExists(GameFile(_saves_folder, own.c_str()).Text()))
+        return std::string(_saves_folder.Text()) + "\\" + own;
+    const QFileInfoList newest = QDir(QString::fromStdString(OpenablePath(_saves_folder.Text())))
+                                     .entryInfoList({QString::fromStdString("*" + extension)}, QDir::Files,
+                                                    QDir::Time);
+    if (newest.isEmpty())
+        return std::string();
+    return std::string(_saves_folder.Text()) + "\\" + newest.front().fileName().toStdString();
+}
+
 // ---- scenarios and saved battles ---------------------------------------------------------------
 
 bool FileMenu::NewScenario(const char* name)
@@ -681,6 +703,14 @@ bool FileMenu::FileSelection()
     return true;
 }
 
+int FileMenu::OnCreate()
+{
+    if (DisplayMenu::OnCreate() == -1)
+        return -1;
+    MarkNoBattle();
+    return 0;
+}
+
 bool FileMenu::CheckStartup()
 {
     DisplayMenu::CheckStartup();
@@ -778,6 +808,8 @@ void FileMenu::NewData()
     AutoScrollPause pause;
     const std::string suggested = SuggestedScenario();
     XCFileOpenDialog dialog(_scenarios_folder.Text(), "scn", suggested.c_str(), kOpenFlags, kScenarioFilter, this);
+    // Titled for what it does: it starts a battle, it opens none.
+    dialog.SetTitle("New Battle: Choose a Scenario");
     if (!dialog.DoModal())
         return;
     const std::string chosen = dialog.PathName().toStdString();

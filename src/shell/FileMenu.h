@@ -43,6 +43,8 @@ class FileMenu : public DisplayMenu
     bool WriteData(std::ostream& out) override;
     void OpenData(XCData& data) override;
     void SaveData(XCData& data) override;
+    // The name Open puts in its dialog: one that the saves folder holds, or none.
+    std::string OpenName(const XCData& data) override;
     // A battle is never written over a scenario, nor over the opponent's turn
     // file read in play by e-mail: such a name is refused with a message box.
     bool RefusesSaveName(const std::string& name) override;
@@ -84,6 +86,8 @@ class FileMenu : public DisplayMenu
     static std::string ScenarioBaseName(const std::string& path);
 
   protected:
+    // The window opens without a battle: nothing is read before the start-up check.
+    int OnCreate() override;
     // Shows a refusal (status line and beep, through ErrorMessage).
     virtual void Refuse(const char* text);
 

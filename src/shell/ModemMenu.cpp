@@ -232,6 +232,12 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
     m_replay_timer = new QTimer(this);
     m_replay_timer->setSingleShot(true);
     connect(m_replay_timer, &QTimer::timeout, this, [this] { OnTimer(kReplayTimer); });
+    m_box_reader = new QTimer(this);
+    m_box_reader->setInterval(20);
+    connect(m_box_reader, &QTimer::timeout, this, [this] {
+        if (m_in_message && WaitsForAnswerOnly())
+            ReadNextMessage();
+    });
     m_turn_timer = new QTimer(this);
     m_turn_timer->setSingleShot(true);
     connect(m_turn_timer, &QTimer::timeout, this, [this] { OnTimer(kTurnTimer); });
@@ -494,9 +500,9 @@ void ModemMenu::OnModemServer()
         return;
     m_session->SetPlayerName(name);
     if (!m_session->Host("Brevisk")) {
+        const uint32_t failure = m_session->HostFailure();
         CloseSession();
-        logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemServer",
-              "Error establishing system as host");
+        ShowHostFailure(failure);
         return;
     }
     m_state.mode = kModeHost;
@@ -505,6 +511,24 @@ void ModemMenu::OnModemServer()
     m_net.StartPlayer();
     m_shared->OnModemComm();
     Reset();
+}
+
+void ModemMenu::ShowHostFailure(uint32_t failure)
+{
+    const unsigned port = m_peer_options.port;
+    logit(LOG_ERRORS, false, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemServer",
+          "Error establishing system as host: port %u, failure 0x%X", port, static_cast<unsigned>(failure));
+    std::string text;
+    if (failure == kPeerPortInUse)
+        text = "This game could not host a network battle: port " + std::to_string(port) +
+               " is already in use on this machine, most likely by another game that is hosting one.\n\n"
+               "End that game's network battle or close the program that holds the port, then choose "
+               "Direct-Play Host again.";
+    else
+        text = "This game could not host a network battle: the system did not let it listen for callers on port " +
+               std::to_string(port) + ".\n\nChoose Direct-Play Host again.";
+    if (!_unattended_test)
+        MessageBoxX(text.c_str(), "Direct-Play Host", MB_OK | MB_ICONWARNING);
 }
 
 void ModemMenu::OnModemClient()
@@ -544,20 +568,46 @@ void ModemMenu::OnModemData()
 {
     if (!m_session)
         return;
-    // A box of the message before is still open: this one waits its turn.
-    if (m_in_message) {
+    // The message before is still being read: this one waits its turn, unless that
+    // read only waits for the player's answer to a box (the reader below goes on).
+    if (m_in_message && !WaitsForAnswerOnly()) {
         QTimer::singleShot(20, this, [this] { OnModemData(); });
         return;
     }
-    const std::optional<PeerMessage> message = m_session->GetReceived();
+    ReadNextMessage();
+}
+
+// One message from the session's queue. While its read waits for the player's
+// answer to a box or a dialog it opened, the messages after it are read meanwhile
+// (the session tells of them only once the read has returned): the player may be
+// away, and the battle goes on without him. Inside anything else (a pump of its
+// effects) they wait.
+void ModemMenu::ReadNextMessage()
+{
+    const std::optional<PeerMessage> message = m_session ? m_session->GetReceived() : std::nullopt;
     if (!message)
         return;
-    m_in_message = true;
+    const bool outer = std::exchange(m_in_message, true);
+    if (!outer)
+        m_box_reader->start();
+    const std::pair<int, int> runs_before = std::exchange(
+        m_runs_at_read, std::make_pair(XcNestedRun::Depth(), XcNestedRun::Answers()));
     const std::string_view text(message->text.c_str());
     const MessageOutcome outcome = ProcessMessage(MessageSource::Peer(message->sender), text);
-    m_in_message = false;
+    m_runs_at_read = runs_before;
+    m_in_message = outer;
+    if (!outer)
+        m_box_reader->stop();
     if (m_message_observer)
         m_message_observer(message->sender, text, outcome);
+}
+
+// Every run of events begun since the message's read began waits for an answer.
+bool ModemMenu::WaitsForAnswerOnly() const
+{
+    const int runs = XcNestedRun::Depth() - m_runs_at_read.first;
+    const int answers = XcNestedRun::Answers() - m_runs_at_read.second;
+    return runs > 0 && runs == answers;
 }
 
 void ModemMenu::NewPlayer()
@@ -884,20 +934,42 @@ std::optional<std::string> ModemMenu::AskKey(int kind)
     return dialog.Key().toStdString();
 }
 
+// The closing box is decided here but shown by FileWritten: the stream is a
+// temporary file, and until it replaces the old file under the battle's name a
+// copy taken from there would be the old file (a turn saved in its middle, which
+// asks the opponent for the writer's key).
 bool ModemMenu::EmailWrite(std::ostream& out)
 {
+    m_written_notice = WrittenNotice::None;
     if (!m_email.Write(out))
         return false;
-    if (m_state.turn_completed && m_state.mode == kModeEmail && m_state.local_side != Engine().SideToMove()) {
-        MessageBoxX("End of Play-by-Email game", "PBEM Message", MB_OK);
-    } else if (out.good() && m_state.mode == kModeEmail && !IsLocalControl() && !IsEmailAutoFire()) {
-        if (IsCampaign())
-            _email_campaign_marker = 2;
-        else
-            MessageBoxX("Battle file is ready to be E-Mailed to your opponent", "PBEM Message", MB_OK);
-    }
+    if (m_state.turn_completed && m_state.mode == kModeEmail && m_state.local_side != Engine().SideToMove())
+        m_written_notice = WrittenNotice::GameEnded;
+    else if (out.good() && m_state.mode == kModeEmail && !IsLocalControl() && !IsEmailAutoFire())
+        m_written_notice = IsCampaign() ? WrittenNotice::CampaignReady : WrittenNotice::ReadyToMail;
     update();
     return out.good();
+}
+
+void ModemMenu::FileWritten(bool saved)
+{
+    const WrittenNotice notice = std::exchange(m_written_notice, WrittenNotice::None);
+    if (!saved)
+        return;
+    switch (notice) {
+    case WrittenNotice::GameEnded:
+        MessageBoxX("End of Play-by-Email game", "PBEM Message", MB_OK);
+        break;
+    case WrittenNotice::ReadyToMail:
+        MessageBoxX("Battle file is ready to be E-Mailed to your opponent", "PBEM Message", MB_OK);
+        break;
+    case WrittenNotice::CampaignReady:
+        _email_campaign_marker = 2;
+        break;
+    case WrittenNotice::None:
+        break;
+    }
+    update();
 }
 
 bool ModemMenu::EmailRead(std::istream& in)
@@ -929,6 +1001,11 @@ bool ModemMenu::EmailBattleStart(bool start_turn, bool reset_view)
 void ModemMenu::ShowStartedTurn(bool reset_view)
 {
     m_turn_started = true;
+    // A window that showed no battle shows this one from scratch.
+    const bool first_battle = !HasBattle();
+    if (first_battle)
+        reset_view = true;
+    EndNoBattle();
     MapView& view = View();
     view.ForgetBattle();
     HideDialogs();
@@ -944,9 +1021,11 @@ void ModemMenu::ShowStartedTurn(bool reset_view)
     }
     ShowCaption();
     CoverBattle(false);
-    // A turn file read at start-up, with no battle before it, brings the battle
-    // into play here: without a replay no read's start ever runs for it.
-    MarkBattleStarted();
+    // A turn file read at start-up and answered No at the replay question shows
+    // the first battle here, without a read's Startup: its start is announced
+    // here instead, as a Startup announces it.
+    if (first_battle)
+        AnnounceStartup();
 }
 
 bool ModemMenu::ModemRead(std::istream& in)

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class AutoScrollPause;
 class SharedCommand;
@@ -260,6 +261,8 @@ class ModemMenu : public OptionsMenu
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The turn file's closing box, once the file it speaks of is on the disk.
+    void FileWritten(bool saved) override;
     // Opens the turn log or recording (a new file unless `append`); false when it
     // could not be opened.
     bool OpenMessageLog(const std::string& path, bool append);
@@ -269,8 +272,9 @@ class ModemMenu : public OptionsMenu
     // The turn timer has run out on a player who is not there to answer: the boxes
     // and dialogs of the phase close.
     virtual void CloseBoxesOfPhase();
-    // The phase is being ended by the turn timer, for a player who is not there.
-    bool TimerEndsPhase() const { return m_timer_ends_phase; }
+    // The phase is being ended by the turn timer, here or on the machine of the
+    // side's Commander, for a player who is not there.
+    bool TimerEndsPhase() const { return m_state.timer_ends_phase; }
 
     ModeState m_state;
     PlayerLists m_players;
@@ -292,8 +296,13 @@ class ModemMenu : public OptionsMenu
     // A new session object with its notifications connected; false (reported)
     // when it cannot start.
     bool OpenSession();
+    // Tells the player in plain words why hosting failed; the log keeps the code.
+    void ShowHostFailure(uint32_t failure);
     void CloseSession();
     bool NetworkModeWanted(int mode);
+    // The message being read only waits for the player's answer to a box.
+    bool WaitsForAnswerOnly() const;
+    void ReadNextMessage();
 
     MessageLogFile m_log_file;
     std::unique_ptr<Readers> m_readers;
@@ -307,16 +316,24 @@ class ModemMenu : public OptionsMenu
     std::unique_ptr<XCPeerDP> m_session;
     std::unique_ptr<XCPeerLink> m_link;
     bool m_in_message = false;
+    // The runs of events (all, and those waiting for an answer) when the message
+    // being read began.
+    std::pair<int, int> m_runs_at_read{0, 0};
     ModemHooks* m_hooks = &m_sender;
     bool m_show_replay_reports = true;
     bool m_report_delay_cleared = false;
     QTimer* m_replay_timer = nullptr;
     QTimer* m_turn_timer = nullptr;
+    // Reads on while a message's box waits for its answer.
+    QTimer* m_box_reader = nullptr;
     std::unique_ptr<SharedCommand> m_shared;
     MessageObserver m_message_observer;
     // A copy of the battle from a peer kept the players' assignments: the next
     // start does not hand the sides back to their Commanders.
     bool m_keep_assignments = false;
     bool m_turn_started = false;
-    bool m_timer_ends_phase = false;
+    // What the player is told of the play-by-e-mail file being written, once it
+    // has replaced the old file: a player mails the file when told it is ready.
+    enum class WrittenNotice { None, GameEnded, ReadyToMail, CampaignReady };
+    WrittenNotice m_written_notice = WrittenNotice::None;
 };

@@ -165,7 +165,37 @@ void PhaseMenu::SetPhaseMoveMode()
 
 bool PhaseMenu::ShowPhaseBox()
 {
-    return RunModalDialog(*m_phase_box, "BlankDialog") == QDialog::Accepted;
+    m_phase_box_running = true;
+    const bool ok = RunModalDialog(*m_phase_box, "BlankDialog") == QDialog::Accepted;
+    m_phase_box_running = false;
+    return ok;
+}
+
+// A phase begun by another player's message shows its box once the message has
+// been read: a box left open inside the read would hold back every later message,
+// and this machine would stay in a phase that has ended everywhere else. While the
+// box is up the messages go on; the next phase's start closes it, and what was to
+// follow it is then left to the new phase.
+void PhaseMenu::ShowPhaseBoxAfterMessage(std::function<void(bool ok)> after)
+{
+    const uint64_t phase = m_phase_start;
+    QTimer::singleShot(0, this, [this, phase, after = std::move(after)] { ShowPhaseBoxOfPhase(phase, after); });
+}
+
+void PhaseMenu::ShowPhaseBoxOfPhase(uint64_t phase, const std::function<void(bool ok)>& after)
+{
+    if (phase != m_phase_start)
+        return;
+    // Still inside a read (a box of an earlier message is up) or in the closing
+    // box of the phase before: shown once those have returned.
+    if (InReceivedMessage() || m_phase_box_running) {
+        QTimer::singleShot(XcNestedRun::kRecheckMs, this,
+                           [this, phase, after] { ShowPhaseBoxOfPhase(phase, after); });
+        return;
+    }
+    const bool ok = ShowPhaseBox();
+    if (phase == m_phase_start && after)
+        after(ok);
 }
 
 void PhaseMenu::CloseBoxesOfPhase()
@@ -186,6 +216,11 @@ bool PhaseMenu::Startup()
     SetPhaseMoveMode();
     m_victory.reset();
     StartMusic();
+    ++m_phase_start;
+    if (IsLocalControl() && InReceivedMessage()) {
+        ShowPhaseBoxAfterMessage({});
+        return true;
+    }
     if (IsLocalControl() && !ShowPhaseBox())
         return false;
     return true;
@@ -249,6 +284,8 @@ bool PhaseMenu::AdvanceNext(bool tell)
 void PhaseMenu::EndOfPhase()
 {
     GameEngine& engine = Engine();
+    // A box of this phase not yet shown is not shown any more.
+    ++m_phase_start;
     Steps().RecordTurnEnd();
     // A phase the computer played alone, or that the turn timer ended for a player
     // who walked away, is saved too, but only under a name the battle already has:
@@ -349,33 +386,58 @@ bool PhaseMenu::NewPhase()
 
 bool PhaseMenu::StartOfPhase(bool resume)
 {
-    GameEngine& engine = Engine();
     // The pause is left on on purpose for a side the computer plays: its steps
     // end it.
     if (_scrolling_type.load() == SCROLL_WINDOW_EDGE)
         _pause_auto_scrollX = 1;
     auto resume_scrolling = [] { _pause_auto_scrollX = 0; };
+    // The box of the phase before closes (on a machine whose player left it open,
+    // also when that phase was ended elsewhere), and no box of an older phase
+    // still to come opens.
     if (m_phase_box->isVisible())
         m_phase_box->done(QDialog::Accepted);
+    ++m_phase_start;
     SetPhaseMoveMode();
     if (IsEmailGame() && !IsLocalControl() && !IsEmailAutoFire()) {
         resume_scrolling();
         return true;
     }
-    if (IsLocalControl() && !IsContinuous() && !ShowPhaseBox()) {
-        resume_scrolling();
-        return false;
+    if (IsLocalControl() && !IsContinuous()) {
+        if (InReceivedMessage()) {
+            ShowPhaseBoxAfterMessage([this, resume, resume_scrolling](bool ok) {
+                if (ok)
+                    PlayPhase(resume);
+                else
+                    resume_scrolling();
+            });
+            return true;
+        }
+        const uint64_t phase = m_phase_start;
+        if (!ShowPhaseBox()) {
+            resume_scrolling();
+            return false;
+        }
+        // A later phase began while the box was up: its own start has run.
+        if (phase != m_phase_start)
+            return true;
     }
+    PlayPhase(resume);
+    return true;
+}
+
+// What follows the phase box: the computer resumes, and the side's arrivals are offered.
+void PhaseMenu::PlayPhase(bool resume)
+{
+    GameEngine& engine = Engine();
     if (resume) {
         const int side = engine.SideToMove();
         if (Delay(side) == 0 && !OptionRegistry::GetBool("onmap"))
             OnDefaultSpeedAI();
         ResumeAI();
         if (engine.AIMode(side) == AI::kManual)
-            resume_scrolling();
+            _pause_auto_scrollX = 0;
     }
     OfferArrivals();
-    return true;
 }
 
 // A side a person plays sees its arrived groups as its phase begins, when this

@@ -2,6 +2,8 @@
 
 #include "shell/StatusMenu.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +80,13 @@ class PhaseMenu : public StatusMenu
     void NameTurnMenu();
     // The phase box, modally; true when it was closed with OK.
     bool ShowPhaseBox();
+    // The phase box of a phase that a received message began, shown once the
+    // message has been read; `after` is told whether it closed with OK, unless a
+    // later phase has begun meanwhile.
+    void ShowPhaseBoxAfterMessage(std::function<void(bool ok)> after);
+    void ShowPhaseBoxOfPhase(uint64_t phase, const std::function<void(bool ok)>& after);
+    // The phase's play after its box: the computer resumes, arrivals are offered.
+    void PlayPhase(bool resume);
     // Move mode in the Movement and Melee Phases, Fire mode otherwise.
     void SetPhaseMoveMode();
     // The automatic save of a phase that another player ended, for a battle that
@@ -89,4 +98,8 @@ class PhaseMenu : public StatusMenu
     std::unique_ptr<PhaseDialog> m_phase_box;
     std::unique_ptr<XCSplashDS> m_victory;
     bool m_save_waiting = false;
+    // Counts phase starts and ends (and battle starts): a box shown later belongs
+    // to the count it was asked at.
+    uint64_t m_phase_start = 0;
+    bool m_phase_box_running = false;
 };

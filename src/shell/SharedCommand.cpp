@@ -286,9 +286,9 @@ void SharedCommand::EndPhaseWhenIdle()
         return;
     }
     m_timer.SetEndPending(false);
-    m_w.m_timer_ends_phase = true;
+    m_w.m_state.timer_ends_phase = true;
     m_w.AdvanceNext(true);
-    m_w.m_timer_ends_phase = false;
+    m_w.m_state.timer_ends_phase = false;
 }
 
 void SharedCommand::SessionClosed()

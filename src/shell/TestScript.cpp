@@ -143,6 +143,7 @@ ScriptStatement ReadStatement(const std::string& line)
         {"chat", Kind::Chat},       {"wait", Kind::Wait},     {"timeout", Kind::Timeout},
         {"listen", Kind::Listen},   {"portfile", Kind::PortFile}, {"minute", Kind::Minute},
         {"write", Kind::Write},     {"file", Kind::File},     {"drop", Kind::Drop},
+        {"leave", Kind::Leave},
     };
     const std::vector<std::string> words = Words(line);
     const auto found = kinds.find(words[0]);
@@ -202,6 +203,10 @@ ScriptStatement ReadStatement(const std::string& line)
     case Kind::Minute:
         Count(words, 1, 1, "milliseconds");
         s.numbers[0] = Number(words[1], "the minute", 1, 60000);
+        break;
+    case Kind::Leave:
+        Count(words, 1, 1, "a dialog's template name");
+        s.name = words[1];
         break;
     case Kind::File:
     case Kind::PortFile:
@@ -270,7 +275,7 @@ std::string TestScriptPath(const CommandLine& line)
 bool NeedsWindow(const ScriptStatement& statement)
 {
     return statement.kind != Kind::Dialog && statement.kind != Kind::Box && statement.kind != Kind::File &&
-           statement.kind != Kind::Timeout;
+           statement.kind != Kind::Timeout && statement.kind != Kind::Leave;
 }
 
 const char* BoxAnswerName(int answer)

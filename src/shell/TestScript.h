@@ -42,10 +42,11 @@ struct ScriptStatement {
         PortFile, // portfile <path>
         Minute,   // minute <milliseconds>
         Write,    // write <path>
+        Leave,    // leave <template>
     };
     Kind kind = Kind::Command;
     int line = 0;
-    // Dialog: the template name; Box: the title; Assign: the player's name;
+    // Dialog and Leave: the template name; Box: the title; Assign: the player's name;
     // Chat and Wait: the text; Listen: the address; File, PortFile and Write: the path.
     std::string name;
     // Dialog: the button ("OK", "Cancel" or a control id); Assign: the path.

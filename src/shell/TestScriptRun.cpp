@@ -9,6 +9,7 @@
 #include "shell/CommDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/MultiDialog.h"
+#include "shell/PhaseDialog.h"
 #include "shell/SharedCommand.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -90,6 +92,19 @@ int ScriptPrompts::MessageBox(const QString& text, const QString& caption, unsig
     return answer;
 }
 
+int ScriptPrompts::RunModal(QDialog& dialog, const std::string& template_name)
+{
+    if (!LeavesOpen(template_name))
+        return AnsweringPrompts::RunModal(dialog, template_name);
+    if (auto* box = dynamic_cast<PhaseDialog*>(&dialog))
+        box->SetAutoClose(false);
+    const auto where = [this] { return m_where ? " at " + m_where() : std::string(); };
+    m_say("script: dialog " + template_name + " left open" + where());
+    const int result = PromptService::RunModal(dialog, template_name);
+    m_say("script: dialog " + template_name + " closed " + std::to_string(result) + where());
+    return result;
+}
+
 TestScriptRun::TestScriptRun(TestScript script, std::function<void(const std::string&)> say)
     : m_script(std::move(script)), m_say(say ? std::move(say) : PrintLine), m_prompts(m_say)
 {
@@ -119,19 +134,46 @@ void TestScriptRun::Attach(MainWindow& window)
     if (m_window != nullptr)
         return;
     m_window = &window;
+    // A test run plays in continuous mode, which shows no phase box at a phase's
+    // start; a script that leaves the phase boxes open wants to see every one.
+    if (m_prompts.LeavesOpen("BlankDialog"))
+        window.SetContinuous(false);
+    m_prompts.SetWhere([this] {
+        if (m_window == nullptr)
+            return std::string();
+        const GameEngine& e = m_window->Engine();
+        return std::to_string(e.Turn()) + " " + std::to_string(e.SideToMove()) + " " +
+               std::to_string(e.CurrentPhase());
+    });
     window.SetMessageObserver([this](uint32_t sender, std::string_view text, const MessageOutcome& outcome) {
         if (text.empty())
             return;
         Keep(text[0], sender, text);
         SayTaken(text[0], sender, outcome.ok ? "ok" : "dropped " + outcome.reason);
+        SayPhase();
     });
     m_tick = new QTimer(this);
     connect(m_tick, &QTimer::timeout, this, &TestScriptRun::Tick);
     m_tick->start(kTickMs);
 }
 
+void TestScriptRun::SayPhase()
+{
+    if (m_window == nullptr || !m_window->HasBattle())
+        return;
+    const GameEngine& e = m_window->Engine();
+    const std::string phase = std::to_string(e.Turn()) + " " + std::to_string(e.SideToMove()) + " " +
+                              std::to_string(e.CurrentPhase());
+    if (phase == m_said_phase)
+        return;
+    m_said_phase = phase;
+    m_say("script: at " + phase + (m_window->IsLocalControl() ? " local" : " remote"));
+}
+
 void TestScriptRun::Tick()
 {
+    // The phase is told also while a box is up.
+    SayPhase();
     // Never inside a running command, box or dialog: the statements run between actions.
     if (m_running || m_finished || XcNestedRun::Active())
         return;
@@ -201,6 +243,11 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
         return Dialog(s);
     case Kind::Box:
         m_prompts.AnswerBox(s.name, s.numbers[0]);
+        return Step::Next;
+    case Kind::Leave:
+        m_prompts.LeaveOpen(s.name);
+        if (m_window != nullptr && s.name == "BlankDialog")
+            m_window->SetContinuous(false);
         return Step::Next;
     case Kind::File:
         m_prompts.QueueFileName(QString::fromStdString(s.name));

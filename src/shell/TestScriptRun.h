@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,11 +33,23 @@ class ScriptPrompts : public AnsweringPrompts
   public:
     explicit ScriptPrompts(std::function<void(const std::string&)> say) : m_say(std::move(say)) {}
     int MessageBox(const QString& text, const QString& caption, unsigned type) override;
+    int RunModal(QDialog& dialog, const std::string& template_name) override;
     void AnswerBox(const std::string& title, int answer) { m_titled[title].push_back(answer); }
+    // Every later dialog of the template is shown and left open, as by a player who
+    // has walked away (a phase box does not close by itself either); it closes only
+    // as the game closes it. Its opening and closing are told with `where`.
+    void LeaveOpen(const std::string& template_name) { m_left.push_back(template_name); }
+    void SetWhere(std::function<std::string()> where) { m_where = std::move(where); }
+    bool LeavesOpen(const std::string& template_name) const
+    {
+        return std::find(m_left.begin(), m_left.end(), template_name) != m_left.end();
+    }
 
   private:
     std::function<void(const std::string&)> m_say;
     std::map<std::string, std::vector<int>> m_titled;
+    std::vector<std::string> m_left;
+    std::function<std::string()> m_where;
 };
 
 class TestScriptRun : public QObject
@@ -95,6 +109,8 @@ class TestScriptRun : public QObject
     Step Chat(const ScriptStatement& s);
     Step Wait(const ScriptStatement& s);
     Step Listen(const ScriptStatement& s);
+    // Tells the battle's turn, side to move and phase when they changed.
+    void SayPhase();
     Step SaveText(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
     TestScript m_script;
@@ -113,5 +129,6 @@ class TestScriptRun : public QObject
     std::string m_dialog_failure;
     int m_dialog_failure_line = 0;
     std::vector<Received> m_received;
+    std::string m_said_phase;
     Throttle m_taken_lines{20, std::chrono::seconds(1), 1000, 200};
 };

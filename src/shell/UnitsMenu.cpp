@@ -819,7 +819,7 @@ void UnitsMenu::FireBattery(HexCoor battery, int position, HexCoor target)
     if (m_guns == nullptr)
         return;
     if (refill)
-        m_guns->Refill();
+        m_guns->RefillAfterFire();
     else
         m_guns->RemoveSelected();
 }

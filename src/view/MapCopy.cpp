@@ -227,6 +227,8 @@ void MapCopy::ShowRange(HexCoor hex)
 
 void MapCopy::OnLButtonDown(QPoint point)
 {
+    if (!ShowsBattle())
+        return;
     const HexCoor hex = HexAtClientPoint(point);
     if (!m_roaming && HeldModifiers().testFlag(Qt::ShiftModifier)) {
         ShowRange(hex);
@@ -242,6 +244,8 @@ void MapCopy::OnLButtonDown(QPoint point)
 
 void MapCopy::OnMouseMove(QPoint point)
 {
+    if (!ShowsBattle())
+        return;
     if (m_roaming) {
         const HexCoor hex = HexAtClientPoint(point);
         if (hex != CurrentHex()) {
@@ -255,6 +259,8 @@ void MapCopy::OnMouseMove(QPoint point)
 
 void MapCopy::OnLButtonUp(QPoint point)
 {
+    if (!ShowsBattle())
+        return;
     if (m_range != HexCoor(-1, -1)) {
         SetMapText("", m_range.column, m_range.row);
         m_range = HexCoor(-1, -1);
@@ -269,12 +275,16 @@ void MapCopy::OnLButtonUp(QPoint point)
 
 void MapCopy::OnLButtonDblClk(QPoint)
 {
+    if (!ShowsBattle())
+        return;
     m_pressed = true;
     Report(Gesture::DoubleClick, CurrentHex());
 }
 
 void MapCopy::OnRButtonDown(QPoint point)
 {
+    if (!ShowsBattle())
+        return;
     m_pointer = HexAtClientPoint(point);
     Report(HeldModifiers().testFlag(Qt::AltModifier) ? Gesture::AltPoke : Gesture::Poke, m_pointer);
 }

@@ -37,7 +37,7 @@ class MapCopy : public JumpMap
     void SetGestureCallback(Gesture gesture, GestureCallback callback);
 
     // The mouse messages, at a client point of the view. The Qt events come here;
-    // tests call them directly.
+    // tests call them directly. Without a battle shown they do nothing.
     void OnLButtonDown(QPoint point);
     void OnLButtonUp(QPoint point);
     void OnLButtonDblClk(QPoint point);

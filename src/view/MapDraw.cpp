@@ -379,6 +379,11 @@ QRect MapDraw::DrawRectNow(const QRect& rect)
         return QRect();
     QSize client = viewport()->size();
     const QRect r = rect.translated(-ScrollPixelX(), -ScrollPixelY()).intersected(QRect(QPoint(0, 0), client));
+    if (!m_battle_shown) {
+        QPainter(&m_buffer).fillRect(r, Qt::black);
+        m_last_copy = r;
+        return r;
+    }
     {
         QPainter painter(&m_buffer);
         PainterCanvas dc(painter);
@@ -545,8 +550,17 @@ void MapDraw::ApplyZoom(int zoom, int column, int row)
     Redraw();
 }
 
+void MapDraw::ShowNoBattle()
+{
+    m_battle_shown = false;
+    m_tag = "";
+    m_tag_hex = HexCoor(-1, -1);
+    Redraw();
+}
+
 void MapDraw::Startup()
 {
+    m_battle_shown = true;
     FreeJumpBitmap();
     m_redraw = false;
     m_current = HexCoor(0, 0);

@@ -58,6 +58,7 @@ class MapDraw : public Geometry
     virtual void DrawMap(Canvas& dc, const QRect& rect);
     virtual void DrawLabels(Canvas& dc, bool whole_map);
     virtual bool UseAltArt() const { return false; }
+    // Shows the battle just read, ending ShowNoBattle.
     virtual void Startup();
     virtual void SelectHex(int column, int row);
     virtual void FreeJumpBitmap() {}
@@ -72,6 +73,10 @@ class MapDraw : public Geometry
     QRect VisibleMapRect() const;
     QSize VisibleCounts() const;
     void SetMapFileName(const TextString& name) { m_map_file = name; }
+    // Without a battle there is no map to show: until the next Startup every redraw
+    // leaves the view black, and the mouse selects nothing (MapCopy).
+    void ShowNoBattle();
+    bool ShowsBattle() const { return m_battle_shown; }
 
     void ToggleBlink();
     void ToggleContours();
@@ -314,6 +319,7 @@ class MapDraw : public Geometry
     bool m_combat_modifiers = false;
     bool m_unit_strength = false;
     bool m_redraw = true;
+    bool m_battle_shown = true;
     bool m_snapshot = false;
     bool m_alt_labels = false;
     bool m_alt_art = false;

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
@@ -41,6 +42,34 @@ TEST(PeerSession, CallingWithoutAHostFailsWithTheGeneralCode)
     EXPECT_EQ(printed, "Failed Duplicating Host Address: 0x80004005\n"
                        "Failed Creating Host Address: 0x80070057\n"
                        "Failed sending data: 0x80004005\n");
+}
+
+// Hosting on a port another program holds fails with the in-use code, whether it
+// holds the callers' TCP port or the probes' UDP twin; freed, the port hosts.
+TEST(PeerSession, HostingOnAPortInUseFailsWithTheInUseCode)
+{
+    for (const bool tcp : {true, false}) {
+        SCOPED_TRACE(tcp ? "TCP" : "UDP");
+        QTcpServer tcp_holder;
+        QUdpSocket udp_holder;
+        ASSERT_TRUE(tcp ? tcp_holder.listen(QHostAddress::LocalHost, 0)
+                        : udp_holder.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
+        PeerOptions options = FastOptions();
+        options.port = tcp ? tcp_holder.serverPort() : udp_holder.localPort();
+        XCPeerDP session(kBreviskAppId);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(StartHost(session, "Host", options));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed Hosting: 0x80072740\n");
+        EXPECT_EQ(session.HostFailure(), kPeerPortInUse);
+        EXPECT_EQ(session.Port(), 0);
+        session.Close();
+        tcp_holder.close();
+        udp_holder.close();
+        XCPeerDP freed(kBreviskAppId);
+        EXPECT_TRUE(StartHost(freed, "Host", options));
+        EXPECT_EQ(freed.HostFailure(), 0u);
+        EXPECT_EQ(freed.Port(), options.port);
+    }
 }
 
 // A call to one address ends at its host's answer: the time given to the probes

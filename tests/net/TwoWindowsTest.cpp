@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -558,6 +559,125 @@ TEST_F(TwoWindows, UnderFogOfWarEveryMachineHoldsOneBattleAfterEachAction)
     EXPECT_EQ(FileText(root_ / "union" / "fire.btl").find("\n1 1.6.2 1 1 180 0 0 262144 0 12 6\n"), std::string::npos);
     EXPECT_EQ(FileText(root_ / "union" / "fight.btl").find("\n1 1.6.3 1 1 170 0 0 262144 0 15 5\n"), std::string::npos);
     EXPECT_NE(FileText(root_ / "union" / "melee.btl").find("\n1 1.6.3 1 1 170 0 0 262144 0 15 5\n"), std::string::npos);
+}
+
+// Under the turn timer nobody plays: the host (the Union's Commander) sets one
+// minute and every phase ends by it, on the machine of the side's Commander. The
+// second Confederate player never touches his machine: each phase box he gets
+// stays open until the next phase begins, and his machine goes through the same
+// phases as the host's. The host learns that the timer ended the Confederate
+// phases (p1), whose automatic save asks for no file name. Once the host has
+// cancelled the timer in the second Union turn, all three write their battles.
+std::string TimerHostScript()
+{
+    return Opening() + "listen 127.0.0.1 0\n"
+                       "dialog PlayerDialog OK 101=Union\n"
+                       "command 1001\n"
+                       "portfile host.port\n"
+                       "wait e Rebel\n"
+                       "wait e Second\n"
+                       "dialog TimerDialog OK 101=1\n"
+                       "command 1012\n"
+                       "wait p 1\n"
+                       "phase 2 0 0\n"
+                       "dialog TimerDialog OK 101=0\n"
+                       "command 1012\n"
+                       "write timer.btl\n"
+                       "chat host done\n"
+                       "wait c second done\n"
+                       "wait c rebel done\n";
+}
+
+std::string TimerRebelScript(const std::string& port)
+{
+    return Opening() + "dialog PlayerDialog OK 101=Rebel 102=0\n"
+                       "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+                       "dialog KeyDialog OK 101=vicksburg\n"
+                       "command 1002\n"
+                       "wait c host done\n"
+                       "write timer.btl\n"
+                       "chat rebel done\n";
+}
+
+// Every phase box is left open; the script's statements run only while none is.
+std::string TimerSecondScript(const std::string& port)
+{
+    return Opening() + "leave BlankDialog\n"
+                       "dialog PlayerDialog OK 101=Second 102=0\n"
+                       "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+                       "command 1002\n"
+                       "wait c host done\n"
+                       "write timer.btl\n"
+                       "chat second done\n";
+}
+
+// The phases a window went through, from its "script: at <turn> <side> <phase>" lines.
+std::vector<std::string> PhasesSeen(LineProcess& window)
+{
+    std::vector<std::string> phases;
+    for (const std::string& line : window.Lines("script: at ")) {
+        std::istringstream words(line.substr(std::string("script: at ").size()));
+        std::string turn, side, phase;
+        words >> turn >> side >> phase;
+        phases.push_back(turn + " " + side + " " + phase);
+    }
+    return phases;
+}
+
+TEST_F(TwoWindows, UnderTheTimerAnUntouchedThirdMachineFollowsEveryPhaseWithItsPhaseBoxesLeftOpen)
+{
+    std::unique_ptr<LineProcess> host = StartWindow("union", TimerHostScript());
+    const std::string port = HostPort(*host, "union");
+    ASSERT_FALSE(port.empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> rebel = StartWindow("rebel", TimerRebelScript(port));
+    ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> second = StartWindow("second", TimerSecondScript(port));
+
+    const auto said = [](LineProcess& window) {
+        std::string text;
+        for (const std::string& line : window.Lines("script: "))
+            text += line + "\n";
+        return text;
+    };
+    std::vector<std::pair<std::string, LineProcess*>> windows = {
+        {"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}};
+    for (auto& [name, window] : windows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(window->Finish(kGameMs), 0) << window->StandardError() << said(*window);
+        for (const std::string& line : window->Lines("script: took "))
+            EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
+    }
+
+    // Every machine went through the host's phases, in its order, and stands in
+    // the same one.
+    const std::vector<std::string> phases = PhasesSeen(*host);
+    ASSERT_GE(phases.size(), 5u) << said(*host);
+    EXPECT_EQ(phases.back(), "2 0 0");
+    EXPECT_EQ(PhasesSeen(*rebel), phases) << said(*rebel);
+    EXPECT_EQ(PhasesSeen(*second), phases) << said(*second);
+
+    // Each box the second player left open closed when the next phase began, and
+    // the last one with the Union turn.
+    const std::vector<std::string> boxes = second->Lines("script: dialog BlankDialog ");
+    ASSERT_GE(boxes.size(), 2u) << said(*second);
+    int opened = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].find(" left open at ") == std::string::npos)
+            continue;
+        ++opened;
+        const std::string at = boxes[i].substr(boxes[i].find(" at ") + 4);
+        const auto shown = std::find(phases.begin(), phases.end(), at);
+        ASSERT_NE(shown, phases.end()) << boxes[i];
+        ASSERT_NE(shown + 1, phases.end()) << boxes[i];
+        ASSERT_LT(i + 1, boxes.size()) << "the box of " << at << " stayed open";
+        EXPECT_EQ(boxes[i + 1], "script: dialog BlankDialog closed 1 at " + *(shown + 1)) << boxes[i];
+    }
+    EXPECT_GE(opened, 2) << "a box of each Confederate phase\n" << said(*second);
+
+    const std::string union_battle = FileText(root_ / "union" / "timer.btl");
+    ASSERT_FALSE(union_battle.empty());
+    EXPECT_TRUE(union_battle == FileText(root_ / "rebel" / "timer.btl")) << "host and Rebel caller differ";
+    EXPECT_TRUE(union_battle == FileText(root_ / "second" / "timer.btl")) << "host and second caller differ";
 }
 
 } // namespace

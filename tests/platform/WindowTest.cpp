@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -65,6 +67,13 @@ class FakeWindow : public XCWindow
     {
         ++can_close_calls;
         return XCWindow::CanClose();
+    }
+    // Each end of a write as it was told, with the file's bytes at that moment.
+    std::vector<std::pair<bool, std::string>> written;
+    void FileWritten(bool saved) override
+    {
+        std::ifstream in(FileName(), std::ios::binary);
+        written.emplace_back(saved, std::string(std::istreambuf_iterator<char>(in), {}));
     }
 };
 
@@ -182,6 +191,10 @@ TEST_F(WindowTest, FailingWriteKeepsTheOldFileAndChanged)
     window.OnFileSave();
     EXPECT_EQ(Contents(path), window.text);
     EXPECT_FALSE(window.IsChanged());
+    // The end of each write is told once the file under the name is final: the old
+    // file kept, then the new one in its place.
+    const std::vector<std::pair<bool, std::string>> told = {{false, "the last good save\n"}, {true, window.text}};
+    EXPECT_EQ(window.written, told);
 }
 
 TEST_F(WindowTest, SaveWithoutNameAsksAndCancelWritesNothing)

@@ -29,6 +29,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -385,6 +386,60 @@ TEST_F(FileMenuWindow, NewSuggestsAScenarioTheFolderHolds)
               0);
 }
 
+// Open suggests a battle that is there, since a name that is not leaves Open grey:
+// none in a saves folder without battles (the dialog shows the kind's pattern),
+// else the battle's own file where the folder holds it, else the newest battle of
+// the kind.
+// File New's dialog is titled for what it does.
+TEST_F(FileMenuWindow, OpenSuggestsABattleThatIsThereAndNewIsTitledForStartingOne)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  window.SetChanged(false);
+                  const fs::path saves = Saves("");
+                  auto dialog = [&](int command) {
+                      TestPrompts().Clear();
+                      TestPrompts().QueueFileName(std::nullopt);
+                      window.OnCommand(command);
+                      EXPECT_EQ(TestPrompts().Dialogs().size(), 1u);
+                      return TestPrompts().Dialogs().empty() ? FileDialogRequest() : TestPrompts().Dialogs().back();
+                  };
+                  auto suggested = [&] {
+                      const fs::path name = dialog(ID_FILE_OPEN).file_name.toStdString();
+                      EXPECT_TRUE(name.filename() == "*.btl" || fs::equivalent(name.parent_path(), saves)) << name;
+                      return name.filename().string();
+                  };
+                  EXPECT_EQ(suggested(), "*.btl");
+
+                  const auto now = fs::file_time_type::clock::now();
+                  const struct {
+                      const char* name;
+                      int hours_old;
+                  } files[] = {{"old.btl", 3}, {"new.BTL", 2}, {"older.btl", 4}, {"newest.bte", 1}};
+                  for (const auto& f : files) {
+                      std::ofstream(Saves(f.name)) << "a battle\n";
+                      fs::last_write_time(Saves(f.name), now - std::chrono::hours(f.hours_old));
+                  }
+                  const struct {
+                      const char* current;
+                      const char* suggested;
+                  } cases[] = {
+                      {"", "new.BTL"},                // no battle file: the newest of the kind
+                      {"Saves\\old.btl", "old.btl"}, // the battle's own file
+                      {"Saves\\gone.btl", "new.BTL"},
+                      {"Saves\\newest.bte", "new.BTL"}, // another kind's file is not offered
+                  };
+                  for (const auto& c : cases) {
+                      window.SetFileName(c.current);
+                      EXPECT_EQ(suggested(), c.suggested) << c.current;
+                  }
+                  window.SetFileName("");
+
+                  EXPECT_EQ(dialog(ID_FILE_OPEN).title, "");
+                  EXPECT_EQ(dialog(ID_FILE_NEW).title, "New Battle: Choose a Scenario");
+              }),
+              0);
+}
+
 TEST_F(FileMenuWindow, ARefusedFileLeavesTheBattleOnScreenAsItWas)
 {
     EXPECT_EQ(Run({}, [&](MainWindow& window) {
@@ -509,7 +564,7 @@ TEST_F(FileMenuWindow, WithoutABattleItsCommandsAreGreyedAndCtrlNDoesNothing)
                       {ID_FILE_NEW, true},      {ID_FILE_OPEN, true},    {ID_FILE_EXIT, true},
                       {ID_FILE_SAVE, false},    {ID_FILE_SAVE_AS, false}, {ID_NEXT_PHASE, false},
                       {ID_NEXT_TURN, false},    {502, false} /* Units > Arrived */,
-                      {719, false} /* Info > Find */, {725, true} /* a zoom of the View menu */,
+                      {719, false} /* Info > Find */, {725, false} /* a zoom of the View menu */,
                   };
                   window.UpdateCommands();
                   for (const auto& c : commands) {

@@ -305,6 +305,61 @@ TEST_F(FireCommandsTest, BatteryFireDropsTheRowAndTheLastHidesTheDialog)
     ExpectGolden("fire-direct");
 }
 
+// After a battery fires, the selection passes over the greyed batteries to the next
+// that can fire; when none can, nothing stays selected and the move mode is back.
+TEST_F(FireCommandsTest, BatteryFireSelectsTheNextBatteryThatCanFireElseNone)
+{
+    Battery();
+    Put(5, 9, ob_.battery, Direction::Down); // facing away: greyed
+    Put(6, 8, ob_.battery, Direction::Up);
+    E().UpdateAll();
+    W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+    ArtDialog& guns = *W().Guns();
+    ASSERT_EQ(guns.List()->count(), 3) << Status();
+    ASSERT_EQ((std::vector<bool>{guns.List()->IsGreyed(0), guns.List()->IsGreyed(1), guns.List()->IsGreyed(2)}),
+              (std::vector<bool>{false, true, false}));
+    HexCoor hex;
+    int position = 0;
+    for (const HexCoor firing : {HexCoor(5, 8), HexCoor(6, 8)}) {
+        ASSERT_TRUE(W().SelectedBattery(hex, position));
+        ASSERT_EQ(hex, firing);
+        EXPECT_EQ(W().View().BatteryHex(), firing);
+        W().FireBattery(hex, position, {5, 4});
+        EXPECT_TRUE(E().Stack(firing.column, firing.row).Head()->data.HasFlags(kFired)) << Status();
+    }
+    // Only the greyed battery is left: listed, not selected.
+    EXPECT_TRUE(guns.isVisible());
+    EXPECT_EQ(guns.List()->count(), 1);
+    EXPECT_FALSE(W().SelectedBattery(hex, position));
+    EXPECT_NE(W().View().HighlightMode(), 14);
+    EXPECT_TRUE(W().IsMoveMode());
+}
+
+// The list made again after a fire (reaction fire followed) passes over the greyed
+// batteries too; a refill for another reason keeps the remembered row.
+TEST_F(FireCommandsTest, ARefillAfterAFirePassesOverTheGreyedBatteries)
+{
+    Battery();
+    Put(5, 9, ob_.battery, Direction::Down); // facing away: greyed
+    Put(6, 8, ob_.battery, Direction::Up);
+    E().UpdateAll();
+    HexCoor hex;
+    int position = 0;
+    for (const bool after_fire : {false, true}) {
+        W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+        ASSERT_TRUE(W().SelectedBattery(hex, position));
+        ASSERT_EQ(hex, HexCoor(5, 8));
+        // The battery that fired has left the list: (5, 9) now stands in its row.
+        E().Stack(5, 8).Clear();
+        EXPECT_TRUE(after_fire ? W().Guns()->RefillAfterFire() : W().Guns()->Refill());
+        ASSERT_TRUE(W().SelectedBattery(hex, position));
+        EXPECT_EQ(hex, after_fire ? HexCoor(6, 8) : HexCoor(5, 9)) << after_fire;
+        Put(5, 8, ob_.battery, Direction::Up);
+        E().UpdateAll();
+        W().Guns()->OnOK();
+    }
+}
+
 TEST_F(FireCommandsTest, AStaleBatteryRecordFiresNothing)
 {
     Battery();

@@ -14,6 +14,7 @@
 #include "shell/RunKdx.h"
 #include "shell/Settings.h"
 #include "shell/ToolBarSets.h"
+#include "view/Canvas.h"
 
 #include <QCursor>
 #include <QDir>
@@ -333,6 +334,117 @@ TEST_F(GameWindow, LastZoomAndStartZoom)
         });
         EXPECT_EQ(Stored("initial"), c.initial) << "last " << c.last << " switches " << (c.switches ? c.switches : "");
     }
+}
+
+// Every pixel of the view's client area in the back buffer is black.
+bool ViewIsBlack(MapView& view)
+{
+    const QImage& buffer = view.BackBuffer();
+    const QSize client = view.viewport()->size() * buffer.devicePixelRatio();
+    for (int y = 0; y < std::min(client.height(), buffer.height()); ++y)
+        for (int x = 0; x < std::min(client.width(), buffer.width()); ++x)
+            if (buffer.pixel(x, y) != qRgb(0, 0, 0))
+                return false;
+    return !buffer.isNull();
+}
+
+// The pictures the panel draws: without a battle its background tiles alone.
+std::vector<std::string> PanelDrawing(HexInfo& panel)
+{
+    RecordingCanvas dc;
+    panel.Draw(dc, panel.ClientSize());
+    return dc.Lines();
+}
+
+// Cancel at the start-up: the map and the panel show nothing, whatever the player
+// clicks, and every command that needs a battle is grey on the toolbar and in the
+// menus; the battle opened next shows the start view, not one asked of the empty window.
+TEST_F(GameWindow, WithoutABattleNothingIsShownAndTheBattlesButtonsAreGrey)
+{
+    TestPrompts().ScriptDialog("FileSelDialog", [](QDialog&) { return QDialog::Rejected; });
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  ASSERT_FALSE(window.HasBattle());
+                  MapView& view = window.View();
+                  HexInfo& panel = window.Panel();
+                  EXPECT_TRUE(ViewIsBlack(view)) << "no hex of the empty battle's map is drawn";
+                  for (const std::string& line : PanelDrawing(panel))
+                      EXPECT_EQ(line.rfind("picture BlankboxV ", 0), 0u) << line;
+                  EXPECT_EQ(panel.Selection().Count(), 0);
+                  EXPECT_EQ(window.CoordinatesText(), QString());
+                  // The blink, a redraw, clicks on the hex's place, the hex given to the
+                  // panel and Tab change nothing.
+                  view.OnTimer(MapDraw::kBlinkTimer);
+                  panel.SetHex(0, 0);
+                  view.Redraw();
+                  view.OnLButtonDown(QPoint(20, 20));
+                  view.OnLButtonUp(QPoint(60, 60));
+                  view.OnLButtonDblClk(QPoint(20, 20));
+                  view.OnRButtonDown(QPoint(20, 20));
+                  panel.OnTabDown();
+                  const std::vector<std::string> held = PanelDrawing(panel);
+                  panel.OnTabUp();
+                  EXPECT_TRUE(ViewIsBlack(view));
+                  for (const std::string& line : held)
+                      EXPECT_EQ(line.rfind("picture BlankboxV ", 0), 0u) << line;
+                  EXPECT_TRUE(TestPrompts().Boxes().empty());
+
+                  // The buttons the player met active: Move/Fire, the stacks, roaming,
+                  // the speeds and the pause, the zooms, and the third row of the
+                  // All set; and the View menu's items and keys.
+                  const int grey[] = {1627, 1503, 1504, 1506, 720,  1612, 1611, 1610, 1609, 1621, 1501,
+                                      1502, 711,  710,  715,  713,  712,  716,  714,  705,  723,  1113,
+                                      702,  701,  703,  722,  707,  708,  709,  802,  803,  808,  814,
+                                      805,  813,  809,  812,  801,  806,  811,  816,  724,  728,  106};
+                  const XCDrawnToolBar* bar = window.ToolBar();
+                  ASSERT_NE(bar, nullptr);
+                  for (int id : grey) {
+                      ASSERT_NE(window.CommandAction(id), nullptr) << id;
+                      EXPECT_FALSE(window.CommandAction(id)->isEnabled()) << id;
+                      if (const XCDrawnButton* button = bar->Button(id))
+                          EXPECT_FALSE(button->isEnabled()) << id;
+                  }
+                  // What needs no battle stays: the category buttons, File New and
+                  // Open, the speeds of computer play and replays, the settings.
+                  for (int id : {1126, 1127, 1128, 1129, 1130, 1131, 101, 102, 105, 107, 1613, 1617, 1622, 1202, 1301}) {
+                      ASSERT_NE(window.CommandAction(id), nullptr) << id;
+                      EXPECT_TRUE(window.CommandAction(id)->isEnabled()) << id;
+                      if (const XCDrawnButton* button = bar->Button(id))
+                          EXPECT_TRUE(button->isEnabled()) << id;
+                  }
+
+                  // Zoom In by its button, its key and the wheel is refused.
+                  const int start = view.Zoom();
+                  EXPECT_EQ(start, 3) << "the setting \"initial\"";
+                  EXPECT_FALSE(window.TriggerCommand(ID_ZOOM_IN));
+                  Press(&view, Qt::Key_Equal);
+                  Press(&view, Qt::Key_5);
+                  QWheelEvent wheel(QPointF(50, 50), view.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                  QCoreApplication::sendEvent(view.viewport(), &wheel);
+                  EXPECT_EQ(view.Zoom(), start);
+
+                  // Whatever zoom the empty window was left at, the battle opens in
+                  // the Initial View, here one chosen in the empty window.
+                  view.SetZoom(4, 0, 0);
+                  ASSERT_TRUE(window.TriggerCommand(1203)) << "Settings > Initial View > 2D Zoom-Out View";
+                  ASSERT_EQ(OptionRegistry::GetInt("initial"), 1);
+                  TestPrompts().QueueFileName(QString::fromStdString(m_home.Path() + "/Scenarios/kessick.scn"));
+                  ASSERT_TRUE(window.TriggerCommand(ID_FILE_NEW));
+                  ASSERT_TRUE(window.HasBattle());
+                  EXPECT_EQ(view.Zoom(), 1);
+                  EXPECT_FALSE(ViewIsBlack(view));
+                  EXPECT_NE(PanelDrawing(panel).size(), 1u);
+                  EXPECT_NE(window.CoordinatesText(), QString());
+                  for (int id : grey)
+                      EXPECT_TRUE(window.CommandAction(id)->isEnabled()) << id;
+                  // A battle opened over a battle keeps the player's view.
+                  window.SetZoom(2);
+                  window.XCWindow::SetChanged(false);
+                  TestPrompts().QueueFileName(QString::fromStdString(m_home.Path() + "/Scenarios/kessick.scn"));
+                  ASSERT_TRUE(window.TriggerCommand(ID_FILE_NEW));
+                  EXPECT_EQ(view.Zoom(), 2);
+              }),
+              0);
 }
 } // namespace
 

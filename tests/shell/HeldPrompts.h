@@ -12,7 +12,7 @@
 #include <vector>
 
 // Dialogs a player has left open and walked away from: the modal dialogs of the
-// named templates and every file dialog are shown for real and run their own loop
+// named templates, the boxes of the named captions and every file dialog are shown for real and run their own loop
 // until something closes them, at the latest when `bound` has passed (which
 // closes every modal dialog up). Every other prompt goes to the service installed
 // before, which comes back when this one goes.
@@ -43,9 +43,16 @@ class HeldPrompts : public PromptService
         return static_cast<int>(std::count_if(held.begin(), held.end(), [&](const Held& h) { return h.name == name; }));
     }
 
+    // A box whose caption is among the names is held too.
     int MessageBox(const QString& text, const QString& caption, unsigned type) override
     {
-        return m_next->MessageBox(text, caption, type);
+        const std::string name = caption.toStdString();
+        if (std::find(m_templates.begin(), m_templates.end(), name) == m_templates.end())
+            return m_next->MessageBox(text, caption, type);
+        const size_t at = Open(name);
+        const int answer = m_widgets.MessageBox(text, caption, type);
+        Close(at, answer);
+        return answer;
     }
     std::optional<QString> FileName(const FileDialogRequest& request) override
     {

@@ -19,6 +19,7 @@
 
 #include <QLineEdit>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,33 @@ TEST_F(GameWindow, SessionCommandsRefuseWhereTheyDoNotApply)
         EXPECT_EQ(window.Session(), nullptr);
     });
 }
+// Hosting on a port that another game holds: the box says so in plain words with
+// the port's number, not as the log's line; the window stays out of the network mode.
+TEST_F(GameWindow, HostingOnAPortInUseSaysSoInPlainWords)
+{
+    Run({}, [](MainWindow& window) {
+        XCPeerDP other(kBreviskAppId);
+        other.SetOptions(Loopback());
+        ASSERT_TRUE(other.Init() && other.SetPlayerName("Other") && other.Host("Brevisk"));
+        PeerOptions options = Loopback();
+        options.port = other.Port();
+        window.SetPeerOptions(options);
+        AcceptPlayer("Hoster");
+        TestPrompts().ExpectBox(IDOK);
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        EXPECT_EQ(window.Mode(), kModeOff);
+        EXPECT_EQ(window.Session(), nullptr);
+        ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+        const auto& box = TestPrompts().Boxes()[0];
+        EXPECT_EQ(box.caption, "Direct-Play Host");
+        EXPECT_EQ(box.text, "This game could not host a network battle: port " + std::to_string(other.Port()) +
+                                " is already in use on this machine, most likely by another game that is hosting "
+                                "one.\n\nEnd that game's network battle or close the program that holds the port, "
+                                "then choose Direct-Play Host again.");
+        other.Close();
+    });
+}
+
 TEST_F(GameWindow, OnlyTheCommanderPlacesReinforcementsAndPromotionHandsItOver)
 {
     Run({}, [](MainWindow& window) {
@@ -262,46 +290,6 @@ TEST_F(GameWindow, ACallerCommanderHoldsItsWholeSideAfterTheHostReadsANewBattle)
     });
 }
 
-// The caller's turn timer ran out, or it pressed Next: its p reaches the host,
-// whose automatic save has no name for the scenario yet. The host moves to the
-// next phase with the caller first; the Save As comes after, and saves the
-// battle as it now stands.
-TEST_F(GameWindow, TimerEndOfACallersPhaseMovesTheHostOnBeforeItsSaveAsks)
-{
-    Run({}, [this](MainWindow& window) {
-        window.SetPeerOptions(Loopback());
-        AcceptPlayer("Alice");
-        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
-        ASSERT_EQ(window.Mode(), kModeHost);
-        GameEngine& engine = window.Engine();
-        const int mover = engine.SideToMove();
-        window.SetLocalSide(OtherSide(mover));
-        ASSERT_FALSE(window.IsLocalControl());
-        ASSERT_STREQ(window.FileName(), "");
-        BareCaller bob;
-        ASSERT_TRUE(bob.Join(window, "Bob", mover));
-
-        const int phase = engine.CurrentPhase();
-        const std::string path = m_home.Path() + "/Saves/hosted.btx";
-        TestPrompts().QueueFileName(QString::fromStdString(path));
-        const size_t asked = TestPrompts().Dialogs().size();
-        bob.peer.SendText(0, "p");
-        ASSERT_TRUE(PumpUntil([&] { return TestPrompts().Dialogs().size() > asked; }, kPatientMs));
-        EXPECT_NE(engine.CurrentPhase(), phase) << "the host lagged behind the caller";
-        // The save holds the battle of the new phase.
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream saved;
-        saved << file.rdbuf();
-        std::ostringstream now;
-        now << window.LocalSide() << '\n';
-        engine.Write(now);
-        EXPECT_TRUE(saved.str() == now.str()) << "the save holds the battle of the phase that ended";
-        bob.peer.Close();
-        if (window.IsChanged())
-            TestPrompts().ExpectBox(IDNO);
-        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
-    });
-}
 // The side that moves after the phase of the battle.
 int SideAfter(const GameEngine& e)
 {
@@ -310,6 +298,134 @@ int SideAfter(const GameEngine& e)
               e.HasRule(kRuleOptionalMeleeResolution));
     return next.SideToMove();
 }
+
+// The caller pressed Next: its p reaches the host, whose automatic save has no
+// name for the scenario yet. The host moves to the next phase with the caller
+// first; the Save As comes after, and saves the battle as it now stands. When the
+// caller's turn timer ended the phase (p1), no one may be there: the host's
+// automatic save asks for no name, as the caller's own would not.
+TEST_F(GameWindow, TimerEndOfACallersPhaseMovesTheHostOnBeforeItsSaveAsks)
+{
+    for (const bool by_timer : {false, true}) {
+        SCOPED_TRACE(by_timer ? "p1, the caller's timer" : "p, the caller's Next");
+        Run({}, [this, by_timer](MainWindow& window) {
+            window.SetPeerOptions(Loopback());
+            AcceptPlayer("Alice");
+            window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+            ASSERT_EQ(window.Mode(), kModeHost);
+            OptionRegistry::SetValue("save", 1);
+            GameEngine& engine = window.Engine();
+            const int mover = engine.SideToMove();
+            window.SetLocalSide(OtherSide(mover));
+            ASSERT_FALSE(window.IsLocalControl());
+            ASSERT_STREQ(window.FileName(), "");
+            BareCaller bob;
+            ASSERT_TRUE(bob.Join(window, "Bob", mover));
+
+            const int phase = engine.CurrentPhase();
+            const size_t asked = TestPrompts().Dialogs().size();
+            if (by_timer) {
+                bob.peer.SendText(0, "p1");
+                ASSERT_TRUE(PumpUntil([&] { return engine.CurrentPhase() != phase; }, kPatientMs));
+                // Whatever the phase end left to do after the message has run by
+                // the time a later message has been read.
+                const std::string before = window.Shared().Chat().History().Text();
+                bob.peer.SendText(0, "c00Bob: after");
+                ASSERT_TRUE(PumpUntil([&] { return window.Shared().Chat().History().Text() != before; },
+                                      kPatientMs));
+                EXPECT_EQ(TestPrompts().Dialogs().size(), asked) << "a Save As for the timer's phase end";
+                EXPECT_STREQ(window.FileName(), "");
+            } else {
+                const std::string path = m_home.Path() + "/Saves/hosted.btx";
+                TestPrompts().QueueFileName(QString::fromStdString(path));
+                bob.peer.SendText(0, "p");
+                ASSERT_TRUE(PumpUntil([&] { return TestPrompts().Dialogs().size() > asked; }, kPatientMs));
+                EXPECT_NE(engine.CurrentPhase(), phase) << "the host lagged behind the caller";
+                // The save holds the battle of the new phase.
+                std::ifstream file(path, std::ios::binary);
+                std::stringstream saved;
+                saved << file.rdbuf();
+                std::ostringstream now;
+                now << window.LocalSide() << '\n';
+                engine.Write(now);
+                EXPECT_TRUE(saved.str() == now.str()) << "the save holds the battle of the phase that ended";
+            }
+            bob.peer.Close();
+            if (window.IsChanged())
+                TestPrompts().ExpectBox(IDNO);
+            window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        });
+    }
+}
+
+// A box or dialog that a message opens waits for its player without holding back
+// the messages after it: the host's box of a new key from the caller, and the
+// host's phase box of the phase the caller's p began, shown once that p has been
+// read. The caller's chat line shows while each is still open.
+TEST_F(GameWindow, ABoxThatAMessageOpensHoldsBackNoLaterMessage)
+{
+    struct Case {
+        const char* message;
+        const char* held;
+    };
+    for (const Case& c : {Case{"kvicksburg", "Modem Message"}, Case{"p", "BlankDialog"}}) {
+        SCOPED_TRACE(c.message);
+        Run({}, [&](MainWindow& window) {
+            window.SetPeerOptions(Loopback());
+            AcceptPlayer("Alice");
+            window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+            ASSERT_EQ(window.Mode(), kModeHost);
+            OptionRegistry::SetValue("save", 0);
+            OptionRegistry::SetValue("ask", 0);
+            GameEngine& engine = window.Engine();
+            const int host_side = OtherSide(engine.SideToMove());
+            window.SetLocalSide(host_side);
+            BareCaller bob;
+            ASSERT_TRUE(bob.Join(window, "Bob", OtherSide(host_side)));
+            // The caller's turn on to its last phase, whose end starts the host's.
+            while (SideAfter(engine) != host_side) {
+                const int turn = engine.Turn(), phase = engine.CurrentPhase();
+                bob.peer.SendText(0, "p");
+                ASSERT_TRUE(PumpUntil([&] { return engine.Turn() != turn || engine.CurrentPhase() != phase; },
+                                      kPatientMs));
+            }
+
+            // The test's own steps run from the event loop: the held box's loop
+            // runs inside the pump that read the message.
+            HeldPrompts held({c.held});
+            bool chat_sent = false, shown_while_open = false, read_while_open = false;
+            std::string before;
+            QTimer step;
+            QObject::connect(&step, &QTimer::timeout, [&] {
+                if (held.Count(c.held) != 1 || !held.held[0].open)
+                    return;
+                read_while_open = read_while_open || window.InReceivedMessage();
+                if (!chat_sent) {
+                    before = window.Shared().Chat().History().Text();
+                    bob.peer.SendText(0, "c00Bob: still there?");
+                    chat_sent = true;
+                } else if (window.Shared().Chat().History().Text() != before) {
+                    shown_while_open = true;
+                    CloseModalDialogs();
+                }
+            });
+            step.start(20);
+            bob.peer.SendText(0, c.message);
+            ASSERT_TRUE(PumpUntil([&] { return held.Count(c.held) == 1 && !held.held[0].open; }, kPatientMs));
+            step.stop();
+            EXPECT_TRUE(shown_while_open) << "the chat line waited for the box";
+            EXPECT_FALSE(held.held[0].by_bound);
+            // The phase box opens once its p has been read; the key's box inside its read.
+            EXPECT_EQ(read_while_open, std::string(c.message) != "p");
+            EXPECT_EQ(window.IsLocalControl(), std::string(c.message) == "p");
+            bob.peer.Close();
+            if (window.IsChanged())
+                TestPrompts().ExpectBox(IDNO);
+            window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        });
+    }
+}
+
 
 // The turn timer is for a player who has walked away. The host's phase starts
 // after the caller's phase end (p), with the phase box and the automatic save's

@@ -295,7 +295,8 @@ TEST_F(GameWindow, TurnTimerOnAShortMinute)
                 EXPECT_EQ(window.Engine().Turn(), turn);
                 EXPECT_TRUE(shared.Timer().EndPending());
             }
-            EXPECT_TRUE(game.Got("p"));
+            // The others learn that the timer ended the phase.
+            EXPECT_TRUE(game.Got("p1"));
             EXPECT_TRUE(window.Engine().CurrentPhase() != phase || window.Engine().Turn() != turn);
 
             // 0 cancels; the dialog takes no minutes past a day and stays open.

@@ -37,12 +37,13 @@ TEST(TestScriptReader, ReadsEveryStatement)
                              "portfile host.port\n"
                              "minute 250\n"
                              "write out.btl\n"
-                             "dialog TimerDialog 1\n";
+                             "dialog TimerDialog 1\n"
+                             "leave BlankDialog\n";
     std::string error;
     const std::optional<TestScript> script = Read(text, error);
     ASSERT_TRUE(script) << error;
     const std::vector<ScriptStatement>& s = script->statements;
-    ASSERT_EQ(s.size(), 14u);
+    ASSERT_EQ(s.size(), 15u);
     EXPECT_EQ(s[0].kind, ScriptStatement::Kind::Dialog);
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].name, "PlayerDialog");
@@ -65,6 +66,9 @@ TEST(TestScriptReader, ReadsEveryStatement)
     EXPECT_EQ(s[9].numbers[0], 0);
     EXPECT_EQ(s[12].name, "out.btl");
     EXPECT_EQ(s[13].button, "1");
+    EXPECT_EQ(s[14].kind, ScriptStatement::Kind::Leave);
+    EXPECT_EQ(s[14].name, "BlankDialog");
+    EXPECT_FALSE(NeedsWindow(s[14]));
     EXPECT_FALSE(NeedsWindow(s[0]));
     EXPECT_FALSE(NeedsWindow(s[1]));
     EXPECT_FALSE(NeedsWindow(s[8]));

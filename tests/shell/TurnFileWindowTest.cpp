@@ -57,6 +57,8 @@ class TurnPrompts : public PromptService
     int MessageBox(const QString& text, const QString& caption, unsigned type) override
     {
         boxes.push_back(caption.toStdString() + ": " + text.toStdString());
+        if (on_box)
+            on_box(text.toStdString());
         if (text.startsWith("Do you want to see the "))
             return replay_answer;
         if (text.startsWith("Do you want to save the current file?"))
@@ -82,6 +84,8 @@ class TurnPrompts : public PromptService
 
     std::vector<std::string> boxes;
     int replay_answer = IDNO;
+    // Runs while each box is up, before it is answered.
+    std::function<void(const std::string&)> on_box;
 };
 
 // The New Battle dialog of an e-mail battle with the Rebel side played here.
@@ -291,6 +295,112 @@ TEST_F(TurnFiles, EveryTurnFileTheGameWritesIsReadBackInAFreshFolder)
     }
 }
 
+// A turn saved in its middle, the game left and the file opened again with -o,
+// the turn ended: the file as it stands while the game says it is ready to go to
+// the other player (the e-mail box, or the hot-seat greeting of the next player)
+// is the file the opponent plays, and nothing writes it afterwards, Exit included.
+// Plain and enciphered e-mail files with the Rebel side played here, and hot-seat.
+TEST_F(TurnFiles, TheTurnFileAnnouncedAsReadyIsCompleteAndStaysSo)
+{
+    const struct {
+        const char* mode_switch;
+        bool encrypt;
+        const char* name;
+        const char* ready;
+    } cases[] = {
+        {"-e", false, "p9.bte", "Battle file is ready to be E-Mailed to your opponent"},
+        {"-e", true, "x9.bte", "Battle file is ready to be E-Mailed to your opponent"},
+        {"-t", false, "h9.btt", "Ready for Union player"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool email = std::string(c.mode_switch) == "-e";
+        const fs::path file = Saves() / c.name;
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        if (email)
+            PlayRebel();
+        Run({c.mode_switch, "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("encrypt", c.encrypt ? 1 : 0);
+            OptionRegistry::SetValue("sound", 0);
+            OptionRegistry::SetValue("save", 1);
+            ASSERT_EQ(window.Engine().SideToMove(), 1);
+            ASSERT_TRUE(StepOne(window));
+            if (c.encrypt)
+                TypeKey("rebel key");
+            SaveAs(window, c.mode_switch, c.name);
+            window.OnFileExit();
+        });
+        ASSERT_TRUE(fs::exists(file));
+
+        std::vector<std::string> at_ready;
+        prompts.on_box = [&](const std::string& text) {
+            if (text == c.ready)
+                at_ready.push_back(FileBytes(file));
+        };
+        prompts.Take();
+        if (c.encrypt)
+            TypeKey("rebel key");
+        const std::string start_name = std::string("Saves\\") + c.name;
+        Run({c.mode_switch, "-o", start_name.c_str()}, [&](MainWindow& window) {
+            ASSERT_TRUE(window.IsLocalControl());
+            ASSERT_EQ(window.Engine().SideToMove(), 1);
+            ASSERT_TRUE(StepOne(window));
+            EndTurn(window);
+            ASSERT_EQ(window.Engine().SideToMove(), 0);
+            window.OnFileExit();
+        });
+        prompts.on_box = nullptr;
+        ASSERT_EQ(at_ready.size(), 1u) << ::testing::PrintToString(prompts.boxes);
+        EXPECT_EQ(FileBytes(file), at_ready[0]) << "the file was written after it was announced ready";
+        if (email) {
+            EXPECT_EQ(prompts.Count("Do you want to save the current file?"), 0);
+        }
+        SetPromptService(old);
+
+        // The opponent plays the copy taken while the box was up: no key is asked
+        // for (the Union has none), the replay is offered and the Union turn is his.
+        TestPrompts().ForgetModalDialogs();
+        TurnPrompts opponent;
+        ReadInFreshFolder({c.mode_switch, c.name, 1, at_ready[0], ""}, opponent, [&](MainWindow& window, bool read) {
+            EXPECT_TRUE(read);
+            for (const std::string& box : opponent.boxes)
+                EXPECT_EQ(box.find("rror"), std::string::npos) << box;
+            EXPECT_EQ(opponent.Count("Do you want to see the Rebel battle replay?"), 1);
+            ASSERT_TRUE(window.IsLocalControl());
+            EXPECT_EQ(window.LocalSide(), 0);
+            EXPECT_EQ(window.Engine().SideToMove(), 0);
+            EXPECT_TRUE(StepOne(window));
+            window.SetMode(kModeOff);
+        });
+        const auto& modals = TestPrompts().ModalDialogs();
+        EXPECT_EQ(std::count(modals.begin(), modals.end(), "KeyDialog"), 0);
+    }
+}
+
+// The end-of-turn file is formed but cannot replace what stands at its name (a
+// folder): the player is told of the error and never that the file is ready.
+TEST_F(TurnFiles, ATurnFileThatCouldNotBeSavedIsNotAnnouncedAsReady)
+{
+    fs::create_directories(Saves() / "taken.bte");
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    PlayRebel();
+    Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        OptionRegistry::SetValue("save", 0);
+        ASSERT_TRUE(StepOne(window));
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "taken.bte").string()));
+        EndTurn(window);
+        ASSERT_EQ(window.Engine().SideToMove(), 0);
+        EXPECT_EQ(prompts.Count("ready to be E-Mailed"), 0) << ::testing::PrintToString(prompts.boxes);
+        EXPECT_EQ(prompts.Count("taken.bte file open error"), 1) << ::testing::PrintToString(prompts.boxes);
+        window.SetMode(kModeOff);
+    });
+    SetPromptService(old);
+    EXPECT_TRUE(fs::is_directory(Saves() / "taken.bte"));
+}
+
 // An enciphered e-mail game, twice over: the Rebel machine sends the first turn of
 // each game, the Union machine plays each and sends its own back. Then the files a
 // player must not be able to misuse, each with the box it brings and the Saves
@@ -331,6 +441,9 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         OptionRegistry::SetValue("encrypt", 1);
         for (const std::string game : {"", "g2"}) {
             Open(window, union_saves / (game + "reb1.bte"));
+            // Started without a battle, the window shows the one the file holds.
+            ASSERT_TRUE(window.HasBattle());
+            EXPECT_TRUE(window.View().ShowsBattle());
             ASSERT_TRUE(window.IsLocalControl());
             ASSERT_TRUE(StepOne(window));
             TestPrompts().QueueFileName(QString::fromStdString((union_saves / (game + "uni1.bte")).string()));

@@ -85,13 +85,15 @@ void EmailPlay::AskPassword()
 
 // The side to play is the file's; its key, when it has one, is asked for before
 // anything of the file is taken.
-bool EmailPlay::Verify(const EmailFileData& data)
+EmailPlay::ReadEnd EmailPlay::Verify(const EmailFileData& data)
 {
     const std::string& password = data.passwords[data.line.side == 1 ? 1 : 0];
     if (!IsEncryptedFile(data.enciphered) || password.empty())
-        return true;
+        return ReadEnd::Taken;
     const std::optional<std::string> key = m_host.AskPassword(data.line.side);
-    return key && *key == password;
+    if (!key)
+        return ReadEnd::NoKey;
+    return *key == password ? ReadEnd::Taken : ReadEnd::Password;
 }
 
 bool EmailPlay::Write(std::ostream& out)
@@ -274,11 +276,11 @@ bool EmailPlay::Read(std::istream& in)
         m_read_end = ReadEnd::Played;
         return Fail("the turn in this file was played here already");
     }
-    if (!Verify(data)) {
-        m_read_end = ReadEnd::Password;
+    if (const ReadEnd key = Verify(data); key != ReadEnd::Taken) {
+        m_read_end = key;
         m_host.Reset();
         m_state.turn_completed = true;
-        return Fail("wrong password");
+        return Fail(key == ReadEnd::NoKey ? "no password given" : "wrong password");
     }
     const std::string question =
         std::string("Do you want to see the ") + SideName(OtherSide(data.line.side)) + " battle replay?";

@@ -115,7 +115,8 @@ class EmailPlay
         Declined, // Cancel at the replay question: nothing was taken
         Damaged,  // the file cannot be read (FailureLine says where)
         Played,   // its turn was started on this machine before
-        Password, // the key of its side was not given
+        Password, // a wrong key of its side was typed
+        NoKey,    // the Key Dialog for its side was cancelled
         Failed,   // the scratch files could not be written
     };
     ReadEnd LastRead() const { return m_read_end; }
@@ -140,7 +141,8 @@ class EmailPlay
     // Whether the file would be enciphered by this machine's rules, and the key
     // of its side, when it has one, given.
     bool IsEncryptedFile(bool enciphered) const;
-    bool Verify(const EmailFileData& data);
+    // Taken when the key is not needed or was typed right, else why not.
+    ReadEnd Verify(const EmailFileData& data);
     void AskPassword();
     // The file's battle, turn log and values become this machine's.
     bool Take(const EmailFileData& data);

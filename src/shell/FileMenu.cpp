@@ -315,6 +315,10 @@ void FileMenu::ShowTurnFileRefusal(const std::string& name)
         text = "Incorrect password: " + base + " was not opened.\n\nThe turn in an enciphered file is played "
                "only with the key of its side.";
         break;
+    case EmailPlay::ReadEnd::NoKey:
+        text = base +
+               " was not opened.\n\nThe turn in an enciphered file is played only with the key of its side.";
+        break;
     case EmailPlay::ReadEnd::Damaged:
         ShowDataError(name.c_str(), false);
         text = "The turn file " + base + " is damaged and cannot be read: reading stopped at line " +
@@ -553,7 +557,8 @@ bool FileMenu::OldBattle(const char* name)
         SetFileName(old_name.c_str());
         _battle_base_name = old_base;
         // A turn file refused for its key leaves the battle on screen completed.
-        if (!IsEmailGame() || EmailLastRead() != EmailPlay::ReadEnd::Password)
+        const EmailPlay::ReadEnd end = EmailLastRead();
+        if (!IsEmailGame() || (end != EmailPlay::ReadEnd::Password && end != EmailPlay::ReadEnd::NoKey))
             m_state.turn_completed = old_completed;
         _game_over = old_flags[0];
         _in_replay = old_flags[1];

@@ -1013,7 +1013,8 @@ void ModemMenu::ShowStartedTurn(bool reset_view)
 {
     m_turn_started = true;
     // A window that showed no battle shows this one from scratch.
-    if (!HasBattle())
+    const bool first_battle = !HasBattle();
+    if (first_battle)
         reset_view = true;
     EndNoBattle();
     MapView& view = View();
@@ -1031,6 +1032,11 @@ void ModemMenu::ShowStartedTurn(bool reset_view)
     }
     ShowCaption();
     CoverBattle(false);
+    // A turn file read at start-up and answered No at the replay question shows
+    // the first battle here, without a read's Startup: its start is announced
+    // here instead, as a Startup announces it.
+    if (first_battle)
+        AnnounceStartup();
 }
 
 bool ModemMenu::ModemRead(std::istream& in)

@@ -3,8 +3,10 @@
 // files a player must not be able to play twice, play for the other side,
 // overwrite or misread.
 
+#include "../EventPoll.h"
 #include "GameWindowFixture.h"
 
+#include "platform/DrawnToolBar.h"
 #include "shell/ModemDialogs.h"
 #include "shell/NewBattleDialogs.h"
 #include "shell/PhaseMenu.h"
@@ -450,17 +452,30 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         }
         const auto before = FolderFiles(union_saves);
         const std::string battle = BattleNow(window.Engine());
-        prompts.Take();
-        std::string label;
-        TypeKey(std::nullopt, &label);
-        Open(window, union_saves / "g2uni1.bte");
-        EXPECT_EQ(label, "Rebel encryption key:");
-        EXPECT_EQ(prompts.Take(), std::vector<std::string>{"Error reading battle file: Incorrect password: g2uni1.bte "
-                                                           "was not opened.\n\nThe turn in an enciphered file is "
-                                                           "played only with the key of its side."});
-        EXPECT_FALSE(window.IsLocalControl());
-        EXPECT_EQ(BattleNow(window.Engine()), battle);
-        EXPECT_TRUE(FolderFiles(union_saves) == before);
+        // A wrong key is called incorrect; a cancelled Key Dialog gave none.
+        const struct {
+            std::optional<std::string> key;
+            std::string box;
+        } keys[] = {
+            {"union key",
+             "Error reading battle file: Incorrect password: g2uni1.bte was not opened.\n\nThe turn in "
+             "an enciphered file is played only with the key of its side."},
+            {std::nullopt,
+             "Error reading battle file: g2uni1.bte was not opened.\n\nThe turn in an enciphered file "
+             "is played only with the key of its side."},
+        };
+        for (const auto& [key, box] : keys) {
+            SCOPED_TRACE(key.value_or("Cancel"));
+            prompts.Take();
+            std::string label;
+            TypeKey(key, &label);
+            Open(window, union_saves / "g2uni1.bte");
+            EXPECT_EQ(label, "Rebel encryption key:");
+            EXPECT_EQ(prompts.Take(), std::vector<std::string>{box});
+            EXPECT_FALSE(window.IsLocalControl());
+            EXPECT_EQ(BattleNow(window.Engine()), battle);
+            EXPECT_TRUE(FolderFiles(union_saves) == before);
+        }
         window.SetMode(kModeOff);
     });
     QDir::setCurrent(QString::fromStdString(m_home.Path()));
@@ -561,6 +576,148 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         window.SetMode(kModeOff);
     });
     SetPromptService(old);
+}
+
+// A turn file named on the command line ("kdx -e -o Saves\\r1.bte", "kdx -t -o
+// Saves\\h1.btt"), read by the start-up with no battle before it: the received
+// e-mail turn (plain and enciphered) and a hot-seat battle handed over to the
+// Union player, each answered No, Yes and Cancel at the replay question. No and
+// Yes start the Union's turn as a player can play it (Next, Save and the
+// toolbar enabled, the status line filled), which ends with Next as Ctrl+N gives
+// it and is saved; the received file then counts as played. Cancel in play by
+// e-mail takes nothing, so the file is still unplayed and its turn is played
+// from it afterwards; in hot-seat Cancel starts the turn as No does.
+TEST_F(TurnFiles, EveryAnswerAtTheReplayQuestionOfAFileNamedAtStartUpLeavesAPlayableTurn)
+{
+    std::vector<Written> files;
+    for (const bool encrypt : {false, true}) {
+        PlayRebel();
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("encrypt", encrypt ? 1 : 0);
+            OptionRegistry::SetValue("sound", 0);
+            const std::string name = encrypt ? "r1x.bte" : "r1p.bte";
+            ASSERT_TRUE(StepOne(window));
+            if (encrypt)
+                TypeKey("rebel key");
+            SaveAs(window, "-e", name);
+            EndTurn(window);
+            ASSERT_EQ(window.Engine().SideToMove(), 0);
+            files.push_back(Kept(window, "-e", name, 1));
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+    {
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            ASSERT_TRUE(StepOne(window));
+            TestPrompts().QueueFileName(QString::fromStdString((Saves() / "h1.btt").string()));
+            EndTurn(window);
+            ASSERT_EQ(window.Engine().SideToMove(), 0);
+            files.push_back(Kept(window, "-t", "h1.btt", 1));
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+    ASSERT_EQ(files.size(), 3u);
+
+    // The turn is the Union player's to play, with every command of a battle.
+    const auto expect_turn_started = [](MainWindow& window) {
+        EXPECT_TRUE(window.HasBattle());
+        EXPECT_TRUE(window.IsLocalControl());
+        EXPECT_EQ(window.Engine().SideToMove(), 0);
+        EXPECT_EQ(window.LocalSide(), 0);
+        EXPECT_FALSE(window.IsBattleCovered());
+        EXPECT_TRUE(window.StatusLine().endsWith(" (Local Control)")) << window.StatusLine().toStdString();
+        window.UpdateCommands();
+        for (const int id : {ID_NEXT_PHASE, ID_FILE_SAVE, ID_FILE_SAVE_AS}) {
+            ASSERT_NE(window.CommandAction(id), nullptr) << id;
+            EXPECT_TRUE(window.CommandAction(id)->isEnabled()) << id;
+        }
+        const XCDrawnToolBar* bar = window.ToolBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(bar->Button(ID_FILE_SAVE), nullptr);
+        EXPECT_TRUE(bar->Button(ID_FILE_SAVE)->isEnabled());
+    };
+
+    for (const Written& file : files)
+        for (const int answer : {IDNO, IDYES, IDCANCEL}) {
+            const bool hot_seat = file.mode_switch == "-t";
+            const bool enciphered = file.name == "r1x.bte";
+            SCOPED_TRACE(file.name + (answer == IDNO ? " No" : answer == IDYES ? " Yes" : " Cancel"));
+            GameHome fresh;
+            const fs::path saves = fs::path(fresh.Path()) / "Saves";
+            fs::create_directories(saves);
+            std::ofstream(saves / file.name, std::ios::binary) << file.bytes;
+            const std::map<std::string, std::string> before = FolderFiles(saves);
+            QDir::setCurrent(QString::fromStdString(fresh.Path()));
+            TurnPrompts prompts;
+            prompts.replay_answer = answer;
+            PromptService* old = SetPromptService(&prompts);
+            const std::string named = "Saves/" + file.name;
+            Run({file.mode_switch.c_str(), "-o", named.c_str()}, [&](MainWindow& window) {
+                OptionRegistry::SetValue("sound", 0);
+                // The Union's file is enciphered as the Rebel's was.
+                OptionRegistry::SetValue("encrypt", enciphered ? 1 : 0);
+                GameEngine& e = window.Engine();
+                ASSERT_TRUE(PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(30)));
+                EXPECT_EQ(prompts.Count("Replay Message: Do you want to see the Rebel battle replay?"), 1);
+                EXPECT_EQ(prompts.Count("End of Battle Replay"), answer == IDYES ? 1 : 0);
+                EXPECT_EQ(prompts.Count("rror"), 0) << ::testing::PrintToString(prompts.boxes);
+                if (answer == IDCANCEL && !hot_seat) {
+                    EXPECT_FALSE(window.HasBattle());
+                    // As the mode's start left it: an empty turn log, no scratch battle, no turn played.
+                    std::map<std::string, std::string> as_started = before;
+                    as_started["pbemail.yyy"] = "";
+                    EXPECT_TRUE(FolderFiles(saves) == as_started);
+                    prompts.replay_answer = IDNO;
+                    ASSERT_TRUE(window.OldBattle(("Saves\\" + file.name).c_str()));
+                }
+                expect_turn_started(window);
+                prompts.replay_answer = IDNO;
+                prompts.Take();
+                ASSERT_TRUE(StepOne(window));
+                if (!hot_seat)
+                    TestPrompts().QueueFileName(QString::fromStdString((saves / "u1.bte").string()));
+                if (enciphered)
+                    TypeKey("union key");
+                for (int i = 0; i < 12 && e.SideToMove() == 0; ++i)
+                    EXPECT_TRUE(window.TriggerCommand(ID_NEXT_PHASE));
+                EXPECT_EQ(e.SideToMove(), 1);
+                EXPECT_EQ(prompts.Count("rror"), 0) << ::testing::PrintToString(prompts.boxes);
+                if (hot_seat) {
+                    // Handed over: saved into the same file and read back for the Rebel player.
+                    EXPECT_EQ(prompts.Count("Hot-Seat Play: Ready for Confederate player"), 1);
+                    const std::string saved = FileBytes(saves / file.name);
+                    EXPECT_NE(saved, file.bytes);
+                    EXPECT_EQ(saved.rfind("----- PEM Header -----\n1 1 ", 0), 0u);
+                    EXPECT_EQ(window.LocalSide(), 1);
+                    EXPECT_TRUE(window.IsLocalControl());
+                } else {
+                    EXPECT_EQ(
+                        prompts.Count("PBEM Message: Battle file is ready to be E-Mailed to your opponent"),
+                        1);
+                    const std::string sent = FileBytes(saves / "u1.bte");
+                    EXPECT_EQ(
+                        sent.rfind(enciphered ? "----- PEMX Header -----\n" : "----- PEM Header -----\n1 1 ",
+                                   0),
+                        0u);
+                    EXPECT_EQ(FileBytes(saves / file.name), file.bytes);
+                    // The received turn was played here: its file is refused now.
+                    prompts.Take();
+                    EXPECT_FALSE(window.OldBattle(("Saves\\" + file.name).c_str()));
+                    EXPECT_EQ(prompts.Count("This turn has already been played from this file."), 1);
+                }
+                window.SetMode(kModeOff);
+            });
+            SetPromptService(old);
+            QDir::setCurrent(QString::fromStdString(m_home.Path()));
+            TestPrompts().ForgetModalDialogs();
+        }
 }
 
 } // namespace

@@ -41,6 +41,26 @@ std::string FileText(const fs::path& path)
     return text.str();
 }
 
+// What a window's test-run script said, for a failure's message.
+std::string Said(LineProcess& window)
+{
+    std::string text;
+    for (const std::string& line : window.Lines("script: "))
+        text += line + "\n";
+    return text;
+}
+
+// Each of the windows ends with 0, and none dropped a message it was sent.
+void FinishWindows(const std::vector<std::pair<std::string, LineProcess*>>& windows)
+{
+    for (const auto& [name, window] : windows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(window->Finish(kGameMs), 0) << window->StandardError() << Said(*window);
+        for (const std::string& line : window->Lines("script: took "))
+            EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
+    }
+}
+
 // An X server of our own on a display it chose itself (no race for a number with
 // other servers); none when Xvfb is not installed or does not start.
 class XServer
@@ -314,14 +334,8 @@ TEST_F(TwoWindows, ResyncInTheCallersTurnLeavesOneMachineInControlAndOneBattlePh
 
     const int host_code = host->Finish(kGameMs);
     const int caller_code = caller->Finish(kGameMs);
-    const auto said = [](LineProcess& window) {
-        std::string text;
-        for (const std::string& line : window.Lines("script: "))
-            text += line + "\n";
-        return text;
-    };
-    EXPECT_EQ(host_code, 0) << host->StandardError() << said(*host);
-    EXPECT_EQ(caller_code, 0) << caller->StandardError() << said(*caller);
+    EXPECT_EQ(host_code, 0) << host->StandardError() << Said(*host);
+    EXPECT_EQ(caller_code, 0) << caller->StandardError() << Said(*caller);
     // The Commander moved his own unit; nothing either sent was refused.
     EXPECT_FALSE(caller->Lines("script: move 8 11 8 10").empty());
     for (LineProcess* window : {host.get(), caller.get()}) {
@@ -518,20 +532,7 @@ TEST_F(TwoWindows, UnderFogOfWarEveryMachineHoldsOneBattleAfterEachAction)
     ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty()) << host->StandardError();
     std::unique_ptr<LineProcess> second = StartWindow("second", FogSecondScript(port), "1863");
 
-    const auto said = [](LineProcess& window) {
-        std::string text;
-        for (const std::string& line : window.Lines("script: "))
-            text += line + "\n";
-        return text;
-    };
-    std::vector<std::pair<std::string, LineProcess*>> windows = {
-        {"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}};
-    for (auto& [name, window] : windows) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(window->Finish(kGameMs), 0) << window->StandardError() << said(*window);
-        for (const std::string& line : window->Lines("script: took "))
-            EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
-    }
+    FinishWindows({{"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}});
     // The host set the timer in the new battle and cancelled it: one box each.
     for (LineProcess* caller : {rebel.get(), second.get()}) {
         EXPECT_EQ(caller->Lines("script: box Timer Message: Timer has been set to 1 minute").size(), 1u);
@@ -634,33 +635,20 @@ TEST_F(TwoWindows, UnderTheTimerAnUntouchedThirdMachineFollowsEveryPhaseWithItsP
     ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty()) << host->StandardError();
     std::unique_ptr<LineProcess> second = StartWindow("second", TimerSecondScript(port));
 
-    const auto said = [](LineProcess& window) {
-        std::string text;
-        for (const std::string& line : window.Lines("script: "))
-            text += line + "\n";
-        return text;
-    };
-    std::vector<std::pair<std::string, LineProcess*>> windows = {
-        {"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}};
-    for (auto& [name, window] : windows) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(window->Finish(kGameMs), 0) << window->StandardError() << said(*window);
-        for (const std::string& line : window->Lines("script: took "))
-            EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
-    }
+    FinishWindows({{"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}});
 
     // Every machine went through the host's phases, in its order, and stands in
     // the same one.
     const std::vector<std::string> phases = PhasesSeen(*host);
-    ASSERT_GE(phases.size(), 5u) << said(*host);
+    ASSERT_GE(phases.size(), 5u) << Said(*host);
     EXPECT_EQ(phases.back(), "2 0 0");
-    EXPECT_EQ(PhasesSeen(*rebel), phases) << said(*rebel);
-    EXPECT_EQ(PhasesSeen(*second), phases) << said(*second);
+    EXPECT_EQ(PhasesSeen(*rebel), phases) << Said(*rebel);
+    EXPECT_EQ(PhasesSeen(*second), phases) << Said(*second);
 
     // Each box the second player left open closed when the next phase began, and
     // the last one with the Union turn.
     const std::vector<std::string> boxes = second->Lines("script: dialog BlankDialog ");
-    ASSERT_GE(boxes.size(), 2u) << said(*second);
+    ASSERT_GE(boxes.size(), 2u) << Said(*second);
     int opened = 0;
     for (size_t i = 0; i < boxes.size(); ++i) {
         if (boxes[i].find(" left open at ") == std::string::npos)
@@ -673,7 +661,7 @@ TEST_F(TwoWindows, UnderTheTimerAnUntouchedThirdMachineFollowsEveryPhaseWithItsP
         ASSERT_LT(i + 1, boxes.size()) << "the box of " << at << " stayed open";
         EXPECT_EQ(boxes[i + 1], "script: dialog BlankDialog closed 1 at " + *(shown + 1)) << boxes[i];
     }
-    EXPECT_GE(opened, 2) << "a box of each Confederate phase\n" << said(*second);
+    EXPECT_GE(opened, 2) << "a box of each Confederate phase\n" << Said(*second);
 
     const std::string union_battle = FileText(root_ / "union" / "timer.btl");
     ASSERT_FALSE(union_battle.empty());
@@ -774,17 +762,7 @@ TEST_F(TwoWindows, AHostStartedAsSuchStartsItsBattleOnTheCallersKeyAndBothPlayIt
         std::unique_ptr<LineProcess> caller =
             StartWindow("rebel", KeyedCallerScript(port), nullptr, {"-T", "-c"});
 
-        const auto said = [](LineProcess& window) {
-            std::string text;
-            for (const std::string& line : window.Lines("script: "))
-                text += line + "\n";
-            return text;
-        };
-        EXPECT_EQ(host->Finish(kGameMs), 0) << host->StandardError() << said(*host);
-        EXPECT_EQ(caller->Finish(kGameMs), 0) << caller->StandardError() << said(*caller);
-        for (LineProcess* window : {host.get(), caller.get()})
-            for (const std::string& line : window->Lines("script: took "))
-                EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
+        FinishWindows({{"host", host.get()}, {"caller", caller.get()}});
         EXPECT_FALSE(host->Lines("script: took k ").empty()) << "the caller's key reached the host";
         EXPECT_FALSE(caller->Lines("script: move 8 11 8 10").empty());
         EXPECT_FALSE(host->Lines("script: move 11 10 11 9").empty());

@@ -258,7 +258,7 @@ void SharedCommand::StartCountdown()
 {
     m_timer.SetEndPending(false);
     m_idle_retry->stop();
-    if (const std::optional<int> first = m_timer.CountdownStart(m_w.m_state, m_w.Engine()))
+    if (const std::optional<int> first = m_timer.CountdownStart(m_w.m_state, m_w.Engine(), m_w.m_players))
         m_w.m_turn_timer->start(*first);
 }
 
@@ -287,9 +287,7 @@ void SharedCommand::EndPhaseWhenIdle()
         return;
     }
     m_timer.SetEndPending(false);
-    m_w.m_state.timer_ends_phase = true;
-    m_w.AdvanceNext(true);
-    m_w.m_state.timer_ends_phase = false;
+    m_w.EndPhaseOfAbsentPlayer();
 }
 
 void SharedCommand::SessionClosed()

@@ -713,9 +713,14 @@ std::string LeavingHostScript()
                        "command 1001\n";
 }
 
+// The new host's player reads the box telling him that he hosts only in the
+// Confederate turn after: the Union phases end under it meanwhile.
 std::string NewHostScript(const std::string& port)
 {
-    return Opening() + "dialog PlayerDialog OK 101=Rebel 102=0\n"
+    return Opening() + "box \"Multi-Player Message\" OK\n"
+                       "box \"Multi-Player Message\" OK\n"
+                       "box \"Multi-Player Message\" OK at 2 1 0\n"
+                       "dialog PlayerDialog OK 101=Rebel 102=0\n"
                        "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
                        "dialog KeyDialog OK 101=vicksburg\n"
                        "command 1002\n"
@@ -768,9 +773,16 @@ TEST_F(TwoWindows, TheOnlyPlayerOfTheSideToMoveLeavesUnderTheTimerAndTheBattleGo
     EXPECT_EQ(PhasesSeen(*second), phases) << Said(*second);
     EXPECT_TRUE(rebel->Lines("script: status Cannot advance phase").empty()) << Said(*rebel);
 
-    // The new host was told that it hosts, and what to do for the Union.
-    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: You are now the host computer").size(), 1u)
+    // The new host was told that it hosts, and what to do for the Union; its box
+    // stayed open while its countdown ended the Union's phases.
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: You are the Commander for your side -> OK").size(), 1u)
         << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: Player 'Union' has left the game -> OK").size(), 1u)
+        << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: You are now the host computer left open at 1 0 ").size(),
+              1u)
+        << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message closed OK at 2 1 0").size(), 1u) << Said(*rebel);
     EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: The Union side has no player left.").size(), 1u)
         << Said(*rebel);
 

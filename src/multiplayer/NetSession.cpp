@@ -151,7 +151,8 @@ void NetSession::NewHost()
 // The host is the one who can move on a battle whose side has nobody left.
 void NetSession::TellSideLeftEmpty(int side)
 {
-    const std::string who = std::string("The ") + SideName(side) + " side has no player left. As the host you end its phases: ";
+    const std::string who =
+        std::string("The ") + SideName(side) + " side has no player left. As the host you end its phases: ";
     const std::string how = m_state.timer_minutes > 0
                                 ? "the turn timer ends each of them, or choose Next (Ctrl+N) to end one at once."
                                 : "choose Next (Ctrl+N) to end each of them, or set the turn timer (Modes > Set "

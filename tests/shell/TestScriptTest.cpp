@@ -84,6 +84,8 @@ TEST(TestScriptReader, ReadsEveryStatement)
 
 TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
 {
+    const std::string box_form =
+        "\"box\" takes a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\" or nothing";
     struct Case {
         std::string line;
         std::string error;
@@ -107,9 +109,9 @@ TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
         {"dialog PlayerDialog OK 101", "\"101\" is not control=value"},
         {"dialog PlayerDialog OK name=x", "the control \"name\" is not a number"},
         {"dialog PlayerDialog OK 101=\"open", "a quote is not closed"},
-        {"box Title", "\"box\" takes a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\" or nothing"},
-        {"box Title OK on 1 0 0", "\"box\" takes a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\" or nothing"},
-        {"box Title OK at 1 0", "\"box\" takes a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\" or nothing"},
+        {"box Title", box_form},
+        {"box Title OK on 1 0 0", box_form},
+        {"box Title OK at 1 0", box_form},
         {"box Title OK at 1 2 0", "the side 2 is outside 0 to 1"},
         {"box Title ok", "the answer \"ok\" is not OK, Cancel, Yes or No"},
         {"assign Second", "\"assign\" takes a player's name and an organisation's path"},

@@ -686,6 +686,8 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
     const bool from_host = sender != 0 && sender == m_state.host_player;
     const int mover = m_engine.SideToMove();
     const bool of_mover = players.Find(sender).side == mover;
+    // The side to move has no player left: the host ends its phases.
+    const bool for_empty_side = from_host && players.Abandoned(mover);
     switch (kind) {
     case 'd':
     case 'q':
@@ -718,11 +720,11 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
             return "neither the host nor a player of the side to move";
         break;
     case 'z':
-        if (!players.IsSideCommander(mover, sender))
+        if (!players.IsSideCommander(mover, sender) && !for_empty_side)
             return "not the Commander of the side to move";
         break;
     case 'p':
-        if (!of_mover)
+        if (!of_mover && !for_empty_side)
             return "not a player of the side to move";
         break;
     default:

@@ -7,6 +7,7 @@
 #include "model/Phase.h"
 #include "multiplayer/ModemWindow.h"
 #include "multiplayer/SessionMessage.h"
+#include "multiplayer/TurnTimer.h"
 
 namespace
 {
@@ -106,11 +107,20 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
 void NetSession::LostPlayer(const std::string& name, uint32_t id)
 {
     const bool was_commander = m_players.IsSideCommander(m_state.local_side, LocalId());
+    const PlayerLists::Place place = m_players.Find(id);
     m_joined.erase(id);
     m_early_joins.erase(id);
     RemovePlayer(id);
-    m_window.Box("Player '" + name + "' has left the game", kTitle);
     RefreshCommander();
+    // The side to move has nobody left to end its phase: the host's countdown
+    // runs for it from now, and every status line says who moves the battle on.
+    const bool left_empty = place.Found() && HostEndsPhasesOf(m_state, m_players, place.side);
+    if (left_empty && place.side == m_engine.SideToMove())
+        m_window.ModemStatus();
+    m_window.ShowStatus();
+    m_window.Box("Player '" + name + "' has left the game", kTitle);
+    if (left_empty)
+        TellSideLeftEmpty(place.side);
     if (!was_commander && m_players.IsSideCommander(m_state.local_side, LocalId())) {
         m_window.Box("You are the Commander for your side", kTitle);
         m_window.ModemStatus();
@@ -118,6 +128,8 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
     }
 }
 
+// The machine becomes host before it says so: while the box is up it already
+// takes the host's part (joining players, the turn timer of a side left empty).
 void NetSession::NewHost()
 {
     if (!m_link)
@@ -125,9 +137,27 @@ void NetSession::NewHost()
     m_state.host_player = m_link->HostId();
     if (!m_link->IsHosting())
         return;
-    m_window.Box("You are now the host computer", kTitle);
     m_state.mode = kModeHost;
     m_window.SetHostControls(true);
+    if (HostEndsPhasesOf(m_state, m_players, m_engine.SideToMove()))
+        m_window.ModemStatus();
+    m_window.ShowStatus();
+    m_window.Box("You are now the host computer", kTitle);
+    for (int side = 0; side < 2; ++side)
+        if (HostEndsPhasesOf(m_state, m_players, side))
+            TellSideLeftEmpty(side);
+}
+
+// The host is the one who can move on a battle whose side has nobody left.
+void NetSession::TellSideLeftEmpty(int side)
+{
+    const std::string who =
+        std::string("The ") + SideName(side) + " side has no player left. As the host you end its phases: ";
+    const std::string how = m_state.timer_minutes > 0
+                                ? "the turn timer ends each of them, or choose Next (Ctrl+N) to end one at once."
+                                : "choose Next (Ctrl+N) to end each of them, or set the turn timer (Modes > Set "
+                                  "Multi-Player Timer) to end them.";
+    m_window.Box(who + how + "\n\nSwitch in the Multi-Player Dialog gives the side a player.", kTitle);
 }
 
 void NetSession::AddPlayer(const std::string& name, int side, uint32_t id)

@@ -101,6 +101,8 @@ class NetSession : public MessageTransport
     void EnterJoined(const std::string& name, int side, uint32_t id);
     // Caller: the session entered this machine's own player.
     void EnteredHere(bool alone_on_side);
+    // Host: tells its player that the side has nobody left and how its phases end.
+    void TellSideLeftEmpty(int side);
 
     ModeState& m_state;
     Control& m_engine;

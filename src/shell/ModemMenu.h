@@ -256,8 +256,15 @@ class ModemMenu : public OptionsMenu
     bool AdvanceNext(bool tell) override;
     void OnTimer(int id) override;
 
-    // A message of another player is being read now.
+    // A message of another player, or another event of the session (a player
+    // joined or left, the host moved), is being handled now.
     bool InReceivedMessage() const { return m_in_message; }
+    // This machine hosts and the side to move has no player left: its Next and
+    // its turn timer end that side's phases.
+    bool HostEndsPhase();
+    // Ends the phase for a player who is not there (the turn timer's end, the
+    // host's Next for a side with no player): sent as such, saved without asking.
+    void EndPhaseOfAbsentPlayer();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -272,8 +279,9 @@ class ModemMenu : public OptionsMenu
     // The turn timer has run out on a player who is not there to answer: the boxes
     // and dialogs of the phase close.
     virtual void CloseBoxesOfPhase();
-    // The phase is being ended by the turn timer, here or on the machine of the
-    // side's Commander, for a player who is not there.
+    // The phase is being ended for a player who is not there: by the turn timer,
+    // here or on the machine that ran it, or by the host's Next for a side with no
+    // player left.
     bool TimerEndsPhase() const { return m_state.timer_ends_phase; }
 
     ModeState m_state;
@@ -303,6 +311,7 @@ class ModemMenu : public OptionsMenu
     // The message being read only waits for the player's answer to a box.
     bool WaitsForAnswerOnly() const;
     void ReadNextMessage();
+    void HandleSessionEvent(const std::function<void()>& handle);
 
     MessageLogFile m_log_file;
     std::unique_ptr<Readers> m_readers;
@@ -324,7 +333,7 @@ class ModemMenu : public OptionsMenu
     bool m_report_delay_cleared = false;
     QTimer* m_replay_timer = nullptr;
     QTimer* m_turn_timer = nullptr;
-    // Reads on while a message's box waits for its answer.
+    // Tells the session's later events while an event's box waits for its answer.
     QTimer* m_box_reader = nullptr;
     std::unique_ptr<SharedCommand> m_shared;
     MessageObserver m_message_observer;

@@ -28,7 +28,7 @@ constexpr int kMaxScriptTimeout = 3600;
 struct ScriptStatement {
     enum class Kind {
         Dialog,   // dialog <template> <button> [<control>=<value> ...]
-        Box,      // box <title> <OK|Cancel|Yes|No>
+        Box,      // box <title> <OK|Cancel|Yes|No> [at <turn> <side> <phase>]
         File,     // file <path>
         Command,  // command <id>
         Phase,    // phase <turn> <side> <phase>
@@ -53,10 +53,11 @@ struct ScriptStatement {
     std::string button;
     // Dialog: the controls' values, in order.
     std::vector<std::pair<int, std::string>> values;
-    // Box: the answer (IDOK ...); Command: the id; Timeout: seconds; Listen: the
-    // port; Minute: milliseconds; Phase: turn, side, phase; Move and Drop: from, to.
+    // Box: the answer (IDOK ...), then with `flag` the turn, side and phase the
+    // box stays open until; Command: the id; Timeout: seconds; Listen: the port;
+    // Minute: milliseconds; Phase: turn, side, phase; Move and Drop: from, to.
     int numbers[4] = {0, 0, 0, 0};
-    // Chat: private; Wait: the kind letter in `numbers[0]`.
+    // Chat: private; Box: left open until a phase; Wait: the kind letter in `numbers[0]`.
     bool flag = false;
 };
 

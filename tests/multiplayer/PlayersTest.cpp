@@ -3,6 +3,7 @@
 #include "ProtocolSupport.h"
 
 #include "model/OB.h"
+#include "model/Phase.h"
 #include "multiplayer/NetSession.h"
 #include "multiplayer/Players.h"
 #include "multiplayer/SessionMessage.h"
@@ -80,6 +81,23 @@ TEST_F(PlayersTest, TheFirstPlayerOfASideCommandsItWhole)
     lists.SwapPlayerLists();
     EXPECT_EQ(Ids(lists, 1), (std::vector<uint32_t>{3, 2}));
     EXPECT_TRUE(lists.Side(0).IsEmpty());
+
+    // a side is abandoned once its last player has gone, by leaving or by a
+    // switch, until a player comes to it; one that never had a player is not
+    EXPECT_TRUE(lists.Abandoned(0)) << "its last player moved to the other side";
+    lists.Clear();
+    EXPECT_FALSE(lists.Abandoned(0));
+    lists.AddPlayer("Carol", 0, 4, &ob);
+    lists.RemovePlayer(4);
+    EXPECT_TRUE(lists.Abandoned(0));
+    EXPECT_FALSE(lists.Abandoned(1));
+    lists.AddPlayer("Carol", 0, 4, &ob);
+    EXPECT_FALSE(lists.Abandoned(0));
+    lists.AddPlayer("Carol", 1, 4, &ob);
+    EXPECT_TRUE(lists.Abandoned(0));
+    lists.SwapPlayerLists();
+    EXPECT_TRUE(lists.Abandoned(1));
+    EXPECT_FALSE(lists.Abandoned(0));
 }
 
 // One machine of a network game, headless: its link keeps what it sends, its
@@ -95,7 +113,12 @@ struct Machine : ModemWindow, PeerLink {
     uint32_t HostId() const override { return 1; }
     bool IsHosting() const override { return id == 1; }
     std::string LocalName() const override { return id == 1 ? "Host" : "Caller"; }
-    void Box(const std::string& text, const std::string&) override { boxes.push_back(text); }
+    void Box(const std::string& text, const std::string&) override
+    {
+        boxes.push_back(text);
+        box_modes.push_back(state ? state->mode : -1);
+    }
+    void ModemStatus() override { ++statuses; }
     std::optional<std::string> AskKey(int) override
     {
         ++asked;
@@ -105,6 +128,10 @@ struct Machine : ModemWindow, PeerLink {
     std::vector<std::pair<uint32_t, std::string>> sent;
     std::vector<std::string> boxes;
     int asked = 0;
+    // The machine's mode as each box opened; the times the timer was restarted.
+    const ModeState* state = nullptr;
+    std::vector<int> box_modes;
+    int statuses = 0;
 };
 
 ParsedMessage Parsed(const std::string& text)
@@ -187,6 +214,60 @@ TEST_F(PlayersTest, ACallerHearsOfItselfOnceWhicheverOfItsJoinAndItsMessageTheHo
                 EXPECT_EQ(caller_machine.asked, asked);
                 EXPECT_EQ(caller_machine.boxes.size(), static_cast<size_t>(commander));
             }
+}
+
+// The side to move loses its only player. The host is told that nobody is left
+// and how the side's phases end, and its countdown starts for it; a caller only
+// hears that the player left. When the player was the host, the machine that
+// takes over is host before it says so, and then tells its player about the side.
+TEST_F(PlayersTest, TheHostIsToldWhenTheSideToMoveHasNoPlayerLeft)
+{
+    const std::unique_ptr<Control> engine = NewDemo();
+    const int mover = engine->SideToMove();
+    const std::string nobody = std::string("The ") + SideName(mover) + " side has no player left.";
+    struct Case {
+        const char* what;
+        int mode;         // of machine 1 (which the session says hosts, once asked)
+        uint32_t leaving; // the only player of the side to move
+        bool moves_host;  // the session tells machine 1 that it now hosts
+    };
+    for (const Case& c : {Case{"the host sees a caller leave", kModeHost, 2, false},
+                          Case{"a caller sees a caller leave", kModeCaller, 2, false},
+                          Case{"the host leaves and a caller takes over", kModeCaller, 5, true}}) {
+        SCOPED_TRACE(c.what);
+        Machine machine(1);
+        ModeState state;
+        state.mode = c.mode;
+        state.local_side = OtherSide(mover);
+        state.timer_minutes = 1;
+        machine.state = &state;
+        PlayerLists players;
+        NetSession session(state, *engine, machine, players);
+        session.Attach(&machine);
+        players.AddPlayer("Rebel", OtherSide(mover), 1, &engine->Ob());
+        players.AddPlayer("Union", mover, c.leaving, &engine->Ob());
+        const int statuses = machine.statuses;
+        session.LostPlayer("Union", c.leaving);
+        if (c.moves_host)
+            session.NewHost();
+        std::vector<std::string> expected = {"Player 'Union' has left the game"};
+        if (c.moves_host)
+            expected.push_back("You are now the host computer");
+        ASSERT_EQ(machine.boxes.size(), expected.size() + (state.mode == kModeHost ? 1 : 0));
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(machine.boxes[i], expected[i]);
+        EXPECT_EQ(state.mode, c.mode == kModeHost || c.moves_host ? kModeHost : kModeCaller);
+        if (state.mode != kModeHost) {
+            EXPECT_EQ(machine.statuses, statuses) << "a caller runs no countdown for the side";
+            continue;
+        }
+        EXPECT_EQ(machine.boxes.back().rfind(nobody, 0), 0u) << machine.boxes.back();
+        EXPECT_NE(machine.boxes.back().find("turn timer ends each of them"), std::string::npos);
+        EXPECT_GT(machine.statuses, statuses) << "the host's countdown starts for the side";
+        // every box after the session moved here opened on the host
+        for (size_t i = c.moves_host ? 1 : 0; i < machine.box_modes.size(); ++i)
+            EXPECT_EQ(machine.box_modes[i], kModeHost) << machine.boxes[i];
+    }
 }
 
 // Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3
@@ -279,6 +360,19 @@ TEST_F(Receipt, RolesAndRanges)
     EXPECT_EQ(Check("h5 5 whatever", 3), "");
     EXPECT_EQ(Check("l0", 3), "");
     EXPECT_NE(Check(hex, 3), "");
+
+    // The side to move lost its players: the host, and only the host, ends its
+    // phases (the countdown's last minute, the phase end).
+    const int mover = b->SideToMove();
+    players.AddPlayer("Carol", OtherSide(mover), 4, &b->Ob());
+    EXPECT_NE(Check("p1", 3), "") << "the side still has players";
+    players.RemovePlayer(1);
+    players.RemovePlayer(2);
+    for (const char* text : {"p", "p1", "z"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Check(text, 3), "");
+        EXPECT_NE(Check(text, 4), "");
+    }
     b_state.host_player = 1;
 }
 

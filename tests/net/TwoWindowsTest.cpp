@@ -691,6 +691,122 @@ std::string FirstDifference(const std::string& a, const std::string& b)
     }
 }
 
+// Under the turn timer the host, the Union's only player, leaves in the Union
+// turn. The Confederate Commander becomes host: it is told so, and that the Union
+// has nobody left and how its phases end; its countdown ends the Union's phases
+// and its own the Confederates'. The second Confederate player never touches his
+// machine: the box telling him the host has left stays open until the next Union
+// turn, and meanwhile his machine goes through the same phases as the new host's.
+// There the new host cancels the timer, both write their battles, and the new
+// host's Next ends the Union phase, which nobody plays.
+std::string LeavingHostScript()
+{
+    return Opening() + "listen 127.0.0.1 0\n"
+                       "dialog PlayerDialog OK 101=Union\n"
+                       "command 1001\n"
+                       "portfile host.port\n"
+                       "wait e Rebel\n"
+                       "wait e Second\n"
+                       "dialog TimerDialog OK 101=1\n"
+                       "command 1012\n"
+                       "phase 1 0 0\n"
+                       "command 1001\n";
+}
+
+// The new host's player reads the box telling him that he hosts only in the
+// Confederate turn after: the Union phases end under it meanwhile.
+std::string NewHostScript(const std::string& port)
+{
+    return Opening() + "box \"Multi-Player Message\" OK\n"
+                       "box \"Multi-Player Message\" OK\n"
+                       "box \"Multi-Player Message\" OK at 2 1 0\n"
+                       "dialog PlayerDialog OK 101=Rebel 102=0\n"
+                       "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+                       "dialog KeyDialog OK 101=vicksburg\n"
+                       "command 1002\n"
+                       "phase 2 0 0\n"
+                       "dialog TimerDialog OK 101=0\n"
+                       "command 1012\n"
+                       "write leave.btl\n"
+                       "chat rebel done\n"
+                       "wait c second done\n"
+                       "command 201\n"
+                       "write next.btl\n"
+                       "chat rebel next\n"
+                       "wait c second next\n";
+}
+
+std::string AwaySecondScript(const std::string& port)
+{
+    return Opening() + "leave BlankDialog\n"
+                       "box \"Multi-Player Message\" OK at 2 0 0\n"
+                       "dialog PlayerDialog OK 101=Second 102=0\n"
+                       "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+                       "command 1002\n"
+                       "wait c rebel done\n"
+                       "write leave.btl\n"
+                       "chat second done\n"
+                       "wait c rebel next\n"
+                       "write next.btl\n"
+                       "chat second next\n";
+}
+
+TEST_F(TwoWindows, TheOnlyPlayerOfTheSideToMoveLeavesUnderTheTimerAndTheBattleGoesOn)
+{
+    std::unique_ptr<LineProcess> host = StartWindow("union", LeavingHostScript());
+    const std::string port = HostPort(*host, "union");
+    ASSERT_FALSE(port.empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> rebel = StartWindow("rebel", NewHostScript(port));
+    ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> second = StartWindow("second", AwaySecondScript(port));
+
+    FinishWindows({{"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}});
+
+    // The host left in the Union turn; the two others went on through the same
+    // phases, into the next Union turn and, by the new host's Next, past it.
+    ASSERT_FALSE(PhasesSeen(*host).empty()) << Said(*host);
+    EXPECT_EQ(PhasesSeen(*host).back(), "1 0 0") << Said(*host);
+    const std::vector<std::string> phases = PhasesSeen(*rebel);
+    const auto union_turn = std::find(phases.begin(), phases.end(), "2 0 0");
+    ASSERT_NE(union_turn, phases.end()) << Said(*rebel);
+    ASSERT_NE(union_turn + 1, phases.end()) << "the new host's Next ended no phase\n" << Said(*rebel);
+    EXPECT_EQ(PhasesSeen(*second), phases) << Said(*second);
+    EXPECT_TRUE(rebel->Lines("script: status Cannot advance phase").empty()) << Said(*rebel);
+
+    // The new host was told that it hosts, and what to do for the Union; its box
+    // stayed open while its countdown ended the Union's phases.
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: You are the Commander for your side -> OK").size(), 1u)
+        << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: Player 'Union' has left the game -> OK").size(), 1u)
+        << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: You are now the host computer left open at 1 0 ").size(),
+              1u)
+        << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message closed OK at 2 1 0").size(), 1u) << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: The Union side has no player left.").size(), 1u)
+        << Said(*rebel);
+
+    // The second player's box stayed open from the Union turn the host left in
+    // until the next one, phases later: his machine followed them behind it.
+    const std::vector<std::string> opened =
+        second->Lines("script: box Multi-Player Message: Player 'Union' has left the game left open at ");
+    ASSERT_EQ(opened.size(), 1u) << Said(*second);
+    const std::string at = opened[0].substr(opened[0].rfind(" at ") + 4);
+    const auto left = std::find(phases.begin(), phases.end(), at);
+    ASSERT_NE(left, phases.end()) << opened[0];
+    EXPECT_GE(union_turn - left, 2) << "the box was up while the battle went through phases\n" << Said(*second);
+    EXPECT_EQ(second->Lines("script: box Multi-Player Message closed OK at 2 0 0").size(), 1u) << Said(*second);
+
+    for (const char* name : {"leave.btl", "next.btl"}) {
+        SCOPED_TRACE(name);
+        const std::string rebel_battle = FileText(root_ / "rebel" / name);
+        ASSERT_FALSE(rebel_battle.empty());
+        const std::string second_battle = FileText(root_ / "second" / name);
+        EXPECT_TRUE(rebel_battle == second_battle)
+            << "new host and second caller differ, " << FirstDifference(rebel_battle, second_battle);
+    }
+}
+
 std::string WaitingHostScript(bool from_selection)
 {
     return std::string(from_selection ? "dialog FileSelDialog OK 105=1\n" : "") + "timeout " +

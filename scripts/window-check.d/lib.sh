@@ -63,15 +63,24 @@ end_writers() {
 
 # poll BOUND COMMAND...: runs the command every tenth of a second until it
 # succeeds, at most BOUND times. The pause is only the poll's interval: every wait
-# of the check ends as soon as its condition holds.
+# of the check ends as soon as its condition holds. A section whose driver has
+# been killed (SIGKILL, which leaves no clean-up) stops at its next poll.
 poll() {
   local bound=$1
   shift
   for _ in $(seq "$bound"); do
     "$@" && return 0
+    driver_alive || exit 1
     sleep 0.1
   done
   return 1
+}
+# driver_alive: the driver's shell ($$, in a section's shell too) is running.
+driver_alive() {
+  local stat
+  read -r stat 2>/dev/null <"/proc/$$/stat" || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
 }
 # poll_while PID BOUND COMMAND...: as poll, but false as soon as the process PID
 # has ended.
@@ -114,11 +123,11 @@ XML
   for try in 1 2 3; do
     rm -f "$out/display"
     if [ -n "${WINDOW_CHECK_DISPLAY:-}" ]; then
-      Xvfb "$WINDOW_CHECK_DISPLAY" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+      Xvfb "$WINDOW_CHECK_DISPLAY" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 8>&- &
       xvfb=$!
       echo "${WINDOW_CHECK_DISPLAY#:}" >"$out/display"
     else
-      Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+      Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 8>&- &
       xvfb=$!
     fi
     remember "$xvfb"
@@ -126,7 +135,7 @@ XML
     if poll_while "$xvfb" 300 test -s "$out/display"; then
       export DISPLAY=:$(head -1 "$out/display")
       if poll_while "$xvfb" 300 server_up; then
-        openbox --config-file "$out/openbox.xml" >"$out/openbox.log" 2>&1 &
+        openbox --config-file "$out/openbox.xml" >"$out/openbox.log" 2>&1 8>&- &
         wm=$!
         remember "$wm"
         poll_while "$wm" 300 xdotool get_num_desktops >/dev/null 2>&1 && server_up && return 0

@@ -97,23 +97,31 @@ bool IsAbsoluteName(const std::string& name)
     return (!name.empty() && IsSeparator(name[0])) || (name.size() > 1 && name[1] == ':');
 }
 
-// The process-wide state a validating read may touch and must give back.
+// The process-wide state a validating read may touch and must give back. A read
+// that failed half-way leaves the readers' error flag set; standing, it would
+// place the error of the next file read on that file's first line end.
 class ReadState
 {
   public:
-    ReadState() : m_sc(GlobalRandomSC().Seed()), m_mtw(GlobalRandomMTW().Seed()), m_isai{_isai[0], _isai[1]} {}
+    ReadState()
+        : m_sc(GlobalRandomSC().Seed()), m_mtw(GlobalRandomMTW().Seed()), m_isai{_isai[0], _isai[1]},
+          m_read_error(_read_error)
+    {
+    }
     void Restore() const
     {
         GlobalRandomSC().SetSeed(m_sc);
         GlobalRandomMTW().SetSeed(m_mtw);
         _isai[0] = m_isai[0];
         _isai[1] = m_isai[1];
+        _read_error = m_read_error;
     }
 
   private:
     std::uint32_t m_sc;
     std::uint32_t m_mtw;
     bool m_isai[2];
+    bool m_read_error;
 };
 } // namespace
 
@@ -270,6 +278,7 @@ bool FileMenu::ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart
     engine.Map::Clear();
     engine.AllocateGrids();
     engine.Clear();
+    ClearReadError();
     return false;
 }
 

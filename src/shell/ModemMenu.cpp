@@ -1094,7 +1094,9 @@ void ModemMenu::RefuseKey(const std::string& file_name)
     const MultiPlayer* player = m_players.Player(sender);
     const std::string who = player ? "'" + player->name + "'" : "a caller";
     const size_t separator = file_name.find_last_of("/\\");
-    const std::string base = separator == std::string::npos ? file_name : file_name.substr(separator + 1);
+    std::string base = separator == std::string::npos ? file_name : file_name.substr(separator + 1);
+    if (base.empty())
+        base = "the battle";
     StatusText(("The encryption key of " + who + " did not open " + base +
                 ": still waiting for the key it was saved with (the caller is asked again)")
                    .c_str());

@@ -236,6 +236,13 @@ void PhaseMenu::OnPhaseNext()
         ErrorMessage(kBattleEnded);
         return;
     }
+    // The side to move has no player left: the host ends its phases, as the turn
+    // timer does for a player who is not there.
+    if (HostEndsPhase()) {
+        if (ConfirmAdvance(OptionRegistry::GetBool("ask")))
+            EndPhaseOfAbsentPlayer();
+        return;
+    }
     if ((!IsLocalControl() && !IsEmailAutoFire()) || engine.AIMode(side) == AI::kFullControl) {
         ErrorMessage("Cannot advance phase while under Remote Control");
         return;
@@ -490,6 +497,14 @@ void PhaseMenu::EmailSave()
     MessageBoxX("End of Play-By-E-Mail local control", "Play by E-Mail", MB_OK);
     SetFolder(_saves_folder.Text());
     OnFileSave();
+    // The turn's first save asks for the file's name; a player who cancelled that
+    // (or gave a name that is refused) has no file to send yet, and is told so and
+    // how to write it. A save that failed has said why itself.
+    if (FileName()[0] == '\0')
+        MessageBoxX("Your turn file was not written, so there is nothing yet to send to your opponent.\n\n"
+                    "To write it, choose File > Save and give the file a name; the game then tells you "
+                    "when it is ready to be e-mailed.",
+                    "Play by E-Mail", MB_OK | MB_ICONWARNING);
     if (IsCampaign())
         close();
 }

@@ -3,11 +3,15 @@
 # started and its start-up answered, windows looked up, polls with a bound, crops
 # of the screen and their comparisons, the checks and their tally, and quitting.
 #
-# A section runs in a shell of its own with these variables set (begin_section):
-# out, its own folder (its screen grabs, kdx.log, and game folders); out/home, a
-# fresh copy of the demo game folder; settings, a fresh kdx.ini there; log, the
-# engine log of a game started in out/home; main_title, the demo battle's window
-# title; and the window's parts in screen pixels (whole, panel, ...).
+# A section, NN-NAME.sh, is sourced in a shell of its own with these variables set
+# (begin_section): out, its own folder (its screen grabs, kdx.log, and game
+# folders); out/home, a fresh copy of the run's demo game folder; settings, a
+# fresh kdx.ini for out/home's games; log, the engine log of a game started in
+# out/home; main_title, the demo battle's window title; and the window's parts in
+# screen pixels (whole, panel, ...). It starts the games it needs (start_game,
+# start_demo, or kdx started in a folder of out with its output into out) and
+# ends them (quit, quit_run, end_game); a game it leaves running fails it. Its
+# checks go through check or expect; `return` leaves it early.
 
 # ---- processes --------------------------------------------------------------------------
 

@@ -81,6 +81,7 @@ bool MessageReader::IsSessionKind(char kind)
     case 'e':
     case 'j':
     case 'k':
+    case 'K':
     case 'q':
     case 't':
     case 'u':
@@ -659,7 +660,8 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     case 'c':
         return ReadChat(payload, sender, why);
     case 'k':
-        m_modem_key = message.text;
+        m_key_before = std::exchange(m_modem_key, message.text);
+        m_key_sender = sender;
         m_window.SignalKey(m_modem_key);
         return true;
     case 'q':
@@ -694,6 +696,7 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
     case 'u':
     case 'y':
     case 'A':
+    case 'K':
         if (!from_host)
             return "only the host sends it";
         break;

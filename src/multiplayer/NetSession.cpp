@@ -15,6 +15,12 @@ constexpr const char* kTitle = "Multi-Player Message";
 constexpr const char* kHostWaitsText =
     "The host starts its battle when it has an encryption key for its network saves: "
     "enter one (Cancel for none)";
+constexpr const char* kKeySentText = "Encryption key sent: waiting for the host to start the battle";
+constexpr const char* kKeyRefusedText =
+    "The encryption key you sent did not open the host's battle.\n\nThe host is still waiting for the key "
+    "its battle was saved with: enter it in the next box.";
+constexpr const char* kNoKeySentText =
+    "No encryption key sent: the host waits for the key of its battle. Send it with Modes > New Encryption Key";
 }
 
 NetSession::NetSession(ModeState& state, Control& engine, ModemWindow& window, PlayerLists& players)
@@ -58,6 +64,7 @@ void NetSession::StartPlayer()
 {
     m_state.copy_from_host = false;
     m_key_offered = false;
+    m_sent_empty_key = false;
     m_players.Clear();
     m_window.FillPlayerLists();
     m_window.FillTrees();
@@ -200,7 +207,31 @@ void NetSession::EnteredHere(bool alone_on_side)
     const std::optional<std::string> key = m_window.AskKey(-1);
     SendKey(key.value_or(std::string()));
     if (host_waits && !m_state.copy_from_host)
-        m_window.StatusMessage("Encryption key sent: waiting for the host to start the battle");
+        m_window.StatusMessage(kKeySentText);
+}
+
+// The host could not open its battle with the key this caller sent and waits on.
+// The player is told so and asked again. Cancel sends no key, as on joining; but
+// when no key was what the host refused, Cancel sends nothing, so that a player
+// who has no key is not asked round and round. Once the host's battle has come
+// (another player's key opened it), nothing is asked and nothing sent.
+void NetSession::KeyRefused()
+{
+    if (m_state.mode != kModeCaller || m_state.copy_from_host)
+        return;
+    const bool refused_empty = m_sent_empty_key;
+    m_window.Box(kKeyRefusedText, kTitle);
+    if (m_state.copy_from_host)
+        return;
+    const std::optional<std::string> key = m_window.AskKey(-1);
+    if (m_state.copy_from_host)
+        return;
+    if (!key && refused_empty) {
+        m_window.StatusMessage(kNoKeySentText);
+        return;
+    }
+    SendKey(key.value_or(std::string()));
+    m_window.StatusMessage(kKeySentText);
 }
 
 void NetSession::EnterJoined(const std::string& name, int side, uint32_t id)
@@ -332,7 +363,14 @@ void NetSession::SendAssignments()
 
 void NetSession::SendKey(const std::string& key)
 {
+    m_sent_empty_key = key.empty();
     PutData(session_text::Key(key), 0);
+}
+
+void NetSession::SendKeyRefused(uint32_t to)
+{
+    if (IsHost() && to != 0)
+        PutData(session_text::KeyRefused(), to);
 }
 
 void NetSession::SendPromote(int position, int side)
@@ -385,6 +423,9 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*
         return true;
     case 'y':
         Promote(message.number, message.side);
+        return true;
+    case 'K':
+        KeyRefused();
         return true;
     default:
         return true;

@@ -633,7 +633,9 @@ void ModemMenu::NewPlayer()
     if (!name)
         return;
     HandleSessionEvent([&] {
-        m_net.SetWaitingForKey(m_waiting_for_key);
+        // A host with no battle (it waits for a key, or the battle it waited for could
+        // not be read) sends no copy: an empty battle is nothing a caller can read.
+        m_net.SetWaitingForKey(m_waiting_for_key || !HasBattle());
         m_net.NewPlayer(*name, id);
         if (m_waiting_for_key && m_state.mode == kModeHost)
             StatusText(("Player '" + *name + "' has joined the game: waiting for its encryption key").c_str());
@@ -1065,9 +1067,17 @@ void ModemMenu::ShowStartedTurn(bool reset_view)
 
 bool ModemMenu::ModemRead(std::istream& in)
 {
+    m_save_refused = false;
     int side = 0;
+    std::string battle;
     std::string why;
-    if (!::ModemRead(in, Engine(), m_reader.ModemKey(), side, why)) {
+    bool read = ::ModemOpen(in, m_reader.ModemKey(), side, battle, why);
+    if (read && !ReadSavedBattle(battle)) {
+        read = false;
+        why = "the battle cannot be read";
+    }
+    if (!read) {
+        m_save_refused = true;
         // Never the key: only why the file was refused.
         logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::ModemRead",
               "network save refused: %s", why.c_str());
@@ -1081,6 +1091,39 @@ bool ModemMenu::ModemRead(std::istream& in)
     m_net.ResetPlayerOrgs(0);
     m_net.ResetPlayerOrgs(1);
     return true;
+}
+
+bool ModemMenu::ReadSavedBattle(const std::string& text)
+{
+    {
+        Control scratch;
+        std::istringstream in(text);
+        const bool ok = scratch.Read(in, true);
+        ClearReadError();
+        if (!ok)
+            return false;
+    }
+    std::istringstream in(text);
+    return Engine().Read(in, true);
+}
+
+void ModemMenu::RefuseKey(const std::string& file_name)
+{
+    const uint32_t sender = m_reader.KeySender();
+    m_reader.RestoreKeyBefore();
+    m_waiting_for_key = m_state.mode == kModeHost;
+    if (!m_waiting_for_key)
+        return;
+    m_net.SendKeyRefused(sender);
+    const MultiPlayer* player = m_players.Player(sender);
+    const std::string who = player ? "'" + player->name + "'" : "a caller";
+    const size_t separator = file_name.find_last_of("/\\");
+    std::string base = separator == std::string::npos ? file_name : file_name.substr(separator + 1);
+    if (base.empty())
+        base = "the battle";
+    StatusText(("The encryption key of " + who + " did not open " + base +
+                ": still waiting for the key it was saved with (the caller is asked again)")
+                   .c_str());
 }
 
 bool ModemMenu::ModemWrite(std::ostream& out)

@@ -216,6 +216,9 @@ class ModemMenu : public OptionsMenu
     void StopMode();
     // A new key from the caller has arrived.
     virtual void SignalKey() {}
+    // The waiting host's battle did not open with the key just received: the host
+    // waits again with the key it had, and the caller who sent the key is told.
+    void RefuseKey(const std::string& file_name);
 
     // A new scenario starts.
     virtual void ModemNew();
@@ -233,6 +236,10 @@ class ModemMenu : public OptionsMenu
     virtual bool EmailWrite(std::ostream& out);
     virtual bool ModemRead(std::istream& in);
     virtual bool ModemWrite(std::ostream& out);
+    // The last network save read was refused for what it holds: the key did not
+    // decipher it, or what the key gave is no battle. (A wrong key that happens to
+    // give printable bytes shows only as a battle that cannot be read.)
+    bool NetworkSaveRefused() const { return m_save_refused; }
     // Loads "Saves/pbemail.xxx" and starts play (a new turn when `start_turn`).
     bool EmailBattleStart(bool start_turn, bool reset_view);
     // The last battle file read started a new turn (which marked the battle changed).
@@ -287,6 +294,8 @@ class ModemMenu : public OptionsMenu
     ModeState m_state;
     PlayerLists m_players;
     bool m_waiting_for_key = false;
+    // See NetworkSaveRefused.
+    bool m_save_refused = false;
 
   private:
     friend class SharedCommand;
@@ -312,6 +321,10 @@ class ModemMenu : public OptionsMenu
     bool WaitsForAnswerOnly() const;
     void ReadNextMessage();
     void HandleSessionEvent(const std::function<void()>& handle);
+
+    // The battle of a network save, already deciphered, into the engine; the
+    // engine is as it was when the battle cannot be read.
+    virtual bool ReadSavedBattle(const std::string& text);
 
     MessageLogFile m_log_file;
     std::unique_ptr<Readers> m_readers;

@@ -151,7 +151,7 @@ ScriptStatement ReadStatement(const std::string& line)
         {"chat", Kind::Chat},       {"wait", Kind::Wait},     {"timeout", Kind::Timeout},
         {"listen", Kind::Listen},   {"portfile", Kind::PortFile}, {"minute", Kind::Minute},
         {"write", Kind::Write},     {"file", Kind::File},     {"drop", Kind::Drop},
-        {"leave", Kind::Leave},
+        {"leave", Kind::Leave},     {"waitfile", Kind::WaitFile},
     };
     const std::vector<std::string> words = Words(line);
     const auto found = kinds.find(words[0]);
@@ -219,6 +219,7 @@ ScriptStatement ReadStatement(const std::string& line)
     case Kind::File:
     case Kind::PortFile:
     case Kind::Write:
+    case Kind::WaitFile:
         Count(words, 1, 1, "a file name");
         s.name = words[1];
         if (s.name.empty())

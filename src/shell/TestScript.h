@@ -43,11 +43,13 @@ struct ScriptStatement {
         Minute,   // minute <milliseconds>
         Write,    // write <path>
         Leave,    // leave <template>
+        WaitFile, // waitfile <path>
     };
     Kind kind = Kind::Command;
     int line = 0;
     // Dialog and Leave: the template name; Box: the title; Assign: the player's name;
-    // Chat and Wait: the text; Listen: the address; File, PortFile and Write: the path.
+    // Chat and Wait: the text; Listen: the address; File, PortFile, Write and
+    // WaitFile: the path.
     std::string name;
     // Dialog: the button ("OK", "Cancel" or a control id); Assign: the path.
     std::string button;

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 
 namespace
@@ -378,6 +379,8 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
         return Chat(s);
     case Kind::Wait:
         return Wait(s);
+    case Kind::WaitFile:
+        return WaitFile(s);
     case Kind::Listen:
         return Listen(s);
     case Kind::PortFile: {
@@ -583,6 +586,20 @@ TestScriptRun::Step TestScriptRun::Wait(const ScriptStatement& s)
         return Fail("no message " + std::string(1, static_cast<char>(s.numbers[0])) +
                     (s.name.empty() ? "" : " with \"" + s.name + "\"") + " came within " +
                     std::to_string(m_timeout_s) + " s");
+    return Step::Wait;
+}
+
+// Whoever runs the test says "go on" by making the file, once it has looked at
+// what the run has done so far.
+TestScriptRun::Step TestScriptRun::WaitFile(const ScriptStatement& s)
+{
+    std::error_code error;
+    if (std::filesystem::exists(s.name, error)) {
+        m_say("script: found " + s.name);
+        return Step::Next;
+    }
+    if (Expired())
+        return Fail("no file " + s.name + " came within " + std::to_string(m_timeout_s) + " s");
     return Step::Wait;
 }
 

@@ -131,6 +131,7 @@ class TestScriptRun : public QObject
     Step Assign(const ScriptStatement& s);
     Step Chat(const ScriptStatement& s);
     Step Wait(const ScriptStatement& s);
+    Step WaitFile(const ScriptStatement& s);
     Step Listen(const ScriptStatement& s);
     // Tells the battle's turn, side to move and phase when they changed.
     void SayPhase();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace
@@ -270,6 +271,75 @@ TEST_F(PlayersTest, TheHostIsToldWhenTheSideToMoveHasNoPlayerLeft)
     }
 }
 
+// A waiting host answers a key that did not open its battle with K, to that
+// caller alone. The caller is told and asked again; Cancel sends no key, as on
+// joining, unless no key was what the host refused: then nothing is sent. Once the
+// host's battle has come, a late K asks nothing; nor does one at the host.
+TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndlessQuestions)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;
+        bool refused_empty;
+        bool copy_came;
+        // the key sent again, or nothing
+        std::optional<std::string> sent;
+    };
+    for (const Case& c : {Case{"a key typed", "Vicksburg", false, false, "kVicksburg"},
+                          Case{"Cancel after a key", std::nullopt, false, false, "k"},
+                          Case{"Cancel after no key", std::nullopt, true, false, std::nullopt},
+                          Case{"a key typed after no key", "Vicksburg", true, false, "kVicksburg"},
+                          Case{"the battle came first", "Vicksburg", false, true, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        ModeState state;
+        state.mode = kModeCaller;
+        state.local_side = 1;
+        PlayerLists players;
+        struct Caller : Machine {
+            using Machine::Machine;
+            std::optional<std::string> AskKey(int) override
+            {
+                ++asked;
+                return answer;
+            }
+            std::optional<std::string> answer;
+        } machine(2);
+        machine.answer = c.answer;
+        NetSession caller(state, *engine, machine, players);
+        caller.Attach(&machine);
+        caller.StartPlayer();
+        caller.SendKey(c.refused_empty ? "" : "wrong");
+        state.copy_from_host = c.copy_came;
+        machine.sent.clear();
+        std::string why;
+        caller.Receive(Parsed("K"), 1, why);
+        EXPECT_EQ(machine.boxes.size(), c.copy_came ? 0u : 1u);
+        EXPECT_EQ(machine.asked, c.copy_came ? 0 : 1);
+        if (c.sent) {
+            ASSERT_EQ(machine.sent.size(), 1u);
+            EXPECT_EQ(machine.sent[0], std::make_pair(uint32_t{0}, *c.sent));
+        } else {
+            EXPECT_TRUE(machine.sent.empty());
+        }
+    }
+
+    // The host sends K only to the key's sender, and a K at the host asks nothing.
+    ModeState host_state;
+    host_state.mode = kModeHost;
+    PlayerLists host_players;
+    Machine host_machine(1);
+    NetSession host(host_state, *engine, host_machine, host_players);
+    host.Attach(&host_machine);
+    host.StartPlayer();
+    host_machine.sent.clear();
+    host.SendKeyRefused(2);
+    EXPECT_EQ(host_machine.sent, (std::vector<std::pair<uint32_t, std::string>>{{2, "K"}}));
+    std::string why;
+    host.Receive(Parsed("K"), 2, why);
+    EXPECT_EQ(host_machine.asked, 0);
+    EXPECT_TRUE(host_machine.boxes.empty());
+}
+
 // Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3
 // (Commander of the other side) as seen at player 2's machine.
 class Receipt : public TwoEngines
@@ -329,6 +399,8 @@ TEST_F(Receipt, RolesAndRanges)
         {"j naming another id", "j1", 3, false},
         {"k from a caller", "ksecret", 3, true},
         {"k from the host", "ksecret", 1, false},
+        {"K from the host", "K", 1, true},
+        {"K from a caller", "K", 3, false},
         {"t from the side's Commander", "t" + o + " 3 1\n" + path_o, 3, true},
         {"t from the host for the other side", "t" + o + " 3 1\n" + path_o, 1, true},
         {"t from a player who is not the Commander", "t" + m + " 2 1\n" + path_m, 3, false},

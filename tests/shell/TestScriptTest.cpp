@@ -39,12 +39,13 @@ TEST(TestScriptReader, ReadsEveryStatement)
                              "write out.btl\n"
                              "dialog TimerDialog 1\n"
                              "leave BlankDialog\n"
-                             "box \"Multi-Player Message\" OK at 2 0 3\n";
+                             "box \"Multi-Player Message\" OK at 2 0 3\n"
+                             "waitfile go.txt\n";
     std::string error;
     const std::optional<TestScript> script = Read(text, error);
     ASSERT_TRUE(script) << error;
     const std::vector<ScriptStatement>& s = script->statements;
-    ASSERT_EQ(s.size(), 16u);
+    ASSERT_EQ(s.size(), 17u);
     EXPECT_EQ(s[0].kind, ScriptStatement::Kind::Dialog);
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].name, "PlayerDialog");
@@ -76,6 +77,9 @@ TEST(TestScriptReader, ReadsEveryStatement)
     EXPECT_EQ(s[14].kind, ScriptStatement::Kind::Leave);
     EXPECT_EQ(s[14].name, "BlankDialog");
     EXPECT_FALSE(NeedsWindow(s[14]));
+    EXPECT_EQ(s[16].kind, ScriptStatement::Kind::WaitFile);
+    EXPECT_EQ(s[16].name, "go.txt");
+    EXPECT_TRUE(NeedsWindow(s[16]));
     EXPECT_FALSE(NeedsWindow(s[0]));
     EXPECT_FALSE(NeedsWindow(s[1]));
     EXPECT_FALSE(NeedsWindow(s[8]));
@@ -126,6 +130,7 @@ TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
         {"write", "\"write\" takes a file name"},
         {"write \"\"", "the file name is empty"},
         {"portfile a b", "\"portfile\" takes a file name"},
+        {"waitfile", "\"waitfile\" takes a file name"},
         {"command " + std::string(kMaxScriptLine, '1'), "the line is longer than 4096 bytes"},
         {std::string("command 1\0", 10), "the line holds a zero byte"},
     };
@@ -199,6 +204,8 @@ TEST_F(ScriptedRun, AWaitThatTimesOutOrAStatementThatFailsEndsTheRunWithItsLine)
 {
     EXPECT_EQ(RunScript("timeout 1\nwait c\n"), TestScriptRun::kScriptFailed);
     EXPECT_NE(err.find("/run.txt:2: no message c came within 1 s"), std::string::npos) << err;
+    EXPECT_EQ(RunScript("timeout 1\nwaitfile go.txt\n"), TestScriptRun::kScriptFailed);
+    EXPECT_NE(err.find("/run.txt:2: no file go.txt came within 1 s"), std::string::npos) << err;
     EXPECT_EQ(RunScript("dialog ChooseDialog OK 999=1\n"), TestScriptRun::kScriptFailed);
     EXPECT_NE(err.find("/run.txt:1: dialog ChooseDialog has no control 999"), std::string::npos) << err;
     // a unit of the side not to move

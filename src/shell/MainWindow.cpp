@@ -130,6 +130,14 @@ void MainWindow::MenuEntries(std::vector<MenuEntry>& entries) const
     entries.insert(entries.end(), std::begin(kMainMenu), std::end(kMainMenu));
 }
 
+void MainWindow::BattleCommands(std::set<int>& ids) const
+{
+    FileMenu::BattleCommands(ids);
+    // The report of the battle's parameter data: without a battle it would be a
+    // sheet of zeros.
+    ids.insert(ID_HELP_PARAMETER_DATA);
+}
+
 void MainWindow::HideAllModeless()
 {
     if (m_parameters != nullptr)

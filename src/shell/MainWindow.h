@@ -19,6 +19,7 @@ class MainWindow : public FileMenu
 
     bool OnCommand(int id) override;
     void MenuEntries(std::vector<MenuEntry>& entries) const override;
+    void BattleCommands(std::set<int>& ids) const override;
     void HideAllModeless() override;
 
     // Parameter Data (F3): the report of the battle's parameter data, made anew.

@@ -490,6 +490,14 @@ void PhaseMenu::EmailSave()
     MessageBoxX("End of Play-By-E-Mail local control", "Play by E-Mail", MB_OK);
     SetFolder(_saves_folder.Text());
     OnFileSave();
+    // The turn's first save asks for the file's name; a player who cancelled that
+    // (or gave a name that is refused) has no file to send yet, and is told so and
+    // how to write it. A save that failed has said why itself.
+    if (FileName()[0] == '\0')
+        MessageBoxX("Your turn file was not written, so there is nothing yet to send to your opponent.\n\n"
+                    "To write it, choose File > Save and give the file a name; the game then tells you "
+                    "when it is ready to be e-mailed.",
+                    "Play by E-Mail", MB_OK | MB_ICONWARNING);
     if (IsCampaign())
         close();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../EventPoll.h"
 #include "QtTestMain.h"
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,18 +100,71 @@ TEST_F(PdfHelpTest, AMissingManualIsOnlyLogged)
     EXPECT_NE(log.find("WARNING"), std::string::npos) << log;
 }
 
-// With no program that shows PDF files the player is told in a box which manual
-// could not be opened and why; nothing is opened.
-TEST_F(PdfHelpTest, NoViewerIsToldInABoxNamingTheFile)
+// With no program that shows PDF files the player is told in a box titled with the
+// manual's title which manual was not shown, where its file is (as this system
+// writes paths) and why; the log keeps its line with the name as the game writes
+// it. Nothing is opened. The opener refuses the file, or the desktop's opener
+// (xdg-open) runs and fails as it does where no program shows PDF files.
+TEST_F(PdfHelpTest, NoViewerIsToldInABoxNamingTheManualItsFileAndWhy)
 {
+    struct Case {
+        const char* name;
+        const char* title;
+        const char* named;
+        const char* file;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"user.pdf", "User Manual", "The manual \"User Manual\"", "Manuals/user.pdf", "Manuals\\user.pdf"},
+        {"started.pdf", "Getting Started", "The manual \"Getting Started\"", "Manuals/Started.PDF",
+         "Manuals\\started.pdf"},
+        {"Other\\extra.pdf", "extra.pdf", "The manual extra.pdf", "Other/extra.pdf", "Other\\extra.pdf"},
+    };
+    QFile(m_home.filePath("Other/extra.pdf")).open(QIODevice::WriteOnly);
+    const char* no_viewer = "this computer has no program that shows PDF files";
+    auto check = [&](const Case& test) {
+        ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+        const auto& box = TestPrompts().Boxes()[0];
+        EXPECT_EQ(box.caption, test.title);
+        const std::string text = box.text;
+        EXPECT_EQ(text.rfind(std::string(test.named) + " could not be shown: " + no_viewer + ".", 0), 0u) << text;
+        EXPECT_NE(text.find(m_home.filePath(test.file).toStdString()), std::string::npos) << text;
+        EXPECT_EQ(text.find('\\'), std::string::npos) << text;
+        EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
+        const std::string log = ReadAll(_engine_log_path);
+        EXPECT_NE(log.find(std::string(test.logged) + " could not be opened: " + no_viewer + "\n"), std::string::npos)
+            << log;
+        EXPECT_TRUE(TestPrompts().Unexpected().empty());
+    };
     SetDocumentOpener([](const QUrl&) { return false; });
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TestPrompts().Clear();
+        TestPrompts().ExpectBox(1);
+        std::remove(_engine_log_path.c_str());
+        PdfHelp(test.name);
+        check(test);
+    }
+
+    // The desktop's opener, one that fails for want of a viewer.
+    QTemporaryDir bin;
+    const QString opener = bin.filePath("xdg-open");
+    {
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 3\n");
+    }
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray saved_path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + saved_path);
+    SetDocumentOpener({});
+    TestPrompts().Clear();
     TestPrompts().ExpectBox(1);
+    std::remove(_engine_log_path.c_str());
     PdfHelp("user.pdf");
-    ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
-    const std::string text = TestPrompts().Boxes()[0].text;
-    EXPECT_NE(text.find("user.pdf could not be opened"), std::string::npos) << text;
-    EXPECT_NE(text.find("no program that shows PDF files"), std::string::npos) << text;
-    EXPECT_TRUE(TestPrompts().Unexpected().empty());
+    EXPECT_TRUE(PumpEventsUntil([] { return !TestPrompts().Boxes().empty(); }));
+    qputenv("PATH", saved_path);
+    check(cases[0]);
 }
 
 } // namespace

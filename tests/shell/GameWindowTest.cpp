@@ -6,6 +6,7 @@
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
 #include "panels/HexInfo.h"
+#include "panels/ParameterDialog.h"
 #include "platform/Profile.h"
 #include "platform/DrawnToolBar.h"
 #include "shell/BattleCaption.h"
@@ -390,11 +391,11 @@ TEST_F(GameWindow, WithoutABattleNothingIsShownAndTheBattlesButtonsAreGrey)
 
                   // The buttons the player met active: Move/Fire, the stacks, roaming,
                   // the speeds and the pause, the zooms, and the third row of the
-                  // All set; and the View menu's items and keys.
+                  // All set; the View menu's items and keys; Help > Parameter Data.
                   const int grey[] = {1627, 1503, 1504, 1506, 720,  1612, 1611, 1610, 1609, 1621, 1501,
                                       1502, 711,  710,  715,  713,  712,  716,  714,  705,  723,  1113,
                                       702,  701,  703,  722,  707,  708,  709,  802,  803,  808,  814,
-                                      805,  813,  809,  812,  801,  806,  811,  816,  724,  728,  106};
+                                      805,  813,  809,  812,  801,  806,  811,  816,  724,  728,  106,  1403};
                   const XCDrawnToolBar* bar = window.ToolBar();
                   ASSERT_NE(bar, nullptr);
                   for (int id : grey) {
@@ -424,6 +425,10 @@ TEST_F(GameWindow, WithoutABattleNothingIsShownAndTheBattlesButtonsAreGrey)
                                     QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
                   QCoreApplication::sendEvent(view.viewport(), &wheel);
                   EXPECT_EQ(view.Zoom(), start);
+                  // Parameter Data by its key shows no sheet of zeros.
+                  Press(&view, Qt::Key_F3);
+                  ASSERT_NE(window.Parameters(), nullptr);
+                  EXPECT_FALSE(window.Parameters()->isVisible());
 
                   // Whatever zoom the empty window was left at, the battle opens in
                   // the Initial View, here one chosen in the empty window.
@@ -439,6 +444,9 @@ TEST_F(GameWindow, WithoutABattleNothingIsShownAndTheBattlesButtonsAreGrey)
                   EXPECT_NE(window.CoordinatesText(), QString());
                   for (int id : grey)
                       EXPECT_TRUE(window.CommandAction(id)->isEnabled()) << id;
+                  Press(&view, Qt::Key_F3);
+                  EXPECT_TRUE(window.Parameters()->isVisible()) << "the battle's parameter data by its key";
+                  window.Parameters()->hide();
                   // A battle opened over a battle keeps the player's view.
                   window.SetZoom(2);
                   window.XCWindow::SetChanged(false);

@@ -145,6 +145,19 @@ TEST_F(GameWindow, ModesCommandsRefuseWhereTheyDoNotApply)
         CommandState record;
         window.OnUpdateCommand(ModemMenu::ID_MODEM_RECORD, record);
         EXPECT_EQ(record.check, 1);
+        // New Encryption Key is there in every mode and never checked; where it does
+        // not apply, the host's machine among them, it says so.
+        for (int mode : {kModeOff, kModeHost, kModeCaller, kModeEmail}) {
+            window.SetMode(mode);
+            window.UpdateCommands();
+            const QAction* key = window.CommandAction(ModemMenu::ID_MODEM_KEY);
+            ASSERT_NE(key, nullptr);
+            EXPECT_TRUE(key->isEnabled()) << mode;
+            EXPECT_FALSE(key->isChecked()) << mode;
+        }
+        window.SetMode(kModeHost);
+        EXPECT_TRUE(window.TriggerCommand(ModemMenu::ID_MODEM_KEY));
+        EXPECT_EQ(window.StatusLine(), "Encryption keys are only used with modem callers");
         window.SetMode(kModeOff);
         const bool scroll = window.ScrollToEnemy();
         window.OnCommand(ModemMenu::ID_MODEM_SCROLL);

@@ -378,26 +378,63 @@ TEST_F(TurnFiles, TheTurnFileAnnouncedAsReadyIsCompleteAndStaysSo)
     }
 }
 
-// The end-of-turn file is formed but cannot replace what stands at its name (a
-// folder): the player is told of the error and never that the file is ready.
+// The end-of-turn file is not written: it is formed but cannot replace what stands
+// at its name (a folder), and the player is told of the error; or the player
+// cancels the Save As that asks for its name (with "Auto Save" on, the automatic
+// save's at the end of the last phase and then the turn's own), and is told that
+// the file was not written and how to write it. Never is the file said to be
+// ready; File > Save then writes the finished turn and says it is ready.
 TEST_F(TurnFiles, ATurnFileThatCouldNotBeSavedIsNotAnnouncedAsReady)
 {
     fs::create_directories(Saves() / "taken.bte");
-    TurnPrompts prompts;
-    PromptService* old = SetPromptService(&prompts);
-    PlayRebel();
-    Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
-        OptionRegistry::SetValue("sound", 0);
-        OptionRegistry::SetValue("save", 0);
-        ASSERT_TRUE(StepOne(window));
-        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "taken.bte").string()));
-        EndTurn(window);
-        ASSERT_EQ(window.Engine().SideToMove(), 0);
-        EXPECT_EQ(prompts.Count("ready to be E-Mailed"), 0) << ::testing::PrintToString(prompts.boxes);
-        EXPECT_EQ(prompts.Count("taken.bte file open error"), 1) << ::testing::PrintToString(prompts.boxes);
-        window.SetMode(kModeOff);
-    });
-    SetPromptService(old);
+    const char* not_written = "Play by E-Mail: Your turn file was not written, so there is nothing yet to send to "
+                              "your opponent.\n\nTo write it, choose File > Save and give the file a name";
+    const struct {
+        const char* what;
+        bool auto_save;
+        const char* name; // the one the end of the turn's Save As takes; none cancels it
+        const char* told;
+        size_t save_as; // the Save As dialogs on the way to the other side's turn
+    } cases[] = {
+        {"a folder at the name", false, "taken.bte", "taken.bte file open error", 1},
+        {"Save As cancelled", false, nullptr, not_written, 1},
+        {"both Save As of the turn's end cancelled, and that of the first phase", true, nullptr, not_written, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        PlayRebel();
+        Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            OptionRegistry::SetValue("save", c.auto_save ? 1 : 0);
+            ASSERT_TRUE(StepOne(window));
+            if (c.name)
+                TestPrompts().QueueFileName(QString::fromStdString((Saves() / c.name).string()));
+            const size_t asked = TestPrompts().Dialogs().size();
+            EndTurn(window);
+            ASSERT_EQ(window.Engine().SideToMove(), 0);
+            EXPECT_EQ(TestPrompts().Dialogs().size() - asked, c.save_as);
+            EXPECT_EQ(prompts.Count("ready to be E-Mailed"), 0) << ::testing::PrintToString(prompts.boxes);
+            EXPECT_EQ(prompts.Count(c.told), 1) << ::testing::PrintToString(prompts.boxes);
+            if (c.name) {
+                window.SetMode(kModeOff);
+                return;
+            }
+            for (const auto& entry : fs::directory_iterator(Saves()))
+                EXPECT_FALSE(entry.is_regular_file() && entry.path().extension() == ".bte") << entry.path();
+
+            TestPrompts().QueueFileName(QString::fromStdString((Saves() / "sent.bte").string()));
+            EXPECT_TRUE(window.TriggerCommand(ID_FILE_SAVE));
+            EXPECT_EQ(prompts.Count("ready to be E-Mailed"), 1) << ::testing::PrintToString(prompts.boxes);
+            EXPECT_EQ(prompts.Count(not_written), 1);
+            EXPECT_EQ(FileBytes(Saves() / "sent.bte").rfind("----- PEM Header -----\n1 0 ", 0), 0u)
+                << "the finished turn, for the Union";
+            fs::remove(Saves() / "sent.bte");
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
     EXPECT_TRUE(fs::is_directory(Saves() / "taken.bte"));
 }
 

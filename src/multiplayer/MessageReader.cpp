@@ -81,6 +81,7 @@ bool MessageReader::IsSessionKind(char kind)
     case 'e':
     case 'j':
     case 'k':
+    case 'K':
     case 'q':
     case 't':
     case 'u':
@@ -659,7 +660,8 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     case 'c':
         return ReadChat(payload, sender, why);
     case 'k':
-        m_modem_key = message.text;
+        m_key_before = std::exchange(m_modem_key, message.text);
+        m_key_sender = sender;
         m_window.SignalKey(m_modem_key);
         return true;
     case 'q':
@@ -686,12 +688,15 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
     const bool from_host = sender != 0 && sender == m_state.host_player;
     const int mover = m_engine.SideToMove();
     const bool of_mover = players.Find(sender).side == mover;
+    // The side to move has no player left: the host ends its phases.
+    const bool for_empty_side = from_host && players.Abandoned(mover);
     switch (kind) {
     case 'd':
     case 'q':
     case 'u':
     case 'y':
     case 'A':
+    case 'K':
         if (!from_host)
             return "only the host sends it";
         break;
@@ -718,11 +723,11 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
             return "neither the host nor a player of the side to move";
         break;
     case 'z':
-        if (!players.IsSideCommander(mover, sender))
+        if (!players.IsSideCommander(mover, sender) && !for_empty_side)
             return "not the Commander of the side to move";
         break;
     case 'p':
-        if (!of_mover)
+        if (!of_mover && !for_empty_side)
             return "not a player of the side to move";
         break;
     default:

@@ -37,8 +37,9 @@ struct ModeState {
     bool scroll_to_enemy = true;
     // The multi-player turn timer in minutes, 0 for none.
     int timer_minutes = 0;
-    // The phase being ended was ended by the turn timer, here or (message "p1")
-    // on the machine that ran the countdown: no one may be there to answer.
+    // The phase being ended was ended for a player who may not be there to
+    // answer: by the turn timer, here or (message "p1") on the machine that ran
+    // the countdown, or by the host for a side with no player left.
     bool timer_ends_phase = false;
     // Network play: the transport's id of the local player.
     uint32_t local_player = 0;

@@ -56,6 +56,8 @@ class ModemWindow
 
     // The control-state icon and the turn timer from the state.
     virtual void ModemStatus() {}
+    // The status line says again who is to move (and who moves the battle on).
+    virtual void ShowStatus() {}
     virtual void SetStatusIcon(int) {}
     virtual void KillTurnTimer() {}
     // The window's start after a battle was read; false stops.

@@ -7,6 +7,7 @@
 #include "model/Phase.h"
 #include "multiplayer/ModemWindow.h"
 #include "multiplayer/SessionMessage.h"
+#include "multiplayer/TurnTimer.h"
 
 namespace
 {
@@ -14,6 +15,12 @@ constexpr const char* kTitle = "Multi-Player Message";
 constexpr const char* kHostWaitsText =
     "The host starts its battle when it has an encryption key for its network saves: "
     "enter one (Cancel for none)";
+constexpr const char* kKeySentText = "Encryption key sent: waiting for the host to start the battle";
+constexpr const char* kKeyRefusedText =
+    "The encryption key you sent did not open the host's battle.\n\nThe host is still waiting for the key "
+    "its battle was saved with: enter it in the next box.";
+constexpr const char* kNoKeySentText =
+    "No encryption key sent: the host waits for the key of its battle. Send it with Modes > New Encryption Key";
 }
 
 NetSession::NetSession(ModeState& state, Control& engine, ModemWindow& window, PlayerLists& players)
@@ -57,6 +64,7 @@ void NetSession::StartPlayer()
 {
     m_state.copy_from_host = false;
     m_key_offered = false;
+    m_sent_empty_key = false;
     m_players.Clear();
     m_window.FillPlayerLists();
     m_window.FillTrees();
@@ -106,11 +114,20 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
 void NetSession::LostPlayer(const std::string& name, uint32_t id)
 {
     const bool was_commander = m_players.IsSideCommander(m_state.local_side, LocalId());
+    const PlayerLists::Place place = m_players.Find(id);
     m_joined.erase(id);
     m_early_joins.erase(id);
     RemovePlayer(id);
-    m_window.Box("Player '" + name + "' has left the game", kTitle);
     RefreshCommander();
+    // The side to move has nobody left to end its phase: the host's countdown
+    // runs for it from now, and every status line says who moves the battle on.
+    const bool left_empty = place.Found() && HostEndsPhasesOf(m_state, m_players, place.side);
+    if (left_empty && place.side == m_engine.SideToMove())
+        m_window.ModemStatus();
+    m_window.ShowStatus();
+    m_window.Box("Player '" + name + "' has left the game", kTitle);
+    if (left_empty)
+        TellSideLeftEmpty(place.side);
     if (!was_commander && m_players.IsSideCommander(m_state.local_side, LocalId())) {
         m_window.Box("You are the Commander for your side", kTitle);
         m_window.ModemStatus();
@@ -118,6 +135,8 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
     }
 }
 
+// The machine becomes host before it says so: while the box is up it already
+// takes the host's part (joining players, the turn timer of a side left empty).
 void NetSession::NewHost()
 {
     if (!m_link)
@@ -125,9 +144,27 @@ void NetSession::NewHost()
     m_state.host_player = m_link->HostId();
     if (!m_link->IsHosting())
         return;
-    m_window.Box("You are now the host computer", kTitle);
     m_state.mode = kModeHost;
     m_window.SetHostControls(true);
+    if (HostEndsPhasesOf(m_state, m_players, m_engine.SideToMove()))
+        m_window.ModemStatus();
+    m_window.ShowStatus();
+    m_window.Box("You are now the host computer", kTitle);
+    for (int side = 0; side < 2; ++side)
+        if (HostEndsPhasesOf(m_state, m_players, side))
+            TellSideLeftEmpty(side);
+}
+
+// The host is the one who can move on a battle whose side has nobody left.
+void NetSession::TellSideLeftEmpty(int side)
+{
+    const std::string who =
+        std::string("The ") + SideName(side) + " side has no player left. As the host you end its phases: ";
+    const std::string how = m_state.timer_minutes > 0
+                                ? "the turn timer ends each of them, or choose Next (Ctrl+N) to end one at once."
+                                : "choose Next (Ctrl+N) to end each of them, or set the turn timer (Modes > Set "
+                                  "Multi-Player Timer) to end them.";
+    m_window.Box(who + how + "\n\nSwitch in the Multi-Player Dialog gives the side a player.", kTitle);
 }
 
 void NetSession::AddPlayer(const std::string& name, int side, uint32_t id)
@@ -170,7 +207,31 @@ void NetSession::EnteredHere(bool alone_on_side)
     const std::optional<std::string> key = m_window.AskKey(-1);
     SendKey(key.value_or(std::string()));
     if (host_waits && !m_state.copy_from_host)
-        m_window.StatusMessage("Encryption key sent: waiting for the host to start the battle");
+        m_window.StatusMessage(kKeySentText);
+}
+
+// The host could not open its battle with the key this caller sent and waits on.
+// The player is told so and asked again. Cancel sends no key, as on joining; but
+// when no key was what the host refused, Cancel sends nothing, so that a player
+// who has no key is not asked round and round. Once the host's battle has come
+// (another player's key opened it), nothing is asked and nothing sent.
+void NetSession::KeyRefused()
+{
+    if (m_state.mode != kModeCaller || m_state.copy_from_host)
+        return;
+    const bool refused_empty = m_sent_empty_key;
+    m_window.Box(kKeyRefusedText, kTitle);
+    if (m_state.copy_from_host)
+        return;
+    const std::optional<std::string> key = m_window.AskKey(-1);
+    if (m_state.copy_from_host)
+        return;
+    if (!key && refused_empty) {
+        m_window.StatusMessage(kNoKeySentText);
+        return;
+    }
+    SendKey(key.value_or(std::string()));
+    m_window.StatusMessage(kKeySentText);
 }
 
 void NetSession::EnterJoined(const std::string& name, int side, uint32_t id)
@@ -302,7 +363,14 @@ void NetSession::SendAssignments()
 
 void NetSession::SendKey(const std::string& key)
 {
+    m_sent_empty_key = key.empty();
     PutData(session_text::Key(key), 0);
+}
+
+void NetSession::SendKeyRefused(uint32_t to)
+{
+    if (IsHost() && to != 0)
+        PutData(session_text::KeyRefused(), to);
 }
 
 void NetSession::SendPromote(int position, int side)
@@ -355,6 +423,9 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*
         return true;
     case 'y':
         Promote(message.number, message.side);
+        return true;
+    case 'K':
+        KeyRefused();
         return true;
     default:
         return true;

@@ -83,6 +83,8 @@ class NetSession : public MessageTransport
     // Every player's organisations to every other player (host only).
     void SendAssignments();
     void SendKey(const std::string& key);
+    // Host: the key the player sent did not open the battle the host waits to read (K).
+    void SendKeyRefused(uint32_t to);
     void SendPromote(int position, int side);
     void SendSwitch(const MultiPlayer& player, int side);
     void SendSwap();
@@ -101,6 +103,10 @@ class NetSession : public MessageTransport
     void EnterJoined(const std::string& name, int side, uint32_t id);
     // Caller: the session entered this machine's own player.
     void EnteredHere(bool alone_on_side);
+    // Host: tells its player that the side has nobody left and how its phases end.
+    void TellSideLeftEmpty(int side);
+    // Caller: the host's answer that the key sent did not open its battle.
+    void KeyRefused();
 
     ModeState& m_state;
     Control& m_engine;
@@ -110,6 +116,8 @@ class NetSession : public MessageTransport
     bool m_waiting_for_key = false;
     // Caller: asked for the key since joining (a Commander, or a host that waits).
     bool m_key_offered = false;
+    // Caller: the last key sent was the empty one (never the key itself is kept).
+    bool m_sent_empty_key = false;
     // The players the session has told of (joined, not yet left).
     std::set<uint32_t> m_joined;
     // Host: join messages read before the session told of their player's join,

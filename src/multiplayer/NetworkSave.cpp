@@ -43,7 +43,7 @@ bool ModemWrite(std::ostream& out, const Control& engine, int local_side, const 
     return out.good();
 }
 
-bool ModemRead(std::istream& in, Control& engine, const std::string& key, int& side, std::string& why)
+bool ModemOpen(std::istream& in, const std::string& key, int& side, std::string& battle, std::string& why)
 {
     std::string bytes;
     char block[65536];
@@ -66,7 +66,17 @@ bool ModemRead(std::istream& in, Control& engine, const std::string& key, int& s
         why = "no side 0 or 1 on the first line";
         return false;
     }
-    const std::string battle = line_end == std::string::npos ? std::string() : bytes.substr(line_end + 1);
+    battle = line_end == std::string::npos ? std::string() : bytes.substr(line_end + 1);
+    side = head[0] - '0';
+    return true;
+}
+
+bool ModemRead(std::istream& in, Control& engine, const std::string& key, int& side, std::string& why)
+{
+    int saved_side = 0;
+    std::string battle;
+    if (!ModemOpen(in, key, saved_side, battle, why))
+        return false;
     {
         Control scratch;
         std::istringstream text(battle);
@@ -83,6 +93,6 @@ bool ModemRead(std::istream& in, Control& engine, const std::string& key, int& s
         why = "the battle cannot be read";
         return false;
     }
-    side = head[0] - '0';
+    side = saved_side;
     return true;
 }

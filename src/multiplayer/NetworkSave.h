@@ -21,6 +21,12 @@ bool ModemDecrypt(std::string& bytes, const std::string& key);
 // Writes the network save; whether the stream is still good.
 bool ModemWrite(std::ostream& out, const Control& engine, int local_side, const std::string& key);
 
+// Takes a network save of at most kMaxNetworkSave bytes apart: deciphered, its
+// side (0 or 1) and the battle's text. False, with the reason, when the file is
+// too large, the key does not decipher it or it names no side; nothing is read
+// into any engine.
+bool ModemOpen(std::istream& in, const std::string& key, int& side, std::string& battle, std::string& why);
+
 // Reads a network save of at most kMaxNetworkSave bytes into the engine. The
 // text is deciphered, its side (0 or 1) checked and the battle read into a
 // scratch engine first: a wrong key or a bad file changes nothing. On success

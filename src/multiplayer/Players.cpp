@@ -46,6 +46,7 @@ void PlayerLists::Clear()
 {
     m_sides[0].Clear();
     m_sides[1].Clear();
+    m_left[0] = m_left[1] = false;
 }
 
 MultiPlayer& PlayerLists::AddPlayer(const std::string& name, int side, uint32_t id, const OB* ob)
@@ -57,14 +58,18 @@ MultiPlayer& PlayerLists::AddPlayer(const std::string& name, int side, uint32_t 
     record.name = name;
     if (list.IsEmpty() && ob)
         AssignWholeSide(*ob, side & 1, record.organisations);
+    m_left[side & 1] = false;
     return list.Add(std::move(record))->data;
 }
 
 PlayerLists::Place PlayerLists::RemovePlayer(uint32_t id)
 {
     const Place place = Find(id);
-    if (place.Found())
+    if (place.Found()) {
         Side(place.side).Delete(Side(place.side).GetAt(place.position + 1));
+        if (Side(place.side).IsEmpty())
+            m_left[place.side] = true;
+    }
     return place;
 }
 
@@ -116,6 +121,7 @@ bool PlayerLists::IsSideCommander(int side, uint32_t id) const
 void PlayerLists::SwapPlayerLists()
 {
     std::swap(m_sides[0], m_sides[1]);
+    std::swap(m_left[0], m_left[1]);
 }
 
 void PlayerLists::AssignWholeSide(const OB& ob, int side, List<Item*>& organisations)

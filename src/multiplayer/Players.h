@@ -66,6 +66,9 @@ class PlayerLists
     void ClearDone(int side);
     // The side's list is not empty and its first player is the id.
     bool IsSideCommander(int side, uint32_t id) const;
+    // The side's last player has left it (or moved to the other side) and no
+    // player has come to it since: nobody is there to play its phases.
+    bool Abandoned(int side) const { return m_left[side & 1]; }
     void SwapPlayerLists();
 
     // The top-level organisations of the side.
@@ -73,4 +76,5 @@ class PlayerLists
 
   private:
     List<MultiPlayer> m_sides[2];
+    bool m_left[2] = {false, false};
 };

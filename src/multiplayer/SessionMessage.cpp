@@ -214,6 +214,11 @@ std::string Key(const std::string& key)
     return Compose('k', key);
 }
 
+std::string KeyRefused()
+{
+    return "K";
+}
+
 std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths)
 {
     std::string text = Compose('t', side, id, paths.size());

@@ -29,9 +29,10 @@ struct ParsedMessage {
 // The kinds that change or depend on the battle of the side to move.
 bool IsBattleKind(char kind);
 
-// Parses the payload of a session kind (d e j k t u y A; the others only take
-// their kind). False, with the reason, when a field is missing or out of range:
-// sides 0 or 1, names up to 79 bytes, keys up to 29, counts not negative.
+// Parses the payload of a session kind (d e j k t u y A; the others, K among
+// them, only take their kind). False, with the reason, when a field is missing
+// or out of range: sides 0 or 1, names up to 79 bytes, keys up to 29, counts not
+// negative.
 bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why);
 
 // The texts of the session's messages.
@@ -41,6 +42,8 @@ std::string Player(int side, uint32_t id, const std::string& name);       // d
 std::string Join(uint32_t id, int side, const std::string& name);         // e
 std::string Ready(uint32_t id);                                           // j
 std::string Key(const std::string& key);                                  // k
+// The host's answer to a caller whose key did not open the battle it waits to read.
+std::string KeyRefused();                                                 // K
 std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths); // t
 std::string Switch(int side, uint32_t id, const std::string& name);       // u
 std::string Promote(int position, int side);                              // y

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
-std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units& engine) const
+std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units& engine,
+                                             const PlayerLists& players) const
 {
-    if (!IsNetworkPlay(state) || state.timer_minutes <= 0 || !ValidTimerMinutes(state.timer_minutes) ||
-        !IsCommander(state, engine))
+    if (!IsNetworkPlay(state) || state.timer_minutes <= 0 || !ValidTimerMinutes(state.timer_minutes))
+        return std::nullopt;
+    if (!IsCommander(state, engine) && !HostEndsPhasesOf(state, players, engine.SideToMove()))
         return std::nullopt;
     return Ms(state.timer_minutes - 1);
 }

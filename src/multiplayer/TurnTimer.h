@@ -1,6 +1,7 @@
 #pragma once
 
 #include "multiplayer/ModeState.h"
+#include "multiplayer/Players.h"
 
 #include <optional>
 #include <string>
@@ -8,9 +9,18 @@
 
 class Units;
 
+// The host of a network game ends the phases of a side whose players have all
+// left: its own Next does, and its turn timer counts them down. Otherwise nobody
+// could move the battle on.
+inline bool HostEndsPhasesOf(const ModeState& s, const PlayerLists& players, int side)
+{
+    return s.mode == kModeHost && s.session_open && side != s.local_side && players.Abandoned(side);
+}
+
 // The host's turn timer of network play: the side to move has a number of minutes
-// for each phase. The countdown runs on the machine of the side's Commander only;
-// the others learn the last minute from message z and the end from message p.
+// for each phase. The countdown runs on the machine of the side's Commander only,
+// or on the host's for a side with no player left; the others learn the last
+// minute from message z and the end from message p.
 class TurnTimer
 {
   public:
@@ -29,8 +39,9 @@ class TurnTimer
 
     // The first expiry after a phase start, or none when no countdown runs here:
     // network play (a host or a caller), the local player the Commander of the side
-    // to move, and a timer set. The last minute starts at the first expiry.
-    std::optional<int> CountdownStart(const ModeState& state, const Units& engine) const;
+    // to move (or the host, when that side has no player left), and a timer set.
+    // The last minute starts at the first expiry.
+    std::optional<int> CountdownStart(const ModeState& state, const Units& engine, const PlayerLists& players) const;
 
     // What an expiry does: the last minute begins (icon, one minute more, message z)
     // unless the icon already shows it; then the phase ends.

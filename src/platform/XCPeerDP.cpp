@@ -240,18 +240,36 @@ uint32_t XCPeerDP::GetPlayerId()
     return id;
 }
 
+void XCPeerDP::TakeEvents()
+{
+    std::lock_guard<std::mutex> lock(shared_->events_mutex);
+    telling_.insert(telling_.end(), shared_->events.begin(), shared_->events.end());
+    shared_->events.clear();
+}
+
 void XCPeerDP::Notify()
 {
-    {
-        std::lock_guard<std::mutex> lock(shared_->events_mutex);
-        telling_.insert(telling_.end(), shared_->events.begin(), shared_->events.end());
-        shared_->events.clear();
-    }
+    TakeEvents();
     // A slot may open a box whose event loop comes back here: the events are still
-    // told once each and in order, by the outer call.
+    // told once each and in order, by the outer call (or by TellPending).
     if (in_notify_)
         return;
     in_notify_ = true;
+    TellQueued();
+    in_notify_ = false;
+}
+
+void XCPeerDP::TellPending()
+{
+    TakeEvents();
+    const bool outer = in_notify_;
+    in_notify_ = true;
+    TellQueued();
+    in_notify_ = outer;
+}
+
+void XCPeerDP::TellQueued()
+{
     // A receiver may close the session in its slot; nothing is told after that.
     while (open_ && !telling_.empty()) {
         const auto event = static_cast<Event>(telling_.front());
@@ -271,7 +289,6 @@ void XCPeerDP::Notify()
             break;
         }
     }
-    in_notify_ = false;
 }
 
 void XCPeerDP::Close()

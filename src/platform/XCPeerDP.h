@@ -179,6 +179,11 @@ class XCPeerDP : public QObject
     // The oldest joined or left player's name (none when empty) and id (0).
     std::optional<std::string> GetPlayerName();
     uint32_t GetPlayerId();
+    // Tells the events queued so far, each by its signal, from inside a slot that
+    // is waiting (a box it opened waits for the player): the session tells nothing
+    // else while a slot runs, and the events after it need not wait for the
+    // player. What is still queued when the slot returns is told after it.
+    void TellPending();
     // Ends the session: no signal comes after it, the queues and the host list are
     // emptied and the worker stops. Init may start the object again.
     void Close();
@@ -210,6 +215,9 @@ class XCPeerDP : public QObject
     // Called on this object's thread by the worker's queued call: one signal for
     // each event queued since.
     void Notify();
+    // Moves the worker's events into those to tell; tells them in order.
+    void TakeEvents();
+    void TellQueued();
 
     PeerAppId app_;
     PeerOptions options_;

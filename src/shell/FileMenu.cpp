@@ -97,23 +97,31 @@ bool IsAbsoluteName(const std::string& name)
     return (!name.empty() && IsSeparator(name[0])) || (name.size() > 1 && name[1] == ':');
 }
 
-// The process-wide state a validating read may touch and must give back.
+// The process-wide state a validating read may touch and must give back. A read
+// that failed half-way leaves the readers' error flag set; standing, it would
+// place the error of the next file read on that file's first line end.
 class ReadState
 {
   public:
-    ReadState() : m_sc(GlobalRandomSC().Seed()), m_mtw(GlobalRandomMTW().Seed()), m_isai{_isai[0], _isai[1]} {}
+    ReadState()
+        : m_sc(GlobalRandomSC().Seed()), m_mtw(GlobalRandomMTW().Seed()), m_isai{_isai[0], _isai[1]},
+          m_read_error(_read_error)
+    {
+    }
     void Restore() const
     {
         GlobalRandomSC().SetSeed(m_sc);
         GlobalRandomMTW().SetSeed(m_mtw);
         _isai[0] = m_isai[0];
         _isai[1] = m_isai[1];
+        _read_error = m_read_error;
     }
 
   private:
     std::uint32_t m_sc;
     std::uint32_t m_mtw;
     bool m_isai[2];
+    bool m_read_error;
 };
 } // namespace
 
@@ -270,6 +278,7 @@ bool FileMenu::ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart
     engine.Map::Clear();
     engine.AllocateGrids();
     engine.Clear();
+    ClearReadError();
     return false;
 }
 
@@ -344,7 +353,20 @@ bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
         KeepReceivedTurn(name);
         return true;
     }
-    if (email) {
+    const bool network_save = !email && !IsNormalMode() && NetworkSaveRefused();
+    if (network_save && m_reading_for_key) {
+        // The caller whose key it was is told; the log has the reason.
+        return false;
+    }
+    if (network_save) {
+        const size_t separator = name.find_last_of("/\\");
+        const std::string base = separator == std::string::npos ? name : name.substr(separator + 1);
+        const std::string text = "Incorrect password: " + base +
+                                 " was not opened.\n\nA network save opens only with the encryption key it was "
+                                 "saved with: the last key a caller sent.";
+        if (!_unattended_test)
+            MessageBoxX(text.c_str(), "Error reading battle file", MB_OK | MB_ICONWARNING);
+    } else if (email) {
         ShowTurnFileRefusal(name);
     } else if (log_box) {
         ShowDataError(name.c_str(), true);
@@ -367,6 +389,11 @@ bool FileMenu::ReadSavedStream(std::istream& in)
     std::ostringstream all;
     all << in.rdbuf();
     return ReadBattle(all.str(), ReadKind::Saved, nullptr);
+}
+
+bool FileMenu::ReadSavedBattle(const std::string& text)
+{
+    return ReadBattle(text, ReadKind::Saved, nullptr);
 }
 
 bool FileMenu::ReadData(std::istream& in, const char*)
@@ -744,25 +771,41 @@ bool FileMenu::CheckStartup()
 
 void FileMenu::SignalKey()
 {
-    if (m_waiting_for_key) {
-        m_waiting_for_key = false;
-        if (!m_saved_battle) {
-            if (m_filename.empty()) {
-                SetFolder(_scenarios_folder.Text());
-                OnFileNew();
-            } else {
-                NewScenario(m_filename.c_str());
-            }
-        } else if (m_filename.empty()) {
-            SetFolder(_saves_folder.Text());
-            OnFileOpen();
-        } else {
-            m_filename = SavedBattleName(m_filename);
-            OldBattle(m_filename.c_str());
-        }
-    } else if (Mode() == 1) {
-        MessageBoxX("New encryption key has been received", "Modem Message", MB_OK);
+    if (!m_waiting_for_key) {
+        if (Mode() == 1)
+            MessageBoxX("New encryption key has been received", "Modem Message", MB_OK);
+        return;
     }
+    m_waiting_for_key = false;
+    if (ReadForKey())
+        RefuseKey(m_filename);
+}
+
+bool FileMenu::ReadForKey()
+{
+    if (!m_saved_battle) {
+        // A scenario needs no key.
+        if (m_filename.empty()) {
+            SetFolder(_scenarios_folder.Text());
+            OnFileNew();
+        } else {
+            NewScenario(m_filename.c_str());
+        }
+        return false;
+    }
+    // Only a read of the network save's content can be the key's failure: a
+    // missing file is the host's own error, and the host stops waiting.
+    m_reading_for_key = true;
+    m_save_refused = false;
+    if (m_filename.empty()) {
+        SetFolder(_saves_folder.Text());
+        OnFileOpen();
+    } else {
+        m_filename = SavedBattleName(m_filename);
+        OldBattle(m_filename.c_str());
+    }
+    m_reading_for_key = false;
+    return m_save_refused;
 }
 
 // ---- commands ---------------------------------------------------------------------------------

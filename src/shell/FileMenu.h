@@ -107,6 +107,11 @@ class FileMenu : public DisplayMenu
     bool ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart* start);
     // Reads a saved battle from the stream by the special mode.
     bool ReadSavedStream(std::istream& in);
+    // The network save's battle goes through the read step as well.
+    bool ReadSavedBattle(const std::string& text) override;
+    // The battle a waiting host reads when a caller's key has come; true when
+    // the key did not open it (the host then waits on).
+    bool ReadForKey();
     void StartGameMode();
     void OpenStartFile(bool selected);
     void ShowDataError(const char* name, bool box);
@@ -123,6 +128,9 @@ class FileMenu : public DisplayMenu
     int m_game_mode;
     bool m_saved_battle;
     bool m_read_done = false;
+    // A waiting host reads the battle a caller's key is to open: a network save
+    // that key does not open is no error of the host's, and shows no box here.
+    bool m_reading_for_key = false;
     bool m_last_read_ok = false;
     long long m_error_line = 0;
     int m_exit_code = 0;

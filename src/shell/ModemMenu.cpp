@@ -6,8 +6,10 @@
 #include "foundation/ReadError.h"
 #include "foundation/Startup.h"
 #include "model/Misc.h"
+#include "model/Phase.h"
 #include "multiplayer/Bids.h"
 #include "multiplayer/ScratchFile.h"
+#include "multiplayer/TurnTimer.h"
 #include "platform/Prompt.h"
 #include "platform/Xc.h"
 #include "shell/Application.h"
@@ -123,6 +125,7 @@ class ModemMenu::Readers : public ModemWindow
         MessageBoxX(text.c_str(), title.c_str(), MB_OK);
     }
     void ModemStatus() override { m_w.ModemStatus(); }
+    void ShowStatus() override { m_w.ShowStatus(); }
     void SetStatusIcon(int icon) override { m_w.StatusBar().SetStatus(icon); }
     void KillTurnTimer() override { m_w.m_turn_timer->stop(); }
     bool Startup() override { return m_w.Startup(); }
@@ -239,8 +242,8 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
     m_box_reader = new QTimer(this);
     m_box_reader->setInterval(20);
     connect(m_box_reader, &QTimer::timeout, this, [this] {
-        if (m_in_message && WaitsForAnswerOnly())
-            ReadNextMessage();
+        if (m_in_message && WaitsForAnswerOnly() && m_session)
+            m_session->TellPending();
     });
     m_turn_timer = new QTimer(this);
     m_turn_timer->setSingleShot(true);
@@ -581,29 +584,36 @@ void ModemMenu::OnModemData()
     ReadNextMessage();
 }
 
-// One message from the session's queue. While its read waits for the player's
-// answer to a box or a dialog it opened, the messages after it are read meanwhile
-// (the session tells of them only once the read has returned): the player may be
-// away, and the battle goes on without him. Inside anything else (a pump of its
-// effects) they wait.
+// One message from the session's queue.
 void ModemMenu::ReadNextMessage()
 {
     const std::optional<PeerMessage> message = m_session ? m_session->GetReceived() : std::nullopt;
     if (!message)
         return;
+    const std::string_view text(message->text.c_str());
+    MessageOutcome outcome;
+    HandleSessionEvent([&] { outcome = ProcessMessage(MessageSource::Peer(message->sender), text); });
+    if (m_message_observer)
+        m_message_observer(message->sender, text, outcome);
+}
+
+// One event of the session: a message, a player joining or leaving, the host
+// moving. While what it opened (a box, a dialog) waits for the player's answer,
+// the events after it are told and handled meanwhile (the session tells of them
+// only once this one has returned): the player may be away, and the battle goes
+// on without him. Inside anything else (a pump of its effects) they wait.
+void ModemMenu::HandleSessionEvent(const std::function<void()>& handle)
+{
     const bool outer = std::exchange(m_in_message, true);
     if (!outer)
         m_box_reader->start();
     const std::pair<int, int> runs_before = std::exchange(
         m_runs_at_read, std::make_pair(XcNestedRun::Depth(), XcNestedRun::Answers()));
-    const std::string_view text(message->text.c_str());
-    const MessageOutcome outcome = ProcessMessage(MessageSource::Peer(message->sender), text);
+    handle();
     m_runs_at_read = runs_before;
     m_in_message = outer;
     if (!outer)
         m_box_reader->stop();
-    if (m_message_observer)
-        m_message_observer(message->sender, text, outcome);
 }
 
 // Every run of events begun since the message's read began waits for an answer.
@@ -622,10 +632,14 @@ void ModemMenu::NewPlayer()
     const uint32_t id = m_session->GetPlayerId();
     if (!name)
         return;
-    m_net.SetWaitingForKey(m_waiting_for_key);
-    m_net.NewPlayer(*name, id);
-    if (m_waiting_for_key && m_state.mode == kModeHost)
-        StatusText(("Player '" + *name + "' has joined the game: waiting for its encryption key").c_str());
+    HandleSessionEvent([&] {
+        // A host with no battle (it waits for a key, or the battle it waited for could
+        // not be read) sends no copy: an empty battle is nothing a caller can read.
+        m_net.SetWaitingForKey(m_waiting_for_key || !HasBattle());
+        m_net.NewPlayer(*name, id);
+        if (m_waiting_for_key && m_state.mode == kModeHost)
+            StatusText(("Player '" + *name + "' has joined the game: waiting for its encryption key").c_str());
+    });
 }
 
 void ModemMenu::LostPlayer()
@@ -636,13 +650,25 @@ void ModemMenu::LostPlayer()
     const uint32_t id = m_session->GetPlayerId();
     if (!name)
         return;
-    m_net.LostPlayer(*name, id);
+    HandleSessionEvent([&] { m_net.LostPlayer(*name, id); });
 }
 
 void ModemMenu::NewHost()
 {
     if (m_session)
-        m_net.NewHost();
+        HandleSessionEvent([this] { m_net.NewHost(); });
+}
+
+bool ModemMenu::HostEndsPhase()
+{
+    return IsNetworkPlay() && HostEndsPhasesOf(m_state, m_players, Engine().SideToMove());
+}
+
+void ModemMenu::EndPhaseOfAbsentPlayer()
+{
+    const bool before = std::exchange(m_state.timer_ends_phase, true);
+    AdvanceNext(true);
+    m_state.timer_ends_phase = before;
 }
 
 void ModemMenu::OnModemKey()
@@ -1041,9 +1067,17 @@ void ModemMenu::ShowStartedTurn(bool reset_view)
 
 bool ModemMenu::ModemRead(std::istream& in)
 {
+    m_save_refused = false;
     int side = 0;
+    std::string battle;
     std::string why;
-    if (!::ModemRead(in, Engine(), m_reader.ModemKey(), side, why)) {
+    bool read = ::ModemOpen(in, m_reader.ModemKey(), side, battle, why);
+    if (read && !ReadSavedBattle(battle)) {
+        read = false;
+        why = "the battle cannot be read";
+    }
+    if (!read) {
+        m_save_refused = true;
         // Never the key: only why the file was refused.
         logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::ModemRead",
               "network save refused: %s", why.c_str());
@@ -1057,6 +1091,39 @@ bool ModemMenu::ModemRead(std::istream& in)
     m_net.ResetPlayerOrgs(0);
     m_net.ResetPlayerOrgs(1);
     return true;
+}
+
+bool ModemMenu::ReadSavedBattle(const std::string& text)
+{
+    {
+        Control scratch;
+        std::istringstream in(text);
+        const bool ok = scratch.Read(in, true);
+        ClearReadError();
+        if (!ok)
+            return false;
+    }
+    std::istringstream in(text);
+    return Engine().Read(in, true);
+}
+
+void ModemMenu::RefuseKey(const std::string& file_name)
+{
+    const uint32_t sender = m_reader.KeySender();
+    m_reader.RestoreKeyBefore();
+    m_waiting_for_key = m_state.mode == kModeHost;
+    if (!m_waiting_for_key)
+        return;
+    m_net.SendKeyRefused(sender);
+    const MultiPlayer* player = m_players.Player(sender);
+    const std::string who = player ? "'" + player->name + "'" : "a caller";
+    const size_t separator = file_name.find_last_of("/\\");
+    std::string base = separator == std::string::npos ? file_name : file_name.substr(separator + 1);
+    if (base.empty())
+        base = "the battle";
+    StatusText(("The encryption key of " + who + " did not open " + base +
+                ": still waiting for the key it was saved with (the caller is asked again)")
+                   .c_str());
 }
 
 bool ModemMenu::ModemWrite(std::ostream& out)
@@ -1129,8 +1196,14 @@ void ModemMenu::GetStatusLine(TextString& text)
     std::string line = text.Text();
     if (m_state.turn_completed)
         line += " (Completed)";
+    else if (!IsNormalMode() && m_state.local_side == Engine().SideToMove())
+        line += " (Local Control)";
+    else if (!IsNormalMode() && IsNetworkPlay() && m_players.Abandoned(Engine().SideToMove()))
+        // Nobody plays the side to move: everyone learns who moves the battle on.
+        line += std::string(" (Remote Control: no ") + SideName(Engine().SideToMove()) + " player is left; " +
+                (m_state.mode == kModeHost ? "Next ends the phase)" : "the host ends the phase)");
     else if (!IsNormalMode())
-        line += m_state.local_side == Engine().SideToMove() ? " (Local Control)" : " (Remote Control)";
+        line += " (Remote Control)";
     text = line.c_str();
 }
 

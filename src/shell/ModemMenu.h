@@ -216,6 +216,9 @@ class ModemMenu : public OptionsMenu
     void StopMode();
     // A new key from the caller has arrived.
     virtual void SignalKey() {}
+    // The waiting host's battle did not open with the key just received: the host
+    // waits again with the key it had, and the caller who sent the key is told.
+    void RefuseKey(const std::string& file_name);
 
     // A new scenario starts.
     virtual void ModemNew();
@@ -233,6 +236,10 @@ class ModemMenu : public OptionsMenu
     virtual bool EmailWrite(std::ostream& out);
     virtual bool ModemRead(std::istream& in);
     virtual bool ModemWrite(std::ostream& out);
+    // The last network save read was refused for what it holds: the key did not
+    // decipher it, or what the key gave is no battle. (A wrong key that happens to
+    // give printable bytes shows only as a battle that cannot be read.)
+    bool NetworkSaveRefused() const { return m_save_refused; }
     // Loads "Saves/pbemail.xxx" and starts play (a new turn when `start_turn`).
     bool EmailBattleStart(bool start_turn, bool reset_view);
     // The last battle file read started a new turn (which marked the battle changed).
@@ -256,8 +263,15 @@ class ModemMenu : public OptionsMenu
     bool AdvanceNext(bool tell) override;
     void OnTimer(int id) override;
 
-    // A message of another player is being read now.
+    // A message of another player, or another event of the session (a player
+    // joined or left, the host moved), is being handled now.
     bool InReceivedMessage() const { return m_in_message; }
+    // This machine hosts and the side to move has no player left: its Next and
+    // its turn timer end that side's phases.
+    bool HostEndsPhase();
+    // Ends the phase for a player who is not there (the turn timer's end, the
+    // host's Next for a side with no player): sent as such, saved without asking.
+    void EndPhaseOfAbsentPlayer();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -272,13 +286,16 @@ class ModemMenu : public OptionsMenu
     // The turn timer has run out on a player who is not there to answer: the boxes
     // and dialogs of the phase close.
     virtual void CloseBoxesOfPhase();
-    // The phase is being ended by the turn timer, here or on the machine of the
-    // side's Commander, for a player who is not there.
+    // The phase is being ended for a player who is not there: by the turn timer,
+    // here or on the machine that ran it, or by the host's Next for a side with no
+    // player left.
     bool TimerEndsPhase() const { return m_state.timer_ends_phase; }
 
     ModeState m_state;
     PlayerLists m_players;
     bool m_waiting_for_key = false;
+    // See NetworkSaveRefused.
+    bool m_save_refused = false;
 
   private:
     friend class SharedCommand;
@@ -303,6 +320,11 @@ class ModemMenu : public OptionsMenu
     // The message being read only waits for the player's answer to a box.
     bool WaitsForAnswerOnly() const;
     void ReadNextMessage();
+    void HandleSessionEvent(const std::function<void()>& handle);
+
+    // The battle of a network save, already deciphered, into the engine; the
+    // engine is as it was when the battle cannot be read.
+    virtual bool ReadSavedBattle(const std::string& text);
 
     MessageLogFile m_log_file;
     std::unique_ptr<Readers> m_readers;
@@ -324,7 +346,7 @@ class ModemMenu : public OptionsMenu
     bool m_report_delay_cleared = false;
     QTimer* m_replay_timer = nullptr;
     QTimer* m_turn_timer = nullptr;
-    // Reads on while a message's box waits for its answer.
+    // Tells the session's later events while an event's box waits for its answer.
     QTimer* m_box_reader = nullptr;
     std::unique_ptr<SharedCommand> m_shared;
     MessageObserver m_message_observer;

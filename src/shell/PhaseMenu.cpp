@@ -236,6 +236,13 @@ void PhaseMenu::OnPhaseNext()
         ErrorMessage(kBattleEnded);
         return;
     }
+    // The side to move has no player left: the host ends its phases, as the turn
+    // timer does for a player who is not there.
+    if (HostEndsPhase()) {
+        if (ConfirmAdvance(OptionRegistry::GetBool("ask")))
+            EndPhaseOfAbsentPlayer();
+        return;
+    }
     if ((!IsLocalControl() && !IsEmailAutoFire()) || engine.AIMode(side) == AI::kFullControl) {
         ErrorMessage("Cannot advance phase while under Remote Control");
         return;

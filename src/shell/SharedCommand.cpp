@@ -258,7 +258,7 @@ void SharedCommand::StartCountdown()
 {
     m_timer.SetEndPending(false);
     m_idle_retry->stop();
-    if (const std::optional<int> first = m_timer.CountdownStart(m_w.m_state, m_w.Engine()))
+    if (const std::optional<int> first = m_timer.CountdownStart(m_w.m_state, m_w.Engine(), m_w.m_players))
         m_w.m_turn_timer->start(*first);
 }
 
@@ -280,6 +280,20 @@ void SharedCommand::TurnTimerTick()
 // returned.
 void SharedCommand::EndPhaseWhenIdle()
 {
+    // The host ends the phase of a side that has no player left. Its own boxes are
+    // not that side's, and its player may be there to read them: they stay open,
+    // and the phase ends under those that only wait for an answer, as a phase
+    // another machine ends does.
+    if (m_w.HostEndsPhase()) {
+        if (XcNestedRun::Depth() > XcNestedRun::Answers()) {
+            m_timer.SetEndPending(true);
+            m_idle_retry->start(XcNestedRun::kRecheckMs);
+            return;
+        }
+        m_timer.SetEndPending(false);
+        m_w.EndPhaseOfAbsentPlayer();
+        return;
+    }
     if (XcNestedRun::Active()) {
         m_w.CloseBoxesOfPhase();
         m_timer.SetEndPending(true);
@@ -287,9 +301,7 @@ void SharedCommand::EndPhaseWhenIdle()
         return;
     }
     m_timer.SetEndPending(false);
-    m_w.m_state.timer_ends_phase = true;
-    m_w.AdvanceNext(true);
-    m_w.m_state.timer_ends_phase = false;
+    m_w.EndPhaseOfAbsentPlayer();
 }
 
 void SharedCommand::SessionClosed()

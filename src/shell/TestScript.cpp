@@ -126,13 +126,21 @@ void ReadDialog(const std::vector<std::string>& words, ScriptStatement& s)
 
 void ReadBox(const std::vector<std::string>& words, ScriptStatement& s)
 {
-    Count(words, 2, 2, "a title and an answer (OK, Cancel, Yes or No)");
+    const char* form = "a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\" or nothing";
+    if (words.size() != 3 && (words.size() != 7 || words[3] != "at"))
+        throw LineError{std::string("\"box\" takes ") + form};
     const auto found = std::find_if(std::begin(kBoxAnswers), std::end(kBoxAnswers),
                                     [&](const BoxAnswer& answer) { return words[2] == answer.name; });
     if (found == std::end(kBoxAnswers))
         throw LineError{"the answer \"" + words[2] + "\" is not OK, Cancel, Yes or No"};
     s.name = words[1];
     s.numbers[0] = found->id;
+    if (words.size() == 7) {
+        s.flag = true;
+        s.numbers[1] = Number(words[4], "the turn", 1, 9999);
+        s.numbers[2] = Number(words[5], "the side", 0, 1);
+        s.numbers[3] = Number(words[6], "the phase", 0, 3);
+    }
 }
 
 ScriptStatement ReadStatement(const std::string& line)
@@ -143,7 +151,7 @@ ScriptStatement ReadStatement(const std::string& line)
         {"chat", Kind::Chat},       {"wait", Kind::Wait},     {"timeout", Kind::Timeout},
         {"listen", Kind::Listen},   {"portfile", Kind::PortFile}, {"minute", Kind::Minute},
         {"write", Kind::Write},     {"file", Kind::File},     {"drop", Kind::Drop},
-        {"leave", Kind::Leave},
+        {"leave", Kind::Leave},     {"waitfile", Kind::WaitFile},
     };
     const std::vector<std::string> words = Words(line);
     const auto found = kinds.find(words[0]);
@@ -211,6 +219,7 @@ ScriptStatement ReadStatement(const std::string& line)
     case Kind::File:
     case Kind::PortFile:
     case Kind::Write:
+    case Kind::WaitFile:
         Count(words, 1, 1, "a file name");
         s.name = words[1];
         if (s.name.empty())

@@ -28,7 +28,7 @@ constexpr int kMaxScriptTimeout = 3600;
 struct ScriptStatement {
     enum class Kind {
         Dialog,   // dialog <template> <button> [<control>=<value> ...]
-        Box,      // box <title> <OK|Cancel|Yes|No>
+        Box,      // box <title> <OK|Cancel|Yes|No> [at <turn> <side> <phase>]
         File,     // file <path>
         Command,  // command <id>
         Phase,    // phase <turn> <side> <phase>
@@ -43,20 +43,23 @@ struct ScriptStatement {
         Minute,   // minute <milliseconds>
         Write,    // write <path>
         Leave,    // leave <template>
+        WaitFile, // waitfile <path>
     };
     Kind kind = Kind::Command;
     int line = 0;
     // Dialog and Leave: the template name; Box: the title; Assign: the player's name;
-    // Chat and Wait: the text; Listen: the address; File, PortFile and Write: the path.
+    // Chat and Wait: the text; Listen: the address; File, PortFile, Write and
+    // WaitFile: the path.
     std::string name;
     // Dialog: the button ("OK", "Cancel" or a control id); Assign: the path.
     std::string button;
     // Dialog: the controls' values, in order.
     std::vector<std::pair<int, std::string>> values;
-    // Box: the answer (IDOK ...); Command: the id; Timeout: seconds; Listen: the
-    // port; Minute: milliseconds; Phase: turn, side, phase; Move and Drop: from, to.
+    // Box: the answer (IDOK ...), then with `flag` the turn, side and phase the
+    // box stays open until; Command: the id; Timeout: seconds; Listen: the port;
+    // Minute: milliseconds; Phase: turn, side, phase; Move and Drop: from, to.
     int numbers[4] = {0, 0, 0, 0};
-    // Chat: private; Wait: the kind letter in `numbers[0]`.
+    // Chat: private; Box: left open until a phase; Wait: the kind letter in `numbers[0]`.
     bool flag = false;
 };
 

@@ -14,10 +14,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 
 namespace
@@ -91,13 +94,63 @@ int ScriptPrompts::MessageBox(const QString& text, const QString& caption, unsig
     int answer = 0;
     auto found = m_titled.find(title);
     if (found != m_titled.end() && !found->second.empty()) {
-        answer = found->second.front();
+        const Answer queued = found->second.front();
         found->second.erase(found->second.begin());
+        if (!queued.until.empty())
+            return HeldBox(text, caption, type, queued);
+        answer = queued.answer;
     } else {
         answer = AnsweringPrompts::MessageBox(text, caption, type);
     }
     m_say("script: box " + title + ": " + text.simplified().toStdString() + " -> " + BoxAnswerName(answer));
     return answer;
+}
+
+// A real box on the screen, closed by the script once the battle stands at the
+// phase asked for (or by the game, as a player's Escape would).
+int ScriptPrompts::HeldBox(const QString& text, const QString& caption, unsigned type, const Answer& answer)
+{
+    const auto where = [this] { return m_where ? m_where() : std::string(); };
+    const std::string title = caption.toStdString();
+    m_say("script: box " + title + ": " + text.simplified().toStdString() + " left open at " + where());
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (type & 0xF) {
+    case MB_OKCANCEL:
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case MB_YESNO:
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case MB_YESNOCANCEL:
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    default:
+        break;
+    }
+    QMessageBox box(QMessageBox::NoIcon, caption, text, buttons, QApplication::activeWindow());
+    int result = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+        const bool there = where() == answer.until;
+        if (!there && clock.elapsed() < answer.bound_ms)
+            return;
+        if (!there && m_fail)
+            m_fail("the box \"" + title + "\" was still open when the phase " + answer.until + " did not come within " +
+                       std::to_string(answer.bound_ms / 1000) + " s (at " + where() + ")",
+                   answer.line);
+        result = answer.answer;
+        box.done(QMessageBox::NoButton);
+    });
+    poll.start(20);
+    const int closed = box.exec();
+    if (result == 0)
+        result = closed == QMessageBox::Yes ? IDYES : closed == QMessageBox::No ? IDNO
+                 : closed == QMessageBox::Cancel                              ? IDCANCEL
+                                                                              : IDOK;
+    m_say("script: box " + title + " closed " + BoxAnswerName(result) + " at " + where());
+    return result;
 }
 
 int ScriptPrompts::RunModal(QDialog& dialog, const std::string& template_name)
@@ -116,6 +169,12 @@ int ScriptPrompts::RunModal(QDialog& dialog, const std::string& template_name)
 TestScriptRun::TestScriptRun(TestScript script, std::function<void(const std::string&)> say)
     : m_script(std::move(script)), m_say(say ? std::move(say) : PrintLine), m_prompts(m_say)
 {
+    m_prompts.SetFailure([this](const std::string& why, int line) {
+        if (!m_dialog_failure.empty())
+            return;
+        m_dialog_failure = why;
+        m_dialog_failure_line = line;
+    });
 }
 
 TestScriptRun::~TestScriptRun() = default;
@@ -279,7 +338,13 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
     case Kind::Dialog:
         return Dialog(s);
     case Kind::Box:
-        m_prompts.AnswerBox(s.name, s.numbers[0]);
+        if (s.flag)
+            m_prompts.HoldBox(s.name, s.numbers[0],
+                              std::to_string(s.numbers[1]) + " " + std::to_string(s.numbers[2]) + " " +
+                                  std::to_string(s.numbers[3]),
+                              m_timeout_s * 1000, s.line);
+        else
+            m_prompts.AnswerBox(s.name, s.numbers[0]);
         return Step::Next;
     case Kind::Leave:
         m_prompts.LeaveOpen(s.name);
@@ -314,6 +379,8 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
         return Chat(s);
     case Kind::Wait:
         return Wait(s);
+    case Kind::WaitFile:
+        return WaitFile(s);
     case Kind::Listen:
         return Listen(s);
     case Kind::PortFile: {
@@ -519,6 +586,20 @@ TestScriptRun::Step TestScriptRun::Wait(const ScriptStatement& s)
         return Fail("no message " + std::string(1, static_cast<char>(s.numbers[0])) +
                     (s.name.empty() ? "" : " with \"" + s.name + "\"") + " came within " +
                     std::to_string(m_timeout_s) + " s");
+    return Step::Wait;
+}
+
+// Whoever runs the test says "go on" by making the file, once it has looked at
+// what the run has done so far.
+TestScriptRun::Step TestScriptRun::WaitFile(const ScriptStatement& s)
+{
+    std::error_code error;
+    if (std::filesystem::exists(s.name, error)) {
+        m_say("script: found " + s.name);
+        return Step::Next;
+    }
+    if (Expired())
+        return Fail("no file " + s.name + " came within " + std::to_string(m_timeout_s) + " s");
     return Step::Wait;
 }
 

@@ -36,7 +36,16 @@ class ScriptPrompts : public AnsweringPrompts
     explicit ScriptPrompts(std::function<void(const std::string&)> say) : m_say(std::move(say)) {}
     int MessageBox(const QString& text, const QString& caption, unsigned type) override;
     int RunModal(QDialog& dialog, const std::string& template_name) override;
-    void AnswerBox(const std::string& title, int answer) { m_titled[title].push_back(answer); }
+    void AnswerBox(const std::string& title, int answer) { m_titled[title].push_back({answer, {}, 0, 0}); }
+    // The next box of that title is shown and left open, as by a player who is
+    // away, until the battle stands at `phase` ("<turn> <side> <phase>"); then it
+    // takes the answer. Not there within `bound_ms`: it takes the answer and the
+    // failure is told, naming the script's line.
+    void HoldBox(const std::string& title, int answer, const std::string& phase, int bound_ms, int line)
+    {
+        m_titled[title].push_back({answer, phase, bound_ms, line});
+    }
+    void SetFailure(std::function<void(const std::string&, int)> fail) { m_fail = std::move(fail); }
     // Every later dialog of the template is shown and left open, as by a player who
     // has walked away (a phase box does not close by itself either); it closes only
     // as the game closes it. Its opening and closing are told with `where`.
@@ -48,8 +57,17 @@ class ScriptPrompts : public AnsweringPrompts
     }
 
   private:
+    struct Answer {
+        int answer;
+        std::string until; // "" answers at once
+        int bound_ms;
+        int line;
+    };
+    int HeldBox(const QString& text, const QString& caption, unsigned type, const Answer& answer);
+
     std::function<void(const std::string&)> m_say;
-    std::map<std::string, std::vector<int>> m_titled;
+    std::function<void(const std::string&, int)> m_fail;
+    std::map<std::string, std::vector<Answer>> m_titled;
     std::vector<std::string> m_left;
     std::function<std::string()> m_where;
 };
@@ -113,6 +131,7 @@ class TestScriptRun : public QObject
     Step Assign(const ScriptStatement& s);
     Step Chat(const ScriptStatement& s);
     Step Wait(const ScriptStatement& s);
+    Step WaitFile(const ScriptStatement& s);
     Step Listen(const ScriptStatement& s);
     // Tells the battle's turn, side to move and phase when they changed.
     void SayPhase();

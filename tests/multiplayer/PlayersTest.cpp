@@ -3,6 +3,7 @@
 #include "ProtocolSupport.h"
 
 #include "model/OB.h"
+#include "model/Phase.h"
 #include "multiplayer/NetSession.h"
 #include "multiplayer/Players.h"
 #include "multiplayer/SessionMessage.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace
@@ -80,6 +82,23 @@ TEST_F(PlayersTest, TheFirstPlayerOfASideCommandsItWhole)
     lists.SwapPlayerLists();
     EXPECT_EQ(Ids(lists, 1), (std::vector<uint32_t>{3, 2}));
     EXPECT_TRUE(lists.Side(0).IsEmpty());
+
+    // a side is abandoned once its last player has gone, by leaving or by a
+    // switch, until a player comes to it; one that never had a player is not
+    EXPECT_TRUE(lists.Abandoned(0)) << "its last player moved to the other side";
+    lists.Clear();
+    EXPECT_FALSE(lists.Abandoned(0));
+    lists.AddPlayer("Carol", 0, 4, &ob);
+    lists.RemovePlayer(4);
+    EXPECT_TRUE(lists.Abandoned(0));
+    EXPECT_FALSE(lists.Abandoned(1));
+    lists.AddPlayer("Carol", 0, 4, &ob);
+    EXPECT_FALSE(lists.Abandoned(0));
+    lists.AddPlayer("Carol", 1, 4, &ob);
+    EXPECT_TRUE(lists.Abandoned(0));
+    lists.SwapPlayerLists();
+    EXPECT_TRUE(lists.Abandoned(1));
+    EXPECT_FALSE(lists.Abandoned(0));
 }
 
 // One machine of a network game, headless: its link keeps what it sends, its
@@ -95,7 +114,12 @@ struct Machine : ModemWindow, PeerLink {
     uint32_t HostId() const override { return 1; }
     bool IsHosting() const override { return id == 1; }
     std::string LocalName() const override { return id == 1 ? "Host" : "Caller"; }
-    void Box(const std::string& text, const std::string&) override { boxes.push_back(text); }
+    void Box(const std::string& text, const std::string&) override
+    {
+        boxes.push_back(text);
+        box_modes.push_back(state ? state->mode : -1);
+    }
+    void ModemStatus() override { ++statuses; }
     std::optional<std::string> AskKey(int) override
     {
         ++asked;
@@ -105,6 +129,10 @@ struct Machine : ModemWindow, PeerLink {
     std::vector<std::pair<uint32_t, std::string>> sent;
     std::vector<std::string> boxes;
     int asked = 0;
+    // The machine's mode as each box opened; the times the timer was restarted.
+    const ModeState* state = nullptr;
+    std::vector<int> box_modes;
+    int statuses = 0;
 };
 
 ParsedMessage Parsed(const std::string& text)
@@ -189,6 +217,129 @@ TEST_F(PlayersTest, ACallerHearsOfItselfOnceWhicheverOfItsJoinAndItsMessageTheHo
             }
 }
 
+// The side to move loses its only player. The host is told that nobody is left
+// and how the side's phases end, and its countdown starts for it; a caller only
+// hears that the player left. When the player was the host, the machine that
+// takes over is host before it says so, and then tells its player about the side.
+TEST_F(PlayersTest, TheHostIsToldWhenTheSideToMoveHasNoPlayerLeft)
+{
+    const std::unique_ptr<Control> engine = NewDemo();
+    const int mover = engine->SideToMove();
+    const std::string nobody = std::string("The ") + SideName(mover) + " side has no player left.";
+    struct Case {
+        const char* what;
+        int mode;         // of machine 1 (which the session says hosts, once asked)
+        uint32_t leaving; // the only player of the side to move
+        bool moves_host;  // the session tells machine 1 that it now hosts
+    };
+    for (const Case& c : {Case{"the host sees a caller leave", kModeHost, 2, false},
+                          Case{"a caller sees a caller leave", kModeCaller, 2, false},
+                          Case{"the host leaves and a caller takes over", kModeCaller, 5, true}}) {
+        SCOPED_TRACE(c.what);
+        Machine machine(1);
+        ModeState state;
+        state.mode = c.mode;
+        state.local_side = OtherSide(mover);
+        state.timer_minutes = 1;
+        machine.state = &state;
+        PlayerLists players;
+        NetSession session(state, *engine, machine, players);
+        session.Attach(&machine);
+        players.AddPlayer("Rebel", OtherSide(mover), 1, &engine->Ob());
+        players.AddPlayer("Union", mover, c.leaving, &engine->Ob());
+        const int statuses = machine.statuses;
+        session.LostPlayer("Union", c.leaving);
+        if (c.moves_host)
+            session.NewHost();
+        std::vector<std::string> expected = {"Player 'Union' has left the game"};
+        if (c.moves_host)
+            expected.push_back("You are now the host computer");
+        ASSERT_EQ(machine.boxes.size(), expected.size() + (state.mode == kModeHost ? 1 : 0));
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(machine.boxes[i], expected[i]);
+        EXPECT_EQ(state.mode, c.mode == kModeHost || c.moves_host ? kModeHost : kModeCaller);
+        if (state.mode != kModeHost) {
+            EXPECT_EQ(machine.statuses, statuses) << "a caller runs no countdown for the side";
+            continue;
+        }
+        EXPECT_EQ(machine.boxes.back().rfind(nobody, 0), 0u) << machine.boxes.back();
+        EXPECT_NE(machine.boxes.back().find("turn timer ends each of them"), std::string::npos);
+        EXPECT_GT(machine.statuses, statuses) << "the host's countdown starts for the side";
+        // every box after the session moved here opened on the host
+        for (size_t i = c.moves_host ? 1 : 0; i < machine.box_modes.size(); ++i)
+            EXPECT_EQ(machine.box_modes[i], kModeHost) << machine.boxes[i];
+    }
+}
+
+// A waiting host answers a key that did not open its battle with K, to that
+// caller alone. The caller is told and asked again; Cancel sends no key, as on
+// joining, unless no key was what the host refused: then nothing is sent. Once the
+// host's battle has come, a late K asks nothing; nor does one at the host.
+TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndlessQuestions)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;
+        bool refused_empty;
+        bool copy_came;
+        // the key sent again, or nothing
+        std::optional<std::string> sent;
+    };
+    for (const Case& c : {Case{"a key typed", "Vicksburg", false, false, "kVicksburg"},
+                          Case{"Cancel after a key", std::nullopt, false, false, "k"},
+                          Case{"Cancel after no key", std::nullopt, true, false, std::nullopt},
+                          Case{"a key typed after no key", "Vicksburg", true, false, "kVicksburg"},
+                          Case{"the battle came first", "Vicksburg", false, true, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        ModeState state;
+        state.mode = kModeCaller;
+        state.local_side = 1;
+        PlayerLists players;
+        struct Caller : Machine {
+            using Machine::Machine;
+            std::optional<std::string> AskKey(int) override
+            {
+                ++asked;
+                return answer;
+            }
+            std::optional<std::string> answer;
+        } machine(2);
+        machine.answer = c.answer;
+        NetSession caller(state, *engine, machine, players);
+        caller.Attach(&machine);
+        caller.StartPlayer();
+        caller.SendKey(c.refused_empty ? "" : "wrong");
+        state.copy_from_host = c.copy_came;
+        machine.sent.clear();
+        std::string why;
+        caller.Receive(Parsed("K"), 1, why);
+        EXPECT_EQ(machine.boxes.size(), c.copy_came ? 0u : 1u);
+        EXPECT_EQ(machine.asked, c.copy_came ? 0 : 1);
+        if (c.sent) {
+            ASSERT_EQ(machine.sent.size(), 1u);
+            EXPECT_EQ(machine.sent[0], std::make_pair(uint32_t{0}, *c.sent));
+        } else {
+            EXPECT_TRUE(machine.sent.empty());
+        }
+    }
+
+    // The host sends K only to the key's sender, and a K at the host asks nothing.
+    ModeState host_state;
+    host_state.mode = kModeHost;
+    PlayerLists host_players;
+    Machine host_machine(1);
+    NetSession host(host_state, *engine, host_machine, host_players);
+    host.Attach(&host_machine);
+    host.StartPlayer();
+    host_machine.sent.clear();
+    host.SendKeyRefused(2);
+    EXPECT_EQ(host_machine.sent, (std::vector<std::pair<uint32_t, std::string>>{{2, "K"}}));
+    std::string why;
+    host.Receive(Parsed("K"), 2, why);
+    EXPECT_EQ(host_machine.asked, 0);
+    EXPECT_TRUE(host_machine.boxes.empty());
+}
+
 // Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3
 // (Commander of the other side) as seen at player 2's machine.
 class Receipt : public TwoEngines
@@ -248,6 +399,8 @@ TEST_F(Receipt, RolesAndRanges)
         {"j naming another id", "j1", 3, false},
         {"k from a caller", "ksecret", 3, true},
         {"k from the host", "ksecret", 1, false},
+        {"K from the host", "K", 1, true},
+        {"K from a caller", "K", 3, false},
         {"t from the side's Commander", "t" + o + " 3 1\n" + path_o, 3, true},
         {"t from the host for the other side", "t" + o + " 3 1\n" + path_o, 1, true},
         {"t from a player who is not the Commander", "t" + m + " 2 1\n" + path_m, 3, false},
@@ -279,6 +432,19 @@ TEST_F(Receipt, RolesAndRanges)
     EXPECT_EQ(Check("h5 5 whatever", 3), "");
     EXPECT_EQ(Check("l0", 3), "");
     EXPECT_NE(Check(hex, 3), "");
+
+    // The side to move lost its players: the host, and only the host, ends its
+    // phases (the countdown's last minute, the phase end).
+    const int mover = b->SideToMove();
+    players.AddPlayer("Carol", OtherSide(mover), 4, &b->Ob());
+    EXPECT_NE(Check("p1", 3), "") << "the side still has players";
+    players.RemovePlayer(1);
+    players.RemovePlayer(2);
+    for (const char* text : {"p", "p1", "z"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Check(text, 3), "");
+        EXPECT_NE(Check(text, 4), "");
+    }
     b_state.host_player = 1;
 }
 

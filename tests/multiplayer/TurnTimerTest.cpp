@@ -12,19 +12,22 @@ class TurnTimerDemo : public DemoTest
 {
 };
 
-TEST_F(TurnTimerDemo, CountsDownOnlyOnTheCommanderOfTheSideToMoveInNetworkPlay)
+TEST_F(TurnTimerDemo, CountsDownOnlyOnTheCommanderOfTheSideToMoveOrTheHostOfASideLeftEmpty)
 {
     const auto demo = NewDemo();
     const Control& engine = *demo;
     const int mover = engine.SideToMove();
     TurnTimer timer;
     timer.SetMinuteMs(20);
+    // The players of the side to move: there, never any, or all of them gone.
+    enum Movers { kThere, kNever, kGone };
     struct Case {
         int mode;
         int local_side;
         bool commander;
         int minutes;
         std::optional<int> first;
+        Movers movers = kThere;
     };
     const Case cases[] = {
         // the scaled minute: a 1-minute timer starts its last minute at once
@@ -43,6 +46,14 @@ TEST_F(TurnTimerDemo, CountsDownOnlyOnTheCommanderOfTheSideToMoveInNetworkPlay)
         // minutes outside the range
         {kModeHost, mover, true, -5, std::nullopt},
         {kModeHost, mover, true, 1441, std::nullopt},
+        // the side to move lost its last player: the host counts down for it, and
+        // only the host; a side that never had one (callers yet to join) is not
+        // counted down
+        {kModeHost, OtherSide(mover), true, 1, 0, kGone},
+        {kModeHost, OtherSide(mover), false, 3, 40, kGone},
+        {kModeCaller, OtherSide(mover), true, 1, std::nullopt, kGone},
+        {kModeHost, OtherSide(mover), true, 1, std::nullopt, kNever},
+        {kModeHost, OtherSide(mover), true, 0, std::nullopt, kGone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " minutes " << c.minutes);
@@ -52,7 +63,12 @@ TEST_F(TurnTimerDemo, CountsDownOnlyOnTheCommanderOfTheSideToMoveInNetworkPlay)
         s.local_side = c.local_side;
         s.side_commander = c.commander;
         s.timer_minutes = c.minutes;
-        EXPECT_EQ(timer.CountdownStart(s, engine), c.first);
+        PlayerLists players;
+        if (c.movers != kNever)
+            players.AddPlayer("Mover", mover, 7, nullptr);
+        if (c.movers == kGone)
+            players.RemovePlayer(7);
+        EXPECT_EQ(timer.CountdownStart(s, engine, players), c.first);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 using namespace peertest;
 
 namespace
@@ -340,6 +342,57 @@ TEST(PeerSession, NothingIsToldAfterClose)
     EXPECT_EQ(host.GetPlayerId(), 0u);
     EXPECT_FALSE(host.IsHosting());
     EXPECT_EQ(alpha.WaitFor("left"), "left 1 Host");
+}
+
+// A slot that waits (a box it opened waits for the player) holds back every
+// later event until it returns, unless it has them told meanwhile: TellPending
+// tells them through the slots, once each and in their order, joins among the
+// texts; what comes after the slot has returned is told as ever.
+TEST(PeerSession, ASlotThatWaitsHasTheLaterEventsToldInOrder)
+{
+    XCPeerDP host(kBreviskAppId);
+    PeerProcess alpha, bravo;
+    std::vector<std::string> heard;
+    const auto has = [&heard](const std::string& what) {
+        return std::find(heard.begin(), heard.end(), what) != heard.end();
+    };
+    // The box of "wait": while it is up the host is told of "one", then Bravo
+    // joins, and once the host has been told of that, Alpha sends its last text.
+    QObject::connect(&host, &XCPeerDP::MessageReceived, [&] {
+        const std::optional<PeerMessage> message = host.GetReceived();
+        const std::string text = message ? message->text.c_str() : "?";
+        heard.push_back(text);
+        if (text != "wait")
+            return;
+        bool called = false, sent = false;
+        const bool ended = PumpUntil([&] {
+            host.TellPending();
+            if (!called && has("one")) {
+                bravo.Tell("call " + Address(host) + " Bravo");
+                called = true;
+            }
+            if (!sent && has("joined Bravo 3")) {
+                alpha.Tell("send 1 end");
+                sent = true;
+            }
+            return has("end");
+        });
+        heard.push_back(ended ? "box closed" : "box timed out");
+    });
+    QObject::connect(&host, &XCPeerDP::PlayerJoined, [&] {
+        const std::string name = host.GetPlayerName().value_or("?");
+        heard.push_back("joined " + name + " " + std::to_string(host.GetPlayerId()));
+    });
+    ASSERT_TRUE(StartHost(host, "Host"));
+    alpha.Tell("call " + Address(host) + " Alpha");
+    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+    alpha.Tell("send 1 wait");
+    alpha.Tell("send 1 one");
+    ASSERT_TRUE(PumpUntil([&] { return has("box closed") || has("box timed out"); }));
+    alpha.Tell("send 1 after");
+    ASSERT_TRUE(PumpUntil([&] { return has("after"); }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"joined Alpha 2", "wait", "one", "joined Bravo 3", "end", "box closed",
+                                               "after"}));
 }
 
 TEST(PeerSession, LowestIdHostsWhenTheHostDies)

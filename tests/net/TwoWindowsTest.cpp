@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 using namespace peertest;
@@ -691,6 +692,122 @@ std::string FirstDifference(const std::string& a, const std::string& b)
     }
 }
 
+// Under the turn timer the host, the Union's only player, leaves in the Union
+// turn. The Confederate Commander becomes host: it is told so, and that the Union
+// has nobody left and how its phases end; its countdown ends the Union's phases
+// and its own the Confederates'. The second Confederate player never touches his
+// machine: the box telling him the host has left stays open until the next Union
+// turn, and meanwhile his machine goes through the same phases as the new host's.
+// There the new host cancels the timer, both write their battles, and the new
+// host's Next ends the Union phase, which nobody plays.
+std::string LeavingHostScript()
+{
+    return Opening() + "listen 127.0.0.1 0\n"
+                       "dialog PlayerDialog OK 101=Union\n"
+                       "command 1001\n"
+                       "portfile host.port\n"
+                       "wait e Rebel\n"
+                       "wait e Second\n"
+                       "dialog TimerDialog OK 101=1\n"
+                       "command 1012\n"
+                       "phase 1 0 0\n"
+                       "command 1001\n";
+}
+
+// The new host's player reads the box telling him that he hosts only in the
+// Confederate turn after: the Union phases end under it meanwhile.
+std::string NewHostScript(const std::string& port)
+{
+    return Opening() + "box \"Multi-Player Message\" OK\n"
+                       "box \"Multi-Player Message\" OK\n"
+                       "box \"Multi-Player Message\" OK at 2 1 0\n"
+                       "dialog PlayerDialog OK 101=Rebel 102=0\n"
+                       "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+                       "dialog KeyDialog OK 101=vicksburg\n"
+                       "command 1002\n"
+                       "phase 2 0 0\n"
+                       "dialog TimerDialog OK 101=0\n"
+                       "command 1012\n"
+                       "write leave.btl\n"
+                       "chat rebel done\n"
+                       "wait c second done\n"
+                       "command 201\n"
+                       "write next.btl\n"
+                       "chat rebel next\n"
+                       "wait c second next\n";
+}
+
+std::string AwaySecondScript(const std::string& port)
+{
+    return Opening() + "leave BlankDialog\n"
+                       "box \"Multi-Player Message\" OK at 2 0 0\n"
+                       "dialog PlayerDialog OK 101=Second 102=0\n"
+                       "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+                       "command 1002\n"
+                       "wait c rebel done\n"
+                       "write leave.btl\n"
+                       "chat second done\n"
+                       "wait c rebel next\n"
+                       "write next.btl\n"
+                       "chat second next\n";
+}
+
+TEST_F(TwoWindows, TheOnlyPlayerOfTheSideToMoveLeavesUnderTheTimerAndTheBattleGoesOn)
+{
+    std::unique_ptr<LineProcess> host = StartWindow("union", LeavingHostScript());
+    const std::string port = HostPort(*host, "union");
+    ASSERT_FALSE(port.empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> rebel = StartWindow("rebel", NewHostScript(port));
+    ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> second = StartWindow("second", AwaySecondScript(port));
+
+    FinishWindows({{"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}});
+
+    // The host left in the Union turn; the two others went on through the same
+    // phases, into the next Union turn and, by the new host's Next, past it.
+    ASSERT_FALSE(PhasesSeen(*host).empty()) << Said(*host);
+    EXPECT_EQ(PhasesSeen(*host).back(), "1 0 0") << Said(*host);
+    const std::vector<std::string> phases = PhasesSeen(*rebel);
+    const auto union_turn = std::find(phases.begin(), phases.end(), "2 0 0");
+    ASSERT_NE(union_turn, phases.end()) << Said(*rebel);
+    ASSERT_NE(union_turn + 1, phases.end()) << "the new host's Next ended no phase\n" << Said(*rebel);
+    EXPECT_EQ(PhasesSeen(*second), phases) << Said(*second);
+    EXPECT_TRUE(rebel->Lines("script: status Cannot advance phase").empty()) << Said(*rebel);
+
+    // The new host was told that it hosts, and what to do for the Union; its box
+    // stayed open while its countdown ended the Union's phases.
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: You are the Commander for your side -> OK").size(), 1u)
+        << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: Player 'Union' has left the game -> OK").size(), 1u)
+        << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: You are now the host computer left open at 1 0 ").size(),
+              1u)
+        << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message closed OK at 2 1 0").size(), 1u) << Said(*rebel);
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: The Union side has no player left.").size(), 1u)
+        << Said(*rebel);
+
+    // The second player's box stayed open from the Union turn the host left in
+    // until the next one, phases later: his machine followed them behind it.
+    const std::vector<std::string> opened =
+        second->Lines("script: box Multi-Player Message: Player 'Union' has left the game left open at ");
+    ASSERT_EQ(opened.size(), 1u) << Said(*second);
+    const std::string at = opened[0].substr(opened[0].rfind(" at ") + 4);
+    const auto left = std::find(phases.begin(), phases.end(), at);
+    ASSERT_NE(left, phases.end()) << opened[0];
+    EXPECT_GE(union_turn - left, 2) << "the box was up while the battle went through phases\n" << Said(*second);
+    EXPECT_EQ(second->Lines("script: box Multi-Player Message closed OK at 2 0 0").size(), 1u) << Said(*second);
+
+    for (const char* name : {"leave.btl", "next.btl"}) {
+        SCOPED_TRACE(name);
+        const std::string rebel_battle = FileText(root_ / "rebel" / name);
+        ASSERT_FALSE(rebel_battle.empty());
+        const std::string second_battle = FileText(root_ / "second" / name);
+        EXPECT_TRUE(rebel_battle == second_battle)
+            << "new host and second caller differ, " << FirstDifference(rebel_battle, second_battle);
+    }
+}
+
 std::string WaitingHostScript(bool from_selection)
 {
     return std::string(from_selection ? "dialog FileSelDialog OK 105=1\n" : "") + "timeout " +
@@ -771,6 +888,167 @@ TEST_F(TwoWindows, AHostStartedAsSuchStartsItsBattleOnTheCallersKeyAndBothPlayIt
             const std::string union_battle = FileText(root_ / "union" / name);
             ASSERT_FALSE(union_battle.empty());
             EXPECT_NE(union_battle.find("Kessick"), std::string::npos) << "the chosen battle";
+            const std::string rebel_battle = FileText(root_ / "rebel" / name);
+            EXPECT_TRUE(union_battle == rebel_battle)
+                << "the two windows' battles differ, " << FirstDifference(union_battle, rebel_battle);
+        }
+    }
+}
+
+// A host resumes a network save enciphered with a key ("-h -o t3.btx"). The
+// caller's first key is wrong: the host stays waiting, reads and writes nothing
+// and sends no battle; the caller is told in plain words and asked again. The
+// right key comes either from that question or, after the caller has cancelled
+// twice (the second time nothing is sent), with Modes > New Encryption Key. It
+// starts the battle on both machines: the caller moves and ends its turn, the
+// host its own, and after each the two battles are equal byte for byte. Until
+// the test has looked at the saves folder the caller does not play (the host's
+// automatic save after a phase rewrites the battle's file).
+std::string ResumingHostScript()
+{
+    return "timeout " + std::to_string(kScriptWait) +
+           "\n"
+           "listen 127.0.0.1 0\n"
+           "dialog PlayerDialog OK 101=Alice\n"
+           "portfile host.port\n"
+           "wait c rebel has the battle\n"
+           "phase 1 0 0\n"
+           "write rebel.btl\n"
+           "chat union turn\n"
+           "wait c rebel seen union turn\n"
+           "move 11 10 11 9\n"
+           "command 201\n"
+           "phase 1 0 3\n"
+           "command 201\n"
+           "wait c rebel turn two\n"
+           "write union.btl\n"
+           "chat bye\n";
+}
+
+std::string WrongKeyCallerScript(const std::string& port, const std::string& keys)
+{
+    return "timeout " + std::to_string(kScriptWait) +
+           "\n"
+           "dialog PlayerDialog OK 101=Bob 102=0\n"
+           "dialog IPAddressDialog OK 1001=127.0.0.1:" +
+           port + "\n" + keys +
+           "wait s\n"
+           "chat rebel has the battle\n"
+           "waitfile checked\n"
+           "phase 1 1 0\n"
+           "move 8 11 8 10\n"
+           "command 201\n"
+           "phase 1 1 3\n"
+           "command 201\n"
+           "wait c union turn\n"
+           "write rebel.btl\n"
+           "chat rebel seen union turn\n"
+           "phase 2 1 0\n"
+           "write union.btl\n"
+           "chat rebel turn two\n"
+           "wait c bye\n";
+}
+
+// Every file of a folder with its bytes and its time of last change.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> FolderState(const fs::path& folder)
+{
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> state;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            state[fs::relative(entry.path(), folder).string()] = {FileText(entry.path()), entry.last_write_time()};
+    return state;
+}
+
+// The place of the first of the lines that starts with `head`, or -1.
+int FirstLine(const std::vector<std::string>& lines, const std::string& head)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(head, 0) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TEST_F(TwoWindows, AHostResumingAnEncipheredSaveWaitsThroughAWrongKeyAndStartsOnTheRightOne)
+{
+    struct Way {
+        const char* what;
+        // The caller's answers to the Key Dialog, and what it does after them.
+        std::string keys;
+        // The keys the host receives, and the times the caller is told.
+        size_t keys_sent;
+        size_t told;
+    };
+    const std::string told_box = "script: box Multi-Player Message: The encryption key you sent did not open "
+                                 "the host's battle.";
+    for (const Way& way :
+         {Way{"the right key typed when asked again",
+              "dialog KeyDialog OK 101=wrong\n"
+              "dialog KeyDialog OK 101=vicksburg\n",
+              2, 1},
+          Way{"asked again and cancelled twice, then Modes > New Encryption Key",
+              "dialog KeyDialog OK 101=wrong\n"
+              "dialog KeyDialog Cancel\n"
+              "dialog KeyDialog Cancel\n"
+              "wait K\n"
+              "wait K\n"
+              "dialog KeyDialog OK 101=vicksburg\n"
+              "command 1006\n",
+              3, 2}}) {
+        SCOPED_TRACE(way.what);
+        for (const char* home : {"union", "rebel"}) {
+            for (const char* name : {"host.port", "rebel.btl", "union.btl", "checked"})
+                fs::remove(root_ / home / name);
+        }
+        // The network save, written with the key "vicksburg" by the headless peer.
+        const fs::path saves = root_ / "union" / "Saves";
+        fs::remove(saves / "t3.btx");
+        {
+            PeerProcess peer;
+            peer.Tell(std::string("demo ") + KDX_GAME_DIR);
+            ASSERT_FALSE(peer.WaitFor("demo ok").empty());
+            peer.Tell("key vicksburg");
+            peer.Tell("save " + (saves / "t3.btx").string());
+            ASSERT_FALSE(peer.WaitFor("saved").empty());
+        }
+        const std::string save = FileText(saves / "t3.btx");
+        ASSERT_EQ(save.find("Kessick"), std::string::npos) << "the save is enciphered";
+        const auto saves_before = FolderState(saves);
+
+        std::unique_ptr<LineProcess> host =
+            StartWindow("union", ResumingHostScript(), nullptr, {"-T", "-h", "-o", "t3.btx"});
+        const std::string port = HostPort(*host, "union");
+        ASSERT_FALSE(port.empty()) << host->StandardError();
+        std::unique_ptr<LineProcess> caller =
+            StartWindow("rebel", WrongKeyCallerScript(port, way.keys), nullptr, {"-T", "-c"});
+
+        // The battle has reached the caller, and nobody has played yet: nothing of
+        // the host's saves has been written or changed.
+        ASSERT_FALSE(caller->WaitFor("script: took s ", kStartMs).empty()) << Said(*caller) << Said(*host);
+        EXPECT_TRUE(FolderState(saves) == saves_before) << "the saves folder changed before play began";
+        std::ofstream(root_ / "rebel" / "checked") << "\n";
+
+        FinishWindows({{"host", host.get()}, {"caller", caller.get()}});
+        const std::vector<std::string> host_lines = host->Lines("script: ");
+        const std::vector<std::string> caller_lines = caller->Lines("script: ");
+        // Every wrong key reached the host and left it waiting: it took the battle
+        // only after the last key, and sent one copy, after the caller was told.
+        EXPECT_EQ(host->Lines("script: took k ").size(), way.keys_sent) << Said(*host);
+        int last_key = -1;
+        for (size_t i = 0; i < host_lines.size(); ++i)
+            if (host_lines[i].rfind("script: took k ", 0) == 0)
+                last_key = static_cast<int>(i);
+        EXPECT_LT(last_key, FirstLine(host_lines, "script: at ")) << "the host started before the right key";
+        EXPECT_EQ(caller->Lines(told_box).size(), way.told) << Said(*caller);
+        EXPECT_EQ(caller->Lines("script: took s ").size(), 1u) << "one copy of the battle, once it was read";
+        EXPECT_LT(FirstLine(caller_lines, told_box), FirstLine(caller_lines, "script: took s "));
+        EXPECT_TRUE(host->Lines("script: box ").empty()) << "no box on the host: " << Said(*host);
+        EXPECT_FALSE(caller->Lines("script: move 8 11 8 10").empty());
+        EXPECT_FALSE(host->Lines("script: move 11 10 11 9").empty());
+        for (const char* name : {"rebel.btl", "union.btl"}) {
+            SCOPED_TRACE(name);
+            const std::string union_battle = FileText(root_ / "union" / name);
+            ASSERT_FALSE(union_battle.empty());
+            EXPECT_NE(union_battle.find("Kessick"), std::string::npos) << "the saved battle";
             const std::string rebel_battle = FileText(root_ / "rebel" / name);
             EXPECT_TRUE(union_battle == rebel_battle)
                 << "the two windows' battles differ, " << FirstDifference(union_battle, rebel_battle);

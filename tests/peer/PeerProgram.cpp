@@ -33,6 +33,7 @@
 //                                  of the side to move this player does not command moves
 //   ready, next                 the phase is done (j); the phase ends (p)
 //   sendkey <text>              k to every other player
+//   key <text>                  the modem key of this machine's network saves
 //   resync                      the whole battle to every other player
 //   raw <id> <text>             a text as it stands ("\n" a line feed): a rogue peer
 //   dump <path>                 the battle as the engine writes it
@@ -201,6 +202,8 @@ class Peer : public QObject
             game_.Next();
         } else if (command == "sendkey") {
             game_.net.SendKey(Rest(in));
+        } else if (command == "key") {
+            game_.reader.SetModemKey(Rest(in));
         } else if (command == "resync") {
             game_.sender.SendAll();
         } else if (command == "raw") {

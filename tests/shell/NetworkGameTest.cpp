@@ -7,8 +7,12 @@
 #include "HeldPrompts.h"
 #include "SessionSupport.h"
 
+#include "foundation/Random.h"
+#include "foundation/ReadError.h"
+#include "model/Misc.h"
 #include "multiplayer/MessageReader.h"
 #include "multiplayer/MessageSender.h"
+#include "multiplayer/NetworkSave.h"
 #include "multiplayer/ReplayStepper.h"
 #include "shell/CommDialog.h"
 #include "shell/FileSelDialog.h"
@@ -19,6 +23,7 @@
 #include "shell/SharedCommand.h"
 
 #include <QAbstractButton>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTcpSocket>
@@ -26,6 +31,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace window_test
@@ -385,6 +391,112 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
         EXPECT_FALSE(window.WaitingForKey());
         window.OnCommand(ID_FILE_OPEN);
         EXPECT_NE(window.StatusLine(), "Waiting for connection from Modem Caller");
+        bob.peer.Close();
+    });
+}
+
+// The host's saves folder: every file with its bytes and its time of last change.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> SavesState()
+{
+    std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> state;
+    for (const auto& entry : std::filesystem::directory_iterator("Saves")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        state[entry.path().filename().string()] = {bytes.str(), entry.last_write_time()};
+    }
+    return state;
+}
+
+// A host resuming a network save (Direct-Play Host and an old battle in File >
+// Selection) waits for a caller's key. A key that deciphers the save but whose
+// battle stops half-way (a damaged file, or a wrong key that happened to give
+// printable bytes) is refused as a wrong one is: the host waits on, and the
+// battle on screen, the process-wide state a read touches and the saves are as
+// they were; no box is shown and no battle sent, only K to the key's sender. A
+// key that opens the whole save then starts its battle, and the caller gets it.
+TEST_F(GameWindow, AWaitingHostRefusesAKeyWhoseBattleStopsHalfWayAndStartsOnOneThatOpensIt)
+{
+    Run({}, [](MainWindow& window) {
+        window.SetPeerOptions(Loopback());
+        std::ostringstream plain;
+        ASSERT_TRUE(window.Engine().Write(plain));
+        const std::string on_screen = plain.str();
+        const auto save = [&](size_t length) {
+            std::string bytes = "0\n" + on_screen.substr(0, length);
+            ModemEncrypt(bytes, "vicksburg");
+            std::ofstream("Saves/t3.btx", std::ios::binary) << bytes;
+        };
+        // Past the header, the names and the map: the units' records are cut.
+        save(on_screen.size() * 2 / 3);
+
+        TestPrompts().ScriptDialog("FileSelDialog", [](QDialog& shown) {
+            auto& dialog = dynamic_cast<FileSelDialog&>(shown);
+            dialog.Button(FileSelDialog::kHost)->click();
+            dialog.Button(FileSelDialog::kOldByName)->click();
+            const QList<QListWidgetItem*> found = dialog.Files()->findItems("t3.btx", Qt::MatchExactly);
+            EXPECT_EQ(found.size(), 1);
+            if (!found.isEmpty())
+                dialog.Files()->setCurrentItem(found.front());
+            return int(QDialog::Accepted);
+        });
+        AcceptPlayer("Alice");
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        window.OnCommand(ID_FILE_SELECTION);
+        ASSERT_EQ(window.Mode(), kModeHost);
+        ASSERT_TRUE(window.WaitingForKey());
+
+        BareCaller bob;
+        ASSERT_TRUE(bob.Join(window, "Bob", 1));
+        const auto saves_before = SavesState();
+        const bool isai[2] = {_isai[0], _isai[1]};
+        const uint32_t seed = GlobalRandomSC().Seed();
+        const size_t boxes = TestPrompts().Boxes().size();
+        bob.peer.SendText(0, "kvicksburg");
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                bob.Take();
+                return bob.Find("K") >= 0;
+            },
+            kPatientMs));
+        EXPECT_TRUE(window.WaitingForKey());
+        EXPECT_EQ(window.ModemKey(), "") << "the refused key is not kept";
+        std::ostringstream after;
+        ASSERT_TRUE(window.Engine().Write(after));
+        EXPECT_TRUE(after.str() == on_screen) << "the battle on screen changed";
+        EXPECT_EQ(_isai[0], isai[0]);
+        EXPECT_EQ(_isai[1], isai[1]);
+        EXPECT_EQ(GlobalRandomSC().Seed(), seed);
+        EXPECT_FALSE(_read_error);
+        EXPECT_TRUE(SavesState() == saves_before) << "a save was written";
+        EXPECT_EQ(TestPrompts().Boxes().size(), boxes) << "the host shows no box";
+        EXPECT_LT(bob.Find("s"), 0) << "no battle for the callers";
+        const std::string status = window.StatusLine().toStdString();
+        EXPECT_NE(status.find("The encryption key of 'Bob' did not open t3.btx"), std::string::npos) << status;
+        EXPECT_EQ(status.find("vicksburg"), std::string::npos) << "the key is never shown";
+        // The host still refuses what a waiting host refuses.
+        window.OnCommand(ID_FILE_OPEN);
+        EXPECT_EQ(window.StatusLine(), "Waiting for connection from Modem Caller");
+
+        save(on_screen.size());
+        const size_t before = bob.received.size();
+        bob.peer.SendText(0, "kvicksburg");
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                bob.Take();
+                return bob.Find("s", before) >= 0;
+            },
+            kPatientMs));
+        EXPECT_FALSE(window.WaitingForKey());
+        EXPECT_EQ(window.ModemKey(), "vicksburg");
+        EXPECT_STREQ(window.FileName(), "Saves\\t3.btx");
+        EXPECT_EQ(TestPrompts().Boxes().size(), boxes);
+        EXPECT_LT(bob.Find("K", before), 0);
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        EXPECT_EQ(window.Mode(), kModeOff);
         bob.peer.Close();
     });
 }

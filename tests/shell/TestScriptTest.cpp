@@ -38,12 +38,14 @@ TEST(TestScriptReader, ReadsEveryStatement)
                              "minute 250\n"
                              "write out.btl\n"
                              "dialog TimerDialog 1\n"
-                             "leave BlankDialog\n";
+                             "leave BlankDialog\n"
+                             "box \"Multi-Player Message\" OK at 2 0 3\n"
+                             "waitfile go.txt\n";
     std::string error;
     const std::optional<TestScript> script = Read(text, error);
     ASSERT_TRUE(script) << error;
     const std::vector<ScriptStatement>& s = script->statements;
-    ASSERT_EQ(s.size(), 15u);
+    ASSERT_EQ(s.size(), 17u);
     EXPECT_EQ(s[0].kind, ScriptStatement::Kind::Dialog);
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].name, "PlayerDialog");
@@ -53,6 +55,12 @@ TEST(TestScriptReader, ReadsEveryStatement)
     EXPECT_EQ(s[0].values[1], (std::pair<int, std::string>(102, "0")));
     EXPECT_EQ(s[1].name, "Multi-Player Message");
     EXPECT_EQ(s[1].numbers[0], IDNO);
+    EXPECT_FALSE(s[1].flag);
+    // a box left open until a phase
+    EXPECT_TRUE(s[15].flag);
+    EXPECT_EQ(s[15].name, "Multi-Player Message");
+    EXPECT_EQ((std::vector<int>(s[15].numbers, s[15].numbers + 4)), (std::vector<int>{IDOK, 2, 0, 3}));
+    EXPECT_FALSE(NeedsWindow(s[15]));
     EXPECT_EQ(s[2].numbers[0], 1001);
     EXPECT_EQ((std::vector<int>(s[3].numbers, s[3].numbers + 3)), (std::vector<int>{3, 1, 2}));
     EXPECT_EQ((std::vector<int>(s[4].numbers, s[4].numbers + 4)), (std::vector<int>{8, 11, 8, 10}));
@@ -69,6 +77,9 @@ TEST(TestScriptReader, ReadsEveryStatement)
     EXPECT_EQ(s[14].kind, ScriptStatement::Kind::Leave);
     EXPECT_EQ(s[14].name, "BlankDialog");
     EXPECT_FALSE(NeedsWindow(s[14]));
+    EXPECT_EQ(s[16].kind, ScriptStatement::Kind::WaitFile);
+    EXPECT_EQ(s[16].name, "go.txt");
+    EXPECT_TRUE(NeedsWindow(s[16]));
     EXPECT_FALSE(NeedsWindow(s[0]));
     EXPECT_FALSE(NeedsWindow(s[1]));
     EXPECT_FALSE(NeedsWindow(s[8]));
@@ -77,6 +88,8 @@ TEST(TestScriptReader, ReadsEveryStatement)
 
 TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
 {
+    const std::string box_form =
+        "\"box\" takes a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\" or nothing";
     struct Case {
         std::string line;
         std::string error;
@@ -100,7 +113,10 @@ TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
         {"dialog PlayerDialog OK 101", "\"101\" is not control=value"},
         {"dialog PlayerDialog OK name=x", "the control \"name\" is not a number"},
         {"dialog PlayerDialog OK 101=\"open", "a quote is not closed"},
-        {"box Title", "\"box\" takes a title and an answer (OK, Cancel, Yes or No)"},
+        {"box Title", box_form},
+        {"box Title OK on 1 0 0", box_form},
+        {"box Title OK at 1 0", box_form},
+        {"box Title OK at 1 2 0", "the side 2 is outside 0 to 1"},
         {"box Title ok", "the answer \"ok\" is not OK, Cancel, Yes or No"},
         {"assign Second", "\"assign\" takes a player's name and an organisation's path"},
         {"chat", "\"chat\" takes a text"},
@@ -114,6 +130,7 @@ TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
         {"write", "\"write\" takes a file name"},
         {"write \"\"", "the file name is empty"},
         {"portfile a b", "\"portfile\" takes a file name"},
+        {"waitfile", "\"waitfile\" takes a file name"},
         {"command " + std::string(kMaxScriptLine, '1'), "the line is longer than 4096 bytes"},
         {std::string("command 1\0", 10), "the line holds a zero byte"},
     };
@@ -187,6 +204,8 @@ TEST_F(ScriptedRun, AWaitThatTimesOutOrAStatementThatFailsEndsTheRunWithItsLine)
 {
     EXPECT_EQ(RunScript("timeout 1\nwait c\n"), TestScriptRun::kScriptFailed);
     EXPECT_NE(err.find("/run.txt:2: no message c came within 1 s"), std::string::npos) << err;
+    EXPECT_EQ(RunScript("timeout 1\nwaitfile go.txt\n"), TestScriptRun::kScriptFailed);
+    EXPECT_NE(err.find("/run.txt:2: no file go.txt came within 1 s"), std::string::npos) << err;
     EXPECT_EQ(RunScript("dialog ChooseDialog OK 999=1\n"), TestScriptRun::kScriptFailed);
     EXPECT_NE(err.find("/run.txt:1: dialog ChooseDialog has no control 999"), std::string::npos) << err;
     // a unit of the side not to move

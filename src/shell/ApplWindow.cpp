@@ -390,6 +390,10 @@ void ApplWindow::BuildMenus()
 void ApplWindow::AddKey(const KeyEntry& entry)
 {
     QAction* action = MakeAction(entry.id, QString());
+    if (entry.modifiers & Qt::KeypadModifier) {
+        m_keypad_keys.push_back(entry);
+        return;
+    }
     QList<QKeySequence> keys = action->shortcuts();
     keys.append(QKeySequence(QKeyCombination(Qt::KeyboardModifiers(entry.modifiers), Qt::Key(entry.key))));
     action->setShortcuts(keys);
@@ -760,9 +764,52 @@ void ApplWindow::EndTabHold()
     TriggerCommand(ID_MAP_UNIT_STRENGTH);
 }
 
+// The keys of the numeric keypad are not left to Qt's shortcuts. Under X the
+// shortcut map is offered a key without its keypad modifier (the X keyboard map
+// gives KP_2 as "2", KP_Up as Up), so a shortcut that carries the modifier never
+// matches and the main block's key of the same name takes the keypad key: the
+// zoom for Numpad 2, the scrolling for Numpad 8 with NumLock off, Reachable Hexes
+// for Numpad 0. The window claims a keypad key of its own table at the shortcut
+// override, which comes before the shortcut map, and runs its command on the
+// press. The key event itself still carries the modifier, with NumLock on (the
+// digits) and off (End, Down, Clear, Insert and the rest), with and without Alt.
+bool ApplWindow::FilterKeypad(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int id = KeypadCommand(*key);
+    if (id == 0)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    key->accept();
+    if (type == QEvent::KeyPress) {
+        // The command reads the modifiers the key came with, as a player held them.
+        HeldKeyModifiers held(key->modifiers());
+        TriggerCommand(id);
+    }
+    return true;
+}
+
+int ApplWindow::KeypadCommand(const QKeyEvent& key) const
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::GroupSwitchModifier;
+    if (!(modifiers & Qt::KeypadModifier))
+        return 0;
+    for (const KeyEntry& entry : m_keypad_keys)
+        if (entry.key == key.key() && Qt::KeyboardModifiers(entry.modifiers) == modifiers)
+            return entry.id;
+    return 0;
+}
+
 bool ApplWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (FilterTab(watched, event))
+        return true;
+    if (FilterKeypad(watched, event))
         return true;
     if (event->type() == QEvent::Enter)
         DropStaleHover();

@@ -297,7 +297,9 @@ class ApplWindow : public XCWindow
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
-    // Adds a window-wide key for a command.
+    // Adds a window-wide key for a command. A key carrying the keypad modifier is a
+    // key of the numeric keypad, told apart from the main block's key of the same
+    // name (below).
     void AddKey(const KeyEntry& entry);
     // The text a toolbar button shows in pane 0 while the pointer is over it.
     void OnToolBarHover(unsigned id);
@@ -315,6 +317,9 @@ class ApplWindow : public XCWindow
   private:
     void TellStartupObserver();
     bool FilterTab(QObject* watched, QEvent* event);
+    bool FilterKeypad(QObject* watched, QEvent* event);
+    // The command of a key event of the numeric keypad; 0 when none.
+    int KeypadCommand(const QKeyEvent& key) const;
     // The end of a Tab hold: the panel's detail faces off, the unit strengths back.
     void EndTabHold();
     void InitializeConfig();
@@ -396,6 +401,8 @@ class ApplWindow : public XCWindow
     bool m_command_report_open = false;
     QString m_hover_saved;
     std::map<int, QAction*> m_actions;
+    // The keys of the numeric keypad, which the window claims before Qt's shortcuts.
+    std::vector<KeyEntry> m_keypad_keys;
     // The commands that act on the battle or on its picture: those of the battle's
     // menus and those the layers' BattleCommands name.
     std::set<int> m_battle_commands;

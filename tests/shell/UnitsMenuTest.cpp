@@ -93,11 +93,29 @@ TEST_F(UnitsMenuTest, EveryKeyReachesItsCommand)
     for (const auto& k : keys) {
         W().commands.clear();
         TestPrompts().ExpectBox(IDCANCEL); // the remove question and the odds box
-        QTest::keyClick(target, Qt::Key(k.key), Qt::KeyboardModifiers(k.modifiers));
+        const auto modifiers = Qt::KeyboardModifiers(k.modifiers);
+        if (k.modifiers & kPad) {
+            // The window claims a keypad key at the shortcut stage, so that Qt's
+            // shortcut map never sees it: under X the map is offered the key
+            // without its keypad modifier (KP_2 as 2, KP_Up as Up), where the main
+            // block's key would take it. The command runs on the press that follows.
+            EXPECT_FALSE(qt_sendShortcutOverrideEvent(target, 0, k.key, modifiers))
+                << "key " << k.key << " modifiers " << k.modifiers;
+            EXPECT_TRUE(W().commands.empty()) << "key " << k.key << " modifiers " << k.modifiers;
+            QKeyEvent press(QEvent::KeyPress, k.key, modifiers, QString());
+            QCoreApplication::sendEvent(target, &press);
+        } else {
+            QTest::keyClick(target, Qt::Key(k.key), modifiers);
+        }
         ASSERT_EQ(W().commands.size(), 1u) << "key " << k.key << " modifiers " << k.modifiers;
         EXPECT_EQ(W().commands.front(), k.id) << "key " << k.key << " modifiers " << k.modifiers;
         TestPrompts().Clear();
     }
+    // Nor does the shortcut map hold a keypad key, which it could never match there.
+    for (QAction* action : W().actions())
+        for (const QKeySequence& sequence : action->shortcuts())
+            EXPECT_FALSE(sequence[0].keyboardModifiers() & Qt::KeypadModifier)
+                << sequence.toString().toStdString();
 }
 
 TEST_F(UnitsMenuTest, MoveEdgeCases)
@@ -410,6 +428,19 @@ TEST_F(UnitsMenuTest, AltTurnsKeypadAndDropMovesIntoColumnMoves)
     HoldAlt(true);
     W().OnCommand(UnitsMenu::ID_MOVE_DOWN);
     HoldAlt(false);
+    ExpectGolden("column-keypad");
+}
+
+// A keypad key pressed with Alt is a column move even when Alt is up by the time
+// the window handles the key; the held state alone does not make one.
+TEST_F(UnitsMenuTest, AKeypadKeysAltIsTheOneItCameWith)
+{
+    StackOfFive();
+    Select({5, 5}, {1, 2});
+    HoldAlt(false);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_2, Qt::KeypadModifier | Qt::AltModifier, QString());
+    QCoreApplication::sendEvent(W().View().viewport(), &press);
+    EXPECT_EQ(HeldModifiers(), Qt::NoModifier);
     ExpectGolden("column-keypad");
 }
 

@@ -269,6 +269,25 @@ TEST_F(ViewMenu, KeypadKeysTabAndShift)
     Run({}, [](MainWindow& window) {
         MapView& view = window.View();
         QWidget* target = view.viewport();
+        // The shortcut stage of a key: the window's claim, then Qt's shortcut map
+        // (true when the map took the key). Under X the map is offered a keypad key
+        // without its keypad modifier, so the window claims its keypad keys first
+        // and runs them on the press; the main block's keys are the map's.
+        auto stage = [target](int key, Qt::KeyboardModifiers modifiers) {
+            return qt_sendShortcutOverrideEvent(target, 0, key, modifiers);
+        };
+        window.SetZoom(2);
+        const int scroll = view.YPos();
+        for (int key : {Qt::Key_2, Qt::Key_Minus, Qt::Key_Slash, Qt::Key_Asterisk, Qt::Key_Up, Qt::Key_Down}) {
+            EXPECT_FALSE(stage(key, Qt::KeypadModifier)) << key;
+            EXPECT_EQ(view.Zoom(), 2) << key;
+            EXPECT_EQ(view.HighlightMode(), -1) << key;
+            EXPECT_EQ(view.YPos(), scroll) << key;
+        }
+        EXPECT_TRUE(stage(Qt::Key_Down, Qt::NoModifier));
+        EXPECT_NE(view.YPos(), scroll) << "the main block's Down scrolls";
+        EXPECT_TRUE(stage(Qt::Key_2, Qt::NoModifier));
+        EXPECT_EQ(view.Zoom(), 1) << "the main row's 2 zooms";
         window.SetZoom(2);
         QTest::keyClick(target, Qt::Key_Minus, Qt::KeypadModifier);
         EXPECT_EQ(view.HighlightMode(), 6);

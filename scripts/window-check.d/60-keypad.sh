@@ -1,0 +1,159 @@
+# The numeric keypad in the demo's first turn, the Confederates to move, in the 2D
+# Normal View. Its digits go by their X keycodes, so that the X keyboard map makes
+# of them what it makes of a player's keys: KP_8 with NumLock on, KP_Up with it
+# off. The keys are pressed once with NumLock as the server has it and once more
+# after Num_Lock, so once with NumLock on and once off (Num_Lock again at the end
+# gives the server its state back). Each time a unit turns clockwise (Numpad 6)
+# and back (Numpad 4), faces about (Numpad 5) and changes its formation (Numpad
+# 0), each shown by the facing and formation line of its box in the hex panel;
+# the cavalry moves down with Alt+Numpad 2 (the status bar's coordinates change,
+# the engine log gains the start of a column move) and back up with Numpad 8 (the
+# coordinates as before, no column move). Numpad /, - and * check Routed Units,
+# Non-Full Strength Units and Mixed Unit Stacks in View > Highlight, each alone,
+# and * again clears it. The main block's Page Down and Delete still turn a unit,
+# its Down and Up still scroll the map and back, and the main row's 1 and 3 still
+# zoom out and in, the current hex kept.
+
+start_demo || return 0
+
+# The keypad's digits 0 to 9 by keycode (the X server's evdev keyboard map); the
+# keysyms they give depend on NumLock.
+pad=(90 87 88 89 83 84 85 79 80 81)
+num_lock=77
+# The facing and formation line of the first unit box of the hex panel.
+facing=(80 18 100 325)
+# The check boxes of Routed Units, Mixed Unit Stacks and Non-Full Strength Units in
+# the Highlight submenu, which opens right of the View menu's "Highlight" item;
+# the View menu and the submenu.
+routed=(16 16 652 660)
+mixed=(16 16 652 770)
+non_full=(16 16 652 792)
+view_menu=(360 670 290 20)
+highlight_menu=(360 340 640 545)
+# The starts of column moves in the engine log.
+column_starts() { grep -c "entering Column::StartColumn" "$log" 2>/dev/null || true; }
+# pad_key KEY...: keypad digits by keycode (alt+D with Alt held), other keys by name.
+pad_key() {
+  local k
+  for k in "$@"; do
+    case "$k" in
+      alt+[0-9]) xdotool keydown alt key "${pad[${k#alt+}]}" keyup alt ;;
+      [0-9]) xdotool key "${pad[$k]}" ;;
+      *) xdotool key "$k" ;;
+    esac
+  done
+}
+# select_unit C R: hex (C, R) clicked and its first unit selected in the panel.
+select_unit() {
+  at "$1" "$2"
+  piece panel-before-hex panel
+  xdotool mousemove "$hx" "$hy" click 1
+  poll 30 changed_from panel-before-hex panel-hex panel || true
+  piece panel-hex panel
+  xdotool mousemove "$((box1[2] + 45))" "$((box1[3] + 45))" click 1
+  poll 30 changed_from panel-hex panel-unit panel || true
+}
+# calm AREA: the window has done drawing there (a scroll may take several steps).
+calm() {
+  rm -f "$out/settle-last.png"
+  poll 30 settled "$1" || true
+}
+
+probe
+echo "window-check: keypad: the probe's point lies in hex $pc,$pr"
+
+# keypad_round NAME C R: the turns, the about face and the formation change of the
+# first unit of hex (C, R), then the cavalry's moves.
+keypad_round() {
+  local name=$1 n
+  select_unit "$2" "$3"
+  piece "$name-facing" facing
+  pad_key 6
+  check "keypad ($name): Numpad 6 turns a unit clockwise" poll 30 changed_from "$name-facing" "$name-facing-6" facing
+  pad_key 4
+  check "keypad ($name): Numpad 4 turns it back" poll 30 unchanged_from "$name-facing" "$name-facing-4" facing
+  pad_key 5
+  check "keypad ($name): Numpad 5 faces it about" poll 30 changed_from "$name-facing" "$name-facing-5" facing
+  pad_key 0
+  check "keypad ($name): Numpad 0 changes its formation" poll 30 changed_from "$name-facing-5" "$name-facing-0" facing
+  grab "keypad-$name-turned"
+  select_unit 17 1
+  piece "$name-hex" coordinates
+  n=$(column_starts)
+  pad_key alt+2
+  check "keypad ($name): Alt+Numpad 2 moves the cavalry down" poll 30 changed_from "$name-hex" "$name-hex-down" coordinates
+  check "keypad ($name): Alt+Numpad 2 moves it as a column" [ "$(column_starts)" = $((n + 1)) ]
+  grab "keypad-$name-column"
+  pad_key 8
+  check "keypad ($name): Numpad 8 moves it back up" poll 30 unchanged_from "$name-hex" "$name-hex-up" coordinates
+  check "keypad ($name): Numpad 8 moves it not as a column" [ "$(column_starts)" = $((n + 1)) ]
+  grab "keypad-$name-moved"
+}
+keypad_round first 11 1
+xdotool key $num_lock
+keypad_round second 11 2
+xdotool key $num_lock
+
+# highlights NAME: View > Highlight opened, its three check boxes kept as
+# routed-NAME, mixed-NAME and non-full-NAME, and the menus closed again.
+highlights() {
+  piece highlight-closed highlight_menu
+  xdotool mousemove 307 9 click 1
+  poll 30 changed_from highlight-closed "highlight-$1-view" view_menu || true
+  xdotool mousemove 340 558
+  poll 30 changed_from highlight-closed "highlight-$1" highlight_menu || true
+  grab "keypad-highlight-$1"
+  piece "routed-$1" routed
+  piece "mixed-$1" mixed
+  piece "non-full-$1" non_full
+  xdotool key Escape Escape
+  poll 30 unchanged_from highlight-closed highlight-after highlight_menu || true
+}
+# marks NAME WANT: which of the three boxes (Routed, Mixed, Non-Full) differ from
+# those with no highlight, as 1 or 0 each, is WANT.
+marks() {
+  local got="" box
+  for box in routed mixed non-full; do
+    if same "$box-none" "$box-$1"; then got+=0; else got+=1; fi
+  done
+  [ "$got" = "$2" ]
+}
+highlights none
+pad_key KP_Divide
+highlights divide
+check "keypad: Numpad / checks Routed Units alone" marks divide 100
+pad_key KP_Subtract
+highlights subtract
+check "keypad: Numpad - checks Non-Full Strength Units alone" marks subtract 001
+pad_key KP_Multiply
+highlights multiply
+check "keypad: Numpad * checks Mixed Unit Stacks alone" marks multiply 010
+pad_key KP_Multiply
+highlights cleared
+check "keypad: Numpad * again clears it" marks cleared 000
+
+# The main block's keys and the main row's digits keep theirs.
+select_unit 11 3
+piece main-facing facing
+xdotool key Next
+check "keypad: Page Down turns a unit" poll 30 changed_from main-facing main-facing-next facing
+xdotool key Delete
+check "keypad: Delete turns it back" poll 30 unchanged_from main-facing main-facing-delete facing
+piece main-hex coordinates
+calm view
+piece main-view view
+xdotool key Down
+check "keypad: the main block's Down scrolls the map" poll 30 changed_from main-view main-view-down view
+calm view
+xdotool key Up
+check "keypad: the main block's Up scrolls it back" poll 30 unchanged_from main-view main-view-up view
+xdotool key 1
+check "keypad: the main row's 1 zooms out" poll 30 changed_from main-view main-view-1 view
+calm view
+piece main-view-1 view
+xdotool key 3
+check "keypad: the main row's 3 zooms in again" poll 30 changed_from main-view-1 main-view-3 view
+check "keypad: the current hex stays" unchanged_from main-hex main-hex-after coordinates
+grab keypad-main-block
+
+end_game

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -61,30 +62,42 @@ QRect CSmartDialog::WindowRect() const
     return QRect(pos(), size());
 }
 
-// The placement is the frame's. The frame a window manager adds may not be known
-// while the dialog is hidden, and a frame position put back as the inside's would
-// move the dialog by the frame's size at every showing: once the frame has been
-// seen, the inside is placed by the frame's offset.
+// The placement is the frame's top-left and the inside's size. Moving a window
+// places its frame there; a window not yet on the screen has no frame known, and
+// its frame is put there when it is shown (ShowFrameAt).
 void CSmartDialog::MoveWindow(const QRect& rect)
 {
-    RememberFrame();
-    if (m_frame_seen) {
-        setGeometry(QRect(rect.topLeft() + m_frame_offset, rect.size()));
-        return;
-    }
     resize(rect.size());
     move(rect.topLeft());
 }
 
-void CSmartDialog::RememberFrame()
+// The window system takes the position a window asks for as its inside's unless the
+// window says that it includes the frame, and the frame of a window not yet mapped
+// is not known: every dialog would open lower and further right, or, put back by its
+// inside, higher and further left, by the window manager's title bar and border.
+// Asked for as the frame's, the window manager puts the frame there (with no window
+// manager, the inside). This comes last in the showing, after everything that moves
+// or sizes the dialog, since each of those asks for the inside's position again.
+void CSmartDialog::ShowFrameAt()
 {
-    if (!isVisible())
+    QWindow* window = windowHandle();
+    if (window == nullptr || testAttribute(Qt::WA_DontShowOnScreen))
         return;
-    const QPoint offset = geometry().topLeft() - pos();
-    if (offset.isNull())
-        return;
-    m_frame_offset = offset;
-    m_frame_seen = true;
+    window->setFramePosition(pos());
+}
+
+// The frame around the inside: the window's own while it is on the screen, else the
+// last one a dialog had on the screen (the window manager frames every dialog
+// alike), none before any was seen.
+QMargins CSmartDialog::FrameMargins() const
+{
+    static QMargins seen;
+    if (QWindow* window = windowHandle(); window != nullptr && isVisible()) {
+        const QMargins margins = window->frameMargins();
+        if (!margins.isNull())
+            seen = margins;
+    }
+    return seen;
 }
 
 void CSmartDialog::OnCreate()
@@ -164,14 +177,17 @@ void CSmartDialog::RestorePlacement()
     }
 }
 
-// Shifts the rectangle into the work area, the left and top edges winning; a
-// resizable dialog that still reaches past it is cut, never below its minimum.
+// Shifts the rectangle (the frame's top-left, the inside's size) into the work area
+// with the frame around it, the left and top edges winning; a resizable dialog that
+// still reaches past it is cut, never below its minimum.
 void CSmartDialog::KeepOnMonitor(QRect rect)
 {
     QRect area = Screens().WorkArea(this);
     if (area.isEmpty())
         return;
-    QRect moved = rect;
+    const QMargins frame = FrameMargins();
+    const QSize around(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QRect moved(rect.topLeft(), rect.size() + around);
     int area_right = area.left() + area.width();
     int area_bottom = area.top() + area.height();
     if (moved.left() + moved.width() > area_right)
@@ -182,19 +198,19 @@ void CSmartDialog::KeepOnMonitor(QRect rect)
         moved.moveLeft(area.left());
     if (moved.top() < area.top())
         moved.moveTop(area.top());
-    if (moved == rect)
+    if (moved.topLeft() == rect.topLeft())
         return;
     if (IsResizable()) {
         QSize minimum;
         {
             std::lock_guard lock(m_size_lock);
-            minimum = m_min_track;
+            minimum = m_min_track + around;
         }
         int right = std::max(std::min(moved.left() + moved.width(), area_right), moved.left() + minimum.width());
         int bottom = std::max(std::min(moved.top() + moved.height(), area_bottom), moved.top() + minimum.height());
         moved.setSize(QSize(right - moved.left(), bottom - moved.top()));
     }
-    MoveWindow(moved);
+    MoveWindow(QRect(moved.topLeft(), moved.size() - around));
 }
 
 void CSmartDialog::OnDisplayChange()
@@ -210,7 +226,6 @@ void CSmartDialog::SavePlacement()
     if (m_save_flags == 0 || m_template.empty())
         return;
     std::lock_guard lock(m_placement_lock);
-    RememberFrame();
     QRect rect = WindowRect();
     if (m_save_flags & kSavePosition) {
         WriteProfileInt(kSection, Key("POS_SAVED").c_str(), 1);
@@ -291,6 +306,7 @@ void CSmartDialog::showEvent(QShowEvent* event)
         OnInitDialog();
     }
     OnShowWindow(true);
+    ShowFrameAt();
 }
 
 // The window going away is where its placement is kept.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -119,8 +120,8 @@ class CSmartDialog : public QDialog
 
     QRect WindowRect() const;
     void MoveWindow(const QRect& rect);
-    // The offset of the inside from the frame, taken while the dialog is on screen.
-    void RememberFrame();
+    void ShowFrameAt();
+    QMargins FrameMargins() const;
     void KeepOnMonitor(QRect rect);
     std::string Key(const char* suffix) const;
     void ApplyLayout();
@@ -132,8 +133,6 @@ class CSmartDialog : public QDialog
     float m_second;
     unsigned m_save_flags;
     QPoint m_initial_position;
-    QPoint m_frame_offset;
-    bool m_frame_seen = false;
     QSize m_initial_size;
     std::recursive_mutex m_size_lock;
     QSize m_min_track;

@@ -94,13 +94,15 @@ TEST_F(SmartDialogTest, LeftWhereItWasAlsoAfterARestart)
 
 TEST_F(SmartDialogTest, StoredPlacementIsKeptInsideTheWorkArea)
 {
+    // The frame, title bar and borders with it, is what stays inside.
     screens_.work_area = QRect(0, 0, 1024, 700);
     WriteProfileInt(CSmartDialog::kSection, "IDD_REPORT_POS_SAVED", 1);
     WriteProfileInt(CSmartDialog::kSection, "IDD_REPORT_POS_X", 1500); // on a screen no longer there
     WriteProfileInt(CSmartDialog::kSection, "IDD_REPORT_POS_Y", -40);
     ReportDialog dialog(&parent_, CSmartDialog::kSavePosition);
     dialog.show();
-    EXPECT_EQ(dialog.pos(), QPoint(1024 - 200, 0));
+    EXPECT_EQ(dialog.frameGeometry().topLeft(), QPoint(1024 - dialog.frameGeometry().width(), 0));
+    EXPECT_EQ(dialog.size(), QSize(200, 100));
 
     // A resizable dialog taller than the work area is cut to it, not below its first size.
     WriteProfileInt(CSmartDialog::kSection, "IDD_TALL_SIZE_SAVED", 1);
@@ -109,14 +111,65 @@ TEST_F(SmartDialogTest, StoredPlacementIsKeptInsideTheWorkArea)
     ReportDialog tall(&parent_, CSmartDialog::kSaveSize, "IDD_TALL");
     tall.SetResizable(true);
     tall.show();
-    EXPECT_EQ(tall.pos().y(), 0);
-    EXPECT_EQ(tall.size(), QSize(300, 700));
+    EXPECT_EQ(tall.frameGeometry().top(), 0);
+    EXPECT_EQ(tall.frameGeometry().height(), 700);
+    EXPECT_EQ(tall.size().width(), 300);
 
     screens_.work_area = QRect(0, 0, 1024, 60); // smaller than the dialog's first size
     tall.move(0, 50);
     tall.OnDisplayChange();
     EXPECT_EQ(tall.size().height(), 100);
     EXPECT_EQ(tall.pos().y(), 0);
+}
+
+// The position kept is the frame's top-left, the size the inside's, and both are
+// put back as the same: a dialog opened again, by the same window or a new one, is
+// where it was left, the frame around it, and not moved by the frame's size.
+TEST_F(SmartDialogTest, KeptAndPutBackAsTheFrameEachOpening)
+{
+    struct Case {
+        const char* name;
+        bool by_inside; // moved by its inside's geometry, as a window manager's drag ends
+        unsigned flags;
+    };
+    for (Case c : {Case{"moved by the frame", false, CSmartDialog::kSavePosition},
+                   Case{"moved by the inside", true, CSmartDialog::kSavePosition},
+                   Case{"moved and sized", true, CSmartDialog::kSavePosition | CSmartDialog::kSaveSize}}) {
+        SCOPED_TRACE(c.name);
+        CSmartDialog::ClearPreferences();
+        QRect frame;
+        QSize inside;
+        {
+            ReportDialog dialog(&parent_, c.flags);
+            dialog.show();
+            if (c.by_inside) {
+                dialog.setGeometry(QRect(QPoint(333, 222), c.flags & CSmartDialog::kSaveSize ? QSize(240, 130)
+                                                                                             : dialog.size()));
+            } else {
+                dialog.move(333, 222);
+            }
+            frame = dialog.frameGeometry();
+            inside = dialog.size();
+            dialog.reject();
+        }
+        EXPECT_EQ(QPoint(Stored("IDD_REPORT_POS_X"), Stored("IDD_REPORT_POS_Y")), frame.topLeft());
+        if (c.flags & CSmartDialog::kSaveSize) {
+            EXPECT_EQ(QSize(Stored("IDD_REPORT_SIZE_X"), Stored("IDD_REPORT_SIZE_Y")), inside);
+        }
+        CloseProfile();
+        ReportDialog again(&parent_, c.flags);
+        for (int opening = 1; opening <= 3; ++opening) {
+            SCOPED_TRACE(opening);
+            again.show();
+            EXPECT_EQ(again.frameGeometry(), frame);
+            EXPECT_EQ(again.size(), inside);
+            again.reject();
+            ReportDialog fresh(&parent_, c.flags);
+            fresh.show();
+            EXPECT_EQ(fresh.frameGeometry(), frame);
+            fresh.reject();
+        }
+    }
 }
 
 TEST_F(SmartDialogTest, ClearingForgetsAndFlagsZeroStoreNothing)

@@ -60,9 +60,7 @@ drag_to() { xdotool mousemove "$(($1 - 1))" "$2" mousemove "$1" "$2" && victory_
 # kept_at X Y: the settings keep (X, Y) as the Victory Dialog's position.
 kept_at() { grep -qx "Victory\(Dialog\|Leader\)_POS_X=$1" "$settings" && grep -qx "Victory\(Dialog\|Leader\)_POS_Y=$2" "$settings"; }
 
-if ! command -v xwininfo >/dev/null; then
-  check "xwininfo is installed (scripts/setup installs it)" false
-elif start_game; then
+if start_game; then
   main_window
   if open_victory; then
     x=$fx y=$fy

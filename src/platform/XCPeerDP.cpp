@@ -16,8 +16,10 @@ void PrintFailure(const char* format, uint32_t code)
 }
 
 // Some slack over the worker's own bound: the worker always answers first unless
-// its thread is starved.
-constexpr int kWaitSlackMs = 2000;
+// its thread is starved, as on a machine loaded far beyond its cores, where two
+// seconds have been seen to pass before the worker ran at all. The slack is spent
+// only then, so it is generous.
+constexpr int kWaitSlackMs = 10000;
 } // namespace
 
 XCPeerDP::XCPeerDP(const PeerAppId& app, QObject* parent)

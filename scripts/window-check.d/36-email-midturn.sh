@@ -9,15 +9,7 @@ mkdir -p "$out/home/Saves"
 (cd "$out/home" && exec ../../kdx -L1 -e kessick.scn >>"$out/kdx.log" 2>&1) &
 kdx=$!
 remember "$kdx"
-# The Local Side's Rebel button (its place in the dialog), then OK.
-dialog=$(find_window 600 --name "^New Scenario Dialog$") || true
-check "e-mail: the New Scenario Dialog shows" [ -n "$dialog" ]
-if [ -n "$dialog" ]; then
-  xdotool windowactivate --sync "$dialog"
-  xdotool mousemove --window "$dialog" 29 77 click 1
-  xdotool key Return
-fi
-box_keys "Phase Box" Return
+play_rebel "e-mail"
 window=$(find_window 300 --name "^$main_title\$") || true
 activate
 xdotool key ctrl+n

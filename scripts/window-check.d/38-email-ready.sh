@@ -55,14 +55,7 @@ mail_exit() {
   check "$1: it ends with 0" [ "$code" = 0 ]
 }
 mail_start "$mail_home" -e kessick.scn
-dialog=$(find_window 600 --name "^New Scenario Dialog$") || true
-check "e-mail file: the New Scenario Dialog shows" [ -n "$dialog" ]
-if [ -n "$dialog" ]; then
-  xdotool windowactivate --sync "$dialog"
-  xdotool mousemove --window "$dialog" 29 77 click 1
-  xdotool key Return
-fi
-box_keys "Phase Box" Return
+play_rebel "e-mail file"
 # File > Save, the third item.
 mail_file_menu Down Down Down Return
 box_keys "Save As" ctrl+a

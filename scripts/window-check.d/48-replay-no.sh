@@ -17,14 +17,7 @@ cp game/Scenarios/kessick.scn "$out/replay-home/Scenarios/"
 (cd "$out/replay-home" && exec ../../kdx -L1 -e kessick.scn >>"$out/kdx.log" 2>&1) &
 kdx=$!
 remember "$kdx"
-dialog=$(find_window 600 --name "^New Scenario Dialog$") || true
-check "replay No: the New Scenario Dialog shows" [ -n "$dialog" ]
-if [ -n "$dialog" ]; then
-  xdotool windowactivate --sync "$dialog"
-  xdotool mousemove --window "$dialog" 29 77 click 1
-  xdotool key Return
-fi
-box_keys "Phase Box" Return
+play_rebel "replay No"
 window=$(find_window 300 --name "^$main_title\$") || true
 # to_turn_sent: one step towards the box that says the turn's file is ready; true
 # once it is up.

@@ -213,6 +213,21 @@ box_keys() {
   poll 50 has_focus "$id" || true
   xdotool key "$@"
 }
+# play_rebel WHAT: an e-mail game of the demo scenario just started: its New Scenario
+# Dialog shows (checked as "WHAT: the New Scenario Dialog shows"), the Local Side's
+# Rebel button (its place in the dialog) and OK are pressed, and the first Phase Box
+# takes Return.
+play_rebel() {
+  local dialog
+  dialog=$(find_window 600 --name "^New Scenario Dialog$") || true
+  check "$1: the New Scenario Dialog shows" [ -n "$dialog" ]
+  if [ -n "$dialog" ]; then
+    xdotool windowactivate --sync "$dialog"
+    xdotool mousemove --window "$dialog" 29 77 click 1
+    xdotool key Return
+  fi
+  box_keys "Phase Box" Return
+}
 # close_box TITLE KEY: the box of that title, if it is up, takes the key, and is
 # gone within a bound.
 close_box() {

@@ -132,13 +132,11 @@ pad_key KP_Multiply
 highlights cleared
 check "keypad: Numpad * again clears it" marks cleared 000
 
-# The main block's keys and the main row's digits keep theirs.
+# The main block's keys and the main row's digits keep theirs. The arrows scroll
+# first: a turn may draw reaction fire, whose line and casualty text come onto the
+# map a while later, so each picture compared is taken after the last action that
+# could change the map has settled.
 select_unit 11 3
-piece main-facing facing
-xdotool key Next
-check "keypad: Page Down turns a unit" poll 30 changed_from main-facing main-facing-next facing
-xdotool key Delete
-check "keypad: Delete turns it back" poll 30 unchanged_from main-facing main-facing-delete facing
 piece main-hex coordinates
 calm view
 piece main-view view
@@ -147,8 +145,15 @@ check "keypad: the main block's Down scrolls the map" poll 30 changed_from main-
 calm view
 xdotool key Up
 check "keypad: the main block's Up scrolls it back" poll 30 unchanged_from main-view main-view-up view
+piece main-facing facing
+xdotool key Next
+check "keypad: Page Down turns a unit" poll 30 changed_from main-facing main-facing-next facing
+xdotool key Delete
+check "keypad: Delete turns it back" poll 30 unchanged_from main-facing main-facing-delete facing
+calm view
+piece main-view-0 view
 xdotool key 1
-check "keypad: the main row's 1 zooms out" poll 30 changed_from main-view main-view-1 view
+check "keypad: the main row's 1 zooms out" poll 30 changed_from main-view-0 main-view-1 view
 calm view
 piece main-view-1 view
 xdotool key 3

@@ -1,0 +1,180 @@
+// The harness of the network games between real game windows on 127.0.0.1: each
+// window a "T" run of kdx following its test-run script, on an X server of the
+// test's own (Xvfb) where one is installed, else offscreen. Each test file of
+// these games includes it; the tests skip themselves unless KDX_TWO_WINDOWS is set
+// (CMake registers each on its own with a time-out).
+#pragma once
+
+#include "PeerTestSupport.h"
+
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace twowindows
+{
+using namespace peertest;
+
+namespace fs = std::filesystem;
+
+// The length of a minute of the turn timer in these runs. Each phase lasts about
+// one; the moves of a phase are made as it starts.
+inline constexpr int kMinuteMs = 3000;
+// The bound of every wait of the scripts, in seconds.
+inline constexpr int kScriptWait = 90;
+// The bound of the harness's waits, in milliseconds.
+inline constexpr int kStartMs = 60000;
+inline constexpr int kGameMs = 200000;
+
+inline std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What a window's test-run script said, for a failure's message.
+inline std::string Said(LineProcess& window)
+{
+    std::string text;
+    for (const std::string& line : window.Lines("script: "))
+        text += line + "\n";
+    return text;
+}
+
+// Each of the windows ends with 0, and none dropped a message it was sent.
+inline void FinishWindows(const std::vector<std::pair<std::string, LineProcess*>>& windows)
+{
+    for (const auto& [name, window] : windows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(window->Finish(kGameMs), 0) << window->StandardError() << Said(*window);
+        for (const std::string& line : window->Lines("script: took "))
+            EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
+    }
+}
+
+// An X server of our own on a display it chose itself (no race for a number with
+// other servers); none when Xvfb is not installed or does not start.
+class XServer
+{
+  public:
+    XServer()
+    {
+        const QString program = QStandardPaths::findExecutable("Xvfb");
+        if (program.isEmpty())
+            return;
+        m_server = std::make_unique<LineProcess>(
+            program, QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        const std::string number = m_server->WaitFor("", 10000);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    // The display, "" when there is none.
+    const std::string& Display() const { return m_display; }
+
+  private:
+    std::unique_ptr<LineProcess> m_server;
+    std::string m_display;
+};
+
+class TwoWindows : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (std::getenv("KDX_TWO_WINDOWS") == nullptr)
+            GTEST_SKIP() << "runs as its own CTest test (KDX_TWO_WINDOWS)";
+        ASSERT_TRUE(m_dir.isValid());
+        root_ = fs::path(m_dir.path().toStdString());
+        MakeGameHome(root_ / "union");
+        MakeGameHome(root_ / "rebel");
+        MakeGameHome(root_ / "second");
+    }
+
+    // A window of the game in its home, following the script written there; a
+    // seed makes its generators' draws the same at every run.
+    std::unique_ptr<LineProcess> StartWindow(const std::string& home, const std::string& script,
+                                             const char* seed = nullptr,
+                                             const QStringList& arguments = {"-T", "kessick.scn"})
+    {
+        const fs::path folder = root_ / home;
+        std::ofstream(folder / "run.txt") << script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "settings").string()));
+        environment.insert("KDX_TEST_SCRIPT", "run.txt");
+        if (seed != nullptr)
+            environment.insert("KDX_TEST_SEED", seed);
+        if (!m_x.Display().empty()) {
+            environment.insert("DISPLAY", QString::fromStdString(m_x.Display()));
+            environment.insert("QT_QPA_PLATFORM", "xcb");
+        } else {
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+        }
+        return std::make_unique<LineProcess>(KDX_PROGRAM, arguments, environment,
+                                             QString::fromStdString(folder.string()));
+    }
+
+    // The port the host's window wrote into its home; "" when it ended first.
+    std::string HostPort(LineProcess& host, const std::string& home)
+    {
+        const fs::path port_file = root_ / home / "host.port";
+        if (!PumpUntil([&] { return fs::exists(port_file) || !host.Running(); }, kStartMs))
+            return {};
+        std::string port = FileText(port_file);
+        while (!port.empty() && port.back() == '\n')
+            port.pop_back();
+        return port;
+    }
+
+    QTemporaryDir m_dir;
+    fs::path root_;
+    XServer m_x;
+};
+
+// What both windows do first: both sides Manual with fog of war off (the
+// selection dialog as shown), the shortened minute and the waits' bound.
+inline std::string Opening()
+{
+    return "dialog ChooseDialog OK\n"
+           "timeout " + std::to_string(kScriptWait) + "\n"
+           "minute " + std::to_string(kMinuteMs) + "\n";
+}
+
+// The phases a window went through, from its "script: at <turn> <side> <phase>" lines.
+inline std::vector<std::string> PhasesSeen(LineProcess& window)
+{
+    std::vector<std::string> phases;
+    for (const std::string& line : window.Lines("script: at ")) {
+        std::istringstream words(line.substr(std::string("script: at ").size()));
+        std::string turn, side, phase;
+        words >> turn >> side >> phase;
+        phases.push_back(turn + " " + side + " " + phase);
+    }
+    return phases;
+}
+
+// Where two battles first differ: the line of each, for the failure's message.
+inline std::string FirstDifference(const std::string& a, const std::string& b)
+{
+    std::istringstream in_a(a), in_b(b);
+    std::string line_a, line_b;
+    for (int line = 1;; ++line) {
+        const bool more_a = static_cast<bool>(std::getline(in_a, line_a));
+        const bool more_b = static_cast<bool>(std::getline(in_b, line_b));
+        if (!more_a && !more_b)
+            return "no difference";
+        if (!more_a || !more_b || line_a != line_b)
+            return "line " + std::to_string(line) + ": \"" + (more_a ? line_a : "<end>") + "\" against \"" +
+                   (more_b ? line_b : "<end>") + "\"";
+    }
+}
+
+} // namespace twowindows

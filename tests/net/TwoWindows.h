@@ -181,11 +181,3 @@ inline std::string FirstDifference(const std::string& a, const std::string& b)
 }
 
 } // namespace twowindows
-
-// Test files of other games keep helpers of their own in unnamed namespaces (a
-// "Said" among them); where the build compiles them into one unit with a game's
-// file, the harness's helper must stay visible beside theirs.
-namespace
-{
-using twowindows::Said;
-} // namespace

@@ -10,6 +10,9 @@ using namespace twowindows;
 
 namespace
 {
+// The unity build shares this unnamed namespace with other tests that have a Said of
+// their own, which would hide the harness's.
+using twowindows::Said;
 
 // The host, the Union's only player, sets the turn timer once both callers have
 // joined and leaves the game in the Union turn: the Confederate Commander becomes

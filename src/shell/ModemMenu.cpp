@@ -241,9 +241,12 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
     connect(m_replay_timer, &QTimer::timeout, this, [this] { OnTimer(kReplayTimer); });
     m_box_reader = new QTimer(this);
     m_box_reader->setInterval(20);
+    // A timer does not fire again while its own slot runs: an event told from the
+    // slot whose box waits would hold every later one until it is answered. The
+    // events are told from a call of their own, and the timer goes on firing under
+    // their boxes, however many stand one over the other.
     connect(m_box_reader, &QTimer::timeout, this, [this] {
-        if (m_in_message && WaitsForAnswerOnly() && m_session)
-            m_session->TellPending();
+        QMetaObject::invokeMethod(this, [this] { ReadUnderBoxes(); }, Qt::QueuedConnection);
     });
     m_turn_timer = new QTimer(this);
     m_turn_timer->setSingleShot(true);
@@ -616,6 +619,12 @@ void ModemMenu::HandleSessionEvent(const std::function<void()>& handle)
         m_box_reader->stop();
 }
 
+void ModemMenu::ReadUnderBoxes()
+{
+    if (m_in_message && WaitsForAnswerOnly() && m_session)
+        m_session->TellPending();
+}
+
 // Every run of events begun since the message's read began waits for an answer.
 bool ModemMenu::WaitsForAnswerOnly() const
 {
@@ -669,6 +678,20 @@ void ModemMenu::EndPhaseOfAbsentPlayer()
     const bool before = std::exchange(m_state.timer_ends_phase, true);
     AdvanceNext(true);
     m_state.timer_ends_phase = before;
+}
+
+AskedPhase ModemMenu::PhaseAsked()
+{
+    const GameEngine& engine = Engine();
+    return {m_battle_reads, engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
+}
+
+bool ModemMenu::StillInPhase(const AskedPhase& asked)
+{
+    if (PhaseAsked() == asked)
+        return true;
+    StatusText("The phase you were asked about has ended: nothing was done");
+    return false;
 }
 
 void ModemMenu::OnModemKey()
@@ -1209,6 +1232,7 @@ void ModemMenu::GetStatusLine(TextString& text)
 
 bool ModemMenu::Startup()
 {
+    ++m_battle_reads;
     // After a copy from a peer every player keeps what it held; any other read
     // hands each side to its Commander, on the host and, told by it, everywhere.
     if (!std::exchange(m_keep_assignments, false)) {

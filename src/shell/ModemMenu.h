@@ -28,6 +28,18 @@ class SharedCommand;
 class XCPeerLink;
 class QTimer;
 
+// Where the battle stood when a question was put to the player: which battle read
+// (each read counts one), the turn, the side to move and the phase. A box or
+// dialog may be answered phases later, when another machine or the turn timer has
+// ended the phase meanwhile: its answer acts only where it was asked.
+struct AskedPhase {
+    uint64_t battle = 0;
+    int turn = 0;
+    int side = 0;
+    int phase = 0;
+    bool operator==(const AskedPhase&) const = default;
+};
+
 // The layer of the special modes: who holds the battle, which side plays at this
 // machine and whether the local player may act now; the Modes menu, the message
 // log, the replay, the play-by-e-mail file and the termination bids. The state and
@@ -273,6 +285,12 @@ class ModemMenu : public OptionsMenu
     // host's Next for a side with no player): sent as such, saved without asking.
     void EndPhaseOfAbsentPlayer();
 
+    // The battle's place now, to be kept with a question put to the player.
+    AskedPhase PhaseAsked();
+    // True when the battle still stands where the question was asked; otherwise
+    // the status line says that the answer did nothing.
+    bool StillInPhase(const AskedPhase& asked);
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     // The turn file's closing box, once the file it speaks of is on the disk.
@@ -319,6 +337,9 @@ class ModemMenu : public OptionsMenu
     bool NetworkModeWanted(int mode);
     // The message being read only waits for the player's answer to a box.
     bool WaitsForAnswerOnly() const;
+    // The box reader's look: the events queued meanwhile are told while every run
+    // begun inside the event being handled waits for an answer.
+    void ReadUnderBoxes();
     void ReadNextMessage();
     void HandleSessionEvent(const std::function<void()>& handle);
 
@@ -338,6 +359,8 @@ class ModemMenu : public OptionsMenu
     std::unique_ptr<XCPeerDP> m_session;
     std::unique_ptr<XCPeerLink> m_link;
     bool m_in_message = false;
+    // Counts the battle reads: a question's answer belongs to the battle it was asked in.
+    uint64_t m_battle_reads = 0;
     // The runs of events (all, and those waiting for an answer) when the message
     // being read began.
     std::pair<int, int> m_runs_at_read{0, 0};

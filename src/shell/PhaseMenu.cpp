@@ -236,10 +236,13 @@ void PhaseMenu::OnPhaseNext()
         ErrorMessage(kBattleEnded);
         return;
     }
+    // The questions below may be answered after the turn timer or another player
+    // has ended this phase: the answer then ends no other.
+    const AskedPhase asked = PhaseAsked();
     // The side to move has no player left: the host ends its phases, as the turn
     // timer does for a player who is not there.
     if (HostEndsPhase()) {
-        if (ConfirmAdvance(OptionRegistry::GetBool("ask")))
+        if (ConfirmAdvance(OptionRegistry::GetBool("ask")) && StillInPhase(asked))
             EndPhaseOfAbsentPlayer();
         return;
     }
@@ -254,22 +257,22 @@ void PhaseMenu::OnPhaseNext()
         StartAI();
         return;
     }
-    if (engine.ArrivalsWaiting() && CheckArrived())
+    if (engine.ArrivalsWaiting() && (CheckArrived() || !StillInPhase(asked)))
         return;
     if (IsNetworkPlay() && !IsCommander()) {
         ModemReady();
         return;
     }
-    if (ConfirmAdvance(IsEmailGame() || OptionRegistry::GetBool("ask")))
+    if (ConfirmAdvance(IsEmailGame() || OptionRegistry::GetBool("ask")) && StillInPhase(asked))
         AdvanceNext(true);
 }
 
 bool PhaseMenu::ConfirmAdvance(bool ask)
 {
-    if (!ask || _unattended_test)
+    if (!ask || (_unattended_test && !m_asks_in_test_run))
         return true;
     return MessageBoxX("OK to advance to next turn/phase?\n\nPress Cancel to continue reviewing/moving units.",
-                       "Ask Before Advancing", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+                       kAskTitle, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 bool PhaseMenu::AdvanceNext(bool tell)

@@ -44,6 +44,8 @@ class PhaseMenu : public StatusMenu
   public:
     static constexpr int kNextPhase = 201;
     static constexpr int kNextTurn = 202;
+    // The title of the question before advancing.
+    static constexpr const char* kAskTitle = "Ask Before Advancing";
 
     PhaseMenu(bool campaign, int campaign_number);
     ~PhaseMenu() override;
@@ -66,6 +68,10 @@ class PhaseMenu : public StatusMenu
     // Ends a local play-by-e-mail turn once control has passed to the other side.
     virtual void EmailSave();
     void VictoryScreen();
+
+    // A test run that answers the question before advancing itself has it asked
+    // as a player's window does (else a test run never asks).
+    void SetAsksInTestRun(bool on) { m_asks_in_test_run = on; }
 
     PhaseDialog& PhaseBox() { return *m_phase_box; }
     XCSplashDS* VictoryWindow() const { return m_victory.get(); }
@@ -102,4 +108,5 @@ class PhaseMenu : public StatusMenu
     // to the count it was asked at.
     uint64_t m_phase_start = 0;
     bool m_phase_box_running = false;
+    bool m_asks_in_test_run = false;
 };

@@ -85,7 +85,9 @@ bool ReinfMenu::CheckArrived()
         ErrorMessage("Only Commander can place reinforcements");
         return false;
     }
-    if (RunModalDialog(*m_arrived, "ArrivedDialog") != QDialog::Accepted)
+    // The dialog's groups are those of the phase it opened in.
+    const AskedPhase asked = PhaseAsked();
+    if (RunModalDialog(*m_arrived, "ArrivedDialog") != QDialog::Accepted || !StillInPhase(asked))
         return false;
     PlaceArrived();
     return true;

@@ -183,6 +183,8 @@ void TestScriptRun::Detach()
 {
     if (m_tick != nullptr)
         m_tick->stop();
+    if (m_phase_tick != nullptr)
+        m_phase_tick->stop();
     if (m_window != nullptr)
         m_window->SetMessageObserver({});
     m_window = nullptr;
@@ -234,6 +236,7 @@ void TestScriptRun::Attach(MainWindow& window)
     // start; a script that leaves the phase boxes open wants to see every one.
     if (m_prompts.LeavesOpen("BlankDialog"))
         window.SetContinuous(false);
+    window.SetAsksInTestRun(m_asks_before_advancing);
     m_prompts.SetWhere([this] {
         if (m_window == nullptr)
             return std::string();
@@ -251,6 +254,11 @@ void TestScriptRun::Attach(MainWindow& window)
     m_tick = new QTimer(this);
     connect(m_tick, &QTimer::timeout, this, &TestScriptRun::Tick);
     m_tick->start(kTickMs);
+    // A box that a statement opened runs inside the tick, whose timer does not
+    // fire again until it returns: the phase is told by a timer of its own.
+    m_phase_tick = new QTimer(this);
+    connect(m_phase_tick, &QTimer::timeout, this, &TestScriptRun::SayPhase);
+    m_phase_tick->start(kTickMs);
 }
 
 void TestScriptRun::SayPhase()
@@ -268,7 +276,6 @@ void TestScriptRun::SayPhase()
 
 void TestScriptRun::Tick()
 {
-    // The phase is told also while a box is up.
     SayPhase();
     // Never inside a running command, box or dialog: the statements run between actions.
     if (m_running || m_finished || XcNestedRun::Active())
@@ -314,6 +321,8 @@ void TestScriptRun::End(int code)
     m_finished = true;
     if (m_tick != nullptr)
         m_tick->stop();
+    if (m_phase_tick != nullptr)
+        m_phase_tick->stop();
     if (m_window == nullptr)
         return;
     if (code != 0)
@@ -338,6 +347,12 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
     case Kind::Dialog:
         return Dialog(s);
     case Kind::Box:
+        // A script that answers the question before advancing wants it asked.
+        if (s.name == PhaseMenu::kAskTitle) {
+            m_asks_before_advancing = true;
+            if (m_window != nullptr)
+                m_window->SetAsksInTestRun(true);
+        }
         if (s.flag)
             m_prompts.HoldBox(s.name, s.numbers[0],
                               std::to_string(s.numbers[1]) + " " + std::to_string(s.numbers[2]) + " " +

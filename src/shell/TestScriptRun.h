@@ -144,6 +144,7 @@ class TestScriptRun : public QObject
     MainWindow* m_window = nullptr;
     std::optional<PeerOptions> m_early_listen;
     QTimer* m_tick = nullptr;
+    QTimer* m_phase_tick = nullptr;
     size_t m_next = 0;
     int m_timeout_s = kDefaultScriptTimeout;
     bool m_waiting = false;
@@ -156,5 +157,6 @@ class TestScriptRun : public QObject
     int m_dialog_failure_line = 0;
     std::vector<Received> m_received;
     std::string m_said_phase;
+    bool m_asks_before_advancing = false;
     Throttle m_taken_lines{20, std::chrono::seconds(1), 1000, 200};
 };

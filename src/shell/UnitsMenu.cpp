@@ -355,8 +355,11 @@ void UnitsMenu::RunUnitCommand(const UnitCommand& command)
     Selected selected = ReadSelection();
     if (!CheckCommanded(selected))
         return;
-    if (command.id == ID_SPIKE && MessageBoxX("OK to spike the selected guns units?", "Confirm Spike",
-                                              MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    // The answers of these boxes act on the phase they were asked in only.
+    const AskedPhase asked = PhaseAsked();
+    if (command.id == ID_SPIKE && (MessageBoxX("OK to spike the selected guns units?", "Confirm Spike",
+                                               MB_OKCANCEL | MB_ICONQUESTION) != IDOK ||
+                                   !StillInPhase(asked)))
         return;
     GameEngine& engine = Engine();
     const TextString refusal =
@@ -424,8 +427,10 @@ void UnitsMenu::OnRemove()
     }
     ClearMessage();
     ClearOld();
+    const AskedPhase asked = PhaseAsked();
     if (MessageBoxX("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION) !=
-        IDYES)
+            IDYES ||
+        !StillInPhase(asked))
         return;
     Selected selected = ReadSelection();
     if (!CheckCommanded(selected))
@@ -948,7 +953,8 @@ void UnitsMenu::AutoFire(HexCoor target)
     }
     SetHex(from.column, from.row);
     Panel().SelectUnit(position - 1);
-    if (MessageBoxX(proposal.Text(), "Auto Fire", MB_OKCANCEL) == IDOK)
+    const AskedPhase asked = PhaseAsked();
+    if (MessageBoxX(proposal.Text(), "Auto Fire", MB_OKCANCEL) == IDOK && StillInPhase(asked))
         FireAtDrop(target);
 }
 

@@ -570,7 +570,8 @@ TEST_F(GameWindow, TimerEndOfACallersPhaseMovesTheHostOnBeforeItsSaveAsks)
 }
 
 // A box or dialog that a message opens waits for its player without holding back
-// the messages after it: the host's box of a new key from the caller, and the
+// the messages after it: the host's box of a new key from the caller, two such
+// boxes one over the other (the second opened while the first waits), and the
 // host's phase box of the phase the caller's p began, shown once that p has been
 // read. The caller's chat line shows while each is still open.
 TEST_F(GameWindow, ABoxThatAMessageOpensHoldsBackNoLaterMessage)
@@ -578,8 +579,11 @@ TEST_F(GameWindow, ABoxThatAMessageOpensHoldsBackNoLaterMessage)
     struct Case {
         const char* message;
         const char* held;
+        int boxes;
     };
-    for (const Case& c : {Case{"kvicksburg", "Modem Message"}, Case{"p", "BlankDialog"}}) {
+    for (const Case& c : {Case{"kvicksburg", "Modem Message", 1}, Case{"kvicksburg", "Modem Message", 2},
+                          Case{"p", "BlankDialog", 1}}) {
+        SCOPED_TRACE(c.boxes);
         SCOPED_TRACE(c.message);
         Run({}, [&](MainWindow& window) {
             window.SetPeerOptions(Loopback());
@@ -607,8 +611,12 @@ TEST_F(GameWindow, ABoxThatAMessageOpensHoldsBackNoLaterMessage)
             bool chat_sent = false, shown_while_open = false, read_while_open = false;
             std::string before;
             QTimer step;
+            const auto all_open = [&] {
+                return held.Count(c.held) == c.boxes &&
+                       std::all_of(held.held.begin(), held.held.end(), [](const auto& h) { return h.open; });
+            };
             QObject::connect(&step, &QTimer::timeout, [&] {
-                if (held.Count(c.held) != 1 || !held.held[0].open)
+                if (!all_open())
                     return;
                 read_while_open = read_while_open || window.InReceivedMessage();
                 if (!chat_sent) {
@@ -621,11 +629,18 @@ TEST_F(GameWindow, ABoxThatAMessageOpensHoldsBackNoLaterMessage)
                 }
             });
             step.start(20);
-            bob.peer.SendText(0, c.message);
-            ASSERT_TRUE(PumpUntil([&] { return held.Count(c.held) == 1 && !held.held[0].open; }, kPatientMs));
+            for (int i = 0; i < c.boxes; ++i)
+                bob.peer.SendText(0, c.message);
+            ASSERT_TRUE(PumpUntil(
+                [&] {
+                    return held.Count(c.held) == c.boxes &&
+                           std::none_of(held.held.begin(), held.held.end(), [](const auto& h) { return h.open; });
+                },
+                kPatientMs));
             step.stop();
             EXPECT_TRUE(shown_while_open) << "the chat line waited for the box";
-            EXPECT_FALSE(held.held[0].by_bound);
+            for (const HeldPrompts::Held& h : held.held)
+                EXPECT_FALSE(h.by_bound);
             // The phase box opens once its p has been read; the key's box inside its read.
             EXPECT_EQ(read_while_open, std::string(c.message) != "p");
             EXPECT_EQ(window.IsLocalControl(), std::string(c.message) == "p");

@@ -5,6 +5,7 @@
 #include "../EventPoll.h"
 #include "../Golden.h"
 #include "GameRunSupport.h"
+#include "LingeringBox.h"
 #include "QtTestMain.h"
 #include "SeededBattleSupport.h"
 
@@ -357,6 +358,51 @@ TEST_F(TurnMenuWindow, ArrivalsAreOfferedFirstAndOkStaysInThePhase)
                   window.OnCommand(PhaseMenu::kNextPhase);
                   EXPECT_FALSE(Now(engine) == before);
                   EXPECT_EQ(_pause_auto_scrollX.load(), 0);
+                  // An OK given once the battle has moved on (the turn timer or
+                  // another machine ended the phase while the dialog was up) places
+                  // nothing and ends no further phase.
+                  while (engine.CurrentPhase() != MovementPhase)
+                      engine.NextPhase();
+                  const Reinforce late = ArrivalBeside(engine);
+                  ASSERT_FALSE(late.counters.IsEmpty());
+                  engine.Reinforcements(-1).Add(late);
+                  Where moved{};
+                  TestPrompts().ScriptDialog("ArrivedDialog", [&](QDialog& dialog) {
+                      static_cast<ArrivedDialog&>(dialog).SelectRow(0);
+                      engine.NextPhase();
+                      moved = Now(engine);
+                      return int(QDialog::Accepted);
+                  });
+                  window.OnCommand(PhaseMenu::kNextPhase);
+                  EXPECT_EQ(Now(engine), moved);
+                  EXPECT_TRUE(engine.Stack(late.hex.column, late.hex.row).IsEmpty());
+                  EXPECT_EQ(window.StatusLine().toStdString(),
+                            "The phase you were asked about has ended: nothing was done");
+              }),
+              0);
+}
+
+// The question before advancing may be answered after the phase it was asked in
+// has ended elsewhere (the turn timer, another machine): the OK ends no other.
+TEST_F(TurnMenuWindow, AnOkToAdvanceGivenAfterThePhaseEndedEndsNoOther)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window);
+                  OptionRegistry::SetValue("ask", 1);
+                  Where moved{};
+                  {
+                      LingeringBox box(PhaseMenu::kAskTitle, 2);
+                      box.on_open = [&] {
+                          window.AdvanceNext(false);
+                          moved = Now(engine);
+                      };
+                      window.OnCommand(PhaseMenu::kNextPhase);
+                      EXPECT_EQ(box.shown, 1);
+                  }
+                  EXPECT_EQ(Now(engine), moved);
+                  EXPECT_EQ(window.StatusLine().toStdString(),
+                            "The phase you were asked about has ended: nothing was done");
               }),
               0);
 }

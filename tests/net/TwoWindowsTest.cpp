@@ -14,6 +14,9 @@ using namespace twowindows;
 
 namespace
 {
+// The unity build shares this unnamed namespace with other tests that have a Said of
+// their own, which would hide the harness's.
+using twowindows::Said;
 
 // The host: side 0's Commander. It gives Brigade 1.6 to the peer, sets the
 // one-minute timer, chats, moves in its first phase, and after three turns

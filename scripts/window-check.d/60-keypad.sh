@@ -16,8 +16,8 @@
 # command do nothing: Numpad . (Map Elevations were it the main block's .), Numpad
 # +, Numpad Enter and Alt+Numpad - (Zoom Out were it the main block's Alt+-) with
 # NumLock on, Numpad Del (Turn Counterclockwise were it Delete) with it off; each is
-# followed by the main block's , (Map Coordinates), whose picture the map must then
-# show, as it does after , alone, with the unit's facing as it was. While the
+# followed by the main block's [ (Map Contours), whose picture the map must then
+# show, as it does after [ alone, with the unit's facing as it was. While the
 # computer's action holds the main window disabled (a game of the computer's, the
 # A/I Action Dialog waiting for Step), Numpad 8 and Numpad 6 move and turn nothing
 # and show no refusal, as no key of Qt's shortcuts would.
@@ -172,40 +172,43 @@ check "keypad: the current hex stays" unchanged_from main-hex main-hex-after coo
 grab keypad-main-block
 
 # Keypad keys without a command. A key that did something would leave the map
-# different from the picture of Map Coordinates alone (the main block's , pressed
-# after it), or the unit's facing turned; the , after each key also tells when the
+# different from the picture of Map Contours alone (the main block's [ pressed
+# after it), or the unit's facing turned; the [ after each key also tells when the
 # window has handled it. The unit of hex (11, 3) is still selected.
 calm view
 piece plain-view view
 piece plain-facing facing
-xdotool key comma
-poll 30 changed_from plain-view coordinates-view view || true
+xdotool key bracketleft
+poll 30 changed_from plain-view contours-view view || true
 calm view
-piece coordinates-view view
-xdotool key comma
+piece contours-view view
+xdotool key bracketleft
 poll 30 unchanged_from plain-view plain-view-again view || true
-# just_coordinates NAME: the map shows Map Coordinates alone, the facing as it was.
-just_coordinates() {
-  unchanged_from coordinates-view "$1-view" view && unchanged_from plain-facing "$1-facing" facing
+# just_contours NAME: the map shows Map Contours alone, the facing as it was.
+just_contours() {
+  unchanged_from contours-view "$1-view" view && unchanged_from plain-facing "$1-facing" facing
 }
-# does_nothing NAME KEY...: the keys, then , and the check that they did nothing;
-# , again takes the coordinates off.
+# does_nothing NAME KEY...: the keys, then [ and the check that they did nothing;
+# [ again takes the contours off.
 does_nothing() {
   local name=$1
   shift
-  xdotool "$@" key comma
-  check "keypad: $name does nothing" poll 30 just_coordinates "nothing-${name//[^a-zA-Z0-9]/-}"
+  xdotool "$@"
+  xdotool key bracketleft
+  check "keypad: $name does nothing" poll 30 just_contours "nothing-${name//[^a-zA-Z0-9]/-}"
   grab "keypad-nothing-${name//[^a-zA-Z0-9]/-}"
-  xdotool key comma
+  xdotool key bracketleft
   poll 30 unchanged_from plain-view plain-view-again view || true
 }
+# NumLock off first, then on; the zoom's key comes last, so that a zoom (the fault
+# it checks) leaves the other checks their map.
+does_nothing "Numpad Del (NumLock off)" key $pad_decimal
 xdotool key $num_lock
+does_nothing "Numpad Enter" key $pad_enter
 does_nothing "Numpad . (NumLock on)" key $pad_decimal
 does_nothing "Numpad +" key $pad_add
-does_nothing "Numpad Enter" key $pad_enter
 does_nothing "Alt+Numpad -" keydown alt key $pad_subtract keyup alt
 xdotool key $num_lock
-does_nothing "Numpad Del (NumLock off)" key $pad_decimal
 end_game
 
 # The computer plays both sides, its steps shown in the A/I Action Dialog (not on

@@ -12,7 +12,15 @@
 # Non-Full Strength Units and Mixed Unit Stacks in View > Highlight, each alone,
 # and * again clears it. The main block's Page Down and Delete still turn a unit,
 # its Down and Up still scroll the map and back, and the main row's 1 and 3 still
-# zoom out and in, the current hex kept.
+# zoom out and in, the current hex kept. The keypad keys the key table gives no
+# command do nothing: Numpad . (Map Elevations were it the main block's .), Numpad
+# +, Numpad Enter and Alt+Numpad - (Zoom Out were it the main block's Alt+-) with
+# NumLock on, Numpad Del (Turn Counterclockwise were it Delete) with it off; each is
+# followed by the main block's [ (Map Contours), whose picture the map must then
+# show, as it does after [ alone, with the unit's facing as it was. While the
+# computer's action holds the main window disabled (a game of the computer's, the
+# A/I Action Dialog waiting for Step), Numpad 8 and Numpad 6 move and turn nothing
+# and show no refusal, as no key of Qt's shortcuts would.
 
 start_demo || return 0
 
@@ -20,6 +28,8 @@ start_demo || return 0
 # keysyms they give depend on NumLock.
 pad=(90 87 88 89 83 84 85 79 80 81)
 num_lock=77
+# Numpad . (Del with NumLock off), +, - and Enter by keycode.
+pad_decimal=91 pad_add=86 pad_subtract=82 pad_enter=104
 # The facing and formation line of the first unit box of the hex panel.
 facing=(80 18 100 325)
 # The check boxes of Routed Units, Mixed Unit Stacks and Non-Full Strength Units in
@@ -161,4 +171,75 @@ check "keypad: the main row's 3 zooms in again" poll 30 changed_from main-view-1
 check "keypad: the current hex stays" unchanged_from main-hex main-hex-after coordinates
 grab keypad-main-block
 
+# Keypad keys without a command. A key that did something would leave the map
+# different from the picture of Map Contours alone (the main block's [ pressed
+# after it), or the unit's facing turned; the [ after each key also tells when the
+# window has handled it. The unit of hex (11, 3) is still selected.
+calm view
+piece plain-view view
+piece plain-facing facing
+xdotool key bracketleft
+poll 30 changed_from plain-view contours-view view || true
+calm view
+piece contours-view view
+xdotool key bracketleft
+poll 30 unchanged_from plain-view plain-view-again view || true
+# just_contours NAME: the map shows Map Contours alone, the facing as it was.
+just_contours() {
+  unchanged_from contours-view "$1-view" view && unchanged_from plain-facing "$1-facing" facing
+}
+# does_nothing NAME KEY...: the keys, then [ and the check that they did nothing;
+# [ again takes the contours off.
+does_nothing() {
+  local name=$1
+  shift
+  xdotool "$@"
+  xdotool key bracketleft
+  check "keypad: $name does nothing" poll 30 just_contours "nothing-${name//[^a-zA-Z0-9]/-}"
+  grab "keypad-nothing-${name//[^a-zA-Z0-9]/-}"
+  xdotool key bracketleft
+  poll 30 unchanged_from plain-view plain-view-again view || true
+}
+# NumLock off first, then on; the zoom's key comes last, so that a zoom (the fault
+# it checks) leaves the other checks their map.
+does_nothing "Numpad Del (NumLock off)" key $pad_decimal
+xdotool key $num_lock
+does_nothing "Numpad Enter" key $pad_enter
+does_nothing "Numpad . (NumLock on)" key $pad_decimal
+does_nothing "Numpad +" key $pad_add
+does_nothing "Alt+Numpad -" keydown alt key $pad_subtract keyup alt
+xdotool key $num_lock
+end_game
+
+# The computer plays both sides, its steps shown in the A/I Action Dialog (not on
+# the map), which waits for Step with the main window disabled. The main window
+# activated, its keypad keys move nothing, turn nothing and show no refusal: the
+# status line and the hex panel stay as they are.
+printf "[Options]\nintro=0\nblink=0\nonmap=0\n" >"$settings"
+(cd "$out/home" && exec ../../kdx -L1 -C Scenarios/kessick.scn >>"$out/kdx.log" 2>&1) &
+kdx=$!
+remember "$kdx"
+# to_action: true once the A/I Action Dialog is up; else the boxes on the way (the
+# phase box, a fire report of the computer's first step) answered with Return.
+to_action() {
+  local id name
+  shows "^A/I Action Dialog$" && return 0
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+    [ "$name" = "$main_title" ] || xdotool windowactivate --sync "$id" key Return 2>/dev/null || true
+  done
+  return 1
+}
+check "keypad: the computer's step waits in the A/I Action Dialog" poll 600 to_action
+main_window
+status_line=(600 18 4 781)
+poll 30 settled panel || true
+piece disabled-status status_line
+piece disabled-panel panel
+grab keypad-disabled-before
+pad_key 8 6
+# acted: the status line or the panel has changed.
+acted() { changed_from disabled-status disabled-status-now status_line || changed_from disabled-panel disabled-panel-now panel; }
+check "keypad: Numpad 8 and 6 do nothing while the computer's action holds the window" never acted
+grab keypad-disabled-after
 end_game

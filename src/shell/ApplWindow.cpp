@@ -769,27 +769,32 @@ void ApplWindow::EndTabHold()
 // gives KP_2 as "2", KP_Up as Up), so a shortcut that carries the modifier never
 // matches and the main block's key of the same name takes the keypad key: the
 // zoom for Numpad 2, the scrolling for Numpad 8 with NumLock off, Reachable Hexes
-// for Numpad 0. The window claims a keypad key of its own table at the shortcut
-// override, which comes before the shortcut map, and runs its command on the
-// press. The key event itself still carries the modifier, with NumLock on (the
-// digits) and off (End, Down, Clear, Insert and the rest), with and without Alt.
+// for Numpad 0. The window claims every keypad key at the shortcut override,
+// which comes before the shortcut map, and runs the command of its own table on
+// the press; a keypad key the table does not name (Numpad . + Enter, Numpad -
+// with Alt, a digit with Ctrl) does nothing, so that it never reaches the main
+// block's command of its name. The key event itself still carries the modifier,
+// with NumLock on (the digits) and off (End, Down, Clear, Insert and the rest),
+// with and without Alt. As with Qt's shortcuts, no command runs while the window
+// is disabled (the computer's action holds it) or the command is.
 bool ApplWindow::FilterKeypad(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    const int id = KeypadCommand(*key);
-    if (id == 0)
+    if (!(key->modifiers() & Qt::KeypadModifier))
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this)
         return false;
     key->accept();
-    if (type == QEvent::KeyPress) {
-        // The command reads the modifiers the key came with, as a player held them.
-        HeldKeyModifiers held(key->modifiers());
-        TriggerCommand(id);
+    if (type == QEvent::KeyPress && isEnabled()) {
+        if (const int id = KeypadCommand(*key)) {
+            // The command reads the modifiers the key came with, as a player held them.
+            HeldKeyModifiers held(key->modifiers());
+            TriggerCommand(id);
+        }
     }
     return true;
 }
@@ -797,8 +802,6 @@ bool ApplWindow::FilterKeypad(QObject* watched, QEvent* event)
 int ApplWindow::KeypadCommand(const QKeyEvent& key) const
 {
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::GroupSwitchModifier;
-    if (!(modifiers & Qt::KeypadModifier))
-        return 0;
     for (const KeyEntry& entry : m_keypad_keys)
         if (entry.key == key.key() && Qt::KeyboardModifiers(entry.modifiers) == modifiers)
             return entry.id;

@@ -401,7 +401,8 @@ class ApplWindow : public XCWindow
     bool m_command_report_open = false;
     QString m_hover_saved;
     std::map<int, QAction*> m_actions;
-    // The keys of the numeric keypad, which the window claims before Qt's shortcuts.
+    // The commands' keys of the numeric keypad. The window claims every keypad key
+    // before Qt's shortcuts, those that are not here too (they do nothing).
     std::vector<KeyEntry> m_keypad_keys;
     // The commands that act on the battle or on its picture: those of the battle's
     // menus and those the layers' BattleCommands name.

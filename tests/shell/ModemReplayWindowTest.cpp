@@ -145,19 +145,24 @@ TEST_F(GameWindow, ModesCommandsRefuseWhereTheyDoNotApply)
         CommandState record;
         window.OnUpdateCommand(ModemMenu::ID_MODEM_RECORD, record);
         EXPECT_EQ(record.check, 1);
-        // New Encryption Key is there in every mode and never checked; where it does
-        // not apply, the host's machine among them, it says so.
-        for (int mode : {kModeOff, kModeHost, kModeCaller, kModeEmail}) {
-            window.SetMode(mode);
-            window.UpdateCommands();
-            const QAction* key = window.CommandAction(ModemMenu::ID_MODEM_KEY);
-            ASSERT_NE(key, nullptr);
-            EXPECT_TRUE(key->isEnabled()) << mode;
-            EXPECT_FALSE(key->isChecked()) << mode;
-        }
+        // New Encryption Key (a caller's) and Set Multi-Player Timer (the host's) are
+        // there in every mode and never checked; where they do not apply, the host's
+        // or a caller's machine among them, they say so (the caller's timer below).
+        for (int mode : {kModeOff, kModeHost, kModeCaller, kModeEmail})
+            for (int id : {ModemMenu::ID_MODEM_KEY, ModemMenu::ID_MODEM_TIMER}) {
+                window.SetMode(mode);
+                window.UpdateCommands();
+                const QAction* item = window.CommandAction(id);
+                ASSERT_NE(item, nullptr);
+                EXPECT_TRUE(item->isEnabled()) << mode << " " << id;
+                EXPECT_FALSE(item->isChecked()) << mode << " " << id;
+            }
         window.SetMode(kModeHost);
         EXPECT_TRUE(window.TriggerCommand(ModemMenu::ID_MODEM_KEY));
         EXPECT_EQ(window.StatusLine(), "Encryption keys are only used with modem callers");
+        window.SetMode(kModeCaller);
+        EXPECT_TRUE(window.TriggerCommand(ModemMenu::ID_MODEM_TIMER));
+        EXPECT_EQ(window.StatusLine(), "Timer can only be established under network play");
         window.SetMode(kModeOff);
         const bool scroll = window.ScrollToEnemy();
         window.OnCommand(ModemMenu::ID_MODEM_SCROLL);

@@ -117,6 +117,10 @@ TEST_F(GameWindow, HostingFromARecordingLeavesItWholeAndCallingWhileHostingClose
         window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
         ASSERT_EQ(window.Mode(), kModeCaller);
         EXPECT_EQ(window.Session()->LocalId(), 2u);
+        // The timer is the host's: a caller's item runs and refuses.
+        EXPECT_TRUE(window.TriggerCommand(ModemMenu::ID_MODEM_TIMER));
+        EXPECT_EQ(window.StatusLine(), "Only the modem host can establish timer");
+        EXPECT_EQ(window.State().timer_minutes, 0);
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, first_port);
         EXPECT_FALSE(probe.waitForConnected(1000)) << "the first session no longer listens";

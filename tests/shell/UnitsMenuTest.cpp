@@ -118,6 +118,53 @@ TEST_F(UnitsMenuTest, EveryKeyReachesItsCommand)
                 << sequence.toString().toStdString();
 }
 
+// Every keypad key is the window's at the shortcut stage, also one its table
+// gives no command: under X the shortcut map would take it for the main block's
+// key of its name (Alt+Numpad - for Alt+-, Numpad . for ., Numpad Del for
+// Delete). Such a key does nothing, and no keypad key runs its command while the
+// window is disabled (the computer's action holds it), as no shortcut does.
+TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
+{
+    constexpr int kPad = Qt::KeypadModifier;
+    const struct {
+        int key;
+        int modifiers;
+        bool disabled;
+    } keys[] = {
+        {Qt::Key_Minus, kPad | Qt::AltModifier, false},
+        {Qt::Key_Slash, kPad | Qt::AltModifier, false},
+        {Qt::Key_Period, kPad, false},
+        {Qt::Key_Delete, kPad, false},
+        {Qt::Key_Plus, kPad, false},
+        {Qt::Key_Enter, kPad, false},
+        {Qt::Key_1, kPad | Qt::ControlModifier | Qt::AltModifier, false},
+        {Qt::Key_6, kPad, true},
+        {Qt::Key_Right, kPad, true},
+        {Qt::Key_2, kPad | Qt::AltModifier, true},
+        {Qt::Key_PageDown, 0, true},
+    };
+    W().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+    QWidget* target = W().View().viewport();
+    for (const auto& k : keys) {
+        const auto modifiers = Qt::KeyboardModifiers(k.modifiers);
+        W().commands.clear();
+        W().setEnabled(!k.disabled);
+        if (k.modifiers & kPad) {
+            QKeyEvent claim(QEvent::ShortcutOverride, k.key, modifiers, QString());
+            claim.ignore();
+            QCoreApplication::sendEvent(target, &claim);
+            EXPECT_TRUE(claim.isAccepted()) << "key " << k.key << " modifiers " << k.modifiers;
+            QKeyEvent press(QEvent::KeyPress, k.key, modifiers, QString());
+            QCoreApplication::sendEvent(target, &press);
+        } else {
+            QTest::keyClick(target, Qt::Key(k.key), modifiers);
+        }
+        EXPECT_TRUE(W().commands.empty()) << "key " << k.key << " modifiers " << k.modifiers;
+    }
+    W().setEnabled(true);
+}
+
 TEST_F(UnitsMenuTest, MoveEdgeCases)
 {
     StackOfFive();

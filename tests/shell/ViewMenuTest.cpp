@@ -284,6 +284,19 @@ TEST_F(ViewMenu, KeypadKeysTabAndShift)
             EXPECT_EQ(view.HighlightMode(), -1) << key;
             EXPECT_EQ(view.YPos(), scroll) << key;
         }
+        // The keypad keys the table gives no command do nothing: not Zoom Out for
+        // Alt+Numpad -, nor Zoom In for Numpad +, nor Map Elevations for Numpad .
+        const bool elevations = view.MapElevations();
+        for (const auto& [key, modifiers] : std::initializer_list<std::pair<int, Qt::KeyboardModifiers>>{
+                 {Qt::Key_Minus, Qt::KeypadModifier | Qt::AltModifier},
+                 {Qt::Key_Plus, Qt::KeypadModifier},
+                 {Qt::Key_Period, Qt::KeypadModifier},
+                 {Qt::Key_Enter, Qt::KeypadModifier}}) {
+            QTest::keyClick(target, Qt::Key(key), modifiers);
+            EXPECT_EQ(view.Zoom(), 2) << key;
+            EXPECT_EQ(view.MapElevations(), elevations) << key;
+            EXPECT_EQ(view.HighlightMode(), -1) << key;
+        }
         EXPECT_TRUE(stage(Qt::Key_Down, Qt::NoModifier));
         EXPECT_NE(view.YPos(), scroll) << "the main block's Down scrolls";
         EXPECT_TRUE(stage(Qt::Key_2, Qt::NoModifier));

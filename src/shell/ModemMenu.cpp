@@ -130,6 +130,7 @@ class ModemMenu::Readers : public ModemWindow
     void KillTurnTimer() override { m_w.m_turn_timer->stop(); }
     bool Startup() override { return m_w.Startup(); }
     bool AdvanceNext(bool tell) override { return m_w.AdvanceNext(tell); }
+    bool KeyArrived(const std::string& key, uint32_t sender) override { return m_w.KeyArrived(key, sender); }
     void SignalKey(const std::string&) override { m_w.SignalKey(); }
     void StatusMessage(const std::string& text) override { m_w.ErrorMessage(text.c_str()); }
     std::optional<std::string> AskKey(int kind) override { return m_w.AskKey(kind); }
@@ -776,6 +777,7 @@ void ModemMenu::StopMode()
     m_state.mode = kModeOff;
     // No caller is left to send the key a waiting host read its battle on.
     m_waiting_for_key = false;
+    m_queued_keys.clear();
     if (!file_mode) {
         CloseSession();
         Reset();
@@ -1107,13 +1109,26 @@ bool ModemMenu::ReadSavedBattle(const std::string& text)
     return Engine().Read(in, true);
 }
 
-void ModemMenu::RefuseKey(const std::string& file_name)
+bool ModemMenu::KeyArrived(const std::string& key, uint32_t sender)
 {
-    const uint32_t sender = m_reader.KeySender();
-    m_reader.RestoreKeyBefore();
-    m_waiting_for_key = m_state.mode == kModeHost;
-    if (!m_waiting_for_key)
-        return;
+    if (m_state.mode != kModeHost || (!m_waiting_for_key && !m_trying_keys))
+        return true;
+    m_queued_keys.push_back({sender, key});
+    TryKeys();
+    return false;
+}
+
+void ModemMenu::TellKeySender(uint32_t sender, const std::string& why, const std::string& status)
+{
+    m_net.SendKeyRefused(sender, why);
+    const MultiPlayer* player = m_players.Player(sender);
+    StatusText(("The encryption key of " + (player ? "'" + player->name + "'" : std::string("a caller")) +
+                " did not start the battle: " + status)
+                   .c_str());
+}
+
+void ModemMenu::RefuseKey(uint32_t sender, const std::string& file_name)
+{
     m_net.SendKeyRefused(sender);
     const MultiPlayer* player = m_players.Player(sender);
     const std::string who = player ? "'" + player->name + "'" : "a caller";

@@ -14,6 +14,8 @@ using namespace twowindows;
 
 namespace
 {
+// Another test file of the same unity batch has a Said of its own in the unnamed namespace.
+using twowindows::Said;
 
 // The host: side 0's Commander. It gives Brigade 1.6 to the peer, sets the
 // one-minute timer, chats, moves in its first phase, and after three turns

@@ -1,0 +1,144 @@
+// The keys of a host that waits for one to start its battle, between three real
+// game windows on 127.0.0.1: each key that comes is tried in its turn or its
+// sender told, and the one that opens the battle starts it on every machine.
+// Registered on its own with a time-out; elsewhere it skips itself.
+#include "TwoWindows.h"
+
+using namespace peertest;
+using namespace twowindows;
+
+namespace
+{
+// Another test file of the same unity batch has a Said of its own in the unnamed namespace.
+using twowindows::Said;
+
+// The host, started with "-h -o" and no file: the first key brings up the Open
+// dialog, which stays up until a second key has come, then takes t3.btx.
+std::string ChoosingHostScript()
+{
+    return "timeout " + std::to_string(kScriptWait) +
+           "\n"
+           "listen 127.0.0.1 0\n"
+           "dialog PlayerDialog OK 101=Alice\n"
+           "file Saves/t3.btx after k\n"
+           "portfile host.port\n"
+           "wait c reb1 has the battle\n"
+           "wait c reb2 has the battle\n"
+           "phase 1 0 0\n"
+           "write rebel.btl\n"
+           "chat union turn\n"
+           "wait c reb1 seen union turn\n"
+           "wait c reb2 seen union turn\n"
+           "move 11 10 11 9\n"
+           "command 201\n"
+           "phase 1 0 3\n"
+           "command 201\n"
+           "wait c reb1 turn two\n"
+           "wait c reb2 turn two\n"
+           "write union.btl\n"
+           "chat bye\n";
+}
+
+// A Rebel caller: its key, then the battle as it comes. The Commander (the first
+// Rebel) plays the Rebel turn.
+std::string RebelScript(const std::string& port, const std::string& name, const std::string& key, bool commander)
+{
+    std::string script = "timeout " + std::to_string(kScriptWait) +
+                         "\n"
+                         "dialog PlayerDialog OK 101=" +
+                         name +
+                         " 102=0\n"
+                         "dialog IPAddressDialog OK 1001=127.0.0.1:" +
+                         port + "\ndialog KeyDialog OK 101=" + key +
+                         "\n"
+                         "wait s\n"
+                         "chat " +
+                         name + " has the battle\n";
+    if (commander)
+        script += "phase 1 1 0\n"
+                  "move 8 11 8 10\n"
+                  "command 201\n"
+                  "phase 1 1 3\n"
+                  "command 201\n";
+    script += "wait c union turn\n"
+              "write rebel.btl\n"
+              "chat " +
+              name +
+              " seen union turn\n"
+              "phase 2 1 0\n";
+    // A watcher has the turn's start once the Commander, who made it, says so.
+    if (!commander)
+        script += "wait c reb1 turn two\n";
+    return script + "write union.btl\n"
+           "chat " +
+           name +
+           " turn two\n"
+           "wait c bye\n";
+}
+
+// The host resumes the network save t3.btx (enciphered with "vicksburg"), started
+// "-h -o" with no file named. reb1 (the Rebel Commander) sends the right key: the
+// host's Open dialog comes up; while it is up reb2 joins and sends a wrong key.
+// Once the host has chosen the file, the keys are tried in the order they came:
+// reb1's starts the battle on every machine, and reb2 is told that its key was
+// not taken; reb1 is told nothing. The battle is locked with reb1's key (the
+// host's automatic saves), and all three machines hold the same battle after
+// each turn.
+TEST_F(TwoWindows, AWaitingHostTriesEveryKeyInTheOrderTheyCameOnceItsFileIsChosen)
+{
+    const fs::path saves = root_ / "union" / "Saves";
+    fs::remove(saves / "t3.btx");
+    {
+        PeerProcess peer;
+        peer.Tell(std::string("demo ") + KDX_GAME_DIR);
+        ASSERT_FALSE(peer.WaitFor("demo ok").empty());
+        peer.Tell("key vicksburg");
+        peer.Tell("save " + (saves / "t3.btx").string());
+        ASSERT_FALSE(peer.WaitFor("saved").empty());
+    }
+    std::unique_ptr<LineProcess> host = StartWindow("union", ChoosingHostScript(), nullptr, {"-T", "-h", "-o"});
+    const std::string port = HostPort(*host, "union");
+    ASSERT_FALSE(port.empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> reb1 =
+        StartWindow("rebel", RebelScript(port, "reb1", "vicksburg", true), nullptr, {"-T", "-c"});
+    ASSERT_FALSE(host->WaitFor("script: file dialog Open left open", kStartMs).empty()) << Said(*host);
+    std::unique_ptr<LineProcess> reb2 =
+        StartWindow("second", RebelScript(port, "reb2", "wrong", false), nullptr, {"-T", "-c"});
+
+    FinishWindows({{"host", host.get()}, {"reb1", reb1.get()}, {"reb2", reb2.get()}});
+    // Both keys came while the dialog was up or before it; the battle began after.
+    EXPECT_EQ(host->Lines("script: took k ").size(), 2u) << Said(*host);
+    EXPECT_TRUE(host->Lines("script: box ").empty()) << "no box on the host: " << Said(*host);
+    const std::vector<std::string> told = reb2->Lines("script: box Multi-Player Message: The host");
+    ASSERT_EQ(told.size(), 1u) << Said(*reb2);
+    EXPECT_NE(told[0].find("was started with another player's encryption key"), std::string::npos) << told[0];
+    EXPECT_TRUE(reb1->Lines("script: took K ").empty()) << Said(*reb1);
+    EXPECT_TRUE(reb1->Lines("script: box Multi-Player Message: The encryption key").empty()) << Said(*reb1);
+    for (LineProcess* caller : {reb1.get(), reb2.get()})
+        EXPECT_EQ(caller->Lines("script: took s ").size(), 1u) << Said(*caller);
+    EXPECT_FALSE(reb1->Lines("script: move 8 11 8 10").empty());
+    EXPECT_FALSE(host->Lines("script: move 11 10 11 9").empty());
+
+    // The host's automatic saves are locked with the key that opened the battle.
+    std::string save = FileText(saves / "t3.btx");
+    ASSERT_FALSE(save.empty());
+    const std::string key = "vicksburg";
+    for (size_t i = 0; i < save.size(); ++i)
+        save[i] = static_cast<char>(save[i] ^ key[i % key.size()]);
+    EXPECT_NE(save.find("Kessick"), std::string::npos) << "the save is not enciphered with reb1's key";
+
+    for (const char* name : {"rebel.btl", "union.btl"}) {
+        SCOPED_TRACE(name);
+        const std::string union_battle = FileText(root_ / "union" / name);
+        ASSERT_FALSE(union_battle.empty());
+        EXPECT_NE(union_battle.find("Kessick"), std::string::npos) << "the saved battle";
+        for (const auto& [home, caller] : {std::pair{"rebel", reb1.get()}, std::pair{"second", reb2.get()}}) {
+            const std::string battle = FileText(root_ / home / name);
+            EXPECT_TRUE(union_battle == battle) << home << "'s battle differs from the host's, "
+                                                << FirstDifference(union_battle, battle) << "\n"
+                                                << Said(*caller);
+        }
+    }
+}
+
+} // namespace

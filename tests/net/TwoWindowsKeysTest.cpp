@@ -141,4 +141,88 @@ TEST_F(TwoWindows, AWaitingHostTriesEveryKeyInTheOrderTheyCameOnceItsFileIsChose
     }
 }
 
+// The host names a battle file it cannot read ("-h -o nosuch.btx"): missing, or a
+// folder at the name. It says so at start, as File > Open would (the error log;
+// its box is left out in these unattended runs), and waits on. The caller's key
+// cannot start the battle: the caller is told why in plain words and not asked
+// again. Once the file is there, the key sent again with Modes > New Encryption
+// Key starts the battle on both machines.
+TEST_F(TwoWindows, AHostWhoseBattleFileCannotBeReadTellsTheCallerWhyAndStartsOnceItCan)
+{
+    struct Way {
+        const char* what;
+        bool folder;
+        const char* failure;
+    };
+    for (const Way& way : {Way{"a missing file", false, "was not found"},
+                           Way{"a folder at the name", true, "could not be opened"}}) {
+        SCOPED_TRACE(way.what);
+        for (const char* home : {"union", "rebel"})
+            for (const char* name : {"host.port", "start.btl", "fixed", "Logs/error.log"})
+                fs::remove(root_ / home / name);
+        const fs::path saves = root_ / "union" / "Saves";
+        fs::remove_all(saves / "nosuch.btx");
+        if (way.folder)
+            fs::create_directory(saves / "nosuch.btx");
+        std::unique_ptr<LineProcess> host = StartWindow("union",
+                                                        "timeout " + std::to_string(kScriptWait) +
+                                                            "\n"
+                                                            "listen 127.0.0.1 0\n"
+                                                            "dialog PlayerDialog OK 101=Alice\n"
+                                                            "portfile host.port\n"
+                                                            "wait c rebel has the battle\n"
+                                                            "write start.btl\n"
+                                                            "chat bye\n",
+                                                        nullptr, {"-T", "-h", "-o", "nosuch.btx"});
+        const std::string port = HostPort(*host, "union");
+        ASSERT_FALSE(port.empty()) << host->StandardError();
+        const std::string said_at_start = FileText(root_ / "union" / "Logs" / "error.log");
+        EXPECT_NE(said_at_start.find(std::string("nosuch.btx ") + (way.folder ? "file open error" : "not found")),
+                  std::string::npos)
+            << said_at_start;
+        std::unique_ptr<LineProcess> caller =
+            StartWindow("rebel",
+                        "timeout " + std::to_string(kScriptWait) +
+                            "\n"
+                            "dialog PlayerDialog OK 101=Bob 102=0\n"
+                            "dialog IPAddressDialog OK 1001=127.0.0.1:" +
+                            port +
+                            "\n"
+                            "dialog KeyDialog OK 101=vicksburg\n"
+                            "wait K\n"
+                            "waitfile fixed\n"
+                            "dialog KeyDialog OK 101=vicksburg\n"
+                            "command 1006\n"
+                            "wait s\n"
+                            "write start.btl\n"
+                            "chat rebel has the battle\n"
+                            "wait c bye\n",
+                        nullptr, {"-T", "-c"});
+        ASSERT_FALSE(caller->WaitFor("script: took K ", kStartMs).empty()) << Said(*caller) << Said(*host);
+        // The file comes: the network save, written with the key "vicksburg".
+        fs::remove_all(saves / "nosuch.btx");
+        {
+            PeerProcess peer;
+            peer.Tell(std::string("demo ") + KDX_GAME_DIR);
+            ASSERT_FALSE(peer.WaitFor("demo ok").empty());
+            peer.Tell("key vicksburg");
+            peer.Tell("save " + (saves / "nosuch.btx").string());
+            ASSERT_FALSE(peer.WaitFor("saved").empty());
+        }
+        std::ofstream(root_ / "rebel" / "fixed") << "\n";
+
+        FinishWindows({{"host", host.get()}, {"caller", caller.get()}});
+        const std::vector<std::string> told = caller->Lines("script: box Multi-Player Message: The host");
+        ASSERT_EQ(told.size(), 1u) << Said(*caller);
+        EXPECT_NE(told[0].find(std::string("its battle file nosuch.btx ") + way.failure), std::string::npos)
+            << told[0];
+        EXPECT_EQ(caller->Lines("script: dialog KeyDialog").size(), 2u) << "asked again: " << Said(*caller);
+        EXPECT_EQ(caller->Lines("script: took s ").size(), 1u) << Said(*caller);
+        const std::string host_battle = FileText(root_ / "union" / "start.btl");
+        EXPECT_NE(host_battle.find("Kessick"), std::string::npos);
+        const std::string caller_battle = FileText(root_ / "rebel" / "start.btl");
+        EXPECT_TRUE(host_battle == caller_battle) << FirstDifference(host_battle, caller_battle);
+    }
+}
+
 } // namespace

@@ -19,6 +19,8 @@ constexpr const char* kKeySentText = "Encryption key sent: waiting for the host 
 constexpr const char* kKeyRefusedText =
     "The encryption key you sent did not open the host's battle.\n\nThe host is still waiting for the key "
     "its battle was saved with: enter it in the next box.";
+constexpr const char* kNotStartedText =
+    "The host has not started the battle: send your key again with Modes > New Encryption Key when it is ready";
 constexpr const char* kNoKeySentText =
     "No encryption key sent: the host waits for the key of its battle. Send it with Modes > New Encryption Key";
 }
@@ -224,6 +226,8 @@ void NetSession::KeyRefused(const std::string& why)
         return;
     if (!why.empty()) {
         m_window.Box(why, kTitle);
+        if (!m_state.copy_from_host)
+            m_window.StatusMessage(kNotStartedText);
         return;
     }
     if (m_state.copy_from_host)

@@ -219,8 +219,12 @@ std::string FileMenu::ScenarioBaseName(const std::string& path)
 bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool binary, std::string& bytes)
 {
     m_file_tried = shown;
+    // A waiting host was told at start; when a key finds the file still missing,
+    // its status line says so and the key's sender is told at once, not after a
+    // box on a host that may be away.
+    const bool box = !m_reading_for_key;
     if (!FileExists(path.c_str())) {
-        logit(LOG_ERRORS, true, LOG_ERROR, 100, __FILE__, __LINE__, "FileMenu::TakeFile", "%s not found",
+        logit(LOG_ERRORS, box, LOG_ERROR, 100, __FILE__, __LINE__, "FileMenu::TakeFile", "%s not found",
               shown.c_str());
         m_file_failure = "was not found";
         return false;
@@ -232,7 +236,7 @@ bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool 
     if (IsRegularFile(disk))
         file.open(disk, binary ? std::ios::in | std::ios::binary : std::ios::in);
     if (!file.is_open()) {
-        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "FileMenu::TakeFile", "%s file open error",
+        logit(LOG_ERRORS, box, LOG_ERROR, 102, __FILE__, __LINE__, "FileMenu::TakeFile", "%s file open error",
               shown.c_str());
         m_file_failure = "could not be opened";
         return false;

@@ -88,14 +88,7 @@ TEST_F(TwoWindows, AWaitingHostTriesEveryKeyInTheOrderTheyCameOnceItsFileIsChose
 {
     const fs::path saves = root_ / "union" / "Saves";
     fs::remove(saves / "t3.btx");
-    {
-        PeerProcess peer;
-        peer.Tell(std::string("demo ") + KDX_GAME_DIR);
-        ASSERT_FALSE(peer.WaitFor("demo ok").empty());
-        peer.Tell("key vicksburg");
-        peer.Tell("save " + (saves / "t3.btx").string());
-        ASSERT_FALSE(peer.WaitFor("saved").empty());
-    }
+    ASSERT_TRUE(WriteNetworkSave(saves / "t3.btx", "vicksburg"));
     std::unique_ptr<LineProcess> host = StartWindow("union", ChoosingHostScript(), nullptr, {"-T", "-h", "-o"});
     const std::string port = HostPort(*host, "union");
     ASSERT_FALSE(port.empty()) << host->StandardError();
@@ -201,14 +194,7 @@ TEST_F(TwoWindows, AHostWhoseBattleFileCannotBeReadTellsTheCallerWhyAndStartsOnc
         ASSERT_FALSE(caller->WaitFor("script: took K ", kStartMs).empty()) << Said(*caller) << Said(*host);
         // The file comes: the network save, written with the key "vicksburg".
         fs::remove_all(saves / "nosuch.btx");
-        {
-            PeerProcess peer;
-            peer.Tell(std::string("demo ") + KDX_GAME_DIR);
-            ASSERT_FALSE(peer.WaitFor("demo ok").empty());
-            peer.Tell("key vicksburg");
-            peer.Tell("save " + (saves / "nosuch.btx").string());
-            ASSERT_FALSE(peer.WaitFor("saved").empty());
-        }
+        ASSERT_TRUE(WriteNetworkSave(saves / "nosuch.btx", "vicksburg"));
         std::ofstream(root_ / "rebel" / "fixed") << "\n";
 
         FinishWindows({{"host", host.get()}, {"caller", caller.get()}});

@@ -834,14 +834,14 @@ void FileMenu::TryKeys()
         std::string status;
         if (read == KeyRead::NotChosen) {
             why = std::string("The host chose no battle to start.") + kSendAgain;
-            status = "no battle was chosen (still waiting)";
+            status = "did not start the battle: no battle was chosen (still waiting)";
         } else {
             const size_t separator = m_file_tried.find_last_of("/\\");
             const std::string base =
                 separator == std::string::npos ? m_file_tried : m_file_tried.substr(separator + 1);
             const std::string failure = base + (read == KeyRead::NoFile ? " " + m_file_failure : " could not be read");
             why = "The host could not start the battle: its battle file " + failure + "." + kSendAgain;
-            status = failure + " (still waiting)";
+            status = "did not start the battle: " + failure + " (still waiting)";
         }
         TellKeySender(next.sender, why, status);
         // Without a chosen battle the keys behind would only bring the dialog back.
@@ -857,7 +857,7 @@ void FileMenu::TryKeys()
                 TellKeySender(later.sender,
                               "The host's battle was started with another player's encryption key: the key you "
                               "sent was not taken.",
-                              "another player's key started it");
+                              "was not taken: another player's key started the battle");
     if (!m_waiting_for_key)
         m_queued_keys.clear();
     m_trying_keys = false;

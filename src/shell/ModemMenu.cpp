@@ -1122,23 +1122,18 @@ void ModemMenu::TellKeySender(uint32_t sender, const std::string& why, const std
 {
     m_net.SendKeyRefused(sender, why);
     const MultiPlayer* player = m_players.Player(sender);
-    StatusText(("The encryption key of " + (player ? "'" + player->name + "'" : std::string("a caller")) +
-                " did not start the battle: " + status)
-                   .c_str());
+    const std::string who = player ? "'" + player->name + "'" : "a caller";
+    StatusText(("The encryption key of " + who + " " + status).c_str());
 }
 
 void ModemMenu::RefuseKey(uint32_t sender, const std::string& file_name)
 {
-    m_net.SendKeyRefused(sender);
-    const MultiPlayer* player = m_players.Player(sender);
-    const std::string who = player ? "'" + player->name + "'" : "a caller";
     const size_t separator = file_name.find_last_of("/\\");
     std::string base = separator == std::string::npos ? file_name : file_name.substr(separator + 1);
     if (base.empty())
         base = "the battle";
-    StatusText(("The encryption key of " + who + " did not open " + base +
-                ": still waiting for the key it was saved with (the caller is asked again)")
-                   .c_str());
+    TellKeySender(sender, {},
+                  "did not open " + base + ": still waiting for the key it was saved with (the caller is asked again)");
 }
 
 bool ModemMenu::ModemWrite(std::ostream& out)

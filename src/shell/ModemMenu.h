@@ -226,9 +226,10 @@ class ModemMenu : public OptionsMenu
     // The waiting host's battle did not open with the key `sender` sent: that
     // caller is told (K) and asked again; the host's status line says so.
     void RefuseKey(uint32_t sender, const std::string& file_name);
-    // No key could start the waiting host's battle now (its file is missing, none
-    // was chosen, another key opened it): the caller is told `why` (K with it),
-    // and the host's status line says `status` with the caller's name.
+    // The key `sender` sent did not start the waiting host's battle: the caller is
+    // told (K, with `why` when no key of its could start the battle now: the file
+    // is missing, none was chosen, another key started it), and the host's status
+    // line says "The encryption key of <the caller> " and `status`.
     void TellKeySender(uint32_t sender, const std::string& why, const std::string& status);
 
     // A new scenario starts.

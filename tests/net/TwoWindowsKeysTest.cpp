@@ -39,9 +39,9 @@ std::string ChoosingHostScript()
            "chat bye\n";
 }
 
-// A Rebel caller: its key, then the battle as it comes. The Commander (the first
-// Rebel) plays the Rebel turn.
-std::string RebelScript(const std::string& port, const std::string& name, const std::string& key, bool commander)
+// A Rebel caller: its answers to the Key Dialog, then the battle as it comes. The
+// Commander (the first Rebel) plays the Rebel turn.
+std::string RebelScript(const std::string& port, const std::string& name, const std::string& keys, bool commander)
 {
     std::string script = "timeout " + std::to_string(kScriptWait) +
                          "\n"
@@ -49,8 +49,7 @@ std::string RebelScript(const std::string& port, const std::string& name, const 
                          name +
                          " 102=0\n"
                          "dialog IPAddressDialog OK 1001=127.0.0.1:" +
-                         port + "\ndialog KeyDialog OK 101=" + key +
-                         "\n"
+                         port + "\n" + keys +
                          "wait s\n"
                          "chat " +
                          name + " has the battle\n";
@@ -70,66 +69,90 @@ std::string RebelScript(const std::string& port, const std::string& name, const 
     if (!commander)
         script += "wait c reb1 turn two\n";
     return script + "write union.btl\n"
-           "chat " +
+                    "chat " +
            name +
            " turn two\n"
-           "wait c bye\n";
+                    "wait c bye\n";
 }
 
 // The host resumes the network save t3.btx (enciphered with "vicksburg"), started
-// "-h -o" with no file named. reb1 (the Rebel Commander) sends the right key: the
-// host's Open dialog comes up; while it is up reb2 joins and sends a wrong key.
-// Once the host has chosen the file, the keys are tried in the order they came:
-// reb1's starts the battle on every machine, and reb2 is told that its key was
-// not taken; reb1 is told nothing. The battle is locked with reb1's key (the
-// host's automatic saves), and all three machines hold the same battle after
-// each turn.
+// "-h -o" with no file named. reb1 (the Rebel Commander) sends its key: the host's
+// Open dialog comes up; while it is up reb2 joins and sends its key. Once the host
+// has chosen the file (once), the keys are tried in the order they came:
+// - reb1's key is right: it starts the battle on every machine, and reb2, whose
+//   key was wrong, is told that its key was not taken; reb1 is told nothing;
+// - reb1's key is wrong: reb1 is told and asked again (it cancels: the empty key
+//   that may go to the running host changes nothing and is not announced), and
+//   reb2's right key, tried on the same file, starts the battle.
+// The battle is locked with the right key (the host's automatic saves), no box
+// shows on the host, and all three machines hold the same battle after each turn.
 TEST_F(TwoWindows, AWaitingHostTriesEveryKeyInTheOrderTheyCameOnceItsFileIsChosen)
 {
-    const fs::path saves = root_ / "union" / "Saves";
-    fs::remove(saves / "t3.btx");
-    ASSERT_TRUE(WriteNetworkSave(saves / "t3.btx", "vicksburg"));
-    std::unique_ptr<LineProcess> host = StartWindow("union", ChoosingHostScript(), nullptr, {"-T", "-h", "-o"});
-    const std::string port = HostPort(*host, "union");
-    ASSERT_FALSE(port.empty()) << host->StandardError();
-    std::unique_ptr<LineProcess> reb1 =
-        StartWindow("rebel", RebelScript(port, "reb1", "vicksburg", true), nullptr, {"-T", "-c"});
-    ASSERT_FALSE(host->WaitFor("script: file dialog Open left open", kStartMs).empty()) << Said(*host);
-    std::unique_ptr<LineProcess> reb2 =
-        StartWindow("second", RebelScript(port, "reb2", "wrong", false), nullptr, {"-T", "-c"});
+    struct Way {
+        const char* what;
+        std::string reb1_keys;
+        std::string reb2_keys;
+        // The caller told, and the start of what its box says.
+        const char* told;
+        const char* told_box;
+    };
+    const std::string right = "dialog KeyDialog OK 101=vicksburg\n";
+    const std::string wrong = "dialog KeyDialog OK 101=wrong\n";
+    for (const Way& way :
+         {Way{"reb1's key opens it", right, wrong, "reb2",
+              "script: box Multi-Player Message: The host's battle was started with another player's encryption key"},
+          Way{"reb2's key opens it", wrong + "dialog KeyDialog Cancel\n", right, "reb1",
+              "script: box Multi-Player Message: The encryption key you sent did not open the host's battle"}}) {
+        SCOPED_TRACE(way.what);
+        for (const char* home : {"union", "rebel", "second"})
+            for (const char* name : {"host.port", "rebel.btl", "union.btl"})
+                fs::remove(root_ / home / name);
+        const fs::path saves = root_ / "union" / "Saves";
+        fs::remove(saves / "t3.btx");
+        ASSERT_TRUE(WriteNetworkSave(saves / "t3.btx", "vicksburg"));
+        std::unique_ptr<LineProcess> host =
+            StartWindow("union", ChoosingHostScript(), nullptr, {"-T", "-h", "-o"});
+        const std::string port = HostPort(*host, "union");
+        ASSERT_FALSE(port.empty()) << host->StandardError();
+        std::unique_ptr<LineProcess> reb1 =
+            StartWindow("rebel", RebelScript(port, "reb1", way.reb1_keys, true), nullptr, {"-T", "-c"});
+        ASSERT_FALSE(host->WaitFor("script: file dialog Open left open", kStartMs).empty()) << Said(*host);
+        std::unique_ptr<LineProcess> reb2 =
+            StartWindow("second", RebelScript(port, "reb2", way.reb2_keys, false), nullptr, {"-T", "-c"});
 
-    FinishWindows({{"host", host.get()}, {"reb1", reb1.get()}, {"reb2", reb2.get()}});
-    // Both keys came while the dialog was up or before it; the battle began after.
-    EXPECT_EQ(host->Lines("script: took k ").size(), 2u) << Said(*host);
-    EXPECT_TRUE(host->Lines("script: box ").empty()) << "no box on the host: " << Said(*host);
-    const std::vector<std::string> told = reb2->Lines("script: box Multi-Player Message: The host");
-    ASSERT_EQ(told.size(), 1u) << Said(*reb2);
-    EXPECT_NE(told[0].find("was started with another player's encryption key"), std::string::npos) << told[0];
-    EXPECT_TRUE(reb1->Lines("script: took K ").empty()) << Said(*reb1);
-    EXPECT_TRUE(reb1->Lines("script: box Multi-Player Message: The encryption key").empty()) << Said(*reb1);
-    for (LineProcess* caller : {reb1.get(), reb2.get()})
-        EXPECT_EQ(caller->Lines("script: took s ").size(), 1u) << Said(*caller);
-    EXPECT_FALSE(reb1->Lines("script: move 8 11 8 10").empty());
-    EXPECT_FALSE(host->Lines("script: move 11 10 11 9").empty());
+        FinishWindows({{"host", host.get()}, {"reb1", reb1.get()}, {"reb2", reb2.get()}});
+        EXPECT_GE(host->Lines("script: took k ").size(), 2u) << Said(*host);
+        EXPECT_EQ(host->Lines("script: file dialog Open left open").size(), 1u) << Said(*host);
+        EXPECT_TRUE(host->Lines("script: box ").empty()) << "no box on the host: " << Said(*host);
+        for (const auto& [name, caller] : {std::pair{"reb1", reb1.get()}, std::pair{"reb2", reb2.get()}}) {
+            SCOPED_TRACE(name);
+            const bool told = std::string(name) == way.told;
+            EXPECT_EQ(caller->Lines("script: took K ").size(), told ? 1u : 0u) << Said(*caller);
+            EXPECT_EQ(caller->Lines(way.told_box).size(), told ? 1u : 0u) << Said(*caller);
+            EXPECT_EQ(caller->Lines("script: took s ").size(), 1u) << Said(*caller);
+        }
+        EXPECT_FALSE(reb1->Lines("script: move 8 11 8 10").empty());
+        EXPECT_FALSE(host->Lines("script: move 11 10 11 9").empty());
 
-    // The host's automatic saves are locked with the key that opened the battle.
-    std::string save = FileText(saves / "t3.btx");
-    ASSERT_FALSE(save.empty());
-    const std::string key = "vicksburg";
-    for (size_t i = 0; i < save.size(); ++i)
-        save[i] = static_cast<char>(save[i] ^ key[i % key.size()]);
-    EXPECT_NE(save.find("Kessick"), std::string::npos) << "the save is not enciphered with reb1's key";
+        // The host's automatic saves are locked with the key that opened the battle.
+        std::string save = FileText(saves / "t3.btx");
+        ASSERT_FALSE(save.empty());
+        const std::string key = "vicksburg";
+        for (size_t i = 0; i < save.size(); ++i)
+            save[i] = static_cast<char>(save[i] ^ key[i % key.size()]);
+        EXPECT_NE(save.find("Kessick"), std::string::npos) << "the save is not enciphered with the right key";
 
-    for (const char* name : {"rebel.btl", "union.btl"}) {
-        SCOPED_TRACE(name);
-        const std::string union_battle = FileText(root_ / "union" / name);
-        ASSERT_FALSE(union_battle.empty());
-        EXPECT_NE(union_battle.find("Kessick"), std::string::npos) << "the saved battle";
-        for (const auto& [home, caller] : {std::pair{"rebel", reb1.get()}, std::pair{"second", reb2.get()}}) {
-            const std::string battle = FileText(root_ / home / name);
-            EXPECT_TRUE(union_battle == battle) << home << "'s battle differs from the host's, "
-                                                << FirstDifference(union_battle, battle) << "\n"
-                                                << Said(*caller);
+        for (const char* name : {"rebel.btl", "union.btl"}) {
+            SCOPED_TRACE(name);
+            const std::string union_battle = FileText(root_ / "union" / name);
+            ASSERT_FALSE(union_battle.empty());
+            EXPECT_NE(union_battle.find("Kessick"), std::string::npos) << "the saved battle";
+            for (const auto& [home, caller] : {std::pair{"rebel", reb1.get()}, std::pair{"second", reb2.get()}}) {
+                const std::string battle = FileText(root_ / home / name);
+                EXPECT_TRUE(union_battle == battle) << home << "'s battle differs from the host's, "
+                                                    << FirstDifference(union_battle, battle) << "\n"
+                                                    << Said(*caller);
+            }
         }
     }
 }

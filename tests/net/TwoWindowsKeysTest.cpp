@@ -162,16 +162,23 @@ TEST_F(TwoWindows, AWaitingHostTriesEveryKeyInTheOrderTheyCameOnceItsFileIsChose
 // its box is left out in these unattended runs), and waits on. The caller's key
 // cannot start the battle: the caller is told why in plain words and not asked
 // again. Once the file is there, the key sent again with Modes > New Encryption
-// Key starts the battle on both machines.
+// Key starts the battle on both machines. The same for a host started with no
+// file named ("-h -o") that cancels the Open dialog the first key brings up.
 TEST_F(TwoWindows, AHostWhoseBattleFileCannotBeReadTellsTheCallerWhyAndStartsOnceItCan)
 {
     struct Way {
         const char* what;
+        // The file named on the command line ("" none), and a folder at its name.
+        const char* named;
         bool folder;
-        const char* failure;
+        // What the caller is told, after "The host ".
+        const char* told;
     };
-    for (const Way& way : {Way{"a missing file", false, "was not found"},
-                           Way{"a folder at the name", true, "could not be opened"}}) {
+    for (const Way& way :
+         {Way{"a missing file", "nosuch.btx", false, "could not start the battle: its battle file nosuch.btx was not found"},
+          Way{"a folder at the name", "nosuch.btx", true,
+              "could not start the battle: its battle file nosuch.btx could not be opened"},
+          Way{"the Open dialog cancelled", "", false, "chose no battle to start"}}) {
         SCOPED_TRACE(way.what);
         for (const char* home : {"union", "rebel"})
             for (const char* name : {"host.port", "start.btl", "fixed", "Logs/error.log"})
@@ -185,17 +192,24 @@ TEST_F(TwoWindows, AHostWhoseBattleFileCannotBeReadTellsTheCallerWhyAndStartsOnc
                                                             "\n"
                                                             "listen 127.0.0.1 0\n"
                                                             "dialog PlayerDialog OK 101=Alice\n"
-                                                            "portfile host.port\n"
+                                                            "portfile host.port\n" +
+                                                            // The first key's Open dialog is cancelled (nobody
+                                                            // answers it); the second key's takes the file.
+                                                            (*way.named ? "" : "wait k\nfile Saves/nosuch.btx\n") +
                                                             "wait c rebel has the battle\n"
                                                             "write start.btl\n"
                                                             "chat bye\n",
-                                                        nullptr, {"-T", "-h", "-o", "nosuch.btx"});
+                                                        nullptr,
+                                                        *way.named ? QStringList{"-T", "-h", "-o", way.named}
+                                                                   : QStringList{"-T", "-h", "-o"});
         const std::string port = HostPort(*host, "union");
         ASSERT_FALSE(port.empty()) << host->StandardError();
         const std::string said_at_start = FileText(root_ / "union" / "Logs" / "error.log");
-        EXPECT_NE(said_at_start.find(std::string("nosuch.btx ") + (way.folder ? "file open error" : "not found")),
-                  std::string::npos)
-            << said_at_start;
+        if (*way.named) {
+            EXPECT_NE(said_at_start.find(std::string("nosuch.btx ") + (way.folder ? "file open error" : "not found")),
+                      std::string::npos)
+                << said_at_start;
+        }
         std::unique_ptr<LineProcess> caller =
             StartWindow("rebel",
                         "timeout " + std::to_string(kScriptWait) +
@@ -223,8 +237,7 @@ TEST_F(TwoWindows, AHostWhoseBattleFileCannotBeReadTellsTheCallerWhyAndStartsOnc
         FinishWindows({{"host", host.get()}, {"caller", caller.get()}});
         const std::vector<std::string> told = caller->Lines("script: box Multi-Player Message: The host");
         ASSERT_EQ(told.size(), 1u) << Said(*caller);
-        EXPECT_NE(told[0].find(std::string("its battle file nosuch.btx ") + way.failure), std::string::npos)
-            << told[0];
+        EXPECT_NE(told[0].find(std::string("The host ") + way.told), std::string::npos) << told[0];
         EXPECT_EQ(caller->Lines("script: dialog KeyDialog").size(), 2u) << "asked again: " << Said(*caller);
         EXPECT_EQ(caller->Lines("script: took s ").size(), 1u) << Said(*caller);
         const std::string host_battle = FileText(root_ / "union" / "start.btl");

@@ -215,6 +215,7 @@ set(kdx_net_test_sources
   tests/net/SessionTest.cpp
   tests/net/TwoWindowsTest.cpp
   tests/net/TwoWindowsBoxesTest.cpp
+  tests/net/TwoWindowsKeysTest.cpp
 )
 
 set(kdx_peer_program_sources

@@ -660,8 +660,12 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     case 'c':
         return ReadChat(payload, sender, why);
     case 'k':
-        m_key_before = std::exchange(m_modem_key, message.text);
-        m_key_sender = sender;
+        if (!m_window.KeyArrived(message.text, sender))
+            return true;
+        // An empty key is a Key Dialog cancelled: it changes no key and is no news.
+        if (message.text.empty())
+            return true;
+        m_modem_key = message.text;
         m_window.SignalKey(m_modem_key);
         return true;
     case 'q':

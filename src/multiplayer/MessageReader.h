@@ -58,10 +58,6 @@ class MessageReader
     // The key of the network save the last k message gave.
     const std::string& ModemKey() const { return m_modem_key; }
     void SetModemKey(const std::string& key) { m_modem_key = key; }
-    // The player who sent the last key, and the key before it: a key that did not
-    // open the host's battle is given back.
-    uint32_t KeySender() const { return m_key_sender; }
-    void RestoreKeyBefore() { m_modem_key = m_key_before; }
 
     // The players of the network session, which the receipt check asks about;
     // without them (no session) a peer's message is taken as from anyone.
@@ -112,8 +108,6 @@ class MessageReader
     Control& m_engine;
     ModemWindow& m_window;
     std::string m_modem_key;
-    std::string m_key_before;
-    uint32_t m_key_sender = 0;
     const PlayerLists* m_players = nullptr;
     // When the host sent each player its last copies of the battle.
     std::map<uint32_t, std::deque<std::chrono::steady_clock::time_point>> m_copies;

@@ -68,6 +68,11 @@ class ModemWindow
     // Network play: the players' lists and the messages only the session reads
     // (d e j t u y c), parsed and checked against the sender's role first.
     virtual void SwapPlayerLists() {}
+    // A caller's key (k) has come: true when it becomes the key of the network
+    // saves now; a host that waits for a key to start its battle keeps it back,
+    // to try it on the battle first.
+    virtual bool KeyArrived(const std::string& /*key*/, uint32_t /*sender*/) { return true; }
+    // The key of the network saves has changed.
     virtual void SignalKey(const std::string&) {}
     virtual bool SessionMessage(const ParsedMessage& /*message*/, uint32_t /*sender*/, std::string_view /*payload*/)
     {

@@ -19,6 +19,8 @@ constexpr const char* kKeySentText = "Encryption key sent: waiting for the host 
 constexpr const char* kKeyRefusedText =
     "The encryption key you sent did not open the host's battle.\n\nThe host is still waiting for the key "
     "its battle was saved with: enter it in the next box.";
+constexpr const char* kNotStartedText =
+    "The host has not started the battle: send your key again with Modes > New Encryption Key when it is ready";
 constexpr const char* kNoKeySentText =
     "No encryption key sent: the host waits for the key of its battle. Send it with Modes > New Encryption Key";
 }
@@ -214,10 +216,21 @@ void NetSession::EnteredHere(bool alone_on_side)
 // The player is told so and asked again. Cancel sends no key, as on joining; but
 // when no key was what the host refused, Cancel sends nothing, so that a player
 // who has no key is not asked round and round. Once the host's battle has come
-// (another player's key opened it), nothing is asked and nothing sent.
-void NetSession::KeyRefused()
+// (another player's key opened it), nothing is asked and nothing sent. When the
+// host gives a reason (its battle file is missing, none was chosen, another key
+// opened it), no key of this player's could do better now: the player is told
+// the reason and not asked.
+void NetSession::KeyRefused(const std::string& why)
 {
-    if (m_state.mode != kModeCaller || m_state.copy_from_host)
+    if (m_state.mode != kModeCaller)
+        return;
+    if (!why.empty()) {
+        m_window.Box(why, kTitle);
+        if (!m_state.copy_from_host)
+            m_window.StatusMessage(kNotStartedText);
+        return;
+    }
+    if (m_state.copy_from_host)
         return;
     const bool refused_empty = m_sent_empty_key;
     m_window.Box(kKeyRefusedText, kTitle);
@@ -367,10 +380,10 @@ void NetSession::SendKey(const std::string& key)
     PutData(session_text::Key(key), 0);
 }
 
-void NetSession::SendKeyRefused(uint32_t to)
+void NetSession::SendKeyRefused(uint32_t to, const std::string& why)
 {
     if (IsHost() && to != 0)
-        PutData(session_text::KeyRefused(), to);
+        PutData(session_text::KeyRefused(why), to);
 }
 
 void NetSession::SendPromote(int position, int side)
@@ -425,7 +438,7 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*
         Promote(message.number, message.side);
         return true;
     case 'K':
-        KeyRefused();
+        KeyRefused(message.text);
         return true;
     default:
         return true;

@@ -83,8 +83,9 @@ class NetSession : public MessageTransport
     // Every player's organisations to every other player (host only).
     void SendAssignments();
     void SendKey(const std::string& key);
-    // Host: the key the player sent did not open the battle the host waits to read (K).
-    void SendKeyRefused(uint32_t to);
+    // Host: the key the player sent did not start the battle the host waits to read
+    // (K): without `why` it did not open it, else why no key could start it now.
+    void SendKeyRefused(uint32_t to, const std::string& why = {});
     void SendPromote(int position, int side);
     void SendSwitch(const MultiPlayer& player, int side);
     void SendSwap();
@@ -105,8 +106,8 @@ class NetSession : public MessageTransport
     void EnteredHere(bool alone_on_side);
     // Host: tells its player that the side has nobody left and how its phases end.
     void TellSideLeftEmpty(int side);
-    // Caller: the host's answer that the key sent did not open its battle.
-    void KeyRefused();
+    // Caller: the host's answer that the key sent did not start its battle.
+    void KeyRefused(const std::string& why);
 
     ModeState& m_state;
     Control& m_engine;

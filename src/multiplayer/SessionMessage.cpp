@@ -131,6 +131,9 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
             return Fail(why, "key too long");
         out.text = std::string(payload);
         return true;
+    case 'K':
+        out.text = std::string(payload);
+        return true;
     case 'y': {
         int32_t position = 0;
         if (!in.Number(position) || position < 1)
@@ -214,9 +217,9 @@ std::string Key(const std::string& key)
     return Compose('k', key);
 }
 
-std::string KeyRefused()
+std::string KeyRefused(const std::string& why)
 {
-    return "K";
+    return "K" + why;
 }
 
 std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths)

@@ -42,8 +42,10 @@ std::string Player(int side, uint32_t id, const std::string& name);       // d
 std::string Join(uint32_t id, int side, const std::string& name);         // e
 std::string Ready(uint32_t id);                                           // j
 std::string Key(const std::string& key);                                  // k
-// The host's answer to a caller whose key did not open the battle it waits to read.
-std::string KeyRefused();                                                 // K
+// The host's answer to a caller whose key did not start the battle it waits to
+// read: without a reason the key did not open it (the caller is asked again);
+// with one, why no key of the caller's could start it now, in the player's words.
+std::string KeyRefused(const std::string& why = {});                      // K
 std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths); // t
 std::string Switch(int side, uint32_t id, const std::string& name);       // u
 std::string Promote(int position, int side);                              // y

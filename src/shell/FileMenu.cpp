@@ -218,9 +218,15 @@ std::string FileMenu::ScenarioBaseName(const std::string& path)
 
 bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool binary, std::string& bytes)
 {
+    m_file_tried = shown;
+    // A waiting host was told at start; when a key finds the file still missing,
+    // its status line says so and the key's sender is told at once, not after a
+    // box on a host that may be away.
+    const bool box = !m_reading_for_key;
     if (!FileExists(path.c_str())) {
-        logit(LOG_ERRORS, true, LOG_ERROR, 100, __FILE__, __LINE__, "FileMenu::TakeFile", "%s not found",
+        logit(LOG_ERRORS, box, LOG_ERROR, 100, __FILE__, __LINE__, "FileMenu::TakeFile", "%s not found",
               shown.c_str());
+        m_file_failure = "was not found";
         return false;
     }
     const std::string disk = OpenablePath(path.c_str());
@@ -230,13 +236,15 @@ bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool 
     if (IsRegularFile(disk))
         file.open(disk, binary ? std::ios::in | std::ios::binary : std::ios::in);
     if (!file.is_open()) {
-        logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "FileMenu::TakeFile", "%s file open error",
+        logit(LOG_ERRORS, box, LOG_ERROR, 102, __FILE__, __LINE__, "FileMenu::TakeFile", "%s file open error",
               shown.c_str());
+        m_file_failure = "could not be opened";
         return false;
     }
     std::ostringstream all;
     all << file.rdbuf();
     bytes = std::move(all).str();
+    m_file_taken = true;
     return true;
 }
 
@@ -425,6 +433,8 @@ bool FileMenu::ReadData(std::istream& in, const char*)
 void FileMenu::ReadFile()
 {
     const std::string name = FileName();
+    if (m_reading_for_key)
+        m_key_file = name;
     m_last_read_ok = false;
     m_read_done = true;
     std::string bytes;
@@ -701,6 +711,15 @@ void FileMenu::StartGameMode()
 void FileMenu::OpenStartFile(bool selected)
 {
     if (!m_saved_battle || m_game_mode == 1 || m_game_mode == 2) {
+        if (!m_filename.empty() && m_game_mode == 1 && Mode() == 1) {
+            // The host reads its battle when a key comes; a file it cannot read is
+            // said now, as File > Open would say it. The host waits on: a key tries
+            // the file again, and its sender is told when it is still missing.
+            const std::string path = m_saved_battle ? SavedBattleName(m_filename)
+                                                    : std::string(GameFile(_scenarios_folder, m_filename.c_str()).Text());
+            std::string bytes;
+            TakeFile(path, path, m_saved_battle, bytes);
+        }
         if (!m_filename.empty() && m_game_mode != 1 && m_game_mode != 2) {
             // A scenario picked in the selection names the battle, as one picked with New does.
             const TextString old_base = _battle_base_name;
@@ -771,18 +790,87 @@ bool FileMenu::CheckStartup()
 
 void FileMenu::SignalKey()
 {
-    if (!m_waiting_for_key) {
-        if (Mode() == 1)
-            MessageBoxX("New encryption key has been received", "Modem Message", MB_OK);
-        return;
-    }
-    m_waiting_for_key = false;
-    if (ReadForKey())
-        RefuseKey(m_filename);
+    if (Mode() == 1)
+        MessageBoxX("New encryption key has been received", "Modem Message", MB_OK);
 }
 
-bool FileMenu::ReadForKey()
+namespace
 {
+constexpr const char* kSendAgain = "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
+}
+
+// The keys that came while the host waited are tried on its battle one at a time,
+// in the order they came; keys that come meanwhile (while a try's file dialog is
+// up) queue behind. A key the save refuses is given back and its sender asked
+// again; when no key could start the battle now (its file is missing or cannot be
+// read, or the host chose none) the sender is told why. The first key that starts
+// the battle is its key: the senders of the keys still queued are told theirs was
+// not taken, unless it is the same key. Every try leaves the host waiting until
+// one starts the battle.
+void FileMenu::TryKeys()
+{
+    if (m_trying_keys)
+        return;
+    m_trying_keys = true;
+    m_key_file.clear();
+    while (m_waiting_for_key && Mode() == 1 && !m_queued_keys.empty()) {
+        const QueuedKey next = m_queued_keys.front();
+        m_queued_keys.pop_front();
+        const std::string key_before = ModemKey();
+        SetModemKey(next.key);
+        m_waiting_for_key = false;
+        const KeyRead read = ReadForKey();
+        if (read == KeyRead::Started)
+            break;
+        SetModemKey(key_before);
+        m_waiting_for_key = Mode() == 1;
+        if (!m_waiting_for_key)
+            break;
+        if (read == KeyRead::Refused) {
+            RefuseKey(next.sender, m_key_file.empty() ? m_filename : m_key_file);
+            continue;
+        }
+        std::string why;
+        std::string status;
+        if (read == KeyRead::NotChosen) {
+            why = std::string("The host chose no battle to start.") + kSendAgain;
+            status = "did not start the battle: no battle was chosen (still waiting)";
+        } else {
+            const size_t separator = m_file_tried.find_last_of("/\\");
+            const std::string base =
+                separator == std::string::npos ? m_file_tried : m_file_tried.substr(separator + 1);
+            const std::string failure = base + (read == KeyRead::NoFile ? " " + m_file_failure : " could not be read");
+            why = "The host could not start the battle: its battle file " + failure + "." + kSendAgain;
+            status = "did not start the battle: " + failure + " (still waiting)";
+        }
+        TellKeySender(next.sender, why, status);
+        // Without a chosen battle the keys behind would only bring the dialog back.
+        if (read == KeyRead::NotChosen) {
+            for (const QueuedKey& queued : m_queued_keys)
+                TellKeySender(queued.sender, why, status);
+            m_queued_keys.clear();
+        }
+    }
+    if (!m_waiting_for_key && Mode() == 1)
+        for (const QueuedKey& later : m_queued_keys)
+            if (later.key != ModemKey())
+                TellKeySender(later.sender,
+                              "The host's battle was started with another player's encryption key: the key you "
+                              "sent was not taken.",
+                              "was not taken: another player's key started the battle");
+    if (!m_waiting_for_key)
+        m_queued_keys.clear();
+    m_trying_keys = false;
+}
+
+FileMenu::KeyRead FileMenu::ReadForKey()
+{
+    m_last_read_ok = false;
+    m_save_refused = false;
+    m_file_failure.clear();
+    m_file_tried.clear();
+    m_file_taken = false;
+    m_reading_for_key = true;
     if (!m_saved_battle) {
         // A scenario needs no key.
         if (m_filename.empty()) {
@@ -791,13 +879,10 @@ bool FileMenu::ReadForKey()
         } else {
             NewScenario(m_filename.c_str());
         }
-        return false;
-    }
-    // Only a read of the network save's content can be the key's failure: a
-    // missing file is the host's own error, and the host stops waiting.
-    m_reading_for_key = true;
-    m_save_refused = false;
-    if (m_filename.empty()) {
+    } else if (!m_key_file.empty()) {
+        // Chosen in the Open dialog for a key before: the keys behind it try it too.
+        OldBattle(m_key_file.c_str());
+    } else if (m_filename.empty()) {
         SetFolder(_saves_folder.Text());
         OnFileOpen();
     } else {
@@ -805,7 +890,13 @@ bool FileMenu::ReadForKey()
         OldBattle(m_filename.c_str());
     }
     m_reading_for_key = false;
-    return m_save_refused;
+    if (m_last_read_ok)
+        return KeyRead::Started;
+    if (m_save_refused)
+        return KeyRead::Refused;
+    if (!m_file_failure.empty())
+        return KeyRead::NoFile;
+    return m_file_taken ? KeyRead::Unreadable : KeyRead::NotChosen;
 }
 
 // ---- commands ---------------------------------------------------------------------------------

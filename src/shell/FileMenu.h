@@ -109,9 +109,13 @@ class FileMenu : public DisplayMenu
     bool ReadSavedStream(std::istream& in);
     // The network save's battle goes through the read step as well.
     bool ReadSavedBattle(const std::string& text) override;
-    // The battle a waiting host reads when a caller's key has come; true when
-    // the key did not open it (the host then waits on).
-    bool ReadForKey();
+    // Tries the keys the waiting host has queued, in the order they came.
+    void TryKeys() override;
+    enum class KeyRead { Started, Refused, NoFile, Unreadable, NotChosen };
+    // The battle a waiting host reads with the key it is trying: started, the
+    // save refused the key, its file is missing or cannot be read, or the host
+    // chose none in the dialog.
+    KeyRead ReadForKey();
     void StartGameMode();
     void OpenStartFile(bool selected);
     void ShowDataError(const char* name, bool box);
@@ -131,6 +135,14 @@ class FileMenu : public DisplayMenu
     // A waiting host reads the battle a caller's key is to open: a network save
     // that key does not open is no error of the host's, and shows no box here.
     bool m_reading_for_key = false;
+    // The battle file a key's try chose in the Open dialog: the keys queued behind
+    // that key try the same file.
+    std::string m_key_file;
+    // The file the last TakeFile was given, why it could not be taken ("" when
+    // it could), and whether it was taken.
+    std::string m_file_tried;
+    std::string m_file_failure;
+    bool m_file_taken = false;
     bool m_last_read_ok = false;
     long long m_error_line = 0;
     int m_exit_code = 0;

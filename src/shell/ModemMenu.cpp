@@ -130,6 +130,7 @@ class ModemMenu::Readers : public ModemWindow
     void KillTurnTimer() override { m_w.m_turn_timer->stop(); }
     bool Startup() override { return m_w.Startup(); }
     bool AdvanceNext(bool tell) override { return m_w.AdvanceNext(tell); }
+    bool KeyArrived(const std::string& key, uint32_t sender) override { return m_w.KeyArrived(key, sender); }
     void SignalKey(const std::string&) override { m_w.SignalKey(); }
     void StatusMessage(const std::string& text) override { m_w.ErrorMessage(text.c_str()); }
     std::optional<std::string> AskKey(int kind) override { return m_w.AskKey(kind); }
@@ -799,6 +800,7 @@ void ModemMenu::StopMode()
     m_state.mode = kModeOff;
     // No caller is left to send the key a waiting host read its battle on.
     m_waiting_for_key = false;
+    m_queued_keys.clear();
     if (!file_mode) {
         CloseSession();
         Reset();
@@ -1130,23 +1132,31 @@ bool ModemMenu::ReadSavedBattle(const std::string& text)
     return Engine().Read(in, true);
 }
 
-void ModemMenu::RefuseKey(const std::string& file_name)
+bool ModemMenu::KeyArrived(const std::string& key, uint32_t sender)
 {
-    const uint32_t sender = m_reader.KeySender();
-    m_reader.RestoreKeyBefore();
-    m_waiting_for_key = m_state.mode == kModeHost;
-    if (!m_waiting_for_key)
-        return;
-    m_net.SendKeyRefused(sender);
+    if (m_state.mode != kModeHost || (!m_waiting_for_key && !m_trying_keys))
+        return true;
+    m_queued_keys.push_back({sender, key});
+    TryKeys();
+    return false;
+}
+
+void ModemMenu::TellKeySender(uint32_t sender, const std::string& why, const std::string& status)
+{
+    m_net.SendKeyRefused(sender, why);
     const MultiPlayer* player = m_players.Player(sender);
     const std::string who = player ? "'" + player->name + "'" : "a caller";
+    StatusText(("The encryption key of " + who + " " + status).c_str());
+}
+
+void ModemMenu::RefuseKey(uint32_t sender, const std::string& file_name)
+{
     const size_t separator = file_name.find_last_of("/\\");
     std::string base = separator == std::string::npos ? file_name : file_name.substr(separator + 1);
     if (base.empty())
         base = "the battle";
-    StatusText(("The encryption key of " + who + " did not open " + base +
-                ": still waiting for the key it was saved with (the caller is asked again)")
-                   .c_str());
+    TellKeySender(sender, {},
+                  "did not open " + base + ": still waiting for the key it was saved with (the caller is asked again)");
 }
 
 bool ModemMenu::ModemWrite(std::ostream& out)

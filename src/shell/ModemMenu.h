@@ -16,6 +16,7 @@
 #include "shell/OptionsMenu.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -226,11 +227,22 @@ class ModemMenu : public OptionsMenu
     virtual bool ModemOff();
     // Leaves the mode: the session or the message log closed, mode 0.
     void StopMode();
-    // A new key from the caller has arrived.
+    // A caller's key has become the key of the network saves.
     virtual void SignalKey() {}
-    // The waiting host's battle did not open with the key just received: the host
-    // waits again with the key it had, and the caller who sent the key is told.
-    void RefuseKey(const std::string& file_name);
+    // A caller's key has come (k). A host that waits for a key to start its battle,
+    // or is trying keys on it, queues the key and tries the queue in the order the
+    // keys came (TryKeys); false then: the key is not the battle's key yet.
+    bool KeyArrived(const std::string& key, uint32_t sender);
+    // Tries the queued keys on the battle the waiting host is to start.
+    virtual void TryKeys() {}
+    // The waiting host's battle did not open with the key `sender` sent: that
+    // caller is told (K) and asked again; the host's status line says so.
+    void RefuseKey(uint32_t sender, const std::string& file_name);
+    // The key `sender` sent did not start the waiting host's battle: the caller is
+    // told (K, with `why` when no key of its could start the battle now: the file
+    // is missing, none was chosen, another key started it), and the host's status
+    // line says "The encryption key of <the caller> " and `status`.
+    void TellKeySender(uint32_t sender, const std::string& why, const std::string& status);
 
     // A new scenario starts.
     virtual void ModemNew();
@@ -312,6 +324,15 @@ class ModemMenu : public OptionsMenu
     ModeState m_state;
     PlayerLists m_players;
     bool m_waiting_for_key = false;
+    void SetModemKey(const std::string& key) { m_reader.SetModemKey(key); }
+    // The keys that came while the host waited or tried one, in the order they came.
+    struct QueuedKey {
+        uint32_t sender;
+        std::string key;
+    };
+    std::deque<QueuedKey> m_queued_keys;
+    // A waiting host is trying a key (its read may be inside a dialog).
+    bool m_trying_keys = false;
     // See NetworkSaveRefused.
     bool m_save_refused = false;
 

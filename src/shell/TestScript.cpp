@@ -217,10 +217,18 @@ ScriptStatement ReadStatement(const std::string& line)
         s.name = words[1];
         break;
     case Kind::File:
+        if (words.size() == 4 && words[2] == "after" && words[3].size() == 1 &&
+            std::isalpha(static_cast<unsigned char>(words[3][0]))) {
+            s.flag = true;
+            s.numbers[0] = words[3][0];
+            s.name = words[1];
+            break;
+        }
+        [[fallthrough]];
     case Kind::PortFile:
     case Kind::Write:
     case Kind::WaitFile:
-        Count(words, 1, 1, "a file name");
+        Count(words, 1, 1, s.kind == Kind::File ? "a file name and optionally \"after\" and a message kind (one letter)" : "a file name");
         s.name = words[1];
         if (s.name.empty())
             throw LineError{"the file name is empty"};

@@ -29,7 +29,7 @@ struct ScriptStatement {
     enum class Kind {
         Dialog,   // dialog <template> <button> [<control>=<value> ...]
         Box,      // box <title> <OK|Cancel|Yes|No> [at <turn> <side> <phase>]
-        File,     // file <path>
+        File,     // file <path> [after <kind>]
         Command,  // command <id>
         Phase,    // phase <turn> <side> <phase>
         Move,     // move <column> <row> <column> <row>
@@ -59,7 +59,8 @@ struct ScriptStatement {
     // box stays open until; Command: the id; Timeout: seconds; Listen: the port;
     // Minute: milliseconds; Phase: turn, side, phase; Move and Drop: from, to.
     int numbers[4] = {0, 0, 0, 0};
-    // Chat: private; Box: left open until a phase; Wait: the kind letter in `numbers[0]`.
+    // Chat: private; Box: left open until a phase; Wait: the kind letter in `numbers[0]`;
+    // File: left open until a message of the kind letter in `numbers[0]` came.
     bool flag = false;
 };
 

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -153,6 +154,41 @@ int ScriptPrompts::HeldBox(const QString& text, const QString& caption, unsigned
     return result;
 }
 
+std::optional<QString> ScriptPrompts::FileName(const FileDialogRequest& request)
+{
+    if (m_files.empty())
+        return AnsweringPrompts::FileName(request);
+    const FileAnswer answer = m_files.front();
+    m_files.erase(m_files.begin());
+    const QString path = QString::fromStdString(answer.path);
+    if (answer.after == 0)
+        return path;
+    const auto where = [this] { return m_where ? m_where() : std::string(); };
+    const std::string title = request.title.isEmpty() ? (request.save ? "Save As" : "Open") : request.title.toStdString();
+    m_say("script: file dialog " + title + " left open at " + where());
+    QFileDialog dialog(request.parent, request.title, request.directory, request.filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    const int taken_before = m_taken[answer.after];
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+        const bool came = m_taken[answer.after] > taken_before;
+        if (!came && clock.elapsed() < answer.bound_ms)
+            return;
+        if (!came && m_fail)
+            m_fail("the file dialog \"" + title + "\" was still open when no message " +
+                       std::string(1, answer.after) + " came within " + std::to_string(answer.bound_ms / 1000) + " s",
+                   answer.line);
+        dialog.reject();
+    });
+    poll.start(20);
+    dialog.exec();
+    m_say("script: file dialog " + title + " closed " + answer.path + " at " + where());
+    return path;
+}
+
 int ScriptPrompts::RunModal(QDialog& dialog, const std::string& template_name)
 {
     if (!LeavesOpen(template_name))
@@ -248,6 +284,7 @@ void TestScriptRun::Attach(MainWindow& window)
         if (text.empty())
             return;
         Keep(text[0], sender, text);
+        m_prompts.NoteTaken(text[0]);
         SayTaken(text[0], sender, outcome.ok ? "ok" : "dropped " + outcome.reason);
         SayPhase();
     });
@@ -367,7 +404,7 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
             m_window->SetContinuous(false);
         return Step::Next;
     case Kind::File:
-        m_prompts.QueueFileName(QString::fromStdString(s.name));
+        m_prompts.AnswerFile(s.name, s.flag ? static_cast<char>(s.numbers[0]) : 0, m_timeout_s * 1000, s.line);
         return Step::Next;
     case Kind::Timeout:
         m_timeout_s = s.numbers[0];

@@ -45,6 +45,17 @@ class ScriptPrompts : public AnsweringPrompts
     {
         m_titled[title].push_back({answer, phase, bound_ms, line});
     }
+    // The next file dialog takes the path. With a kind letter it is shown and left
+    // open, as by a player who is choosing, until a message of that kind from
+    // another player has been taken while it is open; not within `bound_ms`: it
+    // takes the path and the failure is told.
+    void AnswerFile(const std::string& path, char after = 0, int bound_ms = 0, int line = 0)
+    {
+        m_files.push_back({path, after, bound_ms, line});
+    }
+    // A message of the kind was taken (told by the run).
+    void NoteTaken(char kind) { ++m_taken[kind]; }
+    std::optional<QString> FileName(const FileDialogRequest& request) override;
     void SetFailure(std::function<void(const std::string&, int)> fail) { m_fail = std::move(fail); }
     // Every later dialog of the template is shown and left open, as by a player who
     // has walked away (a phase box does not close by itself either); it closes only
@@ -64,6 +75,14 @@ class ScriptPrompts : public AnsweringPrompts
         int line;
     };
     int HeldBox(const QString& text, const QString& caption, unsigned type, const Answer& answer);
+    struct FileAnswer {
+        std::string path;
+        char after;
+        int bound_ms;
+        int line;
+    };
+    std::vector<FileAnswer> m_files;
+    std::map<char, int> m_taken;
 
     std::function<void(const std::string&)> m_say;
     std::function<void(const std::string&, int)> m_fail;

@@ -274,7 +274,9 @@ TEST_F(PlayersTest, TheHostIsToldWhenTheSideToMoveHasNoPlayerLeft)
 // A waiting host answers a key that did not open its battle with K, to that
 // caller alone. The caller is told and asked again; Cancel sends no key, as on
 // joining, unless no key was what the host refused: then nothing is sent. Once the
-// host's battle has come, a late K asks nothing; nor does one at the host.
+// host's battle has come, a late K asks nothing; nor does one at the host. A K
+// with a reason (no key could start the battle now, or another key started it)
+// is told as it stands, before or after the battle came, and asks nothing.
 TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndlessQuestions)
 {
     struct Case {
@@ -284,12 +286,17 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
         bool copy_came;
         // the key sent again, or nothing
         std::optional<std::string> sent;
+        // what the host gave as the reason
+        std::string reason = {};
     };
     for (const Case& c : {Case{"a key typed", "Vicksburg", false, false, "kVicksburg"},
                           Case{"Cancel after a key", std::nullopt, false, false, "k"},
                           Case{"Cancel after no key", std::nullopt, true, false, std::nullopt},
                           Case{"a key typed after no key", "Vicksburg", true, false, "kVicksburg"},
-                          Case{"the battle came first", "Vicksburg", false, true, std::nullopt}}) {
+                          Case{"the battle came first", "Vicksburg", false, true, std::nullopt},
+                          Case{"a reason", "Vicksburg", false, false, std::nullopt, "No file."},
+                          Case{"a reason after the battle came", "Vicksburg", false, true, std::nullopt,
+                               "Another key started it."}}) {
         SCOPED_TRACE(c.name);
         ModeState state;
         state.mode = kModeCaller;
@@ -312,9 +319,13 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
         state.copy_from_host = c.copy_came;
         machine.sent.clear();
         std::string why;
-        caller.Receive(Parsed("K"), 1, why);
-        EXPECT_EQ(machine.boxes.size(), c.copy_came ? 0u : 1u);
-        EXPECT_EQ(machine.asked, c.copy_came ? 0 : 1);
+        caller.Receive(Parsed("K" + c.reason), 1, why);
+        const bool told = !c.reason.empty() || !c.copy_came;
+        ASSERT_EQ(machine.boxes.size(), told ? 1u : 0u);
+        if (!c.reason.empty()) {
+            EXPECT_EQ(machine.boxes[0], c.reason);
+        }
+        EXPECT_EQ(machine.asked, c.reason.empty() && !c.copy_came ? 1 : 0);
         if (c.sent) {
             ASSERT_EQ(machine.sent.size(), 1u);
             EXPECT_EQ(machine.sent[0], std::make_pair(uint32_t{0}, *c.sent));
@@ -400,6 +411,7 @@ TEST_F(Receipt, RolesAndRanges)
         {"k from a caller", "ksecret", 3, true},
         {"k from the host", "ksecret", 1, false},
         {"K from the host", "K", 1, true},
+        {"K with a reason from the host", "KThe host's battle file t3.btx was not found.", 1, true},
         {"K from a caller", "K", 3, false},
         {"t from the side's Commander", "t" + o + " 3 1\n" + path_o, 3, true},
         {"t from the host for the other side", "t" + o + " 3 1\n" + path_o, 1, true},

@@ -44,6 +44,19 @@ inline std::string FileText(const fs::path& path)
     return text.str();
 }
 
+// The demo battle as a network save at `path`, enciphered with `key`, written by
+// the headless peer; false when the peer failed.
+inline bool WriteNetworkSave(const fs::path& path, const std::string& key)
+{
+    PeerProcess peer;
+    peer.Tell(std::string("demo ") + KDX_GAME_DIR);
+    if (peer.WaitFor("demo ok").empty())
+        return false;
+    peer.Tell("key " + key);
+    peer.Tell("save " + path.string());
+    return !peer.WaitFor("saved").empty();
+}
+
 // What a window's test-run script said, for a failure's message.
 inline std::string Said(LineProcess& window)
 {

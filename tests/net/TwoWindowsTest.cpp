@@ -842,14 +842,7 @@ TEST_F(TwoWindows, AHostResumingAnEncipheredSaveWaitsThroughAWrongKeyAndStartsOn
         // The network save, written with the key "vicksburg" by the headless peer.
         const fs::path saves = root_ / "union" / "Saves";
         fs::remove(saves / "t3.btx");
-        {
-            PeerProcess peer;
-            peer.Tell(std::string("demo ") + KDX_GAME_DIR);
-            ASSERT_FALSE(peer.WaitFor("demo ok").empty());
-            peer.Tell("key vicksburg");
-            peer.Tell("save " + (saves / "t3.btx").string());
-            ASSERT_FALSE(peer.WaitFor("saved").empty());
-        }
+        ASSERT_TRUE(WriteNetworkSave(saves / "t3.btx", "vicksburg"));
         const std::string save = FileText(saves / "t3.btx");
         ASSERT_EQ(save.find("Kessick"), std::string::npos) << "the save is enciphered";
         const auto saves_before = FolderState(saves);

@@ -367,6 +367,18 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
                   std::string::npos)
             << "the caller has the battle the host holds";
 
+        // A Key Dialog cancelled on a caller sends an empty key: the running host
+        // keeps its key (its saves stay locked) and has no news to tell. A key
+        // typed replaces it, and is told.
+        const size_t boxes = TestPrompts().Boxes().size();
+        TestPrompts().ExpectBox(IDOK);
+        bob.peer.SendText(0, "k");
+        bob.peer.SendText(0, "kshiloh");
+        ASSERT_TRUE(PumpUntil([&] { return window.ModemKey() != "vicksburg"; }, kPatientMs));
+        EXPECT_EQ(window.ModemKey(), "shiloh");
+        ASSERT_EQ(TestPrompts().Boxes().size(), boxes + 1);
+        EXPECT_EQ(TestPrompts().Boxes().back().text, "New encryption key has been received");
+
         // Normal: host mode ends; the chat window says so and sends nothing more.
         CommDialog& chat = window.Shared().Chat();
         ASSERT_TRUE(chat.SessionOpen());

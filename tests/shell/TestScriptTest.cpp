@@ -40,12 +40,13 @@ TEST(TestScriptReader, ReadsEveryStatement)
                              "dialog TimerDialog 1\n"
                              "leave BlankDialog\n"
                              "box \"Multi-Player Message\" OK at 2 0 3\n"
-                             "waitfile go.txt\n";
+                             "waitfile go.txt\n"
+                             "file Saves/t3.btx after k\n";
     std::string error;
     const std::optional<TestScript> script = Read(text, error);
     ASSERT_TRUE(script) << error;
     const std::vector<ScriptStatement>& s = script->statements;
-    ASSERT_EQ(s.size(), 17u);
+    ASSERT_EQ(s.size(), 18u);
     EXPECT_EQ(s[0].kind, ScriptStatement::Kind::Dialog);
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].name, "PlayerDialog");
@@ -80,6 +81,12 @@ TEST(TestScriptReader, ReadsEveryStatement)
     EXPECT_EQ(s[16].kind, ScriptStatement::Kind::WaitFile);
     EXPECT_EQ(s[16].name, "go.txt");
     EXPECT_TRUE(NeedsWindow(s[16]));
+    // a file dialog left open until a message of a kind came
+    EXPECT_EQ(s[17].kind, ScriptStatement::Kind::File);
+    EXPECT_EQ(s[17].name, "Saves/t3.btx");
+    EXPECT_TRUE(s[17].flag);
+    EXPECT_EQ(s[17].numbers[0], 'k');
+    EXPECT_FALSE(NeedsWindow(s[17]));
     EXPECT_FALSE(NeedsWindow(s[0]));
     EXPECT_FALSE(NeedsWindow(s[1]));
     EXPECT_FALSE(NeedsWindow(s[8]));
@@ -88,6 +95,7 @@ TEST(TestScriptReader, ReadsEveryStatement)
 
 TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
 {
+    const std::string file_form = "\"file\" takes a file name and optionally \"after\" and a message kind (one letter)";
     const std::string box_form =
         "\"box\" takes a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\" or nothing";
     struct Case {
@@ -131,6 +139,9 @@ TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
         {"write \"\"", "the file name is empty"},
         {"portfile a b", "\"portfile\" takes a file name"},
         {"waitfile", "\"waitfile\" takes a file name"},
+        {"file a after", file_form},
+        {"file a after kk", file_form},
+        {"file a before k", file_form},
         {"command " + std::string(kMaxScriptLine, '1'), "the line is longer than 4096 bytes"},
         {std::string("command 1\0", 10), "the line holds a zero byte"},
     };

@@ -83,22 +83,38 @@ TEST_F(PlayersTest, TheFirstPlayerOfASideCommandsItWhole)
     EXPECT_EQ(Ids(lists, 1), (std::vector<uint32_t>{3, 2}));
     EXPECT_TRUE(lists.Side(0).IsEmpty());
 
-    // a side is abandoned once its last player has gone, by leaving or by a
+    // a side is emptied once its last player has gone, by leaving or by a
     // switch, until a player comes to it; one that never had a player is not
-    EXPECT_TRUE(lists.Abandoned(0)) << "its last player moved to the other side";
+    EXPECT_TRUE(lists.EmptiedByDeparture(0)) << "its last player moved to the other side";
     lists.Clear();
-    EXPECT_FALSE(lists.Abandoned(0));
+    EXPECT_FALSE(lists.EmptiedByDeparture(0));
     lists.AddPlayer("Carol", 0, 4, &ob);
     lists.RemovePlayer(4);
+    EXPECT_TRUE(lists.EmptiedByDeparture(0));
+    EXPECT_FALSE(lists.EmptiedByDeparture(1));
+    lists.AddPlayer("Carol", 0, 4, &ob);
+    EXPECT_FALSE(lists.EmptiedByDeparture(0));
+    lists.AddPlayer("Carol", 1, 4, &ob);
+    EXPECT_TRUE(lists.EmptiedByDeparture(0));
+    lists.SwapPlayerLists();
+    EXPECT_TRUE(lists.EmptiedByDeparture(1));
+    EXPECT_FALSE(lists.EmptiedByDeparture(0));
+
+    // Whether nobody plays a side is the host's word, never what the lists saw:
+    // a host decides it from a departure seen here or from what it was told, and
+    // a player's coming ends it; the word goes with its side's list in a swap.
+    EXPECT_FALSE(lists.Abandoned(1)) << "nobody said so";
+    EXPECT_TRUE(lists.DecideAbandoned(1));
+    lists.Clear();
+    lists.SetAbandoned(1, true);
+    EXPECT_TRUE(lists.DecideAbandoned(1)) << "told by the host before, seen empty here";
+    EXPECT_FALSE(lists.DecideAbandoned(0)) << "never had a player";
+    lists.AddPlayer("Dave", 1, 5, &ob);
+    EXPECT_FALSE(lists.DecideAbandoned(1));
+    EXPECT_TRUE(lists.Abandoned(1)) << "until the host says otherwise";
+    lists.SwapPlayerLists();
     EXPECT_TRUE(lists.Abandoned(0));
     EXPECT_FALSE(lists.Abandoned(1));
-    lists.AddPlayer("Carol", 0, 4, &ob);
-    EXPECT_FALSE(lists.Abandoned(0));
-    lists.AddPlayer("Carol", 1, 4, &ob);
-    EXPECT_TRUE(lists.Abandoned(0));
-    lists.SwapPlayerLists();
-    EXPECT_TRUE(lists.Abandoned(1));
-    EXPECT_FALSE(lists.Abandoned(0));
 }
 
 // One machine of a network game, headless: its link keeps what it sends, its
@@ -401,6 +417,11 @@ TEST_F(Receipt, RolesAndRanges)
         {"k from the host", "ksecret", 1, false},
         {"K from the host", "K", 1, true},
         {"K from a caller", "K", 3, false},
+        {"E from the host", "E0 1", 1, true},
+        {"E from a caller", "E0 1", 3, false},
+        {"E with one flag", "E1", 1, false},
+        {"E with a flag out of range", "E0 2", 1, false},
+        {"E with a third flag", "E0 1 1", 1, false},
         {"t from the side's Commander", "t" + o + " 3 1\n" + path_o, 3, true},
         {"t from the host for the other side", "t" + o + " 3 1\n" + path_o, 1, true},
         {"t from a player who is not the Commander", "t" + m + " 2 1\n" + path_m, 3, false},
@@ -440,6 +461,9 @@ TEST_F(Receipt, RolesAndRanges)
     EXPECT_NE(Check("p1", 3), "") << "the side still has players";
     players.RemovePlayer(1);
     players.RemovePlayer(2);
+    // a caller that saw them go waits for the host's word (E)
+    EXPECT_NE(Check("p1", 3), "");
+    players.SetAbandoned(mover, true);
     for (const char* text : {"p", "p1", "z"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Check(text, 3), "");

@@ -14,6 +14,10 @@ using namespace twowindows;
 
 namespace
 {
+// Built in one unit with the other network tests, whose helpers of these names
+// would hide the harness's.
+using twowindows::PhasesSeen;
+using twowindows::Said;
 
 // The host: side 0's Commander. It gives Brigade 1.6 to the peer, sets the
 // one-minute timer, chats, moves in its first phase, and after three turns

@@ -107,8 +107,12 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
     if (!m_waiting_for_key)
         SendCopy(id);
     SendPlayers(id);
-    // Before any phase end the host may send for a side with nobody left.
+    // Before any phase end the host may send for a side with nobody left, and
+    // the turn timer, whose countdown is the joiner's once it commands the side
+    // to move.
     SendEmptySides(id);
+    if (m_state.timer_minutes > 0)
+        PutData("A" + std::to_string(m_state.timer_minutes), id);
     // Its join message came first: the player is entered now, after the copy and
     // the list, so that it hears of itself once and behind the players before it.
     const auto early = m_early_joins.find(id);

@@ -170,7 +170,8 @@ TEST_F(TwoWindows, ACallerWhoJoinsWhileASideHasNoPlayerFollowsTheHostsPhaseEnds)
 // turn. The host, the Union's only player, leaves as that turn starts; the first
 // Rebel becomes host and its timer ends the Union's phases until it switches the
 // second Rebel over, in the Union's Melee Phase. From then on the second Rebel
-// plays the Union: his Next ends that phase, once, on both machines.
+// plays the Union: the new host's countdown, shorter than his, stops for it, and
+// his own ends that phase, once, on both machines.
 std::string LeavingUnionHostScript()
 {
     return Opening() + "listen 127.0.0.1 0\n"
@@ -197,10 +198,9 @@ std::string SwitchingHostScript(const std::string& port)
 
 std::string SwitchedRebelScript(const std::string& port)
 {
-    return Opening() + "minute 30000\n" + Joining("Reb2", false, port) +
+    return Opening() + "minute 6000\n" + Joining("Reb2", false, port) +
            "command 1002\n"
-           "wait u Reb2\n"
-           "command 201\n" +
+           "wait u Reb2\n" +
            CallerClose("switch.btl", "reb2 done", true);
 }
 
@@ -215,8 +215,7 @@ TEST_F(TwoWindows, ARebelSwitchedToTheUnionNobodyPlaysTakesItsTurnOverAtOnce)
 
     FinishWindows({{"host", host.get()}, {"reb1", reb1.get()}, {"reb2", reb2.get()}});
 
-    // Reb2's Next ended the Union's Melee Phase on both machines; they went
-    // through the same phases into the Union's second turn.
+    // Both machines went through the same phases into the Union's second turn.
     const std::vector<std::string> phases = PhasesInGame(*reb1);
     EXPECT_EQ(PhasesInGame(*reb2), phases) << Said(*reb2);
     ASSERT_FALSE(phases.empty()) << Said(*reb1);
@@ -226,11 +225,12 @@ TEST_F(TwoWindows, ARebelSwitchedToTheUnionNobodyPlaysTakesItsTurnOverAtOnce)
 }
 
 // A caller joins the Rebel side, which nobody plays, during the host's countdown
-// of its Melee Phase. The host's countdown stops for it; the joiner's Next ends
-// that phase on every machine, and he plays the Rebels' next turn.
+// of its Melee Phase. The host's countdown, shorter than the joiner's, stops for
+// it; the joiner's own ends that phase on every machine, and he plays the Rebels'
+// next turn.
 std::string MeleeHostScript()
 {
-    return Opening() + "minute 30000\n"
+    return Opening() + "minute 8000\n"
                        "listen 127.0.0.1 0\n"
                        "dialog PlayerDialog OK 101=Union\n"
                        "command 1001\n"
@@ -250,12 +250,10 @@ std::string MeleeHostScript()
 
 std::string MeleeJoinerScript(const std::string& port)
 {
-    return Opening() + "minute 30000\n" + Joining("Joiner", false, port) +
+    return Opening() + "minute 12000\n" + Joining("Joiner", false, port) +
            "dialog KeyDialog OK 101=vicksburg\n"
            "command 1002\n"
            "wait d Joiner\n"
-           "phase 1 1 3\n"
-           "command 201\n"
            "phase 2 1 0\n"
            "command 201\n"
            "phase 2 1 3\n"

@@ -40,12 +40,17 @@ TEST(TestScriptReader, ReadsEveryStatement)
                              "dialog TimerDialog 1\n"
                              "leave BlankDialog\n"
                              "box \"Multi-Player Message\" OK at 2 0 3\n"
-                             "waitfile go.txt\n";
+                             "waitfile go.txt\n"
+                             "switch Reb2\n"
+                             "players\n";
     std::string error;
     const std::optional<TestScript> script = Read(text, error);
     ASSERT_TRUE(script) << error;
     const std::vector<ScriptStatement>& s = script->statements;
-    ASSERT_EQ(s.size(), 17u);
+    ASSERT_EQ(s.size(), 19u);
+    EXPECT_EQ(s[17].kind, ScriptStatement::Kind::Switch);
+    EXPECT_EQ(s[17].name, "Reb2");
+    EXPECT_EQ(s[18].kind, ScriptStatement::Kind::Players);
     EXPECT_EQ(s[0].kind, ScriptStatement::Kind::Dialog);
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].name, "PlayerDialog");
@@ -131,6 +136,8 @@ TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
         {"write \"\"", "the file name is empty"},
         {"portfile a b", "\"portfile\" takes a file name"},
         {"waitfile", "\"waitfile\" takes a file name"},
+        {"switch", "\"switch\" takes a player's name"},
+        {"players Union", "\"players\" takes nothing"},
         {"command " + std::string(kMaxScriptLine, '1'), "the line is longer than 4096 bytes"},
         {std::string("command 1\0", 10), "the line holds a zero byte"},
     };

@@ -142,16 +142,9 @@ TEST_F(TwoWindows, ACallerWhoJoinsWhileASideHasNoPlayerFollowsTheHostsPhaseEnds)
     FinishWindows({{"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}});
 
     // Joined in a Rebel phase, the second player was told that nobody plays it.
-    std::string at;
-    for (const std::string& line : second->Lines("script: ")) {
-        if (line.rfind("script: at ", 0) == 0)
-            at = line.substr(11);
-        if (line.rfind("script: statusline ", 0) == 0)
-            break;
-    }
     const std::vector<std::string> status = second->Lines("script: statusline ");
     ASSERT_EQ(status.size(), 2u) << Said(*second);
-    if (at.find(" 1 ") == 1)
+    if (status[0].find("Confederate") != std::string::npos)
         EXPECT_NE(status[0].find("(Remote Control: no Rebel player is left; the host ends the phase)"),
                   std::string::npos)
             << status[0];

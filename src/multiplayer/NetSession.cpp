@@ -112,7 +112,7 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
     // to move.
     SendEmptySides(id);
     if (m_state.timer_minutes > 0)
-        PutData("A" + std::to_string(m_state.timer_minutes), id);
+        PutData(std::string("A").append(std::to_string(m_state.timer_minutes)), id);
     // Its join message came first: the player is entered now, after the copy and
     // the list, so that it hears of itself once and behind the players before it.
     const auto early = m_early_joins.find(id);

@@ -144,10 +144,11 @@ TEST_F(TwoWindows, ACallerWhoJoinsWhileASideHasNoPlayerFollowsTheHostsPhaseEnds)
     // Joined in a Rebel phase, the second player was told that nobody plays it.
     const std::vector<std::string> status = second->Lines("script: statusline ");
     ASSERT_EQ(status.size(), 2u) << Said(*second);
-    if (status[0].find("Confederate") != std::string::npos)
+    if (status[0].find("Confederate") != std::string::npos) {
         EXPECT_NE(status[0].find("(Remote Control: no Rebel player is left; the host ends the phase)"),
                   std::string::npos)
             << status[0];
+    }
     const std::vector<std::string> seen = PhasesInGame(*second);
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& phase) { return phase[2] == '1'; }))
         << "no Rebel phase after the join\n"

@@ -43,9 +43,11 @@ std::string HostClose(const std::string& file, const std::string& heard, bool fi
            Close(file, "host done", heard, first);
 }
 
-std::string CallerClose(const std::string& file, const std::string& said, bool first = false)
+// A caller who writes first may act in the phase before (`act`).
+std::string CallerClose(const std::string& file, const std::string& said, bool first = false,
+                        const std::string& act = "")
 {
-    return (first ? "wait A 0\n" : "") + Close(file, said, "host done", first);
+    return (first ? "wait A 0\n" + act : "") + Close(file, said, "host done", first);
 }
 
 // The phases a window stood in once it had the host's battle (a caller's own
@@ -165,7 +167,8 @@ TEST_F(TwoWindows, ACallerWhoJoinsWhileASideHasNoPlayerFollowsTheHostsPhaseEnds)
 // Rebel becomes host and its timer ends the Union's phases until it switches the
 // second Rebel over, in the Union's Melee Phase. From then on the second Rebel
 // plays the Union: the new host's countdown, shorter than his, stops for it, and
-// his own ends that phase, once, on both machines.
+// his own ends that phase, once, on both machines; in the Union's next turn his
+// Next ends its first phase on both.
 std::string LeavingUnionHostScript()
 {
     return Opening() + "listen 127.0.0.1 0\n"
@@ -195,7 +198,7 @@ std::string SwitchedRebelScript(const std::string& port)
     return Opening() + "minute 6000\n" + Joining("Reb2", false, port) +
            "command 1002\n"
            "wait u Reb2\n" +
-           CallerClose("switch.btl", "reb2 done", true);
+           CallerClose("switch.btl", "reb2 done", true, "command 201\n");
 }
 
 TEST_F(TwoWindows, ARebelSwitchedToTheUnionNobodyPlaysTakesItsTurnOverAtOnce)
@@ -209,11 +212,13 @@ TEST_F(TwoWindows, ARebelSwitchedToTheUnionNobodyPlaysTakesItsTurnOverAtOnce)
 
     FinishWindows({{"host", host.get()}, {"reb1", reb1.get()}, {"reb2", reb2.get()}});
 
-    // Both machines went through the same phases into the Union's second turn.
+    // Both machines went through the same phases into the Union's second turn,
+    // and past its first phase.
     const std::vector<std::string> phases = PhasesInGame(*reb1);
     EXPECT_EQ(PhasesInGame(*reb2), phases) << Said(*reb2);
-    ASSERT_FALSE(phases.empty()) << Said(*reb1);
-    EXPECT_EQ(phases.back(), "2 0 0");
+    ASSERT_GE(phases.size(), 2u) << Said(*reb1);
+    EXPECT_EQ(phases[phases.size() - 2], "2 0 0");
+    EXPECT_EQ(phases.back().rfind("2 0 ", 0), 0u);
     EXPECT_TRUE(reb2->Lines("script: status Cannot advance phase").empty()) << Said(*reb2);
     SameListsAndBattles(root_, "switch.btl", "Union: Reb2; Rebel: Reb1", {{"rebel", reb1.get()}, {"second", reb2.get()}});
 }

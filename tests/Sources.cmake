@@ -216,6 +216,7 @@ set(kdx_net_test_sources
   tests/net/TwoWindowsTest.cpp
   tests/net/TwoWindowsBoxesTest.cpp
   tests/net/TwoWindowsKeysTest.cpp
+  tests/net/TwoWindowsSidesTest.cpp
 )
 
 set(kdx_peer_program_sources

@@ -79,6 +79,7 @@ bool MessageReader::IsSessionKind(char kind)
     case 'c':
     case 'd':
     case 'e':
+    case 'E':
     case 'j':
     case 'k':
     case 'K':
@@ -557,7 +558,13 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
     // the host's, while a player's resync leaves every side where it is.
     const bool from_player = !source.file && IsNetworkPlay(m_state) && m_state.host_player != 0 &&
                              source.peer != m_state.host_player;
+    // A player the host has entered plays where the host's lists put it (message
+    // d); only a joiner not yet entered takes its side from the copy.
+    const PlayerLists::Place listed = !source.file && IsNetworkPlay(m_state) && m_players != nullptr
+                                          ? m_players->Find(m_state.local_player)
+                                          : PlayerLists::Place();
     const int local_side = from_player                   ? m_state.local_side
+                           : listed.Found()              ? listed.side
                            : m_state.same_side_as_host ? sent_side
                                                        : OtherSide(sent_side);
     if (source.file && IsEmailGame(m_state) && local_side != m_state.local_side)
@@ -669,8 +676,8 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
         m_window.SignalKey(m_modem_key);
         return true;
     case 'q':
-        m_window.SwapPlayerLists();
         m_state.local_side = OtherSide(m_state.local_side);
+        m_window.SwapPlayerLists();
         m_window.KillTurnTimer();
         m_window.ModemStatus();
         return true;
@@ -701,6 +708,7 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
     case 'y':
     case 'A':
     case 'K':
+    case 'E':
         if (!from_host)
             return "only the host sends it";
         break;

@@ -53,6 +53,12 @@ void NetSession::PutData(const std::string& text, uint32_t player)
 void NetSession::RefreshCommander()
 {
     m_state.side_commander = !m_state.session_open || m_players.IsSideCommander(m_state.local_side, LocalId());
+    // Whether this player shares the host's side follows the lists, so that it
+    // holds after a switch and after the host moved to another machine.
+    if (IsHost())
+        m_state.same_side_as_host = true;
+    else if (const PlayerLists::Place host = m_players.Find(m_state.host_player); host.Found())
+        m_state.same_side_as_host = host.side == m_state.local_side;
 }
 
 void NetSession::MarkAll(int side)
@@ -103,6 +109,12 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
     if (!m_waiting_for_key)
         SendCopy(id);
     SendPlayers(id);
+    // Before any phase end the host may send for a side with nobody left, and
+    // the turn timer, whose countdown is the joiner's once it commands the side
+    // to move.
+    SendEmptySides(id);
+    if (m_state.timer_minutes > 0)
+        PutData(std::string("A").append(std::to_string(m_state.timer_minutes)), id);
     // Its join message came first: the player is entered now, after the copy and
     // the list, so that it hears of itself once and behind the players before it.
     const auto early = m_early_joins.find(id);
@@ -119,13 +131,12 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
     const PlayerLists::Place place = m_players.Find(id);
     m_joined.erase(id);
     m_early_joins.erase(id);
+    // On the host a side left empty is decided here and told (E): its countdown
+    // runs for the side to move from now, and every status line says who moves
+    // the battle on. A caller waits for the host's word.
     RemovePlayer(id);
     RefreshCommander();
-    // The side to move has nobody left to end its phase: the host's countdown
-    // runs for it from now, and every status line says who moves the battle on.
     const bool left_empty = place.Found() && HostEndsPhasesOf(m_state, m_players, place.side);
-    if (left_empty && place.side == m_engine.SideToMove())
-        m_window.ModemStatus();
     m_window.ShowStatus();
     m_window.Box("Player '" + name + "' has left the game", kTitle);
     if (left_empty)
@@ -144,10 +155,15 @@ void NetSession::NewHost()
     if (!m_link)
         return;
     m_state.host_player = m_link->HostId();
+    RefreshCommander();
     if (!m_link->IsHosting())
         return;
     m_state.mode = kModeHost;
+    RefreshCommander();
     m_window.SetHostControls(true);
+    // The new host decides from its own lists which sides nobody plays and tells
+    // every machine, whatever the host before said.
+    DecideEmptySides(true);
     if (HostEndsPhasesOf(m_state, m_players, m_engine.SideToMove()))
         m_window.ModemStatus();
     m_window.ShowStatus();
@@ -155,6 +171,51 @@ void NetSession::NewHost()
     for (int side = 0; side < 2; ++side)
         if (HostEndsPhasesOf(m_state, m_players, side))
             TellSideLeftEmpty(side);
+}
+
+// Host: which sides have nobody left, decided again from the lists; when that
+// changed (or `tell` asks), every machine is told (E). A side to move that gets a
+// player or loses its last one changes hands at once: the host's countdown stops
+// or starts for it.
+void NetSession::DecideEmptySides(bool tell)
+{
+    if (!IsHost())
+        return;
+    bool changed = false;
+    bool mover_changed = false;
+    for (int side = 0; side < 2; ++side) {
+        const bool empty = m_players.DecideAbandoned(side);
+        if (empty == m_players.Abandoned(side))
+            continue;
+        m_players.SetAbandoned(side, empty);
+        changed = true;
+        mover_changed = mover_changed || side == m_engine.SideToMove();
+    }
+    if (changed || tell)
+        SendEmptySides(0);
+    if (mover_changed) {
+        m_window.ModemStatus();
+        m_window.ShowStatus();
+    }
+}
+
+void NetSession::SendEmptySides(uint32_t to)
+{
+    if (IsHost())
+        PutData(session_text::EmptySides(m_players.Abandoned(0), m_players.Abandoned(1)), to);
+}
+
+// Every machine: the host's word on the sides nobody plays. When it changed for
+// the side to move, that side's phases change hands: its Commander's countdown
+// starts here (or the host's stops), and the status line says who ends them.
+void NetSession::EmptySidesTold(const bool abandoned[2])
+{
+    const bool mover_changed = m_players.Abandoned(m_engine.SideToMove()) != abandoned[m_engine.SideToMove()];
+    for (int side = 0; side < 2; ++side)
+        m_players.SetAbandoned(side, abandoned[side]);
+    if (mover_changed)
+        m_window.ModemStatus();
+    m_window.ShowStatus();
 }
 
 // The host is the one who can move on a battle whose side has nobody left.
@@ -182,6 +243,7 @@ void NetSession::AddPlayer(const std::string& name, int side, uint32_t id)
     if (IsHost())
         SendPlayer(record, side, 0);
     RefreshCommander();
+    DecideEmptySides(false);
     if (m_state.mode == kModeCaller && id == LocalId())
         EnteredHere(m_players.Count(side) == 1 && !was_alone);
     if (side != m_state.local_side && m_players.Count(side) > 1)
@@ -263,6 +325,7 @@ void NetSession::RemovePlayer(uint32_t id)
     m_window.UnmarkOrgs(gone, place.side);
     MarkAll(place.side);
     RefreshCommander();
+    DecideEmptySides(false);
 }
 
 void NetSession::Promote(int position, int side)
@@ -406,11 +469,19 @@ void NetSession::SendSwap()
 bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*why*/)
 {
     switch (message.kind) {
-    case 'd':
+    case 'd': {
+        // The host's lists name every player's side: this machine's own is where
+        // the host puts it, and its countdown and status follow at once.
+        const bool moved_here = message.id == LocalId() && message.side != m_state.local_side;
         if (message.id == LocalId())
             m_state.local_side = message.side;
         AddPlayer(message.text, message.side, message.id);
+        if (moved_here) {
+            m_window.ModemStatus();
+            m_window.ShowStatus();
+        }
         return true;
+    }
     case 'e':
         // Only the host enters joining players; the others hear of them by d. A join
         // message read before the session told of the join waits for it: entered
@@ -439,6 +510,9 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*
         return true;
     case 'K':
         KeyRefused(message.text);
+        return true;
+    case 'E':
+        EmptySidesTold(message.abandoned);
         return true;
     default:
         return true;
@@ -480,7 +554,6 @@ void NetSession::AssignOrg(uint32_t id, int side, const std::vector<std::string>
 void NetSession::ReadSwitch(int side, uint32_t id)
 {
     if (id == LocalId()) {
-        m_state.same_side_as_host = !m_state.same_side_as_host;
         m_state.local_side = side;
         const bool fow = m_engine.IsFOW(side);
         m_engine.SetFOW(side, false);

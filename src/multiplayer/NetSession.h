@@ -32,7 +32,7 @@ class PeerLink
 
 // The network game on a peer session: the players of each side and their
 // Commanders, joining and leaving, the host moving, the session's own messages
-// (d e j t u y) and the copies of the battle for a new player. No Qt: the window
+// (d e j t u y E) and the copies of the battle for a new player. No Qt: the window
 // and the headless peer program both run it.
 class NetSession : public MessageTransport
 {
@@ -90,7 +90,7 @@ class NetSession : public MessageTransport
     void SendSwitch(const MultiPlayer& player, int side);
     void SendSwap();
 
-    // The session's messages that passed the receipt check (d e j t u y).
+    // The session's messages that passed the receipt check (d e j t u y K E).
     bool Receive(const ParsedMessage& message, uint32_t sender, std::string& why);
 
   private:
@@ -104,6 +104,12 @@ class NetSession : public MessageTransport
     void EnterJoined(const std::string& name, int side, uint32_t id);
     // Caller: the session entered this machine's own player.
     void EnteredHere(bool alone_on_side);
+    // Host: decides again which sides have nobody left; tells every machine (E)
+    // when that changed, or always with `tell`.
+    void DecideEmptySides(bool tell);
+    void SendEmptySides(uint32_t to);
+    // The host's word on the sides nobody plays (E), by absolute side.
+    void EmptySidesTold(const bool abandoned[2]);
     // Host: tells its player that the side has nobody left and how its phases end.
     void TellSideLeftEmpty(int side);
     // Caller: the host's answer that the key sent did not start its battle.

@@ -47,6 +47,7 @@ void PlayerLists::Clear()
     m_sides[0].Clear();
     m_sides[1].Clear();
     m_left[0] = m_left[1] = false;
+    m_abandoned[0] = m_abandoned[1] = false;
 }
 
 MultiPlayer& PlayerLists::AddPlayer(const std::string& name, int side, uint32_t id, const OB* ob)
@@ -122,6 +123,7 @@ void PlayerLists::SwapPlayerLists()
 {
     std::swap(m_sides[0], m_sides[1]);
     std::swap(m_left[0], m_left[1]);
+    std::swap(m_abandoned[0], m_abandoned[1]);
 }
 
 void PlayerLists::AssignWholeSide(const OB& ob, int side, List<Item*>& organisations)

@@ -67,8 +67,16 @@ class PlayerLists
     // The side's list is not empty and its first player is the id.
     bool IsSideCommander(int side, uint32_t id) const;
     // The side's last player has left it (or moved to the other side) and no
-    // player has come to it since: nobody is there to play its phases.
-    bool Abandoned(int side) const { return m_left[side & 1]; }
+    // player has come to it since, as this machine saw it.
+    bool EmptiedByDeparture(int side) const { return m_left[side & 1]; }
+    // The host's word on the side: nobody is there to play its phases, and the host
+    // ends them. Every machine keeps what its host last told it; the host its own.
+    bool Abandoned(int side) const { return m_abandoned[side & 1]; }
+    void SetAbandoned(int side, bool abandoned) { m_abandoned[side & 1] = abandoned; }
+    // What a host decides for the side from these lists: it has no player, and its
+    // last one left it here or the host before said it had none.
+    bool DecideAbandoned(int side) const { return Count(side) == 0 && (m_left[side & 1] || m_abandoned[side & 1]); }
+    // Exchanges the two lists, each side's flags with them.
     void SwapPlayerLists();
 
     // The top-level organisations of the side.
@@ -77,4 +85,5 @@ class PlayerLists
   private:
     List<MultiPlayer> m_sides[2];
     bool m_left[2] = {false, false};
+    bool m_abandoned[2] = {false, false};
 };

@@ -70,6 +70,15 @@ bool Side(Cursor& in, int& side, std::string& why)
     return true;
 }
 
+bool Flag(Cursor& in, bool& flag, std::string& why)
+{
+    int32_t value = -1;
+    if (!in.Number(value) || (value != 0 && value != 1))
+        return Fail(why, "bad flag");
+    flag = value == 1;
+    return true;
+}
+
 bool Id(Cursor& in, uint32_t& id, std::string& why)
 {
     return in.Number(id) || Fail(why, "no player id");
@@ -148,6 +157,9 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
         out.number = minutes;
         return true;
     }
+    case 'E':
+        return Flag(in, out.abandoned[0], why) && (in.Blank() || Fail(why, "cut payload")) &&
+               Flag(in, out.abandoned[1], why) && (in.AtEnd() || Fail(why, "more than two flags"));
     case 't': {
         int32_t count = -1;
         if (!Side(in, out.side, why) || !(in.Blank() || Fail(why, "cut payload")) || !Id(in, out.id, why) ||
@@ -240,5 +252,10 @@ std::string Switch(int side, uint32_t id, const std::string& name)
 std::string Promote(int position, int side)
 {
     return Compose('y', position, side);
+}
+
+std::string EmptySides(bool side0, bool side1)
+{
+    return Compose('E', side0 ? 1 : 0, side1 ? 1 : 0);
 }
 } // namespace session_text

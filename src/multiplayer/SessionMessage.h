@@ -24,12 +24,14 @@ struct ParsedMessage {
     std::string text;
     // t: the organisations' item paths.
     std::vector<std::string> paths;
+    // E: by absolute side, the side has no player left and the host ends its phases.
+    bool abandoned[2] = {false, false};
 };
 
 // The kinds that change or depend on the battle of the side to move.
 bool IsBattleKind(char kind);
 
-// Parses the payload of a session kind (d e j k t u y A; the others, K among
+// Parses the payload of a session kind (d e j k t u y A E; the others, K among
 // them, only take their kind). False, with the reason, when a field is missing
 // or out of range: sides 0 or 1, names up to 79 bytes, keys up to 29, counts not
 // negative.
@@ -49,4 +51,6 @@ std::string KeyRefused(const std::string& why = {});                      // K
 std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths); // t
 std::string Switch(int side, uint32_t id, const std::string& name);       // u
 std::string Promote(int position, int side);                              // y
+// The host's word on which sides have no player left, side 0's flag first.
+std::string EmptySides(bool side0, bool side1);                           // E
 } // namespace session_text

@@ -151,7 +151,8 @@ ScriptStatement ReadStatement(const std::string& line)
         {"chat", Kind::Chat},       {"wait", Kind::Wait},     {"timeout", Kind::Timeout},
         {"listen", Kind::Listen},   {"portfile", Kind::PortFile}, {"minute", Kind::Minute},
         {"write", Kind::Write},     {"file", Kind::File},     {"drop", Kind::Drop},
-        {"leave", Kind::Leave},     {"waitfile", Kind::WaitFile},
+        {"leave", Kind::Leave},     {"waitfile", Kind::WaitFile}, {"switch", Kind::Switch},
+        {"players", Kind::Players},
     };
     const std::vector<std::string> words = Words(line);
     const auto found = kinds.find(words[0]);
@@ -186,6 +187,13 @@ ScriptStatement ReadStatement(const std::string& line)
         Count(words, 2, 2, "a player's name and an organisation's path");
         s.name = words[1];
         s.button = words[2];
+        break;
+    case Kind::Switch:
+        Count(words, 1, 1, "a player's name");
+        s.name = words[1];
+        break;
+    case Kind::Players:
+        Count(words, 0, 0, "nothing");
         break;
     case Kind::Chat:
         s.flag = words.size() > 1 && words[1] == "private";

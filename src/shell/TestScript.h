@@ -44,10 +44,12 @@ struct ScriptStatement {
         Write,    // write <path>
         Leave,    // leave <template>
         WaitFile, // waitfile <path>
+        Switch,   // switch <player>
+        Players,  // players
     };
     Kind kind = Kind::Command;
     int line = 0;
-    // Dialog and Leave: the template name; Box: the title; Assign: the player's name;
+    // Dialog and Leave: the template name; Box: the title; Assign and Switch: the player's name;
     // Chat and Wait: the text; Listen: the address; File, PortFile, Write and
     // WaitFile: the path.
     std::string name;

@@ -4,6 +4,7 @@
 #include "foundation/ReadError.h"
 #include "foundation/SafeFile.h"
 #include "model/Item.h"
+#include "model/Phase.h"
 #include "platform/Xc.h"
 #include "platform/XCPeerDP.h"
 #include "shell/CommDialog.h"
@@ -329,6 +330,8 @@ void TestScriptRun::Tick()
             break;
         }
         const Step step = Execute(m_script.statements[m_next]);
+        // A phase the statement began is told before the next can end it.
+        SayPhase();
         if (step == Step::Wait)
             break;
         if (step == Step::Fail)
@@ -427,6 +430,10 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
         return Move(s, false);
     case Kind::Assign:
         return Assign(s);
+    case Kind::Switch:
+        return Switch(s);
+    case Kind::Players:
+        return SayPlayers();
     case Kind::Chat:
         return Chat(s);
     case Kind::Wait:
@@ -578,6 +585,44 @@ TestScriptRun::Step TestScriptRun::Assign(const ScriptStatement& s)
             if (held == organisation)
                 return Step::Next;
     return Fail("the assignment was refused: " + m_window->StatusLine().toStdString());
+}
+
+TestScriptRun::Step TestScriptRun::Switch(const ScriptStatement& s)
+{
+    if (m_window->Session() == nullptr)
+        return Fail("no network session is open");
+    for (int side = 0; side < 2; ++side) {
+        int row = 0;
+        for (const MultiPlayer& one : m_window->Players().Side(side)) {
+            if (one.name != s.name) {
+                ++row;
+                continue;
+            }
+            const uint32_t id = one.id;
+            m_say("script: switch " + s.name);
+            m_window->OnCommand(ModemMenu::ID_MODEM_MULTI);
+            MultiDialog& dialog = m_window->Shared().Dialog();
+            dialog.SelectRow(side, row);
+            dialog.Button(MultiDialog::kSwitch)->click();
+            if (m_window->Players().Find(id).side != OtherSide(side))
+                return Fail("the switch was refused: " + m_window->StatusLine().toStdString());
+            return Step::Next;
+        }
+    }
+    return Fail("no player \"" + s.name + "\"");
+}
+
+TestScriptRun::Step TestScriptRun::SayPlayers()
+{
+    std::string line = "script: players";
+    for (int side = 0; side < 2; ++side) {
+        line += side == 0 ? " Union:" : "; Rebel:";
+        for (const MultiPlayer& one : m_window->Players().Side(side))
+            line += " " + one.name;
+    }
+    m_say(line);
+    m_say("script: statusline " + m_window->StatusLine().toStdString());
+    return Step::Next;
 }
 
 TestScriptRun::Step TestScriptRun::Chat(const ScriptStatement& s)

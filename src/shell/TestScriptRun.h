@@ -148,6 +148,9 @@ class TestScriptRun : public QObject
     // Move: the units must have left the first hex; Drop: whatever the drop did.
     Step Move(const ScriptStatement& s, bool must_move);
     Step Assign(const ScriptStatement& s);
+    Step Switch(const ScriptStatement& s);
+    // Tells the player lists, Union's first, and the status line.
+    Step SayPlayers();
     Step Chat(const ScriptStatement& s);
     Step Wait(const ScriptStatement& s);
     Step WaitFile(const ScriptStatement& s);

@@ -7,6 +7,7 @@
 #include "multiplayer/NetSession.h"
 #include "multiplayer/Players.h"
 #include "multiplayer/SessionMessage.h"
+#include "multiplayer/TurnTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -83,22 +84,38 @@ TEST_F(PlayersTest, TheFirstPlayerOfASideCommandsItWhole)
     EXPECT_EQ(Ids(lists, 1), (std::vector<uint32_t>{3, 2}));
     EXPECT_TRUE(lists.Side(0).IsEmpty());
 
-    // a side is abandoned once its last player has gone, by leaving or by a
+    // a side is emptied once its last player has gone, by leaving or by a
     // switch, until a player comes to it; one that never had a player is not
-    EXPECT_TRUE(lists.Abandoned(0)) << "its last player moved to the other side";
+    EXPECT_TRUE(lists.EmptiedByDeparture(0)) << "its last player moved to the other side";
     lists.Clear();
-    EXPECT_FALSE(lists.Abandoned(0));
+    EXPECT_FALSE(lists.EmptiedByDeparture(0));
     lists.AddPlayer("Carol", 0, 4, &ob);
     lists.RemovePlayer(4);
+    EXPECT_TRUE(lists.EmptiedByDeparture(0));
+    EXPECT_FALSE(lists.EmptiedByDeparture(1));
+    lists.AddPlayer("Carol", 0, 4, &ob);
+    EXPECT_FALSE(lists.EmptiedByDeparture(0));
+    lists.AddPlayer("Carol", 1, 4, &ob);
+    EXPECT_TRUE(lists.EmptiedByDeparture(0));
+    lists.SwapPlayerLists();
+    EXPECT_TRUE(lists.EmptiedByDeparture(1));
+    EXPECT_FALSE(lists.EmptiedByDeparture(0));
+
+    // Whether nobody plays a side is the host's word, never what the lists saw:
+    // a host decides it from a departure seen here or from what it was told, and
+    // a player's coming ends it; the word goes with its side's list in a swap.
+    EXPECT_FALSE(lists.Abandoned(1)) << "nobody said so";
+    EXPECT_TRUE(lists.DecideAbandoned(1));
+    lists.Clear();
+    lists.SetAbandoned(1, true);
+    EXPECT_TRUE(lists.DecideAbandoned(1)) << "told by the host before, seen empty here";
+    EXPECT_FALSE(lists.DecideAbandoned(0)) << "never had a player";
+    lists.AddPlayer("Dave", 1, 5, &ob);
+    EXPECT_FALSE(lists.DecideAbandoned(1));
+    EXPECT_TRUE(lists.Abandoned(1)) << "until the host says otherwise";
+    lists.SwapPlayerLists();
     EXPECT_TRUE(lists.Abandoned(0));
     EXPECT_FALSE(lists.Abandoned(1));
-    lists.AddPlayer("Carol", 0, 4, &ob);
-    EXPECT_FALSE(lists.Abandoned(0));
-    lists.AddPlayer("Carol", 1, 4, &ob);
-    EXPECT_TRUE(lists.Abandoned(0));
-    lists.SwapPlayerLists();
-    EXPECT_TRUE(lists.Abandoned(1));
-    EXPECT_FALSE(lists.Abandoned(0));
 }
 
 // One machine of a network game, headless: its link keeps what it sends, its
@@ -111,8 +128,8 @@ struct Machine : ModemWindow, PeerLink {
         return true;
     }
     uint32_t LocalId() const override { return id; }
-    uint32_t HostId() const override { return 1; }
-    bool IsHosting() const override { return id == 1; }
+    uint32_t HostId() const override { return host; }
+    bool IsHosting() const override { return id == host; }
     std::string LocalName() const override { return id == 1 ? "Host" : "Caller"; }
     void Box(const std::string& text, const std::string&) override
     {
@@ -126,6 +143,7 @@ struct Machine : ModemWindow, PeerLink {
         return std::string("Vicksburg");
     }
     uint32_t id;
+    uint32_t host = 1;
     std::vector<std::pair<uint32_t, std::string>> sent;
     std::vector<std::string> boxes;
     int asked = 0;
@@ -271,6 +289,104 @@ TEST_F(PlayersTest, TheHostIsToldWhenTheSideToMoveHasNoPlayerLeft)
     }
 }
 
+// Which side nobody plays is the host's word (E, side 0's flag first), decided
+// again at every departure, join and host change and told to every machine, a
+// joiner after the players; a caller's own sight of a departure does not count.
+// Each change for the side to move hands its phases over at once (the host's
+// countdown starts or stops, the side's Commander's starts).
+TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
+{
+    const std::unique_ptr<Control> engine = NewDemo();
+    const int mover = engine->SideToMove();
+    const int other = OtherSide(mover);
+    const auto word = [&](bool mover_empty) {
+        return session_text::EmptySides(mover == 0 && mover_empty, mover == 1 && mover_empty);
+    };
+    struct Peer {
+        Peer(uint32_t id, int mode, int side, Control& engine) : machine(id), session(state, engine, machine, players)
+        {
+            state.mode = mode;
+            state.local_side = side;
+            state.timer_minutes = 1;
+            machine.state = &state;
+            session.Attach(&machine);
+        }
+        // What the host sent this peer since `from`, taken as the session would.
+        void Take(const Machine& host, size_t from)
+        {
+            std::string why;
+            for (size_t i = from; i < host.sent.size(); ++i) {
+                const auto& [to, text] = host.sent[i];
+                if ((to == 0 || to == machine.id) && std::string("dtE").find(text[0]) != std::string::npos)
+                    session.Receive(Parsed(text), host.id, why);
+            }
+        }
+        Machine machine;
+        ModeState state;
+        PlayerLists players;
+        NetSession session;
+    };
+    Peer host(1, kModeHost, other, *engine), joiner(3, kModeCaller, other, *engine),
+        newcomer(4, kModeCaller, mover, *engine);
+    host.session.StartPlayer();
+    host.session.AddPlayer("Mover", mover, 2);
+    EXPECT_TRUE(host.machine.sent.back().second.rfind("d", 0) == 0) << "no word while nothing changed";
+
+    // the side to move loses its last player: told to all, the host's countdown runs
+    int statuses = host.machine.statuses;
+    host.session.LostPlayer("Mover", 2);
+    EXPECT_EQ(host.machine.sent.back(), std::make_pair(0u, word(true)));
+    EXPECT_GT(host.machine.statuses, statuses);
+    EXPECT_TRUE(HostEndsPhasesOf(host.state, host.players, mover));
+
+    // a joiner gets the word after the players, before anything else of the host's
+    size_t from = host.machine.sent.size();
+    host.session.NewPlayer("Joiner", 3);
+    std::vector<std::string> to_joiner;
+    for (size_t i = from; i < host.machine.sent.size(); ++i)
+        if (host.machine.sent[i].first == 3)
+            to_joiner.push_back(host.machine.sent[i].second);
+    ASSERT_GE(to_joiner.size(), 3u);
+    EXPECT_EQ(to_joiner[to_joiner.size() - 2], word(true));
+    EXPECT_EQ(to_joiner.back(), "A1");
+    EXPECT_EQ(to_joiner[to_joiner.size() - 3][0], 't');
+    host.session.AddPlayer("Joiner", other, 3);
+    joiner.Take(host.machine, from);
+    EXPECT_TRUE(joiner.players.Abandoned(mover));
+    EXPECT_FALSE(joiner.players.Abandoned(other));
+
+    // a player comes to the side to move: the host's countdown stops, the word
+    // reaches everyone, and the newcomer's countdown starts
+    from = host.machine.sent.size();
+    statuses = host.machine.statuses;
+    const int joiner_statuses = joiner.machine.statuses;
+    host.session.AddPlayer("Newcomer", mover, 4);
+    EXPECT_EQ(host.machine.sent.back(), std::make_pair(0u, word(false)));
+    EXPECT_GT(host.machine.statuses, statuses);
+    EXPECT_FALSE(HostEndsPhasesOf(host.state, host.players, mover));
+    joiner.Take(host.machine, from);
+    EXPECT_FALSE(joiner.players.Abandoned(mover));
+    EXPECT_GT(joiner.machine.statuses, joiner_statuses);
+    newcomer.Take(host.machine, 0);
+    EXPECT_EQ(newcomer.players.Find(4).side, mover);
+    EXPECT_FALSE(newcomer.state.same_side_as_host);
+    EXPECT_TRUE(joiner.state.same_side_as_host);
+
+    // a caller that sees the newcomer leave waits for the host's word; once it
+    // becomes host it decides itself and tells everyone
+    joiner.session.LostPlayer("Newcomer", 4);
+    EXPECT_FALSE(joiner.players.Abandoned(mover));
+    joiner.session.LostPlayer("Host", 1);
+    joiner.machine.host = 3;
+    from = joiner.machine.sent.size();
+    joiner.session.NewHost();
+    EXPECT_TRUE(joiner.players.Abandoned(mover));
+    EXPECT_TRUE(HostEndsPhasesOf(joiner.state, joiner.players, mover));
+    EXPECT_TRUE(joiner.state.same_side_as_host);
+    ASSERT_GT(joiner.machine.sent.size(), from);
+    EXPECT_EQ(joiner.machine.sent.back(), std::make_pair(0u, word(true)));
+}
+
 // A waiting host answers a key that did not open its battle with K, to that
 // caller alone. The caller is told and asked again; Cancel sends no key, as on
 // joining, unless no key was what the host refused: then nothing is sent. Once the
@@ -413,6 +529,11 @@ TEST_F(Receipt, RolesAndRanges)
         {"K from the host", "K", 1, true},
         {"K with a reason from the host", "KThe host's battle file t3.btx was not found.", 1, true},
         {"K from a caller", "K", 3, false},
+        {"E from the host", "E0 1", 1, true},
+        {"E from a caller", "E0 1", 3, false},
+        {"E with one flag", "E1", 1, false},
+        {"E with a flag out of range", "E0 2", 1, false},
+        {"E with a third flag", "E0 1 1", 1, false},
         {"t from the side's Commander", "t" + o + " 3 1\n" + path_o, 3, true},
         {"t from the host for the other side", "t" + o + " 3 1\n" + path_o, 1, true},
         {"t from a player who is not the Commander", "t" + m + " 2 1\n" + path_m, 3, false},
@@ -452,6 +573,9 @@ TEST_F(Receipt, RolesAndRanges)
     EXPECT_NE(Check("p1", 3), "") << "the side still has players";
     players.RemovePlayer(1);
     players.RemovePlayer(2);
+    // a caller that saw them go waits for the host's word (E)
+    EXPECT_NE(Check("p1", 3), "");
+    players.SetAbandoned(mover, true);
     for (const char* text : {"p", "p1", "z"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Check(text, 3), "");

@@ -319,6 +319,18 @@ TEST_F(RightsOnReceipt, AResyncFromACallerLeavesEverySideWhereItIs)
     b->Write(copy);
     ASSERT_TRUE(reader.ProcessMessage(MessageSource::Peer(kHost), copy.str()).ok);
     EXPECT_EQ(state.local_side, mover);
+
+    // Once the host has listed the caller, the caller plays where the lists put
+    // it, whatever its same-side flag says: a host that took over after the caller
+    // joined, or switched it, left that flag stale.
+    PlayerLists lists;
+    lists.AddPlayer("Host", rebel, kHost, &b->Ob());
+    lists.AddPlayer("Second", mover, kSecond, &b->Ob());
+    reader.SetPlayers(&lists);
+    state.same_side_as_host = true;
+    ASSERT_TRUE(reader.ProcessMessage(MessageSource::Peer(kHost), copy.str()).ok);
+    EXPECT_EQ(state.local_side, mover);
+    EXPECT_TRUE(IsLocalControl(state, *b));
 }
 
 } // namespace

@@ -66,8 +66,11 @@ TEST_F(TurnTimerDemo, CountsDownOnlyOnTheCommanderOfTheSideToMoveOrTheHostOfASid
         PlayerLists players;
         if (c.movers != kNever)
             players.AddPlayer("Mover", mover, 7, nullptr);
-        if (c.movers == kGone)
+        if (c.movers == kGone) {
             players.RemovePlayer(7);
+            // what a host decides and tells every machine
+            players.SetAbandoned(mover, players.DecideAbandoned(mover));
+        }
         EXPECT_EQ(timer.CountdownStart(s, engine, players), c.first);
     }
 }

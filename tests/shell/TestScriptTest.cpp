@@ -41,12 +41,17 @@ TEST(TestScriptReader, ReadsEveryStatement)
                              "leave BlankDialog\n"
                              "box \"Multi-Player Message\" OK at 2 0 3\n"
                              "waitfile go.txt\n"
-                             "file Saves/t3.btx after k\n";
+                             "file Saves/t3.btx after k\n"
+                             "switch Reb2\n"
+                             "players\n";
     std::string error;
     const std::optional<TestScript> script = Read(text, error);
     ASSERT_TRUE(script) << error;
     const std::vector<ScriptStatement>& s = script->statements;
-    ASSERT_EQ(s.size(), 18u);
+    ASSERT_EQ(s.size(), 20u);
+    EXPECT_EQ(s[18].kind, ScriptStatement::Kind::Switch);
+    EXPECT_EQ(s[18].name, "Reb2");
+    EXPECT_EQ(s[19].kind, ScriptStatement::Kind::Players);
     EXPECT_EQ(s[0].kind, ScriptStatement::Kind::Dialog);
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].name, "PlayerDialog");
@@ -142,6 +147,8 @@ TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
         {"file a after", file_form},
         {"file a after kk", file_form},
         {"file a before k", file_form},
+        {"switch", "\"switch\" takes a player's name"},
+        {"players Union", "\"players\" takes nothing"},
         {"command " + std::string(kMaxScriptLine, '1'), "the line is longer than 4096 bytes"},
         {std::string("command 1\0", 10), "the line holds a zero byte"},
     };

@@ -58,8 +58,11 @@ void PeerWorker::BecomeHost()
     host_id_ = own_id_;
     next_id_ = max_seen_ + 1;
     instance_ = RandomBytes<16>();
-    if (server_ && server_->isListening())
+    if (server_ && server_->isListening()) {
         BindProbes();
+        ListenAtSessionPort();
+    }
+    shared_->port = CallerPort();
     awaiting_.clear();
     for (const auto& [id, record] : table_)
         awaiting_.insert(id);

@@ -145,6 +145,9 @@ void PeerWorker::Shutdown()
         delete child;
     server_ = nullptr;
     probe_socket_ = nullptr;
+    session_server_ = nullptr;
+    session_probes_ = nullptr;
+    session_port_ = 0;
     enum_socket_ = nullptr;
     enum_timer_ = nullptr;
     host_link_ = nullptr;

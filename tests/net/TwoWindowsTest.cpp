@@ -14,6 +14,8 @@ using namespace twowindows;
 
 namespace
 {
+// Compiled in one unit with the other network tests, whose own Said would hide it.
+using twowindows::Said;
 
 // The host: side 0's Commander. It gives Brigade 1.6 to the peer, sets the
 // one-minute timer, chats, moves in its first phase, and after three turns

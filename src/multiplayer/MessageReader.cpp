@@ -660,9 +660,16 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     case 'c':
         return ReadChat(payload, sender, why);
     case 'k':
+        // The host's is the battle's key, which every machine keeps: whichever of
+        // them hosts next saves with it.
+        if (sender != 0 && sender == m_state.host_player && m_state.mode != kModeHost) {
+            m_modem_key = message.text;
+            return true;
+        }
         m_key_before = std::exchange(m_modem_key, message.text);
         m_key_sender = sender;
         m_window.SignalKey(m_modem_key);
+        m_window.SessionMessage(message, sender, payload);
         return true;
     case 'q':
         m_window.SwapPlayerLists();
@@ -709,10 +716,6 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
     case 'j':
         if (message.id != sender)
             return "names another player";
-        break;
-    case 'k':
-        if (from_host)
-            return "only a caller sends it";
         break;
     case 't':
         if (!from_host && !players.IsSideCommander(message.side, sender))

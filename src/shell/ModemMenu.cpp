@@ -235,6 +235,7 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
       m_net(m_state, Engine(), *m_readers, m_players)
 {
     m_reader.SetPlayers(&m_players);
+    m_net.SetKeyHolder(&m_reader);
     m_log_file.SetNetwork(&m_net);
     m_replay_timer = new QTimer(this);
     m_replay_timer->setSingleShot(true);

@@ -214,6 +214,7 @@ set(kdx_net_test_sources
   tests/net/PeerSessionTest.cpp
   tests/net/SessionTest.cpp
   tests/net/TwoWindowsTest.cpp
+  tests/net/TwoWindowsMigrateTest.cpp
 )
 
 set(kdx_peer_program_sources

@@ -1205,7 +1205,18 @@ void ModemMenu::GetStatusLine(TextString& text)
                 (m_state.mode == kModeHost ? "Next ends the phase)" : "the host ends the phase)");
     else if (!IsNormalMode())
         line += " (Remote Control)";
-    text = line.c_str();
+    text = (line + CallersPortNote()).c_str();
+}
+
+// A caller who took over as host takes new callers at the port the battle was
+// hosted at; where another program holds that port on this machine it takes them
+// at its own, which its status line then names.
+std::string ModemMenu::CallersPortNote() const
+{
+    if (m_state.mode != kModeHost || !m_session || m_session->SessionPort() == 0 ||
+        m_session->Port() == m_session->SessionPort())
+        return {};
+    return " (callers join at port " + std::to_string(m_session->Port()) + ")";
 }
 
 bool ModemMenu::Startup()

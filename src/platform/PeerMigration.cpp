@@ -101,6 +101,10 @@ void PeerWorker::FinishMigration()
         Broadcast(EncodeId(PeerFrameType::kPlayerLeft, id), 0);
     }
     awaiting_.clear();
+    // The session's port may have come free while the others returned.
+    if (server_ && server_->isListening())
+        ListenAtSessionPort();
+    shared_->port = CallerPort();
     state_ = State::kHost;
     shared_->host_id = own_id_;
     shared_->hosting = true;

@@ -6,6 +6,8 @@
 // with the key and gives a caller the battle.
 #include "TwoWindows.h"
 
+#include <QTcpServer>
+
 using namespace peertest;
 using namespace twowindows;
 
@@ -29,7 +31,7 @@ std::string FirstHostScript()
 }
 
 // The Rebel's Commander sends the key, and once told that it hosts (the test then
-// makes the file "hosting") saves the battle with Save As, ends its phase (the
+// makes the file "hosting") writes where it takes callers, saves the battle with Save As, ends its phase (the
 // run saves again after it) and waits for the late caller. An unattended run's
 // Save As takes no dialog: it writes its trial name with the writer of the mode,
 // here the network save's.
@@ -40,6 +42,7 @@ std::string NextHostScript(const std::string& port)
                        "dialog KeyDialog OK 101=" + kKey + "\n"
                        "command 1002\n"
                        "waitfile hosting\n"
+                       "portfile newhost.port\n"
                        "command 104\n"
                        "command 201\n"
                        "write moved.btl\n"
@@ -94,47 +97,77 @@ std::string Deciphered(std::string bytes, const std::string& key)
 
 TEST_F(TwoWindows, AfterAHostChangeTheNewHostSavesWithTheBattlesKeyAndALateCallerFindsItAtTheBattlesPort)
 {
-    const fs::path save = root_ / "rebel" / "kessick TEST TRIAL.btl";
-    std::unique_ptr<LineProcess> host = StartWindow("union", FirstHostScript());
-    const std::string port = HostPort(*host, "union");
-    ASSERT_FALSE(port.empty()) << host->StandardError();
-    std::unique_ptr<LineProcess> rebel = StartWindow("rebel", NextHostScript(port));
-    EXPECT_EQ(host->Finish(kGameMs), 0) << host->StandardError() << Said(*host);
-    ASSERT_FALSE(rebel->WaitFor("script: box Multi-Player Message: You are now the host computer", kStartMs).empty())
-        << Said(*rebel);
-    std::ofstream(root_ / "rebel" / "hosting") << "\n";
-    // The late caller comes once the new host has played on.
-    ASSERT_TRUE(PumpUntil([&] { return fs::exists(root_ / "rebel" / "moved.btl") || !rebel->Running(); }, kGameMs))
-        << Said(*rebel);
-    std::unique_ptr<LineProcess> late = StartWindow("second", LateCallerScript(port));
-    FinishWindows({{"new host", rebel.get()}, {"late caller", late.get()}});
+    // Where another program holds the battle's port on the new host's machine, the
+    // new host takes callers at its own port, which its status line names.
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "the battle's port is taken on the new host's machine" : "the battle's port is free");
+        for (const char* home : {"union", "rebel", "second"})
+            for (const char* name : {"host.port", "newhost.port", "hosting", "moved.btl", "joined.btl",
+                                     "resumed.btl", "kessick TEST TRIAL.btl"})
+                fs::remove(root_ / home / name);
+        const fs::path save = root_ / "rebel" / "kessick TEST TRIAL.btl";
+        std::unique_ptr<LineProcess> host = StartWindow("union", FirstHostScript());
+        const std::string port = HostPort(*host, "union");
+        ASSERT_FALSE(port.empty()) << host->StandardError();
+        // The first host listens on 127.0.0.1; the new host on every address, which
+        // a listener of this test's on another address of the machine keeps it from.
+        QTcpServer holder;
+        if (taken)
+            ASSERT_TRUE(holder.listen(QHostAddress("127.0.0.2"), static_cast<quint16>(std::stoi(port))));
+        std::unique_ptr<LineProcess> rebel = StartWindow("rebel", NextHostScript(port));
+        EXPECT_EQ(host->Finish(kGameMs), 0) << host->StandardError() << Said(*host);
+        ASSERT_FALSE(
+            rebel->WaitFor("script: box Multi-Player Message: You are now the host computer", kStartMs).empty())
+            << Said(*rebel);
+        std::ofstream(root_ / "rebel" / "hosting") << "\n";
+        // The late caller comes once the new host has played on, at the port it said.
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(root_ / "rebel" / "moved.btl") || !rebel->Running(); },
+                              kGameMs))
+            << Said(*rebel);
+        // Its lines up to there have been read.
+        ASSERT_FALSE(rebel->WaitFor("script: write moved.btl", kStartMs).empty()) << Said(*rebel);
+        std::string listens = FileText(root_ / "rebel" / "newhost.port");
+        listens = listens.substr(0, listens.find('\n'));
+        EXPECT_EQ(listens == port, !taken) << listens;
+        const std::string note = " (callers join at port " + listens + ")";
+        const std::vector<std::string> noted = rebel->Lines("script: status ");
+        EXPECT_EQ(std::count_if(noted.begin(), noted.end(),
+                                [&](const std::string& line) { return line.find(note) != std::string::npos; }) > 0,
+                  taken)
+            << Said(*rebel);
+        std::unique_ptr<LineProcess> late = StartWindow("second", LateCallerScript(listens));
+        FinishWindows({{"new host", rebel.get()}, {"late caller", late.get()}});
 
-    // The save after the phase (the last one written) holds the battle as the new
-    // host had it, enciphered with the key: nothing of it shows in plain text.
-    const std::string bytes = FileText(save);
-    ASSERT_FALSE(bytes.empty()) << Said(*rebel);
-    EXPECT_EQ(bytes.find("Kessick"), std::string::npos) << "the new host's save is plain";
-    const std::string moved = FileText(root_ / "rebel" / "moved.btl");
-    ASSERT_FALSE(moved.empty());
-    EXPECT_TRUE(Deciphered(bytes, kKey) == "1\n" + moved) << "not the battle enciphered with its key";
-    // The late caller joined the new host at the battle's port and got its battle.
-    const std::string joined = FileText(root_ / "second" / "joined.btl");
-    EXPECT_TRUE(joined == moved) << "the late caller's battle differs, " << FirstDifference(moved, joined);
-    EXPECT_EQ(late->Lines("script: took s ").size(), 1u) << Said(*late);
+        // The save after the phase (the last one written) holds the battle as the
+        // new host had it, enciphered with the key: nothing of it shows in plain text.
+        const std::string bytes = FileText(save);
+        ASSERT_FALSE(bytes.empty()) << Said(*rebel);
+        EXPECT_EQ(bytes.find("Kessick"), std::string::npos) << "the new host's save is plain";
+        const std::string moved = FileText(root_ / "rebel" / "moved.btl");
+        ASSERT_FALSE(moved.empty());
+        EXPECT_TRUE(Deciphered(bytes, kKey) == "1\n" + moved) << "not the battle enciphered with its key";
+        // The late caller joined the new host and got its battle.
+        const std::string joined = FileText(root_ / "second" / "joined.btl");
+        EXPECT_TRUE(joined == moved) << "the late caller's battle differs, " << FirstDifference(moved, joined);
+        EXPECT_EQ(late->Lines("script: took s ").size(), 1u) << Said(*late);
+        if (taken)
+            continue;
 
-    // A host resumes the save; a caller with the key gets the battle.
-    fs::copy_file(save, root_ / "union" / "Saves" / "migrated.btx", fs::copy_options::overwrite_existing);
-    fs::remove(root_ / "union" / "host.port");
-    std::unique_ptr<LineProcess> resuming =
-        StartWindow("union", ResumingTheMigratedSaveScript(), nullptr, {"-T", "-h", "-o", "migrated.btx"});
-    const std::string resumed_port = HostPort(*resuming, "union");
-    ASSERT_FALSE(resumed_port.empty()) << resuming->StandardError();
-    std::unique_ptr<LineProcess> caller = StartWindow("rebel", KeyCallerScript(resumed_port), nullptr, {"-T", "-c"});
-    FinishWindows({{"resuming host", resuming.get()}, {"caller", caller.get()}});
-    for (const char* home : {"union", "rebel"}) {
-        SCOPED_TRACE(home);
-        const std::string resumed = FileText(root_ / home / "resumed.btl");
-        EXPECT_TRUE(resumed == moved) << "not the saved battle, " << FirstDifference(moved, resumed);
+        // A host resumes the save; a caller with the key gets the battle.
+        fs::copy_file(save, root_ / "union" / "Saves" / "migrated.btx", fs::copy_options::overwrite_existing);
+        fs::remove(root_ / "union" / "host.port");
+        std::unique_ptr<LineProcess> resuming =
+            StartWindow("union", ResumingTheMigratedSaveScript(), nullptr, {"-T", "-h", "-o", "migrated.btx"});
+        const std::string resumed_port = HostPort(*resuming, "union");
+        ASSERT_FALSE(resumed_port.empty()) << resuming->StandardError();
+        std::unique_ptr<LineProcess> caller =
+            StartWindow("rebel", KeyCallerScript(resumed_port), nullptr, {"-T", "-c"});
+        FinishWindows({{"resuming host", resuming.get()}, {"caller", caller.get()}});
+        for (const char* home : {"union", "rebel"}) {
+            SCOPED_TRACE(home);
+            const std::string resumed = FileText(root_ / home / "resumed.btl");
+            EXPECT_TRUE(resumed == moved) << "not the saved battle, " << FirstDifference(moved, resumed);
+        }
     }
 }
 

@@ -2,7 +2,10 @@
 // window a "T" run of kdx following its test-run script, on an X server of the
 // test's own (Xvfb) where one is installed, else offscreen. Each test file of
 // these games includes it; the tests skip themselves unless KDX_TWO_WINDOWS is set
-// (CMake registers each on its own with a time-out).
+// (CMake registers each on its own with a time-out). The test programs are built
+// in unity groups that share one unnamed namespace: a file that calls `Said` from
+// its unnamed namespace declares `using twowindows::Said;` there, since another
+// test's `Said` would hide the harness's.
 #pragma once
 
 #include "PeerTestSupport.h"

@@ -13,7 +13,8 @@ using namespace twowindows;
 
 namespace
 {
-// Compiled in one unit with the other network tests, whose own Said would hide it.
+// The unity build shares this unnamed namespace with other tests that have a Said of
+// their own, which would hide the harness's.
 using twowindows::Said;
 
 constexpr const char* kKey = "vicksburg";

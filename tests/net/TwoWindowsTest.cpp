@@ -14,7 +14,8 @@ using namespace twowindows;
 
 namespace
 {
-// Compiled in one unit with the other network tests, whose own Said would hide it.
+// The unity build shares this unnamed namespace with other tests that have a Said of
+// their own, which would hide the harness's.
 using twowindows::Said;
 
 // The host: side 0's Commander. It gives Brigade 1.6 to the peer, sets the

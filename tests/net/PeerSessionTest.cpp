@@ -447,18 +447,22 @@ TEST(PeerSession, LowestIdHostsWhenTheHostDies)
 
 // A caller listens at a port of its own; when it becomes host, callers that know
 // only the session's address and port find it there, where that port is free on its
-// machine. Where another program holds it, the new host takes them at its own port
-// and says so (Port), and the probes answered there name that port.
+// machine: on the leaving host's own machine once that host has gone. Where another
+// program holds it, the new host takes them at its own port and says so (Port), and
+// the probes answered there name that port.
 TEST(PeerSession, ANewHostTakesCallersAtTheSessionsPortWhereThatIsFree)
 {
     for (const bool taken : {false, true}) {
-        SCOPED_TRACE(taken ? "the session's port is taken on the new host's machine" : "the port is free");
+        SCOPED_TRACE(taken ? "the session's port is taken on the new host's machine"
+                           : "the new host on the leaving host's machine");
         XCPeerDP old_host(kBreviskAppId);
         ASSERT_TRUE(StartHost(old_host, "Old"));
         const uint16_t session_port = old_host.Port();
-        // The new host's machine: 127.0.0.2, where the old host's port was free.
+        // Another machine: 127.0.0.2, where the old host's port is free, but held.
         PeerOptions there = FastOptions();
-        there.listen_address = QHostAddress("127.0.0.2");
+        if (taken)
+            there.listen_address = QHostAddress("127.0.0.2");
+        const std::string machine = there.listen_address.toString().toStdString();
         QTcpServer holder;
         if (taken)
             ASSERT_TRUE(holder.listen(there.listen_address, session_port));
@@ -481,7 +485,7 @@ TEST(PeerSession, ANewHostTakesCallersAtTheSessionsPortWhereThatIsFree)
         XCPeerDP newcomer(kBreviskAppId);
         newcomer.SetOptions(FastOptions());
         ASSERT_TRUE(newcomer.Init() && newcomer.SetPlayerName("Delta"));
-        ASSERT_TRUE(newcomer.EnumHosts("127.0.0.2:" + std::to_string(alpha.Port())));
+        ASSERT_TRUE(newcomer.EnumHosts(machine + ":" + std::to_string(alpha.Port())));
         ASSERT_TRUE(newcomer.Connect());
         EXPECT_EQ(newcomer.HostId(), alpha.LocalId());
         ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 2));
@@ -491,7 +495,7 @@ TEST(PeerSession, ANewHostTakesCallersAtTheSessionsPortWhereThatIsFree)
             XCPeerDP lost(kBreviskAppId);
             lost.SetOptions(FastOptions());
             ASSERT_TRUE(lost.Init() && lost.SetPlayerName("Echo"));
-            EXPECT_FALSE(lost.EnumHosts("127.0.0.2:" + std::to_string(session_port)) && lost.Connect());
+            EXPECT_FALSE(lost.EnumHosts(machine + ":" + std::to_string(session_port)) && lost.Connect());
         }
     }
 }

@@ -464,8 +464,9 @@ TEST(PeerSession, ANewHostTakesCallersAtTheSessionsPortWhereThatIsFree)
             there.listen_address = QHostAddress("127.0.0.2");
         const std::string machine = there.listen_address.toString().toStdString();
         QTcpServer holder;
-        if (taken)
+        if (taken) {
             ASSERT_TRUE(holder.listen(there.listen_address, session_port));
+        }
         XCPeerDP alpha(kBreviskAppId);
         Recorder heard(alpha);
         alpha.SetOptions(there);

@@ -113,8 +113,9 @@ TEST_F(TwoWindows, AfterAHostChangeTheNewHostSavesWithTheBattlesKeyAndALateCalle
         // The first host listens on 127.0.0.1; the new host on every address, which
         // a listener of this test's on another address of the machine keeps it from.
         QTcpServer holder;
-        if (taken)
+        if (taken) {
             ASSERT_TRUE(holder.listen(QHostAddress("127.0.0.2"), static_cast<quint16>(std::stoi(port))));
+        }
         std::unique_ptr<LineProcess> rebel = StartWindow("rebel", NextHostScript(port));
         EXPECT_EQ(host->Finish(kGameMs), 0) << host->StandardError() << Said(*host);
         ASSERT_FALSE(

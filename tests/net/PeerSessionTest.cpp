@@ -455,18 +455,20 @@ TEST(PeerSession, ANewHostTakesCallersAtTheSessionsPortWhereThatIsFree)
     for (const bool taken : {false, true}) {
         SCOPED_TRACE(taken ? "the session's port is taken on the new host's machine"
                            : "the new host on the leaving host's machine");
-        XCPeerDP old_host(kBreviskAppId);
-        ASSERT_TRUE(StartHost(old_host, "Old"));
-        const uint16_t session_port = old_host.Port();
-        // Another machine: 127.0.0.2, where the old host's port is free, but held.
+        // Another machine: 127.0.0.2, where a program holds the port the old host
+        // then takes on 127.0.0.1.
         PeerOptions there = FastOptions();
-        if (taken)
-            there.listen_address = QHostAddress("127.0.0.2");
-        const std::string machine = there.listen_address.toString().toStdString();
+        PeerOptions first = FastOptions();
         QTcpServer holder;
         if (taken) {
-            ASSERT_TRUE(holder.listen(there.listen_address, session_port));
+            there.listen_address = QHostAddress("127.0.0.2");
+            ASSERT_TRUE(holder.listen(there.listen_address, 0));
+            first.port = holder.serverPort();
         }
+        const std::string machine = there.listen_address.toString().toStdString();
+        XCPeerDP old_host(kBreviskAppId);
+        ASSERT_TRUE(StartHost(old_host, "Old", first));
+        const uint16_t session_port = old_host.Port();
         XCPeerDP alpha(kBreviskAppId);
         Recorder heard(alpha);
         alpha.SetOptions(there);

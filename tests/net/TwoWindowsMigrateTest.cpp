@@ -21,9 +21,9 @@ constexpr const char* kKey = "vicksburg";
 
 // The first host: the Union; it leaves once the Rebel's Commander has sent the key,
 // in the Rebels' turn.
-std::string FirstHostScript()
+std::string FirstHostScript(uint16_t port)
 {
-    return Opening() + "listen 127.0.0.1 0\n"
+    return Opening() + "listen 127.0.0.1 " + std::to_string(port) + "\n"
                        "dialog PlayerDialog OK 101=Union\n"
                        "command 1001\n"
                        "portfile host.port\n"
@@ -107,15 +107,16 @@ TEST_F(TwoWindows, AfterAHostChangeTheNewHostSavesWithTheBattlesKeyAndALateCalle
                                      "resumed.btl", "kessick TEST TRIAL.btl"})
                 fs::remove(root_ / home / name);
         const fs::path save = root_ / "rebel" / "kessick TEST TRIAL.btl";
-        std::unique_ptr<LineProcess> host = StartWindow("union", FirstHostScript());
-        const std::string port = HostPort(*host, "union");
-        ASSERT_FALSE(port.empty()) << host->StandardError();
         // The first host listens on 127.0.0.1; the new host on every address, which
-        // a listener of this test's on another address of the machine keeps it from.
+        // a listener of this test's on another address of the machine keeps from
+        // the battle's port.
         QTcpServer holder;
         if (taken) {
-            ASSERT_TRUE(holder.listen(QHostAddress("127.0.0.2"), static_cast<quint16>(std::stoi(port))));
+            ASSERT_TRUE(holder.listen(QHostAddress("127.0.0.2"), 0));
         }
+        std::unique_ptr<LineProcess> host = StartWindow("union", FirstHostScript(holder.serverPort()));
+        const std::string port = HostPort(*host, "union");
+        ASSERT_FALSE(port.empty()) << host->StandardError();
         std::unique_ptr<LineProcess> rebel = StartWindow("rebel", NextHostScript(port));
         EXPECT_EQ(host->Finish(kGameMs), 0) << host->StandardError() << Said(*host);
         ASSERT_FALSE(

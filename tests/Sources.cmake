@@ -217,6 +217,7 @@ set(kdx_net_test_sources
   tests/net/TwoWindowsBoxesTest.cpp
   tests/net/TwoWindowsKeysTest.cpp
   tests/net/TwoWindowsSidesTest.cpp
+  tests/net/TwoWindowsMigrateTest.cpp
 )
 
 set(kdx_peer_program_sources

@@ -667,13 +667,21 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     case 'c':
         return ReadChat(payload, sender, why);
     case 'k':
+        // The host's is the battle's key, which every machine keeps: whichever of
+        // them hosts next saves with it.
+        if (sender != 0 && sender == m_state.host_player && m_state.mode != kModeHost) {
+            m_modem_key = message.text;
+            return true;
+        }
+        // A host that waits for a key to start its battle tries it first.
         if (!m_window.KeyArrived(message.text, sender))
             return true;
         // An empty key is a Key Dialog cancelled: it changes no key and is no news.
-        if (message.text.empty())
-            return true;
-        m_modem_key = message.text;
-        m_window.SignalKey(m_modem_key);
+        if (!message.text.empty()) {
+            m_modem_key = message.text;
+            m_window.SignalKey(m_modem_key);
+        }
+        m_window.SessionMessage(message, sender, payload);
         return true;
     case 'q':
         m_state.local_side = OtherSide(m_state.local_side);
@@ -721,10 +729,6 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
     case 'j':
         if (message.id != sender)
             return "names another player";
-        break;
-    case 'k':
-        if (from_host)
-            return "only a caller sends it";
         break;
     case 't':
         if (!from_host && !players.IsSideCommander(message.side, sender))

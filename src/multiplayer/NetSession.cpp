@@ -5,6 +5,7 @@
 #include "model/Misc.h"
 #include "model/OB.h"
 #include "model/Phase.h"
+#include "multiplayer/MessageReader.h"
 #include "multiplayer/ModemWindow.h"
 #include "multiplayer/SessionMessage.h"
 #include "multiplayer/TurnTimer.h"
@@ -108,6 +109,9 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
     m_window.StatusMessage("Player '" + name + "' has joined the game");
     if (!m_waiting_for_key)
         SendCopy(id);
+    // With its copy the player gets the battle's key: it may come to host the battle.
+    if (!m_waiting_for_key && m_keys && !m_keys->ModemKey().empty())
+        SendBattleKey(id);
     SendPlayers(id);
     // Before any phase end the host may send for a side with nobody left, and
     // the turn timer, whose countdown is the joiner's once it commands the side
@@ -437,10 +441,21 @@ void NetSession::SendAssignments()
             SendAssign(player, side, 0);
 }
 
+// The sender keeps the key it sends: it saves with it should it become host. A
+// host answers every key it reads with the key it then holds (`SendBattleKey`),
+// so that every machine ends with the host's.
 void NetSession::SendKey(const std::string& key)
 {
     m_sent_empty_key = key.empty();
     PutData(session_text::Key(key), 0);
+    if (m_keys)
+        m_keys->SetModemKey(key);
+}
+
+void NetSession::SendBattleKey(uint32_t to)
+{
+    if (IsHost() && m_keys)
+        PutData(session_text::Key(m_keys->ModemKey()), to);
 }
 
 void NetSession::SendKeyRefused(uint32_t to, const std::string& why)
@@ -513,6 +528,11 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*
         return true;
     case 'E':
         EmptySidesTold(message.abandoned);
+        return true;
+    case 'k':
+        // A caller's key, taken or given back (a save it does not open): every
+        // machine learns the key the host now holds, in the host's order.
+        SendBattleKey(0);
         return true;
     default:
         return true;

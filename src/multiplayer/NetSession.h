@@ -13,6 +13,7 @@
 #include <utility>
 
 class Control;
+class MessageReader;
 class ModemWindow;
 struct ParsedMessage;
 
@@ -46,6 +47,9 @@ class NetSession : public MessageTransport
 
     // The network's end of the messages (MessageTransport).
     void PutData(const std::string& text, uint32_t player) override;
+
+    // Where the key of the network saves is kept: the reader of the k messages.
+    void SetKeyHolder(MessageReader* keys) { m_keys = keys; }
 
     // While set, a joining player gets no copy of the battle.
     void SetWaitingForKey(bool waiting) { m_waiting_for_key = waiting; }
@@ -82,7 +86,11 @@ class NetSession : public MessageTransport
     void SendAssign(const MultiPlayer& player, int side, uint32_t to);
     // Every player's organisations to every other player (host only).
     void SendAssignments();
+    // Sends the key to every other player and keeps it here too.
     void SendKey(const std::string& key);
+    // Host: the key it holds to one player, or to every other (0). Every machine
+    // keeps the battle's key, so that whichever of them hosts next saves with it.
+    void SendBattleKey(uint32_t to);
     // Host: the key the player sent did not start the battle the host waits to read
     // (K): without `why` it did not open it, else why no key could start it now.
     void SendKeyRefused(uint32_t to, const std::string& why = {});
@@ -120,6 +128,7 @@ class NetSession : public MessageTransport
     ModemWindow& m_window;
     PlayerLists& m_players;
     PeerLink* m_link = nullptr;
+    MessageReader* m_keys = nullptr;
     bool m_waiting_for_key = false;
     // Caller: asked for the key since joining (a Commander, or a host that waits).
     bool m_key_offered = false;

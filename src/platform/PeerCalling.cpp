@@ -11,7 +11,7 @@
 
 using namespace peer_worker;
 
-void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<PeerCall>& call, uint16_t* port)
+void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<PeerCall>& call)
 {
     PeerShared::Host host;
     {
@@ -27,7 +27,9 @@ void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<Pee
     // Callers listen too, so that one of them can take over as host.
     if (!Listen(0))
         Log("this player", "this player", "cannot listen; it cannot become the host");
-    *port = server_->isListening() ? server_->serverPort() : 0;
+    shared_->port = server_->isListening() ? server_->serverPort() : 0;
+    session_port_ = host.answer.port;
+    shared_->session_port = session_port_;
     connect_call_ = call;
     ConnectTo(host.address, host.answer.port, options_.connect_ms);
 }

@@ -127,13 +127,18 @@ PeerWorker::Conn* PeerWorker::FindId(uint32_t id)
     return nullptr;
 }
 
+QTcpServer* PeerWorker::NewServer()
+{
+    auto* server = new PeerServer(this, [this](qintptr descriptor) { OnNewConnection(descriptor); });
+    server->setProxy(QNetworkProxy::NoProxy);
+    connect(server, &QTcpServer::acceptError, this, &PeerWorker::OnAcceptError);
+    return server;
+}
+
 bool PeerWorker::Listen(uint16_t port)
 {
-    if (!server_) {
-        server_ = new PeerServer(this, [this](qintptr descriptor) { OnNewConnection(descriptor); });
-        server_->setProxy(QNetworkProxy::NoProxy);
-        connect(server_, &QTcpServer::acceptError, this, &PeerWorker::OnAcceptError);
-    }
+    if (!server_)
+        server_ = NewServer();
     return server_->isListening() || server_->listen(options_.listen_address, port);
 }
 
@@ -169,10 +174,13 @@ void PeerWorker::OnAcceptError()
 {
     // The server stops accepting after an error such as running out of
     // descriptors; it starts again once some may have been freed.
-    Log("accept", "this host", "cannot accept a connection: " + server_->errorString().toStdString());
+    const auto* server = qobject_cast<QTcpServer*>(sender());
+    Log("accept", "this host",
+        "cannot accept a connection: " + (server ? server->errorString().toStdString() : std::string()));
     QTimer::singleShot(100, this, [this] {
-        if (server_ && server_->isListening())
-            server_->resumeAccepting();
+        for (QTcpServer* server : {server_, session_server_})
+            if (server && server->isListening())
+                server->resumeAccepting();
     });
 }
 

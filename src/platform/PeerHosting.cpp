@@ -16,7 +16,7 @@
 using namespace peer_worker;
 
 void PeerWorker::StartHost(const std::string& name, const std::string& session_name,
-                           const std::shared_ptr<PeerCall>& call, uint16_t* port)
+                           const std::shared_ptr<PeerCall>& call)
 {
     if (state_ != State::kIdle) {
         call->Finish(false, kPeerFail);
@@ -56,7 +56,9 @@ void PeerWorker::StartHost(const std::string& name, const std::string& session_n
     state_ = State::kHost;
     shared_->local_id = own_id_;
     shared_->hosting = true;
-    *port = server_->serverPort();
+    session_port_ = server_->serverPort();
+    shared_->port = session_port_;
+    shared_->session_port = session_port_;
     call->Finish(true);
 }
 

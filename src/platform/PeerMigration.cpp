@@ -58,8 +58,11 @@ void PeerWorker::BecomeHost()
     host_id_ = own_id_;
     next_id_ = max_seen_ + 1;
     instance_ = RandomBytes<16>();
-    if (server_ && server_->isListening())
+    if (server_ && server_->isListening()) {
         BindProbes();
+        ListenAtSessionPort();
+    }
+    shared_->port = CallerPort();
     awaiting_.clear();
     for (const auto& [id, record] : table_)
         awaiting_.insert(id);
@@ -98,6 +101,10 @@ void PeerWorker::FinishMigration()
         Broadcast(EncodeId(PeerFrameType::kPlayerLeft, id), 0);
     }
     awaiting_.clear();
+    // The session's port may have come free while the others returned.
+    if (server_ && server_->isListening())
+        ListenAtSessionPort();
+    shared_->port = CallerPort();
     state_ = State::kHost;
     shared_->host_id = own_id_;
     shared_->hosting = true;

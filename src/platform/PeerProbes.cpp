@@ -130,16 +130,56 @@ int PeerWorker::BindProbes()
     return 0;
 }
 
+bool PeerWorker::ListenAtSessionPort()
+{
+    if (session_server_ && session_server_->isListening())
+        return true;
+    if (session_port_ == 0 || !server_ || !server_->isListening() || server_->serverPort() == session_port_)
+        return false;
+    if (!session_server_)
+        session_server_ = NewServer();
+    delete session_probes_;
+    session_probes_ = nullptr;
+    auto* probes = new PeerProbeSocket(this);
+    if (session_server_->listen(options_.listen_address, session_port_) &&
+        probes->Bind(options_.listen_address, session_port_)) {
+        session_probes_ = probes;
+        connect(session_probes_, &PeerProbeSocket::Readable, this, &PeerWorker::OnProbe);
+        return true;
+    }
+    delete probes;
+    session_server_->close();
+    const std::string port = std::to_string(session_port_);
+    Log("session port", "this host",
+        "cannot take callers at the session's port " + port + ", which is in use on this machine; takes them at " +
+            std::to_string(server_->serverPort()));
+    return false;
+}
+
+// A new host that took the session's port answers the probes there too, with
+// that port: the callers that found the session there keep finding it there.
+uint16_t PeerWorker::CallerPort() const
+{
+    if (session_server_ && session_server_->isListening())
+        return session_port_;
+    return server_ && server_->isListening() ? server_->serverPort() : 0;
+}
+
 void PeerWorker::OnProbe()
 {
+    AnswerProbes(probe_socket_);
+    AnswerProbes(session_probes_);
+}
+
+void PeerWorker::AnswerProbes(PeerProbeSocket* socket)
+{
     std::string bytes;
-    while (probe_socket_ && probe_socket_->Receive(bytes, 512)) {
+    while (socket && socket->Receive(bytes, 512)) {
         if (state_ != State::kHost || !IsProbe(bytes, app_))
             continue;
-        const std::string answer =
-            EncodeAnswer({app_, instance_, server_->serverPort(), session_name_}, bytes.size());
+        const std::string answer = EncodeAnswer({app_, instance_, CallerPort(), session_name_}, bytes.size());
         if (!answer.empty())
-            probe_socket_->Reply(answer);
+            socket->Reply(answer);
     }
 }
 

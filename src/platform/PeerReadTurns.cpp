@@ -128,7 +128,7 @@ void PeerWorker::ReadLater(QAbstractSocket* socket)
         [this, socket] {
             // A caller probing now has only a few seconds: its probe is answered
             // before this connection's next turn.
-            if (probe_socket_)
+            if (probe_socket_ || session_probes_)
                 OnProbe();
             OnReadyRead(socket);
         },

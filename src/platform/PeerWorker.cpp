@@ -9,10 +9,12 @@
 
 #include "platform/PeerWorker.h"
 
+#include "platform/PeerProbes.h"
 #include "platform/PeerWorkerHelpers.h"
 
 #include <QAbstractSocket>
 #include <QCryptographicHash>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <cstring>
@@ -118,6 +120,15 @@ void PeerWorker::QueuePlayer(const std::string& name, uint32_t id, bool joined)
 
 void PeerWorker::Shutdown()
 {
+    // The listening ends close first: a player who sees this host's connections end
+    // may take over as host at once, at the session's port on this machine too.
+    for (QTcpServer* server : {server_, session_server_})
+        if (server)
+            server->close();
+    delete probe_socket_;
+    delete session_probes_;
+    probe_socket_ = nullptr;
+    session_probes_ = nullptr;
     // What was sent before the close still goes out: the gathered texts are written
     // (their queued write would come after this) and every socket hands what it
     // holds to the system before it is closed.
@@ -145,6 +156,9 @@ void PeerWorker::Shutdown()
         delete child;
     server_ = nullptr;
     probe_socket_ = nullptr;
+    session_server_ = nullptr;
+    session_probes_ = nullptr;
+    session_port_ = 0;
     enum_socket_ = nullptr;
     enum_timer_ = nullptr;
     host_link_ = nullptr;

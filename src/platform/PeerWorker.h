@@ -57,9 +57,9 @@ class PeerWorker : public QObject
 
     // Each runs on the worker's thread.
     void StartHost(const std::string& name, const std::string& session_name,
-                   const std::shared_ptr<PeerCall>& call, uint16_t* port);
+                   const std::shared_ptr<PeerCall>& call);
     void StartEnum(const PeerAddress& address, const std::shared_ptr<PeerCall>& call);
-    void StartConnect(const std::string& name, const std::shared_ptr<PeerCall>& call, uint16_t* port);
+    void StartConnect(const std::string& name, const std::shared_ptr<PeerCall>& call);
     // Sends what the user-interface thread queued.
     void Flush();
     // Reads again after the game took enough of the received queue.
@@ -208,10 +208,17 @@ class PeerWorker : public QObject
     void SeeId(uint32_t id) { max_seen_ = std::max(max_seen_, id); }
     PeerRecord OwnRecord(QAbstractSocket* socket) const;
 
+    QTcpServer* NewServer();
     bool Listen(uint16_t port);
     // 0, or the system's error number when the probe port cannot be bound.
     int BindProbes();
+    // A new host: takes callers at the session's port as well, when that is free
+    // here. False when it does not.
+    bool ListenAtSessionPort();
+    // The port a host tells callers to connect to.
+    uint16_t CallerPort() const;
     void OnProbe();
+    void AnswerProbes(PeerProbeSocket* socket);
     void ProbeAddresses(std::vector<QHostAddress> addresses, uint16_t port);
     void OnAnswer();
     void FinishEnum(bool ok, uint32_t code);
@@ -243,6 +250,12 @@ class PeerWorker : public QObject
 
     QTcpServer* server_ = nullptr;
     PeerProbeSocket* probe_socket_ = nullptr; // the host's: answers probes
+    // The port of the session: where its first host listened (a caller: the port
+    // it called). A caller listens at a port of its own; when it becomes host it
+    // takes callers at the session's port too, on the server and probe socket below.
+    uint16_t session_port_ = 0;
+    QTcpServer* session_server_ = nullptr;
+    PeerProbeSocket* session_probes_ = nullptr;
     std::map<QAbstractSocket*, std::unique_ptr<Conn>> conns_;
     QAbstractSocket* host_link_ = nullptr;
     std::shared_ptr<PeerCall> connect_call_;

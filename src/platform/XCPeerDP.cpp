@@ -61,10 +61,9 @@ bool XCPeerDP::Host(const std::string& session_name)
 {
     auto call = std::make_shared<PeerCall>();
     if (worker_) {
-        uint16_t* port = &port_;
         QMetaObject::invokeMethod(
-            worker_, [worker = worker_, name = name_, session_name, call, port] {
-                worker->StartHost(name, session_name, call, port);
+            worker_, [worker = worker_, name = name_, session_name, call] {
+                worker->StartHost(name, session_name, call);
             },
             Qt::QueuedConnection);
     } else {
@@ -107,9 +106,8 @@ bool XCPeerDP::Connect()
     }
     auto call = std::make_shared<PeerCall>();
     if (worker_) {
-        uint16_t* port = &port_;
         QMetaObject::invokeMethod(
-            worker_, [worker = worker_, name = name_, call, port] { worker->StartConnect(name, call, port); },
+            worker_, [worker = worker_, name = name_, call] { worker->StartConnect(name, call); },
             Qt::QueuedConnection);
     } else {
         call->Finish(false, kPeerFail);
@@ -306,7 +304,6 @@ void XCPeerDP::Close()
         worker_ = nullptr;
         thread_ = nullptr;
     }
-    port_ = 0;
     telling_.clear();
     shared_ = std::make_shared<PeerShared>();
 }

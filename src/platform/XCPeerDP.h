@@ -138,6 +138,10 @@ struct PeerShared {
 
     std::atomic<bool> hosting{false};
     std::atomic<uint32_t> local_id{0};
+    // Where this peer takes connections (a new host: where callers find it), and the
+    // session's port: where its first host took callers.
+    std::atomic<uint16_t> port{0};
+    std::atomic<uint16_t> session_port{0};
     // The session's current host, as the game sees it (set once a new host is told).
     std::atomic<uint32_t> host_id{0};
 };
@@ -193,7 +197,11 @@ class XCPeerDP : public QObject
     uint32_t HostId() const { return shared_->host_id; }
     const std::string& LocalName() const { return name_; }
     // The port the session listens on (the host's probes and callers), 0 when none.
-    uint16_t Port() const { return port_; }
+    // A caller that becomes host takes new callers at the session's port when it is
+    // free on this machine, else here at the port it listened on as a caller.
+    uint16_t Port() const { return shared_->port; }
+    // The port the session's first host took callers at (0 before hosting or calling).
+    uint16_t SessionPort() const { return shared_->session_port; }
     // The hosts the last EnumHosts found (answers' addresses and ports).
     size_t HostCount();
     // Whether the session has stopped reading because the game left more than
@@ -222,7 +230,6 @@ class XCPeerDP : public QObject
     PeerAppId app_;
     PeerOptions options_;
     std::string name_;
-    uint16_t port_ = 0;
     uint32_t host_failure_ = 0;
     std::shared_ptr<PeerShared> shared_;
     QThread* thread_ = nullptr;

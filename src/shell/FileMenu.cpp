@@ -861,6 +861,10 @@ void FileMenu::TryKeys()
     if (!m_waiting_for_key)
         m_queued_keys.clear();
     m_trying_keys = false;
+    // Every machine stored each key that went by: the host tells them the one it
+    // holds now, taken or kept, so that whichever of them hosts next saves with it.
+    if (Mode() == 1)
+        Net().SendBattleKey(0);
 }
 
 FileMenu::KeyRead FileMenu::ReadForKey()

@@ -236,6 +236,7 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
       m_net(m_state, Engine(), *m_readers, m_players)
 {
     m_reader.SetPlayers(&m_players);
+    m_net.SetKeyHolder(&m_reader);
     m_log_file.SetNetwork(&m_net);
     m_replay_timer = new QTimer(this);
     m_replay_timer->setSingleShot(true);
@@ -1237,7 +1238,18 @@ void ModemMenu::GetStatusLine(TextString& text)
                 (m_state.mode == kModeHost ? "Next ends the phase)" : "the host ends the phase)");
     else if (!IsNormalMode())
         line += " (Remote Control)";
-    text = line.c_str();
+    text = (line + CallersPortNote()).c_str();
+}
+
+// A caller who took over as host takes new callers at the port the battle was
+// hosted at; where another program holds that port on this machine it takes them
+// at its own, which its status line then names.
+std::string ModemMenu::CallersPortNote() const
+{
+    if (m_state.mode != kModeHost || !m_session || m_session->SessionPort() == 0 ||
+        m_session->Port() == m_session->SessionPort())
+        return {};
+    return " (callers join at port " + std::to_string(m_session->Port()) + ")";
 }
 
 bool ModemMenu::Startup()

@@ -222,6 +222,9 @@ class ModemMenu : public OptionsMenu
     void OnModemData();
     void NewPlayer();
     void NewHost();
+    // The port a new host takes callers at, when it is not the battle's: " (callers
+    // join at port N)"; else empty.
+    std::string CallersPortNote() const;
     void LostPlayer();
     // Whether the current mode may be left; leaves it.
     virtual bool ModemOff();

@@ -525,7 +525,7 @@ TEST_F(Receipt, RolesAndRanges)
         {"j with the own id", "j3", 3, true},
         {"j naming another id", "j1", 3, false},
         {"k from a caller", "ksecret", 3, true},
-        {"k from the host", "ksecret", 1, false},
+        {"k from the host: the battle's key", "ksecret", 1, true},
         {"K from the host", "K", 1, true},
         {"K with a reason from the host", "KThe host's battle file t3.btx was not found.", 1, true},
         {"K from a caller", "K", 3, false},
@@ -588,10 +588,10 @@ TEST_F(Receipt, ADroppedMessageChangesNothingAndAPeerGetsAFewLines)
 {
     const std::string before = ::Written(*b);
     const int lines = LogLines(_engine_log_path);
-    b_state.host_player = 3; // k from the host is refused
+    b_state.host_player = 3;
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 250; ++i)
-        EXPECT_FALSE(b_reader->ProcessMessage(MessageSource::Peer(3), "ksecret-key").ok);
+    for (int i = 0; i < 250; ++i) // a key over its length
+        EXPECT_FALSE(b_reader->ProcessMessage(MessageSource::Peer(3), "ksecret-key-secret-key-secret-key").ok);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(::Written(*b), before);
     EXPECT_EQ(b_reader->ModemKey(), "");

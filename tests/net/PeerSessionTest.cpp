@@ -444,3 +444,61 @@ TEST(PeerSession, LowestIdHostsWhenTheHostDies)
     ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 4));
     EXPECT_EQ(heard.Of(Heard::kJoined)[3].text, "Delta");
 }
+
+// A caller listens at a port of its own; when it becomes host, callers that know
+// only the session's address and port find it there, where that port is free on its
+// machine: on the leaving host's own machine once that host has gone. Where another
+// program holds it, the new host takes them at its own port and says so (Port), and
+// the probes answered there name that port.
+TEST(PeerSession, ANewHostTakesCallersAtTheSessionsPortWhereThatIsFree)
+{
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "the session's port is taken on the new host's machine"
+                           : "the new host on the leaving host's machine");
+        // Another machine: 127.0.0.2, where a program holds the port the old host
+        // then takes on 127.0.0.1.
+        PeerOptions there = FastOptions();
+        PeerOptions first = FastOptions();
+        QTcpServer holder;
+        if (taken) {
+            there.listen_address = QHostAddress("127.0.0.2");
+            ASSERT_TRUE(holder.listen(there.listen_address, 0));
+            first.port = holder.serverPort();
+        }
+        const std::string machine = there.listen_address.toString().toStdString();
+        XCPeerDP old_host(kBreviskAppId);
+        ASSERT_TRUE(StartHost(old_host, "Old", first));
+        const uint16_t session_port = old_host.Port();
+        XCPeerDP alpha(kBreviskAppId);
+        Recorder heard(alpha);
+        alpha.SetOptions(there);
+        ASSERT_TRUE(alpha.Init() && alpha.SetPlayerName("Alpha") && alpha.EnumHosts(Address(old_host)) &&
+                    alpha.Connect());
+        EXPECT_EQ(alpha.SessionPort(), session_port);
+        const uint16_t own_port = alpha.Port();
+        ASSERT_NE(own_port, session_port);
+
+        old_host.Close();
+        ASSERT_TRUE(heard.WaitCount(Heard::kHostChanged, 1));
+        EXPECT_TRUE(alpha.IsHosting());
+        EXPECT_EQ(alpha.Port(), taken ? own_port : session_port);
+        EXPECT_EQ(alpha.SessionPort(), session_port);
+
+        // A newcomer calls the new host at the port it says.
+        XCPeerDP newcomer(kBreviskAppId);
+        newcomer.SetOptions(FastOptions());
+        ASSERT_TRUE(newcomer.Init() && newcomer.SetPlayerName("Delta"));
+        ASSERT_TRUE(newcomer.EnumHosts(machine + ":" + std::to_string(alpha.Port())));
+        ASSERT_TRUE(newcomer.Connect());
+        EXPECT_EQ(newcomer.HostId(), alpha.LocalId());
+        ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 2));
+        EXPECT_EQ(heard.Of(Heard::kJoined)[1].text, "Delta");
+        if (taken) {
+            // The session's port is the holder's: no host answers a probe there.
+            XCPeerDP lost(kBreviskAppId);
+            lost.SetOptions(FastOptions());
+            ASSERT_TRUE(lost.Init() && lost.SetPlayerName("Echo"));
+            EXPECT_FALSE(lost.EnumHosts(machine + ":" + std::to_string(session_port)) && lost.Connect());
+        }
+    }
+}

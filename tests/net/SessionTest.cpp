@@ -5,6 +5,8 @@
 // for another or out of its role.
 #include "PeerTestSupport.h"
 
+#include <QTemporaryDir>
+
 using namespace peertest;
 
 namespace
@@ -219,6 +221,43 @@ TEST_F(Game, WhenTheHostLeavesTheLowestIdHostsAndItsMessagesAreTaken)
     EXPECT_EQ(StateOf(second).players[0].find("1:Host"), std::string::npos) << "the old host left the lists";
 }
 
+// Every machine keeps the battle's key, so that whichever of them hosts next
+// saves with it: the key's sender, the players who read it and a player who joins
+// later, whom the host tells. After the host leaves, the new host's network save
+// opens with the key alone.
+TEST_F(Game, EveryPlayerKeepsTheBattlesKeyAndTheNextHostSavesWithIt)
+{
+    StartTwo();
+    const std::string first = WaitState(host, [](const GameState& s) { return s.key != "nokey"; }).key;
+    ASSERT_NE(first, "nokey");
+    PeerProcess second;
+    ASSERT_FALSE(Call(second, port, "Second", true).empty());
+    const auto holds = [](const std::string& key) { return [key](const GameState& s) { return s.key == key; }; };
+    EXPECT_EQ(WaitState(second, holds(first)).key, first) << "a later player gets it from the host";
+    EXPECT_EQ(WaitState(rebel, holds(first)).key, first) << "its sender keeps it";
+
+    // A new key from the Rebel's Commander: every machine ends with it.
+    rebel.Tell("sendkey Gettysburg");
+    const std::string next = WaitState(host, [&](const GameState& s) { return s.key != first; }).key;
+    ASSERT_NE(next, first);
+    EXPECT_EQ(WaitState(second, holds(next)).key, next);
+    EXPECT_EQ(WaitState(rebel, holds(next)).key, next);
+
+    host.Tell("quit");
+    ASSERT_EQ(WaitState(rebel, [](const GameState& s) { return s.mode == "mode1"; }).mode, "mode1");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("next.btx").toStdString();
+    rebel.Tell("save " + path);
+    ASSERT_EQ(rebel.WaitFor("save"), "saved");
+    second.Tell("key");
+    second.Tell("load " + path);
+    EXPECT_EQ(second.WaitFor("load ").substr(0, 12), "load refused") << "the save is not plain";
+    second.Tell("key Gettysburg");
+    second.Tell("load " + path);
+    EXPECT_EQ(second.WaitFor("load ok"), "load ok");
+}
+
 TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
 {
     StartTwo();
@@ -259,9 +298,9 @@ TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
         const std::string took = rebel.WaitFor(std::string("took ") + c.kind + " 3 ");
         EXPECT_NE(took.find(" dropped "), std::string::npos) << took;
     }
-    // k from the host
-    host.Tell("raw 2 kstolen");
-    EXPECT_NE(rebel.WaitFor("took k 1 ").find(" dropped "), std::string::npos);
+    // a join from the host (a k from the host is the battle's key, kept everywhere)
+    host.Tell("raw 2 e1 0 Host");
+    EXPECT_NE(rebel.WaitFor("took e 1 ").find(" dropped "), std::string::npos);
     const GameState after = StateOf(rebel);
     EXPECT_EQ(after.digest, before.digest);
     EXPECT_EQ(after.players[0], before.players[0]);

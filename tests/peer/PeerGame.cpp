@@ -41,6 +41,7 @@ PeerGame::PeerGame(std::function<void(const std::string&)> say)
       sender(state, engine, net), m_say(std::move(say))
 {
     reader.SetPlayers(&players);
+    net.SetKeyHolder(&reader);
 }
 
 void PeerGame::SetHome(const std::string& game_dir)

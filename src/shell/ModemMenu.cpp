@@ -1110,8 +1110,14 @@ bool ModemMenu::ModemRead(std::istream& in)
         return false;
     }
     if (side != m_state.local_side) {
-        m_net.SwapPlayerLists();
-        m_state.local_side = side;
+        // The players go with the side they played beside: on the host every
+        // machine is told (q), so that all hold the same lists, side by side.
+        if (m_state.mode == kModeHost) {
+            m_net.SetLocalSide(side);
+        } else {
+            m_net.SwapPlayerLists();
+            m_state.local_side = side;
+        }
     }
     // The battle's organisations are new: the Commanders get their whole sides.
     m_net.ResetPlayerOrgs(0);

@@ -158,6 +158,9 @@ check "keypad: the main block's Up scrolls it back" poll 30 unchanged_from main-
 piece main-facing facing
 xdotool key Next
 check "keypad: Page Down turns a unit" poll 30 changed_from main-facing main-facing-next facing
+# The turn's reaction fire keeps the window busy a while: a key pressed before it
+# has settled may find the window disabled, which takes no command.
+calm view
 xdotool key Delete
 check "keypad: Delete turns it back" poll 30 unchanged_from main-facing main-facing-delete facing
 calm view

@@ -4,6 +4,7 @@
 #include "platform/Screens.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -57,18 +58,71 @@ std::string CSmartDialog::Key(const char* suffix) const
     return m_template + "_" + suffix;
 }
 
-QRect CSmartDialog::WindowRect() const
+// The placement is the frame's top-left and the inside's size.
+QRect CSmartDialog::WindowRect()
 {
-    return QRect(pos(), size());
+    return QRect(FramePosition(), size());
 }
 
-// The placement is the frame's top-left and the inside's size. Moving a window
-// places its frame there; a window not yet on the screen has no frame known, and
-// its frame is put there when it is shown (ShowFrameAt).
+// A window the window system shows: its reports of where it is come with the frame
+// the window manager put around it.
+bool CSmartDialog::OnScreen() const
+{
+    const QWindow* window = windowHandle();
+    return window != nullptr && window->isExposed() && !testAttribute(Qt::WA_DontShowOnScreen);
+}
+
+// Where the frame's top-left is. The widget's own idea of its frame (pos(),
+// frameGeometry()) is not asked: the toolkit takes the frame's size anew only when
+// the window is moved or resized, and a window being shown is moved before the
+// window manager has framed it, so it may keep a frame of none while the window
+// stands in its frame, and the inside's position would be kept as the frame's.
+// The window manager's report of a move, which is where the window ends after any
+// kind of move (a title bar's drag, a drag with a modifier anywhere on the window,
+// the keyboard), gives the inside's position; the frame around it is asked for now,
+// when the window manager has told it.
+QPoint CSmartDialog::FramePosition()
+{
+    if (m_frame_reported && OnScreen()) {
+        const QMargins frame = windowHandle()->frameMargins();
+        if (frame.left() >= 0 && frame.top() >= 0)
+            m_frame = m_reported - QPoint(frame.left(), frame.top());
+    }
+    return m_frame_known ? m_frame : pos();
+}
+
+// Every move of the window passes here: one the window system reports for a window
+// on the screen holds the inside's position there; one made by the program (move(),
+// setGeometry()) puts the frame at pos().
+void CSmartDialog::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (event->spontaneous()) {
+        if (OnScreen()) {
+            m_reported = windowHandle()->geometry().topLeft();
+            m_frame_reported = true;
+            m_frame_known = true;
+            FramePosition();
+        }
+        return;
+    }
+    m_frame = pos();
+    m_frame_known = true;
+    m_frame_reported = false;
+}
+
+// The dialog's frame put at the rectangle's top-left, the inside given its size. A
+// window on the screen is told the position as its frame's at once (ShowFrameAt);
+// one not yet shown is told when it is.
 void CSmartDialog::MoveWindow(const QRect& rect)
 {
     resize(rect.size());
     move(rect.topLeft());
+    m_frame = rect.topLeft();
+    m_frame_known = true;
+    m_frame_reported = false;
+    if (OnScreen())
+        ShowFrameAt();
 }
 
 // The window system takes the position a window asks for as its inside's unless the
@@ -83,18 +137,22 @@ void CSmartDialog::ShowFrameAt()
     QWindow* window = windowHandle();
     if (window == nullptr || testAttribute(Qt::WA_DontShowOnScreen))
         return;
-    window->setFramePosition(pos());
+    window->setFramePosition(FramePosition());
 }
 
-// The frame around the inside: the window's own while it is on the screen, else the
-// last one a dialog had on the screen (the window manager frames every dialog
-// alike), none before any was seen.
+// The frame around the inside: the window's own once the window manager has framed
+// it, else the last one a dialog had in its frame (the window manager frames every
+// dialog alike), none before any was seen. A window being shown stands outside any
+// frame for a while, where the toolkit finds a frame of nothing at its top and left
+// (and, while a new size is on its way, a difference of sizes at its right and
+// bottom): that is no frame.
 QMargins CSmartDialog::FrameMargins() const
 {
     static QMargins seen;
     if (QWindow* window = windowHandle(); window != nullptr && isVisible()) {
         const QMargins margins = window->frameMargins();
-        if (!margins.isNull())
+        if (margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0 &&
+            (margins.left() > 0 || margins.top() > 0))
             seen = margins;
     }
     return seen;

@@ -72,6 +72,34 @@ bool CSmartDialog::OnScreen() const
     return window != nullptr && window->isExposed() && !testAttribute(Qt::WA_DontShowOnScreen);
 }
 
+namespace
+{
+// A frame the window manager has put around a window: none of its sides negative,
+// and a title bar or border at the top or left. A window being shown stands outside
+// any frame for a while, where the toolkit finds a frame of nothing at its top and
+// left (and, while a new size is on its way, a difference of sizes at its right and
+// bottom): that is no frame.
+bool Framed(const QMargins& margins)
+{
+    return margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0 &&
+           (margins.left() > 0 || margins.top() > 0);
+}
+} // namespace
+
+// The frame around the window as the window manager now gives it, when the window
+// stands in it: framed, or shown with no window manager to frame it (a frame of
+// nothing).
+std::optional<QMargins> CSmartDialog::KnownFrame() const
+{
+    const QWindow* window = windowHandle();
+    if (window == nullptr || !isVisible() || testAttribute(Qt::WA_DontShowOnScreen))
+        return std::nullopt;
+    const QMargins margins = window->frameMargins();
+    if (Framed(margins) || (OnScreen() && margins.left() == 0 && margins.top() == 0))
+        return QMargins(margins.left(), margins.top(), std::max(margins.right(), 0), std::max(margins.bottom(), 0));
+    return std::nullopt;
+}
+
 // Where the frame's top-left is. The widget's own idea of its frame (pos(),
 // frameGeometry()) is not asked: the toolkit takes the frame's size anew only when
 // the window is moved or resized, and a window being shown is moved before the
@@ -83,22 +111,22 @@ bool CSmartDialog::OnScreen() const
 // when the window manager has told it.
 QPoint CSmartDialog::FramePosition()
 {
-    if (m_frame_reported && OnScreen()) {
-        const QMargins frame = windowHandle()->frameMargins();
-        if (frame.left() >= 0 && frame.top() >= 0)
-            m_frame = m_reported - QPoint(frame.left(), frame.top());
+    if (m_frame_reported) {
+        if (const std::optional<QMargins> frame = KnownFrame())
+            m_frame = m_reported - QPoint(frame->left(), frame->top());
     }
     return m_frame_known ? m_frame : pos();
 }
 
 // Every move of the window passes here: one the window system reports for a window
-// on the screen holds the inside's position there; one made by the program (move(),
-// setGeometry()) puts the frame at pos().
+// in its frame holds the inside's position there (one for a window not yet framed
+// is passed over); one made by the program (move(), setGeometry()) puts the frame
+// at pos().
 void CSmartDialog::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
     if (event->spontaneous()) {
-        if (OnScreen()) {
+        if (KnownFrame()) {
             m_reported = windowHandle()->geometry().topLeft();
             m_frame_reported = true;
             m_frame_known = true;
@@ -142,19 +170,12 @@ void CSmartDialog::ShowFrameAt()
 
 // The frame around the inside: the window's own once the window manager has framed
 // it, else the last one a dialog had in its frame (the window manager frames every
-// dialog alike), none before any was seen. A window being shown stands outside any
-// frame for a while, where the toolkit finds a frame of nothing at its top and left
-// (and, while a new size is on its way, a difference of sizes at its right and
-// bottom): that is no frame.
+// dialog alike), none before any was seen.
 QMargins CSmartDialog::FrameMargins() const
 {
     static QMargins seen;
-    if (QWindow* window = windowHandle(); window != nullptr && isVisible()) {
-        const QMargins margins = window->frameMargins();
-        if (margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0 &&
-            (margins.left() > 0 || margins.top() > 0))
-            seen = margins;
-    }
+    if (const std::optional<QMargins> frame = KnownFrame(); frame && Framed(*frame))
+        seen = *frame;
     return seen;
 }
 

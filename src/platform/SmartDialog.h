@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,7 @@ class CSmartDialog : public QDialog
     void MoveWindow(const QRect& rect);
     void ShowFrameAt();
     bool OnScreen() const;
+    std::optional<QMargins> KnownFrame() const;
     QMargins FrameMargins() const;
     void KeepOnMonitor(QRect rect);
     std::string Key(const char* suffix) const;

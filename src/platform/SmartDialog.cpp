@@ -4,8 +4,8 @@
 #include "platform/Screens.h"
 
 #include <QCloseEvent>
-#include <QMoveEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -388,11 +388,14 @@ void CSmartDialog::showEvent(QShowEvent* event)
     ShowFrameAt();
 }
 
-// The window going away is where its placement is kept.
+// The window going away is where its placement is kept. What the window system
+// reports of it from now on is of a window out of its frame.
 void CSmartDialog::hideEvent(QHideEvent* event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         OnDestroy();
+        m_frame_reported = false;
+    }
     QDialog::hideEvent(event);
 }
 

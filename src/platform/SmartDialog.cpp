@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -57,18 +58,99 @@ std::string CSmartDialog::Key(const char* suffix) const
     return m_template + "_" + suffix;
 }
 
-QRect CSmartDialog::WindowRect() const
+// The placement is the frame's top-left and the inside's size.
+QRect CSmartDialog::WindowRect()
 {
-    return QRect(pos(), size());
+    return QRect(FramePosition(), size());
 }
 
-// The placement is the frame's top-left and the inside's size. Moving a window
-// places its frame there; a window not yet on the screen has no frame known, and
-// its frame is put there when it is shown (ShowFrameAt).
+// A window the window system shows: its reports of where it is come with the frame
+// the window manager put around it.
+bool CSmartDialog::OnScreen() const
+{
+    const QWindow* window = windowHandle();
+    return window != nullptr && window->isExposed() && !testAttribute(Qt::WA_DontShowOnScreen);
+}
+
+namespace
+{
+// A frame the window manager has put around a window: none of its sides negative,
+// and a title bar or border at the top or left. A window being shown stands outside
+// any frame for a while, where the toolkit finds a frame of nothing at its top and
+// left (and, while a new size is on its way, a difference of sizes at its right and
+// bottom): that is no frame.
+bool Framed(const QMargins& margins)
+{
+    return margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0 &&
+           (margins.left() > 0 || margins.top() > 0);
+}
+} // namespace
+
+// The frame around the window as the window manager now gives it, when the window
+// stands in it: framed, or shown with no window manager to frame it (a frame of
+// nothing).
+std::optional<QMargins> CSmartDialog::KnownFrame() const
+{
+    const QWindow* window = windowHandle();
+    if (window == nullptr || !isVisible() || testAttribute(Qt::WA_DontShowOnScreen))
+        return std::nullopt;
+    const QMargins margins = window->frameMargins();
+    if (Framed(margins) || (OnScreen() && margins.left() == 0 && margins.top() == 0))
+        return QMargins(margins.left(), margins.top(), std::max(margins.right(), 0), std::max(margins.bottom(), 0));
+    return std::nullopt;
+}
+
+// Where the frame's top-left is. The widget's own idea of its frame (pos(),
+// frameGeometry()) is not asked: the toolkit takes the frame's size anew only when
+// the window is moved or resized, and a window being shown is moved before the
+// window manager has framed it, so it may keep a frame of none while the window
+// stands in its frame, and the inside's position would be kept as the frame's.
+// The window manager's report of a move, which is where the window ends after any
+// kind of move (a title bar's drag, a drag with a modifier anywhere on the window,
+// the keyboard), gives the inside's position; the frame around it is asked for now,
+// when the window manager has told it.
+QPoint CSmartDialog::FramePosition()
+{
+    if (m_frame_reported) {
+        if (const std::optional<QMargins> frame = KnownFrame())
+            m_frame = m_reported - QPoint(frame->left(), frame->top());
+    }
+    return m_frame_known ? m_frame : pos();
+}
+
+// Every move of the window passes here: one the window system reports for a window
+// in its frame holds the inside's position there (one for a window not yet framed
+// is passed over); one made by the program (move(), setGeometry()) puts the frame
+// at pos().
+void CSmartDialog::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (event->spontaneous()) {
+        if (KnownFrame()) {
+            m_reported = windowHandle()->geometry().topLeft();
+            m_frame_reported = true;
+            m_frame_known = true;
+            FramePosition();
+        }
+        return;
+    }
+    m_frame = pos();
+    m_frame_known = true;
+    m_frame_reported = false;
+}
+
+// The dialog's frame put at the rectangle's top-left, the inside given its size. A
+// window on the screen is told the position as its frame's at once (ShowFrameAt);
+// one not yet shown is told when it is.
 void CSmartDialog::MoveWindow(const QRect& rect)
 {
     resize(rect.size());
     move(rect.topLeft());
+    m_frame = rect.topLeft();
+    m_frame_known = true;
+    m_frame_reported = false;
+    if (OnScreen())
+        ShowFrameAt();
 }
 
 // The window system takes the position a window asks for as its inside's unless the
@@ -83,20 +165,17 @@ void CSmartDialog::ShowFrameAt()
     QWindow* window = windowHandle();
     if (window == nullptr || testAttribute(Qt::WA_DontShowOnScreen))
         return;
-    window->setFramePosition(pos());
+    window->setFramePosition(FramePosition());
 }
 
-// The frame around the inside: the window's own while it is on the screen, else the
-// last one a dialog had on the screen (the window manager frames every dialog
-// alike), none before any was seen.
+// The frame around the inside: the window's own once the window manager has framed
+// it, else the last one a dialog had in its frame (the window manager frames every
+// dialog alike), none before any was seen.
 QMargins CSmartDialog::FrameMargins() const
 {
     static QMargins seen;
-    if (QWindow* window = windowHandle(); window != nullptr && isVisible()) {
-        const QMargins margins = window->frameMargins();
-        if (!margins.isNull())
-            seen = margins;
-    }
+    if (const std::optional<QMargins> frame = KnownFrame(); frame && Framed(*frame))
+        seen = *frame;
     return seen;
 }
 
@@ -309,11 +388,14 @@ void CSmartDialog::showEvent(QShowEvent* event)
     ShowFrameAt();
 }
 
-// The window going away is where its placement is kept.
+// The window going away is where its placement is kept. What the window system
+// reports of it from now on is of a window out of its frame.
 void CSmartDialog::hideEvent(QHideEvent* event)
 {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         OnDestroy();
+        m_frame_reported = false;
+    }
     QDialog::hideEvent(event);
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,7 @@ class CSmartDialog : public QDialog
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     struct LaidOut {
@@ -118,9 +120,12 @@ class CSmartDialog : public QDialog
         LayoutRatios ratios;
     };
 
-    QRect WindowRect() const;
+    QRect WindowRect();
+    QPoint FramePosition();
     void MoveWindow(const QRect& rect);
     void ShowFrameAt();
+    bool OnScreen() const;
+    std::optional<QMargins> KnownFrame() const;
     QMargins FrameMargins() const;
     void KeepOnMonitor(QRect rect);
     std::string Key(const char* suffix) const;
@@ -134,6 +139,13 @@ class CSmartDialog : public QDialog
     unsigned m_save_flags;
     QPoint m_initial_position;
     QSize m_initial_size;
+    // Where the frame's top-left is: where the dialog last put it, or, once the
+    // window system has reported the window moved on the screen, the inside's
+    // reported position (m_reported) less the frame around it at the time it is asked.
+    QPoint m_frame;
+    QPoint m_reported;
+    bool m_frame_known = false;
+    bool m_frame_reported = false;
     std::recursive_mutex m_size_lock;
     QSize m_min_track;
     QSize m_max_track;

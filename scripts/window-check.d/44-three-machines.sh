@@ -95,8 +95,10 @@ poll 100 tm_shows "$tm_host" '^Comm Dialog$' || true
 tm_rebel=$!
 remember "$tm_rebel"
 check "three machines: the Confederate Commander joins" poll 600 tm_said "took s "
-# Its key (none) reaches the host, which says so.
-tm_key "$tm_host" "Modem Message" Return
+# Its key (the Key Dialog answered with nothing typed) changes no key: the host
+# shows no box for it.
+tm_no_key_box() { ! poll 30 tm_shows "$tm_host" '^Modem Message$'; }
+check "three machines: an empty key brings the host no box" tm_no_key_box
 # Modes > Set Multi-Player Timer, 1 minute.
 tm_modes "$tm_host_main" 279
 tm_key "$tm_host" "Timer Dialog" ctrl+a

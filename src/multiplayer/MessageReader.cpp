@@ -755,7 +755,7 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
         break;
     }
 
-    if (kind == 'A' && !ValidTimerMinutes(message.number))
+    if ((kind == 'A' || kind == 'E') && !ValidTimerMinutes(message.number))
         return "minutes outside 0 to 1440";
 
     // Command rights of the kinds that name no unit.

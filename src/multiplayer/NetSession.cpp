@@ -113,12 +113,10 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
     if (!m_waiting_for_key && m_keys && !m_keys->ModemKey().empty())
         SendBattleKey(id);
     SendPlayers(id);
-    // Before any phase end the host may send for a side with nobody left, and
-    // the turn timer, whose countdown is the joiner's once it commands the side
-    // to move.
+    // Before any phase end the host may send for a side with nobody left, with
+    // the turn timer, whose countdown is the joiner's once it commands the side to
+    // move. The joiner learns them without a box: they are not news to anyone.
     SendEmptySides(id);
-    if (m_state.timer_minutes > 0)
-        PutData(std::string("A").append(std::to_string(m_state.timer_minutes)), id);
     // Its join message came first: the player is entered now, after the copy and
     // the list, so that it hears of itself once and behind the players before it.
     const auto early = m_early_joins.find(id);
@@ -206,18 +204,21 @@ void NetSession::DecideEmptySides(bool tell)
 void NetSession::SendEmptySides(uint32_t to)
 {
     if (IsHost())
-        PutData(session_text::EmptySides(m_players.Abandoned(0), m_players.Abandoned(1)), to);
+        PutData(session_text::EmptySides(m_players.Abandoned(0), m_players.Abandoned(1), m_state.timer_minutes),
+                to);
 }
 
 // Every machine: the host's word on the sides nobody plays. When it changed for
 // the side to move, that side's phases change hands: its Commander's countdown
 // starts here (or the host's stops), and the status line says who ends them.
-void NetSession::EmptySidesTold(const bool abandoned[2])
+void NetSession::EmptySidesTold(const bool abandoned[2], int minutes)
 {
     const bool mover_changed = m_players.Abandoned(m_engine.SideToMove()) != abandoned[m_engine.SideToMove()];
+    const bool timer_changed = minutes != m_state.timer_minutes;
     for (int side = 0; side < 2; ++side)
         m_players.SetAbandoned(side, abandoned[side]);
-    if (mover_changed)
+    m_state.timer_minutes = minutes;
+    if (mover_changed || timer_changed)
         m_window.ModemStatus();
     m_window.ShowStatus();
 }
@@ -527,7 +528,7 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*
         KeyRefused(message.text);
         return true;
     case 'E':
-        EmptySidesTold(message.abandoned);
+        EmptySidesTold(message.abandoned, message.number);
         return true;
     case 'k':
         // A caller's key, taken or given back (a save it does not open): every

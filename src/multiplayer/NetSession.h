@@ -116,8 +116,9 @@ class NetSession : public MessageTransport
     // when that changed, or always with `tell`.
     void DecideEmptySides(bool tell);
     void SendEmptySides(uint32_t to);
-    // The host's word on the sides nobody plays (E), by absolute side.
-    void EmptySidesTold(const bool abandoned[2]);
+    // The host's word on the sides nobody plays (E), by absolute side, and on the
+    // turn timer's minutes, taken without a box.
+    void EmptySidesTold(const bool abandoned[2], int minutes);
     // Host: tells its player that the side has nobody left and how its phases end.
     void TellSideLeftEmpty(int side);
     // Caller: the host's answer that the key sent did not start its battle.

@@ -157,9 +157,16 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
         out.number = minutes;
         return true;
     }
-    case 'E':
-        return Flag(in, out.abandoned[0], why) && (in.Blank() || Fail(why, "cut payload")) &&
-               Flag(in, out.abandoned[1], why) && (in.AtEnd() || Fail(why, "more than two flags"));
+    case 'E': {
+        int32_t minutes = -1;
+        if (!Flag(in, out.abandoned[0], why) || !(in.Blank() || Fail(why, "cut payload")) ||
+            !Flag(in, out.abandoned[1], why) || !(in.Blank() || Fail(why, "cut payload")))
+            return false;
+        if (!in.Number(minutes) || minutes < 0)
+            return Fail(why, "bad minutes");
+        out.number = minutes;
+        return in.AtEnd() || Fail(why, "more than two flags and the minutes");
+    }
     case 't': {
         int32_t count = -1;
         if (!Side(in, out.side, why) || !(in.Blank() || Fail(why, "cut payload")) || !Id(in, out.id, why) ||
@@ -254,8 +261,8 @@ std::string Promote(int position, int side)
     return Compose('y', position, side);
 }
 
-std::string EmptySides(bool side0, bool side1)
+std::string EmptySides(bool side0, bool side1, int minutes)
 {
-    return Compose('E', side0 ? 1 : 0, side1 ? 1 : 0);
+    return Compose('E', side0 ? 1 : 0, side1 ? 1 : 0, minutes);
 }
 } // namespace session_text

@@ -24,7 +24,8 @@ struct ParsedMessage {
     std::string text;
     // t: the organisations' item paths.
     std::vector<std::string> paths;
-    // E: by absolute side, the side has no player left and the host ends its phases.
+    // E: by absolute side, the side has no player left and the host ends its phases
+    // (the turn timer's minutes in `number`).
     bool abandoned[2] = {false, false};
 };
 
@@ -51,6 +52,7 @@ std::string KeyRefused(const std::string& why = {});                      // K
 std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths); // t
 std::string Switch(int side, uint32_t id, const std::string& name);       // u
 std::string Promote(int position, int side);                              // y
-// The host's word on which sides have no player left, side 0's flag first.
-std::string EmptySides(bool side0, bool side1);                           // E
+// The host's word on which sides have no player left, side 0's flag first, and
+// on the turn timer's minutes that the side to move has for a phase.
+std::string EmptySides(bool side0, bool side1, int minutes);              // E
 } // namespace session_text

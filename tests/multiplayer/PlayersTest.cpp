@@ -300,7 +300,7 @@ TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
     const int mover = engine->SideToMove();
     const int other = OtherSide(mover);
     const auto word = [&](bool mover_empty) {
-        return session_text::EmptySides(mover == 0 && mover_empty, mover == 1 && mover_empty);
+        return session_text::EmptySides(mover == 0 && mover_empty, mover == 1 && mover_empty, 1);
     };
     struct Peer {
         Peer(uint32_t id, int mode, int side, Control& engine) : machine(id), session(state, engine, machine, players)
@@ -346,14 +346,16 @@ TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
     for (size_t i = from; i < host.machine.sent.size(); ++i)
         if (host.machine.sent[i].first == 3)
             to_joiner.push_back(host.machine.sent[i].second);
-    ASSERT_GE(to_joiner.size(), 3u);
-    EXPECT_EQ(to_joiner[to_joiner.size() - 2], word(true));
-    EXPECT_EQ(to_joiner.back(), "A1");
-    EXPECT_EQ(to_joiner[to_joiner.size() - 3][0], 't');
+    ASSERT_GE(to_joiner.size(), 2u);
+    EXPECT_EQ(to_joiner.back(), word(true));
+    EXPECT_EQ(to_joiner[to_joiner.size() - 2][0], 't');
     host.session.AddPlayer("Joiner", other, 3);
+    joiner.state.timer_minutes = 0;
     joiner.Take(host.machine, from);
     EXPECT_TRUE(joiner.players.Abandoned(mover));
     EXPECT_FALSE(joiner.players.Abandoned(other));
+    EXPECT_EQ(joiner.state.timer_minutes, 1) << "the joiner learns the host's timer";
+    EXPECT_TRUE(joiner.machine.boxes.empty()) << "without a box: it is not news";
 
     // a player comes to the side to move: the host's countdown stops, the word
     // reaches everyone, and the newcomer's countdown starts
@@ -529,11 +531,13 @@ TEST_F(Receipt, RolesAndRanges)
         {"K from the host", "K", 1, true},
         {"K with a reason from the host", "KThe host's battle file t3.btx was not found.", 1, true},
         {"K from a caller", "K", 3, false},
-        {"E from the host", "E0 1", 1, true},
-        {"E from a caller", "E0 1", 3, false},
+        {"E from the host", "E0 1 0", 1, true},
+        {"E from a caller", "E0 1 0", 3, false},
         {"E with one flag", "E1", 1, false},
-        {"E with a flag out of range", "E0 2", 1, false},
-        {"E with a third flag", "E0 1 1", 1, false},
+        {"E without the minutes", "E0 1", 1, false},
+        {"E with a flag out of range", "E0 2 0", 1, false},
+        {"E with minutes out of range", "E0 1 1441", 1, false},
+        {"E with a fourth field", "E0 1 5 1", 1, false},
         {"t from the side's Commander", "t" + o + " 3 1\n" + path_o, 3, true},
         {"t from the host for the other side", "t" + o + " 3 1\n" + path_o, 1, true},
         {"t from a player who is not the Commander", "t" + m + " 2 1\n" + path_m, 3, false},

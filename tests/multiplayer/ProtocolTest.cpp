@@ -324,7 +324,7 @@ TEST_F(TwoEngines, ThreeNumbersMakeAnArrivalArriveAtTheHex)
 TEST_F(TwoEngines, SessionKindsFromAFileAreSkipped)
 {
     const int side = b_state.local_side;
-    for (const char* text : {"q", "A5", "k secret", "z", "E1 1"}) {
+    for (const char* text : {"q", "A5", "k secret", "z", "E1 1 0"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(b_reader->ProcessMessage(MessageSource::File(), text).ok);
     }

@@ -24,26 +24,11 @@ if [ -n "$timer_started" ]; then
   [ -n "$arrived" ] && xdotool windowactivate --sync "$arrived" key Escape
   poll 50 shut '^Arrived Dialog$' || true
   # Modes > Direct-Play Host, then Modes > Set Multi-Player Timer, 1 minute.
-  # modes_item Y TITLE: the item at height Y of the Modes menu, chosen again until
-  # the window TITLE it opens shows: on a loaded machine the menu may not be open
-  # yet when the item is clicked, and the click then goes nowhere.
-  modes_item() {
-    local try
-    for try in 1 2 3 4 5; do
-      activate
-      xdotool mousemove 385 9 click 1
-      sleep 0.3
-      xdotool mousemove 450 "$1" click 1
-      poll 100 shows "^$2\$" && return 0
-      xdotool key Escape
-    done
-    return 1
-  }
-  modes_item 31 "Player Dialog" || true
+  modes_item "$window" 31 "Player Dialog" || true
   player=$(find_window 100 --name "^Player Dialog$") || true
   [ -n "$player" ] && xdotool windowactivate --sync "$player" key Return
   find_window 100 --name "^Comm Dialog$" >/dev/null || true
-  modes_item 279 "Timer Dialog" || true
+  modes_item "$window" 279 "Timer Dialog" || true
   timer=$(find_window 100 --name "^Timer Dialog$") || true
   check "timer: the Timer Dialog opens for the host" [ -n "$timer" ]
   if [ -n "$timer" ]; then

@@ -57,22 +57,6 @@ tm_start() {
   tm_main=$(tm_window "$tm_pid" .)
   [ -n "$tm_main" ] && xdotool windowmove --sync "$tm_main" 0 0 windowsize --sync "$tm_main" 1200 800
 }
-# tm_modes MAIN Y TITLE: the item at height Y of the Modes menu of that main
-# window, chosen again until the window TITLE it opens shows: on a loaded machine
-# the menu may not be open yet when the item is clicked, and the click then goes
-# nowhere.
-tm_modes() {
-  local try
-  for try in 1 2 3 4 5; do
-    xdotool windowactivate --sync "$1"
-    xdotool mousemove 385 9 click 1
-    sleep 0.3
-    xdotool mousemove 450 "$2" click 1
-    poll 100 shows "^$3\$" && return 0
-    xdotool key Escape
-  done
-  return 0
-}
 # tm_asked: some window asks for a file name.
 tm_asked() { [ -n "$(xdotool search --onlyvisible --name '^Save As$' 2>/dev/null)" ]; }
 tm_not_asked() { ! tm_asked; }
@@ -96,7 +80,7 @@ tm_start tmhost
 tm_host=$tm_pid
 tm_host_main=$tm_main
 check "three machines: the host's window" [ -n "$tm_host_main" ]
-tm_modes "$tm_host_main" 31 "Player Dialog"
+modes_item "$tm_host_main" 31 "Player Dialog" || true
 tm_key "$tm_host" "Player Dialog" Return
 poll 100 tm_shows "$tm_host" '^Comm Dialog$' || true
 (cd "$out/tmrebel" && XDG_CONFIG_HOME=$out/tmrebel/config KDX_TEST_SCRIPT=run.txt QT_QPA_PLATFORM=offscreen \
@@ -109,7 +93,7 @@ check "three machines: the Confederate Commander joins" poll 600 tm_said "took s
 tm_no_key_box() { ! poll 30 tm_shows "$tm_host" '^Modem Message$'; }
 check "three machines: an empty key brings the host no box" tm_no_key_box
 # Modes > Set Multi-Player Timer, 1 minute.
-tm_modes "$tm_host_main" 279 "Timer Dialog"
+modes_item "$tm_host_main" 279 "Timer Dialog" || true
 tm_key "$tm_host" "Timer Dialog" ctrl+a
 xdotool type 1
 xdotool key Return
@@ -119,7 +103,7 @@ tm_start tmsecond
 tm_second=$tm_pid
 tm_second_main=$tm_main
 # Modes > Direct-Play Caller: the name as offered, then the host's address.
-tm_modes "$tm_second_main" 53 "Player Dialog"
+modes_item "$tm_second_main" 53 "Player Dialog" || true
 tm_key "$tm_second" "Player Dialog" Return
 tm_key "$tm_second" "IP Address Dialog" ctrl+a
 xdotool type 127.0.0.1

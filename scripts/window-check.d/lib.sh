@@ -237,6 +237,22 @@ close_box() {
   poll 50 bash -c "! xdotool search --onlyvisible --name '^$1\$' >/dev/null 2>&1" || true
 }
 activate() { xdotool windowactivate --sync "$window"; }
+# modes_item MAIN Y TITLE: the item at height Y of the Modes menu of that main
+# window (at the screen's top left), chosen again until the window TITLE it opens
+# shows: on a loaded machine the menu may not be open yet when the item is
+# clicked, and the click then goes nowhere. False when it never showed.
+modes_item() {
+  local try
+  for try in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$1"
+    xdotool mousemove 385 9 click 1
+    sleep 0.3
+    xdotool mousemove 450 "$2" click 1
+    poll 100 shows "^$3\$" && return 0
+    xdotool key Escape
+  done
+  return 1
+}
 # main_window: the main window (by its title: the start-up's dialogs share its
 # class, and one just closing may still be found by that) at the screen's top
 # left, 1200 by 800, active, and laid out and drawn again at that size.

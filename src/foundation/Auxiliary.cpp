@@ -18,6 +18,12 @@
 
 namespace fs = std::filesystem;
 
+std::string LastComponent(const std::string& path)
+{
+    size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 namespace
 {
 const char* OrEmpty(const char* text)
@@ -28,13 +34,6 @@ const char* OrEmpty(const char* text)
 bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';
-}
-
-// What follows the last folder separator (the whole text when there is none).
-std::string LastComponent(const std::string& path)
-{
-    size_t separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 // The name the program was started by: the first argument of its command line.

@@ -66,6 +66,10 @@ void SleepSeconds(unsigned seconds);
 // while it is up, and returns the button that closed it.
 int MessageBoxX(const char* text, const char* caption, unsigned type);
 
+// What follows the last folder separator, a slash or a backslash (the whole text
+// when there is none).
+std::string LastComponent(const std::string& path);
+
 // An optionally signed whole number; white space may stand anywhere except between digits.
 bool IsInteger(const char* text);
 

@@ -40,12 +40,6 @@ QString Described(QString description, const QString& patterns)
     return description + " (" + list.join(' ') + ")";
 }
 
-std::string LastComponent(const std::string& path)
-{
-    size_t separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 QString HomeFolder()
 {
     QString home = QString::fromUtf8(_GameHomeDirectory.Text());

@@ -836,10 +836,7 @@ void FileMenu::TryKeys()
             why = std::string("The host chose no battle to start.") + kSendAgain;
             status = "did not start the battle: no battle was chosen (still waiting)";
         } else {
-            const size_t separator = m_file_tried.find_last_of("/\\");
-            const std::string base =
-                separator == std::string::npos ? m_file_tried : m_file_tried.substr(separator + 1);
-            const std::string failure = base + (read == KeyRead::NoFile ? " " + m_file_failure : " could not be read");
+            const std::string failure = LastComponent(m_file_tried) + (read == KeyRead::NoFile ? " " + m_file_failure : " could not be read");
             why = "The host could not start the battle: its battle file " + failure + "." + kSendAgain;
             status = "did not start the battle: " + failure + " (still waiting)";
         }

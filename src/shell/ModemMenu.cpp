@@ -1158,8 +1158,7 @@ void ModemMenu::TellKeySender(uint32_t sender, const std::string& why, const std
 
 void ModemMenu::RefuseKey(uint32_t sender, const std::string& file_name)
 {
-    const size_t separator = file_name.find_last_of("/\\");
-    std::string base = separator == std::string::npos ? file_name : file_name.substr(separator + 1);
+    std::string base = LastComponent(file_name);
     if (base.empty())
         base = "the battle";
     TellKeySender(sender, {},

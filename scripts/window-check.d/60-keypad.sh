@@ -158,11 +158,20 @@ check "keypad: the main block's Up scrolls it back" poll 30 unchanged_from main-
 piece main-facing facing
 xdotool key Next
 check "keypad: Page Down turns a unit" poll 30 changed_from main-facing main-facing-next facing
-# The turn's reaction fire keeps the window busy a while: a key pressed before it
-# has settled may find the window disabled, which takes no command.
-calm view
-xdotool key Delete
-check "keypad: Delete turns it back" poll 30 unchanged_from main-facing main-facing-delete facing
+# The turn draws reaction fire, whose showing is a step of the window's: a key
+# that changes the battle is refused until it ends ("Not while the computer is
+# taking a step"), and the map may look settled between its pauses. As a player
+# would, Delete is pressed again while the facing still shows Page Down's turn.
+turned_back() {
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    calm view
+    xdotool key Delete
+    poll 30 unchanged_from main-facing main-facing-delete facing && return 0
+    unchanged_from main-facing-next main-facing-refused facing || return 1
+  done
+  return 1
+}
+check "keypad: Delete turns it back" turned_back
 calm view
 piece main-view-0 view
 xdotool key 1

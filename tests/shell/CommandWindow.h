@@ -126,6 +126,10 @@ class CommandTest : public testing::Test
         // Reports in boxes unless a test asks for them on the map.
         battle_->SetOnMapReports(false);
         window_->View().SetRedrawObserver([this](const QRect& r) { redraws_.push_back(r); });
+        // No key is held unless a test holds one: without a window system the
+        // application takes the modifiers of the last key event it saw, which
+        // may be an earlier test's Alt.
+        HoldAlt(false);
         TestPrompts().Clear();
     }
     ~CommandTest() override

@@ -744,7 +744,9 @@ bool ApplWindow::FilterTab(QObject* watched, QEvent* event)
     if (widget == nullptr || widget->window() != this)
         return false;
     if (!key->isAutoRepeat()) {
-        if (type == QEvent::KeyPress && !m_tab_held) {
+        // As with Qt's shortcuts, a press while the window is disabled (the
+        // computer's action holds it) shows nothing.
+        if (type == QEvent::KeyPress && !m_tab_held && isEnabled()) {
             m_tab_held = true;
             TriggerCommand(ID_MAP_UNIT_STRENGTH);
             m_panel->OnTabDown();

@@ -122,7 +122,8 @@ TEST_F(UnitsMenuTest, EveryKeyReachesItsCommand)
 // gives no command: under X the shortcut map would take it for the main block's
 // key of its name (Alt+Numpad - for Alt+-, Numpad . for ., Numpad Del for
 // Delete). Such a key does nothing, and no keypad key runs its command while the
-// window is disabled (the computer's action holds it), as no shortcut does.
+// window is disabled (the computer's action holds it), as no shortcut does; nor
+// does Tab's hold flip Map Unit Strength then.
 TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
 {
     constexpr int kPad = Qt::KeypadModifier;
@@ -142,6 +143,7 @@ TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
         {Qt::Key_Right, kPad, true},
         {Qt::Key_2, kPad | Qt::AltModifier, true},
         {Qt::Key_PageDown, 0, true},
+        {Qt::Key_Tab, 0, true},
     };
     W().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
@@ -157,6 +159,14 @@ TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
             EXPECT_TRUE(claim.isAccepted()) << "key " << k.key << " modifiers " << k.modifiers;
             QKeyEvent press(QEvent::KeyPress, k.key, modifiers, QString());
             QCoreApplication::sendEvent(target, &press);
+        } else if (k.key == Qt::Key_Tab) {
+            const bool strength = W().View().MapUnitStrength();
+            QKeyEvent press(QEvent::KeyPress, k.key, modifiers, QString("\t"));
+            QCoreApplication::sendEvent(target, &press);
+            EXPECT_EQ(W().View().MapUnitStrength(), strength);
+            EXPECT_FALSE(W().Panel().TabHeld());
+            QKeyEvent release(QEvent::KeyRelease, k.key, modifiers, QString("\t"));
+            QCoreApplication::sendEvent(target, &release);
         } else {
             QTest::keyClick(target, Qt::Key(k.key), modifiers);
         }

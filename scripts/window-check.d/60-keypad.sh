@@ -156,19 +156,27 @@ calm view
 xdotool key Up
 check "keypad: the main block's Up scrolls it back" poll 30 unchanged_from main-view main-view-up view
 piece main-facing facing
+# turns WAY: the engine's turns of a unit that way (Clockwise, Counterclockwise) so far.
+turns() { grep -c "entering Move::Turn$1()$" "$log" 2>/dev/null || true; }
+clockwise=$(turns Clockwise) counterclockwise=$(turns Counterclockwise)
 xdotool key Next
 check "keypad: Page Down turns a unit" poll 30 changed_from main-facing main-facing-next facing
-# The turn draws reaction fire, whose showing is a step of the window's: a key
-# that changes the battle is refused until it ends ("Not while the computer is
-# taking a step"), and the map may look settled between its pauses. As a player
-# would, Delete is pressed again while the facing still shows Page Down's turn.
+# A key that changes the battle is refused while the window is in a step of its
+# own ("Not while the computer is taking a step"), such as the showing of a
+# reaction fire, whose pauses can leave the map still for a while. As a player
+# would, Delete is pressed again while the engine has not been asked to turn the
+# unit. What the engine was asked is said when the facing does not come back.
 turned_back() {
+  local before
   for _ in 1 2 3 4 5 6 7 8 9 10; do
     calm view
+    before=$(turns Counterclockwise)
     xdotool key Delete
     poll 30 unchanged_from main-facing main-facing-delete facing && return 0
-    unchanged_from main-facing-next main-facing-refused facing || return 1
+    [ "$(turns Counterclockwise)" = "$before" ] || break
   done
+  grab keypad-delete-failed
+  echo "window-check: keypad: the engine turned the unit clockwise $(($(turns Clockwise) - clockwise)) times, counterclockwise $(($(turns Counterclockwise) - counterclockwise)) times"
   return 1
 }
 check "keypad: Delete turns it back" turned_back

@@ -109,7 +109,10 @@ never() { ! poll 30 "$@"; }
 # display is this run's only while this run's server is up: when the server goes
 # (it could not take the display it picked) or the window manager does not come
 # up, both are ended and started again, and the output of each is shown. Sets
-# xvfb, wm and DISPLAY.
+# xvfb, wm and DISPLAY. xdotool sends a key's press and release a few
+# milliseconds apart, but a busy machine can hold it between them for longer than
+# the server's autorepeat delay (660 ms), and the key would then come twice: the
+# server waits 2 s before it repeats a held key.
 server_up() { alive "$xvfb" && xdotool getmouselocation >/dev/null 2>&1; }
 start_display() {
   local try why
@@ -127,11 +130,11 @@ XML
   for try in 1 2 3; do
     rm -f "$out/display"
     if [ -n "${WINDOW_CHECK_DISPLAY:-}" ]; then
-      Xvfb "$WINDOW_CHECK_DISPLAY" -screen 0 1280x900x24 -nolisten tcp >"$out/xvfb.log" 2>&1 8>&- &
+      Xvfb "$WINDOW_CHECK_DISPLAY" -screen 0 1280x900x24 -ardelay 2000 -nolisten tcp >"$out/xvfb.log" 2>&1 8>&- &
       xvfb=$!
       echo "${WINDOW_CHECK_DISPLAY#:}" >"$out/display"
     else
-      Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 8>&- &
+      Xvfb -displayfd 3 -screen 0 1280x900x24 -ardelay 2000 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 8>&- &
       xvfb=$!
     fi
     remember "$xvfb"

@@ -157,11 +157,12 @@ void NetSession::NewHost()
     if (!m_link)
         return;
     m_state.host_player = m_link->HostId();
+    const bool hosting = m_link->IsHosting();
+    if (hosting)
+        m_state.mode = kModeHost;
     RefreshCommander();
-    if (!m_link->IsHosting())
+    if (!hosting)
         return;
-    m_state.mode = kModeHost;
-    RefreshCommander();
     m_window.SetHostControls(true);
     // The new host decides from its own lists which sides nobody plays and tells
     // every machine, whatever the host before said.

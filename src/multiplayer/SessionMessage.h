@@ -32,10 +32,10 @@ struct ParsedMessage {
 // The kinds that change or depend on the battle of the side to move.
 bool IsBattleKind(char kind);
 
-// Parses the payload of a session kind (d e j k t u y A E; the others, K among
-// them, only take their kind). False, with the reason, when a field is missing
-// or out of range: sides 0 or 1, names up to 79 bytes, keys up to 29, counts not
-// negative.
+// Parses the payload of a session kind (d e j k t u y A E; K takes its text as
+// it stands; the others only take their kind). False, with the reason, when a
+// field is missing or out of range: sides 0 or 1, names up to 79 bytes, keys up
+// to 29, counts not negative.
 bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why);
 
 // The texts of the session's messages.

@@ -102,8 +102,7 @@ void PeerWorker::FinishMigration()
     }
     awaiting_.clear();
     // The session's port may have come free while the others returned.
-    if (server_ && server_->isListening())
-        ListenAtSessionPort();
+    ListenAtSessionPort();
     shared_->port = CallerPort();
     state_ = State::kHost;
     shared_->host_id = own_id_;

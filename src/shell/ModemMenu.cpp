@@ -696,6 +696,12 @@ bool ModemMenu::StillInPhase(const AskedPhase& asked)
     return false;
 }
 
+bool ModemMenu::AgreedInPhase(const char* text, const char* title, unsigned type, int yes)
+{
+    const AskedPhase asked = PhaseAsked();
+    return MessageBoxX(text, title, type) == yes && StillInPhase(asked);
+}
+
 void ModemMenu::OnModemKey()
 {
     if (m_state.mode != kModeCaller) {

@@ -305,6 +305,9 @@ class ModemMenu : public OptionsMenu
     // True when the battle still stands where the question was asked; otherwise
     // the status line says that the answer did nothing.
     bool StillInPhase(const AskedPhase& asked);
+    // Asks in a box: true when the player answers `yes` (IDOK, IDYES) and the battle
+    // still stands in the phase the question was asked in.
+    bool AgreedInPhase(const char* text, const char* title, unsigned type, int yes);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

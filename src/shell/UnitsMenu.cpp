@@ -355,11 +355,9 @@ void UnitsMenu::RunUnitCommand(const UnitCommand& command)
     Selected selected = ReadSelection();
     if (!CheckCommanded(selected))
         return;
-    // The answers of these boxes act on the phase they were asked in only.
-    const AskedPhase asked = PhaseAsked();
-    if (command.id == ID_SPIKE && (MessageBoxX("OK to spike the selected guns units?", "Confirm Spike",
-                                               MB_OKCANCEL | MB_ICONQUESTION) != IDOK ||
-                                   !StillInPhase(asked)))
+    // The answer acts on the phase it was asked in only.
+    if (command.id == ID_SPIKE && !AgreedInPhase("OK to spike the selected guns units?", "Confirm Spike",
+                                                 MB_OKCANCEL | MB_ICONQUESTION, IDOK))
         return;
     GameEngine& engine = Engine();
     const TextString refusal =
@@ -427,10 +425,7 @@ void UnitsMenu::OnRemove()
     }
     ClearMessage();
     ClearOld();
-    const AskedPhase asked = PhaseAsked();
-    if (MessageBoxX("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION) !=
-            IDYES ||
-        !StillInPhase(asked))
+    if (!AgreedInPhase("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION, IDYES))
         return;
     Selected selected = ReadSelection();
     if (!CheckCommanded(selected))
@@ -953,8 +948,7 @@ void UnitsMenu::AutoFire(HexCoor target)
     }
     SetHex(from.column, from.row);
     Panel().SelectUnit(position - 1);
-    const AskedPhase asked = PhaseAsked();
-    if (MessageBoxX(proposal.Text(), "Auto Fire", MB_OKCANCEL) == IDOK && StillInPhase(asked))
+    if (AgreedInPhase(proposal.Text(), "Auto Fire", MB_OKCANCEL, IDOK))
         FireAtDrop(target);
 }
 

@@ -177,6 +177,20 @@ inline std::vector<std::string> PhasesSeen(LineProcess& window)
     return phases;
 }
 
+// The boxes a window's script answered while it played: once its script is done,
+// another player's leaving may still reach the window before it has closed.
+inline std::vector<std::string> BoxesInPlay(LineProcess& window)
+{
+    std::vector<std::string> boxes;
+    for (const std::string& line : window.Lines("script: ")) {
+        if (line.rfind("script: done", 0) == 0)
+            break;
+        if (line.rfind("script: box ", 0) == 0)
+            boxes.push_back(line);
+    }
+    return boxes;
+}
+
 // Where two battles first differ: the line of each, for the failure's message.
 inline std::string FirstDifference(const std::string& a, const std::string& b)
 {

@@ -123,7 +123,7 @@ TEST_F(TwoWindows, AWaitingHostTriesEveryKeyInTheOrderTheyCameOnceItsFileIsChose
         FinishWindows({{"host", host.get()}, {"reb1", reb1.get()}, {"reb2", reb2.get()}});
         EXPECT_GE(host->Lines("script: took k ").size(), 2u) << Said(*host);
         EXPECT_EQ(host->Lines("script: file dialog Open left open").size(), 1u) << Said(*host);
-        EXPECT_TRUE(host->Lines("script: box ").empty()) << "no box on the host: " << Said(*host);
+        EXPECT_TRUE(BoxesInPlay(*host).empty()) << "no box on the host: " << Said(*host);
         for (const auto& [name, caller] : {std::pair{"reb1", reb1.get()}, std::pair{"reb2", reb2.get()}}) {
             SCOPED_TRACE(name);
             const bool told = std::string(name) == way.told;

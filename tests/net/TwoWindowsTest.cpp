@@ -874,7 +874,7 @@ TEST_F(TwoWindows, AHostResumingAnEncipheredSaveWaitsThroughAWrongKeyAndStartsOn
         EXPECT_EQ(caller->Lines(told_box).size(), way.told) << Said(*caller);
         EXPECT_EQ(caller->Lines("script: took s ").size(), 1u) << "one copy of the battle, once it was read";
         EXPECT_LT(FirstLine(caller_lines, told_box), FirstLine(caller_lines, "script: took s "));
-        EXPECT_TRUE(host->Lines("script: box ").empty()) << "no box on the host: " << Said(*host);
+        EXPECT_TRUE(BoxesInPlay(*host).empty()) << "no box on the host: " << Said(*host);
         EXPECT_FALSE(caller->Lines("script: move 8 11 8 10").empty());
         EXPECT_FALSE(host->Lines("script: move 11 10 11 9").empty());
         for (const char* name : {"rebel.btl", "union.btl"}) {

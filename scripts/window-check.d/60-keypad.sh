@@ -20,7 +20,8 @@
 # show, as it does after [ alone, with the unit's facing as it was. While the
 # computer's action holds the main window disabled (a game of the computer's, the
 # A/I Action Dialog waiting for Step), Numpad 8 and Numpad 6 move and turn nothing
-# and show no refusal, as no key of Qt's shortcuts would.
+# and show no refusal, as no key of Qt's shortcuts would, and Tab held shows
+# nothing.
 
 start_demo || return 0
 
@@ -262,4 +263,12 @@ pad_key 8 6
 acted() { changed_from disabled-status disabled-status-now status_line || changed_from disabled-panel disabled-panel-now panel; }
 check "keypad: Numpad 8 and 6 do nothing while the computer's action holds the window" never acted
 grab keypad-disabled-after
+# Tab held shows the map's unit strengths and the panel's detail faces, but not
+# while the window is held.
+piece disabled-view view
+xdotool keydown Tab
+# tab_shown: the map or the panel has changed.
+tab_shown() { changed_from disabled-view disabled-view-now view || changed_from disabled-panel disabled-panel-tab panel; }
+check "keypad: Tab held shows nothing while the computer's action holds the window" never tab_shown
+xdotool keyup Tab
 end_game

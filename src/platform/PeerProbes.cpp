@@ -147,12 +147,15 @@ bool PeerWorker::ListenAtSessionPort()
         connect(session_probes_, &PeerProbeSocket::Readable, this, &PeerWorker::OnProbe);
         return true;
     }
+    const std::string why = session_server_->isListening()
+                                ? "its probes: " + std::string(std::strerror(probes->BindError()))
+                                : session_server_->errorString().toStdString();
     delete probes;
     session_server_->close();
     const std::string port = std::to_string(session_port_);
     Log("session port", "this host",
-        "cannot take callers at the session's port " + port + ", which is in use on this machine; takes them at " +
-            std::to_string(server_->serverPort()));
+        "cannot take callers at the session's port " + port + ", which is in use on this machine (" + why +
+            "); takes them at " + std::to_string(server_->serverPort()));
     return false;
 }
 

@@ -125,12 +125,17 @@ int JoinAndMove(const AttackedHost& host, const std::string& name, int bound_ms 
 }
 
 // A socket from 127.0.0.2 (or `from`) to the host, its connection begun; -1 when
-// the system has no more.
+// the system has no more. Its port is chosen at the connect, as for any caller's
+// socket: a port chosen at the bind could be one that a program of another test
+// listens at on 127.0.0.1, and would keep that port from a listener on every
+// address of the machine, such as a new host's at its battle's port.
 int Dial(uint16_t port, uint32_t from_address = 0x7f000002)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    const int at_connect = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &at_connect, sizeof at_connect);
     sockaddr_in from{};
     from.sin_family = AF_INET;
     from.sin_addr.s_addr = htonl(from_address);

@@ -131,7 +131,9 @@ TEST_F(TwoWindows, AfterAHostChangeTheNewHostSavesWithTheBattlesKeyAndALateCalle
         ASSERT_FALSE(rebel->WaitFor("script: write moved.btl", kStartMs).empty()) << Said(*rebel);
         std::string listens = FileText(root_ / "rebel" / "newhost.port");
         listens = listens.substr(0, listens.find('\n'));
-        EXPECT_EQ(listens == port, !taken) << listens;
+        EXPECT_EQ(listens == port, !taken) << "the new host takes callers at " << listens << ", the battle's port is "
+                                           << port << "\n"
+                                           << FileText(root_ / "rebel" / "Logs" / "error.log");
         const std::string note = " (callers join at port " + listens + ")";
         const std::vector<std::string> noted = rebel->Lines("script: status ");
         EXPECT_EQ(std::count_if(noted.begin(), noted.end(),

@@ -207,7 +207,5 @@ void PeerWorker::OnHostMoved(Conn& conn, const PeerFrameReader::Frame& frame)
         return;
     }
     host_id_ = id;
-    shared_->host_id = id;
-    shared_->hosting = id == own_id_;
-    Post(kHostChanged);
+    PostHostChanged(id, id == own_id_);
 }

@@ -105,9 +105,7 @@ void PeerWorker::FinishMigration()
     ListenAtSessionPort();
     shared_->port = CallerPort();
     state_ = State::kHost;
-    shared_->host_id = own_id_;
-    shared_->hosting = true;
     Broadcast(EncodeId(PeerFrameType::kHostMoved, own_id_), 0);
-    Post(kHostChanged);
+    PostHostChanged(own_id_, true);
     FlushPending();
 }

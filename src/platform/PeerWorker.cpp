@@ -104,6 +104,15 @@ void PeerWorker::Post(int event)
     }
 }
 
+void PeerWorker::PostHostChanged(uint32_t host, bool hosting)
+{
+    {
+        std::lock_guard<std::mutex> lock(shared_->events_mutex);
+        shared_->host_changes.emplace_back(host, hosting);
+    }
+    Post(kHostChanged);
+}
+
 void PeerWorker::QueuePlayer(const std::string& name, uint32_t id, bool joined)
 {
     {

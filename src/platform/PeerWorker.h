@@ -205,6 +205,8 @@ class PeerWorker : public QObject
 
     void QueuePlayer(const std::string& name, uint32_t id, bool joined);
     void Post(int event);
+    // A new host, told to the game with its event (see PeerShared::host_changes).
+    void PostHostChanged(uint32_t host, bool hosting);
     void SeeId(uint32_t id) { max_seen_ = std::max(max_seen_, id); }
     PeerRecord OwnRecord(QAbstractSocket* socket) const;
 

@@ -245,6 +245,8 @@ void XCPeerDP::TakeEvents()
     std::lock_guard<std::mutex> lock(shared_->events_mutex);
     telling_.insert(telling_.end(), shared_->events.begin(), shared_->events.end());
     shared_->events.clear();
+    telling_hosts_.insert(telling_hosts_.end(), shared_->host_changes.begin(), shared_->host_changes.end());
+    shared_->host_changes.clear();
 }
 
 void XCPeerDP::Notify()
@@ -282,6 +284,11 @@ void XCPeerDP::TellQueued()
             emit PlayerJoined();
             break;
         case Event::kHostChanged:
+            if (!telling_hosts_.empty()) {
+                shared_->host_id = telling_hosts_.front().first;
+                shared_->hosting = telling_hosts_.front().second;
+                telling_hosts_.pop_front();
+            }
             emit HostChanged();
             break;
         case Event::kLeft:
@@ -305,5 +312,6 @@ void XCPeerDP::Close()
         thread_ = nullptr;
     }
     telling_.clear();
+    telling_hosts_.clear();
     shared_ = std::make_shared<PeerShared>();
 }

@@ -135,14 +135,19 @@ struct PeerShared {
     // The events not yet told, in order; one queued call tells all of them.
     std::mutex events_mutex;
     std::vector<int> events;
+    // The host (and whether it is this peer) that each host-change event not yet
+    // taken names, in order. The game sees the new host when that event is told,
+    // in its place among the messages: a message the old host sent before the
+    // change, told after it was received, is still the host's.
+    std::vector<std::pair<uint32_t, bool>> host_changes;
 
+    // Whether this peer hosts, and the host's id, as the game was last told.
     std::atomic<bool> hosting{false};
     std::atomic<uint32_t> local_id{0};
     // Where this peer takes connections (a new host: where callers find it), and the
     // session's port: where its first host took callers.
     std::atomic<uint16_t> port{0};
     std::atomic<uint16_t> session_port{0};
-    // The session's current host, as the game sees it (set once a new host is told).
     std::atomic<uint32_t> host_id{0};
 };
 
@@ -192,6 +197,8 @@ class XCPeerDP : public QObject
     // emptied and the worker stops. Init may start the object again.
     void Close();
 
+    // Whether this peer hosts and who does, as told: a new host counts from its
+    // HostChanged signal.
     bool IsHosting() const { return shared_->hosting; }
     uint32_t LocalId() const { return shared_->local_id; }
     uint32_t HostId() const { return shared_->host_id; }
@@ -236,5 +243,6 @@ class XCPeerDP : public QObject
     PeerWorker* worker_ = nullptr;
     bool open_ = false;
     std::deque<int> telling_; // events taken from the worker, not yet told
+    std::deque<std::pair<uint32_t, bool>> telling_hosts_; // the host changes among them
     bool in_notify_ = false;
 };

@@ -445,6 +445,69 @@ TEST(PeerSession, LowestIdHostsWhenTheHostDies)
     EXPECT_EQ(heard.Of(Heard::kJoined)[3].text, "Delta");
 }
 
+// The game learns of a new host in its place among the session's events. While a
+// slot holds this player's game (as a box left open does), its host dies, the next
+// player takes over and sends to all, then leaves too, and this player takes over.
+// Told afterwards, in order: the first change names the first new host, whose
+// message is then its host's; only the second makes this player the host.
+TEST(PeerSession, ANewHostIsToldInItsPlaceAmongTheMessages)
+{
+    PeerProcess old_host, alpha;
+    old_host.Tell("host 0 Old");
+    const std::string hosting = old_host.WaitFor("hosting");
+    ASSERT_FALSE(hosting.empty());
+    const std::string address = "127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8);
+    alpha.Tell("call " + address + " Alpha");
+    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+    XCPeerDP caller(kBreviskAppId);
+    Recorder heard(caller);
+    caller.SetOptions(FastOptions());
+    ASSERT_TRUE(caller.Init() && caller.SetPlayerName("Charlie") && caller.EnumHosts(address) && caller.Connect());
+    ASSERT_EQ(caller.LocalId(), 3u);
+    ASSERT_FALSE(alpha.WaitFor("joined 3 Charlie").empty());
+
+    bool held = false;
+    bool took_over = false;
+    std::unique_ptr<PeerProcess> delta;
+    QObject::connect(&caller, &XCPeerDP::MessageReceived, &heard, [&] {
+        if (held)
+            return;
+        held = true;
+        old_host.Kill();
+        ASSERT_EQ(alpha.WaitFor("hostchanged"), "hostchanged 1 2");
+        alpha.Tell("send 0 from the first new host");
+        alpha.Tell("quit");
+        ASSERT_TRUE(PumpUntil([&] { return !alpha.Running(); }));
+        // Once this player's session hosts, a newcomer joins it.
+        took_over = PumpUntil([&] {
+            delta = std::make_unique<PeerProcess>();
+            delta->Tell("call 127.0.0.1:" + std::to_string(caller.Port()) + " Delta");
+            return delta->WaitFor("c").rfind("connected 4", 0) == 0;
+        });
+    });
+    old_host.Tell("send 0 hold");
+    ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 3));
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(took_over);
+    ASSERT_TRUE(heard.WaitCount(Heard::kHostChanged, 2));
+
+    const std::vector<Heard> changes = heard.Of(Heard::kHostChanged);
+    EXPECT_EQ(changes[0].host, 2u);
+    EXPECT_FALSE(changes[0].hosting) << "this player was told it hosts before its host's message";
+    EXPECT_EQ(changes[1].host, 3u);
+    EXPECT_TRUE(changes[1].hosting);
+    const std::vector<Heard> received = heard.Of(Heard::kReceived);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].id, 2u);
+    EXPECT_EQ(received[1].host, 2u) << "the first new host's message came from another host";
+    // Each leaving is told before the change it caused.
+    std::vector<std::string> order;
+    for (const Heard& one : heard.heard)
+        order.push_back(std::to_string(one.kind) + " " + std::to_string(one.id) + " " + std::to_string(one.host));
+    EXPECT_EQ(order, (std::vector<std::string>{"1 1 1", "1 2 1", "0 1 1", "3 1 1", "2 3 2", "0 2 2", "3 2 2",
+                                                "2 3 3", "1 4 3"}));
+}
+
 // A caller listens at a port of its own; when it becomes host, callers that know
 // only the session's address and port find it there, where that port is free on its
 // machine: on the leaving host's own machine once that host has gone. Where another

@@ -270,7 +270,8 @@ struct Heard {
     enum Kind { kReceived, kJoined, kHostChanged, kLeft } kind;
     uint32_t id = 0; // the sender, or the player
     std::string text; // the received text with its zero byte, or the player's name
-    bool hosting = false;
+    bool hosting = false; // as the session said at the signal
+    uint32_t host = 0;    // the host's id, as the session said at the signal
 };
 
 class Recorder : public QObject
@@ -280,12 +281,16 @@ class Recorder : public QObject
     {
         connect(&session, &XCPeerDP::MessageReceived, this, [this] {
             const auto message = session_.GetReceived();
-            heard.push_back({Heard::kReceived, message ? message->sender : 0, message ? message->text : "?"});
+            heard.push_back({Heard::kReceived, message ? message->sender : 0, message ? message->text : "?",
+                             session_.IsHosting(), session_.HostId()});
         });
         connect(&session, &XCPeerDP::PlayerJoined, this, [this] { Player(Heard::kJoined); });
         connect(&session, &XCPeerDP::PlayerLeft, this, [this] { Player(Heard::kLeft); });
         connect(&session, &XCPeerDP::HostChanged, this,
-                [this] { heard.push_back({Heard::kHostChanged, session_.LocalId(), "", session_.IsHosting()}); });
+                [this] {
+                    heard.push_back(
+                        {Heard::kHostChanged, session_.LocalId(), "", session_.IsHosting(), session_.HostId()});
+                });
     }
 
     size_t Count(Heard::Kind kind) const
@@ -314,7 +319,7 @@ class Recorder : public QObject
     void Player(Heard::Kind kind)
     {
         const auto name = session_.GetPlayerName();
-        heard.push_back({kind, session_.GetPlayerId(), name.value_or("?")});
+        heard.push_back({kind, session_.GetPlayerId(), name.value_or("?"), session_.IsHosting(), session_.HostId()});
     }
     XCPeerDP& session_;
 };

@@ -73,7 +73,7 @@ inline void FinishWindows(const std::vector<std::pair<std::string, LineProcess*>
         SCOPED_TRACE(name);
         EXPECT_EQ(window->Finish(kGameMs), 0) << window->StandardError() << Said(*window);
         for (const std::string& line : window->Lines("script: took "))
-            EXPECT_EQ(line.find(" dropped"), std::string::npos) << line;
+            EXPECT_EQ(line.find(" dropped"), std::string::npos) << line << "\n" << Said(*window);
     }
 }
 

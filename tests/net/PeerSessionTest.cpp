@@ -395,16 +395,28 @@ TEST(PeerSession, ASlotThatWaitsHasTheLaterEventsToldInOrder)
                                                "after"}));
 }
 
+namespace
+{
+// "Old" hosts and "Alpha" (id 2) has joined it: the session's address, or "" when
+// either failed.
+std::string HostOldCalledByAlpha(PeerProcess& old_host, PeerProcess& alpha)
+{
+    old_host.Tell("host 0 Old");
+    const std::string hosting = old_host.WaitFor("hosting");
+    if (hosting.empty())
+        return {};
+    const std::string address = "127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8);
+    alpha.Tell("call " + address + " Alpha");
+    return alpha.WaitFor("connected 2").empty() ? std::string() : address;
+}
+} // namespace
+
 TEST(PeerSession, LowestIdHostsWhenTheHostDies)
 {
     PeerProcess old_host, alpha, bravo;
-    old_host.Tell("host 0 Old");
-    const std::string hosting = old_host.WaitFor("hosting");
-    ASSERT_FALSE(hosting.empty());
-    const std::string address = "127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8);
-    alpha.Tell("call " + address + " Alpha");
-    const std::string alpha_connected = alpha.WaitFor("connected 2");
-    ASSERT_FALSE(alpha_connected.empty());
+    const std::string address = HostOldCalledByAlpha(old_host, alpha);
+    ASSERT_FALSE(address.empty());
+    const std::string alpha_connected = alpha.Lines("connected 2").front();
     bravo.Tell("call " + address + " Bravo");
     ASSERT_FALSE(bravo.WaitFor("connected 3").empty());
     XCPeerDP caller(kBreviskAppId);
@@ -453,12 +465,8 @@ TEST(PeerSession, LowestIdHostsWhenTheHostDies)
 TEST(PeerSession, ANewHostIsToldInItsPlaceAmongTheMessages)
 {
     PeerProcess old_host, alpha;
-    old_host.Tell("host 0 Old");
-    const std::string hosting = old_host.WaitFor("hosting");
-    ASSERT_FALSE(hosting.empty());
-    const std::string address = "127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8);
-    alpha.Tell("call " + address + " Alpha");
-    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+    const std::string address = HostOldCalledByAlpha(old_host, alpha);
+    ASSERT_FALSE(address.empty());
     XCPeerDP caller(kBreviskAppId);
     Recorder heard(caller);
     caller.SetOptions(FastOptions());

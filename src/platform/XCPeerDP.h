@@ -143,12 +143,12 @@ struct PeerShared {
 
     // Whether this peer hosts, and the host's id, as the game was last told.
     std::atomic<bool> hosting{false};
+    std::atomic<uint32_t> host_id{0};
     std::atomic<uint32_t> local_id{0};
     // Where this peer takes connections (a new host: where callers find it), and the
     // session's port: where its first host took callers.
     std::atomic<uint16_t> port{0};
     std::atomic<uint16_t> session_port{0};
-    std::atomic<uint32_t> host_id{0};
 };
 
 class XCPeerDP : public QObject

@@ -140,6 +140,7 @@ struct MoveWatch : ModemHooks {
     bool told_since = false;
     int hidden = 0;
     int hidden_redraws = 0;
+    std::string seen; // each counted redraw: its area and the move's hexes
     void ModemMove(HexCoor from, HexCoor to) override
     {
         if (from == to || step != window->StepsTaken()) {
@@ -165,10 +166,20 @@ struct MoveWatch : ModemHooks {
                !e.IsVisible(move.back().column, move.back().row);
     }
     // A redraw of the view: counted when it belongs to a hidden move.
-    void Redrawn()
+    void Redrawn(const QRect& area)
     {
-        if (!move.empty() && !told_since && step == window->StepsTaken() && Hidden())
+        if (!move.empty() && !told_since && step == window->StepsTaken() && Hidden()) {
             ++hidden_redraws;
+            seen += "redraw of " + std::to_string(area.x()) + "," + std::to_string(area.y()) + " " +
+                    std::to_string(area.width()) + "x" + std::to_string(area.height()) + " in a move through";
+            const MapDraw& view = window->View();
+            for (const HexCoor& hex : move)
+                seen += " " + std::to_string(hex.column) + "," + std::to_string(hex.row) + " (centre " +
+                        std::to_string(view.HexX(hex.column, hex.row)) + "," +
+                        std::to_string(view.HexY(hex.column, hex.row)) + ")";
+            seen += "; the current hex " + std::to_string(view.CurrentHex().column) + "," +
+                    std::to_string(view.CurrentHex().row) + "\n";
+        }
     }
     void Close()
     {
@@ -214,6 +225,9 @@ class AIPlayWindow : public GameRunFixture
         OptionRegistry::SetValue("onmap", onmap ? 1 : 0);
         Global_Delay = Global_IsAI = 0;
         window.SetContinuous(true);
+        // The current hex's blink redraws it on a timer, whatever the computer does.
+        if (window.View().Blinking())
+            window.View().ToggleBlink();
     }
     static int ModeCommand(int side, Hand hand)
     {
@@ -286,7 +300,7 @@ TEST_F(AIPlayWindow, APhaseInTheWindowWritesWhatHeadlessPlayWrites)
                       MoveWatch moves;
                       moves.window = &window;
                       window.SetHooks(&moves);
-                      window.View().SetRedrawObserver([&moves](const QRect&) { moves.Redrawn(); });
+                      window.View().SetRedrawObserver([&moves](const QRect& area) { moves.Redrawn(area); });
                       window.OnCommand(ModeCommand(side, c.hand));
                       ASSERT_GE(Settle(window), 0) << "the machine never stood still";
                       moves.Close();
@@ -295,7 +309,7 @@ TEST_F(AIPlayWindow, APhaseInTheWindowWritesWhatHeadlessPlayWrites)
                       if (c.hand == Hand::AutomaticFOW) {
                           EXPECT_GT(moves.hidden, 0) << "no hidden move was made";
                       }
-                      EXPECT_EQ(moves.hidden_redraws, 0);
+                      EXPECT_EQ(moves.hidden_redraws, 0) << moves.seen;
                       EXPECT_GT(window.StepsTaken(), 0);
                       EXPECT_NE(engine.SideToMove(), side);
                       EXPECT_EQ(Written(engine), expected);

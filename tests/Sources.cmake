@@ -184,6 +184,7 @@ set(kdx_shell_test_sources
   tests/shell/GameWindowTest.cpp
   tests/shell/GestureRouteTest.cpp
   tests/shell/InfoMenuTest.cpp
+  tests/shell/LateAnswerTest.cpp
   tests/shell/MapStatusTest.cpp
   tests/shell/ModemMenuTest.cpp
   tests/shell/ModemReplayWindowTest.cpp

@@ -1283,9 +1283,10 @@ std::string ModemMenu::CallersPortNote() const
 
 bool ModemMenu::Startup()
 {
-    // A peer's copy of the battle on screen (a resync, a joiner's or a drifted
-    // machine's copy) leaves the questions of its phase standing; any other read,
-    // or a copy of another battle, is a new battle.
+    // A peer's copy of the battle on screen (a resync, the host's answer to a
+    // refused message, a drifted machine's copy) leaves the questions of its phase
+    // standing; any other read, a caller's first copy from its host or a copy of
+    // a battle of another title is a new battle.
     const std::string title = Engine().Title().Text();
     if (!m_keep_assignments || title != m_battle_title)
         ++m_battles;

@@ -239,6 +239,7 @@ void PhaseMenu::OnPhaseNext()
     // The questions below may be answered after the turn timer or another player
     // has ended this phase, or after the player lost the right he pressed Next
     // under: the answer then does nothing.
+    //
     // The side to move has no player left: the host ends its phases, as the turn
     // timer does for a player who is not there, while the side still has none.
     if (HostEndsPhase()) {

@@ -184,6 +184,7 @@ set(kdx_shell_test_sources
   tests/shell/GameWindowTest.cpp
   tests/shell/GestureRouteTest.cpp
   tests/shell/InfoMenuTest.cpp
+  tests/shell/LateAnswerTest.cpp
   tests/shell/MapStatusTest.cpp
   tests/shell/ModemMenuTest.cpp
   tests/shell/ModemReplayWindowTest.cpp
@@ -218,6 +219,7 @@ set(kdx_net_test_sources
   tests/net/TwoWindowsKeysTest.cpp
   tests/net/TwoWindowsSidesTest.cpp
   tests/net/TwoWindowsMigrateTest.cpp
+  tests/net/TwoWindowsRightsTest.cpp
 )
 
 set(kdx_peer_program_sources

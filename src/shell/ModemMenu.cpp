@@ -682,23 +682,41 @@ void ModemMenu::EndPhaseOfAbsentPlayer()
     m_state.timer_ends_phase = before;
 }
 
-AskedPhase ModemMenu::PhaseAsked()
+AskedPhase ModemMenu::PhaseAsked(AskedRight right)
 {
     const GameEngine& engine = Engine();
-    return {m_battle_reads, engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
+    return {m_battles, engine.Turn(), engine.SideToMove(), engine.CurrentPhase(), right};
 }
 
 bool ModemMenu::StillInPhase(const AskedPhase& asked)
 {
-    if (PhaseAsked() == asked)
-        return true;
-    StatusText("The phase you were asked about has ended: nothing was done");
+    if (!(PhaseAsked(asked.right) == asked)) {
+        StatusText("The phase you were asked about has ended: nothing was done");
+        return false;
+    }
+    if (!HoldsRight(asked.right)) {
+        StatusText("You may no longer give the order you were asked about: nothing was done");
+        return false;
+    }
+    return true;
+}
+
+bool ModemMenu::HoldsRight(AskedRight right)
+{
+    switch (right) {
+    case AskedRight::LocalControl:
+        return IsLocalControl();
+    case AskedRight::Commander:
+        return IsCommander();
+    case AskedRight::HostForAbsentSide:
+        return HostEndsPhase();
+    }
     return false;
 }
 
 bool ModemMenu::AgreedInPhase(const char* text, const char* title, unsigned type, int yes)
 {
-    const AskedPhase asked = PhaseAsked();
+    const AskedPhase asked = PhaseAsked(AskedRight::LocalControl);
     return MessageBoxX(text, title, type) == yes && StillInPhase(asked);
 }
 
@@ -1265,7 +1283,14 @@ std::string ModemMenu::CallersPortNote() const
 
 bool ModemMenu::Startup()
 {
-    ++m_battle_reads;
+    // A peer's copy of the battle on screen (a resync, the host's answer to a
+    // refused message, a drifted machine's copy) leaves the questions of its phase
+    // standing; any other read, a caller's first copy from its host or a copy of
+    // a battle of another title is a new battle.
+    const std::string title = Engine().Title().Text();
+    if (!m_keep_assignments || title != m_battle_title)
+        ++m_battles;
+    m_battle_title = title;
     // After a copy from a peer every player keeps what it held; any other read
     // hands each side to its Commander, on the host and, told by it, everywhere.
     if (!std::exchange(m_keep_assignments, false)) {

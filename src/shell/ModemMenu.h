@@ -29,15 +29,30 @@ class SharedCommand;
 class XCPeerLink;
 class QTimer;
 
-// Where the battle stood when a question was put to the player: which battle read
-// (each read counts one), the turn, the side to move and the phase. A box or
-// dialog may be answered phases later, when another machine or the turn timer has
-// ended the phase meanwhile: its answer acts only where it was asked.
+// The right a question was put to the player under: its answer is the player's
+// to give only while he still holds it.
+enum class AskedRight {
+    // The local side is the side to move (a unit command's question).
+    LocalControl,
+    // The local player commands the side to move (Next, the arrived groups).
+    Commander,
+    // This machine hosts and the side to move has no player (the host's Next for it).
+    HostForAbsentSide,
+};
+
+// Where the battle stood when a question was put to the player, and the right it
+// was asked under: which battle (a peer's copy of the same battle is no new one),
+// the turn, the side to move and the phase. A box or dialog may be answered
+// phases later, when another machine or the turn timer has ended the phase
+// meanwhile, or after the player lost the right (a player joined the side the
+// host was ending phases for, the Commander was switched or demoted): its answer
+// acts only where it was asked and only while the right holds.
 struct AskedPhase {
     uint64_t battle = 0;
     int turn = 0;
     int side = 0;
     int phase = 0;
+    AskedRight right = AskedRight::LocalControl;
     bool operator==(const AskedPhase&) const = default;
 };
 
@@ -300,13 +315,17 @@ class ModemMenu : public OptionsMenu
     // host's Next for a side with no player): sent as such, saved without asking.
     void EndPhaseOfAbsentPlayer();
 
-    // The battle's place now, to be kept with a question put to the player.
-    AskedPhase PhaseAsked();
-    // True when the battle still stands where the question was asked; otherwise
-    // the status line says that the answer did nothing.
+    // The battle's place now and the right a question is asked under, to be kept
+    // with the question.
+    AskedPhase PhaseAsked(AskedRight right);
+    // True when the battle still stands where the question was asked and the local
+    // player still holds its right; otherwise the status line says why the answer
+    // did nothing.
     bool StillInPhase(const AskedPhase& asked);
-    // Asks in a box: true when the player answers `yes` (IDOK, IDYES) and the battle
-    // still stands in the phase the question was asked in.
+    // Whether the local player holds the right now.
+    bool HoldsRight(AskedRight right);
+    // Asks in a box, under the local side's control: true when the player answers
+    // `yes` (IDOK, IDYES) and StillInPhase holds for the question.
     bool AgreedInPhase(const char* text, const char* title, unsigned type, int yes);
 
   protected:
@@ -386,8 +405,10 @@ class ModemMenu : public OptionsMenu
     std::unique_ptr<XCPeerDP> m_session;
     std::unique_ptr<XCPeerLink> m_link;
     bool m_in_message = false;
-    // Counts the battle reads: a question's answer belongs to the battle it was asked in.
-    uint64_t m_battle_reads = 0;
+    // Counts the battles read: a question's answer belongs to the battle it was
+    // asked in. A peer's copy of the battle of the same title is the same battle.
+    uint64_t m_battles = 0;
+    std::string m_battle_title;
     // The runs of events (all, and those waiting for an answer) when the message
     // being read began.
     std::pair<int, int> m_runs_at_read{0, 0};

@@ -237,15 +237,19 @@ void PhaseMenu::OnPhaseNext()
         return;
     }
     // The questions below may be answered after the turn timer or another player
-    // has ended this phase: the answer then ends no other.
-    const AskedPhase asked = PhaseAsked();
+    // has ended this phase, or after the player lost the right he pressed Next
+    // under: the answer then does nothing.
+    //
     // The side to move has no player left: the host ends its phases, as the turn
-    // timer does for a player who is not there.
+    // timer does for a player who is not there, while the side still has none.
     if (HostEndsPhase()) {
+        const AskedPhase asked = PhaseAsked(AskedRight::HostForAbsentSide);
         if (ConfirmAdvance(OptionRegistry::GetBool("ask")) && StillInPhase(asked))
             EndPhaseOfAbsentPlayer();
         return;
     }
+    // The side's Commander ends the phase; another player of the side says he is done.
+    const AskedPhase asked = PhaseAsked(IsCommander() ? AskedRight::Commander : AskedRight::LocalControl);
     if ((!IsLocalControl() && !IsEmailAutoFire()) || engine.AIMode(side) == AI::kFullControl) {
         ErrorMessage("Cannot advance phase while under Remote Control");
         return;

@@ -61,7 +61,11 @@ void ReinfMenu::MakeDialogs()
     m_schedule->SetSelectionCallback([this] { OnScheduleSelected(); });
     m_schedule->SetSymbols(View().SymbolSheet50());
     m_arrived = std::make_unique<ArrivedDialog>("ArrivedDialog", this, Engine());
-    m_arrived->SetPlacementCallback([this] { PlaceArrived(); });
+    // A double click places a group at once, while the dialog's question still stands.
+    m_arrived->SetPlacementCallback([this] {
+        if (StillInPhase(m_arrived_asked))
+            PlaceArrived();
+    });
     m_release = std::make_unique<ReleaseDialog>("ReleaseDialog", this, Engine());
     m_release->SetSelectionCallback([this] { OnReleaseSelected(); });
 }
@@ -86,8 +90,8 @@ bool ReinfMenu::CheckArrived()
         return false;
     }
     // The dialog's groups are those of the phase it opened in.
-    const AskedPhase asked = PhaseAsked();
-    if (RunModalDialog(*m_arrived, "ArrivedDialog") != QDialog::Accepted || !StillInPhase(asked))
+    m_arrived_asked = PhaseAsked(AskedRight::Commander);
+    if (RunModalDialog(*m_arrived, "ArrivedDialog") != QDialog::Accepted || !StillInPhase(m_arrived_asked))
         return false;
     PlaceArrived();
     return true;

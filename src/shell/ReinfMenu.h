@@ -51,4 +51,6 @@ class ReinfMenu : public AIMenu
     std::unique_ptr<ScheduleDialog> m_schedule;
     std::unique_ptr<ArrivedDialog> m_arrived;
     std::unique_ptr<ReleaseDialog> m_release;
+    // Where the arrived dialog was opened: its OK and its double clicks act only there.
+    AskedPhase m_arrived_asked;
 };

@@ -126,8 +126,11 @@ void ReadDialog(const std::vector<std::string>& words, ScriptStatement& s)
 
 void ReadBox(const std::vector<std::string>& words, ScriptStatement& s)
 {
-    const char* form = "a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\" or nothing";
-    if (words.size() != 3 && (words.size() != 7 || words[3] != "at"))
+    const char* form = "a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\", "
+                       "\"after <kind>\" or nothing";
+    const bool after = words.size() == 5 && words[3] == "after" && words[4].size() == 1 &&
+                       std::isalpha(static_cast<unsigned char>(words[4][0]));
+    if (words.size() != 3 && !after && (words.size() != 7 || words[3] != "at"))
         throw LineError{std::string("\"box\" takes ") + form};
     const auto found = std::find_if(std::begin(kBoxAnswers), std::end(kBoxAnswers),
                                     [&](const BoxAnswer& answer) { return words[2] == answer.name; });
@@ -135,6 +138,8 @@ void ReadBox(const std::vector<std::string>& words, ScriptStatement& s)
         throw LineError{"the answer \"" + words[2] + "\" is not OK, Cancel, Yes or No"};
     s.name = words[1];
     s.numbers[0] = found->id;
+    if (after)
+        s.after = words[4][0];
     if (words.size() == 7) {
         s.flag = true;
         s.numbers[1] = Number(words[4], "the turn", 1, 9999);

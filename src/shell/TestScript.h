@@ -28,7 +28,7 @@ constexpr int kMaxScriptTimeout = 3600;
 struct ScriptStatement {
     enum class Kind {
         Dialog,   // dialog <template> <button> [<control>=<value> ...]
-        Box,      // box <title> <OK|Cancel|Yes|No> [at <turn> <side> <phase>]
+        Box,      // box <title> <OK|Cancel|Yes|No> [at <turn> <side> <phase> | after <kind>]
         File,     // file <path> [after <kind>]
         Command,  // command <id>
         Phase,    // phase <turn> <side> <phase>
@@ -64,6 +64,8 @@ struct ScriptStatement {
     // Chat: private; Box: left open until a phase; Wait: the kind letter in `numbers[0]`;
     // File: left open until a message of the kind letter in `numbers[0]` came.
     bool flag = false;
+    // Box: left open until a message of this kind letter came (0: not so held).
+    char after = 0;
 };
 
 struct TestScript {

@@ -98,7 +98,7 @@ int ScriptPrompts::MessageBox(const QString& text, const QString& caption, unsig
     if (found != m_titled.end() && !found->second.empty()) {
         const Answer queued = found->second.front();
         found->second.erase(found->second.begin());
-        if (!queued.until.empty())
+        if (!queued.until.empty() || queued.after != 0)
             return HeldBox(text, caption, type, queued);
         answer = queued.answer;
     } else {
@@ -109,7 +109,8 @@ int ScriptPrompts::MessageBox(const QString& text, const QString& caption, unsig
 }
 
 // A real box on the screen, closed by the script once the battle stands at the
-// phase asked for (or by the game, as a player's Escape would).
+// phase asked for or the message waited for came (or by the game, as a player's
+// Escape would).
 int ScriptPrompts::HeldBox(const QString& text, const QString& caption, unsigned type, const Answer& answer)
 {
     const auto where = [this] { return m_where ? m_where() : std::string(); };
@@ -133,13 +134,19 @@ int ScriptPrompts::HeldBox(const QString& text, const QString& caption, unsigned
     int result = 0;
     QElapsedTimer clock;
     clock.start();
+    const int taken_before = m_taken[answer.after];
+    const auto there = [&] {
+        return answer.after != 0 ? m_taken[answer.after] > taken_before : where() == answer.until;
+    };
+    const std::string awaited = answer.after != 0 ? "no message " + std::string(1, answer.after)
+                                                  : "the phase " + answer.until + " did not";
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &box, [&] {
-        const bool there = where() == answer.until;
-        if (!there && clock.elapsed() < answer.bound_ms)
+        const bool came = there();
+        if (!came && clock.elapsed() < answer.bound_ms)
             return;
-        if (!there && m_fail)
-            m_fail("the box \"" + title + "\" was still open when the phase " + answer.until + " did not come within " +
+        if (!came && m_fail)
+            m_fail("the box \"" + title + "\" was still open when " + awaited + " came within " +
                        std::to_string(answer.bound_ms / 1000) + " s (at " + where() + ")",
                    answer.line);
         result = answer.answer;
@@ -393,13 +400,15 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
             if (m_window != nullptr)
                 m_window->SetAsksInTestRun(true);
         }
-        if (s.flag)
-            m_prompts.HoldBox(s.name, s.numbers[0],
-                              std::to_string(s.numbers[1]) + " " + std::to_string(s.numbers[2]) + " " +
-                                  std::to_string(s.numbers[3]),
-                              m_timeout_s * 1000, s.line);
-        else
+        if (s.flag || s.after != 0) {
+            std::string phase;
+            if (s.flag)
+                phase = std::to_string(s.numbers[1]) + " " + std::to_string(s.numbers[2]) + " " +
+                        std::to_string(s.numbers[3]);
+            m_prompts.HoldBox(s.name, s.numbers[0], phase, s.after, m_timeout_s * 1000, s.line);
+        } else {
             m_prompts.AnswerBox(s.name, s.numbers[0]);
+        }
         return Step::Next;
     case Kind::Leave:
         m_prompts.LeaveOpen(s.name);

@@ -36,14 +36,16 @@ class ScriptPrompts : public AnsweringPrompts
     explicit ScriptPrompts(std::function<void(const std::string&)> say) : m_say(std::move(say)) {}
     int MessageBox(const QString& text, const QString& caption, unsigned type) override;
     int RunModal(QDialog& dialog, const std::string& template_name) override;
-    void AnswerBox(const std::string& title, int answer) { m_titled[title].push_back({answer, {}, 0, 0}); }
+    void AnswerBox(const std::string& title, int answer) { m_titled[title].push_back({answer, {}, 0, 0, 0}); }
     // The next box of that title is shown and left open, as by a player who is
-    // away, until the battle stands at `phase` ("<turn> <side> <phase>"); then it
-    // takes the answer. Not there within `bound_ms`: it takes the answer and the
-    // failure is told, naming the script's line.
-    void HoldBox(const std::string& title, int answer, const std::string& phase, int bound_ms, int line)
+    // away, until the battle stands at `phase` ("<turn> <side> <phase>"), or with a
+    // kind letter `after` until a message of that kind from another player has
+    // been taken while it is open; then it takes the answer. Not so within
+    // `bound_ms`: it takes the answer and the failure is told, naming the script's line.
+    void HoldBox(const std::string& title, int answer, const std::string& phase, char after, int bound_ms,
+                 int line)
     {
-        m_titled[title].push_back({answer, phase, bound_ms, line});
+        m_titled[title].push_back({answer, phase, after, bound_ms, line});
     }
     // The next file dialog takes the path. With a kind letter it is shown and left
     // open, as by a player who is choosing, until a message of that kind from
@@ -70,7 +72,8 @@ class ScriptPrompts : public AnsweringPrompts
   private:
     struct Answer {
         int answer;
-        std::string until; // "" answers at once
+        std::string until; // "" answers at once, unless held until a message
+        char after;        // 0, or the kind of the message the box waits for
         int bound_ms;
         int line;
     };

@@ -43,12 +43,17 @@ TEST(TestScriptReader, ReadsEveryStatement)
                              "waitfile go.txt\n"
                              "file Saves/t3.btx after k\n"
                              "switch Reb2\n"
-                             "players\n";
+                             "players\n"
+                             "box \"Ask Before Advancing\" OK after u\n";
     std::string error;
     const std::optional<TestScript> script = Read(text, error);
     ASSERT_TRUE(script) << error;
     const std::vector<ScriptStatement>& s = script->statements;
-    ASSERT_EQ(s.size(), 20u);
+    ASSERT_EQ(s.size(), 21u);
+    EXPECT_EQ(s[20].kind, ScriptStatement::Kind::Box);
+    EXPECT_EQ(s[20].name, "Ask Before Advancing");
+    EXPECT_EQ(s[20].after, 'u');
+    EXPECT_FALSE(s[20].flag);
     EXPECT_EQ(s[18].kind, ScriptStatement::Kind::Switch);
     EXPECT_EQ(s[18].name, "Reb2");
     EXPECT_EQ(s[19].kind, ScriptStatement::Kind::Players);
@@ -102,7 +107,8 @@ TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
 {
     const std::string file_form = "\"file\" takes a file name and optionally \"after\" and a message kind (one letter)";
     const std::string box_form =
-        "\"box\" takes a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\" or nothing";
+        "\"box\" takes a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\", "
+        "\"after <kind>\" or nothing";
     struct Case {
         std::string line;
         std::string error;
@@ -130,6 +136,8 @@ TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
         {"box Title OK on 1 0 0", box_form},
         {"box Title OK at 1 0", box_form},
         {"box Title OK at 1 2 0", "the side 2 is outside 0 to 1"},
+        {"box Title OK after uu", box_form},
+        {"box Title OK after 1", box_form},
         {"box Title ok", "the answer \"ok\" is not OK, Cancel, Yes or No"},
         {"assign Second", "\"assign\" takes a player's name and an organisation's path"},
         {"chat", "\"chat\" takes a text"},

@@ -293,6 +293,60 @@ TEST_F(TwoEngines, NothingIsSentWithoutAMode)
     EXPECT_EQ(transport.log.str(), "");
 }
 
+// A phase end names the phase it ends and ends it only where that phase stands; a
+// plain one, from a turn log or recording written before, ends whichever stands.
+TEST_F(TwoEngines, APhaseEndActsOnlyInThePhaseItNames)
+{
+    a_sender->ModemPhase();
+    const std::string here = std::to_string(b->Turn()) + " " + std::to_string(b->SideToMove()) + " " +
+                             std::to_string(b->CurrentPhase());
+    EXPECT_EQ(Records(transport.log.str()), std::vector<std::string>{"p0 " + here});
+    transport.log.str("");
+    const std::string later_turn = std::to_string(b->Turn() + 1) + " " + std::to_string(b->SideToMove()) + " " +
+                                   std::to_string(b->CurrentPhase());
+    const std::string other_side = std::to_string(b->Turn()) + " " + std::to_string(OtherSide(b->SideToMove())) +
+                                   " " + std::to_string(b->CurrentPhase());
+    const std::string other_phase = std::to_string(b->Turn()) + " " + std::to_string(b->SideToMove()) + " " +
+                                    std::to_string((b->CurrentPhase() + 1) % 4);
+    for (const auto& [text, ends] : std::vector<std::pair<std::string, bool>>{{"p", true},
+                                                                              {"p1", true},
+                                                                              {"p0 " + here, true},
+                                                                              {"p1 " + here, true},
+                                                                              {"p0 " + later_turn, false},
+                                                                              {"p1 " + other_side, false},
+                                                                              {"p0 " + other_phase, false}}) {
+        SCOPED_TRACE(text);
+        const int before = b_window.advances;
+        const std::string battle = Written(*b);
+        const MessageOutcome outcome = b_reader->ProcessMessage(MessageSource::File(), text);
+        EXPECT_EQ(outcome.ok, ends) << outcome.reason;
+        EXPECT_EQ(b_window.advances, before + (ends ? 1 : 0));
+        EXPECT_EQ(Written(*b), battle);
+    }
+}
+
+// The timer's flag holds while the phase ends, whichever form carried it.
+TEST_F(TwoEngines, ThePhaseEndOfTheTimerSaysSoWhileThePhaseEnds)
+{
+    struct TimerWindow : RecordingWindow {
+        ModeState* state = nullptr;
+        std::vector<bool> by_timer;
+        bool AdvanceNext(bool) override
+        {
+            by_timer.push_back(state->timer_ends_phase);
+            return true;
+        }
+    } window;
+    window.state = &b_state;
+    MessageReader reader(b_state, *b, window);
+    const std::string here = std::to_string(b->Turn()) + " " + std::to_string(b->SideToMove()) + " " +
+                             std::to_string(b->CurrentPhase());
+    for (const std::string& text : std::vector<std::string>{"p1", "p", "p1 " + here, "p0 " + here})
+        ASSERT_TRUE(reader.ProcessMessage(MessageSource::File(), text).ok) << text;
+    EXPECT_EQ(window.by_timer, (std::vector<bool>{true, false, true, false}));
+    EXPECT_FALSE(b_state.timer_ends_phase);
+}
+
 TEST_F(TwoEngines, ADelayFollowsOnlyFireMeleeMineAndMove)
 {
     SetDelay(-1, 400);

@@ -294,21 +294,22 @@ bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view p
     case 'n':
         return ReadCommandReport(payload, why);
     case 'p':
-        return ReadPhaseEnd(parsed, why);
+        return ReadPhaseEnd(source, parsed, why);
     default:
         // Kinds no reader knows are skipped.
         return !IsSessionKind(kind) || ReadSessionKind(parsed, source.peer, payload, why);
     }
 }
 
-// A phase end that names its phase ends it only where this machine stands in it:
-// one naming another phase was ended on a machine that has parted ways with this
-// one (or by a player who acted on a phase that has ended), and ending whichever
-// phase stands here would part them further. A plain p (older files and peers)
-// ends the phase that stands.
-bool MessageReader::ReadPhaseEnd(const ParsedMessage& message, std::string& why)
+// A peer's phase end that names its phase ends it only where this machine stands
+// in it: one naming another phase was ended on a machine that has parted ways
+// with this one (or by a player who acted on a phase that has ended), and ending
+// whichever phase stands here would part them further. A plain p (older peers)
+// ends the phase that stands, and so does every p of a file: a turn log is
+// replayed over the battle its file holds, which stands where the turn ended.
+bool MessageReader::ReadPhaseEnd(MessageSource source, const ParsedMessage& message, std::string& why)
 {
-    if (message.names_phase &&
+    if (!source.file && message.names_phase &&
         (message.turn != m_engine.Turn() || message.side != m_engine.SideToMove() ||
          message.phase != m_engine.CurrentPhase()))
         return Fail(why, "names another phase than the one standing here");

@@ -40,9 +40,9 @@ struct ParsedMessage {
 bool IsBattleKind(char kind);
 
 // Parses the payload of a session kind (d e j k t u y A E; K takes its text as
-// it stands; R and the battle kinds only take their kind) and of the phase end p. False, with the reason, when a
-// field is missing or out of range: sides 0 or 1, names up to 79 bytes, keys up
-// to 29, counts not negative.
+// it stands; R and the battle kinds only take their kind) and of the phase end
+// p. False, with the reason, when a field is missing or out of range: sides 0 or
+// 1, names up to 79 bytes, keys up to 29, counts not negative, phases 0 to 3.
 bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why);
 
 // The texts of the session's messages.

@@ -120,5 +120,13 @@ TEST_F(TwoWindows, AMachineThatDriftedIsBroughtBackByTheHostsCopy)
     const std::vector<std::string> union_lists = host->Lines("script: players ");
     ASSERT_EQ(union_lists.size(), 2u) << Said(*host);
     EXPECT_EQ(caller->Lines("script: players "), union_lists);
+    // Back, the caller's status line says the host's turn and phase; who is in
+    // control aside. (Later a phase end's save may leave its own note there.)
+    const auto first_status = [](LineProcess& window) {
+        const std::vector<std::string> lines = window.Lines("script: statusline ");
+        return lines.empty() ? std::string() : lines.front().substr(0, lines.front().find(" ("));
+    };
+    EXPECT_NE(first_status(*host).find("Union Melee Phase, Turn 1 of"), std::string::npos) << Said(*host);
+    EXPECT_EQ(first_status(*caller), first_status(*host)) << Said(*caller);
 }
 } // namespace

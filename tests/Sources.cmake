@@ -220,6 +220,7 @@ set(kdx_net_test_sources
   tests/net/TwoWindowsSidesTest.cpp
   tests/net/TwoWindowsMigrateTest.cpp
   tests/net/TwoWindowsRightsTest.cpp
+  tests/net/TwoWindowsDriftTest.cpp
 )
 
 set(kdx_peer_program_sources

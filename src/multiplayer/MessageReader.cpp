@@ -84,6 +84,7 @@ bool MessageReader::IsSessionKind(char kind)
     case 'k':
     case 'K':
     case 'q':
+    case 'R':
     case 't':
     case 'u':
     case 'y':
@@ -112,25 +113,38 @@ bool MessageReader::ReadChat(std::string_view payload, uint32_t sender, std::str
     return true;
 }
 
-// The host answers a refused battle message of a player with the whole battle: the
-// sender applied its act at once, and this copy puts its battle back in step. A
-// player gets at most five copies in ten seconds, so that a peer sending bad
-// messages cannot make the host send large ones without end.
-void MessageReader::Resend(MessageSource source, char kind)
+// A refused battle message or phase end means that its sender's battle, or this
+// machine's, is no longer the host's: the sender applied its act at once, and a
+// phase end refused here was ended on a machine that stands elsewhere. The host's
+// whole battle puts it back in step: the host sends it to the sender; a caller that
+// cannot follow a phase end asks the host for it.
+void MessageReader::BringBack(MessageSource source, char kind)
 {
-    if (source.file || m_state.mode != kModeHost || !IsBattleKind(kind) || m_players == nullptr ||
-        !m_players->Find(source.peer).Found())
+    if (source.file)
+        return;
+    if (m_state.mode == kModeHost && (IsBattleKind(kind) || kind == 'p'))
+        SendCopy(source.peer);
+    else if (m_state.mode == kModeCaller && kind == 'p' && m_state.host_player != 0)
+        m_window.AskForCopy();
+}
+
+// The host's whole battle to a player of the game. A player gets at most five
+// copies in ten seconds, so that a peer sending bad messages or asking again and
+// again cannot make the host send large ones without end.
+void MessageReader::SendCopy(uint32_t player)
+{
+    if (m_state.mode != kModeHost || m_players == nullptr || !m_players->Find(player).Found())
         return;
     constexpr size_t kCopies = 5;
     constexpr auto kWindow = std::chrono::seconds(10);
     const auto now = std::chrono::steady_clock::now();
-    std::deque<std::chrono::steady_clock::time_point>& sent = m_copies[source.peer];
+    std::deque<std::chrono::steady_clock::time_point>& sent = m_copies[player];
     while (!sent.empty() && now - sent.front() >= kWindow)
         sent.pop_front();
     if (sent.size() >= kCopies)
         return;
     sent.push_back(now);
-    m_window.ResendBattle(source.peer);
+    m_window.ResendBattle(player);
 }
 
 // The command rights of a peer's message on its parsed fields; files and games
@@ -176,8 +190,9 @@ MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_v
     if (!outcome.ok) {
         outcome.reason = why.empty() ? "unreadable payload" : why;
         Dropped(source, kind, outcome.reason);
-        // The sender's battle took its own act at once: the host puts it back in step.
-        Resend(source, kind);
+        // The sender's battle took its own act at once, or one of the two battles
+        // has parted from the host's: the host's copy puts it back in step.
+        BringBack(source, kind);
     } else if (kind == 'x' || kind == 'f' || kind == 'D' || kind == 'a') {
         // A watcher sees a move, a shot, a mine or a melee played out before the next.
         outcome.delay_ms = Delay(-1) / 2;
@@ -217,7 +232,7 @@ bool MessageReader::Admits(MessageSource source, char kind, std::string_view tex
         return true;
     outcome.ok = false;
     Dropped(source, kind, outcome.reason);
-    Resend(source, kind);
+    BringBack(source, kind);
     return false;
 }
 
@@ -278,20 +293,33 @@ bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view p
         return ReadText(kind, payload, why);
     case 'n':
         return ReadCommandReport(payload, why);
-    case 'p': {
-        if (m_window.ShowsMapText())
-            m_window.WaitForMapText();
-        // "p1": the sender's turn timer ended the phase, for a player who is not there.
-        const bool by_timer = payload == "1";
-        const bool before = std::exchange(m_state.timer_ends_phase, by_timer);
-        m_window.AdvanceNext(false);
-        m_state.timer_ends_phase = before;
-        return true;
-    }
+    case 'p':
+        return ReadPhaseEnd(source, parsed, why);
     default:
         // Kinds no reader knows are skipped.
         return !IsSessionKind(kind) || ReadSessionKind(parsed, source.peer, payload, why);
     }
+}
+
+// A peer's phase end that names its phase ends it only where this machine stands
+// in it: one naming another phase was ended on a machine that has parted ways
+// with this one (or by a player who acted on a phase that has ended), and ending
+// whichever phase stands here would part them further. A plain p (older peers)
+// ends the phase that stands, and so does every p of a file: a turn log is
+// replayed over the battle its file holds, which stands where the turn ended.
+bool MessageReader::ReadPhaseEnd(MessageSource source, const ParsedMessage& message, std::string& why)
+{
+    if (!source.file && message.names_phase &&
+        (message.turn != m_engine.Turn() || message.side != m_engine.SideToMove() ||
+         message.phase != m_engine.CurrentPhase()))
+        return Fail(why, "names another phase than the one standing here");
+    if (m_window.ShowsMapText())
+        m_window.WaitForMapText();
+    // "p1": the sender's turn timer ended the phase, for a player who is not there.
+    const bool before = std::exchange(m_state.timer_ends_phase, message.by_timer);
+    m_window.AdvanceNext(false);
+    m_state.timer_ends_phase = before;
+    return true;
 }
 
 bool MessageReader::ReadHexMessage(std::string_view payload, bool take_spotted, bool unit_command, std::string& why)
@@ -692,6 +720,9 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     case 'z':
         m_window.SetStatusIcon(IsLocalControl(m_state, m_engine) ? 2 : 3);
         return true;
+    case 'R':
+        SendCopy(sender);
+        return true;
     default:
         return m_window.SessionMessage(message, sender, payload) || Fail(why, "refused by the session");
     }
@@ -719,6 +750,12 @@ std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const Parsed
     case 'E':
         if (!from_host)
             return "only the host sends it";
+        break;
+    case 'R':
+        if (from_host)
+            return "only a caller sends it";
+        if (!players.Find(sender).Found())
+            return "not a player of the game";
         break;
     case 'e':
         if (from_host)

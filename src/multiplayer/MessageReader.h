@@ -98,7 +98,9 @@ class MessageReader
     bool ReadSessionKind(const ParsedMessage& message, uint32_t sender, std::string_view payload, std::string& why);
     void Follow(HexCoor hex);
     bool ReadChat(std::string_view payload, uint32_t sender, std::string& why);
-    void Resend(MessageSource source, char kind);
+    bool ReadPhaseEnd(MessageSource source, const ParsedMessage& message, std::string& why);
+    void BringBack(MessageSource source, char kind);
+    void SendCopy(uint32_t player);
     bool RightsAllow(std::string& why,
                      const std::function<std::string(const ReceiptRights&, uint32_t)>& check) const;
     void Dropped(MessageSource source, char kind, const std::string& reason);

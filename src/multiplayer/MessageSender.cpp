@@ -1,6 +1,7 @@
 #include "multiplayer/MessageSender.h"
 
 #include "ai/Control.h"
+#include "multiplayer/SessionMessage.h"
 
 #include <algorithm>
 
@@ -295,10 +296,12 @@ void MessageSender::ModemReady()
 
 void MessageSender::ModemPhase()
 {
-    // The flag tells the others that the turn timer ended the phase; a reader that
-    // knows no payload for p takes it as a plain phase end.
+    // The flag tells the others that the turn timer ended the phase, and the phase
+    // named (the one this machine still stands in) is the only one the others end
+    // with it; a reader that knows no payload for p takes it as a plain phase end.
     if (!Silent() && !m_state.replaying)
-        PutMessage(m_state.timer_ends_phase ? "p1" : "p");
+        PutMessage(session_text::PhaseEnd(m_state.timer_ends_phase, m_engine.Turn(), m_engine.SideToMove(),
+                                          m_engine.CurrentPhase()));
 }
 
 void MessageSender::SendAll()

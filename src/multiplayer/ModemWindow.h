@@ -107,4 +107,7 @@ class ModemWindow
     virtual void KeepAssignments(const OrgPaths& /*paths*/) {}
     // The host sends a player whose battle message was refused the whole battle.
     virtual void ResendBattle(uint32_t /*id*/) {}
+    // A caller that could not follow a phase end asks the host for its whole battle
+    // (message R).
+    virtual void AskForCopy() {}
 };

@@ -84,6 +84,30 @@ bool Id(Cursor& in, uint32_t& id, std::string& why)
     return in.Number(id) || Fail(why, "no player id");
 }
 
+// "" and "1" are the plain forms, which name no phase; else the flag, the turn,
+// the side to move and the phase.
+bool ParsePhaseEnd(Cursor& in, std::string_view payload, ParsedMessage& out, std::string& why)
+{
+    if (payload.empty() || payload == "1") {
+        out.by_timer = !payload.empty();
+        return true;
+    }
+    int32_t turn = 0, phase = -1;
+    if (!Flag(in, out.by_timer, why) || !(in.Blank() || Fail(why, "cut payload")))
+        return false;
+    if (!in.Number(turn) || turn < 1)
+        return Fail(why, "bad turn");
+    if (!(in.Blank() || Fail(why, "cut payload")) || !Side(in, out.side, why) ||
+        !(in.Blank() || Fail(why, "cut payload")))
+        return false;
+    if (!in.Number(phase) || phase < 0 || phase > 3)
+        return Fail(why, "bad phase");
+    out.names_phase = true;
+    out.turn = turn;
+    out.phase = phase;
+    return in.AtEnd() || Fail(why, "more than the flag and the phase");
+}
+
 bool Name(Cursor& in, std::string& name, std::string& why)
 {
     const std::string_view line = in.Line();
@@ -188,6 +212,8 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
         }
         return true;
     }
+    case 'p':
+        return ParsePhaseEnd(in, payload, out, why);
     default:
         return true;
     }
@@ -264,5 +290,15 @@ std::string Promote(int position, int side)
 std::string EmptySides(bool side0, bool side1, int minutes)
 {
     return Compose('E', side0 ? 1 : 0, side1 ? 1 : 0, minutes);
+}
+
+std::string CopyRequest()
+{
+    return "R";
+}
+
+std::string PhaseEnd(bool by_timer, int turn, int side, int phase)
+{
+    return Compose('p', by_timer ? 1 : 0, turn, side, phase);
 }
 } // namespace session_text

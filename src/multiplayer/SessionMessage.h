@@ -27,15 +27,22 @@ struct ParsedMessage {
     // E: by absolute side, the side has no player left and the host ends its phases
     // (the turn timer's minutes in `number`).
     bool abandoned[2] = {false, false};
+    // p: the turn timer (or the host for a side with nobody) ended the phase; and,
+    // when the phase end names the phase it ends, its turn, side to move (`side`)
+    // and phase (0 to 3). A plain p or p1 names none.
+    bool by_timer = false;
+    bool names_phase = false;
+    int turn = 0;
+    int phase = -1;
 };
 
 // The kinds that change or depend on the battle of the side to move.
 bool IsBattleKind(char kind);
 
 // Parses the payload of a session kind (d e j k t u y A E; K takes its text as
-// it stands; the others only take their kind). False, with the reason, when a
-// field is missing or out of range: sides 0 or 1, names up to 79 bytes, keys up
-// to 29, counts not negative.
+// it stands; R and the battle kinds only take their kind) and of the phase end
+// p. False, with the reason, when a field is missing or out of range: sides 0 or
+// 1, names up to 79 bytes, keys up to 29, counts not negative, phases 0 to 3.
 bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why);
 
 // The texts of the session's messages.
@@ -55,4 +62,10 @@ std::string Promote(int position, int side);                              // y
 // The host's word on which sides have no player left, side 0's flag first, and
 // on the turn timer's minutes that the side to move has for a phase.
 std::string EmptySides(bool side0, bool side1, int minutes);              // E
+// A caller's request for the host's whole battle: its own could not follow a
+// phase end.
+std::string CopyRequest();                                                // R
+// The phase end of the phase the sender stands in, with the flag of one the turn
+// timer (or the host for a side with nobody) ended.
+std::string PhaseEnd(bool by_timer, int turn, int side, int phase);       // p
 } // namespace session_text

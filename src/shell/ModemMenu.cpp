@@ -9,6 +9,7 @@
 #include "model/Phase.h"
 #include "multiplayer/Bids.h"
 #include "multiplayer/ScratchFile.h"
+#include "multiplayer/SessionMessage.h"
 #include "multiplayer/TurnTimer.h"
 #include "platform/Prompt.h"
 #include "platform/Xc.h"
@@ -168,6 +169,7 @@ class ModemMenu::Readers : public ModemWindow
         m_w.m_keep_assignments = true;
     }
     void ResendBattle(uint32_t id) override { m_w.m_net.SendCopy(id); }
+    void AskForCopy() override { m_w.m_net.PutData(session_text::CopyRequest(), m_w.m_state.host_player); }
 
   private:
     ModemMenu& m_w;

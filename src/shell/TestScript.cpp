@@ -157,7 +157,7 @@ ScriptStatement ReadStatement(const std::string& line)
         {"listen", Kind::Listen},   {"portfile", Kind::PortFile}, {"minute", Kind::Minute},
         {"write", Kind::Write},     {"file", Kind::File},     {"drop", Kind::Drop},
         {"leave", Kind::Leave},     {"waitfile", Kind::WaitFile}, {"switch", Kind::Switch},
-        {"players", Kind::Players},
+        {"players", Kind::Players}, {"drift", Kind::Drift},
     };
     const std::vector<std::string> words = Words(line);
     const auto found = kinds.find(words[0]);
@@ -198,6 +198,7 @@ ScriptStatement ReadStatement(const std::string& line)
         s.name = words[1];
         break;
     case Kind::Players:
+    case Kind::Drift:
         Count(words, 0, 0, "nothing");
         break;
     case Kind::Chat:

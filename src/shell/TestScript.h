@@ -46,6 +46,7 @@ struct ScriptStatement {
         WaitFile, // waitfile <path>
         Switch,   // switch <player>
         Players,  // players
+        Drift,    // drift
     };
     Kind kind = Kind::Command;
     int line = 0;

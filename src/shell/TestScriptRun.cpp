@@ -443,6 +443,11 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
         return Switch(s);
     case Kind::Players:
         return SayPlayers();
+    case Kind::Drift:
+        // The phase ends here and nowhere else: this machine parts ways with the others.
+        m_say("script: drift");
+        m_window->AdvanceNext(false);
+        return Step::Next;
     case Kind::Chat:
         return Chat(s);
     case Kind::Wait:

@@ -38,6 +38,12 @@ class Malformed : public TwoEngines
             {"x with a cut second state", "x" + at + " " + state.str() + " " + at + " 2"},
             {"s with a broken battle", "s0\nthis is no battle"},
             {"cut ammunition", "v1"},
+            {"phase end with a bad flag", "p2"},
+            {"phase end of turn 0", "p0 0 0 0"},
+            {"phase end of a third side", "p0 1 2 0"},
+            {"phase end of a fifth phase", "p0 1 0 4"},
+            {"phase end without its phase", "p0 1 0"},
+            {"phase end with more after its phase", "p0 1 0 0 0"},
             {"cut fallen list", "l2"},
             {"over-long message", "g" + std::string(kMaxMessageBytes + 1, '1')},
         };
@@ -51,8 +57,10 @@ TEST_F(Malformed, ANetworkMessageIsDroppedWithOneLogLine)
         SCOPED_TRACE(name);
         const std::string before = Written(*b);
         const int lines = LogLines(_engine_log_path);
-        // each from a peer of its own: one peer gets only a few lines
-        const MessageOutcome outcome = b_reader->ProcessMessage(MessageSource::Peer(peer++), text);
+        // each from a peer of its own, to a reader of its own: one peer, and all
+        // together, get only a few lines
+        MessageReader reader(b_state, *b, b_window);
+        const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(peer++), text);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(Written(*b), before);
         EXPECT_EQ(LogLines(_engine_log_path), lines + 1);

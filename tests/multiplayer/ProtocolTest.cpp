@@ -293,6 +293,63 @@ TEST_F(TwoEngines, NothingIsSentWithoutAMode)
     EXPECT_EQ(transport.log.str(), "");
 }
 
+// A peer's phase end names the phase it ends and ends it only where that phase
+// stands; a plain one (an older peer) ends whichever stands, and so does every
+// phase end of a file: a turn log is replayed over the battle its file holds.
+TEST_F(TwoEngines, APhaseEndActsOnlyInThePhaseItNames)
+{
+    a_sender->ModemPhase();
+    const auto named = [&](int turn, int side, int phase) {
+        return std::to_string(turn) + " " + std::to_string(side) + " " + std::to_string(phase);
+    };
+    const std::string here = named(b->Turn(), b->SideToMove(), b->CurrentPhase());
+    EXPECT_EQ(Records(transport.log.str()), std::vector<std::string>{"p0 " + here});
+    transport.log.str("");
+    const std::string later_turn = named(b->Turn() + 1, b->SideToMove(), b->CurrentPhase());
+    const std::string other_side = named(b->Turn(), OtherSide(b->SideToMove()), b->CurrentPhase());
+    const std::string other_phase = named(b->Turn(), b->SideToMove(), (b->CurrentPhase() + 1) % 4);
+    struct Case {
+        std::string text;
+        bool from_file;
+        bool ends;
+    };
+    for (const Case& c : {Case{"p", false, true}, Case{"p1", false, true}, Case{"p0 " + here, false, true},
+                          Case{"p1 " + here, false, true}, Case{"p0 " + later_turn, false, false},
+                          Case{"p1 " + other_side, false, false}, Case{"p0 " + other_phase, false, false},
+                          Case{"p", true, true}, Case{"p0 " + other_phase, true, true}}) {
+        SCOPED_TRACE(c.text + (c.from_file ? " from a file" : " from a peer"));
+        const int before = b_window.advances;
+        const std::string battle = Written(*b);
+        const MessageOutcome outcome =
+            b_reader->ProcessMessage(c.from_file ? MessageSource::File() : MessageSource::Peer(2), c.text);
+        EXPECT_EQ(outcome.ok, c.ends) << outcome.reason;
+        EXPECT_EQ(b_window.advances, before + (c.ends ? 1 : 0));
+        EXPECT_EQ(Written(*b), battle);
+    }
+}
+
+// The timer's flag holds while the phase ends, whichever form carried it.
+TEST_F(TwoEngines, ThePhaseEndOfTheTimerSaysSoWhileThePhaseEnds)
+{
+    struct TimerWindow : RecordingWindow {
+        ModeState* state = nullptr;
+        std::vector<bool> by_timer;
+        bool AdvanceNext(bool) override
+        {
+            by_timer.push_back(state->timer_ends_phase);
+            return true;
+        }
+    } window;
+    window.state = &b_state;
+    MessageReader reader(b_state, *b, window);
+    const std::string here = std::to_string(b->Turn()) + " " + std::to_string(b->SideToMove()) + " " +
+                             std::to_string(b->CurrentPhase());
+    for (const std::string& text : std::vector<std::string>{"p1", "p", "p1 " + here, "p0 " + here})
+        ASSERT_TRUE(reader.ProcessMessage(MessageSource::File(), text).ok) << text;
+    EXPECT_EQ(window.by_timer, (std::vector<bool>{true, false, true, false}));
+    EXPECT_FALSE(b_state.timer_ends_phase);
+}
+
 TEST_F(TwoEngines, ADelayFollowsOnlyFireMeleeMineAndMove)
 {
     SetDelay(-1, 400);

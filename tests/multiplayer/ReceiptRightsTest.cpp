@@ -334,3 +334,98 @@ TEST_F(RightsOnReceipt, AResyncFromACallerLeavesEverySideWhereItIs)
 }
 
 } // namespace
+
+namespace
+{
+// What a reader asks of the window to bring a machine back to the host's battle.
+struct CopyWindow : RecordingWindow {
+    std::vector<uint32_t> copies;
+    int asks = 0;
+    void ResendBattle(uint32_t id) override { copies.push_back(id); }
+    void AskForCopy() override { ++asks; }
+};
+
+// The reader of machine B, in the mode given, with the fixture's players.
+class BringingBack : public RightsOnReceipt
+{
+  protected:
+    void Become(int mode, uint32_t local)
+    {
+        b_state.mode = mode;
+        b_state.local_player = local;
+        reader = std::make_unique<MessageReader>(b_state, *b, window);
+        reader->SetPlayers(&players);
+    }
+
+    MessageOutcome Read(uint32_t sender, const std::string& text)
+    {
+        return reader->ProcessMessage(MessageSource::Peer(sender), text);
+    }
+
+    std::string PhaseEnd(int turn_ahead, int phase_ahead) const
+    {
+        return session_text::PhaseEnd(false, b->Turn() + turn_ahead, b->SideToMove(),
+                                      (b->CurrentPhase() + phase_ahead) % 4);
+    }
+
+    CopyWindow window;
+    std::unique_ptr<MessageReader> reader;
+};
+
+TEST_F(BringingBack, TheHostAnswersAPhaseEndItCannotFollowWithItsBattle)
+{
+    Become(kModeHost, kHost);
+    // A player of the side to move ends the phase standing here: no copy.
+    EXPECT_TRUE(Read(kSecond, PhaseEnd(0, 0)).ok);
+    EXPECT_EQ(window.advances, 1);
+    EXPECT_TRUE(window.copies.empty());
+    // One that names another phase, and one from a player who may not end it,
+    // change nothing: their senders stand elsewhere and get the host's battle.
+    const std::string battle = Written(*b);
+    EXPECT_FALSE(Read(kSecond, PhaseEnd(0, 1)).ok);
+    EXPECT_FALSE(Read(kSecond, PhaseEnd(1, 0)).ok);
+    EXPECT_FALSE(Read(kRebel, PhaseEnd(0, 0)).ok);
+    EXPECT_EQ(window.advances, 1);
+    EXPECT_EQ(Written(*b), battle);
+    EXPECT_EQ(window.copies, (std::vector<uint32_t>{kSecond, kSecond, kRebel}));
+}
+
+TEST_F(BringingBack, ACallerAsksForTheHostsBattleWhenItCannotFollowAPhaseEnd)
+{
+    Become(kModeCaller, kRebel);
+    EXPECT_TRUE(Read(kHost, PhaseEnd(0, 0)).ok);
+    EXPECT_EQ(window.advances, 1);
+    EXPECT_EQ(window.asks, 0);
+    const std::string battle = Written(*b);
+    EXPECT_FALSE(Read(kHost, PhaseEnd(0, 2)).ok);
+    EXPECT_EQ(window.asks, 1);
+    // dropped as not the sender's: no player of the side to move sent it
+    EXPECT_FALSE(Read(kRebel + 10, PhaseEnd(0, 0)).ok);
+    EXPECT_EQ(window.asks, 2);
+    EXPECT_EQ(window.advances, 1);
+    EXPECT_EQ(Written(*b), battle);
+    // A caller sends no copy, whoever asks.
+    EXPECT_TRUE(Read(kSecond, session_text::CopyRequest()).ok);
+    EXPECT_TRUE(window.copies.empty());
+}
+
+TEST_F(BringingBack, OnlyCallersOfTheGameAskTheHostForItsBattleAndOnlyFiveTimesInTenSeconds)
+{
+    Become(kModeHost, kHost);
+    EXPECT_FALSE(Read(kSecond + 10, session_text::CopyRequest()).ok) << "a stranger";
+    // Once the host has moved to the Rebel's machine, that machine asks no one.
+    b_state.host_player = kRebel;
+    EXPECT_FALSE(Read(kRebel, session_text::CopyRequest()).ok) << "from the host";
+    b_state.host_player = kHost;
+    EXPECT_TRUE(window.copies.empty());
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(Read(kRebel, session_text::CopyRequest()).ok);
+    EXPECT_EQ(window.copies, std::vector<uint32_t>(5, kRebel));
+    // The limit is the sender's own: another player still gets its copy.
+    EXPECT_TRUE(Read(kSecond, session_text::CopyRequest()).ok);
+    EXPECT_EQ(window.copies.size(), 6u);
+    // From a file the request means nothing.
+    EXPECT_TRUE(reader->ProcessMessage(MessageSource::File(), session_text::CopyRequest()).ok);
+    EXPECT_EQ(window.copies.size(), 6u);
+}
+} // namespace

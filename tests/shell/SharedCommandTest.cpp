@@ -9,6 +9,7 @@
 #include "foundation/Logging.h"
 #include "model/Item.h"
 #include "multiplayer/ChatLine.h"
+#include "multiplayer/SessionMessage.h"
 #include "platform/Xc.h"
 #include "shell/CommDialog.h"
 #include "shell/MapStatus.h"
@@ -273,6 +274,7 @@ TEST_F(GameWindow, TurnTimerOnAShortMinute)
             shared.Timer().SetMinuteMs(300);
             const int phase = window.Engine().CurrentPhase();
             const int turn = window.Engine().Turn();
+            const int side = window.Engine().SideToMove();
 
             // A 1-minute timer: the last minute starts at once (icon 2, z), the phase
             // ends a minute later (p).
@@ -295,8 +297,8 @@ TEST_F(GameWindow, TurnTimerOnAShortMinute)
                 EXPECT_EQ(window.Engine().Turn(), turn);
                 EXPECT_TRUE(shared.Timer().EndPending());
             }
-            // The others learn that the timer ended the phase.
-            EXPECT_TRUE(game.Got("p1"));
+            // The others learn that the timer ended the phase, and which.
+            EXPECT_TRUE(game.Got(session_text::PhaseEnd(true, turn, side, phase)));
             EXPECT_TRUE(window.Engine().CurrentPhase() != phase || window.Engine().Turn() != turn);
 
             // 0 cancels; the dialog takes no minutes past a day and stays open.

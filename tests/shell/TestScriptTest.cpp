@@ -44,12 +44,13 @@ TEST(TestScriptReader, ReadsEveryStatement)
                              "file Saves/t3.btx after k\n"
                              "switch Reb2\n"
                              "players\n"
-                             "box \"Ask Before Advancing\" OK after u\n";
+                             "box \"Ask Before Advancing\" OK after u\n"
+                             "drift\n";
     std::string error;
     const std::optional<TestScript> script = Read(text, error);
     ASSERT_TRUE(script) << error;
     const std::vector<ScriptStatement>& s = script->statements;
-    ASSERT_EQ(s.size(), 21u);
+    ASSERT_EQ(s.size(), 22u);
     EXPECT_EQ(s[20].kind, ScriptStatement::Kind::Box);
     EXPECT_EQ(s[20].name, "Ask Before Advancing");
     EXPECT_EQ(s[20].after, 'u');
@@ -57,6 +58,8 @@ TEST(TestScriptReader, ReadsEveryStatement)
     EXPECT_EQ(s[18].kind, ScriptStatement::Kind::Switch);
     EXPECT_EQ(s[18].name, "Reb2");
     EXPECT_EQ(s[19].kind, ScriptStatement::Kind::Players);
+    EXPECT_EQ(s[21].kind, ScriptStatement::Kind::Drift);
+    EXPECT_TRUE(NeedsWindow(s[21]));
     EXPECT_EQ(s[0].kind, ScriptStatement::Kind::Dialog);
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].name, "PlayerDialog");
@@ -157,6 +160,7 @@ TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
         {"file a before k", file_form},
         {"switch", "\"switch\" takes a player's name"},
         {"players Union", "\"players\" takes nothing"},
+        {"drift 1", "\"drift\" takes nothing"},
         {"command " + std::string(kMaxScriptLine, '1'), "the line is longer than 4096 bytes"},
         {std::string("command 1\0", 10), "the line holds a zero byte"},
     };

@@ -62,6 +62,7 @@ void ReinfMenu::MakeDialogs()
     m_schedule->SetSymbols(View().SymbolSheet50());
     m_arrived = std::make_unique<ArrivedDialog>("ArrivedDialog", this, Engine());
     m_arrived->SetPlacementCallback([this] { PlaceArrived(); });
+    m_arrived->SetRefusalCallback([this](const char* text) { ErrorMessage(text); });
     m_release = std::make_unique<ReleaseDialog>("ReleaseDialog", this, Engine());
     m_release->SetSelectionCallback([this] { OnReleaseSelected(); });
 }

@@ -805,8 +805,9 @@ TEST_F(TurnFiles, ABattleEndedByAnAcceptedBidIsReadBackAndPlayedToItsEnd)
             EXPECT_EQ(e.LastTurn(), e.Turn());
             EXPECT_EQ(e.CurrentPhase(), MeleePhase);
             const std::string turn = std::to_string(e.Turn());
-            EXPECT_NE(window.StatusLine().toStdString().find("Melee Phase, Turn " + turn + " of " + turn + ","),
-                      std::string::npos)
+            EXPECT_NE(
+                window.StatusLine().toStdString().find("Melee Phase, Turn " + turn + " of " + turn + ","),
+                std::string::npos)
                 << window.StatusLine().toStdString();
             accepted = {"-e", "end.bte", 0, FileBytes(saves / "end.bte"), BattleNow(e)};
             window.SetMode(kModeOff);
@@ -817,7 +818,8 @@ TEST_F(TurnFiles, ABattleEndedByAnAcceptedBidIsReadBackAndPlayedToItsEnd)
             EXPECT_TRUE(read);
             for (const std::string& box : rebel_prompts.boxes)
                 EXPECT_EQ(box.find("rror"), std::string::npos) << box;
-            EXPECT_TRUE(BattleNow(window.Engine()) == accepted.battle) << "the battle read is not the one written";
+            EXPECT_TRUE(BattleNow(window.Engine()) == accepted.battle)
+                << "the battle read is not the one written";
             EXPECT_TRUE(window.IsLocalControl());
             window.OnCommand(PhaseMenu::kNextPhase);
             EXPECT_EQ(rebel_prompts.Count("Time limit reached in scenario"), 1);

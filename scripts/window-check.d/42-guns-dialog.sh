@@ -1,4 +1,5 @@
-# The Guns Dialog's selection after a fire passes over a battery that cannot fire;
+# The Guns Dialog's selection after a fire passes over a battery that cannot fire,
+# Return closes it, and a battle read back leaves its greyed battery unselected;
 # the battle just saved is what File > Open offers; File > New's dialog is titled
 # for starting a battle.
 #
@@ -10,7 +11,9 @@
 # the selection passes over the greyed howitzers to the next battery that can fire,
 # and after the last to none, the howitzers still listed. Then the battle saved as
 # guns.btl is what File > Open offers: Return there reads it, with no box saying a
-# file is not there. File > New's dialog is titled for starting a battle.
+# file is not there; its Guns Dialog lists the howitzers, greyed and not selected.
+# Return closes the Guns Dialog each time. File > New's dialog is titled for
+# starting a battle.
 scenario=$out/home/Scenarios/kessick.scn
 sed -i 's/^\(1 3\.5\.[234] 8 8 4 0 0 \)262144\( 0 1[02] [01]\)$/\10\2/
 s/^\(1 3\.6\.4 8 8 4 0 0 \)262144\( 0 16 1\)$/\10\2/' "$scenario"
@@ -68,7 +71,8 @@ if start_game; then
   check "Wrexley's fired: nothing is selected, the howitzers still listed" poll 100 guns_are "1 none"
   grab guns-4-wrexley-fired
   id=$(xdotool search --onlyvisible --name "^Guns Dialog$" 2>/dev/null | head -1) || true
-  [ -n "$id" ] && xdotool windowactivate --sync "$id" key Escape
+  [ -n "$id" ] && xdotool windowactivate --sync "$id" key Return
+  check "Return closes the Guns Dialog" poll 50 shut "^Guns Dialog$"
   # File > Save As..., then File > Open...: the File menu opened with a click.
   activate
   piece file-menu-closed file_menu
@@ -97,6 +101,14 @@ if start_game; then
     grab guns-6-opened
     [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return
     poll 50 shut "^Phase Box$" || true
+    # The battle read back lists the greyed howitzers alone: shown, not selected.
+    activate
+    xdotool key ctrl+a
+    check "the reopened battle's Guns Dialog lists the greyed howitzers unselected" poll 50 guns_are "1 none"
+    grab guns-7-reopened
+    id=$(xdotool search --onlyvisible --name "^Guns Dialog$" 2>/dev/null | head -1) || true
+    [ -n "$id" ] && xdotool windowactivate --sync "$id" key Return
+    check "Return closes the reopened battle's Guns Dialog" poll 50 shut "^Guns Dialog$"
   fi
   activate
   xdotool mousemove 15 9 click 1
@@ -104,7 +116,7 @@ if start_game; then
   xdotool mousemove 52 30 click 1
   new=$(find_window 300 --name "^New Battle: Choose a Scenario$") || true
   check "File > New's dialog is titled for starting a battle" [ -n "$new" ]
-  grab guns-7-new
+  grab guns-8-new
   [ -n "$new" ] && xdotool windowactivate --sync "$new" key Escape
   poll 50 shut "^New Battle: Choose a Scenario$" || true
   # The battle read back is unchanged: Alt+F4 ends the program without a question.

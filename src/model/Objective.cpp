@@ -252,6 +252,29 @@ void Objective::DeAllocate()
     turn_values.clear();
 }
 
+void Objective::EndWithTurn(int32_t last_turn)
+{
+    if (last_turn < 1 || last_turn >= turns)
+        return;
+    turns = last_turn;
+    if (turn_holders.size() > static_cast<size_t>(turns))
+        turn_holders.resize(static_cast<size_t>(turns));
+    if (turn_values.empty())
+        return;
+    std::erase_if(turn_values, [&](const TurnValues& run) { return run.first > turns; });
+    turn_values.back().last = std::min(turn_values.back().last, turns);
+    std::ostringstream words;
+    for (const TurnValues& run : turn_values) {
+        if (&run != &turn_values.front())
+            words << ' ';
+        words << run.first << '-' << run.last << '[' << run.value[0];
+        if (form == kTwoValues)
+            words << '/' << run.value[1];
+        words << ']';
+    }
+    text = TextString(words);
+}
+
 bool Objective::CheckTurnRange(int32_t first, int32_t last, int32_t covered, int32_t last_turn)
 {
     return static_cast<int64_t>(first) == static_cast<int64_t>(covered) + 1 && first <= last &&

@@ -58,6 +58,11 @@ class Objective
     void DeAllocate();
     // The turns the per-turn tables cover.
     int32_t Turns() const { return turns; }
+    // The battle now ends with `last_turn` (1 or more, below the turns covered):
+    // the tables and the runs of turns stop there and a text of range words is
+    // written anew for the turns left, so that the objective's record reads back
+    // in a battle of that length. A longer or equal last turn changes nothing.
+    void EndWithTurn(int32_t last_turn);
 
     // Parses a values text for a battle whose last turn is `last_turn`. On
     // success the fixed values or the per-turn tables, the form and the text are

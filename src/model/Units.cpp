@@ -639,6 +639,15 @@ void Units::CaptureObjective(int c, int r)
         _objective[c][r].CaptureBy(TopUnitSide(c, r));
 }
 
+void Units::EndWithTurn(int turn)
+{
+    const int last = std::max(turn, 1);
+    SetLastTurn(last);
+    for (int c = 0; c < _objective.Width(); ++c)
+        for (int r = 0; r < _objective.Height(); ++r)
+            _objective[c][r].EndWithTurn(last);
+}
+
 void Units::AddLoss(const Item* item, int c, int r, int32_t amount, bool spiked, bool sunk)
 {
     if (!item)

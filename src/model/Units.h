@@ -284,6 +284,10 @@ class Units : public Map, public Phase
     // Objectives and points. A loss is booked on the item's side; the casualties
     // of a hex count strength lost there, below the marker bit.
     void CaptureObjective(int c, int r);
+    // The battle ends with `turn` (at least 1) instead of its scheduled last turn:
+    // the objectives' per-turn tables are cut to it, so the battle as written
+    // reads back with its new length.
+    void EndWithTurn(int turn);
     void AddLoss(const Item* item, int c, int r, int32_t amount, bool spiked, bool sunk);
     void AddBodies(int32_t amount, int c, int r, int side);
     LossPointsReport LossPoints() const;

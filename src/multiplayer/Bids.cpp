@@ -48,6 +48,6 @@ int EndByBid(Control& engine, int side, int opponent_bid)
     const int result = side == 1 ? 4 - opponent_bid : opponent_bid;
     engine.SetSideToMove(OtherSide(engine.GetPdata().FirstSide() == 1 ? 1 : 0));
     engine.SetPhase(MeleePhase);
-    engine.SetLastTurn(engine.Turn());
+    engine.EndWithTurn(engine.Turn());
     return result;
 }

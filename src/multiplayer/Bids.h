@@ -19,5 +19,6 @@ TextString LevelName(int side, int level);
 // Ends the battle at the opponent's bid, seen from the point side `side`: the
 // battle's result level (seen from side 0) is returned, the side that ends the
 // turn moves in the Melee Phase of the last turn, so that the next phase ends
-// the battle.
+// the battle. The battle is cut to that turn as a whole (Units::EndWithTurn), so
+// that it is written as a battle of that length and reads back.
 int EndByBid(Control& engine, int side, int opponent_bid);

@@ -60,6 +60,8 @@ ArtDialog::ArtDialog(GameEngine& engine, const XCBitmap* symbols, QWidget* paren
     PlaceButtonRow(units, 139, {{m_ok, kOk}, {m_find, kFind}, {m_help, kHelp}});
     for (QPushButton* button : {m_ok, m_find, m_help})
         button->setAutoDefault(false);
+    // Return closes the dialog as OK, as in every other dialog.
+    m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_find, &QPushButton::clicked, this, [this] {
         if (m_on_find)
@@ -154,7 +156,11 @@ bool ArtDialog::Refill(bool after_fire)
     const int count = m_list->count();
     const int row = remembered < 0 ? 0 : std::min(remembered, count - 1);
     // After a fire the player goes on firing: a greyed battery is passed over.
-    SelectRow(after_fire ? FiringRowFrom(row) : row);
+    // Otherwise a greyed battery is not selected: it has no target to fire at.
+    if (after_fire)
+        SelectRow(FiringRowFrom(row));
+    else
+        SelectRow(m_list->IsGreyed(row) ? -1 : row);
     CallSelection();
     return m_shown;
 }

@@ -57,7 +57,8 @@ class ArtDialog : public CSmartDialog
     void SetFindCallback(std::function<void()> callback) { m_on_find = std::move(callback); }
 
     // Rebuilds the list; shows the dialog when it holds a battery and hides it
-    // otherwise. Answers whether it is shown.
+    // otherwise. The remembered row (the first when none) is selected again unless
+    // its battery cannot fire. Answers whether it is shown.
     bool Refill();
     // The same after the selected battery fired: the selection then goes on to a
     // battery that can fire, or to none.

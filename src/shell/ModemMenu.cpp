@@ -1241,6 +1241,8 @@ void ModemMenu::EndByBid(int side)
 {
     _campaign_result_level = ::EndByBid(Engine(), side, OpponentBid());
     ModemStatus();
+    // The status line says the phase the battle now ends with, and its new last turn.
+    ShowStatus();
     SetFolder(_saves_folder.Text());
     OnFileSave();
     if (IsCampaign())

@@ -191,6 +191,18 @@ void ArrivedDialog::OnDoubleClick()
     Fill();
 }
 
+// An OK that would close the dialog placing nothing while groups wait is refused:
+// the player chooses a group, or Cancel. With none left (the last one placed) it closes.
+void ArrivedDialog::OnOK()
+{
+    if (m_list->count() > 0 && CurrentRow() < 0) {
+        if (m_refuse)
+            m_refuse(kNothingChosen);
+        return;
+    }
+    ListDialog::OnOK();
+}
+
 void ArrivedDialog::PostOk()
 {
     if (!IsOpen())

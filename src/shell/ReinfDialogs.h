@@ -68,7 +68,8 @@ class ListDialog : public CSmartDialog, public ScriptedDialog
 
 // The arrived groups of the side to move. A double click places the group at
 // once and fills the list again; OK places the selected group after the dialog
-// closed.
+// closed. OK with groups listed and none selected keeps the dialog open and tells
+// the player to choose one.
 class ArrivedDialog : public ListDialog
 {
     Q_OBJECT
@@ -81,6 +82,8 @@ class ArrivedDialog : public ListDialog
     void Fill();
     // The placement handler, run on a double click and after OK.
     void SetPlacementCallback(std::function<void()> callback) { m_callback = std::move(callback); }
+    // Tells the player why OK did not close the dialog.
+    void SetRefusalCallback(std::function<void(const char*)> callback) { m_refuse = std::move(callback); }
     int SelectedRow() const { return m_selected; }
     // 1-based positions of the listed groups in the side's arrived groups.
     const std::vector<int>& GroupNumbers() const { return m_groups; }
@@ -89,6 +92,9 @@ class ArrivedDialog : public ListDialog
     void PostOk();
     void OnSelChange() override;
     void OnDoubleClick() override;
+    void OnOK() override;
+
+    static constexpr const char* kNothingChosen = "Select the group to place, or Cancel to place none";
 
   private:
     GameEngine& m_engine;
@@ -97,6 +103,7 @@ class ArrivedDialog : public ListDialog
     // Counts the showings, so that a posted OK reaches only its own.
     int m_showing = 0;
     std::function<void()> m_callback;
+    std::function<void(const char*)> m_refuse;
 };
 
 // The scheduled reinforcements with date, chance and arrival hexes. Selecting a

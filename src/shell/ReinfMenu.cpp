@@ -66,6 +66,7 @@ void ReinfMenu::MakeDialogs()
         if (StillInPhase(m_arrived_asked))
             PlaceArrived();
     });
+    m_arrived->SetRefusalCallback([this](const char* text) { ErrorMessage(text); });
     m_release = std::make_unique<ReleaseDialog>("ReleaseDialog", this, Engine());
     m_release->SetSelectionCallback([this] { OnReleaseSelected(); });
 }

@@ -208,6 +208,41 @@ TEST_F(ObjectiveTest, RecordTextReadAndWritten)
     EXPECT_EQ(Written(exit), "-60 0");
 }
 
+// A battle ended before its scheduled last turn keeps only the turns it still
+// has: the record written then reads back in a battle of that length as it was.
+TEST_F(ObjectiveTest, ABattleEndedEarlierWritesRecordsThatReadBackAtItsLength)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t end_with;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"cut inside a run", "1-2[5/6] 3-4[7/8] 0 1 -2 0 1\n", 3, "1-2[5/6] 3-3[7/8] 0 1 -2 0"},
+        {"cut at a run's end", "1-2[5/6] 3-4[7/8] 0 1 -2 0 1\n", 2, "1-2[5/6] 0 1 -2"},
+        {"single-value runs", "1-2[5] 3-4(6) 1\n", 1, "1-1[5] 1"},
+        {"fixed pair", "10/20 0\n", 2, "10/20 0 -1 -1"},
+        {"single value", "25 -2\n", 1, "25 -2"},
+        {"no shorter", "1-2[5/6] 3-4[7/8] 0\n", 4, "1-2[5/6] 3-4[7/8] 0 -1 -1 -1 -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Objective objective;
+        ASSERT_TRUE(ReadRecord(objective, c.text, 4));
+        objective.EndWithTurn(c.end_with);
+        EXPECT_EQ(objective.Turns(), c.end_with);
+        const std::string written = Written(objective);
+        EXPECT_EQ(written, c.written);
+        Objective read;
+        ASSERT_TRUE(ReadRecord(read, written, c.end_with));
+        EXPECT_EQ(Written(read), written);
+        for (int32_t turn = 1; turn <= c.end_with; ++turn)
+            EXPECT_EQ(read.Value(turn, 1), objective.Value(turn, 1)) << turn;
+    }
+    EXPECT_TRUE(g_objective_boxes.empty());
+}
+
 TEST_F(ObjectiveTest, BadRecordsAreRefusedAndChangeNothing)
 {
     struct Case {

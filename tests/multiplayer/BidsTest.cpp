@@ -52,6 +52,30 @@ TEST_F(BidsDemo, TheBattleEndsWithThisPhaseWhicheverSideMoves)
     }
 }
 
+// The demo's objectives are worth more from turn 10: a battle ended by a bid
+// before then is written as a battle of its new length and reads back as written.
+TEST_F(BidsDemo, TheBattleEndedByABidReadsBackAsWritten)
+{
+    for (const int turns_played : {0, 10}) {
+        SCOPED_TRACE(testing::Message() << "turns played " << turns_played);
+        auto engine = NewDemo();
+        Control& e = *engine;
+        for (int i = 0; i < turns_played * 2 * Phase::kPhases && e.Turn() < turns_played + 1; ++i)
+            ASSERT_TRUE(e.NextPhase());
+        EndByBid(e, e.GetPdata().FirstSide(), 2);
+        std::ostringstream written;
+        ASSERT_TRUE(e.Write(written));
+        Control read;
+        std::istringstream in(written.str());
+        ASSERT_TRUE(read.Read(in, true));
+        std::ostringstream again;
+        ASSERT_TRUE(read.Write(again));
+        EXPECT_TRUE(again.str() == written.str());
+        EXPECT_EQ(read.LastTurn(), e.Turn());
+        EXPECT_FALSE(read.NextPhase());
+    }
+}
+
 TEST_F(BidsDemo, TheCurrentLevelFollowsTheThresholds)
 {
     auto engine = NewDemo();

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QListWidget>
+#include <QTest>
 
 #include <functional>
 
@@ -164,6 +165,8 @@ TEST_F(FireCommandsTest, EveryFireCommandRefusesTheSidesOwnHex)
         {"guns dialog",
          [&] {
              W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+             // Greyed (its only targets are behind its own unit), chosen by the player.
+             W().Guns()->List()->setCurrentRow(0);
              HexCoor hex;
              int position = 0;
              ASSERT_TRUE(W().SelectedBattery(hex, position));
@@ -277,14 +280,15 @@ TEST_F(FireCommandsTest, GunsDialogListsBatteriesGreyedWithoutATarget)
     EXPECT_TRUE(guns.List()->IsGreyed(0));
     EXPECT_FALSE(guns.List()->IsGreyed(1));
     EXPECT_FALSE(W().IsMoveMode());
-    // The first row is selected and highlighted.
-    EXPECT_EQ(W().View().HighlightMode(), 14);
-    EXPECT_EQ(W().View().BatteryHex(), HexCoor(0, 11));
+    // The first row is greyed: nothing is selected or highlighted.
+    EXPECT_TRUE(guns.List()->selectedItems().isEmpty());
+    EXPECT_NE(W().View().HighlightMode(), 14);
     guns.List()->setCurrentRow(1);
+    EXPECT_EQ(W().View().HighlightMode(), 14);
     EXPECT_EQ(W().View().BatteryHex(), HexCoor(5, 8));
 
-    // Closing turns the highlight off and puts the move mode back.
-    guns.OnOK();
+    // Return closes it as OK: the highlight goes off and the move mode comes back.
+    QTest::keyClick(guns.List(), Qt::Key_Return);
     EXPECT_FALSE(guns.isVisible());
     EXPECT_NE(W().View().HighlightMode(), 14);
     EXPECT_TRUE(W().IsMoveMode());
@@ -336,7 +340,8 @@ TEST_F(FireCommandsTest, BatteryFireSelectsTheNextBatteryThatCanFireElseNone)
 }
 
 // The list made again after a fire (reaction fire followed) passes over the greyed
-// batteries too; a refill for another reason keeps the remembered row.
+// batteries too; a refill for another reason keeps the remembered row, but not
+// the selection of a greyed battery standing in it now.
 TEST_F(FireCommandsTest, ARefillAfterAFirePassesOverTheGreyedBatteries)
 {
     Battery();
@@ -352,8 +357,10 @@ TEST_F(FireCommandsTest, ARefillAfterAFirePassesOverTheGreyedBatteries)
         // The battery that fired has left the list: (5, 9) now stands in its row.
         E().Stack(5, 8).Clear();
         EXPECT_TRUE(after_fire ? W().Guns()->RefillAfterFire() : W().Guns()->Refill());
-        ASSERT_TRUE(W().SelectedBattery(hex, position));
-        EXPECT_EQ(hex, after_fire ? HexCoor(6, 8) : HexCoor(5, 9)) << after_fire;
+        EXPECT_EQ(W().SelectedBattery(hex, position), after_fire) << after_fire;
+        if (after_fire) {
+            EXPECT_EQ(hex, HexCoor(6, 8));
+        }
         Put(5, 8, ob_.battery, Direction::Up);
         E().UpdateAll();
         W().Guns()->OnOK();
@@ -366,6 +373,7 @@ TEST_F(FireCommandsTest, AStaleBatteryRecordFiresNothing)
     Put(5, 9, ob_.battery, Direction::Up);
     E().UpdateAll();
     W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+    W().Guns()->List()->setCurrentRow(0);
     HexCoor hex;
     int position = 0;
     ASSERT_TRUE(W().SelectedBattery(hex, position));
@@ -377,9 +385,11 @@ TEST_F(FireCommandsTest, AStaleBatteryRecordFiresNothing)
     W().FireBattery(hex, position, {5, 4});
     EXPECT_EQ(Battle(), before);
     EXPECT_FALSE(W().IsChanged());
+    // The list is made again: the battery left has its own unit before it, greyed
+    // and so not selected.
     ASSERT_EQ(W().Guns()->List()->count(), 1);
-    EXPECT_TRUE(W().SelectedBattery(hex, position));
-    EXPECT_EQ(hex, HexCoor(5, 9));
+    EXPECT_TRUE(W().Guns()->List()->IsGreyed(0));
+    EXPECT_FALSE(W().SelectedBattery(hex, position));
 }
 
 TEST_F(FireCommandsTest, RefillOfAShorterListSelectsItsLastRow)

@@ -12,6 +12,7 @@
 #include "shell/PhaseMenu.h"
 #include "shell/Settings.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -755,6 +756,76 @@ TEST_F(TurnFiles, EveryAnswerAtTheReplayQuestionOfAFileNamedAtStartUpLeavesAPlay
             QDir::setCurrent(QString::fromStdString(m_home.Path()));
             TestPrompts().ForgetModalDialogs();
         }
+}
+
+// A termination bid placed by the Rebel with his turn (a Draw, and a Confederate
+// Minor Victory) and accepted by the Union: the battle then ends with the phase the
+// accept leaves to play, which the Union's status line says; the file the accept
+// saved is read back by the Rebel's machine in a fresh folder, where that phase is
+// played and ends the battle.
+TEST_F(TurnFiles, ABattleEndedByAnAcceptedBidIsReadBackAndPlayedToItsEnd)
+{
+    for (const int bid : {2, 3}) {
+        SCOPED_TRACE("bid " + std::to_string(bid));
+        Written rebel_turn;
+        {
+            PlayRebel();
+            TurnPrompts prompts;
+            PromptService* old = SetPromptService(&prompts);
+            Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+                OptionRegistry::SetValue("sound", 0);
+                ASSERT_TRUE(StepOne(window));
+                TestPrompts().ScriptDialog("BidDialog", [bid](QDialog& dialog) {
+                    dynamic_cast<BidDialog&>(dialog).Proposed()->setCurrentIndex(bid + 1);
+                    dialog.accept();
+                    return int(QDialog::Accepted);
+                });
+                window.OnCommand(ModemMenu::ID_MODEM_BID);
+                TestPrompts().QueueFileName(QString::fromStdString((Saves() / "bid.bte").string()));
+                EndTurn(window);
+                ASSERT_EQ(window.Engine().SideToMove(), 0);
+                rebel_turn = Kept(window, "-e", "bid.bte", 1);
+                window.SetMode(kModeOff);
+            });
+            SetPromptService(old);
+        }
+        Written accepted;
+        TurnPrompts union_prompts;
+        ReadInFreshFolder(rebel_turn, union_prompts, [&](MainWindow& window, bool read) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(union_prompts.Count("Your opponent has placed a PBEM termination bid"), 1);
+            GameEngine& e = window.Engine();
+            TestPrompts().ScriptDialog("RespondDialog", [](QDialog& dialog) {
+                dialog.accept();
+                return int(QDialog::Accepted);
+            });
+            const fs::path saves = fs::current_path() / "Saves";
+            TestPrompts().QueueFileName(QString::fromStdString((saves / "end.bte").string()));
+            window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
+            EXPECT_EQ(e.LastTurn(), e.Turn());
+            EXPECT_EQ(e.CurrentPhase(), MeleePhase);
+            const std::string turn = std::to_string(e.Turn());
+            EXPECT_NE(
+                window.StatusLine().toStdString().find("Melee Phase, Turn " + turn + " of " + turn + ","),
+                std::string::npos)
+                << window.StatusLine().toStdString();
+            accepted = {"-e", "end.bte", 0, FileBytes(saves / "end.bte"), BattleNow(e)};
+            window.SetMode(kModeOff);
+        });
+        ASSERT_FALSE(accepted.bytes.empty());
+        TurnPrompts rebel_prompts;
+        ReadInFreshFolder(accepted, rebel_prompts, [&](MainWindow& window, bool read) {
+            EXPECT_TRUE(read);
+            for (const std::string& box : rebel_prompts.boxes)
+                EXPECT_EQ(box.find("rror"), std::string::npos) << box;
+            EXPECT_TRUE(BattleNow(window.Engine()) == accepted.battle)
+                << "the battle read is not the one written";
+            EXPECT_TRUE(window.IsLocalControl());
+            window.OnCommand(PhaseMenu::kNextPhase);
+            EXPECT_EQ(rebel_prompts.Count("Time limit reached in scenario"), 1);
+            window.SetMode(kModeOff);
+        });
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -341,12 +342,18 @@ TEST_F(TurnMenuWindow, ArrivalsAreOfferedFirstAndOkStaysInThePhase)
                   auto arrive = [&] { engine.Reinforcements(-1).Add(group); };
                   arrive();
                   const Where before = Now(engine);
-                  // OK with the group selected places it and stays in the phase.
-                  TestPrompts().ScriptDialog("ArrivedDialog", [](QDialog& dialog) {
+                  // OK with no group selected keeps the dialog open and says why; OK
+                  // with the group selected places it and stays in the phase.
+                  TestPrompts().ScriptDialog("ArrivedDialog", [&](QDialog& dialog) {
                       auto& arrived = static_cast<ArrivedDialog&>(dialog);
                       EXPECT_EQ(arrived.Lines().size(), 1u);
+                      arrived.Button(ArrivedDialog::kOk)->click();
+                      EXPECT_TRUE(dialog.isVisible());
+                      EXPECT_EQ(window.StatusLine().toStdString(), ArrivedDialog::kNothingChosen);
                       arrived.SelectRow(0);
-                      return int(QDialog::Accepted);
+                      arrived.Button(ArrivedDialog::kOk)->click();
+                      EXPECT_FALSE(dialog.isVisible());
+                      return dialog.result();
                   });
                   window.OnCommand(PhaseMenu::kNextPhase);
                   EXPECT_EQ(Now(engine), before);

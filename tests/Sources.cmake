@@ -218,6 +218,7 @@ set(kdx_net_test_sources
   tests/net/TwoWindowsKeysTest.cpp
   tests/net/TwoWindowsSidesTest.cpp
   tests/net/TwoWindowsMigrateTest.cpp
+  tests/net/TwoWindowsHostSideTest.cpp
 )
 
 set(kdx_peer_program_sources

@@ -514,6 +514,10 @@ bool FileMenu::NewScenario(const char* name)
     int advantage = 0;
     int rules = OptionRegistry::GetInt("rules");
     NewAIFOWSettings(ai_modes, fow, advantage, rules);
+    // A host's chosen side is taken with the battle, and its players with it.
+    const int chosen_side = m_state.local_side;
+    if (Mode() == kModeHost)
+        m_state.local_side = old_local_side;
 
     ScenarioStart start;
     start.modes = {ai_modes[0], ai_modes[1]};
@@ -544,6 +548,12 @@ bool FileMenu::NewScenario(const char* name)
         engine.SetFOW(side, false);
         engine.SetFOW(OtherSide(side), true);
     }
+    // The host's players go with the side they played beside, as with a network
+    // save read for the other side: every machine is told of the swap (q) before
+    // the battle's copy and assignments, so that all hold the same lists side by
+    // side and each caller takes its side from them.
+    if (Mode() == kModeHost)
+        Net().SetLocalSide(chosen_side);
     if (IsHostSide()) {
         ModemNew();
         SendAll();

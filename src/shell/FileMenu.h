@@ -116,6 +116,9 @@ class FileMenu : public DisplayMenu
     // save refused the key, its file is missing or cannot be read, or the host
     // chose none in the dialog.
     KeyRead ReadForKey();
+    // Tells the key's sender why no key could start the battle now (`read` neither
+    // Started nor Refused).
+    void TellKeyCannotStart(uint32_t sender, KeyRead read);
     void StartGameMode();
     void OpenStartFile(bool selected);
     void ShowDataError(const char* name, bool box);
@@ -138,11 +141,15 @@ class FileMenu : public DisplayMenu
     // The battle file a key's try chose in the Open dialog: the keys queued behind
     // that key try the same file.
     std::string m_key_file;
-    // The file the last TakeFile was given, why it could not be taken ("" when
-    // it could), and whether it was taken.
-    std::string m_file_tried;
-    std::string m_file_failure;
-    bool m_file_taken = false;
+    // What the last TakeFile was given and how it went: a waiting host tells the
+    // key's sender why its battle could not start.
+    struct FileTake {
+        std::string path;
+        // Missing or not opened; once taken, what a failed read of it means.
+        KeyRefusal failure = KeyRefusal::FileMissing;
+        bool taken = false;
+    };
+    FileTake m_last_take;
     bool m_last_read_ok = false;
     long long m_error_line = 0;
     int m_exit_code = 0;

@@ -877,6 +877,23 @@ void FileMenu::TellKeyCannotStart(uint32_t sender, KeyRead read)
                   "did not start the battle: " + file + " " + failure + " (still waiting)");
 }
 
+void FileMenu::WaitForKeyAsNewHost()
+{
+    if (Mode() != 1 || m_state.copy_from_host || m_waiting_for_key)
+        return;
+    MarkNoBattle();
+    m_waiting_for_key = true;
+    m_queued_keys.clear();
+    m_filename.clear();
+    m_key_file.clear();
+    m_saved_battle = false;
+    for (int side = 0; side < 2; ++side)
+        for (const MultiPlayer& player : Players().Side(side))
+            if (player.id != m_state.local_player)
+                Net().SendKeyRefused(player.id, KeyRefusal::NoBattleChosen);
+    ShowStatus();
+}
+
 FileMenu::KeyRead FileMenu::ReadForKey()
 {
     m_last_read_ok = false;

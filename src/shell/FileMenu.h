@@ -111,6 +111,12 @@ class FileMenu : public DisplayMenu
     bool ReadSavedBattle(const std::string& text) override;
     // Tries the keys the waiting host has queued, in the order they came.
     void TryKeys() override;
+    // A host that left while it waited for a key (its file dialog up, say) left
+    // no battle behind: the caller that hosts now waits for a key as a host started
+    // without a file does, and every caller, whose key went to the host that left,
+    // is told that no battle was chosen and to send its key again. Else every
+    // machine would wait for a battle that never comes.
+    void WaitForKeyAsNewHost() override;
     enum class KeyRead { Started, Refused, NoFile, Unreadable, NotChosen };
     // The battle a waiting host reads with the key it is trying: started, the
     // save refused the key, its file is missing or cannot be read, or the host

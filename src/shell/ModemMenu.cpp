@@ -667,7 +667,10 @@ void ModemMenu::LostPlayer()
 void ModemMenu::NewHost()
 {
     if (m_session)
-        HandleSessionEvent([this] { m_net.NewHost(); });
+        HandleSessionEvent([this] {
+            m_net.NewHost();
+            WaitForKeyAsNewHost();
+        });
 }
 
 bool ModemMenu::HostEndsPhase()

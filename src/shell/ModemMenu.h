@@ -238,6 +238,9 @@ class ModemMenu : public OptionsMenu
     bool KeyArrived(const std::string& key, uint32_t sender);
     // Tries the queued keys on the battle the waiting host is to start.
     virtual void TryKeys() {}
+    // A caller that took over as host before any battle came starts one of its own
+    // on a caller's key.
+    virtual void WaitForKeyAsNewHost() {}
     // The waiting host's battle did not open with the key `sender` sent: that
     // caller is told (K) and asked again; the host's status line says so.
     void RefuseKey(uint32_t sender, const std::string& file_name);

@@ -24,7 +24,8 @@ constexpr const char* kNotStartedText =
     "The host has not started the battle: send your key again with Modes > New Encryption Key when it is ready";
 constexpr const char* kNoKeySentText =
     "No encryption key sent: the host waits for the key of its battle. Send it with Modes > New Encryption Key";
-constexpr const char* kSendAgain = "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
+constexpr const char* kSendAgain =
+    "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
 
 // The caller's words for why the host could not start its battle with any key of
 // this player's now; a reason the host gave only as text is shown as it came.
@@ -44,7 +45,9 @@ std::string KeyRefusalText(int code, const std::string& text)
         return "The host's battle was started with another player's encryption key: the key you sent was not "
                "taken.";
     default:
-        return code < 0 ? text : std::string("The host did not take the encryption key you sent.") + kSendAgain;
+        if (code < 0)
+            return text;
+        return std::string("The host did not take the encryption key you sent.") + kSendAgain;
     }
 }
 } // namespace

@@ -1157,7 +1157,8 @@ bool ModemMenu::KeyArrived(const std::string& key, uint32_t sender)
     return false;
 }
 
-void ModemMenu::TellKeySender(uint32_t sender, KeyRefusal why, const std::string& file, const std::string& status)
+void ModemMenu::TellKeySender(uint32_t sender, KeyRefusal why, const std::string& file,
+                              const std::string& status)
 {
     m_net.SendKeyRefused(sender, why, file);
     const MultiPlayer* player = m_players.Player(sender);

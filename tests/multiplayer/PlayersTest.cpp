@@ -456,8 +456,8 @@ TEST_F(PlayersTest, TheKeyIsTheBattlesEmptyOnesChangeNothingAndItEndsWithTheSess
     host.keys.SetModemKey("");
     host.machine.sent.clear();
     host.session.NewPlayer("Joiner", 3);
-    EXPECT_NE(std::find(host.machine.sent.begin(), host.machine.sent.end(), std::make_pair(3u, std::string("k"))),
-              host.machine.sent.end())
+    const std::pair<uint32_t, std::string> told{3, "k"};
+    EXPECT_NE(std::find(host.machine.sent.begin(), host.machine.sent.end(), told), host.machine.sent.end())
         << "the joiner learns that the battle has no key";
 
     for (Peer* peer : {&host, &caller}) {
@@ -475,6 +475,7 @@ TEST_F(PlayersTest, TheKeyIsTheBattlesEmptyOnesChangeNothingAndItEndsWithTheSess
 // is told as it stands, before or after the battle came, and asks nothing.
 TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndlessQuestions)
 {
+    const char* kSendAgain = "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
     struct Case {
         const char* name;
         std::optional<std::string> answer;
@@ -495,11 +496,10 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
                           Case{"a reason after the battle came", "Vicksburg", false, true, std::nullopt,
                                "Another key started it."},
                           Case{"a coded reason", "Vicksburg", false, false, std::nullopt, "2 t3.btx",
-                               "The host could not start the battle: its battle file t3.btx was not found.\n\n"
-                               "Send your key again with Modes > New Encryption Key when the host is ready."},
+                               std::string("The host could not start the battle: its battle file t3.btx was not "
+                                           "found.") + kSendAgain},
                           Case{"an unknown code", "Vicksburg", false, false, std::nullopt, "77",
-                               "The host did not take the encryption key you sent.\n\n"
-                               "Send your key again with Modes > New Encryption Key when the host is ready."}}) {
+                               std::string("The host did not take the encryption key you sent.") + kSendAgain}}) {
         SCOPED_TRACE(c.name);
         ModeState state;
         state.mode = kModeCaller;

@@ -81,7 +81,8 @@ TEST_F(TwoWindows, AHostWhoChoosesTheRebelsTakesItsCallerToTheUnion)
     std::unique_ptr<LineProcess> host = StartWindow("union", RebelHostScript(), nullptr, {"-T"});
     const std::string port = HostPort(*host, "union");
     ASSERT_FALSE(port.empty()) << host->StandardError();
-    std::unique_ptr<LineProcess> caller = StartWindow("rebel", UnionCallerScript(port), nullptr, {"-T", "-c"});
+    std::unique_ptr<LineProcess> caller =
+        StartWindow("rebel", UnionCallerScript(port), nullptr, {"-T", "-c"});
 
     FinishWindows({{"host", host.get()}, {"caller", caller.get()}});
     EXPECT_FALSE(host->Lines("script: move 8 11 8 10").empty()) << Said(*host);

@@ -449,8 +449,8 @@ TEST_F(GameWindow, ACallerWhoHostsBeforeAnyBattleCameWaitsForAKeyAndTellsTheOthe
         first.Close();
         ASSERT_TRUE(PumpUntil([&] { return window.Mode() == kModeHost; }, kPatientMs));
         EXPECT_TRUE(window.WaitingForKey());
-        EXPECT_NE(window.StatusLine().toStdString().find("Waiting for a caller's encryption key"), std::string::npos)
-            << window.StatusLine().toStdString();
+        const std::string status = window.StatusLine().toStdString();
+        EXPECT_NE(status.find("Waiting for a caller's encryption key"), std::string::npos) << status;
         bool told = false;
         PumpUntil([&] {
             while (const auto message = third.GetReceived())

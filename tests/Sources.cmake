@@ -221,6 +221,7 @@ set(kdx_net_test_sources
   tests/net/TwoWindowsMigrateTest.cpp
   tests/net/TwoWindowsRightsTest.cpp
   tests/net/TwoWindowsDriftTest.cpp
+  tests/net/TwoWindowsHostSideTest.cpp
 )
 
 set(kdx_peer_program_sources

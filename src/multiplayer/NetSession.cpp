@@ -24,7 +24,33 @@ constexpr const char* kNotStartedText =
     "The host has not started the battle: send your key again with Modes > New Encryption Key when it is ready";
 constexpr const char* kNoKeySentText =
     "No encryption key sent: the host waits for the key of its battle. Send it with Modes > New Encryption Key";
+constexpr const char* kSendAgain =
+    "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
+
+// The caller's words for why the host could not start its battle with any key of
+// this player's now; a reason the host gave only as text is shown as it came.
+std::string KeyRefusalText(int code, const std::string& text)
+{
+    const std::string file = "The host could not start the battle: its battle file " + text;
+    switch (static_cast<KeyRefusal>(code)) {
+    case KeyRefusal::NoBattleChosen:
+        return std::string("The host chose no battle to start.") + kSendAgain;
+    case KeyRefusal::FileMissing:
+        return file + " was not found." + kSendAgain;
+    case KeyRefusal::FileNotOpened:
+        return file + " could not be opened." + kSendAgain;
+    case KeyRefusal::FileUnreadable:
+        return file + " could not be read." + kSendAgain;
+    case KeyRefusal::OtherKeyStarted:
+        return "The host's battle was started with another player's encryption key: the key you sent was not "
+               "taken.";
+    default:
+        if (code < 0)
+            return text;
+        return std::string("The host did not take the encryption key you sent.") + kSendAgain;
+    }
 }
+} // namespace
 
 NetSession::NetSession(ModeState& state, Control& engine, ModemWindow& window, PlayerLists& players)
     : m_state(state), m_engine(engine), m_window(window), m_players(players)
@@ -41,6 +67,10 @@ void NetSession::Attach(PeerLink* link)
         m_players.Clear();
         m_joined.clear();
         m_early_joins.clear();
+        // The key belonged to the battle of this session: a battle hosted or joined
+        // later has its own, told by its host.
+        if (m_keys)
+            m_keys->SetModemKey({});
     }
     RefreshCommander();
 }
@@ -109,8 +139,9 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
     m_window.StatusMessage("Player '" + name + "' has joined the game");
     if (!m_waiting_for_key)
         SendCopy(id);
-    // With its copy the player gets the battle's key: it may come to host the battle.
-    if (!m_waiting_for_key && m_keys && !m_keys->ModemKey().empty())
+    // With its copy the player gets the battle's key, none included: it may come
+    // to host the battle, and must not save with a key of an earlier one.
+    if (!m_waiting_for_key)
         SendBattleKey(id);
     SendPlayers(id);
     // Before any phase end the host may send for a side with nobody left, with
@@ -238,18 +269,39 @@ void NetSession::TellSideLeftEmpty(int side)
 
 void NetSession::AddPlayer(const std::string& name, int side, uint32_t id)
 {
+    Enter(name, side, id);
+    DecideEmptySides(false);
+}
+
+// The host's Switch: the player's new place (d), the switch itself (u), and only
+// then, once every machine holds the lists as they stand, the sides nobody plays
+// (E): a player moved from one list to the other leaves no side empty in between.
+void NetSession::SwitchPlayer(uint32_t id, int side)
+{
+    const MultiPlayer* player = m_players.Player(id);
+    if (!IsHost() || player == nullptr)
+        return;
+    Enter(player->name, side, id);
+    if (const MultiPlayer* moved = m_players.Player(id))
+        SendSwitch(*moved, side & 1);
+    DecideEmptySides(false);
+}
+
+void NetSession::Enter(const std::string& name, int side, uint32_t id)
+{
     side &= 1;
     m_window.PauseEdgeScroll(true);
     // Told of itself again (a repeated list), the side's only player was its
     // Commander already and is not asked for the key a second time.
     const bool was_alone = m_players.Count(side) == 1 && m_players.At(side, 0)->id == id;
-    RemovePlayer(id);
-    const MultiPlayer& record = m_players.AddPlayer(name, side, id, &m_engine.Ob());
+    // The name may be the record that TakeOut deletes.
+    const std::string entered = name;
+    TakeOut(id);
+    const MultiPlayer& record = m_players.AddPlayer(entered, side, id, &m_engine.Ob());
     m_window.AddPlayerRow(record, side);
     if (IsHost())
         SendPlayer(record, side, 0);
     RefreshCommander();
-    DecideEmptySides(false);
     if (m_state.mode == kModeCaller && id == LocalId())
         EnteredHere(m_players.Count(side) == 1 && !was_alone);
     if (side != m_state.local_side && m_players.Count(side) > 1)
@@ -288,12 +340,12 @@ void NetSession::EnteredHere(bool alone_on_side)
 // host gives a reason (its battle file is missing, none was chosen, another key
 // opened it), no key of this player's could do better now: the player is told
 // the reason and not asked.
-void NetSession::KeyRefused(const std::string& why)
+void NetSession::KeyRefused(int code, const std::string& text)
 {
     if (m_state.mode != kModeCaller)
         return;
-    if (!why.empty()) {
-        m_window.Box(why, kTitle);
+    if (code != static_cast<int>(KeyRefusal::NotOpened)) {
+        m_window.Box(KeyRefusalText(code, text), kTitle);
         if (!m_state.copy_from_host)
             m_window.StatusMessage(kNotStartedText);
         return;
@@ -322,16 +374,23 @@ void NetSession::EnterJoined(const std::string& name, int side, uint32_t id)
 
 void NetSession::RemovePlayer(uint32_t id)
 {
+    if (!TakeOut(id))
+        return;
+    RefreshCommander();
+    DecideEmptySides(false);
+}
+
+bool NetSession::TakeOut(uint32_t id)
+{
     const PlayerLists::Place place = m_players.Find(id);
     if (!place.Found())
-        return;
+        return false;
     const MultiPlayer gone = *m_players.At(place.side, place.position);
     m_players.RemovePlayer(id);
     m_window.RemovePlayerRow(place.side, place.position);
     m_window.UnmarkOrgs(gone, place.side);
     MarkAll(place.side);
-    RefreshCommander();
-    DecideEmptySides(false);
+    return true;
 }
 
 void NetSession::Promote(int position, int side)
@@ -445,12 +504,14 @@ void NetSession::SendAssignments()
 
 // The sender keeps the key it sends: it saves with it should it become host. A
 // host answers every key it reads with the key it then holds (`SendBattleKey`),
-// so that every machine ends with the host's.
+// so that every machine ends with the host's. An empty key is a Key Dialog
+// cancelled: it changes no key, here or anywhere, and the host announces nothing
+// for it.
 void NetSession::SendKey(const std::string& key)
 {
     m_sent_empty_key = key.empty();
     PutData(session_text::Key(key), 0);
-    if (m_keys)
+    if (m_keys && !key.empty())
         m_keys->SetModemKey(key);
 }
 
@@ -460,10 +521,10 @@ void NetSession::SendBattleKey(uint32_t to)
         PutData(session_text::Key(m_keys->ModemKey()), to);
 }
 
-void NetSession::SendKeyRefused(uint32_t to, const std::string& why)
+void NetSession::SendKeyRefused(uint32_t to, KeyRefusal why, const std::string& file)
 {
     if (IsHost() && to != 0)
-        PutData(session_text::KeyRefused(why), to);
+        PutData(session_text::KeyRefused(why, file), to);
 }
 
 void NetSession::SendPromote(int position, int side)
@@ -526,15 +587,17 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*
         Promote(message.number, message.side);
         return true;
     case 'K':
-        KeyRefused(message.text);
+        KeyRefused(message.number, message.text);
         return true;
     case 'E':
         EmptySidesTold(message.abandoned, message.number);
         return true;
     case 'k':
         // A caller's key, taken or given back (a save it does not open): every
-        // machine learns the key the host now holds, in the host's order.
-        SendBattleKey(0);
+        // machine learns the key the host now holds, in the host's order. An empty
+        // one changed nothing anywhere and is not announced.
+        if (!message.text.empty())
+            SendBattleKey(0);
         return true;
     default:
         return true;

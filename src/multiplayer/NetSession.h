@@ -3,6 +3,7 @@
 #include "multiplayer/MessageSender.h"
 #include "multiplayer/ModeState.h"
 #include "multiplayer/Players.h"
+#include "multiplayer/SessionMessage.h"
 
 #include <cstdint>
 #include <map>
@@ -64,7 +65,11 @@ class NetSession : public MessageTransport
     void LostPlayer(const std::string& name, uint32_t id);
     void NewHost();
 
+    // Enters the player into the side's list (moved there when it was in the other).
     void AddPlayer(const std::string& name, int side, uint32_t id);
+    // Host: moves a player to the other side's list and tells every machine (d, u,
+    // then E when the sides nobody plays changed).
+    void SwitchPlayer(uint32_t id, int side);
     void RemovePlayer(uint32_t id);
     // The player at the 1-based place of the side's list becomes its Commander.
     void Promote(int position, int side);
@@ -86,14 +91,25 @@ class NetSession : public MessageTransport
     void SendAssign(const MultiPlayer& player, int side, uint32_t to);
     // Every player's organisations to every other player (host only).
     void SendAssignments();
-    // Sends the key to every other player and keeps it here too.
+    // The key of network saves (k), end to end. A caller is asked for it on joining
+    // when it commands a side the host does not play, or when the host waits for a
+    // key to start its battle (EnteredHere), and sends it (SendKey). Every machine
+    // keeps each non-empty key that goes by (the message reader's k). A waiting host
+    // queues the keys and tries them on its battle in the order they came
+    // (ModemMenu::KeyArrived, FileMenu::TryKeys) and tells a sender whose key started
+    // nothing why (K: SendKeyRefused here, KeyRefused at the caller). A running host
+    // answers a non-empty key with the key it then holds, to all (Receive), and tells
+    // each joiner the battle's key with its copy, none included (NewPlayer). The key
+    // belongs to the session: it goes when the session ends (Attach).
+    //
+    // Sends the key to every other player and keeps it here too (not an empty one).
     void SendKey(const std::string& key);
     // Host: the key it holds to one player, or to every other (0). Every machine
     // keeps the battle's key, so that whichever of them hosts next saves with it.
     void SendBattleKey(uint32_t to);
     // Host: the key the player sent did not start the battle the host waits to read
-    // (K): without `why` it did not open it, else why no key could start it now.
-    void SendKeyRefused(uint32_t to, const std::string& why = {});
+    // (K): NotOpened, else why no key could start it now (with the file meant).
+    void SendKeyRefused(uint32_t to, KeyRefusal why = KeyRefusal::NotOpened, const std::string& file = {});
     void SendPromote(int position, int side);
     void SendSwitch(const MultiPlayer& player, int side);
     void SendSwap();
@@ -106,6 +122,11 @@ class NetSession : public MessageTransport
     uint32_t LocalId() const { return m_link ? m_link->LocalId() : m_state.local_player; }
     void RefreshCommander();
     void MarkAll(int side);
+    // The player's row and marks leave the lists; the sides nobody plays are not
+    // decided again. False when the player was in neither list.
+    bool TakeOut(uint32_t id);
+    // AddPlayer but for the decision on the sides nobody plays.
+    void Enter(const std::string& name, int side, uint32_t id);
     void AssignOrg(uint32_t id, int side, const std::vector<std::string>& paths);
     void ReadSwitch(int side, uint32_t id);
     // Host: enters a joining player from its join message (side relative to a host on side 0).
@@ -121,8 +142,9 @@ class NetSession : public MessageTransport
     void EmptySidesTold(const bool abandoned[2], int minutes);
     // Host: tells its player that the side has nobody left and how its phases end.
     void TellSideLeftEmpty(int side);
-    // Caller: the host's answer that the key sent did not start its battle.
-    void KeyRefused(const std::string& why);
+    // Caller: the host's answer that the key sent did not start its battle: the
+    // reason's code (-1: given as text) and the file or text it came with.
+    void KeyRefused(int code, const std::string& text);
 
     ModeState& m_state;
     Control& m_engine;

@@ -44,6 +44,12 @@ std::string ReceiptRights::CheckKind(char kind, uint32_t sender) const
         if (!FromHost(sender) && !m_players.IsSideCommander(m_engine.SideToMove(), sender))
             return "neither the host nor the Commander of the side to move";
         return {};
+    case 'e':
+        // A join is a player's first word: a player in the lists changes sides only
+        // by the host's Switch, which asks and tells everyone.
+        if (m_players.Find(sender).Found())
+            return "the sender is already a player of the game";
+        return {};
     default:
         return {};
     }

@@ -25,7 +25,8 @@ class ReceiptRights
     }
 
     // Phase processing, placements, arrivals, releases and reports (C, i, r, w, n):
-    // the Commander of the side to move or the host.
+    // the Commander of the side to move or the host. A join (e): a player not yet
+    // in the lists.
     std::string CheckKind(char kind, uint32_t sender) const;
     // A move's or unit command's new state of a hex (x, o): every counter removed,
     // added or changed is the sender's, or of the other side in a hex where the

@@ -116,6 +116,28 @@ bool Name(Cursor& in, std::string& name, std::string& why)
     name = std::string(line);
     return true;
 }
+
+// A K's code and the file it names; a host that gave its reason as text (no
+// code first) has it shown as it came.
+bool ParseKeyRefusal(std::string_view payload, ParsedMessage& out)
+{
+    out.number = static_cast<int>(KeyRefusal::NotOpened);
+    size_t digits = 0;
+    while (digits < payload.size() && digits < 3 && payload[digits] >= '0' && payload[digits] <= '9')
+        ++digits;
+    const bool coded = digits > 0 && (digits == payload.size() || payload[digits] == ' ');
+    if (!payload.empty() && !coded) {
+        out.number = -1;
+        out.text = std::string(payload);
+        return true;
+    }
+    if (coded)
+        out.number = std::stoi(std::string(payload.substr(0, digits)));
+    if (digits < payload.size())
+        out.text = std::string(payload.substr(digits + 1));
+    return true;
+}
+
 } // namespace
 
 bool IsBattleKind(char kind)
@@ -165,8 +187,7 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
         out.text = std::string(payload);
         return true;
     case 'K':
-        out.text = std::string(payload);
-        return true;
+        return ParseKeyRefusal(payload, out);
     case 'y': {
         int32_t position = 0;
         if (!in.Number(position) || position < 1)
@@ -262,9 +283,15 @@ std::string Key(const std::string& key)
     return Compose('k', key);
 }
 
-std::string KeyRefused(const std::string& why)
+std::string KeyRefused(KeyRefusal why, const std::string& file)
 {
-    return "K" + why;
+    std::string text(1, 'K');
+    if (why == KeyRefusal::NotOpened)
+        return text;
+    text.append(std::to_string(static_cast<int>(why)));
+    if (!file.empty())
+        text.append(1, ' ').append(file);
+    return text;
 }
 
 std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths)

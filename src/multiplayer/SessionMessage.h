@@ -18,9 +18,10 @@ struct ParsedMessage {
     int side = -1;
     // d, e, j, t, u: the player id.
     uint32_t id = 0;
-    // y: the 1-based place in the side's list; A: the minutes; t: the count.
+    // y: the 1-based place in the side's list; A: the minutes; t: the count; K: the
+    // reason's code (a KeyRefusal), -1 for a reason given only as text.
     int number = -1;
-    // d, e, u: the name; k: the key.
+    // d, e, u: the name; k: the key; K: the file named, or the reason's text.
     std::string text;
     // t: the organisations' item paths.
     std::vector<std::string> paths;
@@ -36,13 +37,26 @@ struct ParsedMessage {
     int phase = -1;
 };
 
+// Why a host waiting to start its battle did not take a caller's key (K). The
+// caller says it in its own words; the codes are the message's.
+enum class KeyRefusal : int {
+    NotOpened = 0,       // the key did not open the host's battle: the caller is asked again
+    NoBattleChosen = 1,  // the host chose no battle to start
+    FileMissing = 2,     // the host's battle file (named) was not found
+    FileNotOpened = 3,   // ... could not be opened
+    FileUnreadable = 4,  // ... could not be read
+    OtherKeyStarted = 5, // another player's key started the battle
+};
+
 // The kinds that change or depend on the battle of the side to move.
 bool IsBattleKind(char kind);
 
-// Parses the payload of a session kind (d e j k t u y A E; K takes its text as
-// it stands; R and the battle kinds only take their kind) and of the phase end
-// p. False, with the reason, when a field is missing or out of range: sides 0 or
-// 1, names up to 79 bytes, keys up to 29, counts not negative, phases 0 to 3.
+// Parses the payload of a session kind (d e j k t u y A E K; R and the battle
+// kinds only take their kind) and of the phase end p. K without a payload is
+// NotOpened; a K whose payload does not begin with a code is a reason in the
+// host's own words, taken as it stands. False, with the reason, when a field is
+// missing or out of range: sides 0 or 1, names up to 79 bytes, keys up to 29,
+// counts not negative, phases 0 to 3.
 bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why);
 
 // The texts of the session's messages.
@@ -53,9 +67,10 @@ std::string Join(uint32_t id, int side, const std::string& name);         // e
 std::string Ready(uint32_t id);                                           // j
 std::string Key(const std::string& key);                                  // k
 // The host's answer to a caller whose key did not start the battle it waits to
-// read: without a reason the key did not open it (the caller is asked again);
-// with one, why no key of the caller's could start it now, in the player's words.
-std::string KeyRefused(const std::string& why = {});                      // K
+// read: NotOpened is the bare K (the caller is asked again); any other reason says
+// why no key of the caller's could start it now, with the file's name where one
+// is meant.
+std::string KeyRefused(KeyRefusal why = KeyRefusal::NotOpened, const std::string& file = {}); // K
 std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths); // t
 std::string Switch(int side, uint32_t id, const std::string& name);       // u
 std::string Promote(int position, int side);                              // y

@@ -134,6 +134,12 @@ void PeerWorker::TakeWelcome(const PeerWelcome& welcome)
     }
     own_id_ = welcome.your_id;
     host_id_ = welcome.host_id;
+    // The port the caller found this host at is the session's only while the first
+    // host hosts: a later host may take callers at a port of its own.
+    if (welcome.session_port != 0) {
+        session_port_ = welcome.session_port;
+        shared_->session_port = session_port_;
+    }
     shared_->host_id = host_id_;
     secret_ = welcome.secret;
     SeeId(own_id_);

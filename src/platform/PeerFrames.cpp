@@ -88,6 +88,8 @@ class Cursor
         return rest;
     }
     bool Done() const { return ok && pos_ == bytes_.size(); }
+    // Whether a field follows: an optional last field is read only then.
+    bool More() const { return ok && pos_ < bytes_.size(); }
 
     bool ok = true;
 
@@ -155,6 +157,7 @@ std::string EncodeWelcome(const PeerWelcome& welcome)
     PutU8(body, static_cast<uint8_t>(count));
     for (size_t i = 0; i < count; ++i)
         PutRecord(body, welcome.peers[i]);
+    PutU16(body, welcome.session_port);
     return EncodeFrame(PeerFrameType::kWelcome, body);
 }
 
@@ -235,6 +238,8 @@ bool ParseWelcome(std::string_view body, PeerWelcome& welcome)
     welcome.peers.clear();
     for (size_t i = 0; i < count && in.ok; ++i)
         welcome.peers.push_back(ReadRecord(in));
+    // A welcome that ends with the peers names no session port.
+    welcome.session_port = in.More() ? in.U16() : 0;
     return in.Done() && welcome.your_id != 0 && welcome.host_id != 0;
 }
 

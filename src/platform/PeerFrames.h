@@ -83,6 +83,8 @@ struct PeerWelcome {
     uint32_t host_id = 0;
     PeerSecret secret{};
     std::vector<PeerRecord> peers;
+    // The session's port: where its first host took callers (0: not named).
+    uint16_t session_port = 0;
     bool operator==(const PeerWelcome&) const = default;
 };
 

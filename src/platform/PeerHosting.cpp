@@ -187,6 +187,7 @@ void PeerWorker::Admit(Conn& conn, const PeerHello& hello)
     welcome.your_id = next_id_++;
     welcome.host_id = own_id_;
     welcome.secret = RandomBytes<kPeerSecretSize>();
+    welcome.session_port = session_port_;
     SeeId(welcome.your_id);
     welcome.peers.push_back(OwnRecord(conn.socket));
     for (const auto& [id, record] : table_)

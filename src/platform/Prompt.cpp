@@ -216,6 +216,12 @@ std::optional<QString> AskFileName(const FileDialogRequest& request)
     return service->FileName(request);
 }
 
+bool FileAnswerQueued()
+{
+    const PromptService* service = CurrentPromptService();
+    return service != nullptr && service->HasFileAnswer();
+}
+
 int PromptService::RunModal(QDialog& dialog, const std::string&)
 {
     return dialog.exec();

@@ -47,6 +47,9 @@ class PromptService
     virtual int MessageBox(const QString& text, const QString& caption, unsigned type) = 0;
     // Shows a file dialog; the chosen path, or nothing when it was cancelled.
     virtual std::optional<QString> FileName(const FileDialogRequest& request) = 0;
+    // An answering service holds a file dialog's answer ahead: an unattended run
+    // then asks it instead of choosing a name of its own.
+    virtual bool HasFileAnswer() const { return false; }
     // Runs a dialog of ours modally (its template name says which) and gives its
     // result; the base runs it on the screen.
     virtual int RunModal(QDialog& dialog, const std::string& template_name);
@@ -59,6 +62,8 @@ PromptService* CurrentPromptService();
 
 // Shows a file dialog through the installed service; nothing when none is installed.
 std::optional<QString> AskFileName(const FileDialogRequest& request);
+// Whether the installed service holds a file dialog's answer ahead.
+bool FileAnswerQueued();
 // Runs a modal dialog through the installed service, or on the screen when none is.
 int RunModalDialog(QDialog& dialog, const std::string& template_name);
 // Closes every modal box and dialog that is up, as a player's Escape would: a box
@@ -116,6 +121,7 @@ class AnsweringPrompts : public PromptService
 
     int MessageBox(const QString& text, const QString& caption, unsigned type) override;
     std::optional<QString> FileName(const FileDialogRequest& request) override;
+    bool HasFileAnswer() const override { return !m_names.empty(); }
     int RunModal(QDialog& dialog, const std::string& template_name) override;
 
     // The next dialog of that template runs `script`, which gives its result.

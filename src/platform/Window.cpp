@@ -216,7 +216,9 @@ void XCWindow::OnFileSaveAs()
     data.SetSecondSpare(m_folder.c_str());
     XCFileSaveDialog dialog(m_folder.c_str(), data.Extension(), data.FileName(), data.Flags(), data.Filter(), this);
     update();
-    if (_unattended_test) {
+    // An unattended run names its save itself, unless its script has answered the
+    // dialog ahead, as it answers every other file dialog.
+    if (_unattended_test && !FileAnswerQueued()) {
         // The name stays within 511 characters by shortening the base, never the
         // suffix: cut the other way, a base of full length would name the battle
         // that was read and write over it.

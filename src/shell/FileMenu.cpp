@@ -202,8 +202,7 @@ std::string FileMenu::SavedBattleName(const std::string& name)
 
 std::string FileMenu::ScenarioBaseName(const std::string& path)
 {
-    const size_t separator = path.find_last_of("/\\");
-    std::string base = separator == std::string::npos ? path : path.substr(separator + 1);
+    std::string base = LastComponent(path);
     for (size_t i = 0; i + 4 <= base.size(); ++i)
         if (base[i] == '.' && std::tolower(static_cast<unsigned char>(base[i + 1])) == 's' &&
             std::tolower(static_cast<unsigned char>(base[i + 2])) == 'c' &&
@@ -218,7 +217,7 @@ std::string FileMenu::ScenarioBaseName(const std::string& path)
 
 bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool binary, std::string& bytes)
 {
-    m_file_tried = shown;
+    m_last_take = {shown, KeyRefusal::FileMissing, false};
     // A waiting host was told at start; when a key finds the file still missing,
     // its status line says so and the key's sender is told at once, not after a
     // box on a host that may be away.
@@ -226,7 +225,6 @@ bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool 
     if (!FileExists(path.c_str())) {
         logit(LOG_ERRORS, box, LOG_ERROR, 100, __FILE__, __LINE__, "FileMenu::TakeFile", "%s not found",
               shown.c_str());
-        m_file_failure = "was not found";
         return false;
     }
     const std::string disk = OpenablePath(path.c_str());
@@ -238,13 +236,14 @@ bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool 
     if (!file.is_open()) {
         logit(LOG_ERRORS, box, LOG_ERROR, 102, __FILE__, __LINE__, "FileMenu::TakeFile", "%s file open error",
               shown.c_str());
-        m_file_failure = "could not be opened";
+        m_last_take.failure = KeyRefusal::FileNotOpened;
         return false;
     }
     std::ostringstream all;
     all << file.rdbuf();
     bytes = std::move(all).str();
-    m_file_taken = true;
+    m_last_take.failure = KeyRefusal::FileUnreadable;
+    m_last_take.taken = true;
     return true;
 }
 
@@ -319,8 +318,7 @@ void FileMenu::ShowDataError(const char* name, bool box)
 
 void FileMenu::ShowTurnFileRefusal(const std::string& name)
 {
-    const size_t separator = name.find_last_of("/\\");
-    const std::string base = separator == std::string::npos ? name : name.substr(separator + 1);
+    const std::string base = LastComponent(name);
     std::string text;
     switch (EmailLastRead()) {
     case EmailPlay::ReadEnd::Played:
@@ -367,8 +365,7 @@ bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
         return false;
     }
     if (network_save) {
-        const size_t separator = name.find_last_of("/\\");
-        const std::string base = separator == std::string::npos ? name : name.substr(separator + 1);
+        const std::string base = LastComponent(name);
         const std::string text = "Incorrect password: " + base +
                                  " was not opened.\n\nA network save opens only with the encryption key it was "
                                  "saved with: the last key a caller sent.";
@@ -474,7 +471,7 @@ std::string FileMenu::OpenName(const XCData& data)
 {
     const std::string extension = std::string(".") + data.Extension();
     const std::string current = FileName();
-    const std::string own = current.substr(current.find_last_of("/\\") + 1);
+    const std::string own = LastComponent(current);
     if (own.size() > extension.size() &&
         strcasecmp(own.c_str() + own.size() - extension.size(), extension.c_str()) == 0 &&
         FileExists(GameFile(_saves_folder, own.c_str()).Text()))
@@ -514,6 +511,10 @@ bool FileMenu::NewScenario(const char* name)
     int advantage = 0;
     int rules = OptionRegistry::GetInt("rules");
     NewAIFOWSettings(ai_modes, fow, advantage, rules);
+    // A host's chosen side is taken with the battle, and its players with it.
+    const int chosen_side = m_state.local_side;
+    if (Mode() == kModeHost)
+        m_state.local_side = old_local_side;
 
     ScenarioStart start;
     start.modes = {ai_modes[0], ai_modes[1]};
@@ -544,6 +545,12 @@ bool FileMenu::NewScenario(const char* name)
         engine.SetFOW(side, false);
         engine.SetFOW(OtherSide(side), true);
     }
+    // The host's players go with the side they played beside, as with a network
+    // save read for the other side: every machine is told of the swap (q) before
+    // the battle's copy and assignments, so that all hold the same lists side by
+    // side and each caller takes its side from them.
+    if (Mode() == kModeHost)
+        Net().SetLocalSide(chosen_side);
     if (IsHostSide()) {
         ModemNew();
         SendAll();
@@ -794,11 +801,6 @@ void FileMenu::SignalKey()
         MessageBoxX("New encryption key has been received", "Modem Message", MB_OK);
 }
 
-namespace
-{
-constexpr const char* kSendAgain = "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
-}
-
 // The keys that came while the host waited are tried on its battle one at a time,
 // in the order they came; keys that come meanwhile (while a try's file dialog is
 // up) queue behind. A key the save refuses is given back and its sender asked
@@ -813,15 +815,19 @@ void FileMenu::TryKeys()
         return;
     m_trying_keys = true;
     m_key_file.clear();
+    bool announce = false;
     while (m_waiting_for_key && Mode() == 1 && !m_queued_keys.empty()) {
         const QueuedKey next = m_queued_keys.front();
         m_queued_keys.pop_front();
+        announce = announce || !next.key.empty();
         const std::string key_before = ModemKey();
         SetModemKey(next.key);
         m_waiting_for_key = false;
         const KeyRead read = ReadForKey();
-        if (read == KeyRead::Started)
+        if (read == KeyRead::Started) {
+            announce = true;
             break;
+        }
         SetModemKey(key_before);
         m_waiting_for_key = Mode() == 1;
         if (!m_waiting_for_key)
@@ -830,47 +836,69 @@ void FileMenu::TryKeys()
             RefuseKey(next.sender, m_key_file.empty() ? m_filename : m_key_file);
             continue;
         }
-        std::string why;
-        std::string status;
-        if (read == KeyRead::NotChosen) {
-            why = std::string("The host chose no battle to start.") + kSendAgain;
-            status = "did not start the battle: no battle was chosen (still waiting)";
-        } else {
-            const std::string failure = LastComponent(m_file_tried) + (read == KeyRead::NoFile ? " " + m_file_failure : " could not be read");
-            why = "The host could not start the battle: its battle file " + failure + "." + kSendAgain;
-            status = "did not start the battle: " + failure + " (still waiting)";
-        }
-        TellKeySender(next.sender, why, status);
+        TellKeyCannotStart(next.sender, read);
         // Without a chosen battle the keys behind would only bring the dialog back.
         if (read == KeyRead::NotChosen) {
             for (const QueuedKey& queued : m_queued_keys)
-                TellKeySender(queued.sender, why, status);
+                TellKeyCannotStart(queued.sender, read);
             m_queued_keys.clear();
         }
     }
     if (!m_waiting_for_key && Mode() == 1)
         for (const QueuedKey& later : m_queued_keys)
             if (later.key != ModemKey())
-                TellKeySender(later.sender,
-                              "The host's battle was started with another player's encryption key: the key you "
-                              "sent was not taken.",
+                TellKeySender(later.sender, KeyRefusal::OtherKeyStarted, {},
                               "was not taken: another player's key started the battle");
     if (!m_waiting_for_key)
         m_queued_keys.clear();
     m_trying_keys = false;
     // Every machine stored each key that went by: the host tells them the one it
     // holds now, taken or kept, so that whichever of them hosts next saves with it.
-    if (Mode() == 1)
+    // The battle just started is told its key, none included; empty keys that
+    // started nothing changed no key anywhere.
+    if (Mode() == 1 && announce)
         Net().SendBattleKey(0);
+}
+
+// No key of the sender's could start the battle now: the host chose none, or its
+// file is missing or cannot be read.
+void FileMenu::TellKeyCannotStart(uint32_t sender, KeyRead read)
+{
+    if (read == KeyRead::NotChosen) {
+        TellKeySender(sender, KeyRefusal::NoBattleChosen, {},
+                      "did not start the battle: no battle was chosen (still waiting)");
+        return;
+    }
+    const std::string file = LastComponent(m_last_take.path);
+    const char* failure = m_last_take.failure == KeyRefusal::FileMissing     ? "was not found"
+                          : m_last_take.failure == KeyRefusal::FileNotOpened ? "could not be opened"
+                                                                             : "could not be read";
+    TellKeySender(sender, m_last_take.failure, file,
+                  "did not start the battle: " + file + " " + failure + " (still waiting)");
+}
+
+void FileMenu::WaitForKeyAsNewHost()
+{
+    if (Mode() != 1 || m_state.copy_from_host || m_waiting_for_key)
+        return;
+    MarkNoBattle();
+    m_waiting_for_key = true;
+    m_queued_keys.clear();
+    m_filename.clear();
+    m_key_file.clear();
+    m_saved_battle = false;
+    for (int side = 0; side < 2; ++side)
+        for (const MultiPlayer& player : Players().Side(side))
+            if (player.id != m_state.local_player)
+                Net().SendKeyRefused(player.id, KeyRefusal::NoBattleChosen);
+    ShowStatus();
 }
 
 FileMenu::KeyRead FileMenu::ReadForKey()
 {
     m_last_read_ok = false;
     m_save_refused = false;
-    m_file_failure.clear();
-    m_file_tried.clear();
-    m_file_taken = false;
+    m_last_take = {};
     m_reading_for_key = true;
     if (!m_saved_battle) {
         // A scenario needs no key.
@@ -895,9 +923,9 @@ FileMenu::KeyRead FileMenu::ReadForKey()
         return KeyRead::Started;
     if (m_save_refused)
         return KeyRead::Refused;
-    if (!m_file_failure.empty())
-        return KeyRead::NoFile;
-    return m_file_taken ? KeyRead::Unreadable : KeyRead::NotChosen;
+    if (m_last_take.path.empty())
+        return KeyRead::NotChosen;
+    return m_last_take.taken ? KeyRead::Unreadable : KeyRead::NoFile;
 }
 
 // ---- commands ---------------------------------------------------------------------------------
@@ -1064,8 +1092,7 @@ void FileMenu::OnReplay()
 
 bool FileMenu::RefusesSaveName(const std::string& name)
 {
-    const size_t separator = name.find_last_of("/\\");
-    const std::string base = separator == std::string::npos ? name : name.substr(separator + 1);
+    const std::string base = LastComponent(name);
     std::string text;
     if (base.size() >= 4 && strcasecmp(base.c_str() + base.size() - 4, ".scn") == 0)
         text = base + " is a scenario file: a battle is never saved over a scenario.\n\n"

@@ -111,11 +111,20 @@ class FileMenu : public DisplayMenu
     bool ReadSavedBattle(const std::string& text) override;
     // Tries the keys the waiting host has queued, in the order they came.
     void TryKeys() override;
+    // A host that left while it waited for a key (its file dialog up, say) left
+    // no battle behind: the caller that hosts now waits for a key as a host started
+    // without a file does, and every caller, whose key went to the host that left,
+    // is told that no battle was chosen and to send its key again. Else every
+    // machine would wait for a battle that never comes.
+    void WaitForKeyAsNewHost() override;
     enum class KeyRead { Started, Refused, NoFile, Unreadable, NotChosen };
     // The battle a waiting host reads with the key it is trying: started, the
     // save refused the key, its file is missing or cannot be read, or the host
     // chose none in the dialog.
     KeyRead ReadForKey();
+    // Tells the key's sender why no key could start the battle now (`read` neither
+    // Started nor Refused).
+    void TellKeyCannotStart(uint32_t sender, KeyRead read);
     void StartGameMode();
     void OpenStartFile(bool selected);
     void ShowDataError(const char* name, bool box);
@@ -138,11 +147,15 @@ class FileMenu : public DisplayMenu
     // The battle file a key's try chose in the Open dialog: the keys queued behind
     // that key try the same file.
     std::string m_key_file;
-    // The file the last TakeFile was given, why it could not be taken ("" when
-    // it could), and whether it was taken.
-    std::string m_file_tried;
-    std::string m_file_failure;
-    bool m_file_taken = false;
+    // What the last TakeFile was given and how it went: a waiting host tells the
+    // key's sender why its battle could not start.
+    struct FileTake {
+        std::string path;
+        // Missing or not opened; once taken, what a failed read of it means.
+        KeyRefusal failure = KeyRefusal::FileMissing;
+        bool taken = false;
+    };
+    FileTake m_last_take;
     bool m_last_read_ok = false;
     long long m_error_line = 0;
     int m_exit_code = 0;

@@ -669,7 +669,10 @@ void ModemMenu::LostPlayer()
 void ModemMenu::NewHost()
 {
     if (m_session)
-        HandleSessionEvent([this] { m_net.NewHost(); });
+        HandleSessionEvent([this] {
+            m_net.NewHost();
+            WaitForKeyAsNewHost();
+        });
 }
 
 bool ModemMenu::HostEndsPhase()
@@ -1174,9 +1177,10 @@ bool ModemMenu::KeyArrived(const std::string& key, uint32_t sender)
     return false;
 }
 
-void ModemMenu::TellKeySender(uint32_t sender, const std::string& why, const std::string& status)
+void ModemMenu::TellKeySender(uint32_t sender, KeyRefusal why, const std::string& file,
+                              const std::string& status)
 {
-    m_net.SendKeyRefused(sender, why);
+    m_net.SendKeyRefused(sender, why, file);
     const MultiPlayer* player = m_players.Player(sender);
     const std::string who = player ? "'" + player->name + "'" : "a caller";
     StatusText(("The encryption key of " + who + " " + status).c_str());
@@ -1187,7 +1191,7 @@ void ModemMenu::RefuseKey(uint32_t sender, const std::string& file_name)
     std::string base = LastComponent(file_name);
     if (base.empty())
         base = "the battle";
-    TellKeySender(sender, {},
+    TellKeySender(sender, KeyRefusal::NotOpened, {},
                   "did not open " + base + ": still waiting for the key it was saved with (the caller is asked again)");
 }
 

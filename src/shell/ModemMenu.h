@@ -253,14 +253,17 @@ class ModemMenu : public OptionsMenu
     bool KeyArrived(const std::string& key, uint32_t sender);
     // Tries the queued keys on the battle the waiting host is to start.
     virtual void TryKeys() {}
+    // A caller that took over as host before any battle came starts one of its own
+    // on a caller's key.
+    virtual void WaitForKeyAsNewHost() {}
     // The waiting host's battle did not open with the key `sender` sent: that
     // caller is told (K) and asked again; the host's status line says so.
     void RefuseKey(uint32_t sender, const std::string& file_name);
     // The key `sender` sent did not start the waiting host's battle: the caller is
-    // told (K, with `why` when no key of its could start the battle now: the file
-    // is missing, none was chosen, another key started it), and the host's status
-    // line says "The encryption key of <the caller> " and `status`.
-    void TellKeySender(uint32_t sender, const std::string& why, const std::string& status);
+    // told why (K: NotOpened, or why no key of its could start the battle now, with
+    // the battle `file` where one is meant), and the host's status line says "The
+    // encryption key of <the caller> " and `status`.
+    void TellKeySender(uint32_t sender, KeyRefusal why, const std::string& file, const std::string& status);
 
     // A new scenario starts.
     virtual void ModemNew();

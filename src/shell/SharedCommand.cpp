@@ -177,14 +177,9 @@ void SharedCommand::OnSwitch()
     const MultiPlayer* player = row >= 0 ? m_w.m_players.At(side, row) : nullptr;
     if (player == nullptr || player->id == m_w.m_state.local_player)
         return;
-    const uint32_t id = player->id;
-    const std::string name = player->name;
-    const int new_side = OtherSide(side);
-    m_w.m_net.AddPlayer(name, new_side, id);
+    m_w.m_net.SwitchPlayer(player->id, OtherSide(side));
     if (HighlightsCommanded())
         DisplayCommanded();
-    if (const MultiPlayer* moved = m_w.m_players.Player(id))
-        m_w.m_net.SendSwitch(*moved, new_side);
 }
 
 void SharedCommand::DisplayCommanded()

@@ -58,6 +58,7 @@ class ScriptPrompts : public AnsweringPrompts
     // A message of the kind was taken (told by the run).
     void NoteTaken(char kind) { ++m_taken[kind]; }
     std::optional<QString> FileName(const FileDialogRequest& request) override;
+    bool HasFileAnswer() const override { return !m_files.empty() || AnsweringPrompts::HasFileAnswer(); }
     void SetFailure(std::function<void(const std::string&, int)> fail) { m_fail = std::move(fail); }
     // Every later dialog of the template is shown and left open, as by a player who
     // has walked away (a phase box does not close by itself either); it closes only

@@ -389,6 +389,84 @@ TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
     EXPECT_EQ(joiner.machine.sent.back(), std::make_pair(0u, word(true)));
 }
 
+// The host's Switch tells every machine the player's new place and the switch
+// before the sides nobody plays: one word (E), on the lists as they stand, and
+// one restart of the host's countdown.
+TEST_F(PlayersTest, ASwitchTellsTheSidesNobodyPlaysOnceItHasSettled)
+{
+    const std::unique_ptr<Control> engine = NewDemo();
+    const int mover = engine->SideToMove();
+    const int other = OtherSide(mover);
+    Machine machine(1);
+    ModeState state;
+    state.mode = kModeHost;
+    state.local_side = other;
+    machine.state = &state;
+    PlayerLists players;
+    NetSession host(state, *engine, machine, players);
+    host.Attach(&machine);
+    host.StartPlayer();
+    host.AddPlayer("Mover", mover, 2);
+    machine.sent.clear();
+    const int statuses = machine.statuses;
+    host.SwitchPlayer(2, other);
+    std::string kinds;
+    for (const auto& [to, text] : machine.sent)
+        kinds += text[0];
+    EXPECT_EQ(kinds, "duE");
+    EXPECT_EQ(machine.sent.back().second, session_text::EmptySides(mover == 0, mover == 1, 0));
+    EXPECT_EQ(machine.statuses, statuses + 1);
+    EXPECT_EQ(players.Find(2).side, other);
+}
+
+// The key belongs to its session's battle. An empty key (a Key Dialog cancelled)
+// changes no key, not even its sender's, and the host announces nothing for it; a
+// joiner learns the battle's key with its copy, none included; the key goes with
+// the session.
+TEST_F(PlayersTest, TheKeyIsTheBattlesEmptyOnesChangeNothingAndItEndsWithTheSession)
+{
+    const std::unique_ptr<Control> engine = NewDemo();
+    struct Peer {
+        Peer(uint32_t id, int mode, Control& engine)
+            : machine(id), keys(state, engine, machine), session(state, engine, machine, players)
+        {
+            state.mode = mode;
+            session.SetKeyHolder(&keys);
+            session.Attach(&machine);
+            session.StartPlayer();
+            keys.SetModemKey("Vicksburg");
+            machine.sent.clear();
+        }
+        Machine machine;
+        ModeState state;
+        PlayerLists players;
+        MessageReader keys;
+        NetSession session;
+    };
+    Peer host(1, kModeHost, *engine), caller(2, kModeCaller, *engine);
+    std::string why;
+    caller.session.SendKey("");
+    EXPECT_EQ(caller.machine.sent, (std::vector<std::pair<uint32_t, std::string>>{{0, "k"}}));
+    EXPECT_EQ(caller.keys.ModemKey(), "Vicksburg") << "the sender's key is unchanged";
+    host.session.Receive(Parsed("k"), 2, why);
+    EXPECT_TRUE(host.machine.sent.empty()) << "an empty key is not announced";
+    host.session.Receive(Parsed("kGettysburg"), 2, why);
+    EXPECT_EQ(host.machine.sent, (std::vector<std::pair<uint32_t, std::string>>{{0, "kVicksburg"}}));
+
+    host.keys.SetModemKey("");
+    host.machine.sent.clear();
+    host.session.NewPlayer("Joiner", 3);
+    const std::pair<uint32_t, std::string> told{3, "k"};
+    EXPECT_NE(std::find(host.machine.sent.begin(), host.machine.sent.end(), told), host.machine.sent.end())
+        << "the joiner learns that the battle has no key";
+
+    for (Peer* peer : {&host, &caller}) {
+        peer->keys.SetModemKey("Vicksburg");
+        peer->session.Attach(nullptr);
+        EXPECT_EQ(peer->keys.ModemKey(), "");
+    }
+}
+
 // A waiting host answers a key that did not open its battle with K, to that
 // caller alone. The caller is told and asked again; Cancel sends no key, as on
 // joining, unless no key was what the host refused: then nothing is sent. Once the
@@ -397,6 +475,7 @@ TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
 // is told as it stands, before or after the battle came, and asks nothing.
 TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndlessQuestions)
 {
+    const char* kSendAgain = "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
     struct Case {
         const char* name;
         std::optional<std::string> answer;
@@ -404,8 +483,9 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
         bool copy_came;
         // the key sent again, or nothing
         std::optional<std::string> sent;
-        // what the host gave as the reason
+        // what the host gave as the reason, and the box it makes when not the reason itself
         std::string reason = {};
+        std::string shown = {};
     };
     for (const Case& c : {Case{"a key typed", "Vicksburg", false, false, "kVicksburg"},
                           Case{"Cancel after a key", std::nullopt, false, false, "k"},
@@ -414,7 +494,12 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
                           Case{"the battle came first", "Vicksburg", false, true, std::nullopt},
                           Case{"a reason", "Vicksburg", false, false, std::nullopt, "No file."},
                           Case{"a reason after the battle came", "Vicksburg", false, true, std::nullopt,
-                               "Another key started it."}}) {
+                               "Another key started it."},
+                          Case{"a coded reason", "Vicksburg", false, false, std::nullopt, "2 t3.btx",
+                               std::string("The host could not start the battle: its battle file t3.btx was not "
+                                           "found.") + kSendAgain},
+                          Case{"an unknown code", "Vicksburg", false, false, std::nullopt, "77",
+                               std::string("The host did not take the encryption key you sent.") + kSendAgain}}) {
         SCOPED_TRACE(c.name);
         ModeState state;
         state.mode = kModeCaller;
@@ -441,7 +526,7 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
         const bool told = !c.reason.empty() || !c.copy_came;
         ASSERT_EQ(machine.boxes.size(), told ? 1u : 0u);
         if (!c.reason.empty()) {
-            EXPECT_EQ(machine.boxes[0], c.reason);
+            EXPECT_EQ(machine.boxes[0], c.shown.empty() ? c.reason : c.shown);
         }
         EXPECT_EQ(machine.asked, c.reason.empty() && !c.copy_came ? 1 : 0);
         if (c.sent) {
@@ -521,7 +606,8 @@ TEST_F(Receipt, RolesAndRanges)
         {"y from a caller", "y2 " + m, 3, false},
         {"A from a caller", "A5", 3, false},
         {"A from the host", "A5", 1, true},
-        {"e with the own id", "e3 1 Rebel", 3, true},
+        {"e with the own id", "e4 1 Newcomer", 4, true},
+        {"e from a player already in the game", "e3 " + m + " Rebel", 3, false},
         {"e naming another id", "e1 1 Rebel", 3, false},
         {"e from the host", "e1 0 Host", 1, false},
         {"j with the own id", "j3", 3, true},
@@ -529,7 +615,8 @@ TEST_F(Receipt, RolesAndRanges)
         {"k from a caller", "ksecret", 3, true},
         {"k from the host: the battle's key", "ksecret", 1, true},
         {"K from the host", "K", 1, true},
-        {"K with a reason from the host", "KThe host's battle file t3.btx was not found.", 1, true},
+        {"K with a reason from the host", "K2 t3.btx", 1, true},
+        {"K with a reason in the host's words", "KThe host's battle file t3.btx was not found.", 1, true},
         {"K from a caller", "K", 3, false},
         {"E from the host", "E0 1 0", 1, true},
         {"E from a caller", "E0 1 0", 3, false},

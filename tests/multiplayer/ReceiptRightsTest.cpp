@@ -185,6 +185,28 @@ TEST_F(RightsOnReceipt, PhaseWorkComesFromTheCommanderOrTheHost)
     EXPECT_TRUE(Taken(kSecond, At('g', own) + " " + HexState(*b, own, false)));
 }
 
+// A join (e) is a player's first word: one already in the lists that sends it
+// again, naming either side, is refused and stays where it is.
+TEST_F(RightsOnReceipt, AJoinComesOnlyFromAPlayerNotYetInTheGame)
+{
+    struct Join {
+        uint32_t sender;
+        int side;
+        bool taken;
+    };
+    for (const Join& join : {Join{kSecond, OtherSide(mover), false}, Join{kRebel, OtherSide(mover), false},
+                             Join{kRebel, mover, false}, Join{9, mover, true}}) {
+        SCOPED_TRACE(join.sender);
+        std::string why;
+        std::ostringstream text;
+        text << 'e' << join.sender << ' ' << join.side << " Name";
+        EXPECT_EQ(Taken(join.sender, text.str(), &why), join.taken) << why;
+        EXPECT_EQ(why, join.taken ? "" : "the sender is already a player of the game");
+    }
+    EXPECT_EQ(players.Find(kSecond).side, mover);
+    EXPECT_EQ(players.Find(kRebel).side, OtherSide(mover));
+}
+
 TEST_F(RightsOnReceipt, UnderAComputerModeTheCommanderActsForTheWholeSide)
 {
     const std::string move = Move(own);

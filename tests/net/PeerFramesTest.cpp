@@ -40,6 +40,7 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
     welcome.host_id = 1;
     welcome.secret.fill(0x5A);
     welcome.peers = {Record(1, "Host"), Record(2, "Second")};
+    welcome.session_port = 47624;
     const std::string big(300000, 'x');
     const std::string stream = EncodeHello(back_hello) + EncodeWelcome(welcome) +
                                EncodeData({5, 0, std::string("hi\0", 3)}) + EncodeData({0, 9, big}) +

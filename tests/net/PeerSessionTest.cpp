@@ -562,6 +562,7 @@ TEST(PeerSession, ANewHostTakesCallersAtTheSessionsPortWhereThatIsFree)
         ASSERT_TRUE(newcomer.EnumHosts(machine + ":" + std::to_string(alpha.Port())));
         ASSERT_TRUE(newcomer.Connect());
         EXPECT_EQ(newcomer.HostId(), alpha.LocalId());
+        EXPECT_EQ(newcomer.SessionPort(), session_port) << "the battle's port, not the host's own";
         ASSERT_TRUE(heard.WaitCount(Heard::kJoined, 2));
         EXPECT_EQ(heard.Of(Heard::kJoined)[1].text, "Delta");
         if (taken) {

@@ -258,6 +258,27 @@ TEST_F(Game, EveryPlayerKeepsTheBattlesKeyAndTheNextHostSavesWithIt)
     EXPECT_EQ(second.WaitFor("load ok"), "load ok");
 }
 
+// The key belongs to its battle. A program that joined a keyed battle and left
+// it hosts a new one in the same run with no key: its battle's key is none, and a
+// player who joins learns that, whatever key it held before.
+TEST_F(Game, ANewBattleHostedAfterAKeyedOneHasNoKeyAndItsJoinersLearnThat)
+{
+    StartTwo();
+    ASSERT_NE(WaitState(rebel, [](const GameState& s) { return s.key != "nokey"; }).key, "nokey");
+    rebel.Tell("close");
+    EXPECT_EQ(WaitState(rebel, [](const GameState& s) { return s.key == "nokey"; }).key, "nokey")
+        << "the key went with the session";
+    const uint16_t second_port = StartGameHost(rebel, "Again");
+    ASSERT_NE(second_port, 0);
+    PeerProcess joiner;
+    joiner.Tell("key Earlier");
+    ASSERT_NE(StateOf(joiner).key, "nokey");
+    ASSERT_FALSE(Call(joiner, second_port, "Joiner", true).empty());
+    EXPECT_TRUE(Said(joiner, "took k 1 ok")) << "the host tells the battle's key, none included";
+    EXPECT_EQ(WaitState(joiner, [](const GameState& s) { return s.key == "nokey"; }).key, "nokey");
+    EXPECT_EQ(StateOf(rebel).key, "nokey");
+}
+
 TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
 {
     StartTwo();
@@ -286,6 +307,7 @@ TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
         {"q from a caller", "q", 'q'},
         {"A from a caller", "A5", 'A'},
         {"t from a player who is not the side's Commander", "t0 1 0", 't'},
+        {"a second join naming the other side", "e3 1 Rogue", 'e'},
     };
     // the rogue's side (0) must not be moving for these two
     if (mover != 0) {
@@ -298,6 +320,8 @@ TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
         const std::string took = rebel.WaitFor(std::string("took ") + c.kind + " 3 ");
         EXPECT_NE(took.find(" dropped "), std::string::npos) << took;
     }
+    // The host did not move the rogue for its second join either.
+    EXPECT_TRUE(Said(host, "took e 3 dropped the sender is already a player of the game"));
     // a join from the host (a k from the host is the battle's key, kept everywhere)
     host.Tell("raw 2 e1 0 Host");
     EXPECT_NE(rebel.WaitFor("took e 1 ").find(" dropped "), std::string::npos);

@@ -249,6 +249,15 @@ TEST_F(WindowTest, UnattendedSaveAsUsesTheBaseName)
     EXPECT_EQ(Contents(battle), "the battle that was read\n");
     EXPECT_EQ(std::string(window.FileName()).size(), 511u);
     EXPECT_EQ(Contents(home_ + "/" + folders + "/" + std::string(94, 'c') + " TEST TRIAL.btl"), window.text);
+
+    // A name answered ahead (a test-run script's file answer) is taken as the
+    // dialog's choice.
+    const QString chosen = QString::fromStdString(home_ + "/Saves/chosen.btl");
+    TestPrompts().QueueFileName(chosen);
+    window.OnFileSaveAs();
+    EXPECT_EQ(TestPrompts().Dialogs().size(), 1u);
+    EXPECT_EQ(Contents(chosen.toStdString()), window.text);
+    EXPECT_STREQ(_battle_base_name.Text(), "chosen");
 }
 
 TEST_F(WindowTest, OpenSetsTheBaseNameAndReads)

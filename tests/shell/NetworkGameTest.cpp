@@ -411,6 +411,59 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
     });
 }
 
+// A host that waits for a key leaves before any battle came (its file dialog was
+// up, say): the caller that hosts now has no battle to give. It waits for a key
+// as a host started without a file does, and the other caller, whose key went to
+// the host that left, is told that no battle was chosen.
+TEST_F(GameWindow, ACallerWhoHostsBeforeAnyBattleCameWaitsForAKeyAndTellsTheOtherCallers)
+{
+    Run({}, [](MainWindow& window) {
+        window.SetPeerOptions(Loopback());
+        XCPeerDP first(kBreviskAppId);
+        first.SetOptions(Loopback());
+        ASSERT_TRUE(first.Init() && first.SetPlayerName("First") && first.Host("Brevisk"));
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        AcceptPlayer("Caller");
+        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
+            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
+                QString::fromStdString("127.0.0.1:" + std::to_string(first.Port())));
+            return int(QDialog::Accepted);
+        });
+        window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+        ASSERT_EQ(window.Mode(), kModeCaller);
+        XCPeerDP third(kBreviskAppId);
+        third.SetOptions(Loopback());
+        ASSERT_TRUE(third.Init() && third.SetPlayerName("Third") &&
+                    third.EnumHosts("127.0.0.1:" + std::to_string(first.Port())) && third.Connect());
+        // The waiting host's lists, and no battle.
+        first.SendText(0, "d0 1 First");
+        first.SendText(0, "d1 2 Caller");
+        first.SendText(0, "d1 3 Third");
+        ASSERT_TRUE(PumpUntil([&] { return window.Players().Find(3).Found(); }, kPatientMs));
+        ASSERT_FALSE(window.State().copy_from_host);
+
+        // The host's leaving, this machine's hosting, and the Union left with nobody.
+        for (int box = 0; box < 3; ++box)
+            TestPrompts().ExpectBox(IDOK);
+        first.Close();
+        ASSERT_TRUE(PumpUntil([&] { return window.Mode() == kModeHost; }, kPatientMs));
+        EXPECT_TRUE(window.WaitingForKey());
+        const std::string status = window.StatusLine().toStdString();
+        EXPECT_NE(status.find("Waiting for a caller's encryption key"), std::string::npos) << status;
+        bool told = false;
+        PumpUntil([&] {
+            while (const auto message = third.GetReceived())
+                told = told || std::string(message->text.c_str()) == "K1";
+            return told;
+        }, kPatientMs);
+        EXPECT_TRUE(told) << "the other caller is told that no battle was chosen";
+        TestPrompts().ExpectBox(IDOK);
+        third.Close();
+        EXPECT_TRUE(PumpUntil([&] { return !window.Players().Find(3).Found(); }, kPatientMs));
+    });
+}
+
 // The host's saves folder: every file with its bytes and its time of last change.
 std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> SavesState()
 {

@@ -333,10 +333,12 @@ bool AIMove::PathMoveStopsBefore(Group& group, HexCoor cur, HexCoor next, const 
     return options.wornDown && TwoThirdsUsed(group);
 }
 
-HexCoor AIMove::WalkPathMove(Group& group, const List<HexCoor>& path, const MoveOptions& options, bool& changed)
+HexCoor AIMove::WalkPathMove(Group& group, const List<HexCoor>& path, const MoveOptions& options,
+                             bool& changed)
 {
     const HexCoor start = group.hex;
-    const bool keepOn = AllGunboats(start.column, start.row, group.positions, group.n) || AnyOrderMarches(group);
+    const bool keepOn =
+        AllGunboats(start.column, start.row, group.positions, group.n) || AnyOrderMarches(group);
     HexCoor cur = start;
     int step = 0;
     for (const HexCoor& next : path) {
@@ -449,10 +451,11 @@ bool AIMove::WaypointFormation(Group& group, const WaypointLeg& leg)
         return TakeColumn(group, nullptr);
     const HexCoor h = group.hex;
     const int e = EnemyDistance(h.column, h.row);
-    const bool far = HexDistance(h.column, h.row, leg.target.column, leg.target.row) >= Parameter(kMarchParameter) &&
-                     e >= Parameter(kLookParameter);
-    if (far || !(HasMounted(h.column, h.row, group.positions, group.n) || HexSpotted(h.column, h.row) == kSpotted ||
-                 IsUnderFire(h)))
+    const bool far =
+        HexDistance(h.column, h.row, leg.target.column, leg.target.row) >= Parameter(kMarchParameter) &&
+        e >= Parameter(kLookParameter);
+    if (far || !(HasMounted(h.column, h.row, group.positions, group.n) ||
+                 HexSpotted(h.column, h.row) == kSpotted || IsUnderFire(h)))
         return false;
     // Entrenching units keep working unless the enemy stands in their hex.
     bool changed = LeaveColumn(group, e != 0);
@@ -477,7 +480,8 @@ bool AIMove::WaypointStopsBefore(Group& group, HexCoor cur, HexCoor next, Waypoi
             leg.turned = true;
             changed |= GroupFacing(cur, group.positions, group.n, BestFacing(next));
         }
-        if (ep == 1 && eq == 1 && next != leg.target && !HasMounted(cur.column, cur.row, group.positions, group.n))
+        if (ep == 1 && eq == 1 && next != leg.target &&
+            !HasMounted(cur.column, cur.row, group.positions, group.n))
             return true;
     }
     if (HasRule(kRuleMixedOrganizationPenalty) && AnyMixed(group, next))

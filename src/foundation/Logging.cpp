@@ -164,7 +164,8 @@ void WriteToStandardError(const std::string& line)
 // Before start-up has named the log files (and in tests that never do) lines go
 // to standard error; so does a line that its file did not take, once, however
 // many of the channel's files failed.
-void WriteToFiles(std::initializer_list<const std::string*> paths, const std::string& line, const char* function)
+void WriteToFiles(std::initializer_list<const std::string*> paths, const std::string& line,
+                  const char* function)
 {
     bool lost = false;
     for (const std::string* path : paths)

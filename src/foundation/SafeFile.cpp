@@ -189,7 +189,8 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& extens
         // save between making its file and locking it: it goes once it is
         // a few seconds old.
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            (info.st_size > 0 || now - info.st_mtime > kEmptyTemporaryAge) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            (info.st_size > 0 || now - info.st_mtime > kEmptyTemporaryAge) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             ::unlink(path.c_str());
         ::close(fd);
     }

@@ -9,11 +9,13 @@ constexpr size_t kMaxKeys = 4096;
 } // namespace
 
 Throttle::Throttle(uint32_t burst, Clock::duration every, uint32_t overall_burst, uint32_t overall)
-    : burst_(burst), every_(every), overall_burst_(overall_burst), overall_(overall), overall_tokens_(overall_burst)
+    : burst_(burst), every_(every), overall_burst_(overall_burst), overall_(overall),
+      overall_tokens_(overall_burst)
 {
 }
 
-void Throttle::Earn(double& tokens, Clock::time_point since, Clock::time_point now, double rate, double most) const
+void Throttle::Earn(double& tokens, Clock::time_point since, Clock::time_point now, double rate,
+                    double most) const
 {
     const double earned = std::chrono::duration<double>(now - since) / every_ * rate;
     tokens = std::min(most, tokens + std::max(0.0, earned));

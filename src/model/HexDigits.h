@@ -59,7 +59,8 @@ inline bool DecodeHex16(const char* text, uint8_t* out)
         const __m128i value = _mm_or_si128(_mm_and_si128(is_digit, digit),
                                            _mm_andnot_si128(is_digit, _mm_add_epi8(letter, ten)));
         // Each 16-bit lane holds a high digit in its first byte and a low one in its second.
-        words[half] = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, low_byte), 4), _mm_srli_epi16(value, 8));
+        words[half] =
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, low_byte), 4), _mm_srli_epi16(value, 8));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words[0], words[1]));
     return _mm_movemask_epi8(valid) == 0xFFFF;

@@ -58,9 +58,9 @@ public:
 
     SealedData(const MapFileOptions& options, ByteBuffer salt, ByteBuffer iv, std::size_t dataLength,
                std::size_t plainLength, uint32_t check)
-        : _password(options.seal_password.Text()), _iterations(options.seal_iterations), _salt(std::move(salt)),
-          _iv(std::move(iv)), _data(new uint8_t[dataLength]), _data_length(dataLength), _plain_length(plainLength),
-          _check(check), _plain(*this)
+        : _password(options.seal_password.Text()), _iterations(options.seal_iterations),
+          _salt(std::move(salt)), _iv(std::move(iv)), _data(new uint8_t[dataLength]),
+          _data_length(dataLength), _plain_length(plainLength), _check(check), _plain(*this)
     {
     }
 

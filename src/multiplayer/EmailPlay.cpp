@@ -214,8 +214,8 @@ void EmailPlay::RecordPlayed(const std::string& digest)
     if (record)
         *record << digest << '\n' << std::flush;
     if (!record || !record->good())
-        logit(LOG_ERRORS, false, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::RecordPlayed", "%s file open error",
-              "Saves/pbemail.played");
+        logit(LOG_ERRORS, false, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::RecordPlayed",
+              "%s file open error", "Saves/pbemail.played");
 }
 
 bool EmailPlay::Take(const EmailFileData& data)
@@ -263,7 +263,8 @@ bool EmailPlay::Read(std::istream& in)
         const bool ok = scratch.Read(counted, true);
         ClearReadError();
         if (!ok)
-            return FailAt("the battle cannot be read", data.battle_line + static_cast<int>(counting.ReportLine()) - 1);
+            return FailAt("the battle cannot be read",
+                          data.battle_line + static_cast<int>(counting.ReportLine()) - 1);
         if (!CheckReplay(scratch, data))
             return false;
     }

@@ -265,8 +265,8 @@ bool MessageReader::ReadAct(char kind, std::string_view payload, bool& ok, std::
     }
 }
 
-bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view payload, const ParsedMessage& parsed,
-                             std::string& why)
+bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view payload,
+                             const ParsedMessage& parsed, std::string& why)
 {
     bool ok = true;
     if (ReadAct(kind, payload, ok, why))
@@ -287,7 +287,8 @@ bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view p
     case 'v':
         return ReadAmmo(payload, why);
     case 's':
-        return ReadBattle(source, payload, why) && (m_window.Startup() || Fail(why, "the battle could not start"));
+        return ReadBattle(source, payload, why) &&
+               (m_window.Startup() || Fail(why, "the battle could not start"));
     case 'B':
     case 'm':
         return ReadText(kind, payload, why);

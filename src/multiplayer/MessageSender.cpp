@@ -126,7 +126,8 @@ void MessageSender::SendSpotting(std::initializer_list<HexCoor> always)
         for (int c = 0; c < m_told_width; ++c) {
             for (int r = 0; r < m_told_height; ++r) {
                 const size_t at = static_cast<size_t>(c * m_told_height + r);
-                bool send = m_told[0][at] != m_engine.Units::Spotted(0, c, r) || m_told[1][at] != m_engine.Units::Spotted(1, c, r);
+                bool send = m_told[0][at] != m_engine.Units::Spotted(0, c, r) ||
+                            m_told[1][at] != m_engine.Units::Spotted(1, c, r);
                 for (const HexCoor& hex : always)
                     send = send || (hex.column == c && hex.row == r);
                 if (send && m_engine.OnMap(c, r))

@@ -20,10 +20,10 @@ constexpr const char* kKeySentText = "Encryption key sent: waiting for the host 
 constexpr const char* kKeyRefusedText =
     "The encryption key you sent did not open the host's battle.\n\nThe host is still waiting for the key "
     "its battle was saved with: enter it in the next box.";
-constexpr const char* kNotStartedText =
-    "The host has not started the battle: send your key again with Modes > New Encryption Key when it is ready";
-constexpr const char* kNoKeySentText =
-    "No encryption key sent: the host waits for the key of its battle. Send it with Modes > New Encryption Key";
+constexpr const char* kNotStartedText = "The host has not started the battle: send your key again with Modes "
+                                        "> New Encryption Key when it is ready";
+constexpr const char* kNoKeySentText = "No encryption key sent: the host waits for the key of its battle. "
+                                       "Send it with Modes > New Encryption Key";
 constexpr const char* kSendAgain =
     "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
 
@@ -236,8 +236,9 @@ void NetSession::DecideEmptySides(bool tell)
 void NetSession::SendEmptySides(uint32_t to)
 {
     if (IsHost())
-        PutData(session_text::EmptySides(m_players.Abandoned(0), m_players.Abandoned(1), m_state.timer_minutes),
-                to);
+        PutData(
+            session_text::EmptySides(m_players.Abandoned(0), m_players.Abandoned(1), m_state.timer_minutes),
+            to);
 }
 
 // Every machine: the host's word on the sides nobody plays. When it changed for
@@ -260,10 +261,11 @@ void NetSession::TellSideLeftEmpty(int side)
 {
     const std::string who =
         std::string("The ") + SideName(side) + " side has no player left. As the host you end its phases: ";
-    const std::string how = m_state.timer_minutes > 0
-                                ? "the turn timer ends each of them, or choose Next (Ctrl+N) to end one at once."
-                                : "choose Next (Ctrl+N) to end each of them, or set the turn timer (Modes > Set "
-                                  "Multi-Player Timer) to end them.";
+    const std::string how =
+        m_state.timer_minutes > 0
+            ? "the turn timer ends each of them, or choose Next (Ctrl+N) to end one at once."
+            : "choose Next (Ctrl+N) to end each of them, or set the turn timer (Modes > Set "
+              "Multi-Player Timer) to end them.";
     m_window.Box(who + how + "\n\nSwitch in the Multi-Player Dialog gives the side a player.", kTitle);
 }
 

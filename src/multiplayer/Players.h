@@ -75,7 +75,10 @@ class PlayerLists
     void SetAbandoned(int side, bool abandoned) { m_abandoned[side & 1] = abandoned; }
     // What a host decides for the side from these lists: it has no player, and its
     // last one left it here or the host before said it had none.
-    bool DecideAbandoned(int side) const { return Count(side) == 0 && (m_left[side & 1] || m_abandoned[side & 1]); }
+    bool DecideAbandoned(int side) const
+    {
+        return Count(side) == 0 && (m_left[side & 1] || m_abandoned[side & 1]);
+    }
     // Exchanges the two lists, each side's flags with them.
     void SwapPlayerLists();
 

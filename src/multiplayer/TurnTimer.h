@@ -41,7 +41,8 @@ class TurnTimer
     // network play (a host or a caller), the local player the Commander of the side
     // to move (or the host, when that side has no player left), and a timer set.
     // The last minute starts at the first expiry.
-    std::optional<int> CountdownStart(const ModeState& state, const Units& engine, const PlayerLists& players) const;
+    std::optional<int> CountdownStart(const ModeState& state, const Units& engine,
+                                      const PlayerLists& players) const;
 
     // What an expiry does: the last minute begins (icon, one minute more, message z)
     // unless the icon already shows it; then the phase ends.

@@ -85,7 +85,8 @@ QFont NarrowedToFit(const QFont& font, const QString& text, int width)
     QFont narrow(font);
     narrow.setStretch(std::max(67, width * 100 / needed));
     constexpr int kSmallest = 7;
-    for (int size = narrow.pixelSize(); QFontMetrics(narrow).horizontalAdvance(text) > width && size > kSmallest;)
+    for (int size = narrow.pixelSize();
+         QFontMetrics(narrow).horizontalAdvance(text) > width && size > kSmallest;)
         narrow.setPixelSize(--size);
     return narrow;
 }
@@ -553,7 +554,8 @@ void HexInfo::DrawUnitBox(Canvas& dc, const Counter& counter, bool selected)
     if (counter.HasFlags(kEmplaced))
         formation = "Emplaced";
     const QRect formation_rect(QPoint(box.x() + 112, box.y() + 98), QPoint(box.x() + w - 1, box.y() + 115));
-    dc.TextBox(formation_rect, formation, NarrowedToFit(m_box_font, formation, formation_rect.width()), kWhite, kLeft);
+    dc.TextBox(formation_rect, formation, NarrowedToFit(m_box_font, formation, formation_rect.width()),
+               kWhite, kLeft);
     DrawStatusLabels(dc, counter, box, hidden, captured);
     MoveOn(size);
 }

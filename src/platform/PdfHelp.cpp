@@ -68,17 +68,20 @@ bool OpenWithDesktop(const QUrl& url, const std::string& name, const std::string
     if (launcher.isEmpty())
         return QDesktopServices::openUrl(url);
     auto* process = new QProcess();
-    QObject::connect(process, &QProcess::finished, process, [process, name, path](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            ReportNotOpened(name, path, "this computer has no program that shows PDF files");
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, name, path](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        ReportNotOpened(name, path, "the desktop's program that opens files (xdg-open) could not be started");
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, name, path](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             ReportNotOpened(name, path, "this computer has no program that shows PDF files");
+                         process->deleteLater();
+                     });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, name, path](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            ReportNotOpened(name, path,
+                            "the desktop's program that opens files (xdg-open) could not be started");
+            process->deleteLater();
+        });
     process->start(launcher, {url.toString()});
     return true;
 }

@@ -65,7 +65,10 @@ std::string PeerAddressText(qintptr descriptor)
 class PeerServer : public QTcpServer
 {
   public:
-    PeerServer(QObject* parent, std::function<void(qintptr)> accept) : QTcpServer(parent), accept_(std::move(accept)) {}
+    PeerServer(QObject* parent, std::function<void(qintptr)> accept)
+        : QTcpServer(parent), accept_(std::move(accept))
+    {
+    }
 
   protected:
     void incomingConnection(qintptr descriptor) override { accept_(descriptor); }

@@ -54,7 +54,9 @@ bool PeerProbeSocket::Bind(const QHostAddress& address, uint16_t port)
     sockaddr_in6 v6{};
     v6.sin6_family = AF_INET6;
     v6.sin6_port = htons(port);
-    const auto bind_v4 = [&] { return try_bind(AF_INET, reinterpret_cast<const sockaddr*>(&v4), sizeof v4, false); };
+    const auto bind_v4 = [&] {
+        return try_bind(AF_INET, reinterpret_cast<const sockaddr*>(&v4), sizeof v4, false);
+    };
     const auto bind_v6 = [&](bool only) {
         return try_bind(AF_INET6, reinterpret_cast<const sockaddr*>(&v6), sizeof v6, only);
     };
@@ -112,8 +114,8 @@ bool PeerProbeSocket::Receive(std::string& bytes, size_t most)
 void PeerProbeSocket::Reply(const std::string& bytes)
 {
     if (fd_ >= 0 && from_size_ > 0)
-        ::sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(from_.data()),
-                 from_size_);
+        ::sendto(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT,
+                 reinterpret_cast<const sockaddr*>(from_.data()), from_size_);
 }
 
 int PeerWorker::BindProbes()
@@ -266,7 +268,8 @@ void PeerWorker::OnAnswer()
         const QNetworkDatagram datagram = enum_socket_->receiveDatagram(512);
         const QByteArray bytes = datagram.data();
         PeerAnswer answer;
-        if (!ParseAnswer(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), app_, answer))
+        if (!ParseAnswer(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), app_,
+                         answer))
             continue;
         {
             std::lock_guard<std::mutex> lock(shared_->hosts_mutex);

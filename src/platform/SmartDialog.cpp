@@ -96,7 +96,8 @@ std::optional<QMargins> CSmartDialog::KnownFrame() const
         return std::nullopt;
     const QMargins margins = window->frameMargins();
     if (Framed(margins) || (OnScreen() && margins.left() == 0 && margins.top() == 0))
-        return QMargins(margins.left(), margins.top(), std::max(margins.right(), 0), std::max(margins.bottom(), 0));
+        return QMargins(margins.left(), margins.top(), std::max(margins.right(), 0),
+                        std::max(margins.bottom(), 0));
     return std::nullopt;
 }
 

@@ -120,8 +120,8 @@ int WaveFile::Open(const std::string& path)
         return Fail(kWaveNotUsable,
                     "has " + std::to_string(format_.bits) + " bits per sample (8 or 16 are played)");
     if (format_.SampleCoding() == WaveFormat::kFloat && format_.bits != 32)
-        return Fail(kWaveNotUsable,
-                    "has " + std::to_string(format_.bits) + " bits per floating-point sample (32 are played)");
+        return Fail(kWaveNotUsable, "has " + std::to_string(format_.bits) +
+                                        " bits per floating-point sample (32 are played)");
     if (format_.rate < kLowestRate || format_.rate > kHighestRate)
         return Fail(kWaveNotUsable,
                     "has a rate of " + std::to_string(format_.rate) + " Hz (8000 to 96000 are played)");

@@ -180,7 +180,8 @@ void XCWindow::OnFileOpen()
         m_binary = data.Encrypted();
         data.SetSecondSpare(m_folder.c_str());
         const std::string name = OpenName(data);
-        XCFileOpenDialog dialog(m_folder.c_str(), data.Extension(), name.c_str(), data.Flags(), data.Filter(), this);
+        XCFileOpenDialog dialog(m_folder.c_str(), data.Extension(), name.c_str(), data.Flags(), data.Filter(),
+                                this);
         update();
         if (dialog.DoModal()) {
             update();

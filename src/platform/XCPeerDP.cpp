@@ -216,7 +216,8 @@ std::optional<PeerMessage> XCPeerDP::GetReceived()
         QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Resume(); }, Qt::QueuedConnection);
     else if (resume_share != 0 && worker_)
         QMetaObject::invokeMethod(
-            worker_, [worker = worker_, resume_share] { worker->ResumePlayer(resume_share); }, Qt::QueuedConnection);
+            worker_, [worker = worker_, resume_share] { worker->ResumePlayer(resume_share); },
+            Qt::QueuedConnection);
     return message;
 }
 

@@ -505,7 +505,8 @@ class CostHeap
 
 } // namespace
 
-bool MinPath::BackwardSideCosts(HexCoor target, std::vector<int>& costs, const std::function<bool(int)>& enough)
+bool MinPath::BackwardSideCosts(HexCoor target, std::vector<int>& costs,
+                                const std::function<bool(int)>& enough)
 {
     TraceScope trace(3, "MinPath::BackwardSideCosts");
     costs.assign(static_cast<size_t>(Width()) * Height(), -1);

@@ -74,7 +74,8 @@ bool Retreat::Fits(int x1, int y1, int x2, int y2, const int* indices, int count
                         (enemyHeld ? 0 : StackStrength(x2, y2, false));
     if (men > _pdata.MaxStacking())
         return false;
-    return NonLeaders(x1, y1, indices, count) + (enemyHeld ? 0 : HexNonLeaders(x2, y2)) <= _pdata.MaxCounters();
+    return NonLeaders(x1, y1, indices, count) + (enemyHeld ? 0 : HexNonLeaders(x2, y2)) <=
+           _pdata.MaxCounters();
 }
 
 Retreat::RetreatFrom Retreat::RetreatStart(int x, int y, const int* indices, int count, bool stacking) const
@@ -108,7 +109,8 @@ DirectionSet Retreat::TowardFormation(const RetreatFrom& from) const
     bool open = from.d0 != 1;
     for (Direction d = Direction::Up; !open && d.IsValid(); d.Next()) {
         HexCoor n;
-        open = Adjacent(d, x, y, n) && Opens(from, n) && NearestCombatUnit(n.column, n.row, from.enemy, 2, -1, -1) == 2;
+        open = Adjacent(d, x, y, n) && Opens(from, n) &&
+               NearestCombatUnit(n.column, n.row, from.enemy, 2, -1, -1) == 2;
     }
     const Counter* first = nullptr;
     for (const Counter& counter : Stack(x, y))
@@ -127,7 +129,8 @@ DirectionSet Retreat::TowardFormation(const RetreatFrom& from) const
     for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
         HexCoor n;
         if (Adjacent(d, x, y, n) && Opens(from, n) && EnemyDistanceFrom(from, n) > from.d0 &&
-            Stack(n.column, n.row).IsEmpty() && HexDistance(n.column, n.row, centre.column, centre.row) < here)
+            Stack(n.column, n.row).IsEmpty() &&
+            HexDistance(n.column, n.row, centre.column, centre.row) < here)
             toward.Add(d);
     }
     return toward;
@@ -156,7 +159,8 @@ void Retreat::TowardRear(const RetreatFrom& from, DirectionSet& clear, Direction
 {
     DirectionSet rear;
     for (int i = 0; i < from.count; ++i) {
-        const ListNode<Counter>* node = from.indices[i] >= 1 ? Stack(from.x, from.y).GetAt(from.indices[i]) : nullptr;
+        const ListNode<Counter>* node =
+            from.indices[i] >= 1 ? Stack(from.x, from.y).GetAt(from.indices[i]) : nullptr;
         if (!node || CounterType(node->data) != kUnitItem)
             continue;
         const Counter& unit = node->data;
@@ -358,8 +362,8 @@ bool Retreat::ShedOneMan(int x, int y, int* indices, int& count, RandomChooser& 
 // in by the enemy's zone of control, impassable ground or the map's edge would
 // lose every man and still find no way out. Each man shed that leaves units in
 // the group counts as lost, and one more when shedding emptied the group.
-HexCoor Retreat::ShedUntilItFits(int x, int y, int* indices, int& count, RandomChooser& chooser, TextString& names,
-                                 int& menLost)
+HexCoor Retreat::ShedUntilItFits(int x, int y, int* indices, int& count, RandomChooser& chooser,
+                                 TextString& names, int& menLost)
 {
     bool eliminated = false;
     while (count > 0 && StackingBlocksRetreat(x, y, indices, count)) {
@@ -430,7 +434,8 @@ TextString Retreat::RetreatUnits(HexCoor& hex, int* indices, int& count, int ste
     }
 
     if (shed.Length())
-        report += TextString("Units that could not retreat due to overstacking and were eliminated:\n") + shed;
+        report +=
+            TextString("Units that could not retreat due to overstacking and were eliminated:\n") + shed;
     if (trapped.Length())
         report += TextString("Units that could not retreat out of ZOC and were eliminated:\n") + trapped;
     if (menLost) {

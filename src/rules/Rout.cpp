@@ -36,7 +36,8 @@ TextString Rout::CheckedLine(int done, const char* what, int checked)
     if (checked == 0)
         return TextString();
     std::ostringstream text;
-    text << "***** " << UnitCount(done) << ' ' << what << " out of " << UnitCount(checked) << " checked *****\n";
+    text << "***** " << UnitCount(done) << ' ' << what << " out of " << UnitCount(checked)
+         << " checked *****\n";
     return TextString(text);
 }
 

@@ -674,7 +674,8 @@ void Target::EliminateTarget(int x2, int y2, Counter* target, const FiredUnit& u
 
 // A gun whose crew is killed stands uncrewed, unlimbered and rested; the target is
 // null when the same fire eliminated it.
-void Target::KillCrew(int x2, int y2, Counter* target, const FiredUnit& unit, bool brief, std::ostream& report)
+void Target::KillCrew(int x2, int y2, Counter* target, const FiredUnit& unit, bool brief,
+                      std::ostream& report)
 {
     if (target) {
         target->SetFlags(kUncrewed);

@@ -186,7 +186,8 @@ LeaderList::LeaderList(const std::vector<LeaderRow>& rows, const XCBitmap* symbo
 
 const Counter* LeaderList::GetCounter(int row) const
 {
-    return row >= 0 && row < static_cast<int>(m_rows.size()) ? &m_rows[static_cast<size_t>(row)].counter : nullptr;
+    return row >= 0 && row < static_cast<int>(m_rows.size()) ? &m_rows[static_cast<size_t>(row)].counter
+                                                             : nullptr;
 }
 
 bool LeaderList::IsGreyed(int row) const
@@ -195,7 +196,8 @@ bool LeaderList::IsGreyed(int row) const
     return counter != nullptr && counter->HasFlags(LeaderDialog::kGreyed);
 }
 
-LeaderDialog::LeaderDialog(QWidget* parent, Control& engine, int side, const XCBitmap* symbols) : QDialog(parent)
+LeaderDialog::LeaderDialog(QWidget* parent, Control& engine, int side, const XCBitmap* symbols)
+    : QDialog(parent)
 {
     setObjectName("LeaderDialog");
     setWindowTitle("Leader Selection Dialog");
@@ -213,7 +215,8 @@ LeaderDialog::LeaderDialog(QWidget* parent, Control& engine, int side, const XCB
     // organisation's), up to twice the usual width.
     int longest = 0;
     for (const LeaderRow& row : m_rows)
-        longest = std::max(longest, QFontMetrics(m_list->RowFont()).horizontalAdvance(QString::fromStdString(row.text)));
+        longest = std::max(
+            longest, QFontMetrics(m_list->RowFont()).horizontalAdvance(QString::fromStdString(row.text)));
     const int wanted = kLeaderTextLeft + longest + 2 * m_list->frameWidth() +
                        m_list->verticalScrollBar()->sizeHint().width() + units.X(4);
     const int extra = std::clamp(wanted - units.X(186), 0, units.X(186));

@@ -366,9 +366,10 @@ bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
     }
     if (network_save) {
         const std::string base = LastComponent(name);
-        const std::string text = "Incorrect password: " + base +
-                                 " was not opened.\n\nA network save opens only with the encryption key it was "
-                                 "saved with: the last key a caller sent.";
+        const std::string text =
+            "Incorrect password: " + base +
+            " was not opened.\n\nA network save opens only with the encryption key it was "
+            "saved with: the last key a caller sent.";
         if (!_unattended_test)
             MessageBoxX(text.c_str(), "Error reading battle file", MB_OK | MB_ICONWARNING);
     } else if (email) {
@@ -378,7 +379,8 @@ bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
     } else {
         ShowDataError(name.c_str(), false);
         char line[1200];
-        std::snprintf(line, sizeof line, "%s file data error, at or before line %lld", name.c_str(), m_error_line);
+        std::snprintf(line, sizeof line, "%s file data error, at or before line %lld", name.c_str(),
+                      m_error_line);
         std::string text = line;
         // In the modes whose files carry a password, a wrong one reads as bad data.
         if (m_game_mode == 1 || m_game_mode == 2 || m_game_mode == 3 || m_game_mode == 6)
@@ -722,8 +724,9 @@ void FileMenu::OpenStartFile(bool selected)
             // The host reads its battle when a key comes; a file it cannot read is
             // said now, as File > Open would say it. The host waits on: a key tries
             // the file again, and its sender is told when it is still missing.
-            const std::string path = m_saved_battle ? SavedBattleName(m_filename)
-                                                    : std::string(GameFile(_scenarios_folder, m_filename.c_str()).Text());
+            const std::string path =
+                m_saved_battle ? SavedBattleName(m_filename)
+                               : std::string(GameFile(_scenarios_folder, m_filename.c_str()).Text());
             std::string bytes;
             TakeFile(path, path, m_saved_battle, bytes);
         }
@@ -975,7 +978,8 @@ void FileMenu::NewData()
 {
     AutoScrollPause pause;
     const std::string suggested = SuggestedScenario();
-    XCFileOpenDialog dialog(_scenarios_folder.Text(), "scn", suggested.c_str(), kOpenFlags, kScenarioFilter, this);
+    XCFileOpenDialog dialog(_scenarios_folder.Text(), "scn", suggested.c_str(), kOpenFlags, kScenarioFilter,
+                            this);
     // Titled for what it does: it starts a battle, it opens none.
     dialog.SetTitle("New Battle: Choose a Scenario");
     if (!dialog.DoModal())
@@ -1135,7 +1139,8 @@ bool FileMenu::AdvanceNext(bool flag)
         }
         if (!read)
             CoverBattle(false);
-    } else if (_unattended_test) {
+    } else if (_unattended_test && Mode() != 2) {
+        // A test run saves after every phase; a network caller keeps no battle file.
         OnFileSave();
     }
     return true;

@@ -539,7 +539,8 @@ void ModemMenu::ShowHostFailure(uint32_t failure)
                "End that game's network battle or close the program that holds the port, then choose "
                "Direct-Play Host again.";
     else
-        text = "This game could not host a network battle: the system did not let it listen for callers on port " +
+        text = "This game could not host a network battle: the system did not let it listen for callers on "
+               "port " +
                std::to_string(port) + ".\n\nChoose Direct-Play Host again.";
     if (!_unattended_test)
         MessageBoxX(text.c_str(), "Direct-Play Host", MB_OK | MB_ICONWARNING);
@@ -651,7 +652,8 @@ void ModemMenu::NewPlayer()
         m_net.SetWaitingForKey(m_waiting_for_key || !HasBattle());
         m_net.NewPlayer(*name, id);
         if (m_waiting_for_key && m_state.mode == kModeHost)
-            StatusText(("Player '" + *name + "' has joined the game: waiting for its encryption key").c_str());
+            StatusText(
+                ("Player '" + *name + "' has joined the game: waiting for its encryption key").c_str());
     });
 }
 
@@ -1192,7 +1194,8 @@ void ModemMenu::RefuseKey(uint32_t sender, const std::string& file_name)
     if (base.empty())
         base = "the battle";
     TellKeySender(sender, KeyRefusal::NotOpened, {},
-                  "did not open " + base + ": still waiting for the key it was saved with (the caller is asked again)");
+                  "did not open " + base +
+                      ": still waiting for the key it was saved with (the caller is asked again)");
 }
 
 bool ModemMenu::ModemWrite(std::ostream& out)

@@ -179,7 +179,8 @@ bool PhaseMenu::ShowPhaseBox()
 void PhaseMenu::ShowPhaseBoxAfterMessage(std::function<void(bool ok)> after)
 {
     const uint64_t phase = m_phase_start;
-    QTimer::singleShot(0, this, [this, phase, after = std::move(after)] { ShowPhaseBoxOfPhase(phase, after); });
+    QTimer::singleShot(0, this,
+                       [this, phase, after = std::move(after)] { ShowPhaseBoxOfPhase(phase, after); });
 }
 
 void PhaseMenu::ShowPhaseBoxOfPhase(uint64_t phase, const std::function<void(bool ok)>& after)

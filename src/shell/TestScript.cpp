@@ -242,7 +242,9 @@ ScriptStatement ReadStatement(const std::string& line)
     case Kind::PortFile:
     case Kind::Write:
     case Kind::WaitFile:
-        Count(words, 1, 1, s.kind == Kind::File ? "a file name and optionally \"after\" and a message kind (one letter)" : "a file name");
+        Count(words, 1, 1,
+              s.kind == Kind::File ? "a file name and optionally \"after\" and a message kind (one letter)"
+                                   : "a file name");
         s.name = words[1];
         if (s.name.empty())
             throw LineError{"the file name is empty"};

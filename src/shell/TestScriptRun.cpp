@@ -172,7 +172,8 @@ std::optional<QString> ScriptPrompts::FileName(const FileDialogRequest& request)
     if (answer.after == 0)
         return path;
     const auto where = [this] { return m_where ? m_where() : std::string(); };
-    const std::string title = request.title.isEmpty() ? (request.save ? "Save As" : "Open") : request.title.toStdString();
+    const std::string title =
+        request.title.isEmpty() ? (request.save ? "Save As" : "Open") : request.title.toStdString();
     m_say("script: file dialog " + title + " left open at " + where());
     QFileDialog dialog(request.parent, request.title, request.directory, request.filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -187,7 +188,8 @@ std::optional<QString> ScriptPrompts::FileName(const FileDialogRequest& request)
             return;
         if (!came && m_fail)
             m_fail("the file dialog \"" + title + "\" was still open when no message " +
-                       std::string(1, answer.after) + " came within " + std::to_string(answer.bound_ms / 1000) + " s",
+                       std::string(1, answer.after) + " came within " +
+                       std::to_string(answer.bound_ms / 1000) + " s",
                    answer.line);
         dialog.reject();
     });
@@ -416,7 +418,8 @@ TestScriptRun::Step TestScriptRun::Execute(const ScriptStatement& s)
             m_window->SetContinuous(false);
         return Step::Next;
     case Kind::File:
-        m_prompts.AnswerFile(s.name, s.flag ? static_cast<char>(s.numbers[0]) : 0, m_timeout_s * 1000, s.line);
+        m_prompts.AnswerFile(s.name, s.flag ? static_cast<char>(s.numbers[0]) : 0, m_timeout_s * 1000,
+                             s.line);
         return Step::Next;
     case Kind::Timeout:
         m_timeout_s = s.numbers[0];
@@ -553,8 +556,8 @@ TestScriptRun::Step TestScriptRun::Move(const ScriptStatement& s, bool must_move
     std::vector<int> rows(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         rows[static_cast<size_t>(i)] = i;
-    m_say(std::string("script: ") + (must_move ? "move " : "drop ") + std::to_string(from.column) + " " + std::to_string(from.row) + " " +
-          std::to_string(to.column) + " " + std::to_string(to.row));
+    m_say(std::string("script: ") + (must_move ? "move " : "drop ") + std::to_string(from.column) + " " +
+          std::to_string(from.row) + " " + std::to_string(to.column) + " " + std::to_string(to.row));
     m_window->SetHexRange(from.column, from.row, rows.data(), count);
     const QString before = m_window->StatusLine();
     m_window->Drop(to);
@@ -678,7 +681,8 @@ void TestScriptRun::Keep(char kind, uint32_t sender, std::string_view text)
 
 void TestScriptRun::SayTaken(char kind, uint32_t sender, const std::string& outcome)
 {
-    const std::string key = std::string(1, kind) + " " + std::to_string(sender) + (outcome == "ok" ? " ok" : " dropped");
+    const std::string key =
+        std::string(1, kind) + " " + std::to_string(sender) + (outcome == "ok" ? " ok" : " dropped");
     uint64_t left_out = 0;
     if (m_taken_lines.Allow(key, left_out))
         m_say("script: took " + std::string(1, kind) + " " + std::to_string(sender) + " " + outcome +
@@ -689,7 +693,8 @@ TestScriptRun::Step TestScriptRun::Wait(const ScriptStatement& s)
 {
     for (auto message = m_received.begin(); message != m_received.end(); ++message)
         if (Matches(s, message->kind, message->text)) {
-            m_say("script: waited for " + std::string(1, message->kind) + " from " + std::to_string(message->sender));
+            m_say("script: waited for " + std::string(1, message->kind) + " from " +
+                  std::to_string(message->sender));
             m_received.erase(message);
             return Step::Next;
         }

@@ -425,7 +425,8 @@ void UnitsMenu::OnRemove()
     }
     ClearMessage();
     ClearOld();
-    if (!AgreedInPhase("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION, IDYES))
+    if (!AgreedInPhase("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION,
+                       IDYES))
         return;
     Selected selected = ReadSelection();
     if (!CheckCommanded(selected))

@@ -163,7 +163,9 @@ void AnimateDraw::Play(const SheetRef& sheet, QPoint first, const QRect& destina
         }
         buffer.setDevicePixelRatio(ratio);
     };
-    paint([&](QPainter& painter) { m_strip->Begin(&painter, XCRect::FromQRect(pixels), cells, from, kFrames); });
+    paint([&](QPainter& painter) {
+        m_strip->Begin(&painter, XCRect::FromQRect(pixels), cells, from, kFrames);
+    });
     for (int step = 0; step <= kFrames; ++step) {
         paint([&](QPainter& painter) { m_strip->Step(&painter); });
         ++m_played.steps;

@@ -76,7 +76,8 @@ struct SideView {
 SideView ViewOf(bool mirror)
 {
     if (mirror)
-        return {Direction::UpRight, Direction::UpLeft, Direction::DownRight, Direction::DownLeft, kRightPieces};
+        return {Direction::UpRight, Direction::UpLeft, Direction::DownRight, Direction::DownLeft,
+                kRightPieces};
     return {Direction::UpLeft, Direction::UpRight, Direction::DownLeft, Direction::DownRight, kLeftPieces};
 }
 
@@ -107,7 +108,10 @@ class WaterwayHex
     bool Higher(Direction d) const { return Of(d).exists && Of(d).level > m_level; }
     bool Lower(Direction d) const { return Of(d).exists && Of(d).level < m_level; }
     // The neighbour at d has water towards `towards`.
-    bool NeighbourWater(Direction d, Direction towards) const { return Of(d).exists && WaterAt(Of(d).at, towards); }
+    bool NeighbourWater(Direction d, Direction towards) const
+    {
+        return Of(d).exists && WaterAt(Of(d).at, towards);
+    }
 
   private:
     struct Neighbour {

@@ -70,7 +70,8 @@ void MapDraw::SetMapText(const TextString& text, int column, int row)
         longest = std::max(longest, line.toUtf8().size());
     const int n = std::max(1, int(longest + per_hex - 1) / per_hex);
     // The lines below the first reach that many line heights further down.
-    const int below = int(std::max<qsizetype>(lines.size() - 1, 0)) * QFontMetrics(m_default_font).lineSpacing();
+    const int below =
+        int(std::max<qsizetype>(lines.size() - 1, 0)) * QFontMetrics(m_default_font).lineSpacing();
     const int rows = 1 + (below + RowPitch() - 1) / std::max(RowPitch(), 1);
     if (old.column != -1 && old.row != -1)
         RedrawArea(old.column, old.row, n, m_tag_rows);
@@ -235,7 +236,8 @@ std::vector<const MapLabel*> MapDraw::LabelsApart(const std::vector<const MapLab
         if (font == nullptr)
             continue;
         const QRect box = LayOutLabel(*label, *font).box;
-        if (std::any_of(kept_boxes.begin(), kept_boxes.end(), [&](const QRect& b) { return b.intersects(box); }))
+        if (std::any_of(kept_boxes.begin(), kept_boxes.end(),
+                        [&](const QRect& b) { return b.intersects(box); }))
             continue;
         kept_boxes.push_back(box);
         kept.push_back(label);

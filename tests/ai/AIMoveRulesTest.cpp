@@ -466,9 +466,10 @@ TEST(AIMoveSideCosts, TheNearestUnitIsTheOneTheWholeMapsCostsChoose)
                 for (int r = 0; r < battle.Height(); ++r)
                     for (const Counter& counter : battle.Stack(c, r)) {
                         const Item* organization = counter.CommandOrganization();
-                        if (CounterSide(counter) != side || CounterType(counter) != kUnitItem || !organization ||
-                            std::any_of(orders.begin(), orders.end(),
-                                        [&](const Order& o) { return o.organization == organization; }))
+                        if (CounterSide(counter) != side || CounterType(counter) != kUnitItem ||
+                            !organization || std::any_of(orders.begin(), orders.end(), [&](const Order& o) {
+                                return o.organization == organization;
+                            }))
                             continue;
                         orders.emplace_back();
                         orders.back().organization = const_cast<Item*>(organization);

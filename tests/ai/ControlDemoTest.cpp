@@ -175,7 +175,8 @@ TEST_F(ControlDemo, AnUnlimberedBatteryLimbersAndAdvances)
     for (int c = 0; c < engine.Width() && !battery; ++c)
         for (int r = 0; r < engine.Height() && !battery; ++r)
             for (ListNode<Counter>* node = engine.Stack(c, r).Head(); node; node = node->next)
-                if (node->data.item && std::string(node->data.item->Name().Text()) == "Morland Rifle Battery") {
+                if (node->data.item &&
+                    std::string(node->data.item->Name().Text()) == "Morland Rifle Battery") {
                     battery = node->data.item;
                     Counter gun = node->data;
                     engine.Stack(c, r).Delete(node);

@@ -191,8 +191,8 @@ TEST_F(AuxiliaryTest, TheProgramGoesByTheNameItWasStartedBy)
         const fs::path said = home_ / "said.txt";
         fs::remove(said);
         fs::create_symlink(self, link);
-        const std::string command = "KDX_NAME_PROBE='" + said.string() + "' '" + link.string() + "' " + filter +
-                                    " >/dev/null 2>&1";
+        const std::string command =
+            "KDX_NAME_PROBE='" + said.string() + "' '" + link.string() + "' " + filter + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_EQ(ReadAll(said), c.seen) << c.link;
     }

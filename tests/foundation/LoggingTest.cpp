@@ -380,12 +380,14 @@ TEST_F(LoggingTest, LogFileFailuresLoseNoLineAndNeverEndTheProgram)
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
         EXPECT_EQ(text.find(line), text.rfind(line)) << line << text;
     }
-    const std::string told = "in logit() (called from Units::Read()): " + (root_ / "Logs" / "error.log").string() +
-                             " file open error\n";
+    const std::string told =
+        "in logit() (called from Units::Read()): " + (root_ / "Logs" / "error.log").string() +
+        " file open error\n";
     EXPECT_NE(text.find(told), std::string::npos) << text;
     EXPECT_EQ(text.find(told), text.rfind(told)) << text;
-    EXPECT_NE(text.find("(called from AI::Trace()): " + (root_ / "Logs" / "ai.log").string() + " file open error"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("(called from AI::Trace()): " + (root_ / "Logs" / "ai.log").string() + " file open error"),
+        std::string::npos)
         << text;
 
     fs::remove(root_ / "Logs");

@@ -141,7 +141,8 @@ TEST_F(SafeFileTest, ASaveRemovesTheStaleTemporariesOfKilledSaves)
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    ASSERT_TRUE(SaveFileSafely((folder_ / "new.btl").string(), [](std::ostream& out) { return bool(out << "x"); }));
+    ASSERT_TRUE(
+        SaveFileSafely((folder_ / "new.btl").string(), [](std::ostream& out) { return bool(out << "x"); }));
     ::close(held);
     std::vector<std::string> expected = others;
     expected.push_back("busy.btl.0123456789ab.tmp");

@@ -52,7 +52,8 @@ TEST(Throttle, AllKeysTogetherStayWithinTheOverallRate)
     allowed = 0;
     for (int second = 1; second <= 10; ++second)
         for (int key = 0; key < 3000; ++key)
-            allowed += Allowed(throttle, "new" + std::to_string(key), 1, start + std::chrono::seconds(second));
+            allowed +=
+                Allowed(throttle, "new" + std::to_string(key), 1, start + std::chrono::seconds(second));
     EXPECT_LE(allowed, 10 * 10 + 1);
     EXPECT_GE(allowed, 10 * 10 - 1);
 }

@@ -251,7 +251,8 @@ TEST_F(EmailGame, TwoPlayersTakeTurnsPlainAndEnciphered)
         a->host.shown_turns.clear();
         ASSERT_TRUE(a->Read(second)) << a->email.Failure();
         EXPECT_EQ(a->host.startups, 0);
-        EXPECT_EQ(a->host.shown_turns, std::vector<bool>{true}) << "the replay declined: the view starts again";
+        EXPECT_EQ(a->host.shown_turns, std::vector<bool>{true})
+            << "the replay declined: the view starts again";
         EXPECT_EQ(a->host.asked, encrypt ? 1 : 0);
         EXPECT_TRUE(IsLocalControl(a->state, a->engine));
         EXPECT_GE(a->engine.Turn(), b.engine.Turn());
@@ -383,7 +384,8 @@ std::map<std::string, std::string> FolderBytes(const fs::path& folder)
 // The line (counted from 1) on which `at` lies.
 int LineOf(const std::string& text, size_t at)
 {
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    return 1 +
+           static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
 TEST_F(EmailGame, EmailDamagedCutAndPlayedTurnFilesAreRefusedWithTheirLine)

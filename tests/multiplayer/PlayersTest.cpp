@@ -303,7 +303,8 @@ TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
         return session_text::EmptySides(mover == 0 && mover_empty, mover == 1 && mover_empty, 1);
     };
     struct Peer {
-        Peer(uint32_t id, int mode, int side, Control& engine) : machine(id), session(state, engine, machine, players)
+        Peer(uint32_t id, int mode, int side, Control& engine)
+            : machine(id), session(state, engine, machine, players)
         {
             state.mode = mode;
             state.local_side = side;
@@ -475,7 +476,8 @@ TEST_F(PlayersTest, TheKeyIsTheBattlesEmptyOnesChangeNothingAndItEndsWithTheSess
 // is told as it stands, before or after the battle came, and asks nothing.
 TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndlessQuestions)
 {
-    const char* kSendAgain = "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
+    const char* kSendAgain =
+        "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
     struct Case {
         const char* name;
         std::optional<std::string> answer;
@@ -487,19 +489,21 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
         std::string reason = {};
         std::string shown = {};
     };
-    for (const Case& c : {Case{"a key typed", "Vicksburg", false, false, "kVicksburg"},
-                          Case{"Cancel after a key", std::nullopt, false, false, "k"},
-                          Case{"Cancel after no key", std::nullopt, true, false, std::nullopt},
-                          Case{"a key typed after no key", "Vicksburg", true, false, "kVicksburg"},
-                          Case{"the battle came first", "Vicksburg", false, true, std::nullopt},
-                          Case{"a reason", "Vicksburg", false, false, std::nullopt, "No file."},
-                          Case{"a reason after the battle came", "Vicksburg", false, true, std::nullopt,
-                               "Another key started it."},
-                          Case{"a coded reason", "Vicksburg", false, false, std::nullopt, "2 t3.btx",
-                               std::string("The host could not start the battle: its battle file t3.btx was not "
-                                           "found.") + kSendAgain},
-                          Case{"an unknown code", "Vicksburg", false, false, std::nullopt, "77",
-                               std::string("The host did not take the encryption key you sent.") + kSendAgain}}) {
+    for (const Case& c :
+         {Case{"a key typed", "Vicksburg", false, false, "kVicksburg"},
+          Case{"Cancel after a key", std::nullopt, false, false, "k"},
+          Case{"Cancel after no key", std::nullopt, true, false, std::nullopt},
+          Case{"a key typed after no key", "Vicksburg", true, false, "kVicksburg"},
+          Case{"the battle came first", "Vicksburg", false, true, std::nullopt},
+          Case{"a reason", "Vicksburg", false, false, std::nullopt, "No file."},
+          Case{"a reason after the battle came", "Vicksburg", false, true, std::nullopt,
+               "Another key started it."},
+          Case{"a coded reason", "Vicksburg", false, false, std::nullopt, "2 t3.btx",
+               std::string("The host could not start the battle: its battle file t3.btx was not "
+                           "found.") +
+                   kSendAgain},
+          Case{"an unknown code", "Vicksburg", false, false, std::nullopt, "77",
+               std::string("The host did not take the encryption key you sent.") + kSendAgain}}) {
         SCOPED_TRACE(c.name);
         ModeState state;
         state.mode = kModeCaller;
@@ -682,8 +686,10 @@ TEST_F(Receipt, ADroppedMessageChangesNothingAndAPeerGetsAFewLines)
     b_state.host_player = 3;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 250; ++i) // a key over its length
-        EXPECT_FALSE(b_reader->ProcessMessage(MessageSource::Peer(3), "ksecret-key-secret-key-secret-key").ok);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_FALSE(
+            b_reader->ProcessMessage(MessageSource::Peer(3), "ksecret-key-secret-key-secret-key").ok);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(::Written(*b), before);
     EXPECT_EQ(b_reader->ModemKey(), "");
     // five lines, then at most one a second

@@ -239,11 +239,13 @@ TEST_F(TwoEngines, AMoveUnderFogOfWarLeavesBothMachinesTheSameSpotting)
     ASSERT_TRUE(FeedLog(MessageSource::File()));
     ASSERT_TRUE(b->IsFOW(mover));
     ASSERT_EQ(a->TopUnitSide(9, 0), mover) << "the demo's supply train";
-    for (const auto& [from, to] : {std::pair{HexCoor(9, 0), HexCoor(9, 1)}, std::pair{HexCoor(9, 1), HexCoor(9, 2)}}) {
+    for (const auto& [from, to] :
+         {std::pair{HexCoor(9, 0), HexCoor(9, 1)}, std::pair{HexCoor(9, 1), HexCoor(9, 2)}}) {
         int selection[1] = {1};
         int count = 1;
         TextString report;
-        ASSERT_EQ(a->MoveUnits(from.column, from.row, to.column, to.row, selection, count, report).Length(), 0);
+        ASSERT_EQ(a->MoveUnits(from.column, from.row, to.column, to.row, selection, count, report).Length(),
+                  0);
         a_sender->ModemMove(from, to);
     }
     std::string why;

@@ -293,8 +293,9 @@ TEST_F(RightsOnReceipt, AResyncFromACallerLeavesEverySideWhereItIs)
         bool same_side_as_host;
     };
     // The host on the other side, and a caller sharing the host's side.
-    for (const Receiver& receiver : {Receiver{"host", kModeHost, kHost, rebel, true},
-                                     Receiver{"caller of the host's side", kModeCaller, kRebel, rebel, true}}) {
+    for (const Receiver& receiver :
+         {Receiver{"host", kModeHost, kHost, rebel, true},
+          Receiver{"caller of the host's side", kModeCaller, kRebel, rebel, true}}) {
         SCOPED_TRACE(receiver.who);
         PlayerLists lists;
         lists.AddPlayer("Host", rebel, kHost, &b->Ob());

@@ -88,7 +88,8 @@ class AttackedHost : public LineProcess
     {
         size_t bytes = 0;
         std::error_code error;
-        for (const auto& file : std::filesystem::directory_iterator(folder_.path().toStdString() + "/Logs", error))
+        for (const auto& file :
+             std::filesystem::directory_iterator(folder_.path().toStdString() + "/Logs", error))
             bytes += static_cast<size_t>(file.file_size(error));
         return bytes;
     }
@@ -275,7 +276,8 @@ void Flood(Attack& attack, int fd, const std::string& frames, size_t per_batch, 
 
 // The bounds every attack is held to, the figures printed for the record.
 // `most_memory` is lower for attacks that should cost the host little.
-void ExpectSurvived(const char* attack, AttackedHost& host, int join_during, size_t most_memory = kMaxHostMemory)
+void ExpectSurvived(const char* attack, AttackedHost& host, int join_during,
+                    size_t most_memory = kMaxHostMemory)
 {
     const int join_after = JoinAndMove(host, "After");
     std::printf("[ attack   ] %s: peak memory %zu MB, log %zu KB, join %d ms during, %d ms after\n", attack,
@@ -334,7 +336,8 @@ TEST_F(PeerAttack, ThousandsOfSilentConnectionsAgainstAFileLimit)
     const auto dropped = [&] {
         std::istringstream log(host.LogText());
         for (std::string line; std::getline(log, line);)
-            if (line.find("127.0.0.3:") != std::string::npos && line.find("no hello within") != std::string::npos)
+            if (line.find("127.0.0.3:") != std::string::npos &&
+                line.find("no hello within") != std::string::npos)
                 return true;
         return false;
     };
@@ -619,7 +622,8 @@ int GameJoin(GameHost& host, const std::string& name)
                      !battle ? "the host's battle did not come" : "the host did not tell it took the join");
         return -1;
     }
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 // A rogue that has joined and sends what `frames` holds again and again, joining
@@ -656,7 +660,8 @@ void RogueFlood(Attack& attack, uint16_t port, const std::string& frames, size_t
 // Connections without a hello, `most` held or being made at once: each the host
 // closes, and each not made within three seconds, is made again. `first` is sent
 // on each new connection.
-void Reconnecting(Attack& attack, uint16_t port, size_t most, const std::string& first, Clock::time_point until)
+void Reconnecting(Attack& attack, uint16_t port, size_t most, const std::string& first,
+                  Clock::time_point until)
 {
     struct Dialing {
         int fd;
@@ -769,7 +774,8 @@ TEST_F(PeerAttackGame, ThreeThousandReconnectingConnectionsWithoutAHello)
 
 TEST_F(PeerAttackGame, HelloFramesOf64MiBAndOneByteConnections)
 {
-    Measure("64 MiB hello frames and one-byte connections", [](Attack& attack, uint16_t port, Clock::time_point until) {
+    Measure("64 MiB hello frames and one-byte connections", [](Attack& attack, uint16_t port,
+                                                               Clock::time_point until) {
         std::thread big([&] {
             const std::string head = std::string("\x04\x00\x00\x00", 4) + '\x01';
             const std::string body(1 << 20, 'h');
@@ -801,7 +807,7 @@ TEST_F(PeerAttackGame, TwoByteTextsAt400000ASecond)
 {
     Measure("an admitted player's 2-byte messages at 400,000 a second",
             [](Attack& attack, uint16_t port, Clock::time_point until) {
-                RogueFlood(attack, port, Repeated(EncodeData({0, 1, std::string("x", 2)}), 4096), 4096, 400000,
-                           until);
+                RogueFlood(attack, port, Repeated(EncodeData({0, 1, std::string("x", 2)}), 4096), 4096,
+                           400000, until);
             });
 }

@@ -200,7 +200,8 @@ TEST(PeerCaps, StalledFramesAndSilentPlayersDoNotHoldTheirPlaces)
     ASSERT_TRUE(StartHost(host, "Host", options));
     auto stalled = Raw(host, Hello("Slow") + EncodeData({0, 1, "begun"}).substr(0, 8));
     EXPECT_TRUE(ClosedByHost(*stalled));
-    EXPECT_TRUE(PumpUntil([] { return ErrorLog().find("a frame begun and not finished") != std::string::npos; }));
+    EXPECT_TRUE(
+        PumpUntil([] { return ErrorLog().find("a frame begun and not finished") != std::string::npos; }));
 
     std::vector<std::unique_ptr<QTcpSocket>> players;
     for (int i = 0; i < kPeerMaxPlayers - 1; ++i) {

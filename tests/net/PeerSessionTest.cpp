@@ -210,7 +210,8 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
     // after anything else that could reach the host.
     alpha.Tell("send 1 last");
     ASSERT_TRUE(heard.WaitCount(Heard::kReceived, kCount + 2));
-    EXPECT_EQ(heard.Of(Heard::kReceived).back().text, std::string("last\0", 5)) << "nothing else reached the host";
+    EXPECT_EQ(heard.Of(Heard::kReceived).back().text, std::string("last\0", 5))
+        << "nothing else reached the host";
     EXPECT_TRUE(alpha.Lines("received 2").empty()) << "no loop-back";
     EXPECT_TRUE(bravo.Lines("received 1 11").empty());
 
@@ -391,8 +392,8 @@ TEST(PeerSession, ASlotThatWaitsHasTheLaterEventsToldInOrder)
     ASSERT_TRUE(PumpUntil([&] { return has("box closed") || has("box timed out"); }));
     alpha.Tell("send 1 after");
     ASSERT_TRUE(PumpUntil([&] { return has("after"); }));
-    EXPECT_EQ(heard, (std::vector<std::string>{"joined Alpha 2", "wait", "one", "joined Bravo 3", "end", "box closed",
-                                               "after"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"joined Alpha 2", "wait", "one", "joined Bravo 3", "end",
+                                               "box closed", "after"}));
 }
 
 namespace
@@ -470,7 +471,8 @@ TEST(PeerSession, ANewHostIsToldInItsPlaceAmongTheMessages)
     XCPeerDP caller(kBreviskAppId);
     Recorder heard(caller);
     caller.SetOptions(FastOptions());
-    ASSERT_TRUE(caller.Init() && caller.SetPlayerName("Charlie") && caller.EnumHosts(address) && caller.Connect());
+    ASSERT_TRUE(caller.Init() && caller.SetPlayerName("Charlie") && caller.EnumHosts(address) &&
+                caller.Connect());
     ASSERT_EQ(caller.LocalId(), 3u);
     ASSERT_FALSE(alpha.WaitFor("joined 3 Charlie").empty());
 
@@ -511,7 +513,8 @@ TEST(PeerSession, ANewHostIsToldInItsPlaceAmongTheMessages)
     // Each leaving is told before the change it caused.
     std::vector<std::string> order;
     for (const Heard& one : heard.heard)
-        order.push_back(std::to_string(one.kind) + " " + std::to_string(one.id) + " " + std::to_string(one.host));
+        order.push_back(std::to_string(one.kind) + " " + std::to_string(one.id) + " " +
+                        std::to_string(one.host));
     EXPECT_EQ(order, (std::vector<std::string>{"1 1 1", "1 2 1", "0 1 1", "3 1 1", "2 3 2", "0 2 2", "3 2 2",
                                                 "2 3 3", "1 4 3"}));
 }

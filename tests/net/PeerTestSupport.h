@@ -286,11 +286,10 @@ class Recorder : public QObject
         });
         connect(&session, &XCPeerDP::PlayerJoined, this, [this] { Player(Heard::kJoined); });
         connect(&session, &XCPeerDP::PlayerLeft, this, [this] { Player(Heard::kLeft); });
-        connect(&session, &XCPeerDP::HostChanged, this,
-                [this] {
-                    heard.push_back(
-                        {Heard::kHostChanged, session_.LocalId(), "", session_.IsHosting(), session_.HostId()});
-                });
+        connect(&session, &XCPeerDP::HostChanged, this, [this] {
+            heard.push_back(
+                {Heard::kHostChanged, session_.LocalId(), "", session_.IsHosting(), session_.HostId()});
+        });
     }
 
     size_t Count(Heard::Kind kind) const
@@ -319,7 +318,8 @@ class Recorder : public QObject
     void Player(Heard::Kind kind)
     {
         const auto name = session_.GetPlayerName();
-        heard.push_back({kind, session_.GetPlayerId(), name.value_or("?"), session_.IsHosting(), session_.HostId()});
+        heard.push_back(
+            {kind, session_.GetPlayerId(), name.value_or("?"), session_.IsHosting(), session_.HostId()});
     }
     XCPeerDP& session_;
 };

@@ -232,7 +232,9 @@ TEST_F(Game, EveryPlayerKeepsTheBattlesKeyAndTheNextHostSavesWithIt)
     ASSERT_NE(first, "nokey");
     PeerProcess second;
     ASSERT_FALSE(Call(second, port, "Second", true).empty());
-    const auto holds = [](const std::string& key) { return [key](const GameState& s) { return s.key == key; }; };
+    const auto holds = [](const std::string& key) {
+        return [key](const GameState& s) { return s.key == key; };
+    };
     EXPECT_EQ(WaitState(second, holds(first)).key, first) << "a later player gets it from the host";
     EXPECT_EQ(WaitState(rebel, holds(first)).key, first) << "its sender keeps it";
 

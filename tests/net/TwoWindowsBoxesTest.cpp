@@ -35,8 +35,9 @@ std::string HostLeavingUnderTheTimer(int minutes)
 
 std::string JoinAs(const std::string& name, const std::string& port, bool key)
 {
-    return "dialog PlayerDialog OK 101=" + name + " 102=0\n" + "dialog IPAddressDialog OK 1001=127.0.0.1:" + port +
-           "\n" + (key ? "dialog KeyDialog OK 101=vicksburg\n" : "") + "command 1002\n";
+    return "dialog PlayerDialog OK 101=" + name + " 102=0\n" +
+           "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n" +
+           (key ? "dialog KeyDialog OK 101=vicksburg\n" : "") + "command 1002\n";
 }
 
 // The second Confederate player writes his battle once the new host has written
@@ -92,13 +93,16 @@ TEST_F(TwoWindows, AnOkToAdvanceGivenAfterTheTimerEndedItsPhaseEndsNoOther)
 
     // The question was asked in the Union turn and answered in the Confederate one,
     // which went on: the new host is told that its answer came too late.
-    EXPECT_EQ(rebel->Lines("script: box Ask Before Advancing: OK to advance to next turn/phase? Press Cancel to "
-                           "continue reviewing/moving units. left open at 2 0 0")
-                  .size(),
-              1u)
+    EXPECT_EQ(
+        rebel
+            ->Lines("script: box Ask Before Advancing: OK to advance to next turn/phase? Press Cancel to "
+                    "continue reviewing/moving units. left open at 2 0 0")
+            .size(),
+        1u)
         << Said(*rebel);
     EXPECT_EQ(rebel->Lines("script: box Ask Before Advancing closed OK at 3 1 0").size(), 1u) << Said(*rebel);
-    EXPECT_EQ(rebel->Lines("script: status The phase you were asked about has ended: nothing was done").size(), 1u)
+    EXPECT_EQ(
+        rebel->Lines("script: status The phase you were asked about has ended: nothing was done").size(), 1u)
         << Said(*rebel);
     ASSERT_FALSE(PhasesSeen(*rebel).empty()) << Said(*rebel);
     EXPECT_EQ(PhasesSeen(*rebel).back(), "3 1 0") << Said(*rebel);
@@ -143,13 +147,17 @@ TEST_F(TwoWindows, TwoStackedBoxesOfReceivedEventsHoldNoMachineBack)
 
     // The timer's box opened in the Confederate turn before, the other over it in
     // the Union turn the host left in; both stayed until the next Union turn.
-    EXPECT_EQ(second->Lines("script: box Timer Message: Timer has been set to 1 minute left open at 1 1 0").size(), 1u)
-        << Said(*second);
     EXPECT_EQ(
-        second->Lines("script: box Multi-Player Message: Player 'Union' has left the game left open at 1 0 0").size(),
+        second->Lines("script: box Timer Message: Timer has been set to 1 minute left open at 1 1 0").size(),
         1u)
         << Said(*second);
-    EXPECT_EQ(second->Lines("script: box Multi-Player Message closed OK at 2 0 0").size(), 1u) << Said(*second);
+    EXPECT_EQ(
+        second->Lines("script: box Multi-Player Message: Player 'Union' has left the game left open at 1 0 0")
+            .size(),
+        1u)
+        << Said(*second);
+    EXPECT_EQ(second->Lines("script: box Multi-Player Message closed OK at 2 0 0").size(), 1u)
+        << Said(*second);
     EXPECT_EQ(second->Lines("script: box Timer Message closed OK at 2 0 0").size(), 1u) << Said(*second);
     ExpectOneBattle(*rebel, *second, root_ / "rebel" / "boxes.btl", root_ / "second" / "boxes.btl");
 }

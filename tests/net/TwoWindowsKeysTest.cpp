@@ -41,7 +41,8 @@ std::string ChoosingHostScript()
 
 // A Rebel caller: its answers to the Key Dialog, then the battle as it comes. The
 // Commander (the first Rebel) plays the Rebel turn.
-std::string RebelScript(const std::string& port, const std::string& name, const std::string& keys, bool commander)
+std::string RebelScript(const std::string& port, const std::string& name, const std::string& keys,
+                        bool commander)
 {
     std::string script = "timeout " + std::to_string(kScriptWait) +
                          "\n"
@@ -98,11 +99,12 @@ TEST_F(TwoWindows, AWaitingHostTriesEveryKeyInTheOrderTheyCameOnceItsFileIsChose
     };
     const std::string right = "dialog KeyDialog OK 101=vicksburg\n";
     const std::string wrong = "dialog KeyDialog OK 101=wrong\n";
-    for (const Way& way :
-         {Way{"reb1's key opens it", right, wrong, "reb2",
-              "script: box Multi-Player Message: The host's battle was started with another player's encryption key"},
-          Way{"reb2's key opens it", wrong + "dialog KeyDialog Cancel\n", right, "reb1",
-              "script: box Multi-Player Message: The encryption key you sent did not open the host's battle"}}) {
+    for (const Way& way : {Way{"reb1's key opens it", right, wrong, "reb2",
+                               "script: box Multi-Player Message: The host's battle was started with another "
+                               "player's encryption key"},
+                           Way{"reb2's key opens it", wrong + "dialog KeyDialog Cancel\n", right, "reb1",
+                               "script: box Multi-Player Message: The encryption key you sent did not open "
+                               "the host's battle"}}) {
         SCOPED_TRACE(way.what);
         for (const char* home : {"union", "rebel", "second"})
             for (const char* name : {"host.port", "rebel.btl", "union.btl"})
@@ -147,7 +149,8 @@ TEST_F(TwoWindows, AWaitingHostTriesEveryKeyInTheOrderTheyCameOnceItsFileIsChose
             const std::string union_battle = FileText(root_ / "union" / name);
             ASSERT_FALSE(union_battle.empty());
             EXPECT_NE(union_battle.find("Kessick"), std::string::npos) << "the saved battle";
-            for (const auto& [home, caller] : {std::pair{"rebel", reb1.get()}, std::pair{"second", reb2.get()}}) {
+            for (const auto& [home, caller] :
+                 {std::pair{"rebel", reb1.get()}, std::pair{"second", reb2.get()}}) {
                 const std::string battle = FileText(root_ / home / name);
                 EXPECT_TRUE(union_battle == battle) << home << "'s battle differs from the host's, "
                                                     << FirstDifference(union_battle, battle) << "\n"
@@ -174,11 +177,11 @@ TEST_F(TwoWindows, AHostWhoseBattleFileCannotBeReadTellsTheCallerWhyAndStartsOnc
         // What the caller is told, after "The host ".
         const char* told;
     };
-    for (const Way& way :
-         {Way{"a missing file", "nosuch.btx", false, "could not start the battle: its battle file nosuch.btx was not found"},
-          Way{"a folder at the name", "nosuch.btx", true,
-              "could not start the battle: its battle file nosuch.btx could not be opened"},
-          Way{"the Open dialog cancelled", "", false, "chose no battle to start"}}) {
+    for (const Way& way : {Way{"a missing file", "nosuch.btx", false,
+                               "could not start the battle: its battle file nosuch.btx was not found"},
+                           Way{"a folder at the name", "nosuch.btx", true,
+                               "could not start the battle: its battle file nosuch.btx could not be opened"},
+                           Way{"the Open dialog cancelled", "", false, "chose no battle to start"}}) {
         SCOPED_TRACE(way.what);
         for (const char* home : {"union", "rebel"})
             for (const char* name : {"host.port", "start.btl", "fixed", "Logs/error.log"})
@@ -187,26 +190,26 @@ TEST_F(TwoWindows, AHostWhoseBattleFileCannotBeReadTellsTheCallerWhyAndStartsOnc
         fs::remove_all(saves / "nosuch.btx");
         if (way.folder)
             fs::create_directory(saves / "nosuch.btx");
-        std::unique_ptr<LineProcess> host = StartWindow("union",
-                                                        "timeout " + std::to_string(kScriptWait) +
-                                                            "\n"
-                                                            "listen 127.0.0.1 0\n"
-                                                            "dialog PlayerDialog OK 101=Alice\n"
-                                                            "portfile host.port\n" +
-                                                            // The first key's Open dialog is cancelled (nobody
-                                                            // answers it); the second key's takes the file.
-                                                            (*way.named ? "" : "wait k\nfile Saves/nosuch.btx\n") +
-                                                            "wait c rebel has the battle\n"
-                                                            "write start.btl\n"
-                                                            "chat bye\n",
-                                                        nullptr,
-                                                        *way.named ? QStringList{"-T", "-h", "-o", way.named}
-                                                                   : QStringList{"-T", "-h", "-o"});
+        std::unique_ptr<LineProcess> host = StartWindow(
+            "union",
+            "timeout " + std::to_string(kScriptWait) +
+                "\n"
+                "listen 127.0.0.1 0\n"
+                "dialog PlayerDialog OK 101=Alice\n"
+                "portfile host.port\n" +
+                // The first key's Open dialog is cancelled (nobody
+                // answers it); the second key's takes the file.
+                (*way.named ? "" : "wait k\nfile Saves/nosuch.btx\n") +
+                "wait c rebel has the battle\n"
+                "write start.btl\n"
+                "chat bye\n",
+            nullptr, *way.named ? QStringList{"-T", "-h", "-o", way.named} : QStringList{"-T", "-h", "-o"});
         const std::string port = HostPort(*host, "union");
         ASSERT_FALSE(port.empty()) << host->StandardError();
         const std::string said_at_start = FileText(root_ / "union" / "Logs" / "error.log");
         if (*way.named) {
-            EXPECT_NE(said_at_start.find(std::string("nosuch.btx ") + (way.folder ? "file open error" : "not found")),
+            EXPECT_NE(said_at_start.find(std::string("nosuch.btx ") +
+                                         (way.folder ? "file open error" : "not found")),
                       std::string::npos)
                 << said_at_start;
         }

@@ -101,7 +101,8 @@ TEST_F(TwoWindows, AfterAHostChangeTheNewHostSavesWithTheBattlesKeyAndALateCalle
     // Where another program holds the battle's port on the new host's machine, the
     // new host takes callers at its own port, which its status line names.
     for (const bool taken : {false, true}) {
-        SCOPED_TRACE(taken ? "the battle's port is taken on the new host's machine" : "the battle's port is free");
+        SCOPED_TRACE(taken ? "the battle's port is taken on the new host's machine"
+                           : "the battle's port is free");
         for (const char* home : {"union", "rebel", "second"})
             for (const char* name : {"host.port", "newhost.port", "hosting", "moved.btl", "joined.btl",
                                      "resumed.btl", "kessick TEST TRIAL.btl"})
@@ -120,7 +121,8 @@ TEST_F(TwoWindows, AfterAHostChangeTheNewHostSavesWithTheBattlesKeyAndALateCalle
         std::unique_ptr<LineProcess> rebel = StartWindow("rebel", NextHostScript(port));
         EXPECT_EQ(host->Finish(kGameMs), 0) << host->StandardError() << Said(*host);
         ASSERT_FALSE(
-            rebel->WaitFor("script: box Multi-Player Message: You are now the host computer", kStartMs).empty())
+            rebel->WaitFor("script: box Multi-Player Message: You are now the host computer", kStartMs)
+                .empty())
             << Said(*rebel);
         std::ofstream(root_ / "rebel" / "hosting") << "\n";
         // The late caller comes once the new host has played on, at the port it said.
@@ -131,14 +133,15 @@ TEST_F(TwoWindows, AfterAHostChangeTheNewHostSavesWithTheBattlesKeyAndALateCalle
         ASSERT_FALSE(rebel->WaitFor("script: write moved.btl", kStartMs).empty()) << Said(*rebel);
         std::string listens = FileText(root_ / "rebel" / "newhost.port");
         listens = listens.substr(0, listens.find('\n'));
-        EXPECT_EQ(listens == port, !taken) << "the new host takes callers at " << listens << ", the battle's port is "
-                                           << port << "\n"
-                                           << FileText(root_ / "rebel" / "Logs" / "error.log");
+        EXPECT_EQ(listens == port, !taken)
+            << "the new host takes callers at " << listens << ", the battle's port is " << port << "\n"
+            << FileText(root_ / "rebel" / "Logs" / "error.log");
         const std::string note = " (callers join at port " + listens + ")";
         const std::vector<std::string> noted = rebel->Lines("script: status ");
-        EXPECT_EQ(std::count_if(noted.begin(), noted.end(),
-                                [&](const std::string& line) { return line.find(note) != std::string::npos; }) > 0,
-                  taken)
+        EXPECT_EQ(
+            std::count_if(noted.begin(), noted.end(),
+                          [&](const std::string& line) { return line.find(note) != std::string::npos; }) > 0,
+            taken)
             << Said(*rebel);
         std::unique_ptr<LineProcess> late = StartWindow("second", LateCallerScript(listens));
         FinishWindows({{"new host", rebel.get()}, {"late caller", late.get()}});
@@ -153,7 +156,8 @@ TEST_F(TwoWindows, AfterAHostChangeTheNewHostSavesWithTheBattlesKeyAndALateCalle
         EXPECT_TRUE(Deciphered(bytes, kKey) == "1\n" + moved) << "not the battle enciphered with its key";
         // The late caller joined the new host and got its battle.
         const std::string joined = FileText(root_ / "second" / "joined.btl");
-        EXPECT_TRUE(joined == moved) << "the late caller's battle differs, " << FirstDifference(moved, joined);
+        EXPECT_TRUE(joined == moved) << "the late caller's battle differs, "
+                                     << FirstDifference(moved, joined);
         EXPECT_EQ(late->Lines("script: took s ").size(), 1u) << Said(*late);
         if (taken)
             continue;
@@ -161,8 +165,8 @@ TEST_F(TwoWindows, AfterAHostChangeTheNewHostSavesWithTheBattlesKeyAndALateCalle
         // A host resumes the save; a caller with the key gets the battle.
         fs::copy_file(save, root_ / "union" / "Saves" / "migrated.btx", fs::copy_options::overwrite_existing);
         fs::remove(root_ / "union" / "host.port");
-        std::unique_ptr<LineProcess> resuming =
-            StartWindow("union", ResumingTheMigratedSaveScript(), nullptr, {"-T", "-h", "-o", "migrated.btx"});
+        std::unique_ptr<LineProcess> resuming = StartWindow("union", ResumingTheMigratedSaveScript(), nullptr,
+                                                            {"-T", "-h", "-o", "migrated.btx"});
         const std::string resumed_port = HostPort(*resuming, "union");
         ASSERT_FALSE(resumed_port.empty()) << resuming->StandardError();
         std::unique_ptr<LineProcess> caller =

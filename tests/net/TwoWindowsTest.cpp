@@ -292,8 +292,8 @@ std::string FogHostScript()
 // Bob's action: done, written, told; the others have written before he goes on.
 std::string RebelAction(const std::string& file, const std::string& told)
 {
-    return "write " + file + "\nchat rebel " + told + "\nwait c alice seen " + told + "\nwait c carol seen " + told +
-           "\n";
+    return "write " + file + "\nchat rebel " + told + "\nwait c alice seen " + told + "\nwait c carol seen " +
+           told + "\n";
 }
 
 std::string FogRebelScript(const std::string& port)
@@ -352,11 +352,12 @@ std::string SecondSees(const std::string& file, const std::string& told)
 
 std::string FogSecondScript(const std::string& port)
 {
-    return FogOpening("Carol 102=1") + "dialog IPAddressDialog OK 1001=127.0.0.1:" + port + "\n"
+    return FogOpening("Carol 102=1") + "dialog IPAddressDialog OK 1001=127.0.0.1:" + port +
+           "\n"
            "command 1002\n"
            "wait c ready\n" +
-           SecondSees("move.btl", "moved") + SecondSees("fire.btl", "fired") + SecondSees("melee.btl", "melee") +
-           SecondSees("fight.btl", "fought") +
+           SecondSees("move.btl", "moved") + SecondSees("fire.btl", "fired") +
+           SecondSees("melee.btl", "melee") + SecondSees("fight.btl", "fought") +
            "wait c rebel next\n"
            "wait c alice seen next\n"
            "write next.btl\n"
@@ -422,15 +423,19 @@ TEST_F(TwoWindows, UnderFogOfWarEveryMachineHoldsOneBattleAfterEachAction)
         SCOPED_TRACE(action.what);
         const std::string union_battle = FileText(root_ / "union" / action.file);
         ASSERT_FALSE(union_battle.empty());
-        EXPECT_TRUE(union_battle == FileText(root_ / "second" / action.file)) << "host and second Union player differ";
+        EXPECT_TRUE(union_battle == FileText(root_ / "second" / action.file))
+            << "host and second Union player differ";
         const std::string rebel_battle = FileText(root_ / "rebel" / action.file);
         EXPECT_NE(rebel_battle, union_battle) << "each machine hides the other side";
         EXPECT_TRUE(union_battle == FogTurnedAround(rebel_battle)) << "host and Rebel caller differ";
     }
     // The fire and the melee took effect: their targets are no longer as they were.
-    EXPECT_EQ(FileText(root_ / "union" / "fire.btl").find("\n1 1.6.2 1 1 180 0 0 262144 0 12 6\n"), std::string::npos);
-    EXPECT_EQ(FileText(root_ / "union" / "fight.btl").find("\n1 1.6.3 1 1 170 0 0 262144 0 15 5\n"), std::string::npos);
-    EXPECT_NE(FileText(root_ / "union" / "melee.btl").find("\n1 1.6.3 1 1 170 0 0 262144 0 15 5\n"), std::string::npos);
+    EXPECT_EQ(FileText(root_ / "union" / "fire.btl").find("\n1 1.6.2 1 1 180 0 0 262144 0 12 6\n"),
+              std::string::npos);
+    EXPECT_EQ(FileText(root_ / "union" / "fight.btl").find("\n1 1.6.3 1 1 170 0 0 262144 0 15 5\n"),
+              std::string::npos);
+    EXPECT_NE(FileText(root_ / "union" / "melee.btl").find("\n1 1.6.3 1 1 170 0 0 262144 0 15 5\n"),
+              std::string::npos);
 }
 
 // Under the turn timer nobody plays: the host (the Union's Commander) sets one
@@ -616,12 +621,17 @@ TEST_F(TwoWindows, TheOnlyPlayerOfTheSideToMoveLeavesUnderTheTimerAndTheBattleGo
 
     // The new host was told that it hosts, and what to do for the Union; its box
     // stayed open while its countdown ended the Union's phases.
-    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: You are the Commander for your side -> OK").size(), 1u)
+    EXPECT_EQ(
+        rebel->Lines("script: box Multi-Player Message: You are the Commander for your side -> OK").size(),
+        1u)
         << Said(*rebel);
-    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: Player 'Union' has left the game -> OK").size(), 1u)
-        << Said(*rebel);
-    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: You are now the host computer left open at 1 0 ").size(),
+    EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: Player 'Union' has left the game -> OK").size(),
               1u)
+        << Said(*rebel);
+    EXPECT_EQ(
+        rebel->Lines("script: box Multi-Player Message: You are now the host computer left open at 1 0 ")
+            .size(),
+        1u)
         << Said(*rebel);
     EXPECT_EQ(rebel->Lines("script: box Multi-Player Message closed OK at 2 1 0").size(), 1u) << Said(*rebel);
     EXPECT_EQ(rebel->Lines("script: box Multi-Player Message: The Union side has no player left.").size(), 1u)
@@ -635,8 +645,10 @@ TEST_F(TwoWindows, TheOnlyPlayerOfTheSideToMoveLeavesUnderTheTimerAndTheBattleGo
     const std::string at = opened[0].substr(opened[0].rfind(" at ") + 4);
     const auto left = std::find(phases.begin(), phases.end(), at);
     ASSERT_NE(left, phases.end()) << opened[0];
-    EXPECT_GE(union_turn - left, 2) << "the box was up while the battle went through phases\n" << Said(*second);
-    EXPECT_EQ(second->Lines("script: box Multi-Player Message closed OK at 2 0 0").size(), 1u) << Said(*second);
+    EXPECT_GE(union_turn - left, 2) << "the box was up while the battle went through phases\n"
+                                    << Said(*second);
+    EXPECT_EQ(second->Lines("script: box Multi-Player Message closed OK at 2 0 0").size(), 1u)
+        << Said(*second);
 
     for (const char* name : {"leave.btl", "next.btl"}) {
         SCOPED_TRACE(name);
@@ -795,7 +807,8 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> FolderState(co
     std::map<std::string, std::pair<std::string, fs::file_time_type>> state;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            state[fs::relative(entry.path(), folder).string()] = {FileText(entry.path()), entry.last_write_time()};
+            state[fs::relative(entry.path(), folder).string()] = {FileText(entry.path()),
+                                                                  entry.last_write_time()};
     return state;
 }
 

@@ -127,12 +127,14 @@ TEST_F(PdfHelpTest, NoViewerIsToldInABoxNamingTheManualItsFileAndWhy)
         const auto& box = TestPrompts().Boxes()[0];
         EXPECT_EQ(box.caption, test.title);
         const std::string text = box.text;
-        EXPECT_EQ(text.rfind(std::string(test.named) + " could not be shown: " + no_viewer + ".", 0), 0u) << text;
+        EXPECT_EQ(text.rfind(std::string(test.named) + " could not be shown: " + no_viewer + ".", 0), 0u)
+            << text;
         EXPECT_NE(text.find(m_home.filePath(test.file).toStdString()), std::string::npos) << text;
         EXPECT_EQ(text.find('\\'), std::string::npos) << text;
         EXPECT_EQ(text.find("WARNING"), std::string::npos) << text;
         const std::string log = ReadAll(_engine_log_path);
-        EXPECT_NE(log.find(std::string(test.logged) + " could not be opened: " + no_viewer + "\n"), std::string::npos)
+        EXPECT_NE(log.find(std::string(test.logged) + " could not be opened: " + no_viewer + "\n"),
+                  std::string::npos)
             << log;
         EXPECT_TRUE(TestPrompts().Unexpected().empty());
     };

@@ -97,8 +97,8 @@ TEST(Prompt, EveryDialogIsAsWideAsItsCaption)
         {"placed control by control", [](QDialog& dialog) { dialog.resize(120, 80); }, Qt::Dialog, 0},
         {"of a fixed size", [](QDialog& dialog) { dialog.setFixedSize(120, 80); }, Qt::Dialog, 0},
         {"wider than its caption", [](QDialog& dialog) { dialog.setFixedSize(900, 80); }, Qt::Dialog, 900},
-        {"frameless", [](QDialog& dialog) { dialog.setFixedSize(120, 80); }, Qt::Dialog | Qt::FramelessWindowHint,
-         120},
+        {"frameless", [](QDialog& dialog) { dialog.setFixedSize(120, 80); },
+         Qt::Dialog | Qt::FramelessWindowHint, 120},
     };
     CaptionFit fit;
     for (const Case& c : cases) {

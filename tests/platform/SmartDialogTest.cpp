@@ -143,8 +143,8 @@ TEST_F(SmartDialogTest, KeptAndPutBackAsTheFrameEachOpening)
             ReportDialog dialog(&parent_, c.flags);
             dialog.show();
             if (c.by_inside) {
-                dialog.setGeometry(QRect(QPoint(333, 222), c.flags & CSmartDialog::kSaveSize ? QSize(240, 130)
-                                                                                             : dialog.size()));
+                dialog.setGeometry(QRect(
+                    QPoint(333, 222), c.flags & CSmartDialog::kSaveSize ? QSize(240, 130) : dialog.size()));
             } else {
                 dialog.move(333, 222);
             }

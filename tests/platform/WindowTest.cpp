@@ -193,7 +193,8 @@ TEST_F(WindowTest, FailingWriteKeepsTheOldFileAndChanged)
     EXPECT_FALSE(window.IsChanged());
     // The end of each write is told once the file under the name is final: the old
     // file kept, then the new one in its place.
-    const std::vector<std::pair<bool, std::string>> told = {{false, "the last good save\n"}, {true, window.text}};
+    const std::vector<std::pair<bool, std::string>> told = {{false, "the last good save\n"},
+                                                            {true, window.text}};
     EXPECT_EQ(window.written, told);
 }
 

@@ -184,10 +184,12 @@ TEST_F(PlayerTest, FloatingPointSamplesArePlayed)
     wave::Put32(extensible, 3);
     wave::Put16(extensible, 3); // the sub-format: floating point
     extensible += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
-    for (const auto& [name, format] : {std::pair{"float.wav", plain}, std::pair{"extensible.wav", extensible}}) {
+    for (const auto& [name, format] :
+         {std::pair{"float.wav", plain}, std::pair{"extensible.wav", extensible}}) {
         SCOPED_TRACE(name);
         Make();
-        const std::string path = WriteFixture(name, wave::Riff(wave::Chunk("fmt ", format) + wave::Chunk("data", data)));
+        const std::string path =
+            WriteFixture(name, wave::Riff(wave::Chunk("fmt ", format) + wave::Chunk("data", data)));
         const int id = player_->Play(path.c_str(), nullptr, false);
         ASSERT_GT(id, 0) << (g_boxes.empty() ? "" : g_boxes.back());
         int posted = 0;

@@ -41,10 +41,12 @@ template <class Engine> void CheckBattleInvariants(Engine& e, const InvariantVio
                     const auto [first, added] = seen.emplace(counter.item, HexCoor(c, r));
                     if (!added)
                         violation(counter.Name() + std::string(" twice on the map") + where() + " and at " +
-                                  std::to_string(first->second.column) + "," + std::to_string(first->second.row));
+                                  std::to_string(first->second.column) + "," +
+                                  std::to_string(first->second.row));
                 }
                 if (IsGunType(counter) && counter.HasFlags(kUncrewed) && counter.HasFlags(kRouted | kDisrupted | kColumn))
-                    violation(counter.Name() + std::string(" uncrewed but routed, disrupted or limbered") + where());
+                    violation(counter.Name() + std::string(" uncrewed but routed, disrupted or limbered") +
+                              where());
                 if (counter.strength < 0)
                     violation(counter.Name() + std::string(" below 0 strength") + where());
                 const int side = CounterSide(counter);

@@ -171,7 +171,8 @@ TEST(FireLegality, AHexTheSideHoldsIsNotFiredAt)
     } rows[] = {
         {"own infantry", [](FireBoard& b) { b.Put(5, 4, b.ob.foot2); }, true},
         {"own leader", [](FireBoard& b) { b.Put(5, 4, b.ob.colonel); }, true},
-        {"own abandoned gun", [](FireBoard& b) { b.Put(5, 4, b.ob.battery, Direction::Up, kOverrunGun); }, true},
+        {"own abandoned gun", [](FireBoard& b) { b.Put(5, 4, b.ob.battery, Direction::Up, kOverrunGun); },
+         true},
         {"own infantry with a gun it took",
          [](FireBoard& b) {
              b.Put(5, 4, b.ob.foot2);

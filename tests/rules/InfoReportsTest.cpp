@@ -114,12 +114,15 @@ TEST(WeatherForecast, IndexRecordsAndFog)
         std::string text;
     };
     const Case cases[] = {
-        {0, now, true, head + "Clear\r\n\r\nForecast: Low probability chance of Light Rain by 14:00 07/01/1863"},
+        {0, now, true,
+         head + "Clear\r\n\r\nForecast: Low probability chance of Light Rain by 14:00 07/01/1863"},
         {0, now, false, head + "Clear\r\n\r\nForecast: 33% chance of Light Rain by 14:00 07/01/1863"},
-        {1, now, true, head + "Light Rain\r\n\r\nForecast: High probability chance of Heavy Storm by 18:30 07/01/1863"},
+        {1, now, true,
+         head + "Light Rain\r\n\r\nForecast: High probability chance of Heavy Storm by 18:30 07/01/1863"},
         {2, now, true, head + "Heavy Storm\r\n\r\nForecast: Unchanged"},
         // A start equal to now is not later.
-        {0, Date(1863, 7, 1, 14, 0), false, head + "Clear\r\n\r\nForecast: 67% chance of Heavy Storm by 18:30 07/01/1863"},
+        {0, Date(1863, 7, 1, 14, 0), false,
+         head + "Clear\r\n\r\nForecast: 67% chance of Heavy Storm by 18:30 07/01/1863"},
         {0, Date(1863, 7, 2, 0, 0), false, head + "Clear\r\n\r\nForecast: "},
         {3, now, false, head + "Unknown\r\n\r\nForecast: Unchanged"},
     };

@@ -721,8 +721,8 @@ TEST(MinPath, CachedStepCostsEqualTheUncachedOnGeneratedBattles)
                         e.FindPathNoStackLimit(from.column, from.row, toward.column, toward.row, positions,
                                                count, path, 0);
                         int cost = 0;
-                        e.FindSidePath(from.column, from.row, toward.column, toward.row, path, cost, 1 + 5 * (q % 2),
-                                       0);
+                        e.FindSidePath(from.column, from.row, toward.column, toward.row, path, cost,
+                                       1 + 5 * (q % 2), 0);
                         // The ground changes between searches, where the last path ran.
                         if (!path.IsEmpty())
                             battle.EditGround(path.GetAt(1 + path.Length() / 2)->data, q);

@@ -214,8 +214,9 @@ TEST(Retreats, ShedUnitsThatReachNoMenAreNamed)
     BlockAround(e, Only(Direction::Down));
     const Retreated result = RetreatAll(board);
     // Both men are shed; the second empties the group, which counts one man more.
-    EXPECT_EQ(result.report, "Units that could not retreat due to overstacking and were eliminated:\n1st Foot\n"
-                             "2 lost due to overstacking or ZOC\n\n");
+    EXPECT_EQ(result.report,
+              "Units that could not retreat due to overstacking and were eliminated:\n1st Foot\n"
+              "2 lost due to overstacking or ZOC\n\n");
     EXPECT_EQ(result.count, 0);
     EXPECT_EQ(e.Dead().Length(), 1);
     SetClockSeedForTesting(std::nullopt);

@@ -153,7 +153,8 @@ TEST(RoutMorale, DisruptionCheckRollsOnlyForPendingCounters)
     b.Put(1, 1, b.ob.rifles, Direction::Up, kMoraleCheck); // not the side to move
     SetRandomSeed(7);
     List<HexCoor> hexes;
-    EXPECT_STREQ(b.engine.DisruptionCheck(hexes).Text(), "***** 1 unit disrupted out of 2 units checked *****\n");
+    EXPECT_STREQ(b.engine.DisruptionCheck(hexes).Text(),
+                 "***** 1 unit disrupted out of 2 units checked *****\n");
     EXPECT_EQ(GlobalRandomSC().Seed(), [] {
         SetRandomSeed(7);
         RollDie(6);
@@ -475,8 +476,9 @@ TEST(RoutRest, RecoveryWithAndWithoutHigherRates)
         const int base = static_cast<int>((c.night ? pdata.NightRecovery() : pdata.DayRecovery()) * c.factor);
         const int recovery = static_cast<int>(2.0 * f * (base + 1));
         List<HexCoor> hexes;
-        EXPECT_EQ(b.engine.RestUnits(hexes).Text(), std::string("***** ") + (recovery >= c.fatigue ? "1 unit" : "0 units") +
-                                                        " recovered all fatigue out of 1 unit checked *****\n");
+        EXPECT_EQ(b.engine.RestUnits(hexes).Text(),
+                  std::string("***** ") + (recovery >= c.fatigue ? "1 unit" : "0 units") +
+                      " recovered all fatigue out of 1 unit checked *****\n");
         EXPECT_EQ(b.engine.Stack(3, 4).GetAt(1)->data.fatigue, std::max(c.fatigue - recovery, 0));
         EXPECT_EQ(b.engine.Stack(3, 4).GetAt(2)->data.fatigue, 100);
         EXPECT_FALSE(b.engine.Stack(3, 4).GetAt(2)->data.HasFlags(kActive));

@@ -139,7 +139,8 @@ TEST(Supply, ARoutedUnitIsCheckedButNeverResupplied)
     board.Put(1, 1, board.ob.rifles, kLowAmmo);
     TextString report;
     List<HexCoor> hexes;
-    EXPECT_EQ(board.engine.ResupplyCheck(report, hexes), "***** 1 unit resupplied out of 2 units checked *****\n");
+    EXPECT_EQ(board.engine.ResupplyCheck(report, hexes),
+              "***** 1 unit resupplied out of 2 units checked *****\n");
     EXPECT_TRUE(board.At(4, 4, board.ob.foot1).HasFlags(kLowAmmo));
     EXPECT_FALSE(board.At(4, 4, board.ob.foot2).HasFlags(kNoAmmo));
     EXPECT_EQ(board.At(4, 5, board.ob.wagon).strength, 470);

@@ -525,7 +525,8 @@ TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
                       if (c.where == OrderWaiting) {
                           PumpEventsUntil(
                               [&] {
-                                  return window.Orders()->IsPending() || (!window.IsArmed() && !window.InStep());
+                                  return window.Orders()->IsPending() ||
+                                         (!window.IsArmed() && !window.InStep());
                               },
                               kStillBound);
                           ASSERT_TRUE(window.Orders()->IsPending());

@@ -401,11 +401,13 @@ TEST_F(FileMenuWindow, OpenSuggestsABattleThatIsThereAndNewIsTitledForStartingOn
                       TestPrompts().QueueFileName(std::nullopt);
                       window.OnCommand(command);
                       EXPECT_EQ(TestPrompts().Dialogs().size(), 1u);
-                      return TestPrompts().Dialogs().empty() ? FileDialogRequest() : TestPrompts().Dialogs().back();
+                      return TestPrompts().Dialogs().empty() ? FileDialogRequest()
+                                                             : TestPrompts().Dialogs().back();
                   };
                   auto suggested = [&] {
                       const fs::path name = dialog(ID_FILE_OPEN).file_name.toStdString();
-                      EXPECT_TRUE(name.filename() == "*.btl" || fs::equivalent(name.parent_path(), saves)) << name;
+                      EXPECT_TRUE(name.filename() == "*.btl" || fs::equivalent(name.parent_path(), saves))
+                          << name;
                       return name.filename().string();
                   };
                   EXPECT_EQ(suggested(), "*.btl");
@@ -581,8 +583,9 @@ TEST_F(FileMenuWindow, WithoutABattleItsCommandsAreGreyedAndCtrlNDoesNothing)
                       const QAction* action = window.CommandAction(static_cast<int>(id));
                       EXPECT_EQ(bar->Button(id)->isEnabled(), action != nullptr && action->isEnabled()) << id;
                   }
-                  const XCDrawnButton* next =
-                      bar->Button(ID_NEXT_TURN) != nullptr ? bar->Button(ID_NEXT_TURN) : bar->Button(ID_NEXT_PHASE);
+                  const XCDrawnButton* next = bar->Button(ID_NEXT_TURN) != nullptr
+                                                  ? bar->Button(ID_NEXT_TURN)
+                                                  : bar->Button(ID_NEXT_PHASE);
                   ASSERT_NE(next, nullptr);
                   EXPECT_FALSE(next->isEnabled());
               }),

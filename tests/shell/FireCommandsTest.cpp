@@ -320,8 +320,9 @@ TEST_F(FireCommandsTest, BatteryFireSelectsTheNextBatteryThatCanFireElseNone)
     W().OnCommand(UnitsMenu::ID_GUNS_DIALOG);
     ArtDialog& guns = *W().Guns();
     ASSERT_EQ(guns.List()->count(), 3) << Status();
-    ASSERT_EQ((std::vector<bool>{guns.List()->IsGreyed(0), guns.List()->IsGreyed(1), guns.List()->IsGreyed(2)}),
-              (std::vector<bool>{false, true, false}));
+    ASSERT_EQ(
+        (std::vector<bool>{guns.List()->IsGreyed(0), guns.List()->IsGreyed(1), guns.List()->IsGreyed(2)}),
+        (std::vector<bool>{false, true, false}));
     HexCoor hex;
     int position = 0;
     for (const HexCoor firing : {HexCoor(5, 8), HexCoor(6, 8)}) {

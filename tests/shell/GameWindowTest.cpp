@@ -407,7 +407,8 @@ TEST_F(GameWindow, WithoutABattleNothingIsShownAndTheBattlesButtonsAreGrey)
                   }
                   // What needs no battle stays: the category buttons, File New and
                   // Open, the speeds of computer play and replays, the settings.
-                  for (int id : {1126, 1127, 1128, 1129, 1130, 1131, 101, 102, 105, 107, 1613, 1617, 1622, 1202, 1301}) {
+                  for (int id : {1126, 1127, 1128, 1129, 1130, 1131, 101, 102, 105, 107, 1613, 1617, 1622,
+                                 1202, 1301}) {
                       ASSERT_NE(window.CommandAction(id), nullptr) << id;
                       EXPECT_TRUE(window.CommandAction(id)->isEnabled()) << id;
                       if (const XCDrawnButton* button = bar->Button(id)) {
@@ -435,7 +436,8 @@ TEST_F(GameWindow, WithoutABattleNothingIsShownAndTheBattlesButtonsAreGrey)
                   view.SetZoom(4, 0, 0);
                   ASSERT_TRUE(window.TriggerCommand(1203)) << "Settings > Initial View > 2D Zoom-Out View";
                   ASSERT_EQ(OptionRegistry::GetInt("initial"), 1);
-                  TestPrompts().QueueFileName(QString::fromStdString(m_home.Path() + "/Scenarios/kessick.scn"));
+                  TestPrompts().QueueFileName(
+                      QString::fromStdString(m_home.Path() + "/Scenarios/kessick.scn"));
                   ASSERT_TRUE(window.TriggerCommand(ID_FILE_NEW));
                   ASSERT_TRUE(window.HasBattle());
                   EXPECT_EQ(view.Zoom(), 1);
@@ -450,7 +452,8 @@ TEST_F(GameWindow, WithoutABattleNothingIsShownAndTheBattlesButtonsAreGrey)
                   // A battle opened over a battle keeps the player's view.
                   window.SetZoom(2);
                   window.XCWindow::SetChanged(false);
-                  TestPrompts().QueueFileName(QString::fromStdString(m_home.Path() + "/Scenarios/kessick.scn"));
+                  TestPrompts().QueueFileName(
+                      QString::fromStdString(m_home.Path() + "/Scenarios/kessick.scn"));
                   ASSERT_TRUE(window.TriggerCommand(ID_FILE_NEW));
                   EXPECT_EQ(view.Zoom(), 2);
               }),

@@ -12,10 +12,9 @@
 #include <vector>
 
 // Dialogs a player has left open and walked away from: the modal dialogs of the
-// named templates, the boxes of the named captions and every file dialog are shown for real and run their own loop
-// until something closes them, at the latest when `bound` has passed (which
-// closes every modal dialog up). Every other prompt goes to the service installed
-// before, which comes back when this one goes.
+// named templates, the boxes of the named captions and every file dialog are shown for real and run their own
+// loop until something closes them, at the latest when `bound` has passed (which closes every modal dialog
+// up). Every other prompt goes to the service installed before, which comes back when this one goes.
 class HeldPrompts : public PromptService
 {
   public:
@@ -40,7 +39,8 @@ class HeldPrompts : public PromptService
 
     int Count(const std::string& name) const
     {
-        return static_cast<int>(std::count_if(held.begin(), held.end(), [&](const Held& h) { return h.name == name; }));
+        return static_cast<int>(
+            std::count_if(held.begin(), held.end(), [&](const Held& h) { return h.name == name; }));
     }
 
     // A box whose caption is among the names is held too.

@@ -54,7 +54,10 @@ class LingeringBox : public PromptService
         m_inside = false;
         return IDOK;
     }
-    std::optional<QString> FileName(const FileDialogRequest& request) override { return m_next->FileName(request); }
+    std::optional<QString> FileName(const FileDialogRequest& request) override
+    {
+        return m_next->FileName(request);
+    }
     int RunModal(QDialog& dialog, const std::string& name) override
     {
         if (m_inside)

@@ -407,17 +407,20 @@ TEST_F(GameWindow, HotSeatShowsNothingOfTheLastPlayersViewToTheNext)
                 EXPECT_TRUE(Blank(shot.status_line));
                 EXPECT_TRUE(Blank(shot.coordinates));
             }
-            const std::string greeting = side == 0 ? "Ready for Confederate player" : "Ready for Union player";
+            const std::string greeting =
+                side == 0 ? "Ready for Confederate player" : "Ready for Union player";
             ASSERT_GE(asked.size(), 2u);
             EXPECT_EQ(asked[0], greeting);
             EXPECT_EQ(asked[1].rfind("Do you want to see the ", 0), 0u);
-            EXPECT_EQ(std::count(asked.begin(), asked.end(), "End of Battle Replay"), answer == IDYES ? 1 : 0);
+            EXPECT_EQ(std::count(asked.begin(), asked.end(), "End of Battle Replay"),
+                      answer == IDYES ? 1 : 0);
             // The next side's own view is shown: the map and the status line are back.
             const QImage client = window.centralWidget()->grab().toImage();
             EXPECT_FALSE(Blank(client.copy(window.View().geometry())));
             EXPECT_NE(window.StatusLine().toStdString().find(" (Local Control)"), std::string::npos);
             const HexCoor current = window.View().CurrentHex();
-            EXPECT_EQ(window.CoordinatesText(), QStringLiteral("(%1, %2)").arg(current.column).arg(current.row));
+            EXPECT_EQ(window.CoordinatesText(),
+                      QStringLiteral("(%1, %2)").arg(current.column).arg(current.row));
             EXPECT_TRUE(e.IsFOW(side)) << "the last player's units are under fog";
         }
         SetPromptService(old);

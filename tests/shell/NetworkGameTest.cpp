@@ -177,10 +177,11 @@ TEST_F(GameWindow, HostingOnAPortInUseSaysSoInPlainWords)
         ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
         const auto& box = TestPrompts().Boxes()[0];
         EXPECT_EQ(box.caption, "Direct-Play Host");
-        EXPECT_EQ(box.text, "This game could not host a network battle: port " + std::to_string(other.Port()) +
-                                " is already in use on this machine, most likely by another game that is hosting "
-                                "one.\n\nEnd that game's network battle or close the program that holds the port, "
-                                "then choose Direct-Play Host again.");
+        EXPECT_EQ(box.text,
+                  "This game could not host a network battle: port " + std::to_string(other.Port()) +
+                      " is already in use on this machine, most likely by another game that is hosting "
+                      "one.\n\nEnd that game's network battle or close the program that holds the port, "
+                      "then choose Direct-Play Host again.");
         other.Close();
     });
 }
@@ -295,7 +296,8 @@ TEST_F(GameWindow, ACallerCommanderHoldsItsWholeSideAfterTheHostReadsANewBattle)
             return copy >= 0 && bob.Find(assignment, static_cast<size_t>(copy)) >= 0;
         }, kPatientMs)) << "no assignment followed the copy of the new battle";
         const int copy = bob.Find("s", before);
-        EXPECT_EQ(bob.received[static_cast<size_t>(bob.Find(assignment, static_cast<size_t>(copy)))], expected);
+        EXPECT_EQ(bob.received[static_cast<size_t>(bob.Find(assignment, static_cast<size_t>(copy)))],
+                  expected);
         bob.peer.Close();
         if (window.IsChanged())
             TestPrompts().ExpectBox(IDNO);
@@ -542,7 +544,8 @@ TEST_F(GameWindow, AWaitingHostRefusesAKeyWhoseBattleStopsHalfWayAndStartsOnOneT
         EXPECT_EQ(TestPrompts().Boxes().size(), boxes) << "the host shows no box";
         EXPECT_LT(bob.Find("s"), 0) << "no battle for the callers";
         const std::string status = window.StatusLine().toStdString();
-        EXPECT_NE(status.find("The encryption key of 'Bob' did not open t3.btx"), std::string::npos) << status;
+        EXPECT_NE(status.find("The encryption key of 'Bob' did not open t3.btx"), std::string::npos)
+            << status;
         EXPECT_EQ(status.find("vicksburg"), std::string::npos) << "the key is never shown";
         // The host still refuses what a waiting host refuses.
         window.OnCommand(ID_FILE_OPEN);
@@ -703,7 +706,8 @@ TEST_F(GameWindow, ABoxThatAMessageOpensHoldsBackNoLaterMessage)
             ASSERT_TRUE(PumpUntil(
                 [&] {
                     return held.Count(c.held) == c.boxes &&
-                           std::none_of(held.held.begin(), held.held.end(), [](const auto& h) { return h.open; });
+                           std::none_of(held.held.begin(), held.held.end(),
+                                        [](const auto& h) { return h.open; });
                 },
                 kPatientMs));
             step.stop();

@@ -108,7 +108,8 @@ TEST(TestScriptReader, ReadsEveryStatement)
 
 TEST(TestScriptReader, ABadLineIsNamedByFileAndLine)
 {
-    const std::string file_form = "\"file\" takes a file name and optionally \"after\" and a message kind (one letter)";
+    const std::string file_form =
+        "\"file\" takes a file name and optionally \"after\" and a message kind (one letter)";
     const std::string box_form =
         "\"box\" takes a title, an answer (OK, Cancel, Yes or No) and \"at <turn> <side> <phase>\", "
         "\"after <kind>\" or nothing";

@@ -139,7 +139,8 @@ bool FireOne(MainWindow& window)
             for (int tc = 0; tc < e.Width(); ++tc)
                 for (int tr = 0; tr < e.Height(); ++tr) {
                     int unit[1] = {1};
-                    if (e.TopUnitSide(tc, tr) != OtherSide(side) || e.CheckDirectFire(c, r, tc, tr, unit, 1).Length())
+                    if (e.TopUnitSide(tc, tr) != OtherSide(side) ||
+                        e.CheckDirectFire(c, r, tc, tr, unit, 1).Length())
                         continue;
                     const int rows[1] = {0};
                     window.SetHexRange(c, r, rows, 1);
@@ -269,7 +270,8 @@ TEST_F(TurnFiles, EveryTurnFileTheGameWritesIsReadBackInAFreshFolder)
     for (const Written& file : files) {
         SCOPED_TRACE(file.name + " written with replay flag " + std::to_string(file.replay_flag));
         const bool enciphered = file.name[0] == 'x';
-        EXPECT_EQ(file.bytes.rfind(enciphered ? "----- PEMX Header -----\n" : "----- PEM Header -----\n", 0), 0u);
+        EXPECT_EQ(file.bytes.rfind(enciphered ? "----- PEMX Header -----\n" : "----- PEM Header -----\n", 0),
+                  0u);
         // Written by the Rebel side: its own turn, or the finished turn for the Union.
         if (!enciphered) {
             EXPECT_EQ(file.bytes.substr(23, 4), file.replay_flag == 0 ? "0 1 " : "1 0 ");
@@ -363,17 +365,18 @@ TEST_F(TurnFiles, TheTurnFileAnnouncedAsReadyIsCompleteAndStaysSo)
         // for (the Union has none), the replay is offered and the Union turn is his.
         TestPrompts().ForgetModalDialogs();
         TurnPrompts opponent;
-        ReadInFreshFolder({c.mode_switch, c.name, 1, at_ready[0], ""}, opponent, [&](MainWindow& window, bool read) {
-            EXPECT_TRUE(read);
-            for (const std::string& box : opponent.boxes)
-                EXPECT_EQ(box.find("rror"), std::string::npos) << box;
-            EXPECT_EQ(opponent.Count("Do you want to see the Rebel battle replay?"), 1);
-            ASSERT_TRUE(window.IsLocalControl());
-            EXPECT_EQ(window.LocalSide(), 0);
-            EXPECT_EQ(window.Engine().SideToMove(), 0);
-            EXPECT_TRUE(StepOne(window));
-            window.SetMode(kModeOff);
-        });
+        ReadInFreshFolder({c.mode_switch, c.name, 1, at_ready[0], ""}, opponent,
+                          [&](MainWindow& window, bool read) {
+                              EXPECT_TRUE(read);
+                              for (const std::string& box : opponent.boxes)
+                                  EXPECT_EQ(box.find("rror"), std::string::npos) << box;
+                              EXPECT_EQ(opponent.Count("Do you want to see the Rebel battle replay?"), 1);
+                              ASSERT_TRUE(window.IsLocalControl());
+                              EXPECT_EQ(window.LocalSide(), 0);
+                              EXPECT_EQ(window.Engine().SideToMove(), 0);
+                              EXPECT_TRUE(StepOne(window));
+                              window.SetMode(kModeOff);
+                          });
         const auto& modals = TestPrompts().ModalDialogs();
         EXPECT_EQ(std::count(modals.begin(), modals.end(), "KeyDialog"), 0);
     }
@@ -388,8 +391,9 @@ TEST_F(TurnFiles, TheTurnFileAnnouncedAsReadyIsCompleteAndStaysSo)
 TEST_F(TurnFiles, ATurnFileThatCouldNotBeSavedIsNotAnnouncedAsReady)
 {
     fs::create_directories(Saves() / "taken.bte");
-    const char* not_written = "Play by E-Mail: Your turn file was not written, so there is nothing yet to send to "
-                              "your opponent.\n\nTo write it, choose File > Save and give the file a name";
+    const char* not_written =
+        "Play by E-Mail: Your turn file was not written, so there is nothing yet to send to "
+        "your opponent.\n\nTo write it, choose File > Save and give the file a name";
     const struct {
         const char* what;
         bool auto_save;
@@ -399,7 +403,8 @@ TEST_F(TurnFiles, ATurnFileThatCouldNotBeSavedIsNotAnnouncedAsReady)
     } cases[] = {
         {"a folder at the name", false, "taken.bte", "taken.bte file open error", 1},
         {"Save As cancelled", false, nullptr, not_written, 1},
-        {"both Save As of the turn's end cancelled, and that of the first phase", true, nullptr, not_written, 3},
+        {"both Save As of the turn's end cancelled, and that of the first phase", true, nullptr, not_written,
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -542,7 +547,8 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         for (size_t i = record_line; record[i] != '\n'; ++i)
             record[i] = record[i] == 'z' ? 'y' : 'z';
         std::ofstream(Saves() / "record.bte", std::ios::binary) << record;
-        const int damaged_line = 1 + static_cast<int>(std::count(uni1.begin(), uni1.begin() + record_line, '\n'));
+        const int damaged_line =
+            1 + static_cast<int>(std::count(uni1.begin(), uni1.begin() + record_line, '\n'));
         prompts.Take();
 
         struct Step {
@@ -556,7 +562,8 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
                  TestPrompts().QueueFileName(QString::fromStdString((Saves() / "uni1.bte").string()));
                  window.OnFileSaveAs();
              },
-             {"Save Error: uni1.bte is the turn file you received: it is never written over.\n\nSave your turn "
+             {"Save Error: uni1.bte is the turn file you received: it is never written over.\n\nSave your "
+              "turn "
               "under another name."}},
             {"the own sent file, Cancel at the replay question",
              [&] {
@@ -590,12 +597,15 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
             const char* name;
             std::string box;
         } refused[] = {
-            {"uni1.bte", "Error reading battle file: uni1.bte\n\nThis turn has already been played from this file."},
-            {"header.bte", "Error reading battle file: The turn file header.bte is damaged and cannot be read: "
-                           "reading stopped at line 1.\n\nThe battle on screen is as it was."},
-            {"record.bte", "Error reading battle file: The turn file record.bte is damaged and cannot be read: "
-                           "reading stopped at line " +
-                               std::to_string(damaged_line) + ".\n\nThe battle on screen is as it was."},
+            {"uni1.bte",
+             "Error reading battle file: uni1.bte\n\nThis turn has already been played from this file."},
+            {"header.bte",
+             "Error reading battle file: The turn file header.bte is damaged and cannot be read: "
+             "reading stopped at line 1.\n\nThe battle on screen is as it was."},
+            {"record.bte",
+             "Error reading battle file: The turn file record.bte is damaged and cannot be read: "
+             "reading stopped at line " +
+                 std::to_string(damaged_line) + ".\n\nThe battle on screen is as it was."},
         };
         for (const auto& [name, box] : refused) {
             SCOPED_TRACE(name);

@@ -453,7 +453,8 @@ TEST_F(TurnMenuWindow, APhaseStartOfAPersonsSideOffersItsArrivalsAfterThePhaseBo
                       window.StartOfPhase(false);
                       EXPECT_EQ(TestPrompts().ModalDialogs(), c.dialogs) << c.name;
                       EXPECT_EQ(engine.Reinforcements(-1).IsEmpty(), offered) << c.name;
-                      EXPECT_EQ(engine.Stack(group.hex.column, group.hex.row).Length(), offered ? 1 : 0) << c.name;
+                      EXPECT_EQ(engine.Stack(group.hex.column, group.hex.row).Length(), offered ? 1 : 0)
+                          << c.name;
                       engine.Stack(group.hex.column, group.hex.row).Clear();
                       window.SetMode(0);
                       engine.SetAIMode(side, AI::kManual);
@@ -674,7 +675,8 @@ TEST_F(TurnMenuWindow, ThePhaseEndSavesTheCommandReportComesOnceAndTheLastTurnEn
                   fs::create_directory_symlink(built, screens);
                   // A new battle is not over.
                   window.XCWindow::SetChanged(false);
-                  TestPrompts().QueueFileName(QString::fromStdString(m_home.Path() + "/Scenarios/kessick.scn"));
+                  TestPrompts().QueueFileName(
+                      QString::fromStdString(m_home.Path() + "/Scenarios/kessick.scn"));
                   window.OnCommand(ID_FILE_NEW);
                   EXPECT_FALSE(_game_over);
                   EXPECT_EQ(window.StatusLine().toStdString().find("(Completed)"), std::string::npos);

@@ -278,7 +278,8 @@ TEST_F(ViewMenu, KeypadKeysTabAndShift)
         };
         window.SetZoom(2);
         const int scroll = view.YPos();
-        for (int key : {Qt::Key_2, Qt::Key_Minus, Qt::Key_Slash, Qt::Key_Asterisk, Qt::Key_Up, Qt::Key_Down}) {
+        for (int key :
+             {Qt::Key_2, Qt::Key_Minus, Qt::Key_Slash, Qt::Key_Asterisk, Qt::Key_Up, Qt::Key_Down}) {
             EXPECT_FALSE(stage(key, Qt::KeypadModifier)) << key;
             EXPECT_EQ(view.Zoom(), 2) << key;
             EXPECT_EQ(view.HighlightMode(), -1) << key;

@@ -202,7 +202,8 @@ TEST_F(AnimateTest, FramesKeepTheirSizeAndPlaceAtPixelRatioTwo)
             view_.AtPixelRatio(1);
             plays[i]();
             const QRect single = view_.drawn;
-            const QRect cell = view_.LastPlayed().destination.translated(-view_.ScrollPixelX(), -view_.ScrollPixelY());
+            const QRect cell =
+                view_.LastPlayed().destination.translated(-view_.ScrollPixelX(), -view_.ScrollPixelY());
             ASSERT_FALSE(single.isEmpty());
             EXPECT_TRUE(cell.contains(single));
             view_.AtPixelRatio(2);

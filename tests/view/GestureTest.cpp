@@ -232,7 +232,8 @@ TEST_F(GestureTest, TwoQuickRightClicksBothPoke)
     const QPoint at = view_.viewport()->mapTo(view_.window(), view_.ClientPoint({5, 5}));
     QTest::mouseDClick(window, Qt::RightButton, Qt::NoModifier, at);
     EXPECT_EQ(types.seen, (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}));
-    EXPECT_EQ(calls_, (std::vector<std::string>{"poke current 0,0 pointer 5,5", "poke current 0,0 pointer 5,5"}));
+    EXPECT_EQ(calls_,
+              (std::vector<std::string>{"poke current 0,0 pointer 5,5", "poke current 0,0 pointer 5,5"}));
 }
 
 TEST_F(GestureTest, JumpToScrollsToTheHexAndSelectsItWithoutAGesture)

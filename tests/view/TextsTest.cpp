@@ -295,7 +295,8 @@ TEST_F(TextsTest, AtTwentyFivePercentLabelsDoNotRunIntoEachOther)
         std::vector<QRect> drawn;
         for (const std::string& line : dc.Lines()) {
             int l = 0, t = 0, r = 0, b = 0;
-            if (std::sscanf(line.c_str(), "polygon #ffffff pen #000000/1 %d,%d %*d,%*d %d,%d", &l, &t, &r, &b) == 4)
+            if (std::sscanf(line.c_str(), "polygon #ffffff pen #000000/1 %d,%d %*d,%*d %d,%d", &l, &t, &r,
+                            &b) == 4)
                 drawn.push_back(QRect(QPoint(l, t), QPoint(r, b)));
             const auto quote = line.find('"');
             if (line.rfind("text ", 0) == 0 && quote != std::string::npos)

@@ -206,12 +206,14 @@ int main(int argc, char** argv)
             StackForNameLines(battle, spare);
             const int both[] = {0, 1};
             panel.SetHex(spare.column, spare.row, both, 2);
-            const QString names = panel.devicePixelRatioF() > 1.5 ? "/panel-names-2x.png" : "/panel-names.png";
-            const QImage names_shot = Compose({{PanelShot(panel, false, false, QSize(HexInfo::kSideWidth, 380)),
-                                                QImage()},
-                                               {PanelShot(panel, true, false, band), QImage()}},
-                                              false);
-            if (!names_shot.save(output + names) || !Compose(vertical, false).save(output + "/panel-vertical.png") ||
+            const QString names =
+                panel.devicePixelRatioF() > 1.5 ? "/panel-names-2x.png" : "/panel-names.png";
+            const QImage names_shot =
+                Compose({{PanelShot(panel, false, false, QSize(HexInfo::kSideWidth, 380)), QImage()},
+                         {PanelShot(panel, true, false, band), QImage()}},
+                        false);
+            if (!names_shot.save(output + names) ||
+                !Compose(vertical, false).save(output + "/panel-vertical.png") ||
                 !Compose(horizontal, true).save(output + "/panel-band.png") ||
                 !InfoContactSheet().save(output + "/info-art.png")) {
                 std::fprintf(stderr, "panelshots: cannot write into %s\n", argv[3]);

@@ -297,8 +297,8 @@ int main(int argc, char** argv)
                     view.LastPlayed().destination.translated(-view.ScrollPixelX(), -view.ScrollPixelY());
                 const qreal ratio = view.BackBuffer().devicePixelRatio();
                 const QRect around = r.adjusted(-12, -12, 12, 12);
-                QImage grabbed = view.BackBuffer().copy(
-                    QRect(QPoint(qRound(around.x() * ratio), qRound(around.y() * ratio)), around.size() * ratio));
+                QImage grabbed = view.BackBuffer().copy(QRect(
+                    QPoint(qRound(around.x() * ratio), qRound(around.y() * ratio)), around.size() * ratio));
                 grabbed.setDevicePixelRatio(1);
                 frames.push_back({QString("%1 %2").arg(what).arg(frame), grabbed});
             }
@@ -311,7 +311,8 @@ int main(int argc, char** argv)
         // The same row on every run.
         AnimateDraw::ExplosionRandom().SetSeed(1863);
         view.AnimateExplosion(nullptr, 0, firer.column, firer.row);
-        save(Grid(frames, 12), view.BackBuffer().devicePixelRatio() > 1.5 ? "animation-2x.png" : "animation.png");
+        save(Grid(frames, 12),
+             view.BackBuffer().devicePixelRatio() > 1.5 ? "animation-2x.png" : "animation.png");
         return ok ? 0 : 1;
     });
 }

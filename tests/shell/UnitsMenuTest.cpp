@@ -3,6 +3,8 @@
 // the removal, the undo and the selection dialog.
 #include "CommandWindow.h"
 
+#include "../EventPoll.h"
+
 #include "model/Counter.h"
 #include "model/Item.h"
 #include "shell/SelectionDialog.h"
@@ -173,6 +175,59 @@ TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
         EXPECT_TRUE(W().commands.empty()) << "key " << k.key << " modifiers " << k.modifiers;
     }
     W().setEnabled(true);
+}
+
+// F10, and Alt pressed and released with nothing between, open the first menu of
+// the bar; Alt with a key or a click between is that key's or click's, and a
+// disabled window (the computer's action holds it) opens nothing, as no shortcut
+// acts there. The opening after Alt waits for the events already queued: a
+// queued mark behind it tells when it would have come.
+TEST_F(UnitsMenuTest, F10AndAltAloneOpenTheFirstMenu)
+{
+    W().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+    QMenuBar* bar = W().menuBar();
+    QMenu* first = bar->actions().front()->menu();
+    ASSERT_NE(first, nullptr);
+    QWidget* target = W().View().viewport();
+    const auto alt_around = [target](const std::function<void()>& between) {
+        QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        between();
+        QTest::keyRelease(target, Qt::Key_Alt, Qt::NoModifier);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> input;
+        bool disabled;
+        bool opens;
+    } cases[] = {
+        {"F10", [target] { QTest::keyClick(target, Qt::Key_F10); }, false, true},
+        {"Alt alone", [&] { alt_around([] {}); }, false, true},
+        {"Alt with a key",
+         [&] { alt_around([target] { QTest::keyClick(target, Qt::Key_K, Qt::AltModifier); }); }, false,
+         false},
+        {"Alt with a click",
+         [&] { alt_around([target] { QTest::mouseClick(target, Qt::RightButton, Qt::AltModifier); }); },
+         false, false},
+        {"F10 in a disabled window", [target] { QTest::keyClick(target, Qt::Key_F10); }, true, false},
+        {"Alt alone in a disabled window", [&] { alt_around([] {}); }, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        W().setEnabled(!c.disabled);
+        c.input();
+        bool marked = false;
+        QMetaObject::invokeMethod(
+            &W(), [&marked] { marked = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(PumpEventsUntil([&] { return marked; }));
+        EXPECT_EQ(first->isVisible(), c.opens);
+        EXPECT_EQ(bar->activeAction() != nullptr, c.opens);
+        // The menu closed, and the bar's keyboard given back to the map.
+        first->close();
+        target->setFocus();
+        ASSERT_TRUE(PumpEventsUntil([&] { return !first->isVisible() && !bar->hasFocus(); }));
+        W().setEnabled(true);
+    }
 }
 
 TEST_F(UnitsMenuTest, MoveEdgeCases)

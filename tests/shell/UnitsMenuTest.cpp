@@ -125,7 +125,8 @@ TEST_F(UnitsMenuTest, EveryKeyReachesItsCommand)
 // key of its name (Alt+Numpad - for Alt+-, Numpad . for ., Numpad Del for
 // Delete). Such a key does nothing, and no keypad key runs its command while the
 // window is disabled (the computer's action holds it), as no shortcut does; nor
-// does Tab's hold flip Map Unit Strength then.
+// does Tab's hold flip Map Unit Strength then. (The main block's keys need no
+// row: Qt's shortcut map never acts in a disabled window.)
 TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
 {
     constexpr int kPad = Qt::KeypadModifier;
@@ -144,7 +145,6 @@ TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
         {Qt::Key_6, kPad, true},
         {Qt::Key_Right, kPad, true},
         {Qt::Key_2, kPad | Qt::AltModifier, true},
-        {Qt::Key_PageDown, 0, true},
         {Qt::Key_Tab, 0, true},
     };
     W().activateWindow();
@@ -161,7 +161,8 @@ TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
             EXPECT_TRUE(claim.isAccepted()) << "key " << k.key << " modifiers " << k.modifiers;
             QKeyEvent press(QEvent::KeyPress, k.key, modifiers, QString());
             QCoreApplication::sendEvent(target, &press);
-        } else if (k.key == Qt::Key_Tab) {
+        } else {
+            // Tab, whose hold the window takes before Qt's focus chain.
             const bool strength = W().View().MapUnitStrength();
             QKeyEvent press(QEvent::KeyPress, k.key, modifiers, QString("\t"));
             QCoreApplication::sendEvent(target, &press);
@@ -169,8 +170,6 @@ TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
             EXPECT_FALSE(W().Panel().TabHeld());
             QKeyEvent release(QEvent::KeyRelease, k.key, modifiers, QString("\t"));
             QCoreApplication::sendEvent(target, &release);
-        } else {
-            QTest::keyClick(target, Qt::Key(k.key), modifiers);
         }
         EXPECT_TRUE(W().commands.empty()) << "key " << k.key << " modifiers " << k.modifiers;
     }

@@ -229,6 +229,27 @@ TEST_F(UnitsMenuTest, F10AndAltAloneOpenTheFirstMenu)
     }
 }
 
+// A menu closed with Escape leaves the bar the keyboard: its arrows move along the
+// titles, as in any menu bar, before the window's arrow keys can scroll the map.
+TEST_F(UnitsMenuTest, TheMenuBarKeepsItsArrowsAfterEscape)
+{
+    W().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+    QMenuBar* bar = W().menuBar();
+    const QList<QAction*> titles = bar->actions();
+    ASSERT_GE(titles.size(), 2);
+    QTest::keyClick(W().View().viewport(), Qt::Key_F10);
+    ASSERT_TRUE(PumpEventsUntil([&] { return titles[0]->menu()->isVisible(); }));
+    QTest::keyClick(titles[0]->menu(), Qt::Key_Escape);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !titles[0]->menu()->isVisible() && bar->hasFocus(); }));
+    const QPoint scrolled(W().View().ScrollPixelX(), W().View().ScrollPixelY());
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(bar->activeAction(), titles[1]);
+    EXPECT_EQ(QPoint(W().View().ScrollPixelX(), W().View().ScrollPixelY()), scrolled);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+}
+
 TEST_F(UnitsMenuTest, MoveEdgeCases)
 {
     StackOfFive();

@@ -2,8 +2,9 @@
 # menu, whose Save As (its fourth item) is reached with Down and chosen with
 # Return: the Save As dialog shows, and Escape closes it. Alt pressed and released
 # alone does the same. Alt with a key (Alt+Z, Scheduled) opens that command's
-# dialog and no menu. At the end F10, Up (Exit, the menu's last item) and Return,
-# then No to "File Has Changed", end the program, with 0.
+# dialog and no menu; nor does Alt+1 (a zoom, no window) open one. At the end
+# F10, Up (Exit, the menu's last item) and Return, then No to "File Has
+# Changed", end the program, with 0.
 
 start_demo || return 0
 
@@ -49,6 +50,16 @@ check "menu keys: Alt+Z opens the Scheduled Dialog" poll 100 shows "^Scheduled D
 check "menu keys: Alt+Z opens no menu" never changed_from menu-closed menu-alt-z file_menu
 grab menu-keys-alt-z
 close_box "Scheduled Dialog" Escape
+
+# Alt with a key that opens no window (Alt+1, the 2D Extreme Zoom-Out View) opens
+# no menu either; Alt+3 gives the 2D Normal View back.
+activate
+calm_menu
+xdotool key alt+1
+check "menu keys: Alt+1 opens no menu" never changed_from menu-closed menu-alt-1 file_menu
+grab menu-keys-alt-1
+xdotool key alt+3
+poll 30 settled view || true
 
 # File > Exit from the keyboard ends the program.
 activate

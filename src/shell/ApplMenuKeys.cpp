@@ -22,7 +22,7 @@ bool NothingHeldBut(Qt::KeyboardModifiers modifiers, Qt::KeyboardModifiers own)
 }
 } // namespace
 
-// Alt alone is broken by any other key, a mouse button, the wheel, and the
+// Alt alone is broken by any other key, a shortcut's among them, a mouse button, the wheel, and the
 // window's close or lost activation: Alt+Tab and Alt+F4 are the window manager's,
 // whose second key this window never sees, and what follows them (the
 // activation lost, the close) reaches the window before the waiting opening does.
@@ -37,6 +37,10 @@ bool ApplWindow::FilterMenuKeys(QObject* watched, QEvent* event)
         return true;
     switch (event->type()) {
     case QEvent::ShortcutOverride:
+        // A key that is a shortcut (a command's Alt key, a title's letter) comes no
+        // further than this.
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Alt)
+            m_alt_alone = AltAlone::kNone;
         return MenuBarKeeps(*widget, *static_cast<QKeyEvent*>(event));
     case QEvent::KeyPress:
         return MenuKeyPressed(*widget, *static_cast<QKeyEvent*>(event));

@@ -1,7 +1,7 @@
 // The menu bar from the keyboard. F10, or Alt pressed and released with nothing
 // between, opens the first menu (File), from where the arrows, Return and Escape
 // go as in any menu bar. Qt's menu bar does neither in a way a player can use:
-// F10 is no key of its, and Alt alone gives it the keyboard under some styles
+// F10 is none of its keys, and Alt alone gives it the keyboard under some styles
 // only, with a highlight the style may not draw and arrows that the window's
 // scrolling keys take first. Alt with anything between is not the menus': Alt
 // with a letter, a digit or F5-F8 is a command's key, Alt with a right click the
@@ -22,10 +22,11 @@ bool NothingHeldBut(Qt::KeyboardModifiers modifiers, Qt::KeyboardModifiers own)
 }
 } // namespace
 
-// Alt alone is broken by any other key, a shortcut's among them, a mouse button, the wheel, and the
-// window's close or lost activation: Alt+Tab and Alt+F4 are the window manager's,
-// whose second key this window never sees, and what follows them (the
-// activation lost, the close) reaches the window before the waiting opening does.
+// Alt alone is broken by any other key, a shortcut's among them, a mouse button,
+// the wheel, and the window's close or lost activation: Alt+Tab and Alt+F4 are
+// the window manager's, whose second key this window never sees, and what
+// follows them (the activation lost, the close) reaches the window before the
+// waiting opening does.
 bool ApplWindow::FilterMenuKeys(QObject* watched, QEvent* event)
 {
     // An event is seen by the window system's window first, then by each widget it

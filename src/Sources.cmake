@@ -180,6 +180,7 @@ set(kdx_shell_sources
   src/shell/AIDialogs.cpp
   src/shell/AIMenu.cpp
   src/shell/ApplFocus.cpp
+  src/shell/ApplMenuKeys.cpp
   src/shell/ApplWindow.cpp
   src/shell/ApplWindowSound.cpp
   src/shell/Application.cpp

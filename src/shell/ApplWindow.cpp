@@ -812,6 +812,9 @@ int ApplWindow::KeypadCommand(const QKeyEvent& key) const
 
 bool ApplWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // First, so that Alt alone sees every key, those the filters below take too.
+    if (FilterMenuKeys(watched, event))
+        return true;
     if (FilterTab(watched, event))
         return true;
     if (FilterKeypad(watched, event))

@@ -318,6 +318,15 @@ class ApplWindow : public XCWindow
     void TellStartupObserver();
     bool FilterTab(QObject* watched, QEvent* event);
     bool FilterKeypad(QObject* watched, QEvent* event);
+    // F10, and Alt pressed and released alone, open the menu bar (ApplMenuKeys.cpp).
+    bool FilterMenuKeys(QObject* watched, QEvent* event);
+    bool AltOfDisabledWindow(const QWidget& widget, const QEvent& event) const;
+    bool MenuBarKeeps(const QWidget& widget, QKeyEvent& key);
+    bool MenuKeyPressed(const QWidget& widget, const QKeyEvent& key);
+    void MenuKeyReleased(const QWidget& widget, const QKeyEvent& key);
+    // The first menu opened, the menu bar then in keyboard navigation; not while the
+    // window is disabled or inactive.
+    void OpenFirstMenu();
     // The command of a key event of the numeric keypad; 0 when none.
     int KeypadCommand(const QKeyEvent& key) const;
     // The end of a Tab hold: the panel's detail faces off, the unit strengths back.
@@ -393,6 +402,10 @@ class ApplWindow : public XCWindow
     bool m_hovering = false;
     unsigned m_refusal_button = 0; // the button whose help waits behind a refusal
     bool m_tab_held = false; // Tab pressed in this window and not yet released
+    // Where Alt alone stands: pressed with nothing else yet, or released alone and
+    // the menu bar's opening waiting for the events already queued.
+    enum class AltAlone { kNone, kPressed, kReleased };
+    AltAlone m_alt_alone = AltAlone::kNone;
     QWidget* m_report_parent = this;
     QWidget* m_saved_report_parent = this;
     bool m_saved_continuous = false;

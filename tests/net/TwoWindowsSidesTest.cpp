@@ -105,12 +105,15 @@ std::string LeavingRebelScript(const std::string& port, bool say_bye)
 }
 
 // A caller who joins while a side has nobody. The Rebels' only player leaves in
-// their first turn; the host's timer ends their phases and its own. A second Union
-// player joins meanwhile: he is told that no Rebel is left and follows the host's
-// phase ends, the Rebels' among them, into the Union's second turn.
+// their first turn, as the host sets its timer. A second Union player joins in
+// the Rebels' Movement Phase, which the host's timer, its minute as long as a
+// join may take, cannot end first: he is told that no Rebel is left. Once he has
+// said so, the host ends that phase with Next and its timer, its minute short
+// now, the phases after; he follows the host's phase ends, the Rebels' among
+// them, into the Union's second turn.
 std::string EmptySideHostScript()
 {
-    return Opening() + "minute 6000\n"
+    return Opening() + "minute 60000\n"
                        "listen 127.0.0.1 0\n"
                        "dialog PlayerDialog OK 101=Union\n"
                        "command 1001\n"
@@ -118,7 +121,10 @@ std::string EmptySideHostScript()
                        "wait e Rebel\n"
                        "dialog TimerDialog OK 101=1\n"
                        "command 1012\n"
-                       "wait e Second\n" +
+                       "wait e Second\n"
+                       "wait c told\n"
+                       "minute 6000\n"
+                       "command 201\n" +
            HostClose("sides.btl", "second done");
 }
 
@@ -127,7 +133,8 @@ std::string LateUnionScript(const std::string& port)
     return Opening() + Joining("Second", true, port) +
            "command 1002\n"
            "wait d Second\n"
-           "players\n" +
+           "players\n"
+           "chat told\n" +
            CallerClose("sides.btl", "second done");
 }
 
@@ -143,14 +150,14 @@ TEST_F(TwoWindows, ACallerWhoJoinsWhileASideHasNoPlayerFollowsTheHostsPhaseEnds)
 
     FinishWindows({{"host", host.get()}, {"rebel", rebel.get()}, {"second", second.get()}});
 
-    // Joined in a Rebel phase, the second player was told that nobody plays it.
+    // Joined in the Rebels' Movement Phase, the second player was told that nobody
+    // plays them.
     const std::vector<std::string> status = second->Lines("script: statusline ");
     ASSERT_EQ(status.size(), 2u) << Said(*second);
-    if (status[0].find("Confederate") != std::string::npos) {
-        EXPECT_NE(status[0].find("(Remote Control: no Rebel player is left; the host ends the phase)"),
-                  std::string::npos)
-            << status[0];
-    }
+    EXPECT_NE(status[0].find("Confederate"), std::string::npos) << status[0];
+    EXPECT_NE(status[0].find("(Remote Control: no Rebel player is left; the host ends the phase)"),
+              std::string::npos)
+        << status[0];
     const std::vector<std::string> seen = PhasesInGame(*second);
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& phase) { return phase[2] == '1'; }))
         << "no Rebel phase after the join\n"

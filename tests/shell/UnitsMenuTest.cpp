@@ -3,6 +3,8 @@
 // the removal, the undo and the selection dialog.
 #include "CommandWindow.h"
 
+#include "../EventPoll.h"
+
 #include "model/Counter.h"
 #include "model/Item.h"
 #include "shell/SelectionDialog.h"
@@ -123,7 +125,8 @@ TEST_F(UnitsMenuTest, EveryKeyReachesItsCommand)
 // key of its name (Alt+Numpad - for Alt+-, Numpad . for ., Numpad Del for
 // Delete). Such a key does nothing, and no keypad key runs its command while the
 // window is disabled (the computer's action holds it), as no shortcut does; nor
-// does Tab's hold flip Map Unit Strength then.
+// does Tab's hold flip Map Unit Strength then. (The main block's keys need no
+// row: Qt's shortcut map never acts in a disabled window.)
 TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
 {
     constexpr int kPad = Qt::KeypadModifier;
@@ -142,7 +145,6 @@ TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
         {Qt::Key_6, kPad, true},
         {Qt::Key_Right, kPad, true},
         {Qt::Key_2, kPad | Qt::AltModifier, true},
-        {Qt::Key_PageDown, 0, true},
         {Qt::Key_Tab, 0, true},
     };
     W().activateWindow();
@@ -159,7 +161,8 @@ TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
             EXPECT_TRUE(claim.isAccepted()) << "key " << k.key << " modifiers " << k.modifiers;
             QKeyEvent press(QEvent::KeyPress, k.key, modifiers, QString());
             QCoreApplication::sendEvent(target, &press);
-        } else if (k.key == Qt::Key_Tab) {
+        } else {
+            // Tab, whose hold the window takes before Qt's focus chain.
             const bool strength = W().View().MapUnitStrength();
             QKeyEvent press(QEvent::KeyPress, k.key, modifiers, QString("\t"));
             QCoreApplication::sendEvent(target, &press);
@@ -167,12 +170,87 @@ TEST_F(UnitsMenuTest, KeypadKeysWithoutACommandAndInADisabledWindowDoNothing)
             EXPECT_FALSE(W().Panel().TabHeld());
             QKeyEvent release(QEvent::KeyRelease, k.key, modifiers, QString("\t"));
             QCoreApplication::sendEvent(target, &release);
-        } else {
-            QTest::keyClick(target, Qt::Key(k.key), modifiers);
         }
         EXPECT_TRUE(W().commands.empty()) << "key " << k.key << " modifiers " << k.modifiers;
     }
     W().setEnabled(true);
+}
+
+// F10, and Alt pressed and released with nothing between, open the first menu of
+// the bar; Alt with a key or a click between is that key's or click's, and a
+// disabled window (the computer's action holds it) opens nothing, as no shortcut
+// acts there. The opening after Alt waits for the events already queued: a
+// queued mark behind it tells when it would have come.
+TEST_F(UnitsMenuTest, F10AndAltAloneOpenTheFirstMenu)
+{
+    W().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+    QMenuBar* bar = W().menuBar();
+    QMenu* first = bar->actions().front()->menu();
+    ASSERT_NE(first, nullptr);
+    QWidget* target = W().View().viewport();
+    const auto alt_around = [target](const std::function<void()>& between) {
+        QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+        between();
+        QTest::keyRelease(target, Qt::Key_Alt, Qt::NoModifier);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> input;
+        bool disabled;
+        bool opens;
+    } cases[] = {
+        {"F10", [target] { QTest::keyClick(target, Qt::Key_F10); }, false, true},
+        {"Alt alone", [&] { alt_around([] {}); }, false, true},
+        {"Alt with a key",
+         [&] { alt_around([target] { QTest::keyClick(target, Qt::Key_K, Qt::AltModifier); }); }, false,
+         false},
+        {"Alt with a command's key",
+         [&] { alt_around([target] { QTest::keyClick(target, Qt::Key_F6, Qt::AltModifier); }); }, false,
+         false},
+        {"Alt with a click",
+         [&] { alt_around([target] { QTest::mouseClick(target, Qt::RightButton, Qt::AltModifier); }); },
+         false, false},
+        {"F10 in a disabled window", [target] { QTest::keyClick(target, Qt::Key_F10); }, true, false},
+        {"Alt alone in a disabled window", [&] { alt_around([] {}); }, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        W().setEnabled(!c.disabled);
+        c.input();
+        bool marked = false;
+        QMetaObject::invokeMethod(
+            &W(), [&marked] { marked = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(PumpEventsUntil([&] { return marked; }));
+        EXPECT_EQ(first->isVisible(), c.opens);
+        EXPECT_EQ(bar->activeAction() != nullptr, c.opens);
+        // The menu closed, and the bar's keyboard given back to the map.
+        first->close();
+        target->setFocus();
+        ASSERT_TRUE(PumpEventsUntil([&] { return !first->isVisible() && !bar->hasFocus(); }));
+        W().setEnabled(true);
+    }
+}
+
+// A menu closed with Escape leaves the bar the keyboard: its arrows move along the
+// titles, as in any menu bar, before the window's arrow keys can scroll the map.
+TEST_F(UnitsMenuTest, TheMenuBarKeepsItsArrowsAfterEscape)
+{
+    W().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
+    QMenuBar* bar = W().menuBar();
+    const QList<QAction*> titles = bar->actions();
+    ASSERT_GE(titles.size(), 2);
+    QTest::keyClick(W().View().viewport(), Qt::Key_F10);
+    ASSERT_TRUE(PumpEventsUntil([&] { return titles[0]->menu()->isVisible(); }));
+    QTest::keyClick(titles[0]->menu(), Qt::Key_Escape);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !titles[0]->menu()->isVisible() && bar->hasFocus(); }));
+    const QPoint scrolled(W().View().ScrollPixelX(), W().View().ScrollPixelY());
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(bar->activeAction(), titles[1]);
+    EXPECT_EQ(QPoint(W().View().ScrollPixelX(), W().View().ScrollPixelY()), scrolled);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), nullptr);
 }
 
 TEST_F(UnitsMenuTest, MoveEdgeCases)

@@ -4,6 +4,8 @@
 // of the game folder with the built art, sounds and manuals.
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
+#include "model/Counter.h"
+#include "model/Reinforce.h"
 #include "platform/Profile.h"
 #include "shell/MainWindow.h"
 #include "shell/RunKdx.h"
@@ -136,3 +138,26 @@ class GameRunFixture : public testing::Test
     std::string m_old_home;
     bool m_old_unattended = false;
 };
+
+// An arrived group of the side to move: a copy of one of its units, on free
+// ground next to it.
+inline Reinforce ArrivalBeside(GameEngine& engine)
+{
+    const int side = engine.SideToMove();
+    Reinforce group;
+    for (int c = 0; c < engine.Width() && group.counters.IsEmpty(); ++c)
+        for (int r = 0; r < engine.Height() && group.counters.IsEmpty(); ++r) {
+            const List<Counter>& stack = engine.Stack(c, r);
+            if (stack.IsEmpty() || CounterSide(stack.Head()->data) != side)
+                continue;
+            for (Direction d = Direction::Up; d.IsValid() && group.counters.IsEmpty(); d.Next()) {
+                HexCoor n;
+                if (engine.Adjacent(d, c, r, n) && engine.Stack(n.column, n.row).IsEmpty() &&
+                    !engine.AdjacentEnemy(n.column, n.row, side)) {
+                    group.counters.Add(stack.Head()->data);
+                    group.hex = n;
+                }
+            }
+        }
+    return group;
+}

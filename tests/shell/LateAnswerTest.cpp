@@ -86,28 +86,6 @@ void NextAnsweredAfter(MainWindow& window, const std::function<void()>& meanwhil
     EXPECT_EQ(box.shown, 1);
 }
 
-// An arrived group of the side to move beside one of its units.
-Reinforce ArrivedBesideAUnit(GameEngine& engine)
-{
-    const int side = engine.SideToMove();
-    Reinforce group;
-    for (int c = 0; c < engine.Width() && group.counters.IsEmpty(); ++c)
-        for (int r = 0; r < engine.Height() && group.counters.IsEmpty(); ++r) {
-            const List<Counter>& stack = engine.Stack(c, r);
-            if (stack.IsEmpty() || CounterSide(stack.Head()->data) != side)
-                continue;
-            for (Direction d = Direction::Up; d.IsValid() && group.counters.IsEmpty(); d.Next()) {
-                HexCoor n;
-                if (engine.Adjacent(d, c, r, n) && engine.Stack(n.column, n.row).IsEmpty() &&
-                    !engine.AdjacentEnemy(n.column, n.row, side)) {
-                    group.counters.Add(stack.Head()->data);
-                    group.hex = n;
-                }
-            }
-        }
-    return group;
-}
-
 class LateAnswerWindow : public GameRunFixture
 {
 };
@@ -189,7 +167,7 @@ TEST_F(LateAnswerWindow, TheArrivedDialogsDoubleClickPlacesOnlyWhereItsOkWould)
                   };
                   for (const auto& c : cases) {
                       SCOPED_TRACE(c.name);
-                      const Reinforce group = ArrivedBesideAUnit(engine);
+                      const Reinforce group = ArrivalBeside(engine);
                       ASSERT_FALSE(group.counters.IsEmpty());
                       engine.Reinforcements(-1).Clear();
                       engine.Reinforcements(-1).Add(group);

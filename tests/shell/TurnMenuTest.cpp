@@ -232,29 +232,6 @@ class TurnMenuWindow : public GameRunFixture
     }
 };
 
-// An arrived group of the side to move: a copy of one of its units, on free
-// ground next to it.
-Reinforce ArrivalBeside(GameEngine& engine)
-{
-    const int side = engine.SideToMove();
-    Reinforce group;
-    for (int c = 0; c < engine.Width() && group.counters.IsEmpty(); ++c)
-        for (int r = 0; r < engine.Height() && group.counters.IsEmpty(); ++r) {
-            const List<Counter>& stack = engine.Stack(c, r);
-            if (stack.IsEmpty() || CounterSide(stack.Head()->data) != side)
-                continue;
-            for (Direction d = Direction::Up; d.IsValid() && group.counters.IsEmpty(); d.Next()) {
-                HexCoor n;
-                if (engine.Adjacent(d, c, r, n) && engine.Stack(n.column, n.row).IsEmpty() &&
-                    !engine.AdjacentEnemy(n.column, n.row, side)) {
-                    group.counters.Add(stack.Head()->data);
-                    group.hex = n;
-                }
-            }
-        }
-    return group;
-}
-
 Where Now(GameEngine& engine)
 {
     return {engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};

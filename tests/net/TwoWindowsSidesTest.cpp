@@ -233,10 +233,11 @@ TEST_F(TwoWindows, ARebelSwitchedToTheUnionNobodyPlaysTakesItsTurnOverAtOnce)
 // A caller joins the Rebel side, which nobody plays, during the host's countdown
 // of its Melee Phase. The host's countdown, shorter than the joiner's, stops for
 // it; the joiner's own ends that phase on every machine, and he plays the Rebels'
-// next turn.
+// next turn. The host's minute leaves the joiner's window time to start and join
+// within the Melee Phase on a busy machine.
 std::string MeleeHostScript()
 {
-    return Opening() + "minute 8000\n"
+    return Opening() + "minute 20000\n"
                        "listen 127.0.0.1 0\n"
                        "dialog PlayerDialog OK 101=Union\n"
                        "command 1001\n"
@@ -256,7 +257,7 @@ std::string MeleeHostScript()
 
 std::string MeleeJoinerScript(const std::string& port)
 {
-    return Opening() + "minute 12000\n" + Joining("Joiner", false, port) +
+    return Opening() + "minute 30000\n" + Joining("Joiner", false, port) +
            "dialog KeyDialog OK 101=vicksburg\n"
            "command 1002\n"
            "wait d Joiner\n"

@@ -174,7 +174,12 @@ class ModemMenu::Readers : public ModemWindow
         m_w.m_net.PutData(session_text::CopyRequest(), m_w.m_state.host_player);
         m_w.m_copy_wait->start(wait_ms);
     }
-    bool HoldsSessionBattle() const override { return !m_w.m_waiting_for_key && m_w.HasBattle(); }
+    // While keys are tried the engine may hold a battle half-read, or the one
+    // played alone before.
+    bool HoldsSessionBattle() const override
+    {
+        return !m_w.m_waiting_for_key && !m_w.m_trying_keys && m_w.HasBattle();
+    }
 
   private:
     ModemMenu& m_w;

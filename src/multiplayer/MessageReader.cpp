@@ -10,8 +10,6 @@
 #include "multiplayer/ReceiptRights.h"
 #include "multiplayer/TurnTimer.h"
 
-#include <chrono>
-#include <deque>
 #include <sstream>
 #include <utility>
 

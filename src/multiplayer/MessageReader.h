@@ -6,11 +6,8 @@
 #include "multiplayer/SessionMessage.h"
 
 #include <cstddef>
-#include <chrono>
-#include <deque>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 

@@ -10,8 +10,6 @@
 #include "multiplayer/ReceiptRights.h"
 #include "multiplayer/TurnTimer.h"
 
-#include <chrono>
-#include <deque>
 #include <sstream>
 #include <utility>
 
@@ -54,6 +52,113 @@ bool Fail(std::string& why, const char* reason)
     why = reason;
     return false;
 }
+
+// The receipt check of one peer's message: whether its sender may send its kind
+// now, and the ranges of an assignment that need the lists and the battle.
+class ReceiptCheck
+{
+  public:
+    ReceiptCheck(const ModeState& state, const PlayerLists& players, const Control& engine, uint32_t sender)
+        : m_state(state), m_players(players), m_engine(engine), m_sender(sender)
+    {
+    }
+
+    std::string Role(char kind, const ParsedMessage& message) const
+    {
+        std::string refusal = SessionRole(kind, message);
+        return refusal.empty() ? BattleRole(kind) : refusal;
+    }
+
+    // t: the player is of the side named, which has that many organisations, and
+    // each path names one of them.
+    std::string Assignment(const ParsedMessage& message) const
+    {
+        if (m_players.Find(message.id).side != message.side)
+            return "no such player on the side";
+        List<Item*> organisations;
+        m_engine.Ob().CollectOrganizations(organisations);
+        int of_side = 0;
+        for (const Item* item : organisations)
+            of_side += item->Side() == message.side;
+        if (message.number > of_side)
+            return "more organisations than the side has";
+        for (const std::string& path : message.paths) {
+            const Item* item = m_engine.Ob().FindItem(path.c_str());
+            ClearReadError();
+            if (!item || !item->IsOrganization() || item->Side() != message.side)
+                return "path names no organisation of the side";
+        }
+        return {};
+    }
+
+  private:
+    bool FromHost() const { return m_sender != 0 && m_sender == m_state.host_player; }
+    bool OfMover() const { return m_players.Find(m_sender).side == m_engine.SideToMove(); }
+    // The side's Commander ends its phases (its other players report done, j) and
+    // counts them down; the host does for a side with no player left.
+    bool EndsPhases() const
+    {
+        const int mover = m_engine.SideToMove();
+        return m_players.IsSideCommander(mover, m_sender) || (FromHost() && m_players.Abandoned(mover));
+    }
+
+    // The session's own kinds: the host's, the callers', each player's.
+    std::string SessionRole(char kind, const ParsedMessage& message) const
+    {
+        switch (kind) {
+        case 'd':
+        case 'q':
+        case 'u':
+        case 'y':
+        case 'A':
+        case 'K':
+        case 'E':
+            return FromHost() ? "" : "only the host sends it";
+        case 'R':
+            if (FromHost())
+                return "only a caller sends it";
+            return m_players.Find(m_sender).Found() ? "" : "not a player of the game";
+        case 'e':
+            if (FromHost())
+                return "only a caller sends it";
+            return message.id == m_sender ? "" : "names another player";
+        case 'j':
+            return message.id == m_sender ? "" : "names another player";
+        case 't':
+            return FromHost() || m_players.IsSideCommander(message.side, m_sender)
+                       ? ""
+                       : "neither the host nor the Commander of the side";
+        default:
+            return {};
+        }
+    }
+
+    // The kinds of the battle and of its phases.
+    std::string BattleRole(char kind) const
+    {
+        switch (kind) {
+        case 's':
+            return FromHost() || OfMover() ? "" : "neither the host nor a player of the side to move";
+        case 'z':
+        case 'p':
+            return EndsPhases() ? ""
+                                : "neither the Commander of the side to move nor the host for a side with no "
+                                  "player";
+        default:
+            // The hexes and the fallen leaders the host sends with a battle it has
+            // just read come whichever side is to move; the host may send the whole
+            // battle anyway.
+            if (IsBattleKind(kind) && !OfMover() && !(FromHost() && (kind == 'h' || kind == 'l')))
+                return "not a player of the side to move";
+            return {};
+        }
+    }
+
+    const ModeState& m_state;
+    const PlayerLists& m_players;
+    const Control& m_engine;
+    uint32_t m_sender;
+};
 } // namespace
 
 // A network message that was refused is dropped with one line in the engine log,
@@ -116,35 +221,48 @@ bool MessageReader::ReadChat(std::string_view payload, uint32_t sender, std::str
 // A refused battle message or phase end means that its sender's battle, or this
 // machine's, is no longer the host's: the sender applied its act at once, and a
 // phase end refused here was ended on a machine that stands elsewhere. The host's
-// whole battle puts it back in step: the host sends it to the sender; a caller that
-// cannot follow a phase end asks the host for it.
-void MessageReader::BringBack(MessageSource source, char kind)
+// whole battle puts it back in step: the host sends it to the sender (the session
+// decides whether it may). A caller asks the host for it only when it cannot
+// follow a phase end whose sender had the right to send it: one its sender had no
+// right to was never the battle's, and this machine is not behind for it.
+void MessageReader::BringBack(MessageSource source, char kind, bool sender_may)
 {
     if (source.file)
         return;
     if (m_state.mode == kModeHost && (IsBattleKind(kind) || kind == 'p'))
-        SendCopy(source.peer);
-    else if (m_state.mode == kModeCaller && kind == 'p' && m_state.host_player != 0)
-        m_window.AskForCopy();
+        m_window.ResendBattle(source.peer);
+    else if (m_state.mode == kModeCaller && kind == 'p' && sender_may)
+        AskForCopy();
 }
 
-// The host's whole battle to a player of the game. A player gets at most five
-// copies in ten seconds, so that a peer sending bad messages or asking again and
-// again cannot make the host send large ones without end.
-void MessageReader::SendCopy(uint32_t player)
+// One request at a time: while one is out, the host's copy is on its way or the
+// host turned the request away (its five copies in ten seconds were spent), and
+// asking again would only fetch a second copy.
+void MessageReader::AskForCopy()
 {
-    if (m_state.mode != kModeHost || m_players == nullptr || !m_players->Find(player).Found())
+    if (m_copy_asks > 0 || m_state.host_player == 0)
         return;
-    constexpr size_t kCopies = 5;
-    constexpr auto kWindow = std::chrono::seconds(10);
-    const auto now = std::chrono::steady_clock::now();
-    std::deque<std::chrono::steady_clock::time_point>& sent = m_copies[player];
-    while (!sent.empty() && now - sent.front() >= kWindow)
-        sent.pop_front();
-    if (sent.size() >= kCopies)
+    m_copy_asks = 1;
+    m_window.AskForCopy(kCopyWaitMs);
+}
+
+// No copy came in the host's ten seconds: the host turned the request away (or
+// could not answer it); its limit now allows another. After a few unanswered
+// requests the host is taken to have no battle to give, and this machine waits
+// for the next phase end it cannot follow, or a resync, to ask again.
+void MessageReader::CopyWaitOver()
+{
+    if (m_copy_asks == 0)
         return;
-    sent.push_back(now);
-    m_window.ResendBattle(player);
+    if (m_state.mode != kModeCaller || m_state.host_player == 0 || m_copy_asks >= kCopyAsks) {
+        if (m_state.mode == kModeCaller)
+            logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::CopyWaitOver",
+                  "the host sent no copy of its battle after %d requests", m_copy_asks);
+        m_copy_asks = 0;
+        return;
+    }
+    ++m_copy_asks;
+    m_window.AskForCopy(kCopyWaitMs);
 }
 
 // The command rights of a peer's message on its parsed fields; files and games
@@ -192,7 +310,10 @@ MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_v
         Dropped(source, kind, outcome.reason);
         // The sender's battle took its own act at once, or one of the two battles
         // has parted from the host's: the host's copy puts it back in step.
-        BringBack(source, kind);
+        BringBack(source, kind, true);
+    } else if (kind == 's') {
+        // A whole battle puts this machine in step: no copy is awaited any more.
+        m_copy_asks = 0;
     } else if (kind == 'x' || kind == 'f' || kind == 'D' || kind == 'a') {
         // A watcher sees a move, a shot, a mine or a melee played out before the next.
         outcome.delay_ms = Delay(-1) / 2;
@@ -232,7 +353,7 @@ bool MessageReader::Admits(MessageSource source, char kind, std::string_view tex
         return true;
     outcome.ok = false;
     Dropped(source, kind, outcome.reason);
-    BringBack(source, kind);
+    BringBack(source, kind, false);
     return false;
 }
 
@@ -721,9 +842,10 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     case 'z':
         m_window.SetStatusIcon(IsLocalControl(m_state, m_engine) ? 2 : 3);
         return true;
-    case 'R':
-        SendCopy(sender);
-        return true;
+    case 'R': {
+        const std::string refusal = m_window.ResendBattle(sender);
+        return refusal.empty() || Fail(why, refusal.c_str());
+    }
     default:
         return m_window.SessionMessage(message, sender, payload) || Fail(why, "refused by the session");
     }
@@ -733,92 +855,23 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
 // side to move and the lists here are the ones the sender acted on.
 std::string MessageReader::CheckReceipt(char kind, uint32_t sender, const ParsedMessage& message) const
 {
+    // Only a file's phase end may name no phase: a peer's ends the phase it names.
+    if (kind == 'p' && !message.names_phase)
+        return "a peer's phase end names no phase";
     if (!m_players)
         return {};
-    const PlayerLists& players = *m_players;
-    const bool from_host = sender != 0 && sender == m_state.host_player;
-    const int mover = m_engine.SideToMove();
-    const bool of_mover = players.Find(sender).side == mover;
-    // The side to move has no player left: the host ends its phases.
-    const bool for_empty_side = from_host && players.Abandoned(mover);
-    switch (kind) {
-    case 'd':
-    case 'q':
-    case 'u':
-    case 'y':
-    case 'A':
-    case 'K':
-    case 'E':
-        if (!from_host)
-            return "only the host sends it";
-        break;
-    case 'R':
-        if (from_host)
-            return "only a caller sends it";
-        if (!players.Find(sender).Found())
-            return "not a player of the game";
-        break;
-    case 'e':
-        if (from_host)
-            return "only a caller sends it";
-        if (message.id != sender)
-            return "names another player";
-        break;
-    case 'j':
-        if (message.id != sender)
-            return "names another player";
-        break;
-    case 't':
-        if (!from_host && !players.IsSideCommander(message.side, sender))
-            return "neither the host nor the Commander of the side";
-        break;
-    case 's':
-        if (!from_host && !of_mover)
-            return "neither the host nor a player of the side to move";
-        break;
-    case 'z':
-        if (!players.IsSideCommander(mover, sender) && !for_empty_side)
-            return "not the Commander of the side to move";
-        break;
-    case 'p':
-        if (!of_mover && !for_empty_side)
-            return "not a player of the side to move";
-        break;
-    default:
-        // The hexes and the fallen leaders the host sends with a battle it has just
-        // read come whichever side is to move; the host may send the whole battle
-        // anyway.
-        if (IsBattleKind(kind) && !of_mover && !(from_host && (kind == 'h' || kind == 'l')))
-            return "not a player of the side to move";
-        break;
-    }
-
+    const ReceiptCheck check{m_state, *m_players, m_engine, sender};
+    if (std::string refusal = check.Role(kind, message); !refusal.empty())
+        return refusal;
     if ((kind == 'A' || kind == 'E') && !ValidTimerMinutes(message.number))
         return "minutes outside 0 to 1440";
-
     // Command rights of the kinds that name no unit.
-    if (std::string refusal = ReceiptRights(m_state, players, m_engine).CheckKind(kind, sender); !refusal.empty())
+    if (std::string refusal = ReceiptRights(m_state, *m_players, m_engine).CheckKind(kind, sender);
+        !refusal.empty())
         return refusal;
-
-    // Ranges that need the lists or the battle.
-    if (kind == 'y' && message.number > players.Count(message.side))
+    if (kind == 'y' && message.number > m_players->Count(message.side))
         return "position outside the list";
-    if (kind == 't') {
-        if (players.Find(message.id).side != message.side)
-            return "no such player on the side";
-        List<Item*> organisations;
-        m_engine.Ob().CollectOrganizations(organisations);
-        int of_side = 0;
-        for (const Item* item : organisations)
-            of_side += item->Side() == message.side;
-        if (message.number > of_side)
-            return "more organisations than the side has";
-        for (const std::string& path : message.paths) {
-            const Item* item = m_engine.Ob().FindItem(path.c_str());
-            ClearReadError();
-            if (!item || !item->IsOrganization() || item->Side() != message.side)
-                return "path names no organisation of the side";
-        }
-    }
+    if (kind == 't')
+        return check.Assignment(message);
     return {};
 }

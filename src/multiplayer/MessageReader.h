@@ -6,11 +6,8 @@
 #include "multiplayer/SessionMessage.h"
 
 #include <cstddef>
-#include <chrono>
-#include <deque>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -68,6 +65,16 @@ class MessageReader
     // fields lie in range. Empty when it may; else why not.
     std::string CheckReceipt(char kind, uint32_t sender, const ParsedMessage& message) const;
 
+    // How long a caller waits for the host's copy it asked for before it asks
+    // again: the host's window of five copies, so that a request turned away for
+    // them is answered the next time. And how many times it asks in all.
+    static constexpr int kCopyWaitMs = 10000;
+    static constexpr int kCopyAsks = 3;
+    // The window calls it kCopyWaitMs after each request (ModemWindow::AskForCopy).
+    void CopyWaitOver();
+    // A request for the host's copy is out (tests).
+    bool AwaitsCopy() const { return m_copy_asks > 0; }
+
   private:
     // Whether the message goes on to its reader: it fits, it is a kind its source
     // may send, it parses and its sender may send it now. When not, `outcome`
@@ -99,8 +106,10 @@ class MessageReader
     void Follow(HexCoor hex);
     bool ReadChat(std::string_view payload, uint32_t sender, std::string& why);
     bool ReadPhaseEnd(MessageSource source, const ParsedMessage& message, std::string& why);
-    void BringBack(MessageSource source, char kind);
-    void SendCopy(uint32_t player);
+    // `sender_may`: the sender had the right to send the message, which this
+    // machine's battle could not take.
+    void BringBack(MessageSource source, char kind, bool sender_may);
+    void AskForCopy();
     bool RightsAllow(std::string& why,
                      const std::function<std::string(const ReceiptRights&, uint32_t)>& check) const;
     void Dropped(MessageSource source, char kind, const std::string& reason);
@@ -111,8 +120,9 @@ class MessageReader
     ModemWindow& m_window;
     std::string m_modem_key;
     const PlayerLists* m_players = nullptr;
-    // When the host sent each player its last copies of the battle.
-    std::map<uint32_t, std::deque<std::chrono::steady_clock::time_point>> m_copies;
+    // Caller: the requests for the host's copy sent since the last whole battle
+    // came (0: none is out).
+    int m_copy_asks = 0;
     // The message being read.
     MessageSource m_source;
     // The message being read is the host's first copy of the battle to this caller.

@@ -105,9 +105,15 @@ class ModemWindow
     // A copy of the battle from a peer was read: the assignments are found again by
     // their paths instead of being reset.
     virtual void KeepAssignments(const OrgPaths& /*paths*/) {}
-    // The host sends a player whose battle message was refused the whole battle.
-    virtual void ResendBattle(uint32_t /*id*/) {}
+    // The host's whole battle to one player (a refused battle message, a request
+    // R): the session decides whether it goes (NetSession::SendCopy). Empty when it
+    // went, else why not.
+    virtual std::string ResendBattle(uint32_t /*id*/) { return "no session"; }
     // A caller that could not follow a phase end asks the host for its whole battle
-    // (message R).
-    virtual void AskForCopy() {}
+    // (message R), and calls the reader's CopyWaitOver once `wait_ms` have passed
+    // (a later request restarts the wait).
+    virtual void AskForCopy(int /*wait_ms*/) {}
+    // The battle this machine holds is the session's: a host that waits for a key
+    // to start its battle (or whose battle could not be read) holds none to give.
+    virtual bool HoldsSessionBattle() const { return true; }
 };

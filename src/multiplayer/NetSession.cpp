@@ -67,6 +67,7 @@ void NetSession::Attach(PeerLink* link)
         m_players.Clear();
         m_joined.clear();
         m_early_joins.clear();
+        m_copies.clear();
         // The key belonged to the battle of this session: a battle hosted or joined
         // later has its own, told by its host.
         if (m_keys)
@@ -137,11 +138,9 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
         return;
     }
     m_window.StatusMessage("Player '" + name + "' has joined the game");
-    if (!m_waiting_for_key)
-        SendCopy(id);
     // With its copy the player gets the battle's key, none included: it may come
     // to host the battle, and must not save with a key of an earlier one.
-    if (!m_waiting_for_key)
+    if (SendCopy(id).empty())
         SendBattleKey(id);
     SendPlayers(id);
     // Before any phase end the host may send for a side with nobody left, with
@@ -164,6 +163,7 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
     const PlayerLists::Place place = m_players.Find(id);
     m_joined.erase(id);
     m_early_joins.erase(id);
+    m_copies.erase(id);
     // On the host a side left empty is decided here and told (E): its countdown
     // runs for the side to move from now, and every status line says who moves
     // the battle on. A caller waits for the host's word.
@@ -466,9 +466,31 @@ void NetSession::Ready()
 
 // ---- senders ----
 
-void NetSession::SendCopy(uint32_t id)
+// The one place that decides whether a copy goes and to whom: from the host, of a
+// battle of the session (a host that waits for a key to start its battle has
+// none, whatever its engine still holds from a battle played alone), to one
+// player of the game, and at most five copies in ten seconds a player, so that a
+// peer sending bad messages or asking again and again cannot make the host send
+// large ones without end.
+std::string NetSession::SendCopy(uint32_t id)
 {
+    if (!IsHost() || !IsOpen())
+        return "only the host sends its battle";
+    if (!m_window.HoldsSessionBattle())
+        return "the host has no battle of the session yet";
+    if (id == 0 || id == LocalId() || (!m_joined.count(id) && !m_players.Find(id).Found()))
+        return "not a player of the game";
+    constexpr size_t kCopies = 5;
+    constexpr auto kWindow = std::chrono::seconds(10);
+    const auto now = std::chrono::steady_clock::now();
+    std::deque<std::chrono::steady_clock::time_point>& sent = m_copies[id];
+    while (!sent.empty() && now - sent.front() >= kWindow)
+        sent.pop_front();
+    if (sent.size() >= kCopies)
+        return "five copies of the battle in ten seconds already";
+    sent.push_back(now);
     PutData(message_text::Battle(m_engine, m_state.local_side), id);
+    return {};
 }
 
 void NetSession::SendPlayers(uint32_t id)

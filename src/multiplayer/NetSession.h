@@ -5,7 +5,9 @@
 #include "multiplayer/Players.h"
 #include "multiplayer/SessionMessage.h"
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -52,9 +54,6 @@ class NetSession : public MessageTransport
     // Where the key of the network saves is kept: the reader of the k messages.
     void SetKeyHolder(MessageReader* keys) { m_keys = keys; }
 
-    // While set, a joining player gets no copy of the battle.
-    void SetWaitingForKey(bool waiting) { m_waiting_for_key = waiting; }
-
     // Fresh lists for this machine at the start of hosting or calling; the host
     // enters itself.
     void StartPlayer();
@@ -85,7 +84,10 @@ class NetSession : public MessageTransport
     void Ready();
 
     // The senders of the session's messages.
-    void SendCopy(uint32_t id);
+    //
+    // The host's whole battle to one player of the game (its joining, a refused
+    // battle message, its request R). Empty when the copy went, else why not.
+    std::string SendCopy(uint32_t id);
     void SendPlayers(uint32_t id);
     void SendPlayer(const MultiPlayer& player, int side, uint32_t to);
     void SendAssign(const MultiPlayer& player, int side, uint32_t to);
@@ -152,7 +154,8 @@ class NetSession : public MessageTransport
     PlayerLists& m_players;
     PeerLink* m_link = nullptr;
     MessageReader* m_keys = nullptr;
-    bool m_waiting_for_key = false;
+    // Host: when it sent each player its last copies of the battle.
+    std::map<uint32_t, std::deque<std::chrono::steady_clock::time_point>> m_copies;
     // Caller: asked for the key since joining (a Commander, or a host that waits).
     bool m_key_offered = false;
     // Caller: the last key sent was the empty one (never the key itself is kept).

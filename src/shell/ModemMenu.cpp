@@ -168,8 +168,18 @@ class ModemMenu::Readers : public ModemWindow
         ResolveOrgPaths(m_w.m_players, m_w.Engine().Ob(), paths);
         m_w.m_keep_assignments = true;
     }
-    void ResendBattle(uint32_t id) override { m_w.m_net.SendCopy(id); }
-    void AskForCopy() override { m_w.m_net.PutData(session_text::CopyRequest(), m_w.m_state.host_player); }
+    std::string ResendBattle(uint32_t id) override { return m_w.m_net.SendCopy(id); }
+    void AskForCopy(int wait_ms) override
+    {
+        m_w.m_net.PutData(session_text::CopyRequest(), m_w.m_state.host_player);
+        m_w.m_copy_wait->start(wait_ms);
+    }
+    // While keys are tried the engine may hold a battle half-read, or the one
+    // played alone before.
+    bool HoldsSessionBattle() const override
+    {
+        return !m_w.m_waiting_for_key && !m_w.m_trying_keys && m_w.HasBattle();
+    }
 
   private:
     ModemMenu& m_w;
@@ -255,6 +265,9 @@ ModemMenu::ModemMenu(bool campaign, int campaign_number)
     m_turn_timer = new QTimer(this);
     m_turn_timer->setSingleShot(true);
     connect(m_turn_timer, &QTimer::timeout, this, [this] { OnTimer(kTurnTimer); });
+    m_copy_wait = new QTimer(this);
+    m_copy_wait->setSingleShot(true);
+    connect(m_copy_wait, &QTimer::timeout, this, [this] { m_reader.CopyWaitOver(); });
     m_shared = std::make_unique<SharedCommand>(*this);
 }
 
@@ -647,9 +660,6 @@ void ModemMenu::NewPlayer()
     if (!name)
         return;
     HandleSessionEvent([&] {
-        // A host with no battle (it waits for a key, or the battle it waited for could
-        // not be read) sends no copy: an empty battle is nothing a caller can read.
-        m_net.SetWaitingForKey(m_waiting_for_key || !HasBattle());
         m_net.NewPlayer(*name, id);
         if (m_waiting_for_key && m_state.mode == kModeHost)
             StatusText(

@@ -420,6 +420,8 @@ class ModemMenu : public OptionsMenu
     bool m_report_delay_cleared = false;
     QTimer* m_replay_timer = nullptr;
     QTimer* m_turn_timer = nullptr;
+    // A caller's wait for the host's copy it asked for (MessageReader::CopyWaitOver).
+    QTimer* m_copy_wait = nullptr;
     // Tells the session's later events while an event's box waits for its answer.
     QTimer* m_box_reader = nullptr;
     std::unique_ptr<SharedCommand> m_shared;

@@ -137,6 +137,7 @@ struct Machine : ModemWindow, PeerLink {
         box_modes.push_back(state ? state->mode : -1);
     }
     void ModemStatus() override { ++statuses; }
+    bool HoldsSessionBattle() const override { return holds_battle; }
     std::optional<std::string> AskKey(int) override
     {
         ++asked;
@@ -144,6 +145,8 @@ struct Machine : ModemWindow, PeerLink {
     }
     uint32_t id;
     uint32_t host = 1;
+    // False: a host that waits for a key to start its battle.
+    bool holds_battle = true;
     std::vector<std::pair<uint32_t, std::string>> sent;
     std::vector<std::string> boxes;
     int asked = 0;
@@ -188,7 +191,7 @@ TEST_F(PlayersTest, ACallerHearsOfItselfOnceWhicheverOfItsJoinAndItsMessageTheHo
                 NetSession caller(caller_state, *caller_engine, caller_machine, caller_players);
                 host.Attach(&host_machine);
                 host.StartPlayer();
-                host.SetWaitingForKey(waiting);
+                host_machine.holds_battle = !waiting;
                 caller.Attach(&caller_machine);
                 caller.StartPlayer();
                 caller.SendJoin();
@@ -420,6 +423,49 @@ TEST_F(PlayersTest, ASwitchTellsTheSidesNobodyPlaysOnceItHasSettled)
     EXPECT_EQ(players.Find(2).side, other);
 }
 
+// The host alone sends a copy of its battle, only of a battle of the session (not
+// one its engine still holds while it waits for a key), only to a player of the
+// game, and at most five copies in ten seconds a player, its first on joining
+// counted.
+TEST_F(PlayersTest, TheHostSendsCopiesOfTheSessionsBattleOnlyToItsPlayersFiveInTenSeconds)
+{
+    const std::unique_ptr<Control> engine = NewDemo();
+    Machine machine(1);
+    ModeState state;
+    state.mode = kModeHost;
+    PlayerLists players;
+    NetSession host(state, *engine, machine, players);
+    host.Attach(&machine);
+    host.StartPlayer();
+    const auto copies_to = [&](uint32_t id) {
+        return std::count_if(machine.sent.begin(), machine.sent.end(),
+                             [&](const auto& sent) { return sent.first == id && sent.second[0] == 's'; });
+    };
+    machine.holds_battle = false;
+    host.NewPlayer("Caller", 2);
+    EXPECT_EQ(copies_to(2), 0);
+    EXPECT_EQ(host.SendCopy(2), "the host has no battle of the session yet");
+    EXPECT_EQ(copies_to(2), 0);
+
+    machine.holds_battle = true;
+    for (int copy = 1; copy <= 5; ++copy)
+        EXPECT_EQ(host.SendCopy(2), "") << copy;
+    EXPECT_NE(host.SendCopy(2), "");
+    EXPECT_EQ(copies_to(2), 5);
+    for (const uint32_t id : {0u, 1u, 3u}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(host.SendCopy(id), "not a player of the game");
+        EXPECT_EQ(copies_to(id), 0);
+    }
+    // The limit is each player's own: a joiner gets its copy.
+    host.NewPlayer("Third", 3);
+    EXPECT_EQ(copies_to(3), 1);
+
+    state.mode = kModeCaller;
+    EXPECT_NE(host.SendCopy(3), "");
+    EXPECT_EQ(copies_to(3), 1);
+}
+
 // The key belongs to its session's battle. An empty key (a Key Dialog cancelled)
 // changes no key, not even its sender's, and the host announces nothing for it; a
 // joiner learns the battle's key with its copy, none included; the key goes with
@@ -602,6 +648,7 @@ TEST_F(Receipt, RolesAndRanges)
         bool taken;
     };
     const std::string hex = "g5 5 whatever";
+    const std::string here = std::to_string(b->Turn()) + " " + m + " " + std::to_string(b->CurrentPhase());
     const std::vector<Case> cases = {
         {"d from the host", "d" + o + " 3 Rebel", 1, true},
         {"d from a caller", "d" + o + " 3 Rebel", 3, false},
@@ -639,8 +686,14 @@ TEST_F(Receipt, RolesAndRanges)
         {"s from the side not to move", "s1\n", 3, false},
         {"a battle message from the side to move", hex, 2, true},
         {"a battle message from the side not to move", hex, 3, false},
-        {"p from the side not to move", "p", 3, false},
-        {"p from a stranger", "p", 9, false},
+        {"p from the side not to move", "p0 " + here, 3, false},
+        {"p from a stranger", "p0 " + here, 9, false},
+        {"p from the side to move's Commander", "p0 " + here, 1, true},
+        {"p of its timer from the side to move's Commander", "p1 " + here, 1, true},
+        {"p from another player of the side to move", "p0 " + here, 2, false},
+        {"p of its timer from another player of the side to move", "p1 " + here, 2, false},
+        {"a plain p from the side to move's Commander", "p", 1, false},
+        {"a plain p1 from the side to move's Commander", "p1", 1, false},
         {"z from the side to move's Commander", "z", 1, true},
         {"z from another player of the side", "z", 2, false},
         {"c from anyone", "c00hello", 3, true},
@@ -665,17 +718,19 @@ TEST_F(Receipt, RolesAndRanges)
     // phases (the countdown's last minute, the phase end).
     const int mover = b->SideToMove();
     players.AddPlayer("Carol", OtherSide(mover), 4, &b->Ob());
-    EXPECT_NE(Check("p1", 3), "") << "the side still has players";
+    EXPECT_NE(Check("p1 " + here, 3), "") << "the side still has players";
     players.RemovePlayer(1);
     players.RemovePlayer(2);
     // a caller that saw them go waits for the host's word (E)
-    EXPECT_NE(Check("p1", 3), "");
+    EXPECT_NE(Check("p1 " + here, 3), "");
     players.SetAbandoned(mover, true);
-    for (const char* text : {"p", "p1", "z"}) {
+    for (const std::string& text : {"p0 " + here, "p1 " + here, std::string("z")}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Check(text, 3), "");
         EXPECT_NE(Check(text, 4), "");
     }
+    // only a file's phase end names no phase
+    EXPECT_NE(Check("p1", 3), "");
     b_state.host_player = 1;
 }
 

@@ -296,8 +296,8 @@ TEST_F(TwoEngines, NothingIsSentWithoutAMode)
 }
 
 // A peer's phase end names the phase it ends and ends it only where that phase
-// stands; a plain one (an older peer) ends whichever stands, and so does every
-// phase end of a file: a turn log is replayed over the battle its file holds.
+// stands; a plain one is refused from a peer. Every phase end of a file ends
+// whichever phase stands: a turn log is replayed over the battle its file holds.
 TEST_F(TwoEngines, APhaseEndActsOnlyInThePhaseItNames)
 {
     a_sender->ModemPhase();
@@ -315,7 +315,7 @@ TEST_F(TwoEngines, APhaseEndActsOnlyInThePhaseItNames)
         bool from_file;
         bool ends;
     };
-    for (const Case& c : {Case{"p", false, true}, Case{"p1", false, true}, Case{"p0 " + here, false, true},
+    for (const Case& c : {Case{"p", false, false}, Case{"p1", false, false}, Case{"p0 " + here, false, true},
                           Case{"p1 " + here, false, true}, Case{"p0 " + later_turn, false, false},
                           Case{"p1 " + other_side, false, false}, Case{"p0 " + other_phase, false, false},
                           Case{"p", true, true}, Case{"p0 " + other_phase, true, true}}) {

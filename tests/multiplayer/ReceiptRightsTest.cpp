@@ -364,8 +364,19 @@ namespace
 struct CopyWindow : RecordingWindow {
     std::vector<uint32_t> copies;
     int asks = 0;
-    void ResendBattle(uint32_t id) override { copies.push_back(id); }
-    void AskForCopy() override { ++asks; }
+    // Why the session sends no copy; empty: it sends one.
+    std::string refusal;
+    std::string ResendBattle(uint32_t id) override
+    {
+        if (refusal.empty())
+            copies.push_back(id);
+        return refusal;
+    }
+    void AskForCopy(int wait_ms) override
+    {
+        EXPECT_EQ(wait_ms, MessageReader::kCopyWaitMs);
+        ++asks;
+    }
 };
 
 // The reader of machine B, in the mode given, with the fixture's players.
@@ -398,7 +409,9 @@ class BringingBack : public RightsOnReceipt
 TEST_F(BringingBack, TheHostAnswersAPhaseEndItCannotFollowWithItsBattle)
 {
     Become(kModeHost, kHost);
-    // A player of the side to move ends the phase standing here: no copy.
+    // The Second commands the side to move here.
+    ASSERT_TRUE(players.Promote(2, mover));
+    // Its phase end of the phase standing here: no copy.
     EXPECT_TRUE(Read(kSecond, PhaseEnd(0, 0)).ok);
     EXPECT_EQ(window.advances, 1);
     EXPECT_TRUE(window.copies.empty());
@@ -413,26 +426,68 @@ TEST_F(BringingBack, TheHostAnswersAPhaseEndItCannotFollowWithItsBattle)
     EXPECT_EQ(window.copies, (std::vector<uint32_t>{kSecond, kSecond, kRebel}));
 }
 
-TEST_F(BringingBack, ACallerAsksForTheHostsBattleWhenItCannotFollowAPhaseEnd)
+// A caller asks for the host's battle only when it cannot follow a phase end that
+// its sender had the right to send, and one request at a time: while it is out
+// the copy is on its way, or the host turned it away and is asked again once its
+// limit allows (the window's wait ends), a few times at most. A whole battle
+// read puts the machine in step: the next phase end it cannot follow asks again.
+TEST_F(BringingBack, ACallerAsksForTheHostsBattleOnceAtATimeWhenItCannotFollowAPhaseEnd)
 {
     Become(kModeCaller, kRebel);
     EXPECT_TRUE(Read(kHost, PhaseEnd(0, 0)).ok);
     EXPECT_EQ(window.advances, 1);
     EXPECT_EQ(window.asks, 0);
     const std::string battle = Written(*b);
+    // Phase ends no machine should have taken: from a player of the side to move
+    // who is not its Commander, from the other side, from a stranger. Nothing is
+    // behind here for them, whatever phase they name.
+    for (const auto& [sender, text] :
+         std::vector<std::pair<uint32_t, std::string>>{{kSecond, PhaseEnd(0, 0)},
+                                                       {kSecond, PhaseEnd(0, 1)},
+                                                       {kRebel, PhaseEnd(0, 0)},
+                                                       {kRebel + 10, PhaseEnd(0, 0)}}) {
+        SCOPED_TRACE(text + " from " + std::to_string(sender));
+        EXPECT_FALSE(Read(sender, text).ok);
+    }
+    EXPECT_EQ(window.asks, 0);
+    EXPECT_FALSE(reader->AwaitsCopy());
+
+    // The host's phase end of another phase: one request, however many follow.
     EXPECT_FALSE(Read(kHost, PhaseEnd(0, 2)).ok);
+    EXPECT_FALSE(Read(kHost, PhaseEnd(0, 3)).ok);
     EXPECT_EQ(window.asks, 1);
-    // dropped as not the sender's: no player of the side to move sent it
-    EXPECT_FALSE(Read(kRebel + 10, PhaseEnd(0, 0)).ok);
-    EXPECT_EQ(window.asks, 2);
+    // No copy came in the host's window: asked again, up to the bound.
+    for (int ask = 2; ask <= MessageReader::kCopyAsks; ++ask) {
+        reader->CopyWaitOver();
+        EXPECT_EQ(window.asks, ask);
+    }
+    reader->CopyWaitOver();
+    EXPECT_EQ(window.asks, MessageReader::kCopyAsks);
+    EXPECT_FALSE(reader->AwaitsCopy());
     EXPECT_EQ(window.advances, 1);
     EXPECT_EQ(Written(*b), battle);
-    // A caller sends no copy, whoever asks.
-    EXPECT_TRUE(Read(kSecond, session_text::CopyRequest()).ok);
-    EXPECT_TRUE(window.copies.empty());
+
+    // Given up, the next phase end it cannot follow asks anew; the host's copy
+    // answers it, and a later one asks again.
+    EXPECT_FALSE(Read(kHost, PhaseEnd(0, 2)).ok);
+    EXPECT_EQ(window.asks, MessageReader::kCopyAsks + 1);
+    std::ostringstream copy;
+    copy << 's' << b_state.local_side << '\n';
+    b->Write(copy);
+    b_state.copy_from_host = true;
+    ASSERT_TRUE(Read(kHost, copy.str()).ok);
+    EXPECT_FALSE(reader->AwaitsCopy());
+    reader->CopyWaitOver();
+    EXPECT_EQ(window.asks, MessageReader::kCopyAsks + 1);
+    EXPECT_FALSE(Read(kHost, PhaseEnd(0, 2)).ok);
+    EXPECT_EQ(window.asks, MessageReader::kCopyAsks + 2);
 }
 
-TEST_F(BringingBack, OnlyCallersOfTheGameAskTheHostForItsBattleAndOnlyFiveTimesInTenSeconds)
+// The request R: only from a caller of the game, and answered with a copy to its
+// sender when the session sends one; when it does not (a host with no battle of
+// the session, the sender's five copies in ten seconds spent) the request is
+// dropped with the session's reason.
+TEST_F(BringingBack, OnlyCallersOfTheGameAskTheHostForItsBattle)
 {
     Become(kModeHost, kHost);
     EXPECT_FALSE(Read(kSecond + 10, session_text::CopyRequest()).ok) << "a stranger";
@@ -441,14 +496,16 @@ TEST_F(BringingBack, OnlyCallersOfTheGameAskTheHostForItsBattleAndOnlyFiveTimesI
     EXPECT_FALSE(Read(kRebel, session_text::CopyRequest()).ok) << "from the host";
     b_state.host_player = kHost;
     EXPECT_TRUE(window.copies.empty());
-    for (int i = 0; i < 7; ++i)
-        EXPECT_TRUE(Read(kRebel, session_text::CopyRequest()).ok);
-    EXPECT_EQ(window.copies, std::vector<uint32_t>(5, kRebel));
-    // The limit is the sender's own: another player still gets its copy.
-    EXPECT_TRUE(Read(kSecond, session_text::CopyRequest()).ok);
-    EXPECT_EQ(window.copies.size(), 6u);
+    EXPECT_TRUE(Read(kRebel, session_text::CopyRequest()).ok);
+    EXPECT_EQ(window.copies, std::vector<uint32_t>{kRebel});
+    window.refusal = "the host has no battle of the session yet";
+    const MessageOutcome refused = Read(kSecond, session_text::CopyRequest());
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.reason, window.refusal);
+    EXPECT_EQ(window.copies.size(), 1u);
     // From a file the request means nothing.
+    window.refusal.clear();
     EXPECT_TRUE(reader->ProcessMessage(MessageSource::File(), session_text::CopyRequest()).ok);
-    EXPECT_EQ(window.copies.size(), 6u);
+    EXPECT_EQ(window.copies.size(), 1u);
 }
 } // namespace

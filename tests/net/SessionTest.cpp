@@ -281,6 +281,71 @@ TEST_F(Game, ANewBattleHostedAfterAKeyedOneHasNoKeyAndItsJoinersLearnThat)
     EXPECT_EQ(StateOf(rebel).key, "nokey");
 }
 
+// "turn side phase" of the phase the state stands in.
+std::string PhaseOf(const GameState& s)
+{
+    return std::to_string(s.turn) + " " + std::to_string(s.mover) + " " + std::to_string(s.phase);
+}
+
+// Each side's Commander ends its phases; its other players report done (j). A
+// phase end from the second player of the side to move, naming the phase that
+// stands or plain, ends nothing on any machine, and asks no one for a copy.
+TEST_F(Game, OnlyTheCommanderOfTheSideToMoveEndsItsPhase)
+{
+    StartTwo();
+    const GameState start = StateOf(host);
+    PeerProcess rogue;
+    ASSERT_FALSE(Call(rogue, port, "Rogue", start.mover == 0).empty());
+    const auto joined = [&](const GameState& s) {
+        return s.players[start.mover].find(",3:Rogue") != std::string::npos;
+    };
+    ASSERT_TRUE(joined(WaitState(host, joined)));
+    ASSERT_TRUE(joined(WaitState(rebel, joined)));
+    for (const std::string& text : {"p0 " + PhaseOf(start), "p1 " + PhaseOf(start), std::string("p")}) {
+        SCOPED_TRACE(text);
+        rogue.Tell("raw 0 " + text);
+        for (PeerProcess* peer : {&host, &rebel}) {
+            const std::string took = peer->WaitFor("took p 3 ");
+            EXPECT_NE(took.find(" dropped "), std::string::npos) << took;
+        }
+    }
+    // The Rebel's next word reaches the host after any request of its for a copy.
+    rebel.Tell("ready");
+    EXPECT_FALSE(host.WaitFor("took j 2 ok").empty());
+    EXPECT_TRUE(host.Lines("took R ").empty());
+    for (PeerProcess* peer : {&host, &rebel})
+        EXPECT_EQ(PhaseOf(StateOf(*peer)), PhaseOf(start));
+}
+
+// A caller who is not a player of the side to move sends the phase end of the
+// phase that stands, again and again. The others refuse it; none of them is
+// behind for it, so none asks the host for its battle, nor gets one.
+TEST_F(Game, AStrayPhaseEndMakesNoCallerReloadTheBattle)
+{
+    StartTwo();
+    const GameState start = StateOf(host);
+    PeerProcess rogue;
+    ASSERT_FALSE(Call(rogue, port, "Rogue", start.mover == 1).empty());
+    const auto joined = [&](const GameState& s) {
+        return s.players[1 - start.mover].find(",3:Rogue") != std::string::npos;
+    };
+    ASSERT_TRUE(joined(WaitState(host, joined)));
+    ASSERT_TRUE(joined(WaitState(rebel, joined)));
+    const size_t copies = rebel.Lines("took s ").size();
+    for (int time = 0; time < 3; ++time) {
+        rogue.Tell("raw 0 p0 " + PhaseOf(start));
+        const std::string took = rebel.WaitFor("took p 3 ");
+        EXPECT_NE(took.find(" dropped "), std::string::npos) << took;
+    }
+    rebel.Tell("ready");
+    EXPECT_FALSE(host.WaitFor("took j 2 ok").empty());
+    EXPECT_TRUE(host.Lines("took R ").empty());
+    rebel.Tell("state");
+    EXPECT_FALSE(rebel.WaitFor("state ").empty());
+    EXPECT_EQ(rebel.Lines("took s ").size(), copies);
+    EXPECT_EQ(PhaseOf(StateOf(rebel)), PhaseOf(start));
+}
+
 TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
 {
     StartTwo();

@@ -7,6 +7,9 @@
 #include "model/Phase.h"
 #include "multiplayer/CommandRights.h"
 #include "multiplayer/NetworkSave.h"
+#include "multiplayer/SessionMessage.h"
+
+#include <QTimer>
 
 #include <fstream>
 #include <functional>
@@ -42,6 +45,19 @@ PeerGame::PeerGame(std::function<void(const std::string&)> say)
 {
     reader.SetPlayers(&players);
     net.SetKeyHolder(&reader);
+}
+
+PeerGame::~PeerGame() = default;
+
+void PeerGame::AskForCopy(int wait_ms)
+{
+    net.PutData(session_text::CopyRequest(), state.host_player);
+    if (!m_copy_wait) {
+        m_copy_wait = std::make_unique<QTimer>();
+        m_copy_wait->setSingleShot(true);
+        QObject::connect(m_copy_wait.get(), &QTimer::timeout, [this] { reader.CopyWaitOver(); });
+    }
+    m_copy_wait->start(wait_ms);
 }
 
 void PeerGame::SetHome(const std::string& game_dir)

@@ -12,13 +12,17 @@
 #include "multiplayer/Players.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+class QTimer;
 
 class PeerGame : public HeadlessWindow
 {
   public:
     explicit PeerGame(std::function<void(const std::string&)> say);
+    ~PeerGame() override;
 
     // The game folder battles are read from (maps, orders of battle, data).
     void SetHome(const std::string& game_dir);
@@ -49,6 +53,9 @@ class PeerGame : public HeadlessWindow
     bool SessionMessage(const ParsedMessage& message, uint32_t from, std::string_view payload) override;
     bool Startup() override;
     bool AdvanceNext(bool tell) override;
+    // The copies of the battle, as the window sends and asks for them.
+    std::string ResendBattle(uint32_t id) override { return net.SendCopy(id); }
+    void AskForCopy(int wait_ms) override;
 
     // "state <local side> <side to move> <phase> <turn> <battle digest> <side 0> <side 1> <key digest>"
     std::string StateLine();
@@ -72,4 +79,6 @@ class PeerGame : public HeadlessWindow
     bool StepOut(bool forged);
 
     std::function<void(const std::string&)> m_say;
+    // The wait for the host's copy asked for.
+    std::unique_ptr<QTimer> m_copy_wait;
 };

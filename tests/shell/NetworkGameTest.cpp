@@ -14,6 +14,7 @@
 #include "multiplayer/MessageSender.h"
 #include "multiplayer/NetworkSave.h"
 #include "multiplayer/ReplayStepper.h"
+#include "multiplayer/SessionMessage.h"
 #include "shell/CommDialog.h"
 #include "shell/FileSelDialog.h"
 #include "shell/ModemDialogs.h"
@@ -524,6 +525,9 @@ TEST_F(GameWindow, AWaitingHostRefusesAKeyWhoseBattleStopsHalfWayAndStartsOnOneT
         const bool isai[2] = {_isai[0], _isai[1]};
         const uint32_t seed = GlobalRandomSC().Seed();
         const size_t boxes = TestPrompts().Boxes().size();
+        // The battle on screen was played alone: a player asking for the host's
+        // battle (R) gets none until the save has started.
+        bob.peer.SendText(0, "R");
         bob.peer.SendText(0, "kvicksburg");
         ASSERT_TRUE(PumpUntil(
             [&] {
@@ -573,6 +577,12 @@ TEST_F(GameWindow, AWaitingHostRefusesAKeyWhoseBattleStopsHalfWayAndStartsOnOneT
     });
 }
 
+// A caller's phase end of the phase the host stands in.
+std::string PhaseEndHere(const GameEngine& e, bool by_timer = false)
+{
+    return session_text::PhaseEnd(by_timer, e.Turn(), e.SideToMove(), e.CurrentPhase());
+}
+
 // The side that moves after the phase of the battle.
 int SideAfter(const GameEngine& e)
 {
@@ -608,7 +618,7 @@ TEST_F(GameWindow, TimerEndOfACallersPhaseMovesTheHostOnBeforeItsSaveAsks)
             const int phase = engine.CurrentPhase();
             const size_t asked = TestPrompts().Dialogs().size();
             if (by_timer) {
-                bob.peer.SendText(0, "p1");
+                bob.peer.SendText(0, PhaseEndHere(engine, true));
                 ASSERT_TRUE(PumpUntil([&] { return engine.CurrentPhase() != phase; }, kPatientMs));
                 // Whatever the phase end left to do after the message has run by
                 // the time a later message has been read.
@@ -621,7 +631,7 @@ TEST_F(GameWindow, TimerEndOfACallersPhaseMovesTheHostOnBeforeItsSaveAsks)
             } else {
                 const std::string path = m_home.Path() + "/Saves/hosted.btx";
                 TestPrompts().QueueFileName(QString::fromStdString(path));
-                bob.peer.SendText(0, "p");
+                bob.peer.SendText(0, PhaseEndHere(engine));
                 ASSERT_TRUE(PumpUntil([&] { return TestPrompts().Dialogs().size() > asked; }, kPatientMs));
                 EXPECT_NE(engine.CurrentPhase(), phase) << "the host lagged behind the caller";
                 // The save holds the battle of the new phase.
@@ -672,7 +682,7 @@ TEST_F(GameWindow, ABoxThatAMessageOpensHoldsBackNoLaterMessage)
             // The caller's turn on to its last phase, whose end starts the host's.
             while (SideAfter(engine) != host_side) {
                 const int turn = engine.Turn(), phase = engine.CurrentPhase();
-                bob.peer.SendText(0, "p");
+                bob.peer.SendText(0, PhaseEndHere(engine));
                 ASSERT_TRUE(PumpUntil([&] { return engine.Turn() != turn || engine.CurrentPhase() != phase; },
                                       kPatientMs));
             }
@@ -702,7 +712,7 @@ TEST_F(GameWindow, ABoxThatAMessageOpensHoldsBackNoLaterMessage)
             });
             step.start(20);
             for (int i = 0; i < c.boxes; ++i)
-                bob.peer.SendText(0, c.message);
+                bob.peer.SendText(0, std::string(c.message) == "p" ? PhaseEndHere(engine) : c.message);
             ASSERT_TRUE(PumpUntil(
                 [&] {
                     return held.Count(c.held) == c.boxes &&
@@ -752,7 +762,7 @@ TEST_F(GameWindow, TheTimerEndsThePhaseWithItsPhaseBoxOrItsSaveAsLeftOpen)
             OptionRegistry::SetValue("save", 0);
             while (callers_end && SideAfter(engine) != host_side) {
                 const int turn = engine.Turn(), phase = engine.CurrentPhase();
-                bob.peer.SendText(0, "p");
+                bob.peer.SendText(0, PhaseEndHere(engine));
                 ASSERT_TRUE(PumpUntil([&] { return engine.Turn() != turn || engine.CurrentPhase() != phase; },
                                       kPatientMs));
             }
@@ -770,7 +780,7 @@ TEST_F(GameWindow, TheTimerEndsThePhaseWithItsPhaseBoxOrItsSaveAsLeftOpen)
             {
                 HeldPrompts held({"BlankDialog"});
                 if (callers_end)
-                    bob.peer.SendText(0, "p");
+                    bob.peer.SendText(0, PhaseEndHere(engine));
                 else
                     window.OnCommand(PhaseMenu::kNextPhase);
                 // The host's phases end, told to the caller, until the caller's side moves.

@@ -99,6 +99,7 @@ class MessageReader
     void Follow(HexCoor hex);
     bool ReadChat(std::string_view payload, uint32_t sender, std::string& why);
     bool ReadPhaseEnd(MessageSource source, const ParsedMessage& message, std::string& why);
+    bool ReadAutoFire(const ParsedMessage& message, std::string& why);
     void BringBack(MessageSource source, char kind);
     void SendCopy(uint32_t player);
     bool RightsAllow(std::string& why,

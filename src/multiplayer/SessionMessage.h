@@ -81,7 +81,7 @@ std::string Promote(int position, int side);                              // y
 // on the turn timer's minutes that the side to move has for a phase.
 std::string EmptySides(bool side0, bool side1, int minutes);              // E
 // The automatic defensive fire levels a side's Commander set, infantry's then guns'.
-std::string AutoFire(int side, int infantry, int guns);                  // F
+std::string AutoFire(int side, int infantry, int guns);                   // F
 // A caller's request for the host's whole battle: its own could not follow a
 // phase end.
 std::string CopyRequest();                                                // R

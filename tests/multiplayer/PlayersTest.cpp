@@ -563,7 +563,7 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
 
 // The organisations of each player of a side, by id, in the side's order.
 std::vector<std::pair<uint32_t, std::vector<std::string>>> Holdings(const PlayerLists& lists, int side,
-                                                                     const OB& ob)
+                                                                    const OB& ob)
 {
     std::vector<std::pair<uint32_t, std::vector<std::string>>> held;
     for (const MultiPlayer& player : lists.Side(side)) {
@@ -611,10 +611,11 @@ TEST_F(PlayersTest, WhatAPlayerHeldWhenHeLeavesTheSidePassesToItsCommander)
         Leaves leaves;
         uint32_t holder; // who holds the division after; 0 nobody
     };
-    for (const Case& c : {Case{"the Commander is switched", Leaves::kSwitchCommander, 3},
-                          Case{"the second player, given the division, is switched", Leaves::kSwitchSecond, 2},
-                          Case{"the Commander leaves the game", Leaves::kCommanderLeavesGame, 3},
-                          Case{"the last player of the side leaves", Leaves::kLastLeaves, 0}}) {
+    for (const Case& c :
+         {Case{"the Commander is switched", Leaves::kSwitchCommander, 3},
+          Case{"the second player, given the division, is switched", Leaves::kSwitchSecond, 2},
+          Case{"the Commander leaves the game", Leaves::kCommanderLeavesGame, 3},
+          Case{"the last player of the side leaves", Leaves::kLastLeaves, 0}}) {
         SCOPED_TRACE(c.what);
         Peer host(1, kModeHost, other, *engine), commander(2, kModeCaller, mover, *engine),
             second(3, kModeCaller, mover, *engine);
@@ -656,9 +657,10 @@ TEST_F(PlayersTest, WhatAPlayerHeldWhenHeLeavesTheSidePassesToItsCommander)
             break;
         }
         // the others take what the host sent, in order
-        const std::vector<Peer*> others = c.leaves == Leaves::kCommanderLeavesGame ? std::vector<Peer*>{&second}
-                                          : c.leaves == Leaves::kLastLeaves       ? std::vector<Peer*>{}
-                                                                                  : std::vector<Peer*>{&commander, &second};
+        const std::vector<Peer*> others =
+            c.leaves == Leaves::kCommanderLeavesGame ? std::vector<Peer*>{&second}
+            : c.leaves == Leaves::kLastLeaves        ? std::vector<Peer*>{}
+                                                     : std::vector<Peer*>{&commander, &second};
         for (Peer* peer : others)
             for (const auto& [to, text] : host.machine.sent)
                 if (std::string("dtuy").find(text[0]) != std::string::npos)
@@ -703,7 +705,10 @@ TEST_F(PlayersTest, TheCountdownPassesWithTheCommandOfTheSideToMove)
             state.timer_minutes = 2;
             session.Attach(&machine);
         }
-        bool Counts(const Control& engine) const { return TurnTimer().CountdownStart(state, engine, players).has_value(); }
+        bool Counts(const Control& engine) const
+        {
+            return TurnTimer().CountdownStart(state, engine, players).has_value();
+        }
         Machine machine;
         ModeState state;
         PlayerLists players;
@@ -882,7 +887,8 @@ TEST_F(Receipt, AutoFireLevelsComeFromTheSidesCommander)
 {
     const int mover = b->SideToMove();
     const auto levels = [&](int side) {
-        return std::make_pair(b->AutoFireLevel(kAutoFireOther0 + side), b->AutoFireLevel(kAutoFireGuns0 + side));
+        return std::make_pair(b->AutoFireLevel(kAutoFireOther0 + side),
+                              b->AutoFireLevel(kAutoFireGuns0 + side));
     };
     struct Case {
         const char* name;
@@ -907,9 +913,11 @@ TEST_F(Receipt, AutoFireLevelsComeFromTheSidesCommander)
     }
     // the other side has no player left: the host sets its levels
     players.RemovePlayer(3);
-    EXPECT_TRUE(b_reader->ProcessMessage(MessageSource::Peer(1), session_text::AutoFire(OtherSide(mover), 2, 0)).ok);
+    EXPECT_TRUE(
+        b_reader->ProcessMessage(MessageSource::Peer(1), session_text::AutoFire(OtherSide(mover), 2, 0)).ok);
     EXPECT_EQ(levels(OtherSide(mover)), std::make_pair(2, 0));
-    EXPECT_FALSE(b_reader->ProcessMessage(MessageSource::Peer(2), session_text::AutoFire(OtherSide(mover), 0, 0)).ok);
+    EXPECT_FALSE(
+        b_reader->ProcessMessage(MessageSource::Peer(2), session_text::AutoFire(OtherSide(mover), 0, 0)).ok);
     // from a file it is skipped: only a network player sends it
     b_reader->ProcessMessage(MessageSource::File(), session_text::AutoFire(mover, 2, 2));
     EXPECT_EQ(levels(mover), std::make_pair(1, 1));

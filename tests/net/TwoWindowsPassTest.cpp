@@ -27,7 +27,8 @@ std::string CallingRebels(const std::string& name, const std::string& port, bool
 
 // The end of every window: it tells its lists, writes the battle and says so,
 // after waiting for the one before it; then it waits for those after it.
-std::string EndOfPass(const std::string& before, const std::string& said, const std::vector<std::string>& after)
+std::string EndOfPass(const std::string& before, const std::string& said,
+                      const std::vector<std::string>& after)
 {
     std::string text = (before.empty() ? "" : "wait c " + before + "\n") +
                        "players\n"
@@ -64,7 +65,8 @@ std::vector<std::string> PhasesAfterJoining(LineProcess& window)
     for (const std::string& line : window.Lines("script: ")) {
         joined = joined || line.rfind("script: took s ", 0) == 0;
         if (joined && line.rfind("script: at ", 0) == 0)
-            phases.push_back(line.substr(11, line.find(' ', line.find(' ', line.find(' ', 11) + 1) + 1) - 11));
+            phases.push_back(
+                line.substr(11, line.find(' ', line.find(' ', line.find(' ', 11) + 1) + 1) - 11));
     }
     return phases;
 }
@@ -76,19 +78,20 @@ std::vector<std::string> PhasesAfterJoining(LineProcess& window)
 // Union's second turn the host cancels the timer.
 std::string TimerHostScript()
 {
-    return Opening() + "listen 127.0.0.1 0\n"
-                       "dialog PlayerDialog OK 101=Union\n"
-                       "command 1001\n"
-                       "portfile host.port\n"
-                       "wait e Reb1\n"
-                       "wait e Reb2\n"
-                       "dialog TimerDialog OK 101=1\n"
-                       "command 1012\n"
-                       "wait z\n"
-                       "switch Reb1\n"
-                       "phase 2 0 0\n"
-                       "dialog TimerDialog OK 101=0\n"
-                       "command 1012\n" +
+    return Opening() +
+           "listen 127.0.0.1 0\n"
+           "dialog PlayerDialog OK 101=Union\n"
+           "command 1001\n"
+           "portfile host.port\n"
+           "wait e Reb1\n"
+           "wait e Reb2\n"
+           "dialog TimerDialog OK 101=1\n"
+           "command 1012\n"
+           "wait z\n"
+           "switch Reb1\n"
+           "phase 2 0 0\n"
+           "dialog TimerDialog OK 101=0\n"
+           "command 1012\n" +
            EndOfPass("", "host done", {"reb1 done", "reb2 done"});
 }
 
@@ -142,16 +145,17 @@ TEST_F(TwoWindows, ARebelWhoBecomesCommanderMidPhaseRunsTheCountdown)
 // moves one of its units.
 std::string LevelsHostScript()
 {
-    return Opening() + "listen 127.0.0.1 0\n"
-                       "dialog PlayerDialog OK 101=Union\n"
-                       "command 1001\n"
-                       "portfile host.port\n"
-                       "wait e Reb1\n"
-                       "wait e Reb2\n"
-                       "wait c levels set\n"
-                       "wait c refused\n"
-                       "switch Reb1\n"
-                       "wait c moved\n" +
+    return Opening() +
+           "listen 127.0.0.1 0\n"
+           "dialog PlayerDialog OK 101=Union\n"
+           "command 1001\n"
+           "portfile host.port\n"
+           "wait e Reb1\n"
+           "wait e Reb2\n"
+           "wait c levels set\n"
+           "wait c refused\n"
+           "switch Reb1\n"
+           "wait c moved\n" +
            EndOfPass("", "host done", {"reb1 done", "reb2 done"});
 }
 
@@ -189,10 +193,12 @@ TEST_F(TwoWindows, ASwitchedCommandersSideAndLevelsStayWithHisSide)
 
     FinishWindows({{"host", host.get()}, {"reb1", reb1.get()}, {"reb2", reb2.get()}});
 
-    EXPECT_FALSE(reb2->Lines("script: status Only the Commander of your side can set Auto Defensive Fire").empty())
+    EXPECT_FALSE(
+        reb2->Lines("script: status Only the Commander of your side can set Auto Defensive Fire").empty())
         << Said(*reb2);
     EXPECT_FALSE(reb2->Lines("script: move 8 11 8 10").empty()) << Said(*reb2);
-    EXPECT_FALSE(reb2->Lines("script: box Multi-Player Message: Your org assignments have been changed -> OK").empty())
+    EXPECT_FALSE(
+        reb2->Lines("script: box Multi-Player Message: Your org assignments have been changed -> OK").empty())
         << Said(*reb2);
     // The Rebels' levels, infantry Min and guns Max, in the battle every machine wrote.
     EXPECT_NE(FileText(root_ / "union" / "pass.btl").find("\n1 1 0 2\n"), std::string::npos);

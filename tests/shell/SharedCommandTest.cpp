@@ -454,7 +454,8 @@ TEST_F(GameWindow, AutoDefensiveFireLevelsAreTheCommandersToSetForEveryMachine)
 
         // No longer the Commander, the player may not open the box.
         window.OnCommand(AIMenu::ID_AI_ADF);
-        EXPECT_EQ(window.StatusLine().toStdString(), "Only the Commander of your side can set Auto Defensive Fire");
+        EXPECT_EQ(window.StatusLine().toStdString(),
+                  "Only the Commander of your side can set Auto Defensive Fire");
         TestPrompts().Clear();
     });
 }

@@ -694,6 +694,8 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
         m_window.Box(TimerBoxText(minutes), TimerBoxTitle());
         return true;
     }
+    case 'F':
+        return ReadAutoFire(message, why);
     case 'c':
         return ReadChat(payload, sender, why);
     case 'k':
@@ -725,8 +727,6 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     case 'R':
         SendCopy(sender);
         return true;
-    case 'F':
-        return ReadAutoFire(message, why);
     default:
         return m_window.SessionMessage(message, sender, payload) || Fail(why, "refused by the session");
     }

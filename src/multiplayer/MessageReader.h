@@ -92,6 +92,7 @@ class MessageReader
     bool ReadRelease(std::string_view payload, std::string& why);
     bool ReadFallen(std::string_view payload, std::string& why);
     bool ReadAmmo(std::string_view payload, std::string& why);
+    bool ReadAutoFire(const ParsedMessage& message, std::string& why);
     bool ReadBattle(MessageSource source, std::string_view payload, std::string& why);
     bool ReadText(char kind, std::string_view payload, std::string& why);
     bool ReadCommandReport(std::string_view payload, std::string& why);
@@ -99,7 +100,6 @@ class MessageReader
     void Follow(HexCoor hex);
     bool ReadChat(std::string_view payload, uint32_t sender, std::string& why);
     bool ReadPhaseEnd(MessageSource source, const ParsedMessage& message, std::string& why);
-    bool ReadAutoFire(const ParsedMessage& message, std::string& why);
     void BringBack(MessageSource source, char kind);
     void SendCopy(uint32_t player);
     bool RightsAllow(std::string& why,

@@ -131,13 +131,13 @@ struct Machine : ModemWindow, PeerLink {
     uint32_t HostId() const override { return host; }
     bool IsHosting() const override { return id == host; }
     std::string LocalName() const override { return id == 1 ? "Host" : "Caller"; }
+    void AssignmentsChanged(uint32_t player, int) override { assigned.push_back(player); }
     void Box(const std::string& text, const std::string&) override
     {
         boxes.push_back(text);
         box_modes.push_back(state ? state->mode : -1);
     }
     void ModemStatus() override { ++statuses; }
-    void AssignmentsChanged(uint32_t player, int) override { assigned.push_back(player); }
     std::optional<std::string> AskKey(int) override
     {
         ++asked;

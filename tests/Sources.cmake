@@ -222,6 +222,7 @@ set(kdx_net_test_sources
   tests/net/TwoWindowsRightsTest.cpp
   tests/net/TwoWindowsDriftTest.cpp
   tests/net/TwoWindowsHostSideTest.cpp
+  tests/net/TwoWindowsPassTest.cpp
 )
 
 set(kdx_peer_program_sources

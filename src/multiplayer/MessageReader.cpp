@@ -185,6 +185,7 @@ bool MessageReader::IsSessionKind(char kind)
     case 'd':
     case 'e':
     case 'E':
+    case 'F':
     case 'j':
     case 'k':
     case 'K':
@@ -814,6 +815,8 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
         m_window.Box(TimerBoxText(minutes), TimerBoxTitle());
         return true;
     }
+    case 'F':
+        return ReadAutoFire(message, why);
     case 'c':
         return ReadChat(payload, sender, why);
     case 'k':
@@ -849,6 +852,20 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     default:
         return m_window.SessionMessage(message, sender, payload) || Fail(why, "refused by the session");
     }
+}
+
+// The automatic defensive fire levels of a side, as its Commander set them: the
+// battle's, which the mover's machine works reaction fire out with.
+bool MessageReader::ReadAutoFire(const ParsedMessage& message, std::string& why)
+{
+    if (!RightsAllow(why, [&](const ReceiptRights& rights, uint32_t sender) {
+            return rights.CheckAutoFire(sender, message.side);
+        }))
+        return false;
+    m_engine.SetAutoFireLevel(kAutoFireOther0 + message.side, message.levels[0]);
+    m_engine.SetAutoFireLevel(kAutoFireGuns0 + message.side, message.levels[1]);
+    m_window.SetChanged();
+    return true;
 }
 
 // Who may send what. Every peer sees the messages in the host's one order, so the

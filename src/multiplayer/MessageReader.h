@@ -99,6 +99,7 @@ class MessageReader
     bool ReadRelease(std::string_view payload, std::string& why);
     bool ReadFallen(std::string_view payload, std::string& why);
     bool ReadAmmo(std::string_view payload, std::string& why);
+    bool ReadAutoFire(const ParsedMessage& message, std::string& why);
     bool ReadBattle(MessageSource source, std::string_view payload, std::string& why);
     bool ReadText(char kind, std::string_view payload, std::string& why);
     bool ReadCommandReport(std::string_view payload, std::string& why);

@@ -82,9 +82,15 @@ void NetSession::PutData(const std::string& text, uint32_t player)
         m_link->SendText(player, text);
 }
 
+// A player who comes to command the side to move here (a Switch, a Promote, the
+// Commander before him leaving) runs its countdown from now on, and one who no
+// longer does stops his: the turn timer is restarted whenever that changes.
 void NetSession::RefreshCommander()
 {
+    const bool commanded_mover = IsCommander(m_state, m_engine);
     m_state.side_commander = !m_state.session_open || m_players.IsSideCommander(m_state.local_side, LocalId());
+    if (m_link != nullptr && IsCommander(m_state, m_engine) != commanded_mover)
+        m_window.ModemStatus();
     // Whether this player shares the host's side follows the lists, so that it
     // holds after a switch and after the host moved to another machine.
     if (IsHost())
@@ -176,7 +182,6 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
         TellSideLeftEmpty(place.side);
     if (!was_commander && m_players.IsSideCommander(m_state.local_side, LocalId())) {
         m_window.Box("You are the Commander for your side", kTitle);
-        m_window.ModemStatus();
         m_window.SetCommanderControls(true);
     }
 }
@@ -298,11 +303,14 @@ void NetSession::Enter(const std::string& name, int side, uint32_t id)
     const bool was_alone = m_players.Count(side) == 1 && m_players.At(side, 0)->id == id;
     // The name may be the record that TakeOut deletes.
     const std::string entered = name;
-    TakeOut(id);
+    const PlayerLists::Place was = m_players.Find(id);
+    const std::optional<MultiPlayer> left = TakeOut(id);
     const MultiPlayer& record = m_players.AddPlayer(entered, side, id, &m_engine.Ob());
     m_window.AddPlayerRow(record, side);
     if (IsHost())
         SendPlayer(record, side, 0);
+    if (left && was.side != side)
+        PassOrganisations(*left, was.side);
     RefreshCommander();
     if (m_state.mode == kModeCaller && id == LocalId())
         EnteredHere(m_players.Count(side) == 1 && !was_alone);
@@ -376,23 +384,55 @@ void NetSession::EnterJoined(const std::string& name, int side, uint32_t id)
 
 void NetSession::RemovePlayer(uint32_t id)
 {
-    if (!TakeOut(id))
+    const PlayerLists::Place place = m_players.Find(id);
+    const std::optional<MultiPlayer> gone = TakeOut(id);
+    if (!gone)
         return;
+    PassOrganisations(*gone, place.side);
     RefreshCommander();
     DecideEmptySides(false);
 }
 
-bool NetSession::TakeOut(uint32_t id)
+std::optional<MultiPlayer> NetSession::TakeOut(uint32_t id)
 {
     const PlayerLists::Place place = m_players.Find(id);
     if (!place.Found())
-        return false;
-    const MultiPlayer gone = *m_players.At(place.side, place.position);
+        return std::nullopt;
+    MultiPlayer gone = *m_players.At(place.side, place.position);
     m_players.RemovePlayer(id);
     m_window.RemovePlayerRow(place.side, place.position);
     m_window.UnmarkOrgs(gone, place.side);
     MarkAll(place.side);
-    return true;
+    return gone;
+}
+
+// What a player held when he left the side, by a Switch or by leaving the game,
+// goes to the side's Commander (the new one when he was the Commander), so that
+// none of its units is left without a holder. Every machine passes them alike from
+// the same lists; the host tells the result to all (t) as well. A side left with
+// no player keeps nothing: whoever comes to it first gets the whole side.
+void NetSession::PassOrganisations(const MultiPlayer& gone, int side)
+{
+    MultiPlayer* commander = m_players.At(side, 0);
+    if (commander == nullptr)
+        return;
+    bool changed = false;
+    for (Item* organisation : gone.organisations) {
+        bool held = false;
+        for (const Item* own : commander->organisations)
+            held = held || own == organisation;
+        if (!held) {
+            commander->organisations.Add(organisation);
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    m_window.UnmarkOrgs(*commander, side);
+    MarkAll(side);
+    if (IsHost())
+        SendAssign(*commander, side, 0);
+    m_window.AssignmentsChanged(commander->id, side);
 }
 
 void NetSession::Promote(int position, int side)

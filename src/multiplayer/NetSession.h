@@ -125,8 +125,10 @@ class NetSession : public MessageTransport
     void RefreshCommander();
     void MarkAll(int side);
     // The player's row and marks leave the lists; the sides nobody plays are not
-    // decided again. False when the player was in neither list.
-    bool TakeOut(uint32_t id);
+    // decided again. The record taken out; none when the player was in neither list.
+    std::optional<MultiPlayer> TakeOut(uint32_t id);
+    // The organisations of a player who left the side pass to its Commander.
+    void PassOrganisations(const MultiPlayer& gone, int side);
     // AddPlayer but for the decision on the sides nobody plays.
     void Enter(const std::string& name, int side, uint32_t id);
     void AssignOrg(uint32_t id, int side, const std::vector<std::string>& paths);

@@ -164,3 +164,10 @@ std::string ReceiptRights::CheckMelee(uint32_t sender, HexCoor hex) const
     }
     return "the sender commands no unit next to the melee";
 }
+
+std::string ReceiptRights::CheckAutoFire(uint32_t sender, int side) const
+{
+    if (m_players.IsSideCommander(side, sender) || (FromHost(sender) && m_players.Count(side) == 0))
+        return {};
+    return "neither the Commander of the side nor the host for a side with no player";
+}

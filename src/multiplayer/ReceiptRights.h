@@ -47,6 +47,10 @@ class ReceiptRights
     // A melee (a): the sender commands a counter next to the melee hex.
     std::string CheckMelee(uint32_t sender, HexCoor hex) const;
 
+    // A side's automatic defensive fire levels (F): its Commander, or the host for
+    // a side with no player.
+    std::string CheckAutoFire(uint32_t sender, int side) const;
+
     // While the side to move is under a computer mode here, its Commander acts for
     // the whole side.
     bool ActsForSide(uint32_t sender) const;

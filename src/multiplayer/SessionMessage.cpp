@@ -233,6 +233,18 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
         }
         return true;
     }
+    case 'F':
+        if (!Side(in, out.side, why))
+            return false;
+        for (int& level : out.levels) {
+            int32_t value = -1;
+            if (!(in.Blank() || Fail(why, "cut payload")))
+                return false;
+            if (!in.Number(value) || value < 0 || value > 2)
+                return Fail(why, "bad level");
+            level = value;
+        }
+        return in.AtEnd() || Fail(why, "more than the side and two levels");
     case 'p':
         return ParsePhaseEnd(in, payload, out, why);
     default:
@@ -317,6 +329,11 @@ std::string Promote(int position, int side)
 std::string EmptySides(bool side0, bool side1, int minutes)
 {
     return Compose('E', side0 ? 1 : 0, side1 ? 1 : 0, minutes);
+}
+
+std::string AutoFire(int side, int infantry, int guns)
+{
+    return Compose('F', side, infantry, guns);
 }
 
 std::string CopyRequest()

@@ -35,6 +35,9 @@ struct ParsedMessage {
     bool names_phase = false;
     int turn = 0;
     int phase = -1;
+    // F: the automatic defensive fire levels of the side (`side`), its infantry's
+    // then its guns' (0 Min, 1 Med, 2 Max).
+    int levels[2] = {-1, -1};
 };
 
 // Why a host waiting to start its battle did not take a caller's key (K). The
@@ -51,12 +54,12 @@ enum class KeyRefusal : int {
 // The kinds that change or depend on the battle of the side to move.
 bool IsBattleKind(char kind);
 
-// Parses the payload of a session kind (d e j k t u y A E K; R and the battle
+// Parses the payload of a session kind (d e j k t u y A E F K; R and the battle
 // kinds only take their kind) and of the phase end p. K without a payload is
 // NotOpened; a K whose payload does not begin with a code is a reason in the
 // host's own words, taken as it stands. False, with the reason, when a field is
 // missing or out of range: sides 0 or 1, names up to 79 bytes, keys up to 29,
-// counts not negative, phases 0 to 3.
+// counts not negative, phases 0 to 3, automatic defensive fire levels 0 to 2.
 bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why);
 
 // The texts of the session's messages.
@@ -77,6 +80,8 @@ std::string Promote(int position, int side);                              // y
 // The host's word on which sides have no player left, side 0's flag first, and
 // on the turn timer's minutes that the side to move has for a phase.
 std::string EmptySides(bool side0, bool side1, int minutes);              // E
+// The automatic defensive fire levels a side's Commander set, infantry's then guns'.
+std::string AutoFire(int side, int infantry, int guns);                   // F
 // A caller's request for the host's whole battle: its own could not follow a
 // phase end.
 std::string CopyRequest();                                                // R

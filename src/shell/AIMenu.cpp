@@ -4,6 +4,7 @@
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
 #include "model/Misc.h"
+#include "multiplayer/SessionMessage.h"
 #include "panels/HexInfo.h"
 #include "platform/Prompt.h"
 #include "platform/Xc.h"
@@ -1005,15 +1006,25 @@ void AIMenu::OnSetADF()
         ErrorMessage("Cannot set Auto Defensive Fire while under Remote Control");
         return;
     }
-    const int side = e.SideToMove();
-    const int infantry = side == 1 ? kAutoFireOther1 : kAutoFireOther0;
-    const int guns = side == 1 ? kAutoFireGuns1 : kAutoFireGuns0;
-    ADFDialog dialog(this, e.AutoFireLevel(infantry), e.AutoFireLevel(guns));
-    if (RunModalDialog(dialog, "ADFDialog") != QDialog::Accepted)
+    // The values are the side's, which every machine of the battle holds: its
+    // Commander sets them for all.
+    if (!IsCommander()) {
+        ErrorMessage("Only the Commander of your side can set Auto Defensive Fire");
         return;
-    e.SetAutoFireLevel(infantry, dialog.Value(0));
-    e.SetAutoFireLevel(guns, dialog.Value(1));
+    }
+    const int side = e.SideToMove();
+    const int infantry = kAutoFireOther0 + side;
+    const int guns = kAutoFireGuns0 + side;
+    const AskedPhase asked = PhaseAsked(AskedRight::Commander);
+    ADFDialog dialog(this, e.AutoFireLevel(infantry), e.AutoFireLevel(guns));
+    if (RunModalDialog(dialog, "ADFDialog") != QDialog::Accepted || !StillInPhase(asked))
+        return;
+    // A level other than Min and Med is Max; every machine stores it as such.
+    const auto level = [](int value) { return value == 0 || value == 1 ? value : 2; };
+    e.SetAutoFireLevel(infantry, level(dialog.Value(0)));
+    e.SetAutoFireLevel(guns, level(dialog.Value(1)));
     SetChanged(true);
+    Net().PutData(session_text::AutoFire(side, e.AutoFireLevel(infantry), e.AutoFireLevel(guns)), 0);
 }
 
 // ---- menus ----

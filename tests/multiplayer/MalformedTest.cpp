@@ -53,7 +53,15 @@ class Malformed : public TwoEngines
 TEST_F(Malformed, ANetworkMessageIsDroppedWithOneLogLine)
 {
     uint32_t peer = 5;
-    for (const auto& [name, text] : Cases()) {
+    // The session's own kinds come only from the network.
+    std::vector<std::pair<const char*, std::string>> cases = Cases();
+    cases.insert(cases.end(), {{"auto fire levels of a third side", "F2 1 1"},
+                               {"auto fire level past Max", "F0 3 1"},
+                               {"negative auto fire level", "F0 1 -1"},
+                               {"auto fire without the guns' level", "F0 1"},
+                               {"auto fire with a word for a level", "F0 Max 1"},
+                               {"auto fire with more after its levels", "F0 1 1 1"}});
+    for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
         const std::string before = Written(*b);
         const int lines = LogLines(_engine_log_path);

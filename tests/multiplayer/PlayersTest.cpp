@@ -131,6 +131,7 @@ struct Machine : ModemWindow, PeerLink {
     uint32_t HostId() const override { return host; }
     bool IsHosting() const override { return id == host; }
     std::string LocalName() const override { return id == 1 ? "Host" : "Caller"; }
+    void AssignmentsChanged(uint32_t player, int) override { assigned.push_back(player); }
     void Box(const std::string& text, const std::string&) override
     {
         boxes.push_back(text);
@@ -154,6 +155,8 @@ struct Machine : ModemWindow, PeerLink {
     const ModeState* state = nullptr;
     std::vector<int> box_modes;
     int statuses = 0;
+    // The players whose organisations changed here, in order.
+    std::vector<uint32_t> assigned;
 };
 
 ParsedMessage Parsed(const std::string& text)
@@ -604,6 +607,186 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
     EXPECT_TRUE(host_machine.boxes.empty());
 }
 
+// The organisations of each player of a side, by id, in the side's order.
+std::vector<std::pair<uint32_t, std::vector<std::string>>> Holdings(const PlayerLists& lists, int side,
+                                                                    const OB& ob)
+{
+    std::vector<std::pair<uint32_t, std::vector<std::string>>> held;
+    for (const MultiPlayer& player : lists.Side(side)) {
+        held.emplace_back(player.id, std::vector<std::string>());
+        for (const Item* item : player.organisations)
+            held.back().second.push_back(ob.ItemPath(item).Text());
+    }
+    return held;
+}
+
+// Three machines of one game: the host (1, the other side), the side to move's
+// Commander (2) and its second player (3). Whatever a player held when he leaves
+// the side, by the host's Switch or by leaving the game, passes to the side's
+// Commander, the new one when he was the Commander; every machine holds the same
+// and the new holder is told; the host sends the holder's list (t) as well. A
+// side left with no player keeps nothing, and its next player takes it whole.
+TEST_F(PlayersTest, WhatAPlayerHeldWhenHeLeavesTheSidePassesToItsCommander)
+{
+    const int mover = engine->SideToMove();
+    const int other = OtherSide(mover);
+    List<Item*> whole;
+    PlayerLists::AssignWholeSide(engine->Ob(), mover, whole);
+    ASSERT_GT(whole.Length(), 0);
+    const std::string division = engine->Ob().ItemPath(whole.Head()->data).Text();
+    std::vector<std::string> side_paths;
+    for (const Item* item : whole)
+        side_paths.push_back(engine->Ob().ItemPath(item).Text());
+    struct Peer {
+        Peer(uint32_t id, int mode, int side, Control& engine)
+            : machine(id), session(state, engine, machine, players)
+        {
+            state.mode = mode;
+            state.local_side = side;
+            machine.state = &state;
+            session.Attach(&machine);
+        }
+        Machine machine;
+        ModeState state;
+        PlayerLists players;
+        NetSession session;
+    };
+    enum class Leaves { kSwitchCommander, kSwitchSecond, kCommanderLeavesGame, kLastLeaves };
+    struct Case {
+        const char* what;
+        Leaves leaves;
+        uint32_t holder; // who holds the division after; 0 nobody
+    };
+    for (const Case& c :
+         {Case{"the Commander is switched", Leaves::kSwitchCommander, 3},
+          Case{"the second player, given the division, is switched", Leaves::kSwitchSecond, 2},
+          Case{"the Commander leaves the game", Leaves::kCommanderLeavesGame, 3},
+          Case{"the last player of the side leaves", Leaves::kLastLeaves, 0}}) {
+        SCOPED_TRACE(c.what);
+        Peer host(1, kModeHost, other, *engine), commander(2, kModeCaller, mover, *engine),
+            second(3, kModeCaller, mover, *engine);
+        host.session.StartPlayer();
+        host.session.AddPlayer("Commander", mover, 2);
+        if (c.leaves != Leaves::kLastLeaves)
+            host.session.AddPlayer("Second", mover, 3);
+        std::string why;
+        if (c.leaves == Leaves::kSwitchSecond) {
+            // the Commander gives his whole division to the second player
+            const ParsedMessage assign = Parsed(session_text::Assign(mover, 3, {division}));
+            host.session.Receive(assign, 2, why);
+            const ParsedMessage keep = Parsed(session_text::Assign(mover, 2, {}));
+            host.session.Receive(keep, 2, why);
+        }
+        for (Peer* peer : {&commander, &second})
+            for (const auto& [to, text] : host.machine.sent)
+                if (to == 0 || to == peer->machine.id)
+                    if (text[0] == 'd' || text[0] == 't')
+                        peer->session.Receive(Parsed(text), 1, why);
+        for (Peer* peer : {&commander, &second}) {
+            peer->players.At(mover, 0)->organisations = host.players.At(mover, 0)->organisations;
+            if (const MultiPlayer* two = host.players.At(mover, 1))
+                peer->players.At(mover, 1)->organisations = two->organisations;
+        }
+        host.machine.sent.clear();
+
+        switch (c.leaves) {
+        case Leaves::kSwitchCommander:
+            host.session.SwitchPlayer(2, other);
+            break;
+        case Leaves::kSwitchSecond:
+            host.session.SwitchPlayer(3, other);
+            break;
+        case Leaves::kCommanderLeavesGame:
+        case Leaves::kLastLeaves:
+            host.session.LostPlayer("Commander", 2);
+            second.session.LostPlayer("Commander", 2);
+            break;
+        }
+        // the others take what the host sent, in order
+        const std::vector<Peer*> others =
+            c.leaves == Leaves::kCommanderLeavesGame ? std::vector<Peer*>{&second}
+            : c.leaves == Leaves::kLastLeaves        ? std::vector<Peer*>{}
+                                                     : std::vector<Peer*>{&commander, &second};
+        for (Peer* peer : others)
+            for (const auto& [to, text] : host.machine.sent)
+                if (std::string("dtuy").find(text[0]) != std::string::npos)
+                    peer->session.Receive(Parsed(text), 1, why);
+
+        const auto held = Holdings(host.players, mover, engine->Ob());
+        if (c.holder == 0) {
+            EXPECT_TRUE(held.empty());
+            EXPECT_TRUE(host.machine.assigned.empty());
+            continue;
+        }
+        ASSERT_FALSE(held.empty());
+        const std::vector<std::string> expected =
+            c.leaves == Leaves::kSwitchSecond ? std::vector<std::string>{division} : side_paths;
+        EXPECT_EQ(held.front().first, c.holder) << "the holder is the side's Commander";
+        EXPECT_EQ(held.front().second, expected);
+        bool told_all = false;
+        for (const auto& [to, text] : host.machine.sent)
+            told_all = told_all || (to == 0 && text == session_text::Assign(mover, c.holder, expected));
+        EXPECT_TRUE(told_all) << "the host sends the holder's organisations to every machine";
+        for (Peer* peer : others) {
+            SCOPED_TRACE(peer->machine.id);
+            EXPECT_EQ(Holdings(peer->players, mover, engine->Ob()), held);
+        }
+        Peer& holder = c.holder == 2 ? commander : second;
+        EXPECT_EQ(std::count(holder.machine.assigned.begin(), holder.machine.assigned.end(), c.holder), 1)
+            << "the new holder is told, once";
+    }
+}
+
+// Whoever comes to command the side to move runs the turn timer's countdown from
+// then on, and the one he replaced stops his: a Switch of the Commander (the
+// second player learns it from the host's d) and a Promote (y).
+TEST_F(PlayersTest, TheCountdownPassesWithTheCommandOfTheSideToMove)
+{
+    const int mover = engine->SideToMove();
+    const int other = OtherSide(mover);
+    struct Peer {
+        Peer(uint32_t id, Control& engine) : machine(id), session(state, engine, machine, players)
+        {
+            state.mode = kModeCaller;
+            state.timer_minutes = 2;
+            session.Attach(&machine);
+        }
+        bool Counts(const Control& engine) const
+        {
+            return TurnTimer().CountdownStart(state, engine, players).has_value();
+        }
+        Machine machine;
+        ModeState state;
+        PlayerLists players;
+        NetSession session;
+    };
+    for (const bool by_switch : {true, false}) {
+        SCOPED_TRACE(by_switch ? "switch" : "promote");
+        Peer commander(2, *engine), second(3, *engine);
+        std::string why;
+        for (Peer* peer : {&commander, &second}) {
+            peer->state.local_side = mover;
+            peer->session.Receive(Parsed(session_text::Player(other, 1, "Host")), 1, why);
+            peer->session.Receive(Parsed(session_text::Player(mover, 2, "Commander")), 1, why);
+            peer->session.Receive(Parsed(session_text::Player(mover, 3, "Second")), 1, why);
+        }
+        ASSERT_TRUE(commander.Counts(*engine));
+        ASSERT_FALSE(second.Counts(*engine));
+        const int statuses[2] = {commander.machine.statuses, second.machine.statuses};
+        const std::vector<std::string> texts =
+            by_switch ? std::vector<std::string>{session_text::Player(other, 2, "Commander"),
+                                                 session_text::Switch(other, 2, "Commander")}
+                      : std::vector<std::string>{session_text::Promote(2, mover)};
+        for (Peer* peer : {&commander, &second})
+            for (const std::string& text : texts)
+                peer->session.Receive(Parsed(text), 1, why);
+        EXPECT_TRUE(second.Counts(*engine));
+        EXPECT_FALSE(commander.Counts(*engine));
+        EXPECT_GT(second.machine.statuses, statuses[1]) << "the new Commander's countdown starts";
+        EXPECT_GT(commander.machine.statuses, statuses[0]) << "the former Commander's stops";
+    }
+}
+
 // Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3
 // (Commander of the other side) as seen at player 2's machine.
 class Receipt : public TwoEngines
@@ -752,5 +935,46 @@ TEST_F(Receipt, ADroppedMessageChangesNothingAndAPeerGetsAFewLines)
     EXPECT_LE(LogLines(_engine_log_path), lines + 5 + static_cast<int>(seconds.count()) + 1);
     EXPECT_EQ(LogText(_engine_log_path).find("secret-key"), std::string::npos);
     EXPECT_TRUE(RecordedBoxes().empty());
+}
+// A side's automatic defensive fire levels (F) come from its Commander, or from the
+// host for a side with no player; a refused F changes nothing.
+TEST_F(Receipt, AutoFireLevelsComeFromTheSidesCommander)
+{
+    const int mover = b->SideToMove();
+    const auto levels = [&](int side) {
+        return std::make_pair(b->AutoFireLevel(kAutoFireOther0 + side),
+                              b->AutoFireLevel(kAutoFireGuns0 + side));
+    };
+    struct Case {
+        const char* name;
+        bool of_mover;
+        uint32_t sender;
+        bool taken;
+    };
+    for (const Case& c : {Case{"the Commander of the side", true, 1, true},
+                          Case{"another player of the side", true, 2, false},
+                          Case{"the Commander of the other side", false, 3, true},
+                          Case{"the host for a side that has a Commander", false, 1, false},
+                          Case{"a stranger", false, 9, false}}) {
+        SCOPED_TRACE(c.name);
+        const int side = c.of_mover ? mover : OtherSide(mover);
+        b->SetAutoFireLevel(kAutoFireOther0 + side, 1);
+        b->SetAutoFireLevel(kAutoFireGuns0 + side, 1);
+        const MessageOutcome outcome =
+            b_reader->ProcessMessage(MessageSource::Peer(c.sender), session_text::AutoFire(side, 0, 2));
+        EXPECT_EQ(outcome.ok, c.taken) << outcome.reason;
+        EXPECT_EQ(levels(side), c.taken ? std::make_pair(0, 2) : std::make_pair(1, 1));
+        EXPECT_EQ(levels(OtherSide(side)), std::make_pair(1, 1));
+    }
+    // the other side has no player left: the host sets its levels
+    players.RemovePlayer(3);
+    EXPECT_TRUE(
+        b_reader->ProcessMessage(MessageSource::Peer(1), session_text::AutoFire(OtherSide(mover), 2, 0)).ok);
+    EXPECT_EQ(levels(OtherSide(mover)), std::make_pair(2, 0));
+    EXPECT_FALSE(
+        b_reader->ProcessMessage(MessageSource::Peer(2), session_text::AutoFire(OtherSide(mover), 0, 0)).ok);
+    // from a file it is skipped: only a network player sends it
+    b_reader->ProcessMessage(MessageSource::File(), session_text::AutoFire(mover, 2, 2));
+    EXPECT_EQ(levels(mover), std::make_pair(1, 1));
 }
 } // namespace

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <sstream>
 #include <utility>
@@ -414,6 +415,47 @@ TEST_F(GameWindow, AMoveRacingAnAssignmentOrThePhaseEndIsRefusedAndItsSenderGets
         game.peer.SendText(1, move.text);
         EXPECT_TRUE(PumpUntil([&] { return copies() > copies_then; }));
         EXPECT_FALSE(e.Stack(move.from.column, move.from.row).IsEmpty());
+        TestPrompts().Clear();
+    });
+}
+
+// The Commander of the side to move sets its automatic defensive fire levels for
+// every machine (F). A Commander demoted while his box is open sets nothing: the
+// status line says why.
+TEST_F(GameWindow, AutoDefensiveFireLevelsAreTheCommandersToSetForEveryMachine)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window, true);
+        ASSERT_TRUE(game.ok);
+        GameEngine& e = window.Engine();
+        const int infantry = kAutoFireOther0 + game.mover;
+        const int guns = kAutoFireGuns0 + game.mover;
+        const auto answer = [](QDialog& dialog, const char* infantry_button, const char* guns_button) {
+            dialog.findChild<QRadioButton*>(infantry_button)->click();
+            dialog.findChild<QRadioButton*>(guns_button)->click();
+        };
+        TestPrompts().ScriptDialog("ADFDialog", [&](QDialog& dialog) {
+            answer(dialog, "101", "106");
+            return int(QDialog::Accepted);
+        });
+        window.OnCommand(AIMenu::ID_AI_ADF);
+        EXPECT_EQ(std::make_pair(e.AutoFireLevel(infantry), e.AutoFireLevel(guns)), std::make_pair(0, 2));
+        EXPECT_TRUE(game.Got(session_text::AutoFire(game.mover, 0, 2)));
+
+        TestPrompts().ScriptDialog("ADFDialog", [&](QDialog& dialog) {
+            window.Promote(2, game.mover);
+            answer(dialog, "103", "104");
+            return int(QDialog::Accepted);
+        });
+        window.OnCommand(AIMenu::ID_AI_ADF);
+        EXPECT_EQ(std::make_pair(e.AutoFireLevel(infantry), e.AutoFireLevel(guns)), std::make_pair(0, 2));
+        EXPECT_EQ(window.StatusLine().toStdString(),
+                  "You may no longer give the order you were asked about: nothing was done");
+
+        // No longer the Commander, the player may not open the box.
+        window.OnCommand(AIMenu::ID_AI_ADF);
+        EXPECT_EQ(window.StatusLine().toStdString(),
+                  "Only the Commander of your side can set Auto Defensive Fire");
         TestPrompts().Clear();
     });
 }

@@ -105,6 +105,10 @@ class ModemWindow
     // A copy of the battle from a peer was read: the assignments are found again by
     // their paths instead of being reset.
     virtual void KeepAssignments(const OrgPaths& /*paths*/) {}
+    // A copy of the battle from a peer was read: `same` when it is the battle that
+    // stood here before (a resync, a drifted machine's copy), whose questions
+    // still stand; `battle` is the number it came with, 0 when its sender sent none.
+    virtual void BattleCopied(bool /*same*/, uint64_t /*battle*/) {}
     // The host sends a player whose battle message was refused the whole battle.
     virtual void ResendBattle(uint32_t /*id*/) {}
     // A caller that could not follow a phase end asks the host for its whole battle

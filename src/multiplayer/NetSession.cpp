@@ -468,7 +468,7 @@ void NetSession::Ready()
 
 void NetSession::SendCopy(uint32_t id)
 {
-    PutData(message_text::Battle(m_engine, m_state.local_side), id);
+    PutData(message_text::Battle(m_engine, m_state.local_side, m_state.battle), id);
 }
 
 void NetSession::SendPlayers(uint32_t id)

@@ -251,7 +251,12 @@ TEST_F(LateAnswerWindow, ANewBattleOfTheSameScenarioVoidsTheQuestionAndAResyncDo
                   HostTheSideToMove(window);
                   GameEngine& engine = window.Engine();
                   window.AddPlayer("Second", engine.SideToMove(), kOtherPlayer);
-                  for (const bool resync : {true, false}) {
+                  // The peers hold the battle as it stands here, computer control off.
+                  ASSERT_TRUE(window
+                                  .ProcessMessage(MessageSource::Peer(kOtherPlayer),
+                                                  CopyOf(engine, Written(engine), window.State().battle))
+                                  .ok);
+                  for (const bool resync : {false, true}) {
                       SCOPED_TRACE(resync ? "a resync" : "a new battle of the same scenario");
                       const uint64_t here = window.State().battle;
                       ASSERT_NE(here, 0u);

@@ -728,6 +728,12 @@ bool ModemMenu::StillInPhase(const AskedPhase& asked)
     return true;
 }
 
+void ModemMenu::NumberOwnBattle()
+{
+    m_state.battle = NewBattleNumber();
+    m_numbered = true;
+}
+
 bool ModemMenu::HoldsRight(AskedRight right)
 {
     switch (right) {
@@ -1320,8 +1326,11 @@ bool ModemMenu::Startup()
     // machine's own (a file opened, even again, a new scenario) draws a new one:
     // every question open here or on a peer is void in it.
     const std::optional<CopiedBattle> copied = std::exchange(m_copied_battle, std::nullopt);
-    if (!copied || !copied->same)
-        m_state.battle = copied && copied->number != 0 ? copied->number : NewBattleNumber();
+    const bool numbered = std::exchange(m_numbered, false);
+    if (copied && !copied->same)
+        m_state.battle = copied->number != 0 ? copied->number : NewBattleNumber();
+    else if (!copied && !numbered)
+        m_state.battle = NewBattleNumber();
     // After a copy from a peer every player keeps what it held; any other read
     // hands each side to its Commander, on the host and, told by it, everywhere.
     if (!std::exchange(m_keep_assignments, false)) {

@@ -340,6 +340,9 @@ class ModemMenu : public OptionsMenu
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A battle of this machine's own read (a file, a new scenario) is on the
+    // engine: it takes a new number before its first copy goes out.
+    void NumberOwnBattle();
     // The turn file's closing box, once the file it speaks of is on the disk.
     void FileWritten(bool saved) override;
     // Opens the turn log or recording (a new file unless `append`); false when it
@@ -437,6 +440,8 @@ class ModemMenu : public OptionsMenu
         uint64_t number = 0;
     };
     std::optional<CopiedBattle> m_copied_battle;
+    // The battle read last has its number already (NumberOwnBattle).
+    bool m_numbered = false;
     bool m_turn_started = false;
     // What the player is told of the play-by-e-mail file being written, once it
     // has replaced the old file: a player mails the file when told it is ready.

@@ -628,8 +628,8 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
     // A peer's copy is the battle standing here when it carries its number; a
     // sender that sends none (an older one) is taken at its title, unless the copy
     // is the host's first to this caller, which no question here was asked in.
-    const bool same_battle = number != 0 ? number == m_state.battle
-                                         : !m_first_copy && title == m_engine.BattleTitle().Text();
+    const bool same_battle =
+        number != 0 ? number == m_state.battle : !m_first_copy && title == m_engine.BattleTitle().Text();
     const bool swapped = local_side != m_state.local_side;
     m_state.local_side = local_side;
     if (swapped)

@@ -182,7 +182,10 @@ class ModemMenu::Readers : public ModemWindow
         ResolveOrgPaths(m_w.m_players, m_w.Engine().Ob(), paths);
         m_w.m_keep_assignments = true;
     }
-    void BattleCopied(bool same, uint64_t number) override { m_w.m_copied_battle = CopiedBattle{same, number}; }
+    void BattleCopied(bool same, uint64_t number) override
+    {
+        m_w.m_copied_battle = CopiedBattle{same, number};
+    }
     void ResendBattle(uint32_t id) override { m_w.m_net.SendCopy(id); }
     void AskForCopy() override { m_w.m_net.PutData(session_text::CopyRequest(), m_w.m_state.host_player); }
 

@@ -361,7 +361,8 @@ bool UnitsMenu::UnitsStillOrdered(const AskedUnits& asked, int* units, int& coun
         int at = 0;
         for (const Counter& counter : stack) {
             ++at;
-            if (item != nullptr && counter.item == item && std::find(units, units + count, at) == units + count) {
+            if (item != nullptr && counter.item == item &&
+                std::find(units, units + count, at) == units + count) {
                 position = at;
                 break;
             }
@@ -375,7 +376,8 @@ bool UnitsMenu::UnitsStillOrdered(const AskedUnits& asked, int* units, int& coun
     return CheckCommanded(units, count, asked.hex);
 }
 
-bool UnitsMenu::AgreedForUnits(const char* text, const char* title, unsigned type, int yes, Selected& selected)
+bool UnitsMenu::AgreedForUnits(const char* text, const char* title, unsigned type, int yes,
+                               Selected& selected)
 {
     const AskedUnits asked = AskAboutUnits(selected.rows, selected.count, selected.hex);
     return MessageBoxX(text, title, type) == yes && UnitsStillOrdered(asked, selected.rows, selected.count);
@@ -472,8 +474,8 @@ void UnitsMenu::OnRemove()
     // The units are those selected when the question was asked: a copy of the
     // battle read before the answer clears the selection, not the player's choice.
     Selected selected = ReadSelection();
-    if (!AgreedForUnits("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION, IDYES,
-                        selected))
+    if (!AgreedForUnits("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION,
+                        IDYES, selected))
         return;
     const HexCoor hex = selected.hex;
     const TextString refusal = Engine().RemoveFromMap(hex.column, hex.row, selected.rows, selected.count);

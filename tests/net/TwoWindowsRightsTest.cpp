@@ -1,8 +1,9 @@
 // Network games between real game windows in which a player answers "OK to
 // advance?" after he lost the right he pressed Next under (the host after the side
 // with no player got one again, a Commander after he was switched to the other
-// side) or after the host started a new battle. The answer does nothing and the status line says why; every machine stays
-// in the phase, tells the same player lists and writes the same battle.
+// side) or after the host started a new battle. The answer does nothing and the
+// status line says why; every machine stays in the phase, tells the same player
+// lists and writes the same battle.
 #include "TwoWindows.h"
 
 using namespace peertest;

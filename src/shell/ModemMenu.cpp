@@ -750,12 +750,6 @@ bool ModemMenu::HoldsRight(AskedRight right)
     return false;
 }
 
-bool ModemMenu::AgreedInPhase(const char* text, const char* title, unsigned type, int yes)
-{
-    const AskedPhase asked = PhaseAsked(AskedRight::LocalControl);
-    return MessageBoxX(text, title, type) == yes && StillInPhase(asked);
-}
-
 void ModemMenu::OnModemKey()
 {
     if (m_state.mode != kModeCaller) {

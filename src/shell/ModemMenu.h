@@ -334,9 +334,6 @@ class ModemMenu : public OptionsMenu
     bool StillInPhase(const AskedPhase& asked);
     // Whether the local player holds the right now.
     bool HoldsRight(AskedRight right);
-    // Asks in a box, under the local side's control: true when the player answers
-    // `yes` (IDOK, IDYES) and StillInPhase holds for the question.
-    bool AgreedInPhase(const char* text, const char* title, unsigned type, int yes);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

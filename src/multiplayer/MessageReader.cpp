@@ -10,6 +10,7 @@
 #include "multiplayer/ReceiptRights.h"
 #include "multiplayer/TurnTimer.h"
 
+#include <charconv>
 #include <sstream>
 #include <utility>
 
@@ -159,6 +160,13 @@ class ReceiptCheck
     const Control& m_engine;
     uint32_t m_sender;
 };
+// A battle's number: decimal digits alone, not 0.
+bool ReadBattleNumber(const std::string& text, uint64_t& number)
+{
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, number);
+    return error == std::errc() && at == end && number != 0;
+}
 } // namespace
 
 // A network message that was refused is dropped with one line in the engine log,
@@ -700,10 +708,14 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
     if (line_end == std::string_view::npos)
         return Fail(why, "cut payload");
     int32_t sent_side = -1;
+    uint64_t number = 0;
     {
         Fields head(payload.substr(0, line_end));
         if (!head.Int(sent_side) || (sent_side != 0 && sent_side != 1))
             return Fail(why, "bad side");
+        std::string word;
+        if (head.Word(word) && !ReadBattleNumber(word, number))
+            return Fail(why, "bad battle number");
     }
     // The sides are the host's to hand out: its copy sets this machine's side from
     // the host's, while a player's resync leaves every side where it is.
@@ -724,6 +736,7 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
         return Fail(why, "the sender does not play the side it names");
     const std::string battle(payload.substr(line_end + 1));
     const bool upgrade = !m_state.replaying;
+    std::string title;
     {
         Control scratch;
         std::istringstream in(battle);
@@ -731,7 +744,13 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
         ClearReadError();
         if (!ok)
             return Fail(why, "unreadable battle");
+        title = scratch.BattleTitle().Text();
     }
+    // A peer's copy is the battle standing here when it carries its number; a
+    // sender that sends none (an older one) is taken at its title, unless the copy
+    // is the host's first to this caller, which no question here was asked in.
+    const bool same_battle =
+        number != 0 ? number == m_state.battle : !m_first_copy && title == m_engine.BattleTitle().Text();
     const bool swapped = local_side != m_state.local_side;
     m_state.local_side = local_side;
     if (swapped)
@@ -750,6 +769,8 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, s
         return Fail(why, "unreadable battle");
     if (assignments)
         m_window.KeepAssignments(*assignments);
+    if (!source.file)
+        m_window.BattleCopied(same_battle, number);
     // The opponent's turn replayed to the next player of an e-mail or hot-seat
     // game keeps the fog of the battle read: the watcher sees of the mover's
     // units what his own side sees, as in his own turn. Manual control clears

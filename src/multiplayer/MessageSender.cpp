@@ -87,10 +87,15 @@ std::string AmmoAndLosses(const Control& e)
     return out.str();
 }
 
-std::string Battle(const Control& e, int local_side)
+std::string Battle(const Control& e, int local_side, uint64_t battle)
 {
     std::ostringstream out;
-    out << 's' << local_side << '\n';
+    // The number follows the side on the head line, where a reader that knows
+    // none skips it.
+    out << 's' << local_side;
+    if (battle != 0)
+        out << ' ' << battle;
+    out << '\n';
     e.Write(out);
     return out.str();
 }
@@ -309,6 +314,6 @@ void MessageSender::SendAll()
 {
     if (Silent())
         return;
-    PutMessage(message_text::Battle(m_engine, m_state.local_side));
+    PutMessage(message_text::Battle(m_engine, m_state.local_side, m_state.battle));
     RememberSpotting();
 }

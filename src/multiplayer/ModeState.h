@@ -48,6 +48,11 @@ struct ModeState {
     // Network caller: a copy of the battle has come from the host since this
     // machine joined. A host that waits for a key sends none before it.
     bool copy_from_host = false;
+    // The battle on screen, 0 for none: a number drawn by the machine whose own
+    // read began it (a battle file, a new scenario, a network save) and sent with
+    // every copy of it. A peer's copy that carries it is the same battle (a
+    // resync); any other number is another battle, even of the same scenario.
+    uint64_t battle = 0;
 };
 
 inline bool IsNetworkPlay(const ModeState& s)

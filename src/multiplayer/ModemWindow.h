@@ -105,6 +105,10 @@ class ModemWindow
     // A copy of the battle from a peer was read: the assignments are found again by
     // their paths instead of being reset.
     virtual void KeepAssignments(const OrgPaths& /*paths*/) {}
+    // A copy of the battle from a peer was read: `same` when it is the battle that
+    // stood here before (a resync, a drifted machine's copy), whose questions
+    // still stand; `battle` is the number it came with, 0 when its sender sent none.
+    virtual void BattleCopied(bool /*same*/, uint64_t /*battle*/) {}
     // The host's whole battle to one player (a refused battle message, a request
     // R): the session decides whether it goes (NetSession::SendCopy). Empty when it
     // went, else why not.

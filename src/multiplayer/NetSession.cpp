@@ -529,7 +529,7 @@ std::string NetSession::SendCopy(uint32_t id)
     if (sent.size() >= kCopies)
         return "five copies of the battle in ten seconds already";
     sent.push_back(now);
-    PutData(message_text::Battle(m_engine, m_state.local_side), id);
+    PutData(message_text::Battle(m_engine, m_state.local_side, m_state.battle), id);
     return {};
 }
 

@@ -421,6 +421,7 @@ bool FileMenu::ReadData(std::istream& in, const char*)
     // A battle saved while the computer had the move (an automatic save at the end of
     // its phase) goes on with the computer's play, as a new scenario's start does.
     if (ok && !IsEmailGame()) {
+        NumberOwnBattle();
         if (IsHostSide())
             SendAll();
         Startup();
@@ -553,6 +554,7 @@ bool FileMenu::NewScenario(const char* name)
     // side and each caller takes its side from them.
     if (Mode() == kModeHost)
         Net().SetLocalSide(chosen_side);
+    NumberOwnBattle();
     if (IsHostSide()) {
         ModemNew();
         SendAll();

@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <utility>
 
@@ -52,6 +53,19 @@ constexpr int kAskBeforeAdvancing = 1144;
 std::string GamePath(const char* name)
 {
     return ResolveGamePath(name);
+}
+
+// The number of a battle this machine reads of its own. It is drawn, not counted:
+// a count would begin again on every machine, and a caller's own first battle
+// would carry the number of its host's.
+uint64_t NewBattleNumber()
+{
+    std::random_device device;
+    for (;;) {
+        const uint64_t number = (uint64_t(device()) << 32) ^ device();
+        if (number != 0)
+            return number;
+    }
 }
 
 } // namespace
@@ -167,6 +181,10 @@ class ModemMenu::Readers : public ModemWindow
     {
         ResolveOrgPaths(m_w.m_players, m_w.Engine().Ob(), paths);
         m_w.m_keep_assignments = true;
+    }
+    void BattleCopied(bool same, uint64_t number) override
+    {
+        m_w.m_copied_battle = CopiedBattle{same, number};
     }
     std::string ResendBattle(uint32_t id) override { return m_w.m_net.SendCopy(id); }
     void AskForCopy(int wait_ms) override
@@ -699,15 +717,20 @@ void ModemMenu::EndPhaseOfAbsentPlayer()
     m_state.timer_ends_phase = before;
 }
 
-AskedPhase ModemMenu::PhaseAsked(AskedRight right)
+PhasePlace ModemMenu::PlaceNow()
 {
     const GameEngine& engine = Engine();
-    return {m_battles, engine.Turn(), engine.SideToMove(), engine.CurrentPhase(), right};
+    return {m_state.battle, engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
+}
+
+AskedPhase ModemMenu::PhaseAsked(AskedRight right)
+{
+    return {PlaceNow(), right};
 }
 
 bool ModemMenu::StillInPhase(const AskedPhase& asked)
 {
-    if (!(PhaseAsked(asked.right) == asked)) {
+    if (!(PlaceNow() == asked.place)) {
         StatusText("The phase you were asked about has ended: nothing was done");
         return false;
     }
@@ -716,6 +739,12 @@ bool ModemMenu::StillInPhase(const AskedPhase& asked)
         return false;
     }
     return true;
+}
+
+void ModemMenu::NumberOwnBattle()
+{
+    m_state.battle = NewBattleNumber();
+    m_numbered = true;
 }
 
 bool ModemMenu::HoldsRight(AskedRight right)
@@ -729,12 +758,6 @@ bool ModemMenu::HoldsRight(AskedRight right)
         return HostEndsPhase();
     }
     return false;
-}
-
-bool ModemMenu::AgreedInPhase(const char* text, const char* title, unsigned type, int yes)
-{
-    const AskedPhase asked = PhaseAsked(AskedRight::LocalControl);
-    return MessageBoxX(text, title, type) == yes && StillInPhase(asked);
 }
 
 void ModemMenu::OnModemKey()
@@ -1306,12 +1329,15 @@ bool ModemMenu::Startup()
 {
     // A peer's copy of the battle on screen (a resync, the host's answer to a
     // refused message, a drifted machine's copy) leaves the questions of its phase
-    // standing; any other read, a caller's first copy from its host or a copy of
-    // a battle of another title is a new battle.
-    const std::string title = Engine().Title().Text();
-    if (!m_keep_assignments || title != m_battle_title)
-        ++m_battles;
-    m_battle_title = title;
+    // standing. Any other copy takes the number it came with, and any read of this
+    // machine's own (a file opened, even again, a new scenario) draws a new one:
+    // every question open here or on a peer is void in it.
+    const std::optional<CopiedBattle> copied = std::exchange(m_copied_battle, std::nullopt);
+    const bool numbered = std::exchange(m_numbered, false);
+    if (copied && !copied->same)
+        m_state.battle = copied->number != 0 ? copied->number : NewBattleNumber();
+    else if (!copied && !numbered)
+        m_state.battle = NewBattleNumber();
     // After a copy from a peer every player keeps what it held; any other read
     // hands each side to its Commander, on the host and, told by it, everywhere.
     if (!std::exchange(m_keep_assignments, false)) {

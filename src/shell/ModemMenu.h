@@ -40,20 +40,25 @@ enum class AskedRight {
     HostForAbsentSide,
 };
 
-// Where the battle stood when a question was put to the player, and the right it
-// was asked under: which battle (a peer's copy of the same battle is no new one),
-// the turn, the side to move and the phase. A box or dialog may be answered
-// phases later, when another machine or the turn timer has ended the phase
-// meanwhile, or after the player lost the right (a player joined the side the
-// host was ending phases for, the Commander was switched or demoted): its answer
-// acts only where it was asked and only while the right holds.
-struct AskedPhase {
+// Where the battle stood when a question was put to the player: which battle (a
+// peer's copy of the same battle is no new one), the turn, the side to move and
+// the phase.
+struct PhasePlace {
     uint64_t battle = 0;
     int turn = 0;
     int side = 0;
     int phase = 0;
+    bool operator==(const PhasePlace&) const = default;
+};
+
+// A question's place and the right it was asked under. A box or dialog may be
+// answered phases later, when another machine or the turn timer has ended the
+// phase meanwhile, or after the player lost the right (a player joined the side
+// the host was ending phases for, the Commander was switched or demoted): its
+// answer acts only where it was asked and only while the right holds.
+struct AskedPhase {
+    PhasePlace place;
     AskedRight right = AskedRight::LocalControl;
-    bool operator==(const AskedPhase&) const = default;
 };
 
 // The layer of the special modes: who holds the battle, which side plays at this
@@ -318,6 +323,8 @@ class ModemMenu : public OptionsMenu
     // host's Next for a side with no player): sent as such, saved without asking.
     void EndPhaseOfAbsentPlayer();
 
+    // Where the battle stands now.
+    PhasePlace PlaceNow();
     // The battle's place now and the right a question is asked under, to be kept
     // with the question.
     AskedPhase PhaseAsked(AskedRight right);
@@ -327,12 +334,12 @@ class ModemMenu : public OptionsMenu
     bool StillInPhase(const AskedPhase& asked);
     // Whether the local player holds the right now.
     bool HoldsRight(AskedRight right);
-    // Asks in a box, under the local side's control: true when the player answers
-    // `yes` (IDOK, IDYES) and StillInPhase holds for the question.
-    bool AgreedInPhase(const char* text, const char* title, unsigned type, int yes);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A battle of this machine's own read (a file, a new scenario) is on the
+    // engine: it takes a new number before its first copy goes out.
+    void NumberOwnBattle();
     // The turn file's closing box, once the file it speaks of is on the disk.
     void FileWritten(bool saved) override;
     // Opens the turn log or recording (a new file unless `append`); false when it
@@ -408,10 +415,6 @@ class ModemMenu : public OptionsMenu
     std::unique_ptr<XCPeerDP> m_session;
     std::unique_ptr<XCPeerLink> m_link;
     bool m_in_message = false;
-    // Counts the battles read: a question's answer belongs to the battle it was
-    // asked in. A peer's copy of the battle of the same title is the same battle.
-    uint64_t m_battles = 0;
-    std::string m_battle_title;
     // The runs of events (all, and those waiting for an answer) when the message
     // being read began.
     std::pair<int, int> m_runs_at_read{0, 0};
@@ -429,6 +432,15 @@ class ModemMenu : public OptionsMenu
     // A copy of the battle from a peer kept the players' assignments: the next
     // start does not hand the sides back to their Commanders.
     bool m_keep_assignments = false;
+    // The battle read last was a peer's copy: whether it is the battle that stood
+    // here before, and the number it came with.
+    struct CopiedBattle {
+        bool same = false;
+        uint64_t number = 0;
+    };
+    std::optional<CopiedBattle> m_copied_battle;
+    // The battle read last has its number already (NumberOwnBattle).
+    bool m_numbered = false;
     bool m_turn_started = false;
     // What the player is told of the play-by-e-mail file being written, once it
     // has replaced the old file: a player mails the file when told it is ready.

@@ -338,6 +338,51 @@ bool UnitsMenu::CheckCommanded(const int* units, int count, HexCoor hex)
     return false;
 }
 
+UnitsMenu::AskedUnits UnitsMenu::AskAboutUnits(const int* units, int count, HexCoor hex)
+{
+    AskedUnits asked{PhaseAsked(AskedRight::LocalControl), hex, {}};
+    const GameEngine& engine = Engine();
+    for (int i = 0; i < count; ++i)
+        if (const Counter* counter = CounterAtPosition(engine.Stack(hex.column, hex.row), units[i]))
+            asked.paths.push_back(engine.Ob().ItemPath(counter->item).Text());
+    return asked;
+}
+
+bool UnitsMenu::UnitsStillOrdered(const AskedUnits& asked, int* units, int& count)
+{
+    if (!StillInPhase(asked.asked))
+        return false;
+    const GameEngine& engine = Engine();
+    const List<Counter>& stack = engine.Stack(asked.hex.column, asked.hex.row);
+    count = 0;
+    for (const std::string& path : asked.paths) {
+        const Item* item = engine.Ob().FindItem(path.c_str());
+        int position = 0;
+        int at = 0;
+        for (const Counter& counter : stack) {
+            ++at;
+            if (item != nullptr && counter.item == item &&
+                std::find(units, units + count, at) == units + count) {
+                position = at;
+                break;
+            }
+        }
+        if (position == 0) {
+            StatusText("The units you were asked about have left their hex: nothing was done");
+            return false;
+        }
+        units[count++] = position;
+    }
+    return CheckCommanded(units, count, asked.hex);
+}
+
+bool UnitsMenu::AgreedForUnits(const char* text, const char* title, unsigned type, int yes,
+                               Selected& selected)
+{
+    const AskedUnits asked = AskAboutUnits(selected.rows, selected.count, selected.hex);
+    return MessageBoxX(text, title, type) == yes && UnitsStillOrdered(asked, selected.rows, selected.count);
+}
+
 bool UnitsMenu::ReactionFire(HexCoor hex)
 {
     return CheckReactionFire(hex, true);
@@ -355,9 +400,10 @@ void UnitsMenu::RunUnitCommand(const UnitCommand& command)
     Selected selected = ReadSelection();
     if (!CheckCommanded(selected))
         return;
-    // The answer acts on the phase it was asked in only.
-    if (command.id == ID_SPIKE && !AgreedInPhase("OK to spike the selected guns units?", "Confirm Spike",
-                                                 MB_OKCANCEL | MB_ICONQUESTION, IDOK))
+    // The answer acts on the phase it was asked in only, and only on units the
+    // player still commands.
+    if (command.id == ID_SPIKE && !AgreedForUnits("OK to spike the selected guns units?", "Confirm Spike",
+                                                  MB_OKCANCEL | MB_ICONQUESTION, IDOK, selected))
         return;
     GameEngine& engine = Engine();
     const TextString refusal =
@@ -425,11 +471,11 @@ void UnitsMenu::OnRemove()
     }
     ClearMessage();
     ClearOld();
-    if (!AgreedInPhase("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION,
-                       IDYES))
-        return;
+    // The units are those selected when the question was asked: a copy of the
+    // battle read before the answer clears the selection, not the player's choice.
     Selected selected = ReadSelection();
-    if (!CheckCommanded(selected))
+    if (!AgreedForUnits("OK to remove selected units from map?", "Remove Dialog", MB_YESNO | MB_ICONQUESTION,
+                        IDYES, selected))
         return;
     const HexCoor hex = selected.hex;
     const TextString refusal = Engine().RemoveFromMap(hex.column, hex.row, selected.rows, selected.count);
@@ -860,21 +906,29 @@ void UnitsMenu::FireReport(const TextString& report, const TextString& detail, c
     RunModalDialog(box, "ReportOKDialog");
 }
 
-bool UnitsMenu::FireDir(const int* selection, int count, HexCoor from, HexCoor target)
+bool UnitsMenu::FireDir(const int* firers, int firer_count, HexCoor from, HexCoor target)
 {
     GameEngine& engine = Engine();
+    int selection[UnitSelection::kCommandRows];
+    int count = std::min(firer_count, int(UnitSelection::kCommandRows));
+    std::copy(firers, firers + count, selection);
     {
         AutoScrollPause pause("UnitsMenu::FireDir");
         int chosen = 1;
         if (engine.HexNonLeaders(target.column, target.row) > 1) {
             // A cancelled or refused choice still counts as a change.
             SetChanged(true);
+            // The choice fires only where it was asked for, with units the player
+            // still commands.
+            const AskedUnits asked = AskAboutUnits(selection, count, from);
             TargetDialog dialog(engine, View().SymbolSheet50(), this);
             dialog.SetTarget(from, target, selection, count);
             if (RunModalDialog(dialog, "TargetDialog") != IDOK)
                 return true;
             chosen = dialog.Chosen();
             repaint();
+            if (!UnitsStillOrdered(asked, selection, count))
+                return true;
         }
         const TextString refusal = engine.CheckFireTarget(from.column, from.row, target.column, target.row,
                                                           selection, count, chosen);
@@ -949,8 +1003,16 @@ void UnitsMenu::AutoFire(HexCoor target)
     }
     SetHex(from.column, from.row);
     Panel().SelectUnit(position - 1);
-    if (AgreedInPhase(proposal.Text(), "Auto Fire", MB_OKCANCEL, IDOK))
-        FireAtDrop(target);
+    Selected firer = ReadSelection();
+    if (!AgreedForUnits(proposal.Text(), "Auto Fire", MB_OKCANCEL, IDOK, firer))
+        return;
+    // The proposed unit fires, wherever a copy of the battle read meanwhile put its row.
+    const Selected now = ReadSelection();
+    if (firer.count == 1 && (now.count != 1 || now.rows[0] != firer.rows[0] || !(now.hex == from))) {
+        SetHex(from.column, from.row);
+        Panel().SelectUnit(firer.rows[0] - 1);
+    }
+    FireAtDrop(target);
 }
 
 // ---- the guns dialog ------------------------------------------------------------------------------

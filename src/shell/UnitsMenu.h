@@ -83,7 +83,7 @@ class UnitsMenu : public PhaseMenu
     virtual bool SelectedBattery(HexCoor& hex, int& position) const;
     virtual void FireBattery(HexCoor battery, int position, HexCoor target);
     // Direct fire; true when the target choice was cancelled or reaction fire followed.
-    bool FireDir(const int* selection, int count, HexCoor from, HexCoor target);
+    bool FireDir(const int* firers, int firer_count, HexCoor from, HexCoor target);
     // Indirect fire; true when carried out. A scatter moves `target`.
     bool FireIndirect(HexCoor from, HexCoor& target, const int* selection, int count);
     // The counter whose effects stand for the fire of a selection (1-based position).
@@ -119,6 +119,24 @@ class UnitsMenu : public PhaseMenu
     // (1-based positions in the hex's stack).
     bool CheckCommanded(const int* units, int count, HexCoor hex);
     bool CheckCommanded(const Selected& selected) { return CheckCommanded(selected.rows, selected.count, selected.hex); }
+    // A question about units of a hex, answered later: where and under which right
+    // it was asked, and the units by their paths in the order of battle. A peer's
+    // copy of the same battle read meanwhile renews every counter, row and
+    // selection, but not the units the player chose.
+    struct AskedUnits {
+        AskedPhase asked;
+        HexCoor hex;
+        std::vector<std::string> paths;
+    };
+    AskedUnits AskAboutUnits(const int* units, int count, HexCoor hex);
+    // Whether the answer may still act: the question's phase and right stand, each
+    // unit is still in its hex, at the 1-based position `units` now holds, and the
+    // local player still commands them. Otherwise the status line says why nothing
+    // was done.
+    bool UnitsStillOrdered(const AskedUnits& asked, int* units, int& count);
+    // Asks in a box about the selected units: true when the player answers `yes`
+    // and UnitsStillOrdered holds, `selected` then naming the units where they are.
+    bool AgreedForUnits(const char* text, const char* title, unsigned type, int yes, Selected& selected);
     // Runs reaction fire at a hex, keeping the selection there.
     bool ReactionFire(HexCoor hex);
     // The report of a fire: the map text with on-map results, else a report box.

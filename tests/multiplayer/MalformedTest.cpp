@@ -37,6 +37,8 @@ class Malformed : public TwoEngines
             {"x with a bad second hex", "x" + at + " " + state.str() + " " + off + " " + state.str()},
             {"x with a cut second state", "x" + at + " " + state.str() + " " + at + " 2"},
             {"s with a broken battle", "s0\nthis is no battle"},
+            {"s with a battle number that is no number", "s0 12x\n" + Written(*b)},
+            {"s with the battle number 0", "s0 0\n" + Written(*b)},
             {"cut ammunition", "v1"},
             {"phase end with a bad flag", "p2"},
             {"phase end of turn 0", "p0 0 0 0"},

@@ -1,8 +1,9 @@
 // Network games between real game windows in which a player answers "OK to
-// advance?" after he lost the right he pressed Next under: the host after the side
+// advance?" after he lost the right he pressed Next under (the host after the side
 // with no player got one again, a Commander after he was switched to the other
-// side. The answer does nothing and the status line says why; every machine stays
-// in the phase, tells the same player lists and writes the same battle.
+// side) or after the host started a new battle. The answer does nothing and the
+// status line says why; every machine stays in the phase, tells the same player
+// lists and writes the same battle.
 #include "TwoWindows.h"
 
 using namespace peertest;
@@ -164,5 +165,57 @@ TEST_F(TwoWindows, ASwitchedCommandersLateOkEndsNoPhase)
     EXPECT_EQ(reb1->Lines(kRightLost).size(), 1u) << Said(*reb1);
     StayedInOneBattle(root_, "Union: Union Reb1; Rebel: Reb2",
                       {{"union", host.get()}, {"rebel", reb1.get()}, {"second", reb2.get()}});
+}
+
+// The Rebels' Commander moves a unit, presses Next and leaves the question open;
+// once the test has seen the box (the file "asked") the host starts a new battle
+// of the same scenario. The OK given in it ends nothing: every machine stays in
+// the new battle's first phase.
+std::string NewBattleHostScript()
+{
+    return Opening() +
+           "listen 127.0.0.1 0\n"
+           "dialog PlayerDialog OK 101=Union\n"
+           "command 1001\n"
+           "portfile host.port\n"
+           "wait e Rebel\n"
+           "wait x\n"
+           "waitfile asked\n"
+           "file Scenarios/kessick.scn\n"
+           "dialog NewModemDialog OK\n"
+           "command 101\n" +
+           Finish("rebel done", "host done", {});
+}
+
+std::string AskingMoverScript(const std::string& port)
+{
+    return Opening() + Calling("Rebel", false, port, true) +
+           "wait s\n"
+           "wait d Rebel\n"
+           "phase 1 1 0\n"
+           "command 1144\n"
+           "move 8 11 8 10\n"
+           "box \"Ask Before Advancing\" OK after s\n"
+           "command 201\n" +
+           Finish("", "rebel done", {"host done"});
+}
+
+TEST_F(TwoWindows, ANewBattleOfTheSameScenarioVoidsTheOldBattlesQuestion)
+{
+    std::unique_ptr<LineProcess> host = StartWindow("union", NewBattleHostScript());
+    const std::string port = HostPort(*host, "union");
+    ASSERT_FALSE(port.empty()) << host->StandardError();
+    std::unique_ptr<LineProcess> rebel = StartWindow("rebel", AskingMoverScript(port));
+    ASSERT_FALSE(rebel->WaitFor("script: box Ask Before Advancing: OK to advance", kGameMs).empty())
+        << Said(*rebel);
+    std::ofstream(root_ / "union" / "asked").put('\n');
+
+    FinishWindows({{"host", host.get()}, {"rebel", rebel.get()}});
+
+    EXPECT_EQ(rebel->Lines("script: box Ask Before Advancing closed OK at 1 1 0").size(), 1u) << Said(*rebel);
+    EXPECT_EQ(
+        rebel->Lines("script: status The phase you were asked about has ended: nothing was done").size(), 1u)
+        << Said(*rebel);
+    StayedInOneBattle(root_, "Union: Union; Rebel: Rebel", {{"union", host.get()}, {"rebel", rebel.get()}});
 }
 } // namespace

@@ -1,6 +1,7 @@
 // In network play the Command and Melee menus refuse orders to units that the
 // local player does not command.
 #include "CommandWindow.h"
+#include "LingeringBox.h"
 
 #include "model/Counter.h"
 #include "model/Item.h"
@@ -68,6 +69,40 @@ TEST_F(CommandRightsWindow, EveryKindOfOrderIsRefusedForAnotherPlayersUnits)
     W().OnCommand(306);
     EXPECT_NE(Status(), "Units are not under your command");
     EXPECT_NE(Battle(), before);
+}
+
+// The Commander takes the units' organisation from the player while the question
+// of an order to them is up (Assign, or Deassign): the player's OK orders nothing,
+// here or anywhere.
+TEST_F(CommandRightsWindow, AnOrderAnsweredAfterItsUnitsWereTakenAwayDoesNothing)
+{
+    const struct {
+        const char* title;
+        int command;
+        int yes;
+        HexCoor hex;
+    } orders[] = {
+        {"Confirm Spike", UnitsMenu::ID_SPIKE, IDOK, {7, 7}},
+        {"Remove Dialog", UnitsMenu::ID_REMOVE, IDYES, {0, 7}},
+    };
+    // The battery, with a crew that has not moved to spike it; the foot on the map's edge.
+    Put(7, 7, ob_.battery, Direction::Up);
+    Put(7, 7, ob_.foot2, Direction::Up).movement = 0;
+    Put(0, 7, ob_.foot3, Direction::Up);
+    MultiPlayer& local = *W().Players().Player(2);
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.title);
+        Select(o.hex, {0});
+        const std::string before = Battle();
+        LingeringBox box(o.title, 1);
+        box.answer = o.yes;
+        box.on_open = [&] { local.organisations.Clear(); };
+        W().OnCommand(o.command);
+        EXPECT_EQ(box.shown, 1);
+        EXPECT_EQ(Status(), "Units are not under your command");
+        EXPECT_EQ(Battle(), before);
+        local.organisations.Add(ob_.brigade);
+    }
 }
 
 } // namespace

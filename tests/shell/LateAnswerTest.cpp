@@ -1,8 +1,10 @@
 // A question put to the player of a network game (Next's "OK to advance?", the
-// Arrived dialog) answered after the battle moved on or the player lost the right
-// he was asked under: a peer's copy of the same battle voids no question and a copy
-// of another battle does; a Commander demoted or switched under the question ends
-// no phase; the Arrived dialog's double click places only where its OK would.
+// Arrived dialog, the removal's) answered after the battle moved on or the player
+// lost the right he was asked under: a peer's copy of the same battle voids no
+// question and a copy of another battle (another number, whatever its title) does;
+// a Commander demoted or switched under the question ends no phase; the Arrived
+// dialog's double click places only where its OK would; a removal acts on the units
+// chosen, wherever a copy put their rows.
 #include "GameRunSupport.h"
 #include "LingeringBox.h"
 #include "QtTestMain.h"
@@ -15,6 +17,7 @@
 #include "shell/ReinfDialogs.h"
 #include "shell/ReinfMenu.h"
 #include "shell/Settings.h"
+#include "shell/UnitsMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,50 @@ void NextAnsweredAfter(MainWindow& window, const std::function<void()>& meanwhil
     box.on_open = meanwhile;
     window.OnCommand(PhaseMenu::kNextPhase);
     EXPECT_EQ(box.shown, 1);
+}
+
+// The battle text as a peer of the side to move sends it, with the battle's
+// number (none when 0, as an older peer sends it).
+std::string CopyOf(GameEngine& engine, const std::string& battle, uint64_t number)
+{
+    std::string head = "s" + std::to_string(engine.SideToMove());
+    if (number != 0)
+        head += " " + std::to_string(number);
+    return head + "\n" + battle;
+}
+
+// Moves a unit of the side to move onto an empty hex of the map's west edge, with
+// no enemy beside it, from where it may leave the map; answers that hex.
+HexCoor OntoTheEdge(GameEngine& engine)
+{
+    const int side = engine.SideToMove();
+    HexCoor edge(-1, -1);
+    for (int r = 0; r < engine.Height() && edge.column < 0; ++r)
+        if (engine.Stack(0, r).IsEmpty() && !engine.AdjacentEnemy(0, r, side))
+            edge = HexCoor(0, r);
+    for (int c = 1; c < engine.Width(); ++c)
+        for (int r = 0; r < engine.Height(); ++r) {
+            List<Counter>& stack = engine.Stack(c, r);
+            if (edge.column < 0 || stack.IsEmpty() || CounterSide(stack.Head()->data) != side)
+                continue;
+            const Counter unit = stack.Head()->data;
+            stack.Delete(stack.Head());
+            engine.Stack(edge.column, edge.row).Add(unit);
+            return edge;
+        }
+    return HexCoor(-1, -1);
+}
+
+// Whether a counter of the item at `path` stands anywhere on the map.
+bool OnTheMap(GameEngine& engine, const std::string& path)
+{
+    const Item* item = engine.Ob().FindItem(path.c_str());
+    for (int c = 0; c < engine.Width(); ++c)
+        for (int r = 0; r < engine.Height(); ++r)
+            for (const Counter& counter : engine.Stack(c, r))
+                if (counter.item == item)
+                    return true;
+    return false;
 }
 
 class LateAnswerWindow : public GameRunFixture
@@ -189,6 +236,95 @@ TEST_F(LateAnswerWindow, TheArrivedDialogsDoubleClickPlacesOnlyWhereItsOkWould)
                           window.Net().LostPlayer("Second", kOtherPlayer);
                           ASSERT_TRUE(window.IsCommander());
                       }
+                  }
+              }),
+              0);
+}
+
+// A battle is known by its number, not by its title: a copy of the same scenario
+// in the same phase that carries another number (the host chose File > New, or
+// opened its file again) voids the question, on every machine; a copy carrying
+// the number of the battle standing here (a resync) leaves it standing.
+TEST_F(LateAnswerWindow, ANewBattleOfTheSameScenarioVoidsTheQuestionAndAResyncDoesNot)
+{
+    EXPECT_EQ(Run({}, [](MainWindow& window) {
+                  HostTheSideToMove(window);
+                  GameEngine& engine = window.Engine();
+                  window.AddPlayer("Second", engine.SideToMove(), kOtherPlayer);
+                  // The peers hold the battle as it stands here, computer control off.
+                  ASSERT_TRUE(window
+                                  .ProcessMessage(MessageSource::Peer(kOtherPlayer),
+                                                  CopyOf(engine, Written(engine), window.State().battle))
+                                  .ok);
+                  for (const bool resync : {false, true}) {
+                      SCOPED_TRACE(resync ? "a resync" : "a new battle of the same scenario");
+                      const uint64_t here = window.State().battle;
+                      ASSERT_NE(here, 0u);
+                      const uint64_t sent = resync ? here : here + 1;
+                      const std::string copy = CopyOf(engine, Written(engine), sent);
+                      const Standing asked = StandingOf(engine);
+                      NextAnsweredAfter(window, [&] {
+                          EXPECT_TRUE(window.ProcessMessage(MessageSource::Peer(kOtherPlayer), copy).ok);
+                      });
+                      EXPECT_EQ(!(StandingOf(engine) == asked), resync);
+                      EXPECT_EQ(window.StatusLine().toStdString() == kPhaseEnded, !resync);
+                      EXPECT_EQ(window.State().battle, sent);
+                  }
+              }),
+              0);
+}
+
+// "OK to remove selected units from map?" answered Yes after a copy of the battle
+// cleared the selection: a resync leaves the question standing and the unit the
+// player chose leaves the map; a copy in which that unit stands elsewhere is
+// refused for that reason, and the unit stays.
+TEST_F(LateAnswerWindow, ARemovalAnsweredAfterACopyActsOnTheChosenUnitOrSaysWhyNot)
+{
+    EXPECT_EQ(Run({}, [](MainWindow& window) {
+                  HostTheSideToMove(window);
+                  GameEngine& engine = window.Engine();
+                  ASSERT_EQ(engine.CurrentPhase(), MovementPhase);
+                  // The host's player commands the whole side; the second player of the
+                  // side sends the copies and commands nothing.
+                  PlayerLists& players = window.Players();
+                  PlayerLists::AssignWholeSide(engine.Ob(), engine.SideToMove(),
+                                               players.Player(window.State().local_player)->organisations);
+                  window.AddPlayer("Second", engine.SideToMove(), kOtherPlayer);
+                  players.Player(kOtherPlayer)->organisations.Clear();
+                  const struct {
+                      const char* name;
+                      bool unit_moved_back;
+                      const char* status;
+                  } cases[] = {
+                      {"a resync", false, nullptr},
+                      {"a copy with the unit elsewhere", true,
+                       "The units you were asked about have left their hex: nothing was done"},
+                  };
+                  for (const auto& c : cases) {
+                      SCOPED_TRACE(c.name);
+                      const std::string before = Written(engine);
+                      const HexCoor edge = OntoTheEdge(engine);
+                      ASSERT_GE(edge.column, 0);
+                      const std::string path =
+                          engine.Ob().ItemPath(engine.Stack(edge.column, edge.row).Head()->data.item).Text();
+                      const std::string copy =
+                          CopyOf(engine, c.unit_moved_back ? before : Written(engine), window.State().battle);
+                      const int row = 0;
+                      window.SetHexRange(edge.column, edge.row, &row, 1);
+                      window.SetStatusLine("");
+                      LingeringBox box("Remove Dialog", 2);
+                      box.answer = IDYES;
+                      box.on_open = [&] {
+                          EXPECT_TRUE(window.ProcessMessage(MessageSource::Peer(kOtherPlayer), copy).ok);
+                      };
+                      window.OnCommand(UnitsMenu::ID_REMOVE);
+                      EXPECT_EQ(box.shown, 1);
+                      EXPECT_EQ(OnTheMap(engine, path), c.unit_moved_back);
+                      const std::string status = window.StatusLine().toStdString();
+                      if (c.status != nullptr)
+                          EXPECT_EQ(status, c.status);
+                      else
+                          EXPECT_EQ(status.find("nothing was done"), std::string::npos) << status;
                   }
               }),
               0);

@@ -15,7 +15,7 @@
 // loop for at least a number of rounds and at least a few of the window's
 // look-agains at held work (a count of rounds alone passes in no time on a fast
 // machine, before any timer could come), as a real box's does while it is read,
-// and is then answered OK. What asked for a box or a modal dialog meanwhile is kept; every
+// and is then answered (OK unless told). What asked for a box or a modal dialog meanwhile is kept; every
 // other prompt goes to the service installed before, which comes back when this
 // one goes.
 class LingeringBox : public PromptService
@@ -32,6 +32,8 @@ class LingeringBox : public PromptService
     // Run as the box comes up and as it goes.
     std::function<void()> on_open;
     std::function<void()> on_close;
+    // What the player answers (IDYES for a Yes/No box).
+    int answer = IDOK;
     int shown = 0;
     // The captions of the boxes and the names of the modal dialogs asked for while it was up.
     std::vector<std::string> over_it;
@@ -52,7 +54,7 @@ class LingeringBox : public PromptService
         if (on_close)
             on_close();
         m_inside = false;
-        return IDOK;
+        return answer;
     }
     std::optional<QString> FileName(const FileDialogRequest& request) override
     {

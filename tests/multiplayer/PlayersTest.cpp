@@ -127,6 +127,13 @@ struct Machine : ModemWindow, PeerLink {
         sent.emplace_back(to, text);
         return true;
     }
+    // A relayed message goes to every other player, as the session sends it.
+    bool RelayText(uint32_t from, const std::string& text) override
+    {
+        relayed.emplace_back(from, text);
+        sent.emplace_back(0, text);
+        return true;
+    }
     uint32_t LocalId() const override { return id; }
     uint32_t HostId() const override { return host; }
     bool IsHosting() const override { return id == host; }
@@ -145,6 +152,7 @@ struct Machine : ModemWindow, PeerLink {
     uint32_t id;
     uint32_t host = 1;
     std::vector<std::pair<uint32_t, std::string>> sent;
+    std::vector<std::pair<uint32_t, std::string>> relayed;
     std::vector<std::string> boxes;
     int asked = 0;
     // The machine's mode as each box opened; the times the timer was restarted.

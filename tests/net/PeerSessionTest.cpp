@@ -188,14 +188,25 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
         alpha.Tell("send 0 all " + std::to_string(i));
     alpha.Tell("send 3 only bravo");
     alpha.Tell("send 1 only host");
-    // Once the host has Alpha's last text, its own go out after all of Alpha's.
+    // Once the host has Alpha's last text, its own go out after all of Alpha's: the
+    // texts for every player as the host's game relayed them, stamped with their
+    // sender. The text for Bravo alone went on at once, ahead of those.
     ASSERT_TRUE(heard.WaitCount(Heard::kReceived, kCount + 1));
     ASSERT_TRUE(host.SendText(2, "only alpha"));
     ASSERT_TRUE(host.SendText(0, "from host"));
-    for (int i = 0; i < kCount; ++i)
-        ASSERT_EQ(bravo.WaitFor("received"), "received 2 " + std::to_string(4 + std::to_string(i).size() + 1) +
-                                                 " all " + std::to_string(i));
-    EXPECT_EQ(bravo.WaitFor("received"), "received 2 11 only bravo");
+    int relayed = 0;
+    int only_bravo = 0;
+    for (int i = 0; i < kCount + 1; ++i) {
+        const std::string line = bravo.WaitFor("received");
+        if (line == "received 2 11 only bravo") {
+            ++only_bravo;
+            continue;
+        }
+        ASSERT_EQ(line, "received 2 " + std::to_string(4 + std::to_string(relayed).size() + 1) + " all " +
+                            std::to_string(relayed));
+        ++relayed;
+    }
+    EXPECT_EQ(only_bravo, 1);
     EXPECT_EQ(bravo.WaitFor("received"), "received 1 10 from host");
     EXPECT_EQ(alpha.WaitFor("received"), "received 1 11 only alpha");
     EXPECT_EQ(alpha.WaitFor("received"), "received 1 10 from host");
@@ -204,8 +215,10 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
     for (int i = 0; i < kCount; ++i) {
         EXPECT_EQ(got[i].id, 2u);
         ASSERT_EQ(got[i].text, "all " + std::to_string(i) + std::string(1, '\0')) << "with its zero byte";
+        EXPECT_TRUE(got[i].relay) << "the host's game relays it";
     }
     EXPECT_EQ(got[kCount].text, std::string("only host\0", 10));
+    EXPECT_FALSE(got[kCount].relay);
     // A last text from Alpha, sent after both callers had the host's texts, comes
     // after anything else that could reach the host.
     alpha.Tell("send 1 last");

@@ -90,15 +90,22 @@ void PeerGame::Closed()
     state.mode = kModeOff;
 }
 
-void PeerGame::Received(uint32_t from, const std::string& text)
+void PeerGame::Received(uint32_t from, const std::string& text, bool relay)
 {
     const std::string_view message(text.c_str());
     if (message.empty())
         return;
+    net.BeginRead(from, relay ? &text : nullptr);
     const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(from), message);
+    net.EndRead(outcome.ok);
     sender.RememberSpotting();
     m_say("took " + std::string(1, message[0]) + " " + std::to_string(from) +
           (outcome.ok ? " ok" : " dropped " + outcome.reason));
+}
+
+void PeerGame::AskForCopy()
+{
+    net.PutData(session_text::CopyRequest(), state.host_player);
 }
 
 void PeerGame::Box(const std::string& text, const std::string& title)

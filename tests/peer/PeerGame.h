@@ -28,8 +28,9 @@ class PeerGame : public HeadlessWindow
     void Hosted(PeerLink& link);
     void Called(PeerLink& link, bool same_side);
     void Closed();
-    // A received message from the session.
-    void Received(uint32_t sender, const std::string& text);
+    // A received message from the session; `relay` when this host relays it once
+    // the game took it.
+    void Received(uint32_t sender, const std::string& text, bool relay);
 
     // The text the next key question is answered with; none answers Cancel.
     std::optional<std::string> key_answer;
@@ -49,6 +50,10 @@ class PeerGame : public HeadlessWindow
     bool SessionMessage(const ParsedMessage& message, uint32_t from, std::string_view payload) override;
     bool Startup() override;
     bool AdvanceNext(bool tell) override;
+    // The host's whole battle to a player whose messages it refused; a caller that
+    // could not follow a phase end asks the host for it.
+    void ResendBattle(uint32_t id) override { net.SendCopy(id); }
+    void AskForCopy() override;
 
     // "state <local side> <side to move> <phase> <turn> <battle digest> <side 0> <side 1> <key digest>"
     std::string StateLine();

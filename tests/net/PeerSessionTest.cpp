@@ -235,6 +235,63 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
               "Failed sending data: 0x80070057\nFailed sending data: 0x80070057\n");
 }
 
+// A peer of another version of the session's frames cannot join, and is told so
+// in words its player is shown: a caller of the earlier form (a raw hello of
+// version 1) reads the host's refusal, and a caller of another version, or one
+// that calls a host of another version, fails its call with the host's words.
+TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
+{
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host"));
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, host.Port());
+    ASSERT_TRUE(raw.waitForConnected(3000));
+    PeerHello hello;
+    hello.version = 1;
+    hello.app = kBreviskAppId;
+    hello.name = "Earlier";
+    const std::string hello_frame = EncodeHello(hello);
+    raw.write(hello_frame.data(), static_cast<qint64>(hello_frame.size()));
+    PeerFrameReader reader;
+    PeerFrameReader::Frame frame;
+    ASSERT_TRUE(PumpUntil([&] {
+        raw.waitForReadyRead(20);
+        const QByteArray bytes = raw.readAll();
+        reader.Feed(bytes.constData(), static_cast<size_t>(bytes.size()));
+        return reader.Next(frame) == PeerFrameReader::Result::kFrame;
+    }));
+    ASSERT_EQ(frame.type, PeerFrameType::kRefused);
+    PeerRefused refused;
+    ASSERT_TRUE(ParseRefused(frame.body, refused));
+    EXPECT_EQ(refused.reason, "The host plays network battles of version 2 and this game those of version 1: both "
+                              "must run the same version of the game.");
+    EXPECT_TRUE(raw.state() == QTcpSocket::UnconnectedState || raw.waitForDisconnected(4000));
+    EXPECT_EQ(heard.Count(Heard::kJoined), 0u);
+
+    // The headless peer says what its player would be shown.
+    PeerProcess older;
+    older.Tell("version 1");
+    older.Tell("call " + Address(host) + " Older");
+    EXPECT_EQ(older.WaitFor("call failed"), "call failed " + refused.reason);
+
+    PeerProcess newer;
+    newer.Tell("version 3");
+    newer.Tell("host 0 Newer");
+    const std::string hosting = newer.WaitFor("hosting ");
+    ASSERT_FALSE(hosting.empty());
+    XCPeerDP caller(kBreviskAppId);
+    caller.SetOptions(FastOptions());
+    ASSERT_TRUE(caller.Init());
+    caller.SetPlayerName("Caller");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(caller.EnumHosts("127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8)));
+    EXPECT_FALSE(caller.Connect());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(caller.Refusal(), VersionRefusal(3, 2));
+    EXPECT_TRUE(heard.Count(Heard::kJoined) == 0u);
+}
+
 // Large texts go out in frames the session keeps and fills again: each goes out
 // byte for byte as a fresh frame would, whether it is shorter or longer than the
 // one before or is cut at a zero byte. The receiver is a raw socket that checks

@@ -601,6 +601,70 @@ class Receipt : public TwoEngines
     std::string path_m, path_o; // an organisation of each
 };
 
+// The host relays a caller's message for every player once its game took it, and
+// what its game sends while it reads the message follows it (a key answered with
+// the battle's key). One it refused reaches nobody; the copy for its sender still
+// goes. A read that waits for the player is settled: its relay and what waited go
+// out at once, and nothing after is held. A read inside another settles that one.
+TEST_F(PlayersTest, TheHostRelaysWhatItsGameTookAndWhatItSentMeanwhileFollows)
+{
+    Machine machine(1);
+    ModeState state;
+    state.mode = kModeHost;
+    state.same_side_as_host = true;
+    PlayerLists players;
+    NetSession host(state, *engine, machine, players);
+    host.Attach(&machine);
+    host.StartPlayer();
+    using Sent = std::vector<std::pair<uint32_t, std::string>>;
+    const std::string key("kNorth\0", 7), move("x1 1\0", 5), end("p0 1 0 0\0", 9);
+
+    machine.sent.clear();
+    host.BeginRead(2, &key);
+    host.PutData("kSouth", 0);
+    EXPECT_TRUE(machine.sent.empty()) << "held while the host reads";
+    host.EndRead(true);
+    EXPECT_EQ(machine.sent, (Sent{{0, key}, {0, "kSouth"}}));
+    EXPECT_EQ(machine.relayed, (Sent{{2, key}}));
+
+    machine.sent.clear();
+    machine.relayed.clear();
+    host.BeginRead(3, &move);
+    host.PutData("s0", 3);
+    host.EndRead(false);
+    EXPECT_EQ(machine.sent, (Sent{{3, "s0"}}));
+    EXPECT_TRUE(machine.relayed.empty());
+
+    machine.sent.clear();
+    host.BeginRead(2, &end);
+    host.PutData("i1 2 3", 0);
+    host.SettleRead();
+    host.PutData("A5", 0);
+    host.EndRead(true);
+    EXPECT_EQ(machine.sent, (Sent{{0, end}, {0, "i1 2 3"}, {0, "A5"}}));
+    EXPECT_EQ(machine.relayed, (Sent{{2, end}}));
+
+    machine.sent.clear();
+    machine.relayed.clear();
+    host.BeginRead(2, &end);
+    host.PutData("v1", 0);
+    host.BeginRead(3, &move);
+    host.PutData("s0", 3);
+    host.EndRead(false);
+    host.EndRead(true);
+    EXPECT_EQ(machine.sent, (Sent{{0, end}, {0, "v1"}, {3, "s0"}}));
+    EXPECT_EQ(machine.relayed, (Sent{{2, end}}));
+
+    // A message no one relays (for the host alone, or on a caller) holds nothing.
+    machine.sent.clear();
+    machine.relayed.clear();
+    host.BeginRead(2, nullptr);
+    host.PutData("s0", 2);
+    EXPECT_EQ(machine.sent, (Sent{{2, "s0"}}));
+    host.EndRead(true);
+    EXPECT_TRUE(machine.relayed.empty());
+}
+
 TEST_F(Receipt, RolesAndRanges)
 {
     struct Case {

@@ -566,41 +566,6 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
     EXPECT_TRUE(host_machine.boxes.empty());
 }
 
-// Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3
-// (Commander of the other side) as seen at player 2's machine.
-class Receipt : public TwoEngines
-{
-  protected:
-    void SetUp() override
-    {
-        TwoEngines::SetUp();
-        m = std::to_string(b->SideToMove());
-        o = std::to_string(OtherSide(b->SideToMove()));
-        b_state.mode = kModeCaller;
-        b_state.session_open = true;
-        b_state.local_player = 2;
-        b_state.host_player = 1;
-        const int mover = b->SideToMove();
-        players.AddPlayer("Host", mover, 1, &b->Ob());
-        players.AddPlayer("Second", mover, 2, &b->Ob());
-        players.AddPlayer("Rebel", OtherSide(mover), 3, &b->Ob());
-        b_reader->SetPlayers(&players);
-        path_m = b->Ob().ItemPath(players.At(mover, 0)->organisations.Head()->data).Text();
-        path_o = b->Ob().ItemPath(players.At(OtherSide(mover), 0)->organisations.Head()->data).Text();
-    }
-    std::string Check(const std::string& text, uint32_t sender)
-    {
-        ParsedMessage parsed;
-        std::string why;
-        if (!ParseMessage(text[0], std::string_view(text).substr(1), parsed, why))
-            return "unparsed: " + why;
-        return b_reader->CheckReceipt(text[0], sender, parsed);
-    }
-    PlayerLists players;
-    std::string m, o;           // the side to move and the other
-    std::string path_m, path_o; // an organisation of each
-};
-
 // The host relays a caller's message for every player once its game took it, and
 // what its game sends while it reads the message follows it (a key answered with
 // the battle's key). One it refused reaches nobody; the copy for its sender still
@@ -664,6 +629,41 @@ TEST_F(PlayersTest, TheHostRelaysWhatItsGameTookAndWhatItSentMeanwhileFollows)
     host.EndRead(true);
     EXPECT_TRUE(machine.relayed.empty());
 }
+
+// Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3
+// (Commander of the other side) as seen at player 2's machine.
+class Receipt : public TwoEngines
+{
+  protected:
+    void SetUp() override
+    {
+        TwoEngines::SetUp();
+        m = std::to_string(b->SideToMove());
+        o = std::to_string(OtherSide(b->SideToMove()));
+        b_state.mode = kModeCaller;
+        b_state.session_open = true;
+        b_state.local_player = 2;
+        b_state.host_player = 1;
+        const int mover = b->SideToMove();
+        players.AddPlayer("Host", mover, 1, &b->Ob());
+        players.AddPlayer("Second", mover, 2, &b->Ob());
+        players.AddPlayer("Rebel", OtherSide(mover), 3, &b->Ob());
+        b_reader->SetPlayers(&players);
+        path_m = b->Ob().ItemPath(players.At(mover, 0)->organisations.Head()->data).Text();
+        path_o = b->Ob().ItemPath(players.At(OtherSide(mover), 0)->organisations.Head()->data).Text();
+    }
+    std::string Check(const std::string& text, uint32_t sender)
+    {
+        ParsedMessage parsed;
+        std::string why;
+        if (!ParseMessage(text[0], std::string_view(text).substr(1), parsed, why))
+            return "unparsed: " + why;
+        return b_reader->CheckReceipt(text[0], sender, parsed);
+    }
+    PlayerLists players;
+    std::string m, o;           // the side to move and the other
+    std::string path_m, path_o; // an organisation of each
+};
 
 TEST_F(Receipt, RolesAndRanges)
 {

@@ -59,6 +59,9 @@ NetSession::NetSession(ModeState& state, Control& engine, ModemWindow& window, P
 
 void NetSession::Attach(PeerLink* link)
 {
+    // What a read of the session before holds belongs to that session.
+    for (Read& read : m_reads)
+        read = Read();
     m_link = link;
     m_state.session_open = link != nullptr;
     m_state.local_player = link ? link->LocalId() : 0;

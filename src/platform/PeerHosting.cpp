@@ -233,7 +233,7 @@ std::vector<PeerWorker::Conn*> PeerWorker::Targets(uint32_t sender, uint32_t add
 void PeerWorker::Route(PeerData data, uint32_t share)
 {
     if (data.addressee == own_id_ || data.addressee == 0) {
-        const bool relay = data.addressee == 0 && data.sender != own_id_;
+        const bool relay = data.addressee == 0;
         Deliver(std::move(data), share, relay);
         return;
     }

@@ -223,8 +223,9 @@ bool HelloOfApp(std::string_view body, const PeerAppId& app)
 
 std::string VersionRefusal(uint16_t host, uint16_t caller)
 {
-    return "The host plays network battles of version " + std::to_string(host) + " and this game those of version " +
-           std::to_string(caller) + ": both must run the same version of the game.";
+    return "The host plays network battles of version " + std::to_string(host) +
+           " and this game those of version " + std::to_string(caller) +
+           ": both must run the same version of the game.";
 }
 
 bool ParseHello(std::string_view body, PeerHello& hello)

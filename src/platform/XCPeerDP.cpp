@@ -269,7 +269,8 @@ void XCPeerDP::TakeEvents()
     shared_->events.clear();
     telling_hosts_.insert(telling_hosts_.end(), shared_->host_changes.begin(), shared_->host_changes.end());
     shared_->host_changes.clear();
-    telling_departures_.insert(telling_departures_.end(), shared_->departures.begin(), shared_->departures.end());
+    telling_departures_.insert(telling_departures_.end(), shared_->departures.begin(),
+                               shared_->departures.end());
     shared_->departures.clear();
 }
 

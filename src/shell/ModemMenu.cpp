@@ -552,7 +552,8 @@ void ModemMenu::ShowCallerRefusal(const std::string& reason)
     logit(LOG_ERRORS, false, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemClient",
           "Error establishing system as caller: %s", EscapeControlBytes(reason, false).c_str());
     // The host's words, of a host that may be anyone's: shown as text, no more.
-    const std::string text = "The host did not take this caller into its network battle.\n\n" + EscapeChatText(reason);
+    const std::string text =
+        "The host did not take this caller into its network battle.\n\n" + EscapeChatText(reason);
     if (!_unattended_test)
         MessageBoxX(text.c_str(), "Direct-Play Caller", MB_OK | MB_ICONWARNING);
 }

@@ -264,8 +264,9 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     ASSERT_EQ(frame.type, PeerFrameType::kRefused);
     PeerRefused refused;
     ASSERT_TRUE(ParseRefused(frame.body, refused));
-    EXPECT_EQ(refused.reason, "The host plays network battles of version 2 and this game those of version 1: both "
-                              "must run the same version of the game.");
+    EXPECT_EQ(refused.reason,
+              "The host plays network battles of version 2 and this game those of version 1: both "
+              "must run the same version of the game.");
     EXPECT_TRUE(raw.state() == QTcpSocket::UnconnectedState || raw.waitForDisconnected(4000));
     EXPECT_EQ(heard.Count(Heard::kJoined), 0u);
 

@@ -291,9 +291,8 @@ TEST_F(Game, AMessageTheHostRefusesIsPlayedByNobody)
     host.Tell("switch 2 " + std::to_string(host_side));
     host.Tell("gametake");
     EXPECT_NE(host.WaitFor("took p 2 ").find(" dropped "), std::string::npos);
-    const GameState after = WaitState(host, [&](const GameState& s) {
-        return s.players[host_side].find(":Alpha:") != std::string::npos;
-    });
+    const GameState after = WaitState(
+        host, [&](const GameState& s) { return s.players[host_side].find(":Alpha:") != std::string::npos; });
     EXPECT_EQ(after.digest, start.digest) << "the host played none of Alpha's messages";
     EXPECT_EQ(after.phase, start.phase);
     EXPECT_EQ(after.mover, start.mover);

@@ -5,7 +5,9 @@
 // the same bytes over a bare pair of QTcpSockets to the same process, in the same
 // run (length-prefixed blocks, no worker thread, no queues). Goals: round trip
 // median under 1 ms, at least 20,000 small texts a second, large texts at least
-// half the bare pair's throughput.
+// half the bare pair's throughput. The relay: a caller's small texts for every
+// player, which this host relays as its game takes them, to a second caller; at
+// least 20,000 a second.
 
 #include "QtBenchMain.h"
 
@@ -147,6 +149,9 @@ struct Link {
             if (const auto message = host.GetReceived()) {
                 ++received;
                 received_bytes += message->text.size();
+                // The host's game relays what it took, as the network game does.
+                if (message->relay)
+                    host.RelayText(message->sender, message->text);
             }
         });
         child.Tell("waits 1000 500 120 5000 5000 5000");
@@ -162,6 +167,21 @@ struct Link {
         bare.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ready = bare.waitForConnected(5000);
     }
+
+    // A second caller that counts what it is sent, for the relay.
+    Child* Second()
+    {
+        if (!second) {
+            second = std::make_unique<Child>();
+            second->Tell("waits 1000 500 120 5000 5000 5000");
+            second->Tell("call 127.0.0.1:" + std::to_string(host.Port()) + " Second");
+            if (second->WaitFor("connected").empty())
+                return nullptr;
+            second->Tell("quiet");
+        }
+        return second.get();
+    }
+    std::unique_ptr<Child> second;
 
     bool WaitReceived(size_t count)
     {
@@ -277,6 +297,42 @@ void BM_BareFourMegabytesOneWay(benchmark::State& state)
     BareOneWay(state, 4u << 20, 16);
 }
 
+// The second caller's count reaches `count` texts.
+bool WaitCounted(Child& counter, size_t count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        counter.Tell("count");
+        const std::string line = counter.WaitFor("count ");
+        if (!line.empty() && std::stoull(line.substr(6)) >= count)
+            return true;
+    }
+    return false;
+}
+
+void BM_SmallTextsRelayed(benchmark::State& state)
+{
+    Link& link = TheLink();
+    Child* second = link.ready ? link.Second() : nullptr;
+    if (!second) {
+        state.SkipWithError("no session");
+        return;
+    }
+    constexpr size_t kCount = 20000;
+    size_t counted = 0;
+    for (auto _ : state) {
+        link.child.Tell("flood 0 " + std::to_string(kCount) + " " + std::to_string(Sizes().move));
+        counted += kCount;
+        if (!WaitCounted(*second, counted)) {
+            state.SkipWithError("texts missing");
+            return;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCount * Sizes().move));
+}
+
 void BM_SmallTextRoundTrip(benchmark::State& state)
 {
     Link& link = TheLink();
@@ -323,6 +379,7 @@ void BM_BareSmallRoundTrip(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SmallTextsOneWay)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_SmallTextsRelayed)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_BareSmallOneWay)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_DemoStateOneWay)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_BareDemoStateOneWay)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();

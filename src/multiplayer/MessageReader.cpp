@@ -435,9 +435,9 @@ bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view p
 // A peer's phase end that names its phase ends it only where this machine stands
 // in it: one naming another phase was ended on a machine that has parted ways
 // with this one (or by a player who acted on a phase that has ended), and ending
-// whichever phase stands here would part them further. A plain p (older peers)
-// ends the phase that stands, and so does every p of a file: a turn log is
-// replayed over the battle its file holds, which stands where the turn ended.
+// whichever phase stands here would part them further. A plain p ends the phase
+// that stands, and so does every p of a file: a turn log is replayed over the
+// battle its file holds, which stands where the turn ended.
 bool MessageReader::ReadPhaseEnd(MessageSource source, const ParsedMessage& message, std::string& why)
 {
     if (!source.file && message.names_phase &&

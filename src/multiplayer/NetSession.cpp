@@ -59,6 +59,9 @@ NetSession::NetSession(ModeState& state, Control& engine, ModemWindow& window, P
 
 void NetSession::Attach(PeerLink* link)
 {
+    // What a read of the session before holds belongs to that session.
+    for (Read& read : m_reads)
+        read = Read();
     m_link = link;
     m_state.session_open = link != nullptr;
     m_state.local_player = link ? link->LocalId() : 0;
@@ -78,7 +81,52 @@ void NetSession::Attach(PeerLink* link)
 
 void NetSession::PutData(const std::string& text, uint32_t player)
 {
-    if (m_link)
+    if (!m_link)
+        return;
+    if (!m_reads.empty() && m_reads.back().sender != 0) {
+        m_reads.back().held.emplace_back(text, player);
+        return;
+    }
+    m_link->SendText(player, text);
+}
+
+void NetSession::BeginRead(uint32_t sender, const std::string* relay)
+{
+    SettleRead();
+    // Only a message this host relays has answers that must wait for it. The
+    // session marks it so whenever it hosts, also before the game is told that it
+    // became the host: the messages of the players who returned to it go on too.
+    Read read;
+    if (relay != nullptr && m_link != nullptr)
+        read = {sender, relay, {}};
+    m_reads.push_back(std::move(read));
+}
+
+void NetSession::EndRead(bool taken)
+{
+    if (m_reads.empty())
+        return;
+    Read read = std::move(m_reads.back());
+    m_reads.pop_back();
+    if (read.sender == 0 || !m_link)
+        return;
+    if (taken)
+        m_link->RelayText(read.sender, *read.relay);
+    for (const auto& [text, player] : read.held)
+        m_link->SendText(player, text);
+}
+
+void NetSession::SettleRead()
+{
+    if (m_reads.empty() || m_reads.back().sender == 0)
+        return;
+    Read& read = m_reads.back();
+    std::vector<std::pair<std::string, uint32_t>> held = std::move(read.held);
+    const uint32_t sender = std::exchange(read.sender, 0);
+    if (!m_link)
+        return;
+    m_link->RelayText(sender, *read.relay);
+    for (const auto& [text, player] : held)
         m_link->SendText(player, text);
 }
 

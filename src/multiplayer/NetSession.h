@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class Control;
 class MessageReader;
@@ -27,6 +28,9 @@ class PeerLink
     virtual ~PeerLink() = default;
     // The text and its zero byte to one player, or to every other for 0.
     virtual bool SendText(uint32_t player, const std::string& text) = 0;
+    // The host: a caller's message for every player, which its game took, to every
+    // other player but its sender, with the sender's id.
+    virtual bool RelayText(uint32_t sender, const std::string& text) = 0;
     virtual uint32_t LocalId() const = 0;
     // The id of the session's current host.
     virtual uint32_t HostId() const = 0;
@@ -50,6 +54,24 @@ class NetSession : public MessageTransport
 
     // The network's end of the messages (MessageTransport).
     void PutData(const std::string& text, uint32_t player) override;
+
+    // The host's order. A caller's message for every player reaches the host's game
+    // alone, and every machine plays the messages in the order the host's game did:
+    // the host relays such a message once its game took it, and one it refused
+    // reaches nobody. While the host reads it, what its game sends waits, so that
+    // it goes out after the message it answers (or without it, refused): a phase
+    // end's consequences after the phase end.
+    //
+    // A message's read begins: `relay` is the text when the host relays it once it
+    // is taken, else null (this machine's game relays nothing of it). A read that
+    // begins inside another settles that one first.
+    void BeginRead(uint32_t sender, const std::string* relay);
+    // The read ended; `taken` when the game took the message.
+    void EndRead(bool taken);
+    // The read waits for something other than the message (a box that waits for the
+    // player, another event told meanwhile): the message was taken, and what waits
+    // goes out, so that nothing the others need waits for the host's player.
+    void SettleRead();
 
     // Where the key of the network saves is kept: the reader of the k messages.
     void SetKeyHolder(MessageReader* keys) { m_keys = keys; }
@@ -164,6 +186,14 @@ class NetSession : public MessageTransport
     bool m_sent_empty_key = false;
     // The players the session has told of (joined, not yet left).
     std::set<uint32_t> m_joined;
+    // The message being read whose relay and answers wait for its outcome; none
+    // (sender 0) once settled.
+    struct Read {
+        uint32_t sender = 0;
+        const std::string* relay = nullptr;
+        std::vector<std::pair<std::string, uint32_t>> held; // text, addressee
+    };
+    std::vector<Read> m_reads;
     // Host: join messages read before the session told of their player's join,
     // by id: the name and the side as announced.
     std::map<uint32_t, std::pair<std::string, int>> m_early_joins;

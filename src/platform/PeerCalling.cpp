@@ -59,6 +59,7 @@ void PeerWorker::ConnectTo(const QHostAddress& address, uint16_t port, int bound
 void PeerWorker::OnConnected(Conn& conn)
 {
     PeerHello hello;
+    hello.version = options_.session_version;
     hello.app = app_;
     hello.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
     hello.name = name_;
@@ -108,12 +109,21 @@ void PeerWorker::OnHostAnswer(Conn& conn, const PeerFrameReader::Frame& frame)
     if (frame.type == PeerFrameType::kRefused && ParseRefused(frame.body, refused)) {
         Log(conn, "refused: " + refused.reason);
         if (connect_call_)
-            connect_call_->Finish(false, refused.code);
+            connect_call_->Finish(false, refused.code, refused.reason);
         Drop(conn, "refused");
         return;
     }
-    if (frame.type != PeerFrameType::kWelcome || !ParseWelcome(frame.body, welcome) ||
-        welcome.version != kPeerVersion) {
+    // A welcome of another version may have another form after its version.
+    const std::optional<uint16_t> version =
+        frame.type == PeerFrameType::kWelcome ? LeadingVersion(frame.body) : std::nullopt;
+    if (version && *version != options_.session_version) {
+        const std::string reason = VersionRefusal(*version, options_.session_version);
+        if (connect_call_)
+            connect_call_->Finish(false, kPeerFail, reason);
+        Drop(conn, "welcome of version " + std::to_string(*version));
+        return;
+    }
+    if (frame.type != PeerFrameType::kWelcome || !ParseWelcome(frame.body, welcome)) {
         Drop(conn, "no welcome");
         return;
     }

@@ -322,6 +322,5 @@ void PeerWorker::Lost(Conn& conn)
         return;
     const std::string name = it->second.name;
     table_.erase(it);
-    QueuePlayer(name, id, false);
-    Broadcast(EncodeId(PeerFrameType::kPlayerLeft, id), id);
+    QueuePlayer(name, id, false, true);
 }

@@ -207,6 +207,27 @@ std::string EncodeData(const PeerData& data)
     return EncodeDataHead(data.sender, data.addressee, data.bytes.size()) + data.bytes;
 }
 
+std::optional<uint16_t> LeadingVersion(std::string_view body)
+{
+    Cursor in(body);
+    const uint16_t version = in.U16();
+    return in.ok ? std::optional<uint16_t>(version) : std::nullopt;
+}
+
+bool HelloOfApp(std::string_view body, const PeerAppId& app)
+{
+    Cursor in(body);
+    in.U16();
+    return in.Bytes<16>() == app && in.ok;
+}
+
+std::string VersionRefusal(uint16_t host, uint16_t caller)
+{
+    return "The host plays network battles of version " + std::to_string(host) +
+           " and this game those of version " + std::to_string(caller) +
+           ": both must run the same version of the game.";
+}
+
 bool ParseHello(std::string_view body, PeerHello& hello)
 {
     Cursor in(body);
@@ -238,8 +259,7 @@ bool ParseWelcome(std::string_view body, PeerWelcome& welcome)
     welcome.peers.clear();
     for (size_t i = 0; i < count && in.ok; ++i)
         welcome.peers.push_back(ReadRecord(in));
-    // A welcome that ends with the peers names no session port.
-    welcome.session_port = in.More() ? in.U16() : 0;
+    welcome.session_port = in.U16();
     return in.Done() && welcome.your_id != 0 && welcome.host_id != 0;
 }
 
@@ -507,7 +527,7 @@ PeerFrameReader::Result PeerFrameReader::Next(Frame& frame)
 std::string EncodeProbe(const PeerAppId& app, uint32_t number)
 {
     std::string probe(kProbeMagic, 4);
-    PutU16(probe, kPeerVersion);
+    PutU16(probe, kPeerProbeVersion);
     PutBytes(probe, app);
     PutU32(probe, number);
     probe.resize(kPeerProbeSize, '\0');
@@ -520,13 +540,13 @@ bool IsProbe(std::string_view datagram, const PeerAppId& app)
         return false;
     Cursor in(datagram.substr(4));
     const uint16_t version = in.U16();
-    return in.ok && version == kPeerVersion && in.Bytes<16>() == app;
+    return in.ok && version == kPeerProbeVersion && in.Bytes<16>() == app;
 }
 
 std::string EncodeAnswer(const PeerAnswer& answer, size_t probe_size)
 {
     std::string out(kAnswerMagic, 4);
-    PutU16(out, kPeerVersion);
+    PutU16(out, kPeerProbeVersion);
     PutBytes(out, answer.app);
     PutBytes(out, answer.instance);
     PutU16(out, answer.port);
@@ -546,7 +566,7 @@ bool ParseAnswer(std::string_view datagram, const PeerAppId& app, PeerAnswer& an
     answer.instance = in.Bytes<16>();
     answer.port = in.U16();
     answer.session_name = in.Name(kPeerMaxSessionName);
-    return in.Done() && version == kPeerVersion && answer.app == app && answer.port != 0;
+    return in.Done() && version == kPeerProbeVersion && answer.app == app && answer.port != 0;
 }
 
 namespace

@@ -12,7 +12,14 @@
 #include <string_view>
 #include <vector>
 
-constexpr uint16_t kPeerVersion = 1;
+// The form of the session's frames, in every hello and welcome: a peer of another
+// form is refused in words it shows its player (`VersionRefusal`). Version 2: the
+// welcome names the session's port, and the host relays a caller's message for
+// every player once its game took it.
+constexpr uint16_t kPeerVersion = 2;
+// The form of the probes and their answers, which has not changed: a caller finds
+// a host of another session version and hears from it why it cannot join.
+constexpr uint16_t kPeerProbeVersion = 1;
 constexpr uint16_t kPeerDefaultPort = 29701;
 constexpr size_t kPeerMaxFrame = 64u << 20;      // bytes after the length field
 constexpr size_t kPeerMaxUnread = 128u << 20;    // per peer, waiting to go out; and received, not yet taken
@@ -113,6 +120,14 @@ std::string EncodeData(const PeerData& data);
 std::string EncodeDataHead(uint32_t sender, uint32_t addressee, size_t size);
 // Writes that head over the first 13 bytes of `frame`, whose text is `size` bytes.
 void PutDataHead(char* frame, uint32_t sender, uint32_t addressee, size_t size);
+
+// The version a hello or welcome body begins with (every version begins so, the
+// hello then with the application id), or none when it is too short.
+std::optional<uint16_t> LeadingVersion(std::string_view body);
+bool HelloOfApp(std::string_view body, const PeerAppId& app);
+// The words a player is shown when the host speaks version `host` of the session
+// and the caller `caller`.
+std::string VersionRefusal(uint16_t host, uint16_t caller);
 
 // Bodies: false when the body is short, long, or a field is out of range.
 bool ParseHello(std::string_view body, PeerHello& hello);

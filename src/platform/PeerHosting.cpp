@@ -97,16 +97,19 @@ void PeerWorker::OnHello(Conn& conn, const PeerFrameReader::Frame& frame)
         Drop(conn, "first frame is not a hello");
         return;
     }
+    // A hello of another version may have another form after its version and
+    // application id: the caller is told why it cannot join, in words it shows.
+    const std::optional<uint16_t> version = LeadingVersion(frame.body);
+    if (version && *version != options_.session_version && HelloOfApp(frame.body, app_)) {
+        Refuse(conn, VersionRefusal(options_.session_version, *version));
+        return;
+    }
     if (!ParseHello(frame.body, hello)) {
         Drop(conn, "damaged hello or a name over 79 bytes");
         return;
     }
     if (hello.app != app_) {
         Drop(conn, "hello of another application");
-        return;
-    }
-    if (hello.version != kPeerVersion) {
-        Refuse(conn, "version " + std::to_string(hello.version) + " is not spoken here");
         return;
     }
     OnHello(conn, hello);
@@ -144,6 +147,7 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
     conn.reader.SetMaxFrame(kPeerMaxFrame);
     awaiting_.erase(hello.id);
     PeerWelcome welcome;
+    welcome.version = options_.session_version;
     welcome.your_id = hello.id;
     welcome.host_id = own_id_;
     Send(conn, EncodeWelcome(welcome));
@@ -184,6 +188,7 @@ void PeerWorker::Admit(Conn& conn, const PeerHello& hello)
     conn.reader.SetMaxFrame(kPeerMaxFrame);
     conn.admitted = Clock::now();
     PeerWelcome welcome;
+    welcome.version = options_.session_version;
     welcome.your_id = next_id_++;
     welcome.host_id = own_id_;
     welcome.secret = RandomBytes<kPeerSecretSize>();
@@ -221,16 +226,19 @@ std::vector<PeerWorker::Conn*> PeerWorker::Targets(uint32_t sender, uint32_t add
     return targets;
 }
 
+// A caller's message for one other player goes on at once; one for every player
+// goes to this host's game, which relays it once it took it (XCPeerDP::RelayText):
+// the others then play the messages in the order the host's game did, and none
+// that the host's game refused.
 void PeerWorker::Route(PeerData data, uint32_t share)
 {
-    if (data.addressee == own_id_) {
-        Deliver(std::move(data), share);
+    if (data.addressee == own_id_ || data.addressee == 0) {
+        const bool relay = data.addressee == 0;
+        Deliver(std::move(data), share, relay);
         return;
     }
     const std::string head = EncodeDataHead(data.sender, data.addressee, data.bytes.size());
     QByteArray framed;
     for (Conn* target : Targets(data.sender, data.addressee))
         Send(*target, head, data.bytes, framed);
-    if (data.addressee == 0 && data.sender != own_id_)
-        Deliver(std::move(data), share);
 }

@@ -231,12 +231,18 @@ void PeerWorker::Flush()
 
 void PeerWorker::FlushPending()
 {
-    // The host stamps its own texts with its id; a caller's go out with 0, the
-    // host stamping them with the connection's.
+    // The host stamps its own texts with its id and those its game relays with
+    // their sender's; a caller's go out with 0, the host stamping them with the
+    // connection's. A departure goes out in its place among the game's texts.
     if (state_ == State::kHost || state_ == State::kMigrating) {
         for (PeerOutgoing& data : pending_) {
-            PutDataHead(data.frame.data(), own_id_, data.addressee, data.TextSize());
-            for (Conn* target : Targets(own_id_, data.addressee))
+            if (data.left != 0) {
+                Broadcast(EncodeId(PeerFrameType::kPlayerLeft, data.left), data.left);
+                continue;
+            }
+            const uint32_t sender = data.sender != 0 ? data.sender : own_id_;
+            PutDataHead(data.frame.data(), sender, data.addressee, data.TextSize());
+            for (Conn* target : Targets(sender, data.addressee))
                 Send(*target, data);
         }
         pending_.clear();
@@ -246,6 +252,9 @@ void PeerWorker::FlushPending()
     if (state_ != State::kCaller || !host)
         return; // kept until this peer has a host again
     for (PeerOutgoing& data : pending_) {
+        // Relays and departures are a host's; a peer that no longer hosts has none.
+        if (data.sender != 0 || data.left != 0)
+            continue;
         PutDataHead(data.frame.data(), 0, data.addressee, data.TextSize());
         Send(*host, data);
     }

@@ -43,7 +43,7 @@ std::string AddressText(const QHostAddress& address)
 }
 } // namespace peer_worker
 
-void PeerCall::Finish(bool ok, uint32_t code)
+void PeerCall::Finish(bool ok, uint32_t code, const std::string& reason)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -52,6 +52,7 @@ void PeerCall::Finish(bool ok, uint32_t code)
         done_ = true;
         ok_ = ok;
         code_ = ok ? 0 : code;
+        reason_ = reason;
     }
     done_cv_.notify_all();
 }
@@ -113,8 +114,12 @@ void PeerWorker::PostHostChanged(uint32_t host, bool hosting)
     Post(kHostChanged);
 }
 
-void PeerWorker::QueuePlayer(const std::string& name, uint32_t id, bool joined)
+void PeerWorker::QueuePlayer(const std::string& name, uint32_t id, bool joined, bool announce)
 {
+    if (!joined) {
+        std::lock_guard<std::mutex> lock(shared_->events_mutex);
+        shared_->departures.emplace_back(id, announce);
+    }
     {
         std::lock_guard<std::mutex> lock(shared_->players_mutex);
         shared_->player_names.push_back(name);

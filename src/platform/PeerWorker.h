@@ -32,11 +32,17 @@ class QUdpSocket;
 class PeerCall
 {
   public:
-    void Finish(bool ok, uint32_t code = kPeerFail);
+    // `reason`: why it failed, in words for the player (the host's refusal).
+    void Finish(bool ok, uint32_t code = kPeerFail, const std::string& reason = {});
     // False when the bound passed first (the code is then a time-out).
     bool Wait(int milliseconds);
     bool ok() const { return ok_; }
     uint32_t code() const { return code_; }
+    std::string reason()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reason_;
+    }
 
   private:
     std::mutex mutex_;
@@ -44,6 +50,7 @@ class PeerCall
     bool done_ = false;
     bool ok_ = false;
     uint32_t code_ = kPeerFail;
+    std::string reason_;
 };
 
 class PeerWorker : public QObject
@@ -199,11 +206,14 @@ class PeerWorker : public QObject
     // addressee's (none, and logged, when that player is not here).
     std::vector<Conn*> Targets(uint32_t sender, uint32_t addressee);
     // `share`: the player whose share of the received queue a message counts in
-    // (0: none, see `kPeerShareMessages`).
+    // (0: none, see `kPeerShareMessages`). A caller's message for every player goes
+    // to the host's game alone, marked for it to relay (`PeerMessage::relay`).
     void Route(PeerData data, uint32_t share = 0);
-    void Deliver(PeerData data, uint32_t share = 0);
+    void Deliver(PeerData data, uint32_t share = 0, bool relay = false);
 
-    void QueuePlayer(const std::string& name, uint32_t id, bool joined);
+    // `announce`: a caller that left this host, announced to the others once the
+    // game is told (see `XCPeerDP::AnnounceDeparture`).
+    void QueuePlayer(const std::string& name, uint32_t id, bool joined, bool announce = false);
     void Post(int event);
     // A new host, told to the game with its event (see PeerShared::host_changes).
     void PostHostChanged(uint32_t host, bool hosting);

@@ -112,7 +112,9 @@ bool XCPeerDP::Connect()
     } else {
         call->Finish(false, kPeerFail);
     }
-    if (!call->Wait(options_.connect_ms + kWaitSlackMs)) {
+    const bool connected = call->Wait(options_.connect_ms + kWaitSlackMs);
+    refusal_ = connected ? std::string() : call->reason();
+    if (!connected) {
         PrintFailure("Failed Connecting to Host: 0x%x\n", call->code());
         return false;
     }
@@ -145,9 +147,24 @@ bool XCPeerDP::SendText(uint32_t player, const std::string& text)
         PrintFailure("Failed sending data: 0x%x\n", code);
         return false;
     }
+    Queue(Frame(0, player, text));
+    return true;
+}
+
+bool XCPeerDP::RelayText(uint32_t sender, const std::string& text)
+{
+    if (!worker_ || sender == 0)
+        return false;
+    Queue(Frame(sender, 0, text));
+    return true;
+}
+
+PeerOutgoing XCPeerDP::Frame(uint32_t sender, uint32_t addressee, const std::string& text)
+{
     // The text up to its first zero byte, and one zero byte.
     PeerOutgoing data;
-    data.addressee = player;
+    data.addressee = addressee;
+    data.sender = sender;
     const size_t frame_size = kPeerDataHead + text.size() + 1;
     if (frame_size >= kPeerSpareFrom) {
         std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
@@ -168,8 +185,13 @@ bool XCPeerDP::SendText(uint32_t player, const std::string& text)
     if (size < text.size())
         data.frame.resize(static_cast<qsizetype>(kPeerDataHead + size + 1));
     char* frame = data.frame.data();
-    PutDataHead(frame, 0, player, size + 1);
+    PutDataHead(frame, sender, addressee, size + 1);
     frame[kPeerDataHead + size] = '\0';
+    return data;
+}
+
+void XCPeerDP::Queue(PeerOutgoing data)
+{
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(shared_->outgoing_mutex);
@@ -179,7 +201,6 @@ bool XCPeerDP::SendText(uint32_t player, const std::string& text)
     // One wake-up for a burst: the worker takes everything queued by then.
     if (wake)
         QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->Flush(); }, Qt::QueuedConnection);
-    return true;
 }
 
 std::optional<PeerMessage> XCPeerDP::GetReceived()
@@ -248,6 +269,9 @@ void XCPeerDP::TakeEvents()
     shared_->events.clear();
     telling_hosts_.insert(telling_hosts_.end(), shared_->host_changes.begin(), shared_->host_changes.end());
     shared_->host_changes.clear();
+    telling_departures_.insert(telling_departures_.end(), shared_->departures.begin(),
+                               shared_->departures.end());
+    shared_->departures.clear();
 }
 
 void XCPeerDP::Notify()
@@ -293,10 +317,27 @@ void XCPeerDP::TellQueued()
             emit HostChanged();
             break;
         case Event::kLeft:
+            AnnounceDeparture();
             emit PlayerLeft();
             break;
         }
     }
+}
+
+// A caller that left is announced to the others when the host's game is told:
+// the messages it sent before it left, which the game relays as it takes them,
+// reach the others before its departure does.
+void XCPeerDP::AnnounceDeparture()
+{
+    if (telling_departures_.empty())
+        return;
+    const auto [id, announce] = telling_departures_.front();
+    telling_departures_.pop_front();
+    if (!announce || !worker_)
+        return;
+    PeerOutgoing left;
+    left.left = id;
+    Queue(std::move(left));
 }
 
 void XCPeerDP::Close()
@@ -314,5 +355,6 @@ void XCPeerDP::Close()
     }
     telling_.clear();
     telling_hosts_.clear();
+    telling_departures_.clear();
     shared_ = std::make_shared<PeerShared>();
 }

@@ -3,8 +3,12 @@
 // The network game's peer session (docs/formats.md "Peer session"): one machine
 // hosts, the others call it; afterwards every player sends zero-terminated texts to
 // one player or to all the others. A star through the host: the host gives each
-// player its id and stamps every relayed message with the id of the connection it
-// came on, so a receiver learns the sender from the session, never from the text.
+// player its id and stamps every message with the id of the connection it came
+// on, so a receiver learns the sender from the session, never from the text. A
+// caller's message for one other player the host passes on at once; one for all
+// goes to the host's game alone, which relays it (`RelayText`) once it took it:
+// every player then plays the messages in the host's order, and one the host's
+// game refused reaches nobody.
 //
 // The sockets live on a worker thread that touches no game state. What arrives is
 // copied into queues guarded by locks, and each event is told by one of four
@@ -35,6 +39,9 @@ class PeerWorker;
 struct PeerMessage {
     uint32_t sender = 0;
     std::string text; // ends with its zero byte
+    // A caller's message for every player, on the host: the others have it only
+    // when the host's game relays it.
+    bool relay = false;
 };
 
 // Where to listen and how long to wait. The game takes the defaults; tests bind
@@ -66,6 +73,9 @@ struct PeerOptions {
     // rate is several times the fastest. 0 for either: no cap.
     double message_burst = 200000;
     double messages_a_second = 50000;
+    // The version of the session's frames this peer speaks (see `kPeerVersion`):
+    // tests take another to play a peer of another version of the game.
+    uint16_t session_version = kPeerVersion;
 };
 
 // How many of one player's received messages the queue holds before the host
@@ -89,6 +99,11 @@ inline size_t PeerMessageCost(size_t text_size)
 // fills in the sender, which depends on whether this peer hosts when it goes out.
 struct PeerOutgoing {
     uint32_t addressee = 0;
+    // A caller's message the host's game relays: its sender, whom it does not go
+    // back to (0: this peer's own text).
+    uint32_t sender = 0;
+    // Not a text: the player who left, announced to the others (the frame is empty).
+    uint32_t left = 0;
     QByteArray frame; // a data frame: head, text, zero byte
     size_t TextSize() const { return static_cast<size_t>(frame.size()) - kPeerDataHead; }
 };
@@ -140,6 +155,10 @@ struct PeerShared {
     // in its place among the messages: a message the old host sent before the
     // change, told after it was received, is still the host's.
     std::vector<std::pair<uint32_t, bool>> host_changes;
+    // For each player-left event not yet told: the player, and whether this host
+    // announces the departure to the others when the event is told (see
+    // `XCPeerDP::TellQueued`).
+    std::vector<std::pair<uint32_t, bool>> departures;
 
     // Whether this peer hosts, and the host's id, as the game was last told.
     std::atomic<bool> hosting{false};
@@ -183,6 +202,10 @@ class XCPeerDP : public QObject
     bool Connect();
     // Queues the text and its zero byte for one player, or every other for 0.
     bool SendText(uint32_t player, const std::string& text);
+    // The host: a received message marked `relay`, which its game took, to every
+    // other player but its sender, stamped with the sender's id (a peer that no
+    // longer hosts drops it).
+    bool RelayText(uint32_t sender, const std::string& text);
     // The oldest received message, or none.
     std::optional<PeerMessage> GetReceived();
     // The oldest joined or left player's name (none when empty) and id (0).
@@ -211,6 +234,9 @@ class XCPeerDP : public QObject
     uint16_t SessionPort() const { return shared_->session_port; }
     // The hosts the last EnumHosts found (answers' addresses and ports).
     size_t HostCount();
+    // Why the last Connect failed in words the player can read, when the host said
+    // why (its refusal) or spoke another version of the session; else empty.
+    const std::string& Refusal() const { return refusal_; }
     // Whether the session has stopped reading because the game left more than
     // `max_unread` bytes of received texts untaken; it reads on once half is taken.
     bool ReadingPaused();
@@ -233,16 +259,23 @@ class XCPeerDP : public QObject
     // Moves the worker's events into those to tell; tells them in order.
     void TakeEvents();
     void TellQueued();
+    // The text framed for the worker, in a large frame the sockets are done with
+    // when one fits.
+    PeerOutgoing Frame(uint32_t sender, uint32_t addressee, const std::string& text);
+    void Queue(PeerOutgoing data);
+    void AnnounceDeparture();
 
     PeerAppId app_;
     PeerOptions options_;
     std::string name_;
     uint32_t host_failure_ = 0;
+    std::string refusal_;
     std::shared_ptr<PeerShared> shared_;
     QThread* thread_ = nullptr;
     PeerWorker* worker_ = nullptr;
     bool open_ = false;
     std::deque<int> telling_; // events taken from the worker, not yet told
     std::deque<std::pair<uint32_t, bool>> telling_hosts_; // the host changes among them
+    std::deque<std::pair<uint32_t, bool>> telling_departures_; // the players left among them
     bool in_notify_ = false;
 };

@@ -8,6 +8,7 @@
 #include "model/Misc.h"
 #include "model/Phase.h"
 #include "multiplayer/Bids.h"
+#include "multiplayer/ChatLine.h"
 #include "multiplayer/ScratchFile.h"
 #include "multiplayer/SessionMessage.h"
 #include "multiplayer/TurnTimer.h"
@@ -577,6 +578,17 @@ void ModemMenu::ShowHostFailure(uint32_t failure)
         MessageBoxX(text.c_str(), "Direct-Play Host", MB_OK | MB_ICONWARNING);
 }
 
+void ModemMenu::ShowCallerRefusal(const std::string& reason)
+{
+    logit(LOG_ERRORS, false, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemClient",
+          "Error establishing system as caller: %s", EscapeControlBytes(reason, false).c_str());
+    // The host's words, of a host that may be anyone's: shown as text, no more.
+    const std::string text =
+        "The host did not take this caller into its network battle.\n\n" + EscapeChatText(reason);
+    if (!_unattended_test)
+        MessageBoxX(text.c_str(), "Direct-Play Caller", MB_OK | MB_ICONWARNING);
+}
+
 void ModemMenu::OnModemClient()
 {
     if (!NetworkModeWanted(kModeCaller))
@@ -596,7 +608,12 @@ void ModemMenu::OnModemClient()
         return;
     m_session->SetPlayerName(name);
     if (!m_session->EnumHosts(host) || !m_session->Connect()) {
+        const std::string refusal = m_session->Refusal();
         CloseSession();
+        if (!refusal.empty()) {
+            ShowCallerRefusal(refusal);
+            return;
+        }
         logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemClient",
               "Error establishing system as caller");
         return;
@@ -631,7 +648,11 @@ void ModemMenu::ReadNextMessage()
         return;
     const std::string_view text(message->text.c_str());
     MessageOutcome outcome;
-    HandleSessionEvent([&] { outcome = ProcessMessage(MessageSource::Peer(message->sender), text); });
+    HandleSessionEvent([&] {
+        m_net.BeginRead(message->sender, message->relay ? &message->text : nullptr);
+        outcome = ProcessMessage(MessageSource::Peer(message->sender), text);
+        m_net.EndRead(outcome.ok);
+    });
     if (m_message_observer)
         m_message_observer(message->sender, text, outcome);
 }
@@ -646,6 +667,8 @@ void ModemMenu::HandleSessionEvent(const std::function<void()>& handle)
     const bool outer = std::exchange(m_in_message, true);
     if (!outer)
         m_box_reader->start();
+    else
+        m_net.SettleRead();
     const std::pair<int, int> runs_before = std::exchange(
         m_runs_at_read, std::make_pair(XcNestedRun::Depth(), XcNestedRun::Answers()));
     handle();
@@ -657,8 +680,10 @@ void ModemMenu::HandleSessionEvent(const std::function<void()>& handle)
 
 void ModemMenu::ReadUnderBoxes()
 {
-    if (m_in_message && WaitsForAnswerOnly() && m_session)
+    if (m_in_message && WaitsForAnswerOnly() && m_session) {
+        m_net.SettleRead();
         m_session->TellPending();
+    }
 }
 
 // Every run of events begun since the message's read began waits for an answer.

@@ -389,6 +389,9 @@ class ModemMenu : public OptionsMenu
     bool OpenSession();
     // Tells the player in plain words why hosting failed; the log keeps the code.
     void ShowHostFailure(uint32_t failure);
+    // The host refused this caller and said why (another version of the game): the
+    // player is shown its words.
+    void ShowCallerRefusal(const std::string& reason);
     void CloseSession();
     bool NetworkModeWanted(int mode);
     // The message being read only waits for the player's answer to a box.

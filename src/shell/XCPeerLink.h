@@ -10,6 +10,10 @@ class XCPeerLink : public PeerLink
     explicit XCPeerLink(XCPeerDP& session) : m_session(session) {}
 
     bool SendText(uint32_t player, const std::string& text) override { return m_session.SendText(player, text); }
+    bool RelayText(uint32_t sender, const std::string& text) override
+    {
+        return m_session.RelayText(sender, text);
+    }
     uint32_t LocalId() const override { return m_session.LocalId(); }
     uint32_t HostId() const override { return m_session.HostId(); }
     bool IsHosting() const override { return m_session.IsHosting(); }

@@ -127,6 +127,13 @@ struct Machine : ModemWindow, PeerLink {
         sent.emplace_back(to, text);
         return true;
     }
+    // A relayed message goes to every other player, as the session sends it.
+    bool RelayText(uint32_t from, const std::string& text) override
+    {
+        relayed.emplace_back(from, text);
+        sent.emplace_back(0, text);
+        return true;
+    }
     uint32_t LocalId() const override { return id; }
     uint32_t HostId() const override { return host; }
     bool IsHosting() const override { return id == host; }
@@ -149,6 +156,7 @@ struct Machine : ModemWindow, PeerLink {
     // False: a host that waits for a key to start its battle.
     bool holds_battle = true;
     std::vector<std::pair<uint32_t, std::string>> sent;
+    std::vector<std::pair<uint32_t, std::string>> relayed;
     std::vector<std::string> boxes;
     int asked = 0;
     // The machine's mode as each box opened; the times the timer was restarted.
@@ -785,6 +793,70 @@ TEST_F(PlayersTest, TheCountdownPassesWithTheCommandOfTheSideToMove)
         EXPECT_GT(second.machine.statuses, statuses[1]) << "the new Commander's countdown starts";
         EXPECT_GT(commander.machine.statuses, statuses[0]) << "the former Commander's stops";
     }
+}
+
+// The host relays a caller's message for every player once its game took it, and
+// what its game sends while it reads the message follows it (a key answered with
+// the battle's key). One it refused reaches nobody; the copy for its sender still
+// goes. A read that waits for the player is settled: its relay and what waited go
+// out at once, and nothing after is held. A read inside another settles that one.
+TEST_F(PlayersTest, TheHostRelaysWhatItsGameTookAndWhatItSentMeanwhileFollows)
+{
+    Machine machine(1);
+    ModeState state;
+    state.mode = kModeHost;
+    state.same_side_as_host = true;
+    PlayerLists players;
+    NetSession host(state, *engine, machine, players);
+    host.Attach(&machine);
+    host.StartPlayer();
+    using Sent = std::vector<std::pair<uint32_t, std::string>>;
+    const std::string key("kNorth\0", 7), move("x1 1\0", 5), end("p0 1 0 0\0", 9);
+
+    machine.sent.clear();
+    host.BeginRead(2, &key);
+    host.PutData("kSouth", 0);
+    EXPECT_TRUE(machine.sent.empty()) << "held while the host reads";
+    host.EndRead(true);
+    EXPECT_EQ(machine.sent, (Sent{{0, key}, {0, "kSouth"}}));
+    EXPECT_EQ(machine.relayed, (Sent{{2, key}}));
+
+    machine.sent.clear();
+    machine.relayed.clear();
+    host.BeginRead(3, &move);
+    host.PutData("s0", 3);
+    host.EndRead(false);
+    EXPECT_EQ(machine.sent, (Sent{{3, "s0"}}));
+    EXPECT_TRUE(machine.relayed.empty());
+
+    machine.sent.clear();
+    host.BeginRead(2, &end);
+    host.PutData("i1 2 3", 0);
+    host.SettleRead();
+    host.PutData("A5", 0);
+    host.EndRead(true);
+    EXPECT_EQ(machine.sent, (Sent{{0, end}, {0, "i1 2 3"}, {0, "A5"}}));
+    EXPECT_EQ(machine.relayed, (Sent{{2, end}}));
+
+    machine.sent.clear();
+    machine.relayed.clear();
+    host.BeginRead(2, &end);
+    host.PutData("v1", 0);
+    host.BeginRead(3, &move);
+    host.PutData("s0", 3);
+    host.EndRead(false);
+    host.EndRead(true);
+    EXPECT_EQ(machine.sent, (Sent{{0, end}, {0, "v1"}, {3, "s0"}}));
+    EXPECT_EQ(machine.relayed, (Sent{{2, end}}));
+
+    // A message no one relays (for the host alone, or on a caller) holds nothing.
+    machine.sent.clear();
+    machine.relayed.clear();
+    host.BeginRead(2, nullptr);
+    host.PutData("s0", 2);
+    EXPECT_EQ(machine.sent, (Sent{{2, "s0"}}));
+    host.EndRead(true);
+    EXPECT_TRUE(machine.relayed.empty());
 }
 
 // Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3

@@ -188,14 +188,25 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
         alpha.Tell("send 0 all " + std::to_string(i));
     alpha.Tell("send 3 only bravo");
     alpha.Tell("send 1 only host");
-    // Once the host has Alpha's last text, its own go out after all of Alpha's.
+    // Once the host has Alpha's last text, its own go out after all of Alpha's: the
+    // texts for every player as the host's game relayed them, stamped with their
+    // sender. The text for Bravo alone went on at once, ahead of those.
     ASSERT_TRUE(heard.WaitCount(Heard::kReceived, kCount + 1));
     ASSERT_TRUE(host.SendText(2, "only alpha"));
     ASSERT_TRUE(host.SendText(0, "from host"));
-    for (int i = 0; i < kCount; ++i)
-        ASSERT_EQ(bravo.WaitFor("received"), "received 2 " + std::to_string(4 + std::to_string(i).size() + 1) +
-                                                 " all " + std::to_string(i));
-    EXPECT_EQ(bravo.WaitFor("received"), "received 2 11 only bravo");
+    int relayed = 0;
+    int only_bravo = 0;
+    for (int i = 0; i < kCount + 1; ++i) {
+        const std::string line = bravo.WaitFor("received");
+        if (line == "received 2 11 only bravo") {
+            ++only_bravo;
+            continue;
+        }
+        ASSERT_EQ(line, "received 2 " + std::to_string(4 + std::to_string(relayed).size() + 1) + " all " +
+                            std::to_string(relayed));
+        ++relayed;
+    }
+    EXPECT_EQ(only_bravo, 1);
     EXPECT_EQ(bravo.WaitFor("received"), "received 1 10 from host");
     EXPECT_EQ(alpha.WaitFor("received"), "received 1 11 only alpha");
     EXPECT_EQ(alpha.WaitFor("received"), "received 1 10 from host");
@@ -204,8 +215,10 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
     for (int i = 0; i < kCount; ++i) {
         EXPECT_EQ(got[i].id, 2u);
         ASSERT_EQ(got[i].text, "all " + std::to_string(i) + std::string(1, '\0')) << "with its zero byte";
+        EXPECT_TRUE(got[i].relay) << "the host's game relays it";
     }
     EXPECT_EQ(got[kCount].text, std::string("only host\0", 10));
+    EXPECT_FALSE(got[kCount].relay);
     // A last text from Alpha, sent after both callers had the host's texts, comes
     // after anything else that could reach the host.
     alpha.Tell("send 1 last");
@@ -220,6 +233,64 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
     EXPECT_FALSE(host.SendText(1, "myself"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Failed sending data: 0x80070057\nFailed sending data: 0x80070057\n");
+}
+
+// A peer of another version of the session's frames cannot join, and is told so
+// in words its player is shown: a caller of the earlier form (a raw hello of
+// version 1) reads the host's refusal, and a caller of another version, or one
+// that calls a host of another version, fails its call with the host's words.
+TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
+{
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host"));
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, host.Port());
+    ASSERT_TRUE(raw.waitForConnected(3000));
+    PeerHello hello;
+    hello.version = 1;
+    hello.app = kBreviskAppId;
+    hello.name = "Earlier";
+    const std::string hello_frame = EncodeHello(hello);
+    raw.write(hello_frame.data(), static_cast<qint64>(hello_frame.size()));
+    PeerFrameReader reader;
+    PeerFrameReader::Frame frame;
+    ASSERT_TRUE(PumpUntil([&] {
+        raw.waitForReadyRead(20);
+        const QByteArray bytes = raw.readAll();
+        reader.Feed(bytes.constData(), static_cast<size_t>(bytes.size()));
+        return reader.Next(frame) == PeerFrameReader::Result::kFrame;
+    }));
+    ASSERT_EQ(frame.type, PeerFrameType::kRefused);
+    PeerRefused refused;
+    ASSERT_TRUE(ParseRefused(frame.body, refused));
+    EXPECT_EQ(refused.reason,
+              "The host plays network battles of version 2 and this game those of version 1: both "
+              "must run the same version of the game.");
+    EXPECT_TRUE(raw.state() == QTcpSocket::UnconnectedState || raw.waitForDisconnected(4000));
+    EXPECT_EQ(heard.Count(Heard::kJoined), 0u);
+
+    // The headless peer says what its player would be shown.
+    PeerProcess older;
+    older.Tell("version 1");
+    older.Tell("call " + Address(host) + " Older");
+    EXPECT_EQ(older.WaitFor("call failed"), "call failed " + refused.reason);
+
+    PeerProcess newer;
+    newer.Tell("version 3");
+    newer.Tell("host 0 Newer");
+    const std::string hosting = newer.WaitFor("hosting ");
+    ASSERT_FALSE(hosting.empty());
+    XCPeerDP caller(kBreviskAppId);
+    caller.SetOptions(FastOptions());
+    ASSERT_TRUE(caller.Init());
+    caller.SetPlayerName("Caller");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(caller.EnumHosts("127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8)));
+    EXPECT_FALSE(caller.Connect());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(caller.Refusal(), VersionRefusal(3, 2));
+    EXPECT_TRUE(heard.Count(Heard::kJoined) == 0u);
 }
 
 // Large texts go out in frames the session keeps and fills again: each goes out

@@ -272,8 +272,11 @@ struct Heard {
     std::string text; // the received text with its zero byte, or the player's name
     bool hosting = false; // as the session said at the signal
     uint32_t host = 0;    // the host's id, as the session said at the signal
+    bool relay = false;   // a caller's message for every player, which the host relays
 };
 
+// The receiver of one session, as a game that takes every message: on a host it
+// relays each caller's message for every player as it takes it.
 class Recorder : public QObject
 {
   public:
@@ -282,7 +285,9 @@ class Recorder : public QObject
         connect(&session, &XCPeerDP::MessageReceived, this, [this] {
             const auto message = session_.GetReceived();
             heard.push_back({Heard::kReceived, message ? message->sender : 0, message ? message->text : "?",
-                             session_.IsHosting(), session_.HostId()});
+                             session_.IsHosting(), session_.HostId(), message && message->relay});
+            if (message && message->relay)
+                session_.RelayText(message->sender, message->text);
         });
         connect(&session, &XCPeerDP::PlayerJoined, this, [this] { Player(Heard::kJoined); });
         connect(&session, &XCPeerDP::PlayerLeft, this, [this] { Player(Heard::kLeft); });

@@ -221,6 +221,115 @@ TEST_F(Game, WhenTheHostLeavesTheLowestIdHostsAndItsMessagesAreTaken)
     EXPECT_EQ(StateOf(second).players[0].find("1:Host"), std::string::npos) << "the old host left the lists";
 }
 
+// Every machine plays the messages in the order the host's game took them. The
+// host (ids: host 1, Alpha 2, Delta 3, Charlie 4) plays the side not to move with
+// Charlie; Alpha commands the side to move, Delta is its second player. The
+// host's game holds its reading while Alpha moves and ends the phase, and the
+// host switches Alpha to its own side before it reads them: it refuses Alpha's
+// moves and phase end, and nobody plays them. Every machine then stands in the
+// host's phase with the host's battle, without any player's action. A message
+// the host took reaches the others as its sender's, from this host and from the
+// next one.
+TEST_F(Game, AMessageTheHostRefusesIsPlayedByNobody)
+{
+    host.Tell(std::string("demo ") + KDX_GAME_DIR);
+    ASSERT_EQ(host.WaitFor("demo "), "demo ok");
+    host.Tell("state");
+    const GameState demo = Parse(host.WaitFor("state "));
+    const int mover = demo.mover;
+    const int host_side = 1 - mover;
+    host.Tell("gamehost 0 Host");
+    const std::string hosting = host.WaitFor("hosting ");
+    std::istringstream in(hosting);
+    std::string word;
+    unsigned listening = 0;
+    in >> word >> listening;
+    port = static_cast<uint16_t>(listening);
+    ASSERT_NE(port, 0);
+    if (host_side != 0) {
+        host.Tell("side 1");
+        ASSERT_EQ(WaitState(host, [](const GameState& s) { return s.local_side == 1; }).local_side, 1);
+    }
+    PeerProcess alpha, delta, charlie;
+    alpha.Tell("keyanswer Vicksburg");
+    ASSERT_EQ(Call(alpha, port, "Alpha", false).substr(0, 12), "connected 2 ");
+    ASSERT_FALSE(WaitState(host, [](const GameState& s) { return s.key != "nokey"; }).key.empty());
+    ASSERT_EQ(Call(delta, port, "Delta", false).substr(0, 12), "connected 3 ");
+    ASSERT_EQ(Call(charlie, port, "Charlie", true).substr(0, 12), "connected 4 ");
+    const GameState start = WaitState(host, [&](const GameState& s) {
+        return s.players[mover].find("3:Delta") != std::string::npos &&
+               s.players[host_side].find("4:Charlie") != std::string::npos;
+    });
+    ASSERT_EQ(start.players[mover].substr(0, 8), "2:Alpha:");
+    // One battle, one phase and the players in the same seats (what each commands
+    // is not asked here).
+    const auto seats = [](const std::string& list) {
+        std::string out;
+        std::istringstream players(list);
+        for (std::string player; std::getline(players, player, ',');)
+            out += player.substr(0, player.find(':', player.find(':') + 1)) + ",";
+        return out;
+    };
+    const auto same = [&](const GameState& a, const GameState& b) {
+        return a.digest == b.digest && a.turn == b.turn && a.mover == b.mover && a.phase == b.phase &&
+               seats(a.players[0]) == seats(b.players[0]) && seats(a.players[1]) == seats(b.players[1]);
+    };
+    const auto in_step = [&](const GameState& with) {
+        return [&, with](const GameState& s) { return same(s, with); };
+    };
+    for (PeerProcess* peer : {&alpha, &delta, &charlie})
+        ASSERT_TRUE(same(WaitState(*peer, in_step(start)), start));
+
+    host.Tell("gamehold");
+    ASSERT_EQ(StateOf(host).digest, start.digest);
+    for (int i = 0; i < 3; ++i) {
+        alpha.Tell("move");
+        ASSERT_FALSE(alpha.WaitFor("moved ").empty());
+    }
+    alpha.Tell("next");
+    ASSERT_FALSE(host.WaitFor("held 2 p").empty());
+    host.Tell("switch 2 " + std::to_string(host_side));
+    host.Tell("gametake");
+    EXPECT_NE(host.WaitFor("took p 2 ").find(" dropped "), std::string::npos);
+    const GameState after = WaitState(
+        host, [&](const GameState& s) { return s.players[host_side].find(":Alpha:") != std::string::npos; });
+    EXPECT_EQ(after.digest, start.digest) << "the host played none of Alpha's messages";
+    EXPECT_EQ(after.phase, start.phase);
+    EXPECT_EQ(after.mover, start.mover);
+    EXPECT_EQ(after.turn, start.turn);
+    for (PeerProcess* peer : {&delta, &charlie, &alpha}) {
+        const GameState s = WaitState(*peer, in_step(after));
+        EXPECT_TRUE(same(s, after)) << s.turn << " " << s.mover << " " << s.phase << " " << s.digest
+                                    << " against " << after.turn << " " << after.mover << " " << after.phase
+                                    << " " << after.digest;
+    }
+    EXPECT_TRUE(delta.Lines("took p 2").empty()) << "nobody but the host read the phase end";
+    EXPECT_TRUE(charlie.Lines("took x 2").empty());
+
+    // A message the host took reaches the others as its sender's: Delta is done.
+    const auto done = [](const std::string& name) {
+        return [name](const GameState& s) {
+            std::istringstream players(s.players[0] + "," + s.players[1]);
+            for (std::string player; std::getline(players, player, ',');)
+                if (player.find(":" + name + ":") != std::string::npos && player.back() == 'd')
+                    return true;
+            return false;
+        };
+    };
+    delta.Tell("ready");
+    for (PeerProcess* peer : {&host, &alpha, &charlie})
+        EXPECT_TRUE(done("Delta")(WaitState(*peer, done("Delta"))));
+    EXPECT_FALSE(charlie.Lines("took j 3 ok").empty());
+
+    // The next host relays too: Alpha, of the lowest id, hosts once the host left.
+    host.Tell("quit");
+    ASSERT_EQ(WaitState(alpha, [](const GameState& s) { return s.mode == "mode1"; }).mode, "mode1");
+    ASSERT_TRUE(Said(charlie, "hostchanged 0 4"));
+    charlie.Tell("ready");
+    EXPECT_TRUE(done("Charlie")(WaitState(delta, done("Charlie"))));
+    EXPECT_FALSE(delta.Lines("took j 4 ok").empty());
+}
+
 // Every machine keeps the battle's key, so that whichever of them hosts next
 // saves with it: the key's sender, the players who read it and a player who joins
 // later, whom the host tells. After the host leaves, the new host's network save
@@ -381,10 +490,12 @@ TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
         cases.push_back({"a battle message from the side not to move", "C0", 'C'});
         cases.push_back({"s from the side not to move", "s0\\nnothing", 's'});
     }
+    // The host's game refuses each, and a message it refused reaches nobody.
+    ASSERT_FALSE(host.WaitFor("took e 3 ").empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rogue.Tell("raw 0 " + c.text);
-        const std::string took = rebel.WaitFor(std::string("took ") + c.kind + " 3 ");
+        const std::string took = host.WaitFor(std::string("took ") + c.kind + " 3 ");
         EXPECT_NE(took.find(" dropped "), std::string::npos) << took;
     }
     // The host did not move the rogue for its second join either.
@@ -392,6 +503,11 @@ TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
     // a join from the host (a k from the host is the battle's key, kept everywhere)
     host.Tell("raw 2 e1 0 Host");
     EXPECT_NE(rebel.WaitFor("took e 1 ").find(" dropped "), std::string::npos);
+    std::vector<std::string> from_rogue;
+    for (const std::string& line : rebel.Lines("took "))
+        if (line.substr(6, 3) == " 3 ")
+            from_rogue.push_back(line);
+    EXPECT_EQ(from_rogue, std::vector<std::string>{"took e 3 ok"}) << "only its join came through the host";
     const GameState after = StateOf(rebel);
     EXPECT_EQ(after.digest, before.digest);
     EXPECT_EQ(after.players[0], before.players[0]);

@@ -105,10 +105,11 @@ TEST_F(TwoWindows, ASharedCommandGamePlaysThreeTurnsAndBothWindowsWriteTheSameBa
     const int caller_code = caller->Finish(kGameMs);
     EXPECT_EQ(host_code, 0) << host->StandardError();
     EXPECT_EQ(caller_code, 0) << caller->StandardError();
+    // The forged move is refused by the host, once, and reaches no other machine.
+    EXPECT_EQ(host->Lines("script: took x 3 dropped").size(), 1u);
+    EXPECT_TRUE(caller->Lines("script: took x 3").empty());
     for (LineProcess* window : {host.get(), caller.get()}) {
         SCOPED_TRACE(window == host.get() ? "host" : "caller");
-        const std::vector<std::string> refused = window->Lines("script: took x 3 dropped");
-        EXPECT_EQ(refused.size(), 1u) << "the forged move is refused, once";
         EXPECT_FALSE(window->Lines("script: took p ").empty());
         EXPECT_FALSE(window->Lines("script: done").empty());
     }

@@ -106,12 +106,14 @@ void PeerGame::Closed()
     state.mode = kModeOff;
 }
 
-void PeerGame::Received(uint32_t from, const std::string& text)
+void PeerGame::Received(uint32_t from, const std::string& text, bool relay)
 {
     const std::string_view message(text.c_str());
     if (message.empty())
         return;
+    net.BeginRead(from, relay ? &text : nullptr);
     const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(from), message);
+    net.EndRead(outcome.ok);
     sender.RememberSpotting();
     m_say("took " + std::string(1, message[0]) + " " + std::to_string(from) +
           (outcome.ok ? " ok" : " dropped " + outcome.reason));

@@ -32,8 +32,9 @@ class PeerGame : public HeadlessWindow
     void Hosted(PeerLink& link);
     void Called(PeerLink& link, bool same_side);
     void Closed();
-    // A received message from the session.
-    void Received(uint32_t sender, const std::string& text);
+    // A received message from the session; `relay` when this host relays it once
+    // the game took it.
+    void Received(uint32_t sender, const std::string& text, bool relay);
 
     // The text the next key question is answered with; none answers Cancel.
     std::optional<std::string> key_answer;

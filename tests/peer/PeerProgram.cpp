@@ -2,9 +2,10 @@
 // telling what happens on standard output, one line each, for the process tests
 // and the network benchmark. Commands:
 //   waits <lookup> <probe> <interval> <connect> <hello> <return>   milliseconds
+//   version <n>                 the version of the session's frames this peer speaks
 //   rate <burst> <per second>   the host's cap on a player's messages (0: none)
 //   host <port> <name>          -> "hosting <port> <id>" or "host failed"
-//   call <address> <name>       -> "connected <id> <port>" or "call failed"
+//   call <address> <name>       -> "connected <id> <port>" or "call failed[ <the host's words>]"
 //   send <id> <text>            -> nothing, or "send failed"
 //   flood <id> <count> <size>   -> count texts of size bytes ("x..." and a zero)
 //   echo [prefix]               every received text (or each that starts with the
@@ -12,7 +13,9 @@
 //   logs <folder>               the log files go to <folder>/Logs
 //   quiet                       received texts are counted, not printed
 //   hold, take                  received texts wait in the session (a busy game);
-//                               take takes them all and then each as it comes
+//                               take takes them all and then each as it comes.
+//                               A host relays each text for every player as it
+//                               takes it (its game takes every text)
 //   count                       -> "count <messages> <bytes>"
 //   bareserve                   -> "bare <port>": a bare socket pair's listening end
 //   bareflood <count> <size>    length-prefixed blocks on the bare connection
@@ -32,6 +35,10 @@
 //   forge                       -> "forged <c> <r> <c> <r>" or "forge failed": a unit
 //                                  of the side to move this player does not command moves
 //   ready, next                 the phase is done (j); the phase ends (p)
+//   switch <id> <side>          the host's Switch of a player to the side
+//   gamehold, gametake          the game holds its reading: each message taken from
+//                               the session waits, told as "held <sender> <kind>";
+//                               gametake reads them in order, then reads on
 //   sendkey <text>              k to every other player
 //   key <text>                  the modem key of this machine's network saves
 //   resync                      the whole battle to every other player
@@ -53,6 +60,7 @@
 #include <QTcpSocket>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -93,6 +101,8 @@ class Peer : public QObject
         if (command == "waits") {
             in >> options_.lookup_ms >> options_.probe_ms >> options_.probe_interval_ms >> options_.connect_ms >>
                 options_.hello_ms >> options_.return_ms;
+        } else if (command == "version") {
+            in >> options_.session_version;
         } else if (command == "rate") {
             in >> options_.message_burst >> options_.messages_a_second;
         } else if (command == "host") {
@@ -110,8 +120,9 @@ class Peer : public QObject
             session_.SetOptions(options_);
             const bool ok = session_.Init() && session_.SetPlayerName(name) && session_.EnumHosts(address) &&
                             session_.Connect();
+            const std::string refusal = session_.Refusal().empty() ? "" : " " + session_.Refusal();
             Say(ok ? "connected " + std::to_string(session_.LocalId()) + " " + std::to_string(session_.Port())
-                   : "call failed");
+                   : "call failed" + refusal);
         } else if (command == "send") {
             uint32_t id = 0;
             in >> id;
@@ -200,6 +211,20 @@ class Peer : public QObject
             game_.Ready();
         } else if (command == "next") {
             game_.Next();
+        } else if (command == "switch") {
+            uint32_t id = 0;
+            int side = 0;
+            in >> id >> side;
+            game_.net.SwitchPlayer(id, side);
+        } else if (command == "gamehold") {
+            game_hold_ = true;
+        } else if (command == "gametake") {
+            game_hold_ = false;
+            while (!game_held_.empty()) {
+                const PeerMessage message = std::move(game_held_.front());
+                game_held_.pop_front();
+                game_.Received(message.sender, message.text, message.relay);
+            }
         } else if (command == "sendkey") {
             game_.net.SendKey(Rest(in));
         } else if (command == "key") {
@@ -246,12 +271,19 @@ class Peer : public QObject
         const auto message = session_.GetReceived();
         if (!message)
             return false;
+        if (playing_ && game_hold_) {
+            Say("held " + std::to_string(message->sender) + " " + message->text.substr(0, 1));
+            game_held_.push_back(std::move(*message));
+            return true;
+        }
         if (playing_) {
-            game_.Received(message->sender, message->text);
+            game_.Received(message->sender, message->text, message->relay);
             return true;
         }
         ++messages_;
         bytes_ += message->text.size();
+        if (message->relay)
+            session_.RelayText(message->sender, message->text);
         if (echo_ && message->text.rfind(echo_prefix_, 0) == 0)
             session_.SendText(message->sender, message->text.c_str());
         if (!quiet_)
@@ -305,6 +337,8 @@ class Peer : public QObject
     XCPeerLink link_;
     PeerGame game_;
     bool playing_ = false;
+    bool game_hold_ = false;
+    std::deque<PeerMessage> game_held_;
     PeerOptions options_;
     bool echo_ = false;
     std::string echo_prefix_;

@@ -187,6 +187,39 @@ TEST_F(GameWindow, HostingOnAPortInUseSaysSoInPlainWords)
     });
 }
 
+// Calling a host of another version of network battles: the host's refusal is
+// shown in a box in its own words; the window stays out of the network mode.
+TEST_F(GameWindow, CallingAHostOfAnotherVersionSaysSoInPlainWords)
+{
+    Run({}, [](MainWindow& window) {
+        XCPeerDP other(kBreviskAppId);
+        PeerOptions newer = Loopback();
+        newer.session_version = kPeerVersion + 1;
+        other.SetOptions(newer);
+        ASSERT_TRUE(other.Init() && other.SetPlayerName("Newer") && other.Host("Brevisk"));
+        window.SetPeerOptions(Loopback());
+        AcceptPlayer("Caller");
+        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
+            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
+                QString::fromStdString("127.0.0.1:" + std::to_string(other.Port())));
+            return int(QDialog::Accepted);
+        });
+        TestPrompts().ExpectBox(IDOK);
+        window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+        EXPECT_EQ(window.Mode(), kModeOff);
+        EXPECT_EQ(window.Session(), nullptr);
+        ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+        const auto& box = TestPrompts().Boxes()[0];
+        EXPECT_EQ(box.caption, "Direct-Play Caller");
+        EXPECT_EQ(box.text,
+                  "The host did not take this caller into its network battle.\n\nThe host plays network "
+                  "battles of version " +
+                      std::to_string(kPeerVersion + 1) + " and this game those of version " +
+                      std::to_string(kPeerVersion) + ": both must run the same version of the game.");
+        other.Close();
+    });
+}
+
 TEST_F(GameWindow, OnlyTheCommanderPlacesReinforcementsAndPromotionHandsItOver)
 {
     Run({}, [](MainWindow& window) {

@@ -398,7 +398,8 @@ std::string PhaseOf(const GameState& s)
 
 // Each side's Commander ends its phases; its other players report done (j). A
 // phase end from the second player of the side to move, naming the phase that
-// stands or plain, ends nothing on any machine, and asks no one for a copy.
+// stands or plain, is refused by the host, so it reaches no other machine, ends
+// nothing anywhere, and asks no one for a copy.
 TEST_F(Game, OnlyTheCommanderOfTheSideToMoveEndsItsPhase)
 {
     StartTwo();
@@ -413,22 +414,23 @@ TEST_F(Game, OnlyTheCommanderOfTheSideToMoveEndsItsPhase)
     for (const std::string& text : {"p0 " + PhaseOf(start), "p1 " + PhaseOf(start), std::string("p")}) {
         SCOPED_TRACE(text);
         rogue.Tell("raw 0 " + text);
-        for (PeerProcess* peer : {&host, &rebel}) {
-            const std::string took = peer->WaitFor("took p 3 ");
-            EXPECT_NE(took.find(" dropped "), std::string::npos) << took;
-        }
+        const std::string took = host.WaitFor("took p 3 ");
+        EXPECT_NE(took.find(" dropped "), std::string::npos) << took;
     }
-    // The Rebel's next word reaches the host after any request of its for a copy.
+    // The Rebel's next word reaches the host after any request of its for a copy,
+    // and after any relay of the rogue's phase ends had reached the Rebel.
     rebel.Tell("ready");
     EXPECT_FALSE(host.WaitFor("took j 2 ok").empty());
     EXPECT_TRUE(host.Lines("took R ").empty());
+    EXPECT_TRUE(rebel.Lines("took p 3 ").empty()) << "a phase end the host refused reached the Rebel";
     for (PeerProcess* peer : {&host, &rebel})
         EXPECT_EQ(PhaseOf(StateOf(*peer)), PhaseOf(start));
 }
 
 // A caller who is not a player of the side to move sends the phase end of the
-// phase that stands, again and again. The others refuse it; none of them is
-// behind for it, so none asks the host for its battle, nor gets one.
+// phase that stands, again and again. The host refuses it and relays it to no
+// one; no other machine is behind for it, so none asks the host for its battle,
+// nor gets one.
 TEST_F(Game, AStrayPhaseEndMakesNoCallerReloadTheBattle)
 {
     StartTwo();
@@ -443,12 +445,13 @@ TEST_F(Game, AStrayPhaseEndMakesNoCallerReloadTheBattle)
     const size_t copies = rebel.Lines("took s ").size();
     for (int time = 0; time < 3; ++time) {
         rogue.Tell("raw 0 p0 " + PhaseOf(start));
-        const std::string took = rebel.WaitFor("took p 3 ");
+        const std::string took = host.WaitFor("took p 3 ");
         EXPECT_NE(took.find(" dropped "), std::string::npos) << took;
     }
     rebel.Tell("ready");
     EXPECT_FALSE(host.WaitFor("took j 2 ok").empty());
     EXPECT_TRUE(host.Lines("took R ").empty());
+    EXPECT_TRUE(rebel.Lines("took p 3 ").empty()) << "a phase end the host refused reached the Rebel";
     rebel.Tell("state");
     EXPECT_FALSE(rebel.WaitFor("state ").empty());
     EXPECT_EQ(rebel.Lines("took s ").size(), copies);

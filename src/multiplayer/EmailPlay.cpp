@@ -103,8 +103,10 @@ bool EmailPlay::Write(std::ostream& out)
     if (enciphered)
         AskPassword();
     const bool local = IsLocalControl(m_state, m_engine) || IsEmailAutoFire(m_state, m_engine);
-    const EmailBattleLine line = local ? EmailBattleLine{0, m_state.local_side, m_opponent_bid, m_own_bid}
-                                       : EmailBattleLine{1, OtherSide(m_state.local_side), m_own_bid, -1};
+    const EmailBattleLine line = local ? EmailBattleLine{0, m_state.local_side, m_opponent_bid, m_own_bid,
+                                                         m_agreed_level}
+                                       : EmailBattleLine{1, OtherSide(m_state.local_side), m_own_bid, -1,
+                                                         m_agreed_level};
     std::ostringstream battle;
     m_engine.Write(battle);
     if (!m_log.Close())
@@ -226,6 +228,7 @@ bool EmailPlay::Take(const EmailFileData& data)
     m_state.turn_completed = false;
     m_opponent_bid = data.line.bid_a;
     m_own_bid = data.line.bid_b;
+    m_agreed_level = data.line.agreed;
     m_state.local_side = data.line.side;
     m_log.Close();
     if (!WriteScratchFile(BattlePath(), data.battle)) {

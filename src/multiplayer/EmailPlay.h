@@ -103,6 +103,11 @@ class EmailPlay
         m_own_bid = own;
         m_opponent_bid = opponent;
     }
+    // The result level (0-4, seen from side 0) that an accepted bid fixed, -1 for
+    // none. It travels in every file written afterwards, so that both machines end
+    // the battle at it.
+    int AgreedLevel() const { return m_agreed_level; }
+    void SetAgreedLevel(int level) { m_agreed_level = level; }
     // Why the last read or write failed.
     const std::string& Failure() const { return m_failure; }
     // The line of the file (counted from 1) where the last refused read stopped,
@@ -157,6 +162,7 @@ class EmailPlay
     bool m_enciphered = false;
     int m_own_bid = -1;
     int m_opponent_bid = -1;
+    int m_agreed_level = -1;
     std::string m_failure;
     int m_failure_line = 0;
     ReadEnd m_read_end = ReadEnd::Taken;

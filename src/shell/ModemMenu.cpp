@@ -795,6 +795,7 @@ bool ModemMenu::StartFileMode(int mode)
 {
     if (!m_email.RestartLog())
         return false;
+    m_email.SetAgreedLevel(-1);
     m_state.mode = mode;
     m_state.local_side = 0;
     m_state.same_side_as_host = false;
@@ -845,6 +846,8 @@ void ModemMenu::StopMode()
 void ModemMenu::ModemNew()
 {
     m_email.ClearPasswords();
+    m_email.SetBids(-1, -1);
+    m_email.SetAgreedLevel(-1);
     m_state.turn_completed = false;
     if (IsEmailGame())
         m_email.RestartLog();
@@ -962,6 +965,7 @@ void ModemMenu::EndReplay()
     m_replay.Close();
     if (IsEmailGame())
         StartTurnAfterReplay();
+    ReplayEnded();
 }
 
 // A replay whose battle never showed leaves the cover up; a turn that cannot
@@ -986,6 +990,7 @@ void ModemMenu::StopReplayByKey()
     if (IsEmailGame()) {
         m_replay.Close();
         StartTurnAfterReplay();
+        ReplayEnded();
     }
 }
 
@@ -1247,6 +1252,14 @@ void ModemMenu::OnModemRespond()
 void ModemMenu::EndByBid(int side)
 {
     _campaign_result_level = ::EndByBid(Engine(), side, OpponentBid());
+    // The agreement replaces the bids: it goes out with every later file, and no
+    // bid is offered for an answer again.
+    m_email.SetAgreedLevel(_campaign_result_level);
+    m_email.SetBids(-1, -1);
+    // The turn log takes the battle as the accept left it, so that the opponent's
+    // replay of this turn goes on from the phase that ends the battle.
+    if (IsEmailGame())
+        SendAll();
     ModemStatus();
     // The status line says the phase the battle now ends with, and its new last turn.
     ShowStatus();

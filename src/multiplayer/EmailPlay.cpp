@@ -137,7 +137,7 @@ bool EmailPlay::FailAt(const std::string& why, int line)
     return Fail(why);
 }
 
-bool EmailPlay::CheckReplay(Control& scratch, const EmailFileData& data)
+bool EmailPlay::CheckReplay(Control& scratch, const EmailFileData& data, bool& ended)
 {
     ModeState state = m_state;
     // The log is replayed by the player whose turn follows it: the reader of a
@@ -186,6 +186,7 @@ bool EmailPlay::CheckReplay(Control& scratch, const EmailFileData& data)
     _in_replay = in_replay;
     GlobalRandomSC().SetSeed(seed);
     GlobalRandomMTW().SetSeed(twister_seed);
+    ended = ok && window.Ended();
     return ok;
 }
 
@@ -252,6 +253,8 @@ bool EmailPlay::Read(std::istream& in)
     m_failure_line = 0;
     m_read_end = ReadEnd::Damaged;
     m_read_received_turn = false;
+    m_received_turn_ends_battle = false;
+    bool ends_battle = false;
     EmailFileData data;
     std::string why;
     int stop_line = 0;
@@ -268,7 +271,7 @@ bool EmailPlay::Read(std::istream& in)
         if (!ok)
             return FailAt("the battle cannot be read",
                           data.battle_line + static_cast<int>(counting.ReportLine()) - 1);
-        if (!CheckReplay(scratch, data))
+        if (!CheckReplay(scratch, data, ends_battle))
             return false;
     }
     // The opponent's turn is played once on this machine: a second read of the
@@ -304,6 +307,7 @@ bool EmailPlay::Read(std::istream& in)
     }
     m_read_end = ReadEnd::Taken;
     m_read_received_turn = received;
+    m_received_turn_ends_battle = received && ends_battle;
     m_unplayed_digest = digest;
     m_host.HideBattle();
     if (m_state.mode == kModeHotSeat) {

@@ -130,14 +130,17 @@ class EmailPlay
     // The last file read was the opponent's finished turn in play by e-mail: its
     // own turn is played from the battle it holds, never saved back into it.
     bool ReadReceivedTurn() const { return m_read_received_turn; }
+    // That turn ended the battle: its last phase message found no phase left.
+    bool ReceivedTurnEndsBattle() const { return m_received_turn_ends_battle; }
     // The record of the received turns started on this machine: one digest a line.
     std::string PlayedPath() const { return m_folder + "/pbemail.played"; }
 
   private:
     bool Fail(const std::string& why);
     bool FailAt(const std::string& why, int line);
-    // The turn log run on a copy of the battle as its replay will run it.
-    bool CheckReplay(Control& scratch, const EmailFileData& data);
+    // The turn log run on a copy of the battle as its replay will run it; `ended`
+    // tells whether it ended the battle.
+    bool CheckReplay(Control& scratch, const EmailFileData& data, bool& ended);
     // The digest that names a received turn: its battle line, battle and turn log.
     static std::string TurnDigest(const EmailFileData& data);
     // The turn of this digest was started on this machine.
@@ -167,6 +170,7 @@ class EmailPlay
     int m_failure_line = 0;
     ReadEnd m_read_end = ReadEnd::Taken;
     bool m_read_received_turn = false;
+    bool m_received_turn_ends_battle = false;
     // The received turn read last, recorded as played when its turn starts.
     std::string m_unplayed_digest;
 };

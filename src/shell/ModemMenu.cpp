@@ -965,7 +965,7 @@ void ModemMenu::EndReplay()
     m_replay.Close();
     if (IsEmailGame())
         StartTurnAfterReplay();
-    ReplayEnded();
+    AfterReplay();
 }
 
 // A replay whose battle never showed leaves the cover up; a turn that cannot
@@ -990,7 +990,7 @@ void ModemMenu::StopReplayByKey()
     if (IsEmailGame()) {
         m_replay.Close();
         StartTurnAfterReplay();
-        ReplayEnded();
+        AfterReplay();
     }
 }
 
@@ -1082,6 +1082,11 @@ bool ModemMenu::EmailRead(std::istream& in)
         // battle when it shows it.
         if (!m_replay.IsOpen())
             CoverBattle(false);
+        // A turn started without its replay (No at the question) that ended the
+        // battle ends it here too, once the read is over.
+        if (!m_replay.IsOpen() && m_email.LastRead() == EmailPlay::ReadEnd::Taken &&
+            m_email.ReceivedTurnEndsBattle())
+            QTimer::singleShot(0, this, [this] { AfterReplay(); });
         return true;
     }
     CoverBattle(false);

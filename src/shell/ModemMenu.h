@@ -276,8 +276,11 @@ class ModemMenu : public OptionsMenu
     void ReplayTimeout();
     // Escape during a replay: pauses it, or in the e-mail modes starts the turn.
     void StopReplayByKey();
-    // A replay has ended and, in the e-mail modes, the turn after it has started.
-    virtual void ReplayEnded() {}
+    // A replay has ended (or was stopped, or in play by e-mail declined at its
+    // question) and, in the e-mail modes, the turn after it has started.
+    virtual void AfterReplay() {}
+    // The opponent's turn in the last play-by-e-mail file read ended the battle.
+    bool ReceivedTurnEndsBattle() const { return IsEmailGame() && m_email.ReceivedTurnEndsBattle(); }
 
     // The Commanded Units highlight (mode 15) on.
     virtual void DisplayCommanded();

@@ -509,10 +509,15 @@ void PhaseMenu::EndGame()
     ShowEnding(true);
 }
 
-void PhaseMenu::ReplayEnded()
+void PhaseMenu::AfterReplay()
 {
-    if (!std::exchange(m_ending_after_replay, false) || !_game_over)
+    // The replay reached the end of the battle, or the opponent's turn, which was
+    // not watched to its end, ended it.
+    const bool replayed_end = std::exchange(m_ending_after_replay, false) && _game_over;
+    if (!replayed_end && (!ReceivedTurnEndsBattle() || _game_over))
         return;
+    _game_over = true;
+    _in_pause = false;
     SetBattleCompleted(true);
     Steps().EndGame();
     View().Redraw();

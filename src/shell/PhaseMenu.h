@@ -85,8 +85,9 @@ class PhaseMenu : public StatusMenu
     int OnCreate() override;
     // The phase box first, as a new phase's start closes it.
     void CloseBoxesOfPhase() override;
-    // The ending of a battle that its replay ended.
-    void ReplayEnded() override;
+    // The ending of a battle that its replay, or the opponent's turn not watched,
+    // ended.
+    void AfterReplay() override;
 
   private:
     // Names the Turn menu and its Next item for the battle's play mode.

@@ -1003,27 +1003,33 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
                 window.SetMode(kModeOff);
             });
         }
-        // The Rebel reads the Union's last turn and watches it end the battle.
-        TurnPrompts rebel_prompts;
-        rebel_prompts.replay_answer = IDYES;
-        ReadInFreshFolder(union_turn, rebel_prompts, [&](MainWindow& window, bool read) {
-            ASSERT_TRUE(read);
-            _campaign_result_level = -1;
-            const size_t file_dialogs = TestPrompts().Dialogs().size();
-            const std::string outcome = EndingOutcome(window, [] {});
-            EXPECT_EQ(outcome, c.outcome);
-            EXPECT_EQ(_campaign_result_level, c.result);
-            EXPECT_FALSE(window.IsReplaying());
-            const int replay_end = BoxAt(rebel_prompts.boxes, "End of Battle Replay");
-            const int ending = BoxAt(rebel_prompts.boxes, "Command Report: The battle ends by the players' agreement");
-            EXPECT_NE(replay_end, -1);
-            EXPECT_GT(ending, replay_end) << ::testing::PrintToString(rebel_prompts.boxes);
-            EXPECT_EQ(rebel_prompts.Count("End of Play-By-E-Mail local control"), 0);
-            EXPECT_EQ(rebel_prompts.Count("rror"), 0) << ::testing::PrintToString(rebel_prompts.boxes);
-            PumpEventsFor(std::chrono::milliseconds(100));
-            EXPECT_EQ(TestPrompts().Dialogs().size(), file_dialogs) << "a file to send was asked for";
-            window.SetMode(kModeOff);
-        });
+        // The Rebel reads the Union's last turn, watches its replay or not, and the
+        // battle ends there too.
+        for (const int answer : {IDYES, IDNO}) {
+            SCOPED_TRACE(answer == IDYES ? "replay watched" : "replay declined");
+            TurnPrompts rebel_prompts;
+            rebel_prompts.replay_answer = answer;
+            ReadInFreshFolder(union_turn, rebel_prompts, [&](MainWindow& window, bool read) {
+                ASSERT_TRUE(read);
+                _campaign_result_level = -1;
+                const size_t file_dialogs = TestPrompts().Dialogs().size();
+                const std::string outcome = EndingOutcome(window, [] {});
+                EXPECT_EQ(outcome, c.outcome);
+                EXPECT_EQ(_campaign_result_level, c.result);
+                EXPECT_FALSE(window.IsReplaying());
+                const int replay_end = BoxAt(rebel_prompts.boxes, "End of Battle Replay");
+                const int ending =
+                    BoxAt(rebel_prompts.boxes, "Command Report: The battle ends by the players' agreement");
+                EXPECT_EQ(replay_end != -1, answer == IDYES);
+                EXPECT_GT(ending, replay_end) << ::testing::PrintToString(rebel_prompts.boxes);
+                EXPECT_EQ(rebel_prompts.Count("End of Play-By-E-Mail local control"), 0);
+                EXPECT_EQ(rebel_prompts.Count("rror"), 0) << ::testing::PrintToString(rebel_prompts.boxes);
+                PumpEventsFor(std::chrono::milliseconds(100));
+                EXPECT_EQ(TestPrompts().Dialogs().size(), file_dialogs) << "a file to send was asked for";
+                EXPECT_EQ(rebel_prompts.Count("The battle ends by the players' agreement"), 1);
+                window.SetMode(kModeOff);
+            });
+        }
     }
 }
 

@@ -103,10 +103,9 @@ bool EmailPlay::Write(std::ostream& out)
     if (enciphered)
         AskPassword();
     const bool local = IsLocalControl(m_state, m_engine) || IsEmailAutoFire(m_state, m_engine);
-    const EmailBattleLine line = local ? EmailBattleLine{0, m_state.local_side, m_opponent_bid, m_own_bid,
-                                                         m_agreed_level}
-                                       : EmailBattleLine{1, OtherSide(m_state.local_side), m_own_bid, -1,
-                                                         m_agreed_level};
+    const EmailBattleLine line =
+        local ? EmailBattleLine{0, m_state.local_side, m_opponent_bid, m_own_bid, m_agreed_level}
+              : EmailBattleLine{1, OtherSide(m_state.local_side), m_own_bid, -1, m_agreed_level};
     std::ostringstream battle;
     m_engine.Write(battle);
     if (!m_log.Close())

@@ -242,7 +242,8 @@ int64_t VictoryTotal(const LossPointsReport& report, int32_t objective_points, i
 
 std::string LevelOutcome(int level, std::string_view side_name)
 {
-    static const char* const kLevels[] = {" Major Defeat", " Minor Defeat", "", " Minor Victory", " Major Victory"};
+    static const char* const kLevels[] = {" Major Defeat", " Minor Defeat", "", " Minor Victory",
+                                          " Major Victory"};
     if (level == 2 || level < 0 || level > 4)
         return "Draw";
     return std::string(side_name) + kLevels[level];

@@ -486,12 +486,7 @@ void PhaseMenu::OfferArrivals()
 
 void PhaseMenu::EndGame()
 {
-    _game_over = true;
-    _in_pause = false;
-    SetBattleCompleted(true);
-    Steps().EndGame();
-    View().Redraw();
-    ShowCurrentHex();
+    MarkEnded();
     if (_unattended_test) {
         OnFileExit();
         std::fputs(_battle_base_name.Text(), stdout);
@@ -516,13 +511,19 @@ void PhaseMenu::AfterReplay()
     const bool replayed_end = std::exchange(m_ending_after_replay, false) && _game_over;
     if (!replayed_end && (!ReceivedTurnEndsBattle() || _game_over))
         return;
+    // The battle the replay's end read anew is the ended one.
+    MarkEnded();
+    ShowEnding(false);
+}
+
+void PhaseMenu::MarkEnded()
+{
     _game_over = true;
     _in_pause = false;
     SetBattleCompleted(true);
     Steps().EndGame();
     View().Redraw();
     ShowCurrentHex();
-    ShowEnding(false);
 }
 
 void PhaseMenu::ShowEnding(bool save_turn)

@@ -108,6 +108,9 @@ class PhaseMenu : public StatusMenu
     void SaveAfterMessage();
     // The arrived dialog when the side to move is played here and has groups waiting.
     void OfferArrivals();
+    // The battle over: no phase is ended again, both sides are played by hand
+    // without fog of war.
+    void MarkEnded();
     // The box that says why the battle ended, the victory screen, then the report
     // and, with `save_turn`, the last play-by-e-mail save.
     void ShowEnding(bool save_turn);

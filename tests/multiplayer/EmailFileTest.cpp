@@ -156,15 +156,15 @@ TEST(EmailFile, DamagedFilesAreRefused)
 
 TEST(EmailFile, BidsAndTheAgreedLevelOutsideTheLevelsReadAsNone)
 {
-    for (const auto& [line, a, b, agreed] : std::vector<std::tuple<std::string, int, int, int>>{
-             {"0 0 9 4", -1, 4, -1},
-             {"0 0 -2 0", -1, 0, -1},
-             {"0 0", -1, -1, -1},
-             {"0 1 3", 3, -1, -1},
-             {"1 0 -1 -1 3", -1, -1, 3},
-             {"0 1 2 -1 0", 2, -1, 0},
-             {"1 0 -1 -1 5", -1, -1, -1},
-             {"1 0 -1 -1 x", -1, -1, -1}}) {
+    for (const auto& [line, a, b, agreed] :
+         std::vector<std::tuple<std::string, int, int, int>>{{"0 0 9 4", -1, 4, -1},
+                                                             {"0 0 -2 0", -1, 0, -1},
+                                                             {"0 0", -1, -1, -1},
+                                                             {"0 1 3", 3, -1, -1},
+                                                             {"1 0 -1 -1 3", -1, -1, 3},
+                                                             {"0 1 2 -1 0", 2, -1, 0},
+                                                             {"1 0 -1 -1 5", -1, -1, -1},
+                                                             {"1 0 -1 -1 x", -1, -1, -1}}) {
         SCOPED_TRACE(line);
         std::istringstream in("----- PEM Header -----\n" + line +
                               "\nbattle\n----- PEM Middle -----\n----- PEM Trailer -----\n");

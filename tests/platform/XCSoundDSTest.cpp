@@ -353,7 +353,8 @@ TEST_F(PlayerTest, NoAudioDeviceIsANoticeOnTheEngineLogAndNoError)
     EXPECT_EQ(notices, 1);
     EXPECT_TRUE(g_boxes.empty());
     // The player still plays, silently.
-    EXPECT_EQ(player_->Play(WriteFixture("quiet.wav", wave::Plain16(1, 22050, {5, 6})).c_str(), nullptr, false), 1);
+    EXPECT_EQ(
+        player_->Play(WriteFixture("quiet.wav", wave::Plain16(1, 22050, {5, 6})).c_str(), nullptr, false), 1);
 }
 
 TEST_F(PlayerTest, SilentOutputConsumesAtTheRealRateOfItsClock)

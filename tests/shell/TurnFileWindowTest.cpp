@@ -880,7 +880,8 @@ TEST_F(TurnFiles, ABattleEndedByAnAcceptedBidIsReadBackAndPlayedToItsEnd)
             EXPECT_TRUE(window.IsLocalControl());
             // The agreement is read back with the battle: it ends at the bid's level.
             _campaign_result_level = -1;
-            const std::string outcome = EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+            const std::string outcome =
+                EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
             EXPECT_EQ(rebel_prompts.Count("The battle ends by the players' agreement"), 1);
             EXPECT_EQ(_campaign_result_level, 4 - bid);
             EXPECT_EQ(outcome, bid == 2 ? "Draw by agreement" : "Rebel Minor Victory by agreement");
@@ -958,7 +959,8 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
                     EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
                 EXPECT_EQ(outcome, c.outcome);
                 EXPECT_EQ(_campaign_result_level, c.result);
-                EXPECT_EQ(union_prompts.Count("Command Report: The battle ends by the players' agreement"), 1);
+                EXPECT_EQ(union_prompts.Count("Command Report: The battle ends by the players' agreement"),
+                          1);
                 EXPECT_EQ(union_prompts.Count("Time limit reached"), 0);
                 // The file for the Rebel: the turn's end is saved for him.
                 EXPECT_EQ(union_prompts.Count("End of Play-By-E-Mail local control"), 1);

@@ -63,6 +63,8 @@ bool ParseBattleLine(const std::string& text, EmailBattleLine& line)
     line.bid_a = in >> bid ? SanitizedBid(bid) : -1;
     bid = -1;
     line.bid_b = in >> bid ? SanitizedBid(bid) : -1;
+    int agreed = -1;
+    line.agreed = in >> agreed ? SanitizedBid(agreed) : -1;
     return true;
 }
 } // namespace
@@ -183,8 +185,11 @@ bool WriteEmailFile(std::ostream& out, bool enciphered, const std::string passwo
         out << kPemHeader << '\n';
         cipher.SetKey("");
     }
-    put(std::to_string(line.replay_flag) + ' ' + std::to_string(line.side) + ' ' + std::to_string(line.bid_a) +
-        ' ' + std::to_string(line.bid_b));
+    std::string values = std::to_string(line.replay_flag) + ' ' + std::to_string(line.side) + ' ' +
+                         std::to_string(line.bid_a) + ' ' + std::to_string(line.bid_b);
+    if (line.agreed != -1)
+        values += ' ' + std::to_string(line.agreed);
+    put(values);
     put_lines(battle);
     out << kPemMiddle << '\n';
     put_lines(turn_log);

@@ -23,6 +23,10 @@ struct EmailBattleLine {
     int side = 0;
     int bid_a = -1;
     int bid_b = -1;
+    // The battle's result level (0-4, seen from side 0) that the players agreed on
+    // by an accepted bid, -1 for none. A fifth number, written only when set; a
+    // reader that knows four numbers passes over it.
+    int agreed = -1;
 };
 
 // A bid as the file may carry it: a victory level 0-4, anything else no bid (-1).

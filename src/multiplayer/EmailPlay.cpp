@@ -103,8 +103,9 @@ bool EmailPlay::Write(std::ostream& out)
     if (enciphered)
         AskPassword();
     const bool local = IsLocalControl(m_state, m_engine) || IsEmailAutoFire(m_state, m_engine);
-    const EmailBattleLine line = local ? EmailBattleLine{0, m_state.local_side, m_opponent_bid, m_own_bid}
-                                       : EmailBattleLine{1, OtherSide(m_state.local_side), m_own_bid, -1};
+    const EmailBattleLine line =
+        local ? EmailBattleLine{0, m_state.local_side, m_opponent_bid, m_own_bid, m_agreed_level}
+              : EmailBattleLine{1, OtherSide(m_state.local_side), m_own_bid, -1, m_agreed_level};
     std::ostringstream battle;
     m_engine.Write(battle);
     if (!m_log.Close())
@@ -135,7 +136,7 @@ bool EmailPlay::FailAt(const std::string& why, int line)
     return Fail(why);
 }
 
-bool EmailPlay::CheckReplay(Control& scratch, const EmailFileData& data)
+bool EmailPlay::CheckReplay(Control& scratch, const EmailFileData& data, bool& ended)
 {
     ModeState state = m_state;
     // The log is replayed by the player whose turn follows it: the reader of a
@@ -184,6 +185,7 @@ bool EmailPlay::CheckReplay(Control& scratch, const EmailFileData& data)
     _in_replay = in_replay;
     GlobalRandomSC().SetSeed(seed);
     GlobalRandomMTW().SetSeed(twister_seed);
+    ended = ok && window.Ended();
     return ok;
 }
 
@@ -226,6 +228,7 @@ bool EmailPlay::Take(const EmailFileData& data)
     m_state.turn_completed = false;
     m_opponent_bid = data.line.bid_a;
     m_own_bid = data.line.bid_b;
+    m_agreed_level = data.line.agreed;
     m_state.local_side = data.line.side;
     m_log.Close();
     if (!WriteScratchFile(BattlePath(), data.battle)) {
@@ -249,6 +252,8 @@ bool EmailPlay::Read(std::istream& in)
     m_failure_line = 0;
     m_read_end = ReadEnd::Damaged;
     m_read_received_turn = false;
+    m_received_turn_ends_battle = false;
+    bool ends_battle = false;
     EmailFileData data;
     std::string why;
     int stop_line = 0;
@@ -265,7 +270,7 @@ bool EmailPlay::Read(std::istream& in)
         if (!ok)
             return FailAt("the battle cannot be read",
                           data.battle_line + static_cast<int>(counting.ReportLine()) - 1);
-        if (!CheckReplay(scratch, data))
+        if (!CheckReplay(scratch, data, ends_battle))
             return false;
     }
     // The opponent's turn is played once on this machine: a second read of the
@@ -301,6 +306,7 @@ bool EmailPlay::Read(std::istream& in)
     }
     m_read_end = ReadEnd::Taken;
     m_read_received_turn = received;
+    m_received_turn_ends_battle = received && ends_battle;
     m_unplayed_digest = digest;
     m_host.HideBattle();
     if (m_state.mode == kModeHotSeat) {

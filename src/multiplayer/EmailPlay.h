@@ -103,6 +103,11 @@ class EmailPlay
         m_own_bid = own;
         m_opponent_bid = opponent;
     }
+    // The result level (0-4, seen from side 0) that an accepted bid fixed, -1 for
+    // none. It travels in every file written afterwards, so that both machines end
+    // the battle at it.
+    int AgreedLevel() const { return m_agreed_level; }
+    void SetAgreedLevel(int level) { m_agreed_level = level; }
     // Why the last read or write failed.
     const std::string& Failure() const { return m_failure; }
     // The line of the file (counted from 1) where the last refused read stopped,
@@ -125,14 +130,17 @@ class EmailPlay
     // The last file read was the opponent's finished turn in play by e-mail: its
     // own turn is played from the battle it holds, never saved back into it.
     bool ReadReceivedTurn() const { return m_read_received_turn; }
+    // That turn ended the battle: its last phase message found no phase left.
+    bool ReceivedTurnEndsBattle() const { return m_received_turn_ends_battle; }
     // The record of the received turns started on this machine: one digest a line.
     std::string PlayedPath() const { return m_folder + "/pbemail.played"; }
 
   private:
     bool Fail(const std::string& why);
     bool FailAt(const std::string& why, int line);
-    // The turn log run on a copy of the battle as its replay will run it.
-    bool CheckReplay(Control& scratch, const EmailFileData& data);
+    // The turn log run on a copy of the battle as its replay will run it; `ended`
+    // tells whether it ended the battle.
+    bool CheckReplay(Control& scratch, const EmailFileData& data, bool& ended);
     // The digest that names a received turn: its battle line, battle and turn log.
     static std::string TurnDigest(const EmailFileData& data);
     // The turn of this digest was started on this machine.
@@ -157,10 +165,12 @@ class EmailPlay
     bool m_enciphered = false;
     int m_own_bid = -1;
     int m_opponent_bid = -1;
+    int m_agreed_level = -1;
     std::string m_failure;
     int m_failure_line = 0;
     ReadEnd m_read_end = ReadEnd::Taken;
     bool m_read_received_turn = false;
+    bool m_received_turn_ends_battle = false;
     // The received turn read last, recorded as played when its turn starts.
     std::string m_unplayed_digest;
 };

@@ -10,5 +10,6 @@ bool HeadlessWindow::AdvanceNext(bool)
     if (m_engine.NextPhase())
         return true;
     AIStep::EndGame(m_engine);
+    m_ended = true;
     return false;
 }

@@ -18,8 +18,11 @@ class HeadlessWindow : public ModemWindow
     // the battle both sides under human control and without fog of war.
     bool AdvanceNext(bool tell) override;
     int Advances() const { return m_advances; }
+    // A phase message found no phase left: the battle has ended.
+    bool Ended() const { return m_ended; }
 
   private:
     Control& m_engine;
     int m_advances = 0;
+    bool m_ended = false;
 };

@@ -97,7 +97,8 @@ void QtSoundOutput::DeviceFailed()
     std::lock_guard<std::mutex> lock(silent_mutex_);
     if (silent_ || !mixer_)
         return;
-    logit(LOG_ERRORS, false, LOG_NOTICE, 800, __FILE__, __LINE__, "QtSoundOutput::DeviceFailed",
+    // A notice, as when no device starts: it goes to the engine log, not the error log.
+    logit(LOG_ENGINE, false, LOG_NOTICE, 800, __FILE__, __LINE__, "QtSoundOutput::DeviceFailed",
           "The audio device failed; sounds play silently");
     silent_ = std::make_unique<SilentSoundOutput>();
     silent_->Start(*mixer_);

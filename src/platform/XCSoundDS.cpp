@@ -77,9 +77,10 @@ void XCSoundDS::SetOutput(std::unique_ptr<SoundOutput> output)
     output_ = output ? std::move(output) : std::make_unique<QtSoundOutput>();
     if (output_->Start(mixer_))
         return;
-    // No audio device is no error to box about: the game plays on without sound.
-    logit(LOG_ERRORS, false, LOG_NOTICE, 800, __FILE__, __LINE__, "XCSoundDS::SetOutput",
-              "No sound output could start; sounds play silently");
+    // No audio device is no error: the game plays on without sound, and the notice
+    // stays out of the error log, whose presence each new phase reports.
+    logit(LOG_ENGINE, false, LOG_NOTICE, 800, __FILE__, __LINE__, "XCSoundDS::SetOutput",
+          "No sound output could start; sounds play silently");
     output_ = std::make_unique<SilentSoundOutput>();
     output_->Start(mixer_);
 }

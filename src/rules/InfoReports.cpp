@@ -240,18 +240,27 @@ int64_t VictoryTotal(const LossPointsReport& report, int32_t objective_points, i
     return objective_points + SidePointLoss(report, OtherSide(point_side)) - SidePointLoss(report, point_side);
 }
 
+std::string LevelOutcome(int level, std::string_view side_name)
+{
+    static const char* const kLevels[] = {" Major Defeat", " Minor Defeat", "", " Minor Victory",
+                                          " Major Victory"};
+    if (level == 2 || level < 0 || level > 4)
+        return "Draw";
+    return std::string(side_name) + kLevels[level];
+}
+
 std::string VictoryOutcome(int64_t total, const int32_t levels[4], std::string_view side_name)
 {
-    const std::string name(side_name);
+    int level = 3;
     if (total <= levels[0])
-        return name + " Major Defeat";
-    if (total <= levels[1])
-        return name + " Minor Defeat";
-    if (total >= levels[3])
-        return name + " Major Victory";
-    if (total < levels[2])
-        return "Draw";
-    return name + " Minor Victory";
+        level = 0;
+    else if (total <= levels[1])
+        level = 1;
+    else if (total >= levels[3])
+        level = 4;
+    else if (total < levels[2])
+        level = 2;
+    return LevelOutcome(level, side_name);
 }
 
 std::string ObjectiveRawLine(int column, int row, const Objective& objective, bool holder_fog)

@@ -56,6 +56,9 @@ std::string StrengthLine(int ancestors, int32_t strength, int32_t disrupted, std
 int64_t SidePointLoss(const LossPointsReport& report, int side);
 int64_t VictoryTotal(const LossPointsReport& report, int32_t objective_points, int point_side);
 
+// The outcome in words of a victory level (0-4) seen from the named point side:
+// "Draw", or the side's name and the level's ("Rebel Minor Defeat").
+std::string LevelOutcome(int level, std::string_view side_name);
 // The outcome in words for the point side's name: the defeats are tested first,
 // then the major victory, then the draw below the minor victory.
 std::string VictoryOutcome(int64_t total, const int32_t levels[4], std::string_view side_name);

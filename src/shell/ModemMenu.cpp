@@ -853,6 +853,7 @@ bool ModemMenu::StartFileMode(int mode)
 {
     if (!m_email.RestartLog())
         return false;
+    m_email.SetAgreedLevel(-1);
     m_state.mode = mode;
     m_state.local_side = 0;
     m_state.same_side_as_host = false;
@@ -903,6 +904,8 @@ void ModemMenu::StopMode()
 void ModemMenu::ModemNew()
 {
     m_email.ClearPasswords();
+    m_email.SetBids(-1, -1);
+    m_email.SetAgreedLevel(-1);
     m_state.turn_completed = false;
     if (IsEmailGame())
         m_email.RestartLog();
@@ -1020,6 +1023,7 @@ void ModemMenu::EndReplay()
     m_replay.Close();
     if (IsEmailGame())
         StartTurnAfterReplay();
+    AfterReplay();
 }
 
 // A replay whose battle never showed leaves the cover up; a turn that cannot
@@ -1044,6 +1048,7 @@ void ModemMenu::StopReplayByKey()
     if (IsEmailGame()) {
         m_replay.Close();
         StartTurnAfterReplay();
+        AfterReplay();
     }
 }
 
@@ -1135,6 +1140,11 @@ bool ModemMenu::EmailRead(std::istream& in)
         // battle when it shows it.
         if (!m_replay.IsOpen())
             CoverBattle(false);
+        // A turn started without its replay (No at the question) that ended the
+        // battle ends it here too, once the read is over.
+        if (!m_replay.IsOpen() && m_email.LastRead() == EmailPlay::ReadEnd::Taken &&
+            m_email.ReceivedTurnEndsBattle())
+            QTimer::singleShot(0, this, [this] { AfterReplay(); });
         return true;
     }
     CoverBattle(false);
@@ -1305,6 +1315,14 @@ void ModemMenu::OnModemRespond()
 void ModemMenu::EndByBid(int side)
 {
     _campaign_result_level = ::EndByBid(Engine(), side, OpponentBid());
+    // The agreement replaces the bids: it goes out with every later file, and no
+    // bid is offered for an answer again.
+    m_email.SetAgreedLevel(_campaign_result_level);
+    m_email.SetBids(-1, -1);
+    // The turn log takes the battle as the accept left it, so that the opponent's
+    // replay of this turn goes on from the phase that ends the battle.
+    if (IsEmailGame())
+        SendAll();
     ModemStatus();
     // The status line says the phase the battle now ends with, and its new last turn.
     ShowStatus();

@@ -168,6 +168,9 @@ class ModemMenu : public OptionsMenu
     int OwnBid() const { return m_email.OwnBid(); }
     int OpponentBid() const { return m_email.OpponentBid(); }
     void SetBids(int own, int opponent) { m_email.SetBids(own, opponent); }
+    // The result level (0-4, seen from side 0) the players agreed on by an accepted
+    // bid in play by e-mail or a campaign battle, -1 for none: the battle ends at it.
+    int AgreedLevel() const { return IsEmailGame() || IsCampaign() ? m_email.AgreedLevel() : -1; }
     // The play-by-e-mail passwords of side 0 and side 1 ("" none).
     const std::string& Password(int side) const { return m_email.Password(side); }
     void SetPassword(int side, const std::string& password) { m_email.SetPassword(side, password); }
@@ -278,6 +281,11 @@ class ModemMenu : public OptionsMenu
     void ReplayTimeout();
     // Escape during a replay: pauses it, or in the e-mail modes starts the turn.
     void StopReplayByKey();
+    // A replay has ended (or was stopped, or in play by e-mail declined at its
+    // question) and, in the e-mail modes, the turn after it has started.
+    virtual void AfterReplay() {}
+    // The opponent's turn in the last play-by-e-mail file read ended the battle.
+    bool ReceivedTurnEndsBattle() const { return IsEmailGame() && m_email.ReceivedTurnEndsBattle(); }
 
     // The Commanded Units highlight (mode 15) on.
     virtual void DisplayCommanded();

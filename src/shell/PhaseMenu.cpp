@@ -19,11 +19,14 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 namespace
 {
 // Next once the battle has ended.
 constexpr const char* kBattleEnded = "Battle has ended: File New starts another";
+// The box at the end of a battle that an accepted termination bid ended.
+constexpr const char* kAgreedEnd = "The battle ends by the players' agreement";
 } // namespace
 
 // ---- the pass file ----
@@ -88,6 +91,21 @@ VictoryEnding VictoryFor(int score, int point_side, const int32_t thresholds[4])
         outcome.level = p == 0 ? 0 : 4;
     if (score >= thresholds[3])
         outcome.level = p == 0 ? 4 : 0;
+    return outcome;
+}
+
+VictoryEnding VictoryAtLevel(int level)
+{
+    VictoryEnding outcome;
+    if (level < 0 || level > 4)
+        return outcome;
+    outcome.level = level;
+    if (level != 2) {
+        // The winner's picture and sound: side 0 above a draw, side 1 below.
+        const int winner = level > 2 ? 0 : 1;
+        outcome.picture = winner == 0 ? "Screens/uvictory.bmp" : "Screens/cvictory.bmp";
+        outcome.sound = winner == 0 ? "Media/uvictory.wav" : "Media/cvictory.wav";
+    }
     return outcome;
 }
 
@@ -468,12 +486,7 @@ void PhaseMenu::OfferArrivals()
 
 void PhaseMenu::EndGame()
 {
-    _game_over = true;
-    _in_pause = false;
-    SetBattleCompleted(true);
-    Steps().EndGame();
-    View().Redraw();
-    ShowCurrentHex();
+    MarkEnded();
     if (_unattended_test) {
         OnFileExit();
         std::fputs(_battle_base_name.Text(), stdout);
@@ -481,21 +494,53 @@ void PhaseMenu::EndGame()
         std::fflush(stdout);
         return;
     }
-    MessageBoxX("Time limit reached in scenario", "Command Report", MB_OK);
-    VictoryScreen();
-    // The victory picture is seen whole: the report comes when it has closed.
-    if (m_victory != nullptr && m_victory->isVisible()) {
-        connect(
-            m_victory.get(), &QDialog::finished, this,
-            [this] {
-                OnVictory();
-                EmailSave();
-            },
-            Qt::SingleShotConnection);
+    // A replay that ends the battle (the opponent's last turn) is watched to its
+    // end first: the ending follows its last box, and, as the replaying side has
+    // no turn of its own to send, without the save of a turn.
+    if (IsReplaying()) {
+        m_ending_after_replay = true;
         return;
     }
-    OnVictory();
-    EmailSave();
+    ShowEnding(true);
+}
+
+void PhaseMenu::AfterReplay()
+{
+    // The replay reached the end of the battle, or the opponent's turn, which was
+    // not watched to its end, ended it.
+    const bool replayed_end = std::exchange(m_ending_after_replay, false) && _game_over;
+    if (!replayed_end && (!ReceivedTurnEndsBattle() || _game_over))
+        return;
+    // The battle the replay's end read anew is the ended one.
+    MarkEnded();
+    ShowEnding(false);
+}
+
+void PhaseMenu::MarkEnded()
+{
+    _game_over = true;
+    _in_pause = false;
+    SetBattleCompleted(true);
+    Steps().EndGame();
+    View().Redraw();
+    ShowCurrentHex();
+}
+
+void PhaseMenu::ShowEnding(bool save_turn)
+{
+    MessageBoxX(AgreedLevel() != -1 ? kAgreedEnd : "Time limit reached in scenario", "Command Report", MB_OK);
+    VictoryScreen();
+    auto report = [this, save_turn] {
+        OnVictory();
+        if (save_turn)
+            EmailSave();
+    };
+    // The victory picture is seen whole: the report comes when it has closed.
+    if (m_victory != nullptr && m_victory->isVisible()) {
+        connect(m_victory.get(), &QDialog::finished, this, report, Qt::SingleShotConnection);
+        return;
+    }
+    report();
 }
 
 void PhaseMenu::EmailSave()
@@ -524,7 +569,10 @@ void PhaseMenu::VictoryScreen()
     int32_t thresholds[4];
     for (int i = 0; i < 4; ++i)
         thresholds[i] = engine.VictoryLevel(i);
-    const VictoryEnding outcome = VictoryFor(VictoryScore(engine), p, thresholds);
+    // A battle ended by the players' agreement ends at the level they agreed on.
+    const int agreed = AgreedLevel();
+    const VictoryEnding outcome =
+        agreed != -1 ? VictoryAtLevel(agreed) : VictoryFor(VictoryScore(engine), p, thresholds);
     _campaign_result_level = outcome.level;
     StopMusic();
     if (!FileExists(outcome.picture)) {

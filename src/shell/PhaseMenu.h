@@ -31,6 +31,9 @@ struct VictoryEnding {
 // The outcome of `score` (for the point side) against its thresholds: major
 // defeat, minor defeat, minor victory, major victory.
 VictoryEnding VictoryFor(int score, int point_side, const int32_t thresholds[4]);
+// The end of a battle at a result level seen from side 0 (an agreed one): the
+// winner's picture and sound, or the draw's.
+VictoryEnding VictoryAtLevel(int level);
 // The score of the engine's battle for the point side: the other side's loss
 // points minus the point side's, plus the objective points.
 int VictoryScore(const GameEngine& engine);
@@ -64,6 +67,8 @@ class PhaseMenu : public StatusMenu
     // The start of a phase: the phase box, then the computer resumes (`resume`);
     // false when the box was closed other than by OK.
     bool StartOfPhase(bool resume);
+    // The battle has no phase left: it ends, with its box, the victory screen and
+    // report, and the last play-by-e-mail save; at the end of a replay that ended it.
     void EndGame();
     // Ends a local play-by-e-mail turn once control has passed to the other side.
     virtual void EmailSave();
@@ -80,6 +85,9 @@ class PhaseMenu : public StatusMenu
     int OnCreate() override;
     // The phase box first, as a new phase's start closes it.
     void CloseBoxesOfPhase() override;
+    // The ending of a battle that its replay, or the opponent's turn not watched,
+    // ended.
+    void AfterReplay() override;
 
   private:
     // Names the Turn menu and its Next item for the battle's play mode.
@@ -100,6 +108,12 @@ class PhaseMenu : public StatusMenu
     void SaveAfterMessage();
     // The arrived dialog when the side to move is played here and has groups waiting.
     void OfferArrivals();
+    // The battle over: no phase is ended again, both sides are played by hand
+    // without fog of war.
+    void MarkEnded();
+    // The box that says why the battle ended, the victory screen, then the report
+    // and, with `save_turn`, the last play-by-e-mail save.
+    void ShowEnding(bool save_turn);
 
     std::unique_ptr<PhaseDialog> m_phase_box;
     std::unique_ptr<XCSplashDS> m_victory;
@@ -109,4 +123,6 @@ class PhaseMenu : public StatusMenu
     uint64_t m_phase_start = 0;
     bool m_phase_box_running = false;
     bool m_asks_in_test_run = false;
+    // A replay ended the battle: its ending is shown when the replay is over.
+    bool m_ending_after_replay = false;
 };

@@ -189,7 +189,7 @@ void StatusMenu::OnVictory()
     AutoScrollPause pause("StatusMenu::OnVictory");
     const bool leaders = Engine().HasRule(kRuleLeaderVictoryPoints);
     const char* name = leaders ? "VictoryLeader" : "VictoryDialog";
-    VictoryDialog dialog(name, this, Engine(), leaders);
+    VictoryDialog dialog(name, this, Engine(), leaders, AgreedLevel());
     RunModalDialog(dialog, name);
 }
 

@@ -40,8 +40,10 @@ constexpr int kFieldWidth = 44;
 constexpr int kGroupWidth = 154;
 } // namespace
 
-VictoryDialog::VictoryDialog(const char* template_name, QWidget* parent, GameEngine& engine, bool leaders)
-    : CSmartDialog(template_name, parent, 0.5f, 0.5f, kSavePosition), m_engine(engine), m_leaders(leaders)
+VictoryDialog::VictoryDialog(const char* template_name, QWidget* parent, GameEngine& engine, bool leaders,
+                             int agreed_level)
+    : CSmartDialog(template_name, parent, 0.5f, 0.5f, kSavePosition), m_engine(engine), m_leaders(leaders),
+      m_agreed_level(agreed_level)
 {
     setObjectName(QString::fromUtf8(template_name));
     setWindowTitle("Victory Dialog");
@@ -173,7 +175,12 @@ bool VictoryDialog::OnInitDialog()
     }
     const int64_t total = VictoryTotal(report, objective_points, point_side);
     SetField(kTotal, QString::number(total));
-    SetField(kOutcome, QString::fromStdString(VictoryOutcome(total, levels, SideName(point_side))));
+    std::string outcome = VictoryOutcome(total, levels, SideName(point_side));
+    if (m_agreed_level >= 0 && m_agreed_level <= 4) {
+        const int level = point_side == 1 ? 4 - m_agreed_level : m_agreed_level;
+        outcome = LevelOutcome(level, SideName(point_side)) + " by agreement";
+    }
+    SetField(kOutcome, QString::fromStdString(outcome));
     return true;
 }
 

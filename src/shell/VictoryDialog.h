@@ -10,7 +10,8 @@ class QLabel;
 
 // Each side's losses by arm with what they are worth in victory points, the
 // objective points, the battle's four victory values, the total for the side the
-// points count for and the outcome in words. The leader rows are there only on the
+// points count for and the outcome in words (the agreed one, when the players
+// ended the battle by a bid). The leader rows are there only on the
 // template "VictoryLeader". A fixed size; only its position is kept. Made for each
 // showing.
 class VictoryDialog : public CSmartDialog, public ScriptedDialog
@@ -25,7 +26,10 @@ class VictoryDialog : public CSmartDialog, public ScriptedDialog
     static constexpr int kTotal = 126;
     static constexpr int kOutcome = 127;
 
-    VictoryDialog(const char* template_name, QWidget* parent, GameEngine& engine, bool leaders);
+    // `agreed_level`: the result level (0-4, seen from side 0) the players agreed
+    // on by a termination bid, which is the outcome whatever the points say; -1 none.
+    VictoryDialog(const char* template_name, QWidget* parent, GameEngine& engine, bool leaders,
+                  int agreed_level = -1);
 
     bool OnInitDialog() override;
     void OnHelp();
@@ -42,5 +46,6 @@ class VictoryDialog : public CSmartDialog, public ScriptedDialog
 
     GameEngine& m_engine;
     bool m_leaders;
+    int m_agreed_level;
     std::map<int, QLabel*> m_fields;
 };

@@ -154,10 +154,17 @@ TEST(EmailFile, DamagedFilesAreRefused)
     EXPECT_TRUE(ParseEmailFile(longest, data, why)) << why;
 }
 
-TEST(EmailFile, BidsOutsideTheLevelsReadAsNoBid)
+TEST(EmailFile, BidsAndTheAgreedLevelOutsideTheLevelsReadAsNone)
 {
-    for (const auto& [line, a, b] : std::vector<std::tuple<std::string, int, int>>{
-             {"0 0 9 4", -1, 4}, {"0 0 -2 0", -1, 0}, {"0 0", -1, -1}, {"0 1 3", 3, -1}}) {
+    for (const auto& [line, a, b, agreed] :
+         std::vector<std::tuple<std::string, int, int, int>>{{"0 0 9 4", -1, 4, -1},
+                                                             {"0 0 -2 0", -1, 0, -1},
+                                                             {"0 0", -1, -1, -1},
+                                                             {"0 1 3", 3, -1, -1},
+                                                             {"1 0 -1 -1 3", -1, -1, 3},
+                                                             {"0 1 2 -1 0", 2, -1, 0},
+                                                             {"1 0 -1 -1 5", -1, -1, -1},
+                                                             {"1 0 -1 -1 x", -1, -1, -1}}) {
         SCOPED_TRACE(line);
         std::istringstream in("----- PEM Header -----\n" + line +
                               "\nbattle\n----- PEM Middle -----\n----- PEM Trailer -----\n");
@@ -166,6 +173,26 @@ TEST(EmailFile, BidsOutsideTheLevelsReadAsNoBid)
         ASSERT_TRUE(ParseEmailFile(in, data, why)) << why;
         EXPECT_EQ(data.line.bid_a, a);
         EXPECT_EQ(data.line.bid_b, b);
+        EXPECT_EQ(data.line.agreed, agreed);
+    }
+}
+
+// The agreed level is a fifth number on the battle line, written only when there is
+// one: a file of a battle without an agreement is written as before.
+TEST(EmailFile, TheAgreedLevelIsWrittenOnlyWhenThereIsOne)
+{
+    const std::string passwords[2];
+    for (const auto& [agreed, written] :
+         std::vector<std::pair<int, std::string>>{{-1, "1 0 2 -1\n"}, {3, "1 0 -1 -1 3\n"}}) {
+        EmailBattleLine line{1, 0, agreed == -1 ? 2 : -1, -1, agreed};
+        std::ostringstream out;
+        ASSERT_TRUE(WriteEmailFile(out, false, passwords, line, "battle\n", ""));
+        EXPECT_EQ(out.str().rfind("----- PEM Header -----\n" + written, 0), 0u) << out.str();
+        std::istringstream in(out.str());
+        EmailFileData data;
+        std::string why;
+        ASSERT_TRUE(ParseEmailFile(in, data, why)) << why;
+        EXPECT_EQ(data.line.agreed, agreed);
     }
 }
 

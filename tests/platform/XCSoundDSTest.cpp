@@ -329,6 +329,34 @@ TEST_F(PlayerTest, WithoutAnOutputNothingPlays)
     EXPECT_EQ(receiver_.Count(), 0u);
 }
 
+// A machine without an audio device plays on silently: a notice on the engine log,
+// once, and nothing on the error log, whose presence every new phase reports.
+TEST_F(PlayerTest, NoAudioDeviceIsANoticeOnTheEngineLogAndNoError)
+{
+    class NoDevice : public SoundOutput
+    {
+      public:
+        bool Start(SoundMixer&) override { return false; }
+        void Stop() override {}
+    };
+    const std::string logs = (SoundTestFolder() / "Logs").string();
+    std::filesystem::remove(logs + "/error.log");
+    std::filesystem::remove(logs + "/engine.log");
+    player_ = std::make_unique<XCSoundDS>(100ms, 25ms);
+    player_->Create(std::make_unique<NoDevice>(), false);
+    EXPECT_FALSE(std::filesystem::exists(logs + "/error.log"));
+    std::ifstream engine(logs + "/engine.log");
+    std::string line;
+    int notices = 0;
+    while (std::getline(engine, line))
+        notices += line.find("No sound output could start; sounds play silently") != std::string::npos;
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(g_boxes.empty());
+    // The player still plays, silently.
+    EXPECT_EQ(
+        player_->Play(WriteFixture("quiet.wav", wave::Plain16(1, 22050, {5, 6})).c_str(), nullptr, false), 1);
+}
+
 TEST_F(PlayerTest, SilentOutputConsumesAtTheRealRateOfItsClock)
 {
     std::atomic<int64_t> now{5'000'000'000};

@@ -7,10 +7,13 @@
 #include "GameWindowFixture.h"
 
 #include "platform/DrawnToolBar.h"
+#include "platform/Splash.h"
+#include "shell/Application.h"
 #include "shell/ModemDialogs.h"
 #include "shell/NewBattleDialogs.h"
 #include "shell/PhaseMenu.h"
 #include "shell/Settings.h"
+#include "shell/VictoryDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -160,6 +163,50 @@ void EndTurn(MainWindow& window)
     const int side = e.SideToMove();
     for (int i = 0; i < 12 && e.SideToMove() == side; ++i)
         window.OnCommand(PhaseMenu::kNextPhase);
+}
+
+// The next termination bid dialog proposes `level` and is closed with OK.
+void ProposeBid(int level)
+{
+    TestPrompts().ScriptDialog("BidDialog", [level](QDialog& dialog) {
+        dynamic_cast<BidDialog&>(dialog).Proposed()->setCurrentIndex(level + 1);
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+}
+
+// The ending that `begin` sets off (Next in the last phase, or the read of the file
+// whose replay ends the battle), with the victory picture closed once it shows: the
+// Outcome of the Victory report that follows it.
+std::string EndingOutcome(MainWindow& window, const std::function<void()>& begin)
+{
+    std::string outcome;
+    bool reported = false;
+    const bool leaders = window.Engine().HasRule(kRuleLeaderVictoryPoints);
+    TestPrompts().ScriptDialog(leaders ? "VictoryLeader" : "VictoryDialog", [&](QDialog& dialog) {
+        outcome = dynamic_cast<VictoryDialog&>(dialog).FieldText(VictoryDialog::kOutcome).toStdString();
+        reported = true;
+        return int(QDialog::Accepted);
+    });
+    begin();
+    EXPECT_TRUE(PumpEventsUntil(
+        [&] {
+            if (XCSplashDS* picture = window.VictoryWindow(); picture != nullptr && picture->isVisible())
+                picture->OnTimer(XCSplashDS::kTimer);
+            return reported;
+        },
+        std::chrono::seconds(60)))
+        << "no Victory report";
+    return outcome;
+}
+
+// Where a box of that text stands among the boxes, -1 when it never came.
+int BoxAt(const std::vector<std::string>& boxes, const std::string& part)
+{
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (boxes[i].find(part) != std::string::npos)
+            return static_cast<int>(i);
+    return -1;
 }
 
 class TurnFiles : public GameWindow
@@ -831,10 +878,160 @@ TEST_F(TurnFiles, ABattleEndedByAnAcceptedBidIsReadBackAndPlayedToItsEnd)
             EXPECT_TRUE(BattleNow(window.Engine()) == accepted.battle)
                 << "the battle read is not the one written";
             EXPECT_TRUE(window.IsLocalControl());
-            window.OnCommand(PhaseMenu::kNextPhase);
-            EXPECT_EQ(rebel_prompts.Count("Time limit reached in scenario"), 1);
+            // The agreement is read back with the battle: it ends at the bid's level.
+            _campaign_result_level = -1;
+            const std::string outcome =
+                EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+            EXPECT_EQ(rebel_prompts.Count("The battle ends by the players' agreement"), 1);
+            EXPECT_EQ(_campaign_result_level, 4 - bid);
+            EXPECT_EQ(outcome, bid == 2 ? "Draw by agreement" : "Rebel Minor Victory by agreement");
             window.SetMode(kModeOff);
         });
+    }
+}
+
+// A termination bid accepted by either side, each turn played on its own machine in
+// a fresh folder from the file of the turn before: the Union bids "Confederate Minor
+// Defeat" and the Rebel accepts, or the Rebel bids "Confederate Minor Victory" and
+// the Union accepts. The Union plays the phase the accept leaves and ends the battle;
+// the Rebel watches its replay from the last file, and the battle ends there too.
+// On both machines the box before the victory screen says the players agreed, and
+// the Victory report's Outcome and the level for the campaign launcher are the
+// bid's, whatever the points say; the Rebel, who has no turn to play, is asked for
+// no file, and the replay's last box comes before the ending.
+TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
+{
+    struct Case {
+        int bidder;
+        int bid;
+        int result;
+        const char* outcome;
+    };
+    for (const Case& c : {Case{0, 1, 3, "Rebel Minor Defeat by agreement"},
+                          Case{1, 3, 1, "Rebel Minor Victory by agreement"}}) {
+        SCOPED_TRACE("bidder " + std::to_string(c.bidder));
+        auto saves_here = [] { return fs::current_path() / "Saves"; };
+        auto sent = [&](MainWindow& window, const std::string& name) {
+            return Written{"-e", name, 1, FileBytes(saves_here() / name), BattleNow(window.Engine())};
+        };
+        Written rebel_turn;
+        {
+            PlayRebel();
+            TurnPrompts prompts;
+            PromptService* old = SetPromptService(&prompts);
+            Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+                OptionRegistry::SetValue("sound", 0);
+                ASSERT_TRUE(StepOne(window));
+                if (c.bidder == 1) {
+                    ProposeBid(c.bid);
+                    window.OnCommand(ModemMenu::ID_MODEM_BID);
+                }
+                TestPrompts().QueueFileName(QString::fromStdString((Saves() / "rebel.bte").string()));
+                EndTurn(window);
+                ASSERT_EQ(window.Engine().SideToMove(), 0);
+                rebel_turn = Kept(window, "-e", "rebel.bte", 1);
+                window.SetMode(kModeOff);
+            });
+            SetPromptService(old);
+        }
+        // The Union's turn: the bid placed, or the Rebel's accepted and the battle
+        // played to its end.
+        Written union_turn;
+        TurnPrompts union_prompts;
+        ReadInFreshFolder(rebel_turn, union_prompts, [&](MainWindow& window, bool read) {
+            ASSERT_TRUE(read);
+            TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "union.bte").string()));
+            if (c.bidder == 0) {
+                ASSERT_TRUE(StepOne(window));
+                ProposeBid(c.bid);
+                window.OnCommand(ModemMenu::ID_MODEM_BID);
+                EndTurn(window);
+                ASSERT_EQ(window.Engine().SideToMove(), 1);
+            } else {
+                TestPrompts().ScriptDialog("RespondDialog", [](QDialog& dialog) {
+                    dialog.accept();
+                    return int(QDialog::Accepted);
+                });
+                window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
+                _campaign_result_level = -1;
+                union_prompts.Take();
+                const std::string outcome =
+                    EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+                EXPECT_EQ(outcome, c.outcome);
+                EXPECT_EQ(_campaign_result_level, c.result);
+                EXPECT_EQ(union_prompts.Count("Command Report: The battle ends by the players' agreement"),
+                          1);
+                EXPECT_EQ(union_prompts.Count("Time limit reached"), 0);
+                // The file for the Rebel: the turn's end is saved for him.
+                EXPECT_EQ(union_prompts.Count("End of Play-By-E-Mail local control"), 1);
+            }
+            union_turn = sent(window, "union.bte");
+            EXPECT_FALSE(TestPrompts().HasFileAnswer());
+            window.SetMode(kModeOff);
+        });
+        if (c.bidder == 0) {
+            // The Rebel accepts the Union's bid; the Union reads the file the accept
+            // wrote, watches its replay and plays the last phase.
+            Written accepted;
+            TurnPrompts rebel_prompts;
+            ReadInFreshFolder(union_turn, rebel_prompts, [&](MainWindow& window, bool read) {
+                ASSERT_TRUE(read);
+                EXPECT_EQ(rebel_prompts.Count("Your opponent has placed a PBEM termination bid"), 1);
+                TestPrompts().ScriptDialog("RespondDialog", [](QDialog& dialog) {
+                    dialog.accept();
+                    return int(QDialog::Accepted);
+                });
+                TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "accept.bte").string()));
+                window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
+                accepted = sent(window, "accept.bte");
+                window.SetMode(kModeOff);
+            });
+            TurnPrompts last_prompts;
+            last_prompts.replay_answer = IDYES;
+            ReadInFreshFolder(accepted, last_prompts, [&](MainWindow& window, bool read) {
+                ASSERT_TRUE(read);
+                ASSERT_TRUE(PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(30)));
+                EXPECT_EQ(last_prompts.Count("rror"), 0) << ::testing::PrintToString(last_prompts.boxes);
+                ASSERT_TRUE(window.IsLocalControl());
+                _campaign_result_level = -1;
+                TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "union.bte").string()));
+                const std::string outcome =
+                    EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+                EXPECT_EQ(outcome, c.outcome);
+                EXPECT_EQ(_campaign_result_level, c.result);
+                EXPECT_EQ(last_prompts.Count("Command Report: The battle ends by the players' agreement"), 1);
+                union_turn = sent(window, "union.bte");
+                EXPECT_FALSE(TestPrompts().HasFileAnswer());
+                window.SetMode(kModeOff);
+            });
+        }
+        // The Rebel reads the Union's last turn, watches its replay or not, and the
+        // battle ends there too.
+        for (const int answer : {IDYES, IDNO}) {
+            SCOPED_TRACE(answer == IDYES ? "replay watched" : "replay declined");
+            TurnPrompts rebel_prompts;
+            rebel_prompts.replay_answer = answer;
+            ReadInFreshFolder(union_turn, rebel_prompts, [&](MainWindow& window, bool read) {
+                ASSERT_TRUE(read);
+                _campaign_result_level = -1;
+                const size_t file_dialogs = TestPrompts().Dialogs().size();
+                const std::string outcome = EndingOutcome(window, [] {});
+                EXPECT_EQ(outcome, c.outcome);
+                EXPECT_EQ(_campaign_result_level, c.result);
+                EXPECT_FALSE(window.IsReplaying());
+                const int replay_end = BoxAt(rebel_prompts.boxes, "End of Battle Replay");
+                const int ending =
+                    BoxAt(rebel_prompts.boxes, "Command Report: The battle ends by the players' agreement");
+                EXPECT_EQ(replay_end != -1, answer == IDYES);
+                EXPECT_GT(ending, replay_end) << ::testing::PrintToString(rebel_prompts.boxes);
+                EXPECT_EQ(rebel_prompts.Count("End of Play-By-E-Mail local control"), 0);
+                EXPECT_EQ(rebel_prompts.Count("rror"), 0) << ::testing::PrintToString(rebel_prompts.boxes);
+                PumpEventsFor(std::chrono::milliseconds(100));
+                EXPECT_EQ(TestPrompts().Dialogs().size(), file_dialogs) << "a file to send was asked for";
+                EXPECT_EQ(rebel_prompts.Count("The battle ends by the players' agreement"), 1);
+                window.SetMode(kModeOff);
+            });
+        }
     }
 }
 

@@ -135,6 +135,23 @@ TEST(Victory, OutcomeByScoreAndPointSide)
     }
 }
 
+// A battle ended at an agreed level shows what a score of that level shows, for
+// either point side; a level outside 0-4 is a draw.
+TEST(Victory, AnAgreedLevelEndsAsAScoreOfThatLevel)
+{
+    const int32_t t[4] = {-10, -5, 5, 10};
+    for (int side = 0; side < 2; ++side)
+        for (int score : {-11, -5, 0, 5, 11}) {
+            const VictoryEnding scored = VictoryFor(score, side, t);
+            const VictoryEnding agreed = VictoryAtLevel(scored.level);
+            EXPECT_EQ(agreed.level, scored.level);
+            EXPECT_STREQ(agreed.picture, scored.picture) << "level " << scored.level;
+            EXPECT_STREQ(agreed.sound, scored.sound) << "level " << scored.level;
+        }
+    EXPECT_EQ(VictoryAtLevel(7).level, 2);
+    EXPECT_STREQ(VictoryAtLevel(-1).picture, "Screens/nvictory.bmp");
+}
+
 TEST(PhaseBox, CellOfEveryPhaseInBothPlayModes)
 {
     const int32_t phases = kRuleManualDefensiveFire;

@@ -177,6 +177,20 @@ inline std::vector<std::string> PhasesSeen(LineProcess& window)
     return phases;
 }
 
+// The phases a window stood in once it had the host's battle (a caller's own
+// demo before it joined aside).
+inline std::vector<std::string> PhasesInGame(LineProcess& window)
+{
+    std::vector<std::string> phases;
+    bool joined = false;
+    for (const std::string& line : window.Lines("script: ")) {
+        joined = joined || line.rfind("script: took s ", 0) == 0;
+        if (joined && line.rfind("script: at ", 0) == 0)
+            phases.push_back(line.substr(11, line.find(' ', line.find(' ', line.find(' ', 11) + 1) + 1) - 11));
+    }
+    return phases;
+}
+
 // The boxes a window's script answered while it played: once its script is done,
 // another player's leaving may still reach the window before it has closed.
 inline std::vector<std::string> BoxesInPlay(LineProcess& window)
@@ -204,6 +218,23 @@ inline std::string FirstDifference(const std::string& a, const std::string& b)
         if (!more_a || !more_b || line_a != line_b)
             return "line " + std::to_string(line) + ": \"" + (more_a ? line_a : "<end>") + "\" against \"" +
                    (more_b ? line_b : "<end>") + "\"";
+    }
+}
+
+// Every window told the same lists last, those given; each wrote the battle the
+// first did.
+inline void SameListsAndBattles(const fs::path& root, const std::string& file, const std::string& lists,
+                                const std::vector<std::pair<std::string, LineProcess*>>& windows)
+{
+    const std::string battle = FileText(root / windows[0].first / file);
+    ASSERT_FALSE(battle.empty());
+    for (const auto& [home, window] : windows) {
+        SCOPED_TRACE(home);
+        const std::vector<std::string> told = window->Lines("script: players ");
+        ASSERT_FALSE(told.empty()) << Said(*window);
+        EXPECT_EQ(told.back(), "script: players " + lists);
+        const std::string other = FileText(root / home / file);
+        EXPECT_TRUE(other == battle) << FirstDifference(battle, other);
     }
 }
 

@@ -40,37 +40,6 @@ std::string EndOfPass(const std::string& before, const std::string& said,
     return text;
 }
 
-// Every window told the lists given last and wrote the battle the first did.
-void SameListsAndPassBattles(const fs::path& root, const std::string& lists,
-                             const std::vector<std::pair<std::string, LineProcess*>>& windows)
-{
-    const std::string battle = FileText(root / windows[0].first / "pass.btl");
-    ASSERT_FALSE(battle.empty());
-    for (const auto& [home, window] : windows) {
-        SCOPED_TRACE(home);
-        const std::vector<std::string> told = window->Lines("script: players ");
-        ASSERT_FALSE(told.empty()) << Said(*window);
-        EXPECT_EQ(told.back(), "script: players " + lists);
-        const std::string other = FileText(root / home / "pass.btl");
-        EXPECT_TRUE(other == battle) << FirstDifference(battle, other);
-    }
-}
-
-// The phases a window stood in once it had the host's battle (a caller's own
-// demo before it joined aside).
-std::vector<std::string> PhasesAfterJoining(LineProcess& window)
-{
-    std::vector<std::string> phases;
-    bool joined = false;
-    for (const std::string& line : window.Lines("script: ")) {
-        joined = joined || line.rfind("script: took s ", 0) == 0;
-        if (joined && line.rfind("script: at ", 0) == 0)
-            phases.push_back(
-                line.substr(11, line.find(' ', line.find(' ', line.find(' ', 11) + 1) + 1) - 11));
-    }
-    return phases;
-}
-
 // The host plays the Union. In the Rebels' first Movement Phase, with which the
 // battle begins, it sets the turn timer and, once the Rebels' Commander has
 // begun their last minute, switches him to the Union. The Rebels' second player, now their Commander, must
@@ -128,13 +97,13 @@ TEST_F(TwoWindows, ARebelWhoBecomesCommanderMidPhaseRunsTheCountdown)
     ASSERT_FALSE(phases.empty());
     EXPECT_EQ(phases.back(), "2 0 0");
     for (LineProcess* window : {reb1.get(), reb2.get()}) {
-        const std::vector<std::string> seen = PhasesAfterJoining(*window);
+        const std::vector<std::string> seen = PhasesInGame(*window);
         ASSERT_FALSE(seen.empty()) << Said(*window);
         const auto from = std::find(phases.begin(), phases.end(), seen.front());
         ASSERT_NE(from, phases.end()) << Said(*window);
         EXPECT_EQ(seen, std::vector<std::string>(from, phases.end())) << Said(*window);
     }
-    SameListsAndPassBattles(root_, "Union: Union Reb1; Rebel: Reb2",
+    SameListsAndBattles(root_, "pass.btl", "Union: Union Reb1; Rebel: Reb2",
                             {{"union", host.get()}, {"rebel", reb1.get()}, {"second", reb2.get()}});
 }
 
@@ -202,7 +171,7 @@ TEST_F(TwoWindows, ASwitchedCommandersSideAndLevelsStayWithHisSide)
         << Said(*reb2);
     // The Rebels' levels, infantry Min and guns Max, in the battle every machine wrote.
     EXPECT_NE(FileText(root_ / "union" / "pass.btl").find("\n1 1 0 2\n"), std::string::npos);
-    SameListsAndPassBattles(root_, "Union: Union Reb1; Rebel: Reb2",
+    SameListsAndBattles(root_, "pass.btl", "Union: Union Reb1; Rebel: Reb2",
                             {{"union", host.get()}, {"rebel", reb1.get()}, {"second", reb2.get()}});
 }
 } // namespace

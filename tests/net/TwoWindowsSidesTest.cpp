@@ -50,20 +50,6 @@ std::string CallerClose(const std::string& file, const std::string& said, bool f
     return (first ? "wait A 0\n" + act : "") + Close(file, said, "host done", first);
 }
 
-// The phases a window stood in once it had the host's battle (a caller's own
-// demo before it joined aside).
-std::vector<std::string> PhasesInGame(LineProcess& window)
-{
-    std::vector<std::string> phases;
-    bool joined = false;
-    for (const std::string& line : window.Lines("script: ")) {
-        joined = joined || line.rfind("script: took s ", 0) == 0;
-        if (joined && line.rfind("script: at ", 0) == 0)
-            phases.push_back(line.substr(11, line.find(' ', line.find(' ', line.find(' ', 11) + 1) + 1) - 11));
-    }
-    return phases;
-}
-
 // The phases `later` stood in since it joined are the end of those `first` went
 // through, from the one `later` first stood in.
 void FollowedFrom(LineProcess& first, LineProcess& later, const char* name)
@@ -75,23 +61,6 @@ void FollowedFrom(LineProcess& first, LineProcess& later, const char* name)
     const auto from = std::find(all.begin(), all.end(), seen.front());
     ASSERT_NE(from, all.end()) << Said(later);
     EXPECT_EQ(seen, std::vector<std::string>(from, all.end())) << Said(later);
-}
-
-// Every window told the same lists last, those given; each wrote the battle the
-// first did.
-void SameListsAndBattles(const fs::path& root, const std::string& file, const std::string& lists,
-                         const std::vector<std::pair<std::string, LineProcess*>>& windows)
-{
-    const std::string battle = FileText(root / windows[0].first / file);
-    ASSERT_FALSE(battle.empty());
-    for (const auto& [home, window] : windows) {
-        SCOPED_TRACE(home);
-        const std::vector<std::string> told = window->Lines("script: players ");
-        ASSERT_FALSE(told.empty()) << Said(*window);
-        EXPECT_EQ(told.back(), "script: players " + lists);
-        const std::string other = FileText(root / home / file);
-        EXPECT_TRUE(other == battle) << FirstDifference(battle, other);
-    }
 }
 
 // The Rebels' only player, who leaves as soon as the timer is set.

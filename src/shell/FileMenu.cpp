@@ -698,6 +698,8 @@ void FileMenu::StartGameMode()
         OnModemServer();
         if (Mode() != 1)
             m_waiting_for_key = false;
+        else
+            ShowNoBattleWhileWaiting();
         break;
     case 2:
         OnModemClient();
@@ -878,6 +880,15 @@ void FileMenu::TellKeyCannotStart(uint32_t sender, KeyRead read)
                                                                              : "could not be read";
     TellKeySender(sender, m_last_take.failure, file,
                   "did not start the battle: " + file + " " + failure + " (still waiting)");
+}
+
+// The battle on screen (one chosen before File > Selection) is not the one a key
+// will start: the waiting host shows none, as at a start without a battle, and
+// its status line says what it waits for.
+void FileMenu::ShowNoBattleWhileWaiting()
+{
+    MarkNoBattle();
+    ShowStatus();
 }
 
 void FileMenu::WaitForKeyAsNewHost()

@@ -117,6 +117,8 @@ class FileMenu : public DisplayMenu
     // is told that no battle was chosen and to send its key again. Else every
     // machine would wait for a battle that never comes.
     void WaitForKeyAsNewHost() override;
+    // A host that starts to wait for a key shows no battle meanwhile.
+    void ShowNoBattleWhileWaiting();
     enum class KeyRead { Started, Refused, NoFile, Unreadable, NotChosen };
     // The battle a waiting host reads with the key it is trying: started, the
     // save refused the key, its file is missing or cannot be read, or the host

@@ -9,15 +9,23 @@ start_demo || return 0
 select_first_stack
 
 # dialog_buttons NAME DIALOG: the band of the dialog's inside that holds its row of
-# buttons (below the search field), kept as NAME.png.
+# buttons (below the search field), kept as NAME.png; its parts where OK and
+# Search stand (the first and second quarter), as NAME-ok.png and NAME-search.png.
 dialog_buttons() {
-  local WIDTH HEIGHT
+  local WIDTH HEIGHT rows
   import -window "$2" "$out/$1-whole.png"
   eval "$(convert "$out/$1-whole.png" -format 'WIDTH=%w HEIGHT=%h' info:)"
-  convert "$out/$1-whole.png" -crop "${WIDTH}x$((HEIGHT * 12 / 100))+0+$((HEIGHT * 85 / 100))" +repage "$out/$1.png"
+  rows=$((HEIGHT * 12 / 100))
+  convert "$out/$1-whole.png" -crop "${WIDTH}x$rows+0+$((HEIGHT * 85 / 100))" +repage "$out/$1.png"
+  convert "$out/$1.png" -crop "$((WIDTH * 22 / 100))x$rows+0+0" +repage "$out/$1-ok.png"
+  convert "$out/$1.png" -crop "$((WIDTH * 20 / 100))x$rows+$((WIDTH * 27 / 100))+0" +repage "$out/$1-search.png"
 }
-# ok_focused DIALOG: the row of buttons differs from the one grabbed before Tab.
-ok_focused() { dialog_buttons find-buttons-ok "$1"; ! same find-buttons-field find-buttons-ok; }
+# tabbed_to_ok DIALOG: OK and Search are both drawn otherwise than before Tab: the
+# focused OK as the default, Search no longer so.
+tabbed_to_ok() {
+  dialog_buttons find-buttons-tab "$1"
+  ! same find-buttons-field-ok find-buttons-tab-ok && ! same find-buttons-field-search find-buttons-tab-search
+}
 find_leader() {
   activate
   xdotool key alt+backslash
@@ -30,7 +38,8 @@ find_leader() {
   check "Find: Return in the field searches and leaves the dialog open" never shut "^Find Unit Dialog$"
   dialog_buttons find-buttons-field "$dialog"
   xdotool key Tab
-  check "Find: OK shows that Tab gave it the focus" poll 30 ok_focused "$dialog"
+  check "Find: OK, which Tab gave the focus, is drawn as the default, Search no longer" \
+    poll 30 tabbed_to_ok "$dialog"
   import -window "$dialog" "$out/find-ok-focused.png"
   xdotool key Return
   poll 50 shut "^Find Unit Dialog$"

@@ -489,11 +489,13 @@ TEST_F(PlayersTest, ACallerSwitchedIntoTheEmptySideIsAskedNoKeyThatTheBattleHas)
         state.copy_from_host = true;
         keys.SetModemKey(keyed ? "Gettysburg" : "");
         std::string why;
-        for (const std::string& text : {session_text::Player(0, 1, "Host"), session_text::Player(0, 2, "Caller")})
+        for (const std::string& text :
+             {session_text::Player(0, 1, "Host"), session_text::Player(0, 2, "Caller")})
             caller.Receive(Parsed(text), 1, why);
         ASSERT_EQ(machine.asked, 0) << "on the host's side";
         machine.sent.clear();
-        for (const std::string& text : {session_text::Player(1, 2, "Caller"), session_text::Switch(1, 2, "Caller")})
+        for (const std::string& text :
+             {session_text::Player(1, 2, "Caller"), session_text::Switch(1, 2, "Caller")})
             caller.Receive(Parsed(text), 1, why);
         EXPECT_EQ(state.local_side, 1);
         EXPECT_TRUE(players.IsSideCommander(1, 2));

@@ -270,7 +270,8 @@ TEST_F(ScriptedRun, AListTakesTheEntrysTextOrIndex)
         EXPECT_NE(battle.find("Zeller's Ford"), std::string::npos) << "the demo was started";
         std::filesystem::remove(m_home.Path() + "/chosen.btl");
     }
-    EXPECT_EQ(RunScript("dialog FileSelDialog OK 109=nosuch.scn\ncommand 105\n"), TestScriptRun::kScriptFailed);
+    EXPECT_EQ(RunScript("dialog FileSelDialog OK 109=nosuch.scn\ncommand 105\n"),
+              TestScriptRun::kScriptFailed);
     EXPECT_NE(err.find("/run.txt:1: dialog FileSelDialog control 109 has no entry \"nosuch.scn\""),
               std::string::npos)
         << err;

@@ -256,8 +256,8 @@ TEST_F(UnitsMenuTest, EscapeFromTheLastMenuGivesTheKeysBackToTheMap)
         QTest::keyClick(titles[across]->menu(), Qt::Key_Escape);
         // The window's keyboard is the map's again. (The offscreen platform leaves
         // the closed menu's window active: the window is made active again.)
-        ASSERT_TRUE(
-            PumpEventsUntil([&] { return !titles[across]->menu()->isVisible() && W().focusWidget() == map; }));
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] { return !titles[across]->menu()->isVisible() && W().focusWidget() == map; }));
         W().activateWindow();
         ASSERT_TRUE(PumpEventsUntil(
             [&] { return QApplication::activeWindow() == &W() && QApplication::focusWidget() != nullptr; }));

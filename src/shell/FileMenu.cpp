@@ -911,11 +911,13 @@ void FileMenu::TellKeyCannotStart(uint32_t sender, KeyRead read)
 }
 
 // The battle on screen (one chosen before File > Selection) is not the one a key
-// will start: the waiting host shows none, as at a start without a battle, and
-// its status line says what it waits for.
+// will start: the waiting host shows none, as at a start without a battle (no
+// battle's name in the caption either), and its status line says what it waits
+// for.
 void FileMenu::ShowNoBattleWhileWaiting()
 {
     MarkNoBattle();
+    setWindowTitle(QString());
     ShowStatus();
 }
 

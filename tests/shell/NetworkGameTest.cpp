@@ -333,6 +333,7 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
         ASSERT_TRUE(window.WaitingForKey());
         EXPECT_FALSE(window.HasBattle()) << "the battle before shows while the host waits";
         EXPECT_TRUE(window.Panel().NoBattle());
+        EXPECT_EQ(window.windowTitle(), "") << "the caption names no battle";
         const std::string waiting = window.StatusLine().toStdString();
         EXPECT_NE(waiting.find("Waiting for a caller's encryption key"), std::string::npos) << waiting;
         for (const int command : {int(ID_FILE_NEW), int(ID_FILE_OPEN), int(ModemMenu::ID_MODEM_RESYNC)}) {
@@ -364,6 +365,7 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
             kPatientMs));
         EXPECT_FALSE(window.WaitingForKey());
         EXPECT_TRUE(window.HasBattle());
+        EXPECT_EQ(window.windowTitle(), "Kessick's Crossing");
         EXPECT_EQ(window.ModemKey(), "vicksburg");
         EXPECT_STREQ(_battle_base_name.Text(), "kessick");
         EXPECT_EQ(window.StatusLine().toStdString().find("Waiting"), std::string::npos);

@@ -1,10 +1,15 @@
 # The menus from the keyboard alone, the mouse never used: F10 opens the File
 # menu, whose Save As (its fourth item) is reached with Down and chosen with
 # Return: the Save As dialog shows, and Escape closes it. Alt pressed and released
-# alone does the same. Alt with a key (Alt+Z, Scheduled) opens that command's
+# alone does the same. F10 and Escape close the menu and give the keys back to the
+# window: F9 then pauses at once, which the status line says, and F9 again goes
+# on. Alt with a key (Alt+Z, Scheduled) opens that command's
 # dialog and no menu; nor does Alt+1 (a zoom, no window) open one. At the end
 # F10, Up (Exit, the menu's last item) and Return, then No to "File Has
 # Changed", end the program, with 0.
+
+# The status line's text, left of the status bar's other panes.
+status_text=(600 18 5 781)
 
 start_demo || return 0
 
@@ -41,6 +46,20 @@ calm_menu() {
 
 save_as_by_keys F10 F10
 save_as_by_keys Alt alt
+
+# F10, Escape, then F9 (Pause): the pause's words in the status line at once.
+activate
+calm_menu
+piece status-before status_text
+xdotool key F10
+check "menu keys: F10 opens the File menu before Escape" menu_opened menu-escape-open
+xdotool key Escape
+check "menu keys: Escape closes the File menu" poll 30 unchanged_from menu-closed menu-escape-closed file_menu
+xdotool key F9
+check "menu keys: F10, Escape, F9 pauses at once" poll 30 changed_from status-before status-paused status_text
+grab menu-keys-escape-f9
+xdotool key F9
+poll 30 unchanged_from status-before status-going-on status_text || true
 
 # Alt with a command's key is that command's, never the menus'.
 activate

@@ -349,6 +349,9 @@ void NetSession::Enter(const std::string& name, int side, uint32_t id)
     // Told of itself again (a repeated list), the side's only player was its
     // Commander already and is not asked for the key a second time.
     const bool was_alone = m_players.Count(side) == 1 && m_players.At(side, 0)->id == id;
+    // Entered before on the other side: the host's Switch moved the player here.
+    const PlayerLists::Place before = m_players.Find(id);
+    const bool switched = before.Found() && before.side != side;
     // The name may be the record that TakeOut deletes.
     const std::string entered = name;
     const PlayerLists::Place was = m_players.Find(id);
@@ -361,17 +364,20 @@ void NetSession::Enter(const std::string& name, int side, uint32_t id)
         PassOrganisations(*left, was.side);
     RefreshCommander();
     if (m_state.mode == kModeCaller && id == LocalId())
-        EnteredHere(m_players.Count(side) == 1 && !was_alone);
+        EnteredHere(m_players.Count(side) == 1 && !was_alone, switched);
     if (side != m_state.local_side && m_players.Count(side) > 1)
         m_state.scroll_to_enemy = false;
     m_window.PauseEdgeScroll(false);
 }
 
 // The caller's own entry. The Commander of a side not shared with the host is
-// asked for the key of the network saves. A host that sent no copy of the battle
-// before this entry waits for a key to start its battle: whichever side this
-// caller plays, it is asked, once, so that a battle can start at all.
-void NetSession::EnteredHere(bool alone_on_side)
+// asked for the key of the network saves; not one the host switched into that
+// side of a battle that has its key already (every machine holds the battle's
+// key): the question would only bring the key back or, cancelled, nothing. A
+// host that sent no copy of the battle before this entry waits for a key to start
+// its battle: whichever side this caller plays, it is asked, once, so that a
+// battle can start at all.
+void NetSession::EnteredHere(bool alone_on_side, bool switched)
 {
     const bool commander = !m_state.same_side_as_host && alone_on_side;
     const bool host_waits = !m_state.copy_from_host && !m_key_offered;
@@ -379,7 +385,8 @@ void NetSession::EnteredHere(bool alone_on_side)
         m_window.Box("You are the Commander for your side", kTitle);
         m_window.SetCommanderControls(true);
     }
-    if (!commander && !host_waits)
+    const bool keyed = m_keys != nullptr && !m_keys->ModemKey().empty();
+    if (!host_waits && (!commander || (switched && keyed)))
         return;
     m_key_offered = true;
     if (host_waits)

@@ -6,11 +6,15 @@
 // scrolling keys take first. Alt with anything between is not the menus': Alt
 // with a letter, a digit or F5-F8 is a command's key, Alt with a right click the
 // alt-poke, with a drop a column move. The menu titles take no Alt letter beyond
-// Settings and Help, whose letters no command's key uses.
+// Settings and Help, whose letters no command's key uses. Escape that closes the
+// last open menu gives the keyboard back to where it was before the menus.
 #include "shell/ApplWindow.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace
 {
@@ -44,6 +48,7 @@ bool ApplWindow::FilterMenuKeys(QObject* watched, QEvent* event)
             m_alt_alone = AltAlone::kNone;
         return MenuBarKeeps(*widget, *static_cast<QKeyEvent*>(event));
     case QEvent::KeyPress:
+        MenuEscaped(*widget, *static_cast<QKeyEvent*>(event));
         return MenuKeyPressed(*widget, *static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
         MenuKeyReleased(*widget, *static_cast<QKeyEvent*>(event));
@@ -72,8 +77,8 @@ bool ApplWindow::AltOfDisabledWindow(const QWidget& widget, const QEvent& event)
            !isEnabled();
 }
 
-// While the menu bar has the keyboard (a menu just closed with Escape leaves it
-// there), its keys are its own: claimed before the window's shortcuts, so that
+// While the menu bar has the keyboard (the style gave it the bar, before a menu
+// opens or after Alt), its keys are its own: claimed before the window's shortcuts, so that
 // the arrows move along the titles rather than scroll the map. Keys with Ctrl or
 // Alt stay the commands'.
 bool ApplWindow::MenuBarKeeps(const QWidget& widget, QKeyEvent& key)
@@ -127,4 +132,29 @@ void ApplWindow::OpenFirstMenu()
     const QList<QAction*> menus = menuBar()->actions();
     if (!menus.isEmpty())
         menuBar()->setActiveAction(menus.first());
+}
+
+// Escape in a menu of the bar closes it and, under the styles that navigate the
+// bar from the keyboard, leaves the bar the keyboard with nothing drawn to say
+// so: the next F1 or F9 would go to the bar and do nothing. Once the menu is gone
+// and no other has opened, the keyboard goes back to the widget that had it
+// while the menu was open (a menu takes none), and the bar, losing it, ends its
+// keyboard navigation. Escape in a submenu only closes that submenu.
+void ApplWindow::MenuEscaped(const QWidget& widget, const QKeyEvent& key)
+{
+    const auto* menu = qobject_cast<const QMenu*>(&widget);
+    if (key.key() != Qt::Key_Escape || menu == nullptr || !menuBar()->actions().contains(menu->menuAction()))
+        return;
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    QMetaObject::invokeMethod(
+        this,
+        [this, before] {
+            if (!menuBar()->hasFocus() || QApplication::activePopupWidget() != nullptr)
+                return;
+            if (before != nullptr && before != menuBar() && before->window() == this)
+                before->setFocus(Qt::MenuBarFocusReason);
+            else
+                menuBar()->clearFocus();
+        },
+        Qt::QueuedConnection);
 }

@@ -324,6 +324,8 @@ class ApplWindow : public XCWindow
     bool MenuBarKeeps(const QWidget& widget, QKeyEvent& key);
     bool MenuKeyPressed(const QWidget& widget, const QKeyEvent& key);
     void MenuKeyReleased(const QWidget& widget, const QKeyEvent& key);
+    // Escape that closed the bar's last open menu: the bar gives the keyboard back.
+    void MenuEscaped(const QWidget& widget, const QKeyEvent& key);
     // The first menu opened, the menu bar then in keyboard navigation; not while the
     // window is disabled or inactive.
     void OpenFirstMenu();

@@ -133,6 +133,10 @@ struct FileMenu::ScenarioStart {
     List<Units::Arrival> arrivals;
     List<int32_t> released;
     List<HexCoor> hexes;
+    int advantage = 0;
+    int rules = 0;
+    // The side the player chose to play, taken with the battle.
+    int chosen_side = 0;
 };
 
 FileMenu::FileMenu(const char* file_name, int game_mode, bool saved_battle, bool campaign, int campaign_number)
@@ -217,7 +221,7 @@ std::string FileMenu::ScenarioBaseName(const std::string& path)
 
 bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool binary, std::string& bytes)
 {
-    m_last_take = {shown, KeyRefusal::FileMissing, false};
+    m_last_take = {shown, KeyRefusal::FileMissing};
     // A waiting host was told at start; when a key finds the file still missing,
     // its status line says so and the key's sender is told at once, not after a
     // box on a host that may be away.
@@ -243,7 +247,6 @@ bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool 
     all << file.rdbuf();
     bytes = std::move(all).str();
     m_last_take.failure = KeyRefusal::FileUnreadable;
-    m_last_take.taken = true;
     return true;
 }
 
@@ -509,19 +512,8 @@ bool FileMenu::NewScenario(const char* name)
     // The answers apply only with the new battle.
     const bool old_isai[2] = {_isai[0], _isai[1]};
     const int old_local_side = m_state.local_side;
-    int ai_modes[2] = {0, 0};
-    bool fow[2] = {false, false};
-    int advantage = 0;
-    int rules = OptionRegistry::GetInt("rules");
-    NewAIFOWSettings(ai_modes, fow, advantage, rules);
-    // A host's chosen side is taken with the battle, and its players with it.
-    const int chosen_side = m_state.local_side;
-    if (Mode() == kModeHost)
-        m_state.local_side = old_local_side;
-
     ScenarioStart start;
-    start.modes = {ai_modes[0], ai_modes[1]};
-    start.fow = {fow[0], fow[1]};
+    AskScenarioStart(start);
     if (!ReadBattle(bytes, ReadKind::Scenario, &start)) {
         _isai[0] = old_isai[0];
         _isai[1] = old_isai[1];
@@ -531,37 +523,79 @@ bool FileMenu::NewScenario(const char* name)
     }
     SetEncipheredHeader(false);
     m_received_turn.clear();
-    GameEngine& engine = Engine();
-    engine.SetAdvantage(advantage);
-    engine.SetOptions(rules);
-    for (int side = 0; side < 2; ++side)
-        if (ai_modes[side] == 1)
-            LeaderDialog(side);
-    if (Mode() == 5) {
-        if (OptionRegistry::GetInt("beep"))
-            QApplication::beep();
-        CoverBattle(true);
-        const int side = engine.SideToMove();
-        MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player", "Hot-Seat Play",
-                    MB_OK | MB_ICONINFORMATION);
-        m_state.local_side = side;
-        engine.SetFOW(side, false);
-        engine.SetFOW(OtherSide(side), true);
-    }
-    // The host's players go with the side they played beside, as with a network
-    // save read for the other side: every machine is told of the swap (q) before
-    // the battle's copy and assignments, so that all hold the same lists side by
-    // side and each caller takes its side from them.
-    if (Mode() == kModeHost)
-        Net().SetLocalSide(chosen_side);
-    NumberOwnBattle();
-    if (IsHostSide()) {
-        ModemNew();
-        SendAll();
-        ModemRelease(start.released);
-        ModemHexes(start.hexes);
-    }
+    ApplyScenarioStart(start);
+    ShareNewScenario(start);
     m_state.turn_completed = false;
+    KeepNewScenario();
+    const GameEngine& engine = Engine();
+    if (!_unattended_test && start.report.Length() > 0 && !engine.IsFOW(engine.SideToMove()))
+        MessageBoxX(start.report.Text(), "New Scenario Message", MB_OK);
+    m_last_read_ok = true;
+    Startup();
+    ResumeAI();
+    return true;
+}
+
+// Who plays each side, the advantage and the rules, asked before the scenario is
+// read. A host's chosen side is taken with the battle, and its players with it.
+void FileMenu::AskScenarioStart(ScenarioStart& start)
+{
+    const int old_local_side = m_state.local_side;
+    int ai_modes[2] = {0, 0};
+    bool fow[2] = {false, false};
+    start.advantage = 0;
+    start.rules = OptionRegistry::GetInt("rules");
+    NewAIFOWSettings(ai_modes, fow, start.advantage, start.rules);
+    start.chosen_side = m_state.local_side;
+    if (Mode() == kModeHost)
+        m_state.local_side = old_local_side;
+    start.modes = {ai_modes[0], ai_modes[1]};
+    start.fow = {fow[0], fow[1]};
+}
+
+// The answers given to the battle just read: the advantage, the rules, the
+// Commander-Control leaders; in hot-seat play the first player is called to the
+// machine, the other side hidden.
+void FileMenu::ApplyScenarioStart(const ScenarioStart& start)
+{
+    GameEngine& engine = Engine();
+    engine.SetAdvantage(start.advantage);
+    engine.SetOptions(start.rules);
+    for (int side = 0; side < 2; ++side)
+        if (start.modes[std::size_t(side)] == 1)
+            LeaderDialog(side);
+    if (Mode() != 5)
+        return;
+    if (OptionRegistry::GetInt("beep"))
+        QApplication::beep();
+    CoverBattle(true);
+    const int side = engine.SideToMove();
+    MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player", "Hot-Seat Play",
+                MB_OK | MB_ICONINFORMATION);
+    m_state.local_side = side;
+    engine.SetFOW(side, false);
+    engine.SetFOW(OtherSide(side), true);
+}
+
+// The host's players go with the side they played beside, as with a network
+// save read for the other side: every machine is told of the swap (q) before
+// the battle's copy and assignments, so that all hold the same lists side by
+// side and each caller takes its side from them.
+void FileMenu::ShareNewScenario(const ScenarioStart& start)
+{
+    if (Mode() == kModeHost)
+        Net().SetLocalSide(start.chosen_side);
+    NumberOwnBattle();
+    if (!IsHostSide())
+        return;
+    ModemNew();
+    SendAll();
+    ModemRelease(start.released);
+    ModemHexes(start.hexes);
+}
+
+void FileMenu::KeepNewScenario()
+{
     if (IsCampaign()) {
         // The campaign's battle file is written at once.
         SetFolder(_saves_folder.Text());
@@ -572,12 +606,6 @@ bool FileMenu::NewScenario(const char* name)
         SetFileName("");
         SetChanged(true);
     }
-    if (!_unattended_test && start.report.Length() > 0 && !engine.IsFOW(engine.SideToMove()))
-        MessageBoxX(start.report.Text(), "New Scenario Message", MB_OK);
-    m_last_read_ok = true;
-    Startup();
-    ResumeAI();
-    return true;
 }
 
 bool FileMenu::OldBattle(const char* name)
@@ -700,6 +728,8 @@ void FileMenu::StartGameMode()
         OnModemServer();
         if (Mode() != 1)
             m_waiting_for_key = false;
+        else
+            ShowNoBattleWhileWaiting();
         break;
     case 2:
         OnModemClient();
@@ -882,6 +912,17 @@ void FileMenu::TellKeyCannotStart(uint32_t sender, KeyRead read)
                   "did not start the battle: " + file + " " + failure + " (still waiting)");
 }
 
+// The battle on screen (one chosen before File > Selection) is not the one a key
+// will start: the waiting host shows none, as at a start without a battle (no
+// battle's name in the caption either), and its status line says what it waits
+// for.
+void FileMenu::ShowNoBattleWhileWaiting()
+{
+    MarkNoBattle();
+    setWindowTitle(QString());
+    ShowStatus();
+}
+
 void FileMenu::WaitForKeyAsNewHost()
 {
     if (Mode() != 1 || m_state.copy_from_host || m_waiting_for_key)
@@ -930,7 +971,7 @@ FileMenu::KeyRead FileMenu::ReadForKey()
         return KeyRead::Refused;
     if (m_last_take.path.empty())
         return KeyRead::NotChosen;
-    return m_last_take.taken ? KeyRead::Unreadable : KeyRead::NoFile;
+    return m_last_take.Taken() ? KeyRead::Unreadable : KeyRead::NoFile;
 }
 
 // ---- commands ---------------------------------------------------------------------------------

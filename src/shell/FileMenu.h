@@ -105,6 +105,13 @@ class FileMenu : public DisplayMenu
     // one only after a good read. False (nothing changed, m_error_line set) when
     // the data is refused.
     bool ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart* start);
+    // The steps of NewScenario: the new-battle questions asked before the read,
+    // the answers given to the battle read, the battle shared in the special
+    // modes that hold it here, and its file name and changed flag.
+    void AskScenarioStart(ScenarioStart& start);
+    void ApplyScenarioStart(const ScenarioStart& start);
+    void ShareNewScenario(const ScenarioStart& start);
+    void KeepNewScenario();
     // Reads a saved battle from the stream by the special mode.
     bool ReadSavedStream(std::istream& in);
     // The network save's battle goes through the read step as well.
@@ -117,6 +124,8 @@ class FileMenu : public DisplayMenu
     // is told that no battle was chosen and to send its key again. Else every
     // machine would wait for a battle that never comes.
     void WaitForKeyAsNewHost() override;
+    // A host that starts to wait for a key shows no battle meanwhile.
+    void ShowNoBattleWhileWaiting();
     enum class KeyRead { Started, Refused, NoFile, Unreadable, NotChosen };
     // The battle a waiting host reads with the key it is trying: started, the
     // save refused the key, its file is missing or cannot be read, or the host
@@ -151,9 +160,10 @@ class FileMenu : public DisplayMenu
     // key's sender why its battle could not start.
     struct FileTake {
         std::string path;
-        // Missing or not opened; once taken, what a failed read of it means.
+        // Missing or not opened; once its bytes were taken, FileUnreadable: what a
+        // failed read of them means.
         KeyRefusal failure = KeyRefusal::FileMissing;
-        bool taken = false;
+        bool Taken() const { return failure == KeyRefusal::FileUnreadable; }
     };
     FileTake m_last_take;
     bool m_last_read_ok = false;

@@ -49,9 +49,10 @@ FindDialog::FindDialog(const char* template_name, QWidget* parent, GameEngine& e
          {std::pair{m_ok, kOk}, {m_search, kSearch}, {m_cancel, kCancel}, {m_help, kHelp}}) {
         button->setObjectName(QString::number(id));
         button->setGeometry(units.Rect(x, y, 42, 14));
-        button->setAutoDefault(false);
         x += 48;
     }
+    // Return runs the search from the field and the list; a button that has the
+    // focus (Tab) takes Return itself and is drawn as the default meanwhile.
     m_search->setDefault(true);
     setTabOrder(m_list, m_field);
     setTabOrder(m_field, m_ok);

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +62,19 @@ std::string SetControl(QDialog& dialog, int id, const std::string& value)
         if (index < 0 || index >= combo->count())
             return "control " + std::to_string(id) + " has no entry \"" + value + "\"";
         combo->setCurrentIndex(index);
+        return {};
+    }
+    // A list's row is chosen as a click would choose it: the dialog shows what it
+    // shows for that row (the File Selection Dialog the file's head).
+    if (auto* list = qobject_cast<QListWidget*>(control)) {
+        int row = number;
+        if (!number_ok) {
+            const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+            row = found.isEmpty() ? -1 : list->row(found.front());
+        }
+        if (row < 0 || row >= list->count())
+            return "control " + std::to_string(id) + " has no entry \"" + value + "\"";
+        list->setCurrentRow(row);
         return {};
     }
     if (!number_ok)

@@ -525,6 +525,44 @@ TEST_F(PlayersTest, TheKeyIsTheBattlesEmptyOnesChangeNothingAndItEndsWithTheSess
     }
 }
 
+// The host switches a caller into the side nobody plays: it becomes that side's
+// Commander, and is asked for the key of the network saves only when the battle
+// has none yet. The key of a keyed battle is on every machine already: asked
+// again, the player could only give it back or, cancelling, nothing.
+TEST_F(PlayersTest, ACallerSwitchedIntoTheEmptySideIsAskedNoKeyThatTheBattleHas)
+{
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "a keyed battle" : "a battle without a key");
+        ModeState state;
+        state.mode = kModeCaller;
+        Machine machine(2);
+        PlayerLists players;
+        MessageReader keys(state, *engine, machine);
+        NetSession caller(state, *engine, machine, players);
+        caller.SetKeyHolder(&keys);
+        caller.Attach(&machine);
+        caller.StartPlayer();
+        // The host's copy came, with the battle's key.
+        state.copy_from_host = true;
+        keys.SetModemKey(keyed ? "Gettysburg" : "");
+        std::string why;
+        for (const std::string& text :
+             {session_text::Player(0, 1, "Host"), session_text::Player(0, 2, "Caller")})
+            caller.Receive(Parsed(text), 1, why);
+        ASSERT_EQ(machine.asked, 0) << "on the host's side";
+        machine.sent.clear();
+        for (const std::string& text :
+             {session_text::Player(1, 2, "Caller"), session_text::Switch(1, 2, "Caller")})
+            caller.Receive(Parsed(text), 1, why);
+        EXPECT_EQ(state.local_side, 1);
+        EXPECT_TRUE(players.IsSideCommander(1, 2));
+        EXPECT_EQ(machine.boxes, std::vector<std::string>{"You are the Commander for your side"});
+        EXPECT_EQ(machine.asked, keyed ? 0 : 1);
+        EXPECT_EQ(machine.sent.size(), keyed ? 0u : 1u);
+        EXPECT_EQ(keys.ModemKey(), keyed ? "Gettysburg" : "Vicksburg");
+    }
+}
+
 // A waiting host answers a key that did not open its battle with K, to that
 // caller alone. The caller is told and asked again; Cancel sends no key, as on
 // joining, unless no key was what the host refused: then nothing is sent. Once the

@@ -349,7 +349,8 @@ void SelectMode(int mode_button)
 }
 
 // Direct-Play Host chosen in File > Selection: the host waits for a caller's key
-// and says so in its status line; New, Open and Resync are refused. A caller that
+// and says so in its status line, with no battle shown (the one before is not the
+// one the key starts); New, Open and Resync are refused. A caller that
 // joins gets no battle; its key starts the chosen scenario and the caller gets
 // the copy. Normal chosen next leaves host mode: the chat window says so and
 // takes no more lines. A host whose Player Dialog was cancelled waits for nothing.
@@ -364,6 +365,9 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
         window.OnCommand(ID_FILE_SELECTION);
         ASSERT_EQ(window.Mode(), kModeHost);
         ASSERT_TRUE(window.WaitingForKey());
+        EXPECT_FALSE(window.HasBattle()) << "the battle before shows while the host waits";
+        EXPECT_TRUE(window.Panel().NoBattle());
+        EXPECT_EQ(window.windowTitle(), "") << "the caption names no battle";
         const std::string waiting = window.StatusLine().toStdString();
         EXPECT_NE(waiting.find("Waiting for a caller's encryption key"), std::string::npos) << waiting;
         for (const int command : {int(ID_FILE_NEW), int(ID_FILE_OPEN), int(ModemMenu::ID_MODEM_RESYNC)}) {
@@ -394,6 +398,8 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
             },
             kPatientMs));
         EXPECT_FALSE(window.WaitingForKey());
+        EXPECT_TRUE(window.HasBattle());
+        EXPECT_EQ(window.windowTitle(), "Kessick's Crossing");
         EXPECT_EQ(window.ModemKey(), "vicksburg");
         EXPECT_STREQ(_battle_base_name.Text(), "kessick");
         EXPECT_EQ(window.StatusLine().toStdString().find("Waiting"), std::string::npos);
@@ -441,6 +447,7 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
         window.OnCommand(ID_FILE_SELECTION);
         EXPECT_EQ(window.Mode(), kModeOff);
         EXPECT_FALSE(window.WaitingForKey());
+        EXPECT_TRUE(window.HasBattle()) << "the battle on screen stays";
         window.OnCommand(ID_FILE_OPEN);
         EXPECT_NE(window.StatusLine(), "Waiting for connection from Modem Caller");
         bob.peer.Close();

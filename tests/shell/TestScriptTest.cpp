@@ -243,4 +243,37 @@ TEST_F(ScriptedRun, AWaitThatTimesOutOrAStatementThatFailsEndsTheRunWithItsLine)
     EXPECT_EQ(RunScript("move 11 10 11 9\n"), TestScriptRun::kScriptFailed);
     EXPECT_NE(err.find("/run.txt:1: the move was not carried out"), std::string::npos) << err;
 }
+
+// The File Selection Dialog's file list (109) takes the entry's text or its index:
+// File > Selection then starts the scenario so chosen. An entry the list does not
+// hold fails the run with the dialog's line.
+TEST_F(ScriptedRun, AListTakesTheEntrysTextOrIndex)
+{
+    // A second scenario, listed after the demo, told apart by its title.
+    std::ifstream demo(m_home.Path() + "/Scenarios/kessick.scn", std::ios::binary);
+    std::string scenario((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
+    const std::string title = "Kessick's Crossing";
+    scenario.replace(scenario.find(title), title.size(), "Zeller's Ford");
+    std::ofstream(m_home.Path() + "/Scenarios/zeller.scn", std::ios::binary) << scenario;
+    for (const char* value : {"zeller.scn", "1"}) {
+        SCOPED_TRACE(value);
+        const int code = RunScript(std::string("dialog ChooseDialog OK\n"
+                                               "dialog FileSelDialog OK 109=") +
+                                   value +
+                                   "\n"
+                                   "dialog ChooseDialog OK\n"
+                                   "command 105\n"
+                                   "write chosen.btl\n");
+        EXPECT_EQ(code, 0) << err << out;
+        std::ifstream written(m_home.Path() + "/chosen.btl", std::ios::binary);
+        const std::string battle((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_NE(battle.find("Zeller's Ford"), std::string::npos) << "the demo was started";
+        std::filesystem::remove(m_home.Path() + "/chosen.btl");
+    }
+    EXPECT_EQ(RunScript("dialog FileSelDialog OK 109=nosuch.scn\ncommand 105\n"),
+              TestScriptRun::kScriptFailed);
+    EXPECT_NE(err.find("/run.txt:1: dialog FileSelDialog control 109 has no entry \"nosuch.scn\""),
+              std::string::npos)
+        << err;
+}
 } // namespace

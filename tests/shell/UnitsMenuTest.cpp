@@ -10,6 +10,7 @@
 #include "shell/SelectionDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -232,25 +233,43 @@ TEST_F(UnitsMenuTest, F10AndAltAloneOpenTheFirstMenu)
     }
 }
 
-// A menu closed with Escape leaves the bar the keyboard: its arrows move along the
-// titles, as in any menu bar, before the window's arrow keys can scroll the map.
-TEST_F(UnitsMenuTest, TheMenuBarKeepsItsArrowsAfterEscape)
+// Escape that closes the last open menu gives the keyboard back to the map, also
+// after the arrows moved to another title: the next function key is the window's
+// at once (F9, Pause), and the arrows scroll the map rather than open a menu.
+TEST_F(UnitsMenuTest, EscapeFromTheLastMenuGivesTheKeysBackToTheMap)
 {
     W().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&W()));
     QMenuBar* bar = W().menuBar();
     const QList<QAction*> titles = bar->actions();
     ASSERT_GE(titles.size(), 2);
-    QTest::keyClick(W().View().viewport(), Qt::Key_F10);
-    ASSERT_TRUE(PumpEventsUntil([&] { return titles[0]->menu()->isVisible(); }));
-    QTest::keyClick(titles[0]->menu(), Qt::Key_Escape);
-    ASSERT_TRUE(PumpEventsUntil([&] { return !titles[0]->menu()->isVisible() && bar->hasFocus(); }));
-    const QPoint scrolled(W().View().ScrollPixelX(), W().View().ScrollPixelY());
-    QTest::keyClick(bar, Qt::Key_Right);
-    EXPECT_EQ(bar->activeAction(), titles[1]);
-    EXPECT_EQ(QPoint(W().View().ScrollPixelX(), W().View().ScrollPixelY()), scrolled);
-    QTest::keyClick(bar, Qt::Key_Escape);
-    EXPECT_EQ(bar->activeAction(), nullptr);
+    QWidget* map = &W().View();
+    map->setFocus();
+    for (const int across : {0, 1}) {
+        SCOPED_TRACE(across ? "F10, Right, Escape" : "F10, Escape");
+        QTest::keyClick(map, Qt::Key_F10);
+        ASSERT_TRUE(PumpEventsUntil([&] { return titles[0]->menu()->isVisible(); }));
+        if (across) {
+            QTest::keyClick(titles[0]->menu(), Qt::Key_Right);
+            ASSERT_TRUE(PumpEventsUntil([&] { return titles[1]->menu()->isVisible(); }));
+        }
+        QTest::keyClick(titles[across]->menu(), Qt::Key_Escape);
+        // The window's keyboard is the map's again. (The offscreen platform leaves
+        // the closed menu's window active: the window is made active again.)
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] { return !titles[across]->menu()->isVisible() && W().focusWidget() == map; }));
+        W().activateWindow();
+        ASSERT_TRUE(PumpEventsUntil(
+            [&] { return QApplication::activeWindow() == &W() && QApplication::focusWidget() != nullptr; }));
+        ASSERT_EQ(QApplication::focusWidget(), map);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        W().commands.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+        EXPECT_EQ(W().commands, std::vector<int>{AIMenu::ID_PAUSE});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
 }
 
 TEST_F(UnitsMenuTest, MoveEdgeCases)

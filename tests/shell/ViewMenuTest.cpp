@@ -1,6 +1,7 @@
 // The View menu and its dialogs in the game window: every switch with its check
 // mark, the overlays and highlight modes, their keys, the jump, find and
 // organisation dialogs driven by scripts, and the parameter data report.
+#include "../EventPoll.h"
 #include "GameWindowFixture.h"
 #include "QtTestMain.h"
 
@@ -493,6 +494,36 @@ TEST_F(ViewMenu, FindGoesToTheUnitAndTakesThePickedRowOfTwoOfOneName)
         EXPECT_EQ(window.Panel().Selection().SelectedRows(UnitSelection::kCommandRows),
                   std::vector<int>({position - 1}));
         EXPECT_TRUE(TestPrompts().Boxes().empty());
+    });
+}
+
+// Search is the default button: Return in the field searches. A button that has
+// the focus (Tab from the field to OK) takes Return itself and is drawn as the
+// default while it has the focus; Search is the default again once it has gone.
+TEST_F(ViewMenu, FindsButtonWithTheFocusTakesReturn)
+{
+    Run({}, [](MainWindow& window) {
+        FindDialog dialog("FindDialog", &window, window.Engine());
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(PumpEventsUntil([&] { return QApplication::activeWindow() == &dialog; }));
+        QPushButton* ok = dialog.Button(FindDialog::kOk);
+        QPushButton* search = dialog.Button(FindDialog::kSearch);
+        TypeAndSearch(dialog, "Kettridge");
+        EXPECT_TRUE(dialog.isVisible()) << "Return in the field searches";
+        EXPECT_TRUE(search->isDefault());
+        QTest::keyClick(dialog.Field(), Qt::Key_Tab);
+        ASSERT_TRUE(ok->hasFocus());
+        EXPECT_TRUE(ok->isDefault()) << "the focused button is drawn as the default";
+        EXPECT_FALSE(search->isDefault());
+        QTest::keyClick(ok, Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(dialog.Field()->hasFocus());
+        EXPECT_TRUE(search->isDefault());
+        EXPECT_FALSE(ok->isDefault());
+        QTest::keyClick(dialog.Field(), Qt::Key_Tab);
+        QTest::keyClick(ok, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << "Return on OK is OK";
     });
 }
 

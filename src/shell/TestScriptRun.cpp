@@ -296,7 +296,9 @@ void TestScriptRun::Attach(MainWindow& window)
         Keep(text[0], sender, text);
         m_prompts.NoteTaken(text[0]);
         SayTaken(text[0], sender,
-                 outcome.stale ? "stale " + outcome.reason : outcome.ok ? "ok" : "dropped " + outcome.reason);
+                 outcome.stale ? "stale " + outcome.reason
+                 : outcome.ok  ? "ok"
+                               : "dropped " + outcome.reason);
         SayPhase();
     });
     m_tick = new QTimer(this);

@@ -888,11 +888,12 @@ TEST_F(PlayersTest, TheHostPassesOverACallersActsMadeBeforeItReadTheHostsCopy)
     caller_state.local_side = mover;
     caller_state.same_side_as_host = mover == state.local_side;
     PlayerLists players, caller_players;
-    NetSession host(state, *engine, machine, players), caller(caller_state, *caller_engine, caller_machine,
-                                                               caller_players);
+    NetSession host(state, *engine, machine, players),
+        caller(caller_state, *caller_engine, caller_machine, caller_players);
     machine.session = &host;
     caller_machine.session = &caller;
-    MessageReader reader(state, *engine, machine), caller_reader(caller_state, *caller_engine, caller_machine);
+    MessageReader reader(state, *engine, machine),
+        caller_reader(caller_state, *caller_engine, caller_machine);
     reader.SetPlayers(&players);
     caller_reader.SetPlayers(&caller_players);
     host.Attach(&machine);

@@ -116,7 +116,9 @@ void PeerGame::Received(uint32_t from, const std::string& text, bool relay)
     net.EndRead(outcome.Taken());
     sender.RememberSpotting();
     m_say("took " + std::string(1, message[0]) + " " + std::to_string(from) +
-          (outcome.stale ? " stale " + outcome.reason : outcome.ok ? " ok" : " dropped " + outcome.reason));
+          (outcome.stale ? " stale " + outcome.reason
+           : outcome.ok  ? " ok"
+                         : " dropped " + outcome.reason));
 }
 
 void PeerGame::Box(const std::string& text, const std::string& title)

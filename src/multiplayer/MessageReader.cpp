@@ -119,6 +119,8 @@ class ReceiptCheck
             if (FromHost())
                 return "only a caller sends it";
             return m_players.Find(m_sender).Found() ? "" : "not a player of the game";
+        case 'S':
+            return FromHost() ? "only a caller sends it" : "";
         case 'e':
             if (FromHost())
                 return "only a caller sends it";
@@ -199,6 +201,7 @@ bool MessageReader::IsSessionKind(char kind)
     case 'K':
     case 'q':
     case 'R':
+    case 'S':
     case 't':
     case 'u':
     case 'y':
@@ -298,6 +301,23 @@ void MessageReader::Follow(HexCoor hex)
 
 MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_view text)
 {
+    const MessageOutcome outcome = ReadMessage(source, text);
+    // What this caller sends from now on acts on the battle the host sent: the host
+    // passes over its acts until it hears so.
+    if (!text.empty() && text[0] == 's' && !source.file && m_state.mode == kModeCaller &&
+        m_state.host_player != 0 && source.peer == m_state.host_player)
+        m_window.CopyRead();
+    return outcome;
+}
+
+bool MessageReader::SentBeforeCopy(MessageSource source, char kind) const
+{
+    return !source.file && m_state.mode == kModeHost && (IsBattleKind(kind) || kind == 'p' || kind == 's') &&
+           m_window.CopyUnread(source.peer);
+}
+
+MessageOutcome MessageReader::ReadMessage(MessageSource source, std::string_view text)
+{
     MessageOutcome outcome;
     if (text.empty())
         return outcome;
@@ -358,6 +378,13 @@ bool MessageReader::Admits(MessageSource source, char kind, std::string_view tex
         return true;
     // The sender is the transport's id for the connection, never a payload's.
     outcome.reason = CheckReceipt(kind, source.peer, parsed);
+    if (outcome.reason.empty() && SentBeforeCopy(source, kind)) {
+        outcome.stale = true;
+        outcome.reason = "sent before its sender read the host's copy of the battle";
+        logit(LOG_ENGINE, false, LOG_INFO, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
+              "message %c from player %u passed over: %s", kind, source.peer, outcome.reason.c_str());
+        return false;
+    }
     if (outcome.reason.empty())
         return true;
     outcome.ok = false;

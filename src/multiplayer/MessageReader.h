@@ -34,8 +34,15 @@ struct MessageOutcome {
     bool ok = true;
     // A replay waits this long before its next record.
     uint32_t delay_ms = 0;
-    // Why a message was rejected.
+    // Why a message was rejected, or passed over as stale.
     std::string reason;
+    // A caller's act or phase end that the host passed over: its sender made it on
+    // the battle the host's copy, sent meanwhile, replaces. It is neither played
+    // nor relayed, and no copy answers it: the sender reads the one on its way.
+    bool stale = false;
+
+    // The host's game took the message: it is relayed.
+    bool Taken() const { return ok && !stale; }
 };
 
 // The dispatcher of the message protocol: each kind's reader parses its whole
@@ -48,6 +55,8 @@ class MessageReader
     {
     }
 
+    // Reads a message; a caller tells the host when it has read the host's copy
+    // of the battle (s), whatever became of it.
     MessageOutcome ProcessMessage(MessageSource source, std::string_view text);
 
     // The kinds only a network peer sends; from a file they are skipped.
@@ -76,6 +85,10 @@ class MessageReader
     bool AwaitsCopy() const { return m_copy_asks > 0; }
 
   private:
+    MessageOutcome ReadMessage(MessageSource source, std::string_view text);
+    // Host: a caller's act on the battle or phase end made before the caller read
+    // the host's last copy, which replaced that battle.
+    bool SentBeforeCopy(MessageSource source, char kind) const;
     // Whether the message goes on to its reader: it fits, it is a kind its source
     // may send, it parses and its sender may send it now. When not, `outcome`
     // says why and the message has been dropped.

@@ -120,4 +120,9 @@ class ModemWindow
     // The battle this machine holds is the session's: a host that waits for a key
     // to start its battle (or whose battle could not be read) holds none to give.
     virtual bool HoldsSessionBattle() const { return true; }
+    // Caller: the host's copy of the battle was read here (message S to the host).
+    virtual void CopyRead() {}
+    // Host: the player has not yet said that it read every copy the host sent it,
+    // so its acts come from the battle those copies replace.
+    virtual bool CopyUnread(uint32_t /*id*/) const { return false; }
 };

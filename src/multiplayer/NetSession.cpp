@@ -71,6 +71,7 @@ void NetSession::Attach(PeerLink* link)
         m_joined.clear();
         m_early_joins.clear();
         m_copies.clear();
+        m_unread_copies.clear();
         // The key belonged to the battle of this session: a battle hosted or joined
         // later has its own, told by its host.
         if (m_keys)
@@ -83,6 +84,8 @@ void NetSession::PutData(const std::string& text, uint32_t player)
 {
     if (!m_link)
         return;
+    if (IsHost() && !text.empty() && text[0] == 's')
+        CountCopy(player);
     if (!m_reads.empty() && m_reads.back().sender != 0) {
         m_reads.back().held.emplace_back(text, player);
         return;
@@ -218,6 +221,7 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
     m_joined.erase(id);
     m_early_joins.erase(id);
     m_copies.erase(id);
+    m_unread_copies.erase(id);
     // On the host a side left empty is decided here and told (E): its countdown
     // runs for the side to move from now, and every status line says who moves
     // the battle on. A caller waits for the host's word.
@@ -588,6 +592,31 @@ std::string NetSession::SendCopy(uint32_t id)
     return {};
 }
 
+// Every copy of the host's battle, to one player or to all (a new battle, a
+// resync), is counted for each player it goes to until that player answers it.
+void NetSession::CountCopy(uint32_t player)
+{
+    if (player != 0) {
+        ++m_unread_copies[player];
+        return;
+    }
+    for (const uint32_t id : m_joined)
+        if (id != LocalId())
+            ++m_unread_copies[id];
+}
+
+void NetSession::TellCopyRead()
+{
+    if (m_link != nullptr && !IsHost() && m_state.host_player != 0)
+        PutData(session_text::CopyRead(), m_state.host_player);
+}
+
+bool NetSession::CopyUnread(uint32_t id) const
+{
+    const auto unread = m_unread_copies.find(id);
+    return IsHost() && unread != m_unread_copies.end() && unread->second > 0;
+}
+
 void NetSession::SendPlayers(uint32_t id)
 {
     for (int side = 0; side < 2; ++side)
@@ -663,7 +692,7 @@ void NetSession::SendSwap()
 
 // ---- receipt ----
 
-bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*why*/)
+bool NetSession::Receive(const ParsedMessage& message, uint32_t sender, std::string& /*why*/)
 {
     switch (message.kind) {
     case 'd': {
@@ -705,6 +734,12 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t, std::string& /*
     case 'y':
         Promote(message.number, message.side);
         return true;
+    case 'S': {
+        const auto unread = m_unread_copies.find(sender);
+        if (IsHost() && unread != m_unread_copies.end() && unread->second > 0)
+            --unread->second;
+        return true;
+    }
     case 'K':
         KeyRefused(message.number, message.text);
         return true;

@@ -110,6 +110,12 @@ class NetSession : public MessageTransport
     // The host's whole battle to one player of the game (its joining, a refused
     // battle message, its request R). Empty when the copy went, else why not.
     std::string SendCopy(uint32_t id);
+    // Caller: tells the host that it has read the host's copy of the battle (S).
+    void TellCopyRead();
+    // Host: copies of the battle went to the player that it has not yet said it
+    // read. The transport keeps each player's order: what it sent before it said
+    // so it made on the battle those copies replace.
+    bool CopyUnread(uint32_t id) const;
     void SendPlayers(uint32_t id);
     void SendPlayer(const MultiPlayer& player, int side, uint32_t to);
     void SendAssign(const MultiPlayer& player, int side, uint32_t to);
@@ -131,6 +137,7 @@ class NetSession : public MessageTransport
     // Host: the key it holds to one player, or to every other (0). Every machine
     // keeps the battle's key, so that whichever of them hosts next saves with it.
     void SendBattleKey(uint32_t to);
+    void CountCopy(uint32_t player);
     // Host: the key the player sent did not start the battle the host waits to read
     // (K): NotOpened, else why no key could start it now (with the file meant).
     void SendKeyRefused(uint32_t to, KeyRefusal why = KeyRefusal::NotOpened, const std::string& file = {});
@@ -181,6 +188,8 @@ class NetSession : public MessageTransport
     MessageReader* m_keys = nullptr;
     // Host: when it sent each player its last copies of the battle.
     std::map<uint32_t, std::deque<std::chrono::steady_clock::time_point>> m_copies;
+    // Host: the copies each player has not yet said it read (S).
+    std::map<uint32_t, int> m_unread_copies;
     // Caller: asked for the key since joining (a Commander, or a host that waits).
     bool m_key_offered = false;
     // Caller: the last key sent was the empty one (never the key itself is kept).

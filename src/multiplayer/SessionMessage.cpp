@@ -341,6 +341,11 @@ std::string CopyRequest()
     return "R";
 }
 
+std::string CopyRead()
+{
+    return "S";
+}
+
 std::string PhaseEnd(bool by_timer, int turn, int side, int phase)
 {
     return Compose('p', by_timer ? 1 : 0, turn, side, phase);

@@ -85,6 +85,8 @@ std::string AutoFire(int side, int infantry, int guns);                   // F
 // A caller's request for the host's whole battle: its own could not follow a
 // phase end.
 std::string CopyRequest();                                                // R
+// A caller's word to the host that it has read the host's last copy of the battle.
+std::string CopyRead();                                                   // S
 // The phase end of the phase the sender stands in, with the flag of one the turn
 // timer (or the host for a side with nobody) ended.
 std::string PhaseEnd(bool by_timer, int turn, int side, int phase);       // p

@@ -188,6 +188,8 @@ class ModemMenu::Readers : public ModemWindow
         m_w.m_copied_battle = CopiedBattle{same, number};
     }
     std::string ResendBattle(uint32_t id) override { return m_w.m_net.SendCopy(id); }
+    void CopyRead() override { m_w.m_net.TellCopyRead(); }
+    bool CopyUnread(uint32_t id) const override { return m_w.m_net.CopyUnread(id); }
     void AskForCopy(int wait_ms) override
     {
         m_w.m_net.PutData(session_text::CopyRequest(), m_w.m_state.host_player);
@@ -651,7 +653,7 @@ void ModemMenu::ReadNextMessage()
     HandleSessionEvent([&] {
         m_net.BeginRead(message->sender, message->relay ? &message->text : nullptr);
         outcome = ProcessMessage(MessageSource::Peer(message->sender), text);
-        m_net.EndRead(outcome.ok);
+        m_net.EndRead(outcome.Taken());
     });
     if (m_message_observer)
         m_message_observer(message->sender, text, outcome);

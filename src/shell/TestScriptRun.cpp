@@ -309,7 +309,10 @@ void TestScriptRun::Attach(MainWindow& window)
             return;
         Keep(text[0], sender, text);
         m_prompts.NoteTaken(text[0]);
-        SayTaken(text[0], sender, outcome.ok ? "ok" : "dropped " + outcome.reason);
+        SayTaken(text[0], sender,
+                 outcome.stale ? "stale " + outcome.reason
+                 : outcome.ok  ? "ok"
+                               : "dropped " + outcome.reason);
         SayPhase();
     });
     m_tick = new QTimer(this);
@@ -696,7 +699,7 @@ void TestScriptRun::Keep(char kind, uint32_t sender, std::string_view text)
 void TestScriptRun::SayTaken(char kind, uint32_t sender, const std::string& outcome)
 {
     const std::string key =
-        std::string(1, kind) + " " + std::to_string(sender) + (outcome == "ok" ? " ok" : " dropped");
+        std::string(1, kind) + " " + std::to_string(sender) + " " + outcome.substr(0, outcome.find(' '));
     uint64_t left_out = 0;
     if (m_taken_lines.Allow(key, left_out))
         m_say("script: took " + std::string(1, kind) + " " + std::to_string(sender) + " " + outcome +

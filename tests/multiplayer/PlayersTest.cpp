@@ -897,6 +897,110 @@ TEST_F(PlayersTest, TheHostRelaysWhatItsGameTookAndWhatItSentMeanwhileFollows)
     EXPECT_TRUE(machine.relayed.empty());
 }
 
+// A machine whose reader hands the session its messages and asks it about the
+// host's copies.
+struct SessionMachine : Machine {
+    using Machine::Machine;
+    void CopyRead() override { session->TellCopyRead(); }
+    bool CopyUnread(uint32_t player) const override { return session->CopyUnread(player); }
+    bool SessionMessage(const ParsedMessage& message, uint32_t sender, std::string_view) override
+    {
+        std::string why;
+        return session->Receive(message, sender, why);
+    }
+    NetSession* session = nullptr;
+};
+
+// A caller's act that reaches the host after the host sent it a copy of its battle
+// (a new battle, a resync, an answer) was made on the battle the copy replaces:
+// the host passes it over, neither played nor relayed, until the caller says it
+// read every copy sent (S, which its reader sends for each copy of the host's).
+TEST_F(PlayersTest, TheHostPassesOverACallersActsMadeBeforeItReadTheHostsCopy)
+{
+    const std::unique_ptr<Control> engine = NewDemo(), caller_engine = NewDemo();
+    const int mover = engine->SideToMove();
+    SessionMachine machine(1), caller_machine(2);
+    ModeState state, caller_state;
+    state.mode = kModeHost;
+    caller_state.mode = kModeCaller;
+    caller_state.local_side = mover;
+    caller_state.same_side_as_host = mover == state.local_side;
+    PlayerLists players, caller_players;
+    NetSession host(state, *engine, machine, players),
+        caller(caller_state, *caller_engine, caller_machine, caller_players);
+    machine.session = &host;
+    caller_machine.session = &caller;
+    MessageReader reader(state, *engine, machine),
+        caller_reader(caller_state, *caller_engine, caller_machine);
+    reader.SetPlayers(&players);
+    caller_reader.SetPlayers(&caller_players);
+    host.Attach(&machine);
+    host.StartPlayer();
+    caller.Attach(&caller_machine);
+    caller.StartPlayer();
+    caller.SendJoin();
+    std::string why;
+    host.NewPlayer("Caller", 2);
+    host.Receive(Parsed(caller_machine.sent[0].second), 2, why);
+    ASSERT_EQ(players.Find(2).side, mover);
+
+    const std::string weather = "C" + std::to_string(engine->Weather() == 0 ? 1 : 0);
+    // S goes to the host alone; the others to every player, relayed once taken.
+    const auto read = [&](const std::string& text) {
+        const std::string relayed = text + '\0';
+        host.BeginRead(2, text == "S" ? nullptr : &relayed);
+        const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(2), text);
+        host.EndRead(outcome.Taken());
+        return outcome;
+    };
+    // The host's copies to the caller alone and to all; the caller reads each.
+    const auto copies = [&] {
+        std::vector<std::string> sent;
+        for (const auto& [to, text] : machine.sent)
+            if ((to == 0 || to == 2) && text[0] == 's')
+                sent.push_back(text);
+        machine.sent.clear();
+        return sent;
+    };
+    const std::vector<std::string> joined = copies();
+    ASSERT_EQ(joined.size(), 1u);
+
+    const int weather_before = engine->Weather();
+    MessageOutcome outcome = read(weather);
+    EXPECT_TRUE(outcome.stale) << outcome.reason;
+    EXPECT_EQ(engine->Weather(), weather_before);
+    EXPECT_TRUE(machine.relayed.empty());
+    EXPECT_TRUE(copies().empty()) << "the copy on its way answers it";
+
+    // The caller reads the copy and says so: its acts are played from then on.
+    caller_machine.sent.clear();
+    EXPECT_TRUE(caller_reader.ProcessMessage(MessageSource::Peer(1), joined[0]).ok);
+    ASSERT_EQ(caller_machine.sent, (std::vector<std::pair<uint32_t, std::string>>{{1, "S"}}));
+    EXPECT_TRUE(read("S").ok);
+    outcome = read(weather);
+    EXPECT_TRUE(outcome.Taken()) << outcome.reason;
+    EXPECT_NE(engine->Weather(), weather_before);
+    EXPECT_EQ(machine.relayed, (std::vector<std::pair<uint32_t, std::string>>{{2, weather + '\0'}}));
+
+    // Two copies out (a new battle to all, then an answer to the caller alone): one
+    // S is not enough. A session message passes meanwhile; an S with no copy out
+    // lets nothing through later.
+    host.PutData(message_text::Battle(*engine, state.local_side, 7), 0);
+    ASSERT_TRUE(host.SendCopy(2).empty());
+    EXPECT_EQ(copies().size(), 2u);
+    EXPECT_TRUE(read("S").ok);
+    EXPECT_TRUE(read(weather).stale);
+    EXPECT_TRUE(read("j2").Taken());
+    EXPECT_TRUE(read("S").ok);
+    EXPECT_TRUE(read(weather).Taken());
+    EXPECT_TRUE(read("S").ok);
+    host.PutData(message_text::Battle(*engine, state.local_side, 7), 0);
+    EXPECT_TRUE(read(weather).stale);
+
+    // Only a caller says it read the host's copy.
+    EXPECT_FALSE(caller_reader.ProcessMessage(MessageSource::Peer(1), "S").ok);
+}
+
 // Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3
 // (Commander of the other side) as seen at player 2's machine.
 class Receipt : public TwoEngines

@@ -113,10 +113,12 @@ void PeerGame::Received(uint32_t from, const std::string& text, bool relay)
         return;
     net.BeginRead(from, relay ? &text : nullptr);
     const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(from), message);
-    net.EndRead(outcome.ok);
+    net.EndRead(outcome.Taken());
     sender.RememberSpotting();
     m_say("took " + std::string(1, message[0]) + " " + std::to_string(from) +
-          (outcome.ok ? " ok" : " dropped " + outcome.reason));
+          (outcome.stale ? " stale " + outcome.reason
+           : outcome.ok  ? " ok"
+                         : " dropped " + outcome.reason));
 }
 
 void PeerGame::Box(const std::string& text, const std::string& title)

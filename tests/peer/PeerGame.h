@@ -56,6 +56,8 @@ class PeerGame : public HeadlessWindow
     bool AdvanceNext(bool tell) override;
     // The copies of the battle, as the window sends and asks for them.
     std::string ResendBattle(uint32_t id) override { return net.SendCopy(id); }
+    void CopyRead() override { net.TellCopyRead(); }
+    bool CopyUnread(uint32_t id) const override { return net.CopyUnread(id); }
     void AskForCopy(int wait_ms) override;
 
     // "state <local side> <side to move> <phase> <turn> <battle digest> <side 0> <side 1> <key digest>"

@@ -47,7 +47,7 @@
 //   save <path>, load <path>    -> "saved"/"load ok"/"load refused <why>": the network save
 // Events: "joined <id> <name>", "left <id> <name>", "hostchanged <hosting> <id>",
 // "received <sender> <length> <text>" (the length counts the zero byte); in the
-// game "took <kind> <sender> ok|dropped <why>", "box <title>: <text>",
+// game "took <kind> <sender> ok|dropped <why>|stale <why>", "box <title>: <text>",
 // "askkey <kind>", "status <text>".
 
 #include "PeerGame.h"

@@ -186,7 +186,8 @@ inline std::vector<std::string> PhasesInGame(LineProcess& window)
     for (const std::string& line : window.Lines("script: ")) {
         joined = joined || line.rfind("script: took s ", 0) == 0;
         if (joined && line.rfind("script: at ", 0) == 0)
-            phases.push_back(line.substr(11, line.find(' ', line.find(' ', line.find(' ', 11) + 1) + 1) - 11));
+            phases.push_back(
+                line.substr(11, line.find(' ', line.find(' ', line.find(' ', 11) + 1) + 1) - 11));
     }
     return phases;
 }
@@ -219,6 +220,19 @@ inline std::string FirstDifference(const std::string& a, const std::string& b)
             return "line " + std::to_string(line) + ": \"" + (more_a ? line_a : "<end>") + "\" against \"" +
                    (more_b ? line_b : "<end>") + "\"";
     }
+}
+
+// The end of every window of a game: it tells its lists, writes the battle to
+// `file` and says so, after waiting for the one before it; then it waits for
+// those after it.
+inline std::string EndOfGame(const std::string& file, const std::string& before, const std::string& said,
+                             const std::vector<std::string>& after)
+{
+    std::string text = (before.empty() ? "" : "wait c " + before + "\n") + "players\nwrite " + file +
+                       "\nchat " + said + "\n";
+    for (const std::string& heard : after)
+        text += "wait c " + heard + "\n";
+    return text;
 }
 
 // Every window told the same lists last, those given; each wrote the battle the

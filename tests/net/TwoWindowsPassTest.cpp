@@ -25,21 +25,6 @@ std::string CallingRebels(const std::string& name, const std::string& port, bool
            port + "\n" + (key ? "dialog KeyDialog OK 101=vicksburg\n" : "") + "command 1002\n";
 }
 
-// The end of every window: it tells its lists, writes the battle and says so,
-// after waiting for the one before it; then it waits for those after it.
-std::string EndOfPass(const std::string& before, const std::string& said,
-                      const std::vector<std::string>& after)
-{
-    std::string text = (before.empty() ? "" : "wait c " + before + "\n") +
-                       "players\n"
-                       "write pass.btl\n"
-                       "chat " +
-                       said + "\n";
-    for (const std::string& heard : after)
-        text += "wait c " + heard + "\n";
-    return text;
-}
-
 // The host plays the Union. In the Rebels' first Movement Phase, with which the
 // battle begins, it sets the turn timer and, once the Rebels' Commander has
 // begun their last minute, switches him to the Union. The Rebels' second player, now their Commander, must
@@ -61,7 +46,7 @@ std::string TimerHostScript()
            "phase 2 0 0\n"
            "dialog TimerDialog OK 101=0\n"
            "command 1012\n" +
-           EndOfPass("", "host done", {"reb1 done", "reb2 done"});
+           EndOfGame("pass.btl", "", "host done", {"reb1 done", "reb2 done"});
 }
 
 // The Rebels' Commander's minute is long: his countdown would not end their
@@ -69,13 +54,13 @@ std::string TimerHostScript()
 std::string TimedCommanderScript(const std::string& port)
 {
     return Opening() + "minute 60000\n" + CallingRebels("Reb1", port, true) + "wait u Reb1\n" +
-           EndOfPass("host done", "reb1 done", {"reb2 done"});
+           EndOfGame("pass.btl", "host done", "reb1 done", {"reb2 done"});
 }
 
 std::string TimedSecondScript(const std::string& port)
 {
     return Opening() + CallingRebels("Reb2", port, false) + "wait u Reb1\n" +
-           EndOfPass("reb1 done", "reb2 done", {});
+           EndOfGame("pass.btl", "reb1 done", "reb2 done", {});
 }
 
 TEST_F(TwoWindows, ARebelWhoBecomesCommanderMidPhaseRunsTheCountdown)
@@ -125,7 +110,7 @@ std::string LevelsHostScript()
            "wait c refused\n"
            "switch Reb1\n"
            "wait c moved\n" +
-           EndOfPass("", "host done", {"reb1 done", "reb2 done"});
+           EndOfGame("pass.btl", "", "host done", {"reb1 done", "reb2 done"});
 }
 
 std::string SettingCommanderScript(const std::string& port)
@@ -136,7 +121,7 @@ std::string SettingCommanderScript(const std::string& port)
            "command 909\n"
            "chat levels set\n"
            "wait c moved\n" +
-           EndOfPass("host done", "reb1 done", {"reb2 done"});
+           EndOfGame("pass.btl", "host done", "reb1 done", {"reb2 done"});
 }
 
 std::string NewCommanderScript(const std::string& port)
@@ -148,7 +133,7 @@ std::string NewCommanderScript(const std::string& port)
            "wait u Reb1\n"
            "move 8 11 8 10\n"
            "chat moved\n" +
-           EndOfPass("reb1 done", "reb2 done", {});
+           EndOfGame("pass.btl", "reb1 done", "reb2 done", {});
 }
 
 TEST_F(TwoWindows, ASwitchedCommandersSideAndLevelsStayWithHisSide)

@@ -27,37 +27,17 @@ std::string Calling(const std::string& name, bool same_side, const std::string& 
            port + "\n" + (key ? "dialog KeyDialog OK 101=vicksburg\n" : "") + "command 1002\n";
 }
 
-// The end of every window: it tells its lists, writes the battle and says so,
-// after waiting for the one before it; then it waits for those after it.
-std::string Finish(const std::string& before, const std::string& said, const std::vector<std::string>& after)
-{
-    std::string text = (before.empty() ? "" : "wait c " + before + "\n") +
-                       "players\n"
-                       "write rights.btl\n"
-                       "chat " +
-                       said + "\n";
-    for (const std::string& heard : after)
-        text += "wait c " + heard + "\n";
-    return text;
-}
-
 // Every window stood in the Confederates' first Movement Phase only, told the
 // lists given last and wrote the battle the first did.
 void StayedInOneBattle(const fs::path& root, const std::string& lists,
                        const std::vector<std::pair<std::string, LineProcess*>>& windows)
 {
-    const std::string battle = FileText(root / windows[0].first / "rights.btl");
-    ASSERT_FALSE(battle.empty());
     for (const auto& [home, window] : windows) {
         SCOPED_TRACE(home);
         for (const std::string& phase : PhasesSeen(*window))
             EXPECT_EQ(phase, "1 1 0") << Said(*window);
-        const std::vector<std::string> told = window->Lines("script: players ");
-        ASSERT_FALSE(told.empty()) << Said(*window);
-        EXPECT_EQ(told.back(), "script: players " + lists);
-        const std::string other = FileText(root / home / "rights.btl");
-        EXPECT_TRUE(other == battle) << FirstDifference(battle, other);
     }
+    SameListsAndBattles(root, "rights.btl", lists, windows);
 }
 
 // The host, the Union's Commander, asks before advancing. Once the Rebels' only
@@ -76,7 +56,7 @@ std::string AskingHostScript()
            "command 1144\n"
            "box \"Ask Before Advancing\" OK after e\n"
            "command 201\n" +
-           Finish("", "host done", {"second done", "late done"});
+           EndOfGame("rights.btl", "", "host done", {"second done", "late done"});
 }
 
 TEST_F(TwoWindows, TheHostsLateOkAfterTheEmptySideGotAPlayerEndsNoPhase)
@@ -87,7 +67,7 @@ TEST_F(TwoWindows, TheHostsLateOkAfterTheEmptySideGotAPlayerEndsNoPhase)
     ASSERT_FALSE(port.empty()) << host->StandardError();
     std::unique_ptr<LineProcess> second =
         StartWindow("second", Opening() + Calling("Second", true, port, false) +
-                                  Finish("host done", "second done", {"late done"}));
+                                  EndOfGame("rights.btl", "host done", "second done", {"late done"}));
     ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty()) << Said(*host);
     std::unique_ptr<LineProcess> rebel = StartWindow(
         "rebel", Opening() + Calling("Rebel", false, port, true) + "wait d Rebel\ncommand 1002\n");
@@ -99,7 +79,7 @@ TEST_F(TwoWindows, TheHostsLateOkAfterTheEmptySideGotAPlayerEndsNoPhase)
         << Said(*host);
     std::unique_ptr<LineProcess> late =
         StartWindow("late", Opening() + Calling("Late", false, port, true) +
-                                Finish("host done", "late done", {"second done"}));
+                                EndOfGame("rights.btl", "host done", "late done", {"second done"}));
 
     FinishWindows(
         {{"host", host.get()}, {"second", second.get()}, {"rebel", rebel.get()}, {"late", late.get()}});
@@ -125,7 +105,7 @@ std::string SwitchingHostScript()
            "wait e Reb2\n"
            "waitfile asked\n"
            "switch Reb1\n" +
-           Finish("reb1 done", "host done", {"reb2 done"});
+           EndOfGame("rights.btl", "reb1 done", "host done", {"reb2 done"});
 }
 
 std::string AskingCommanderScript(const std::string& port)
@@ -135,7 +115,7 @@ std::string AskingCommanderScript(const std::string& port)
            "command 1144\n"
            "box \"Ask Before Advancing\" OK after u\n"
            "command 201\n" +
-           Finish("", "reb1 done", {"host done", "reb2 done"});
+           EndOfGame("rights.btl", "", "reb1 done", {"host done", "reb2 done"});
 }
 
 TEST_F(TwoWindows, ASwitchedCommandersLateOkEndsNoPhase)
@@ -145,8 +125,9 @@ TEST_F(TwoWindows, ASwitchedCommandersLateOkEndsNoPhase)
     ASSERT_FALSE(port.empty()) << host->StandardError();
     std::unique_ptr<LineProcess> reb1 = StartWindow("rebel", AskingCommanderScript(port));
     ASSERT_FALSE(host->WaitFor("script: took e 2 ok", kStartMs).empty()) << Said(*host);
-    std::unique_ptr<LineProcess> reb2 = StartWindow(
-        "second", Opening() + Calling("Reb2", false, port, false) + Finish("host done", "reb2 done", {}));
+    std::unique_ptr<LineProcess> reb2 =
+        StartWindow("second", Opening() + Calling("Reb2", false, port, false) +
+                                  EndOfGame("rights.btl", "host done", "reb2 done", {}));
     ASSERT_FALSE(reb1->WaitFor("script: box Ask Before Advancing: OK to advance", kGameMs).empty())
         << Said(*reb1);
     std::ofstream(root_ / "union" / "asked").put('\n');
@@ -184,7 +165,7 @@ std::string NewBattleHostScript()
            "file Scenarios/kessick.scn\n"
            "dialog NewModemDialog OK\n"
            "command 101\n" +
-           Finish("rebel done", "host done", {});
+           EndOfGame("rights.btl", "rebel done", "host done", {});
 }
 
 std::string AskingMoverScript(const std::string& port)
@@ -197,7 +178,7 @@ std::string AskingMoverScript(const std::string& port)
            "move 8 11 8 10\n"
            "box \"Ask Before Advancing\" OK after s\n"
            "command 201\n" +
-           Finish("", "rebel done", {"host done"});
+           EndOfGame("rights.btl", "", "rebel done", {"host done"});
 }
 
 TEST_F(TwoWindows, ANewBattleOfTheSameScenarioVoidsTheOldBattlesQuestion)

@@ -274,12 +274,26 @@ struct BareCaller {
         // The side is announced as against a host on side 0.
         const int announced = window.LocalSide() != 0 ? OtherSide(side) : side;
         peer.SendText(0, "e" + std::to_string(peer.LocalId()) + " " + std::to_string(announced) + " " + name);
-        return PumpUntil([&] { return window.Players().Find(peer.LocalId()).side == side; }, kPatientMs);
+        // Joined once the host has it in the lists and its copy of the battle came
+        // (and was answered, as a caller's game answers it); a host that waits for a
+        // key sends none yet.
+        return PumpUntil(
+            [&] {
+                Take();
+                return window.Players().Find(peer.LocalId()).side == side &&
+                       (window.WaitingForKey() || Find("s") >= 0);
+            },
+            kPatientMs);
     }
+    // Takes what came; each copy of the host's battle is answered (S) as a caller's
+    // game answers it once read, else the host passes over what this caller sends.
     void Take()
     {
-        while (const auto message = peer.GetReceived())
+        while (const auto message = peer.GetReceived()) {
             received.emplace_back(message->text.c_str());
+            if (received.back().rfind('s', 0) == 0)
+                peer.SendText(peer.HostId(), session_text::CopyRead());
+        }
     }
     // The place of the first message received since `from` that starts with `head`,
     // or -1.

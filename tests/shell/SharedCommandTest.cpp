@@ -64,7 +64,7 @@ class Hosted
         // The caller's announcement: side 1 is the side the host does not play.
         peer.SendText(0, "e" + std::to_string(peer.LocalId()) + (same_side ? " 0 Rebel" : " 1 Rebel"));
         const int side = same_side ? mover : OtherSide(mover);
-        ok = PumpUntil([&] { return w.Players().Find(peer.LocalId()).side == side; });
+        ok = PumpUntil([&] { return w.Players().Find(peer.LocalId()).side == side && Copied(); });
     }
     ~Hosted()
     {
@@ -74,12 +74,24 @@ class Hosted
         w.OnCommand(ModemMenu::ID_MODEM_SERVER); // leaves host mode
     }
 
-    // Every text the bare peer has received so far.
+    // Every text the bare peer has received so far. Each copy of the host's battle
+    // is answered (S) as a caller's game answers it once read, else the host passes
+    // over what this peer sends.
     const std::vector<std::string>& Received()
     {
-        while (const auto message = peer.GetReceived())
+        while (const auto message = peer.GetReceived()) {
             received.push_back(message->text.c_str());
+            if (received.back().rfind('s', 0) == 0)
+                peer.SendText(peer.HostId(), session_text::CopyRead());
+        }
         return received;
+    }
+    bool Copied()
+    {
+        for (const std::string& r : Received())
+            if (r.rfind('s', 0) == 0)
+                return true;
+        return false;
     }
     bool Got(const std::string& text)
     {

@@ -89,7 +89,7 @@ TEST_F(TwoWindows, ARebelWhoBecomesCommanderMidPhaseRunsTheCountdown)
         EXPECT_EQ(seen, std::vector<std::string>(from, phases.end())) << Said(*window);
     }
     SameListsAndBattles(root_, "pass.btl", "Union: Union Reb1; Rebel: Reb2",
-                            {{"union", host.get()}, {"rebel", reb1.get()}, {"second", reb2.get()}});
+                        {{"union", host.get()}, {"rebel", reb1.get()}, {"second", reb2.get()}});
 }
 
 // In the Rebels' first Movement Phase, with which the battle begins, their
@@ -157,6 +157,6 @@ TEST_F(TwoWindows, ASwitchedCommandersSideAndLevelsStayWithHisSide)
     // The Rebels' levels, infantry Min and guns Max, in the battle every machine wrote.
     EXPECT_NE(FileText(root_ / "union" / "pass.btl").find("\n1 1 0 2\n"), std::string::npos);
     SameListsAndBattles(root_, "pass.btl", "Union: Union Reb1; Rebel: Reb2",
-                            {{"union", host.get()}, {"rebel", reb1.get()}, {"second", reb2.get()}});
+                        {{"union", host.get()}, {"rebel", reb1.get()}, {"second", reb2.get()}});
 }
 } // namespace

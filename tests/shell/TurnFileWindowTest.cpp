@@ -832,11 +832,7 @@ TEST_F(TurnFiles, ABattleEndedByAnAcceptedBidIsReadBackAndPlayedToItsEnd)
             Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
                 OptionRegistry::SetValue("sound", 0);
                 ASSERT_TRUE(StepOne(window));
-                TestPrompts().ScriptDialog("BidDialog", [bid](QDialog& dialog) {
-                    dynamic_cast<BidDialog&>(dialog).Proposed()->setCurrentIndex(bid + 1);
-                    dialog.accept();
-                    return int(QDialog::Accepted);
-                });
+                ProposeBid(bid);
                 window.OnCommand(ModemMenu::ID_MODEM_BID);
                 TestPrompts().QueueFileName(QString::fromStdString((Saves() / "bid.bte").string()));
                 EndTurn(window);

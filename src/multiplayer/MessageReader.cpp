@@ -10,6 +10,7 @@
 #include "multiplayer/ReceiptRights.h"
 #include "multiplayer/TurnTimer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <utility>
@@ -674,6 +675,9 @@ bool MessageReader::ReadRemoval(const ParsedMessage& message, std::string& why)
             ++position;
         if (!node)
             return Fail(why, "a unit named is not in the hex");
+        // Two spellings of one path ("3.8", "03.8") name the same unit.
+        if (std::find(positions.begin(), positions.end(), position) != positions.end())
+            return Fail(why, "a unit named twice");
         positions.push_back(position);
         units.push_back(&node->data);
     }

@@ -658,6 +658,7 @@ bool MessageReader::ReadObjective(std::string_view payload, std::string& why)
 // Phase, an exit hex, units that may leave) refuse the whole removal or none of it.
 bool MessageReader::ReadRemoval(const ParsedMessage& message, std::string& why)
 {
+    static_assert(kMaxRemovedUnits <= Units::kMaxSelection, "the engine takes every unit a removal may name");
     const HexCoor hex(message.column, message.row);
     if (!OnGrids(hex))
         return Fail(why, "hex off the map");

@@ -63,10 +63,10 @@ bool IsBattleKind(char kind);
 // Parses the payload of a session kind (d e j k t u y A E F K; R and the other
 // battle kinds only take their kind), of the phase end p and of the removal X. K
 // without a payload is NotOpened; a K whose payload does not begin with a code is
-// a reason in the host's own words, taken as it stands. False, with the reason, when a field is
-// missing or out of range: sides 0 or 1, names up to 79 bytes, keys up to 29,
-// counts not negative, phases 0 to 3, automatic defensive fire levels 0 to 2;
-// a removal names 1 to 128 units, each once.
+// a reason in the host's own words, taken as it stands. False, with the reason,
+// when a field is missing or out of range: sides 0 or 1, names up to 79 bytes,
+// keys up to 29, counts not negative, phases 0 to 3, automatic defensive fire
+// levels 0 to 2; a removal names 1 to 128 units, each once.
 bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why);
 
 // The texts of the session's messages.

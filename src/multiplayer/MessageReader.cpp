@@ -10,6 +10,7 @@
 #include "multiplayer/ReceiptRights.h"
 #include "multiplayer/TurnTimer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 #include <utility>
@@ -431,6 +432,8 @@ bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view p
     switch (kind) {
     case 'b':
         return ReadObjective(payload, why);
+    case 'X':
+        return ReadRemoval(parsed, why);
     case 'C':
         return ReadWeather(payload, why);
     case 'i':
@@ -644,6 +647,53 @@ bool MessageReader::ReadObjective(std::string_view payload, std::string& why)
     objective.fixed[1] = value;
     if (objective.holder >= 0 && !m_engine.IsFOW(objective.holder))
         m_window.RefreshHexPanel(hex);
+    m_window.SetChanged();
+    return true;
+}
+
+// Units left the map: the engine removes them here as it did on the sender's
+// machine, so that this battle records the same removal (the removed units with
+// their state, the exit objective's points) and a copy of it keeps the record.
+// Every unit named must stand in the hex; the engine's own checks (the Movement
+// Phase, an exit hex, units that may leave) refuse the whole removal or none of it.
+bool MessageReader::ReadRemoval(const ParsedMessage& message, std::string& why)
+{
+    static_assert(kMaxRemovedUnits <= Units::kMaxSelection, "the engine takes every unit a removal may name");
+    const HexCoor hex(message.column, message.row);
+    if (!OnGrids(hex))
+        return Fail(why, "hex off the map");
+    const List<Counter>& stack = m_engine.Stack(hex.column, hex.row);
+    std::vector<int> positions;
+    std::vector<const Counter*> units;
+    for (const std::string& path : message.paths) {
+        const Item* item = m_engine.Ob().FindItem(path.c_str());
+        ClearReadError();
+        if (!item || item->IsOrganization())
+            return Fail(why, "the path names no unit");
+        int position = 1;
+        const ListNode<Counter>* node = stack.Head();
+        for (; node && node->data.item != item; node = node->next)
+            ++position;
+        if (!node)
+            return Fail(why, "a unit named is not in the hex");
+        // Two spellings of one path ("3.8", "03.8") name the same unit.
+        if (std::find(positions.begin(), positions.end(), position) != positions.end())
+            return Fail(why, "a unit named twice");
+        positions.push_back(position);
+        units.push_back(&node->data);
+    }
+    if (!RightsAllow(why, [&](const ReceiptRights& rights, uint32_t sender) {
+            return rights.CheckRemoval(sender, units);
+        }))
+        return false;
+    const TextString refusal =
+        m_engine.RemoveFromMap(hex.column, hex.row, positions.data(), static_cast<int>(positions.size()));
+    if (refusal.Length() != 0) {
+        why = refusal.Text();
+        return false;
+    }
+    if (IsVisibleToWatcher(m_engine, hex))
+        m_window.DisplayHex(hex);
     m_window.SetChanged();
     return true;
 }

@@ -106,6 +106,7 @@ class MessageReader
     bool ReadMine(std::string_view payload, std::string& why);
     bool ReadMelee(std::string_view payload, std::string& why);
     bool ReadObjective(std::string_view payload, std::string& why);
+    bool ReadRemoval(const ParsedMessage& message, std::string& why);
     bool ReadWeather(std::string_view payload, std::string& why);
     bool ReadArrival(std::string_view payload, std::string& why);
     bool ReadReinforcement(std::string_view payload, std::string& why);

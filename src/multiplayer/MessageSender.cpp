@@ -237,6 +237,16 @@ void MessageSender::ModemHexReport(const char* text, HexCoor hex)
         PutMessage(Compose('B', hex.column, ' ', hex.row, ' ', text ? text : ""));
 }
 
+void MessageSender::ModemRemove(HexCoor hex, const std::vector<const Item*>& units)
+{
+    if (Silent() || units.empty())
+        return;
+    std::vector<std::string> paths;
+    for (const Item* unit : units)
+        paths.emplace_back(m_engine.Ob().ItemPath(unit).Text());
+    PutMessage(session_text::Removal(hex.column, hex.row, paths));
+}
+
 void MessageSender::ModemObjective(HexCoor hex)
 {
     if (Silent())

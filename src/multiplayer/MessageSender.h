@@ -68,6 +68,7 @@ class MessageSender : public ModemHooks
     void ModemHexRedraw(HexCoor hex) override;
     void ModemUnitCommand(HexCoor hex) override;
     void ModemHexReport(const char* text, HexCoor hex) override;
+    void ModemRemove(HexCoor hex, const std::vector<const Item*>& units) override;
     void ModemObjective(HexCoor hex) override;
     void ModemArrive(const List<Units::Arrival>& arrivals) override;
     void ModemCapture() override;

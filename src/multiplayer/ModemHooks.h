@@ -5,6 +5,9 @@
 #include "model/Units.h"
 
 #include <cstdint>
+#include <vector>
+
+class Item;
 
 // The broadcast hooks: every battle-changing action of the menu layers is handed
 // to one of these, which passes it to the other players, the turn log or the
@@ -31,6 +34,10 @@ class ModemHooks
     // A unit command changed the hex.
     virtual void ModemUnitCommand(HexCoor /*hex*/) {}
     virtual void ModemHexReport(const char* /*text*/, HexCoor /*hex*/) {}
+    // The units left the map from the hex (Remove From Map), named before they
+    // left in the order they were selected. Told before the hex and its objective,
+    // so that the others remove the same units and record their removal.
+    virtual void ModemRemove(HexCoor /*hex*/, const std::vector<const Item*>& /*units*/) {}
     // The hex's objective was taken; sent only while its current value is negative.
     virtual void ModemObjective(HexCoor /*hex*/) {}
     // Scheduled groups arrived: their 1-based places in the scheduled list and hexes.

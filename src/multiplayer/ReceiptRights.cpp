@@ -165,6 +165,18 @@ std::string ReceiptRights::CheckMelee(uint32_t sender, HexCoor hex) const
     return "the sender commands no unit next to the melee";
 }
 
+std::string ReceiptRights::CheckRemoval(uint32_t sender, const std::vector<const Counter*>& units) const
+{
+    if (m_engine.CurrentPhase() != 0)
+        return "a removal outside the Movement Phase";
+    if (ActsForSide(sender))
+        return {};
+    for (const Counter* counter : units)
+        if (!Commands(m_players, sender, *counter))
+            return "removes a unit the sender does not command";
+    return {};
+}
+
 std::string ReceiptRights::CheckAutoFire(uint32_t sender, int side) const
 {
     if (m_players.IsSideCommander(side, sender) || (FromHost(sender) && m_players.Count(side) == 0))

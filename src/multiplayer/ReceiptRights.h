@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Control;
+class Counter;
 class Item;
 class PlayerLists;
 
@@ -46,6 +48,9 @@ class ReceiptRights
     std::string CheckFire(uint32_t sender, const Item* firer, HexCoor firing) const;
     // A melee (a): the sender commands a counter next to the melee hex.
     std::string CheckMelee(uint32_t sender, HexCoor hex) const;
+    // A removal from the map (X): only in the Movement Phase, and every unit
+    // removed is the sender's.
+    std::string CheckRemoval(uint32_t sender, const std::vector<const Counter*>& units) const;
 
     // A side's automatic defensive fire levels (F): its Commander, or the host for
     // a side with no player.

@@ -40,6 +40,14 @@ class Cursor
         return line;
     }
     std::string_view Rest() const { return m_text.substr(std::min(m_at, m_text.size())); }
+    // The field up to the next blank or the end.
+    std::string_view Word()
+    {
+        const size_t end = std::min(m_text.find(' ', m_at), m_text.size());
+        const std::string_view word = m_text.substr(m_at, end - m_at);
+        m_at = end;
+        return word;
+    }
     bool LineFeed()
     {
         if (m_at >= m_text.size() || m_text[m_at] != '\n')
@@ -108,6 +116,33 @@ bool ParsePhaseEnd(Cursor& in, std::string_view payload, ParsedMessage& out, std
     return in.AtEnd() || Fail(why, "more than the flag and the phase");
 }
 
+// X: the hex, the count of the units, then each unit's item path after a blank.
+// The reader finds the units in the hex; here each may be named once only.
+bool ParseRemoval(Cursor& in, ParsedMessage& out, std::string& why)
+{
+    int32_t column = -1, row = -1, count = -1;
+    if (!in.Number(column) || !in.Blank() || !in.Number(row))
+        return Fail(why, "no hex");
+    if (!in.Blank())
+        return Fail(why, "cut payload");
+    if (!in.Number(count) || count < 1 || count > kMaxRemovedUnits)
+        return Fail(why, "bad count");
+    for (int32_t i = 0; i < count; ++i) {
+        if (!in.Blank())
+            return Fail(why, "cut payload");
+        const std::string_view path = in.Word();
+        if (path.empty())
+            return Fail(why, "empty path");
+        if (std::find(out.paths.begin(), out.paths.end(), path) != out.paths.end())
+            return Fail(why, "a unit named twice");
+        out.paths.emplace_back(path);
+    }
+    out.column = column;
+    out.row = row;
+    out.number = count;
+    return in.AtEnd() || Fail(why, "more than the units counted");
+}
+
 bool Name(Cursor& in, std::string& name, std::string& why)
 {
     const std::string_view line = in.Line();
@@ -160,6 +195,7 @@ bool IsBattleKind(char kind)
     case 'v':
     case 'w':
     case 'x':
+    case 'X':
         return true;
     default:
         return false;
@@ -247,6 +283,8 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
         return in.AtEnd() || Fail(why, "more than the side and two levels");
     case 'p':
         return ParsePhaseEnd(in, payload, out, why);
+    case 'X':
+        return ParseRemoval(in, out, why);
     default:
         return true;
     }
@@ -349,5 +387,15 @@ std::string CopyRead()
 std::string PhaseEnd(bool by_timer, int turn, int side, int phase)
 {
     return Compose('p', by_timer ? 1 : 0, turn, side, phase);
+}
+
+std::string Removal(int column, int row, const std::vector<std::string>& paths)
+{
+    std::string text = Compose('X', column, row, paths.size());
+    for (const std::string& path : paths) {
+        text += ' ';
+        text += path;
+    }
+    return text;
 }
 } // namespace session_text

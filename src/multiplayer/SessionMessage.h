@@ -9,6 +9,8 @@
 // The longest player name and modem key the session takes.
 constexpr size_t kMaxPlayerName = 79;
 constexpr size_t kMaxModemKey = 29;
+// The most units one removal names: a hex's selection.
+constexpr int kMaxRemovedUnits = 128;
 
 // The fields of a message of the network session, parsed before anything checks
 // or obeys it. Battle kinds carry only their kind here; their readers parse the rest.
@@ -23,8 +25,12 @@ struct ParsedMessage {
     int number = -1;
     // d, e, u: the name; k: the key; K: the file named, or the reason's text.
     std::string text;
-    // t: the organisations' item paths.
+    // t: the organisations' item paths; X: the removed units' paths, in the order
+    // they were selected.
     std::vector<std::string> paths;
+    // X: the hex the units left the map from.
+    int column = -1;
+    int row = -1;
     // E: by absolute side, the side has no player left and the host ends its phases
     // (the turn timer's minutes in `number`).
     bool abandoned[2] = {false, false};
@@ -54,12 +60,13 @@ enum class KeyRefusal : int {
 // The kinds that change or depend on the battle of the side to move.
 bool IsBattleKind(char kind);
 
-// Parses the payload of a session kind (d e j k t u y A E F K; R and the battle
-// kinds only take their kind) and of the phase end p. K without a payload is
-// NotOpened; a K whose payload does not begin with a code is a reason in the
-// host's own words, taken as it stands. False, with the reason, when a field is
-// missing or out of range: sides 0 or 1, names up to 79 bytes, keys up to 29,
-// counts not negative, phases 0 to 3, automatic defensive fire levels 0 to 2.
+// Parses the payload of a session kind (d e j k t u y A E F K; R and the other
+// battle kinds only take their kind), of the phase end p and of the removal X. K
+// without a payload is NotOpened; a K whose payload does not begin with a code is
+// a reason in the host's own words, taken as it stands. False, with the reason,
+// when a field is missing or out of range: sides 0 or 1, names up to 79 bytes,
+// keys up to 29, counts not negative, phases 0 to 3, automatic defensive fire
+// levels 0 to 2; a removal names 1 to 128 units, each once.
 bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why);
 
 // The texts of the session's messages.
@@ -90,4 +97,7 @@ std::string CopyRead();                                                   // S
 // The phase end of the phase the sender stands in, with the flag of one the turn
 // timer (or the host for a side with nobody) ended.
 std::string PhaseEnd(bool by_timer, int turn, int side, int phase);       // p
+// Units left the map from the hex (Remove From Map): their item paths, in the
+// order they were selected, so that every machine records the same removal.
+std::string Removal(int column, int row, const std::vector<std::string>& paths); // X
 } // namespace session_text

@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
-// The form of the session's frames, in every hello and welcome: a peer of another
-// form is refused in words it shows its player (`VersionRefusal`). Version 2: the
-// welcome names the session's port, and the host relays a caller's message for
-// every player once its game took it.
-constexpr uint16_t kPeerVersion = 2;
+// The form of the session's frames and of the messages they carry, in every hello
+// and welcome: a peer of another form is refused in words it shows its player
+// (`VersionRefusal`). Version 2: the welcome names the session's port, and the host
+// relays a caller's message for every player once its game took it. Version 3: a
+// removal from the map travels as its own message (X), which a peer of version 2
+// would skip, losing the removal's record.
+constexpr uint16_t kPeerVersion = 3;
 // The form of the probes and their answers, which has not changed: a caller finds
 // a host of another session version and hears from it why it cannot join.
 constexpr uint16_t kPeerProbeVersion = 1;

@@ -201,6 +201,7 @@ class ModemMenu : public OptionsMenu
     void ModemHexRedraw(HexCoor hex) { m_hooks->ModemHexRedraw(hex); }
     void ModemUnitCommand(HexCoor hex) { m_hooks->ModemUnitCommand(hex); }
     void ModemHexReport(const char* text, HexCoor hex) { m_hooks->ModemHexReport(text, hex); }
+    void ModemRemove(HexCoor hex, const std::vector<const Item*>& units) { m_hooks->ModemRemove(hex, units); }
     void ModemObjective(HexCoor hex) { m_hooks->ModemObjective(hex); }
     void ModemArrive(const List<Units::Arrival>& arrivals) { m_hooks->ModemArrive(arrivals); }
     void ModemCapture() { m_hooks->ModemCapture(); }

@@ -478,6 +478,15 @@ void UnitsMenu::OnRemove()
                         IDYES, selected))
         return;
     const HexCoor hex = selected.hex;
+    // The units by their items, named while they stand in the hex: the other
+    // players remove and record the same ones.
+    std::vector<const Item*> units;
+    for (int i = 0; i < selected.count; ++i) {
+        const ListNode<Counter>* node =
+            selected.rows[i] >= 1 ? Engine().Stack(hex.column, hex.row).GetAt(selected.rows[i]) : nullptr;
+        if (node)
+            units.push_back(node->data.item);
+    }
     const TextString refusal = Engine().RemoveFromMap(hex.column, hex.row, selected.rows, selected.count);
     if (!IsEmpty(refusal)) {
         ErrorMessage(refusal);
@@ -486,6 +495,7 @@ void UnitsMenu::OnRemove()
     SetChanged(true);
     Panel().SetHex(hex.column, hex.row);
     View().RedrawHex(hex.column, hex.row);
+    ModemRemove(hex, units);
     ModemHex(hex);
     ModemObjective(hex);
 }

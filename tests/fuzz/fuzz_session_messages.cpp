@@ -1,6 +1,6 @@
-// The session's own messages from another player (d e j k t u y A): a text is
-// parsed whole or refused; an accepted one is written again from its fields and
-// reads back to the same fields.
+// The session's own messages from another player (d e j k t u y A) and the
+// removal from the map (X): a text is parsed whole or refused; an accepted one is
+// written again from its fields and reads back to the same fields.
 
 #include "FuzzSupport.h"
 #include "multiplayer/SessionMessage.h"
@@ -24,6 +24,8 @@ std::string Compose(const ParsedMessage& m)
         return session_text::Switch(m.side, m.id, m.text);
     case 'y':
         return session_text::Promote(m.number, m.side);
+    case 'X':
+        return session_text::Removal(m.column, m.row, m.paths);
     default:
         return {};
     }
@@ -32,7 +34,7 @@ std::string Compose(const ParsedMessage& m)
 bool Same(const ParsedMessage& a, const ParsedMessage& b)
 {
     return a.kind == b.kind && a.side == b.side && a.id == b.id && a.number == b.number && a.text == b.text &&
-           a.paths == b.paths;
+           a.paths == b.paths && a.column == b.column && a.row == b.row;
 }
 } // namespace
 
@@ -46,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    static const char kKinds[] = "dejktuyA";
-    const char kind = kKinds[data[0] % 8];
+    static const char kKinds[] = "dejktuyAX";
+    const char kind = kKinds[data[0] % 9];
     const std::string payload(fuzz::Text(data + 1, size - 1));
     ParsedMessage parsed;
     std::string why;
@@ -59,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(parsed.text.size() <= (kind == 'k' ? kMaxModemKey : kMaxPlayerName));
     if (kind == 'd' || kind == 'e' || kind == 't' || kind == 'u' || kind == 'y')
         FUZZ_CHECK(parsed.side == 0 || parsed.side == 1);
+    if (kind == 'X')
+        FUZZ_CHECK(parsed.number == static_cast<int>(parsed.paths.size()) && parsed.number >= 1 &&
+                   parsed.number <= kMaxRemovedUnits);
     const std::string again = Compose(parsed);
     if (again.empty())
         return 0;

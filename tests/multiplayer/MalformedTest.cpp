@@ -21,6 +21,10 @@ class Malformed : public TwoEngines
         b->WriteHex(state, hex.column, hex.row);
         const std::string path = b->Ob().ItemPath(b->Stack(hex.column, hex.row).Head()->data.item).Text();
         const std::string off = std::to_string(b->Width()) + " 0";
+        // The demo's supply train, which may leave the map from its hex on the edge.
+        const std::string train = b->Ob().ItemPath(b->Stack(9, 0).Head()->data.item).Text();
+        // A hex on the map that does not hold the unit.
+        const std::string off_unit = std::to_string(hex.column) + " " + std::to_string(hex.row + 1);
         return {
             {"cut hex state", "g" + at + " 3"},
             {"hex off the grids", "g" + off + " " + state.str()},
@@ -47,6 +51,16 @@ class Malformed : public TwoEngines
             {"phase end without its phase", "p0 1 0"},
             {"phase end with more after its phase", "p0 1 0 0 0"},
             {"cut fallen list", "l2"},
+            {"removal off the grids", "X" + off + " 1 " + path},
+            {"removal of no unit", "X" + at + " 0"},
+            {"removal of more units than a selection holds", "X" + at + " 129 " + path},
+            {"removal cut before its last path", "X" + at + " 2 " + path},
+            {"removal with more after its paths", "X" + at + " 1 " + path + " " + path},
+            {"removal naming a unit twice", "X" + at + " 2 " + path + " " + path},
+            {"removal naming a unit twice in two spellings", "X9 0 2 " + train + " 0" + train},
+            {"removal naming an organisation", "X" + at + " 1 1"},
+            {"removal of a unit from another hex", "X" + off_unit + " 1 " + path},
+            {"removal the rules refuse", "X" + at + " 1 " + path},
             {"over-long message", "g" + std::string(kMaxMessageBytes + 1, '1')},
         };
     }

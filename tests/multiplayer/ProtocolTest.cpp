@@ -286,6 +286,45 @@ TEST_F(TwoEngines, ArrivalsAndReinforcementsFollowTheirLists)
     }
 }
 
+// Remove From Map: the removal itself (X) comes before the hex and its objective,
+// so the reader removes the same unit and records it as the remover did. A log
+// written before X existed (g and b alone) still reads: the unit leaves the map,
+// unrecorded, as it did then.
+TEST_F(TwoEngines, ARemovalIsRecordedByItsReader)
+{
+    const HexCoor exit(9, 0);
+    ASSERT_EQ(a->TopUnitSide(exit.column, exit.row), a->SideToMove()) << "the demo's supply train";
+    const std::string start = Written(*a);
+    const Item* unit = a->Stack(exit.column, exit.row).Head()->data.item;
+    int selection[1] = {1};
+    ASSERT_EQ(a->RemoveFromMap(exit.column, exit.row, selection, 1).Length(), 0);
+    a_sender->ModemRemove(exit, {unit});
+    a_sender->ModemHex(exit);
+    a_sender->ModemObjective(exit);
+    const std::vector<std::string> records = Records(transport.log.str());
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[0], std::string("X9 0 1 ") + a->Ob().ItemPath(unit).Text());
+    EXPECT_EQ(records[1][0], 'g');
+    std::string why;
+    ASSERT_TRUE(FeedLog(MessageSource::File(), &why)) << why;
+    EXPECT_EQ(b->Exited().Length(), 1);
+    EXPECT_EQ(Written(*b), Written(*a));
+
+    Control older;
+    std::istringstream in(start);
+    ASSERT_TRUE(older.Read(in, true));
+    ModeState state;
+    RecordingWindow window;
+    MessageReader reader(state, older, window);
+    for (const std::string& record : records) {
+        if (record[0] != 'X') {
+            EXPECT_TRUE(reader.ProcessMessage(MessageSource::File(), record).ok) << record;
+        }
+    }
+    EXPECT_EQ(HexState(older, exit, false), HexState(*a, exit, false));
+    EXPECT_TRUE(older.Exited().IsEmpty());
+}
+
 TEST_F(TwoEngines, NothingIsSentWithoutAMode)
 {
     a_state.mode = kModeOff;

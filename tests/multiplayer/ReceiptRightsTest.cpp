@@ -185,6 +185,53 @@ TEST_F(RightsOnReceipt, PhaseWorkComesFromTheCommanderOrTheHost)
     EXPECT_TRUE(Taken(kSecond, At('g', own) + " " + HexState(*b, own, false)));
 }
 
+// Remove From Map (X): every unit removed is the sender's, and only in the
+// Movement Phase; a refused removal changes nothing, an allowed one is recorded.
+TEST_F(RightsOnReceipt, OnlyThePlayerWhoCommandsAUnitRemovesIt)
+{
+    ASSERT_EQ(b->CurrentPhase(), 0);
+    // Both units brought to the map's top edge, where they may leave it.
+    const auto to_edge = [&](HexCoor from) {
+        for (int c = 0; c < b->Width(); ++c)
+            if (b->Stack(c, 0).IsEmpty()) {
+                b->Stack(c, 0) = b->Stack(from.column, from.row);
+                b->Stack(from.column, from.row).Clear();
+                b->Stack(c, 0).Head()->data.ClearFlags(kFixed);
+                return HexCoor(c, 0);
+            }
+        return HexCoor();
+    };
+    const HexCoor own_exit = to_edge(own);
+    const HexCoor other_exit = to_edge(other);
+    ASSERT_FALSE(other_exit.IsNone());
+    const auto removal = [&](HexCoor hex) {
+        const Item* unit = b->Stack(hex.column, hex.row).Head()->data.item;
+        return session_text::Removal(hex.column, hex.row, {b->Ob().ItemPath(unit).Text()});
+    };
+    const std::string before = Written(*b);
+    struct Case {
+        uint32_t sender;
+        HexCoor hex;
+        int phase;
+        const char* refusal;
+    };
+    for (const Case& c : {Case{kSecond, other_exit, 0, "removes a unit the sender does not command"},
+                          Case{kRebel, own_exit, 0, "not a player of the side to move"},
+                          Case{kSecond, own_exit, 1, "a removal outside the Movement Phase"}}) {
+        SCOPED_TRACE(c.refusal);
+        b->SetPhase(c.phase);
+        std::string why;
+        EXPECT_FALSE(Taken(c.sender, removal(c.hex), &why));
+        EXPECT_EQ(why, c.refusal);
+        b->SetPhase(0);
+        EXPECT_EQ(Written(*b), before);
+    }
+    std::string why;
+    EXPECT_TRUE(Taken(kSecond, removal(own_exit), &why)) << why;
+    EXPECT_TRUE(b->Stack(own_exit.column, own_exit.row).IsEmpty());
+    EXPECT_EQ(b->Exited().Length(), 1);
+}
+
 // A join (e) is a player's first word: one already in the lists that sends it
 // again, naming either side, is refused and stays where it is.
 TEST_F(RightsOnReceipt, AJoinComesOnlyFromAPlayerNotYetInTheGame)

@@ -237,8 +237,9 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
 
 // A peer of another version of the session's frames cannot join, and is told so
 // in words its player is shown: a caller of the earlier form (a raw hello of
-// version 1) reads the host's refusal, and a caller of another version, or one
-// that calls a host of another version, fails its call with the host's words.
+// version 2, which knows no removal message) reads the host's refusal, and a
+// caller of another version, or one that calls a host of another version, fails
+// its call with the host's words.
 TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
 {
     XCPeerDP host(kBreviskAppId);
@@ -248,7 +249,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     raw.connectToHost(QHostAddress::LocalHost, host.Port());
     ASSERT_TRUE(raw.waitForConnected(3000));
     PeerHello hello;
-    hello.version = 1;
+    hello.version = 2;
     hello.app = kBreviskAppId;
     hello.name = "Earlier";
     const std::string hello_frame = EncodeHello(hello);
@@ -265,19 +266,19 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     PeerRefused refused;
     ASSERT_TRUE(ParseRefused(frame.body, refused));
     EXPECT_EQ(refused.reason,
-              "The host plays network battles of version 2 and this game those of version 1: both "
+              "The host plays network battles of version 3 and this game those of version 2: both "
               "must run the same version of the game.");
     EXPECT_TRUE(raw.state() == QTcpSocket::UnconnectedState || raw.waitForDisconnected(4000));
     EXPECT_EQ(heard.Count(Heard::kJoined), 0u);
 
     // The headless peer says what its player would be shown.
     PeerProcess older;
-    older.Tell("version 1");
+    older.Tell("version 2");
     older.Tell("call " + Address(host) + " Older");
     EXPECT_EQ(older.WaitFor("call failed"), "call failed " + refused.reason);
 
     PeerProcess newer;
-    newer.Tell("version 3");
+    newer.Tell("version 4");
     newer.Tell("host 0 Newer");
     const std::string hosting = newer.WaitFor("hosting ");
     ASSERT_FALSE(hosting.empty());
@@ -289,7 +290,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     ASSERT_TRUE(caller.EnumHosts("127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8)));
     EXPECT_FALSE(caller.Connect());
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(caller.Refusal(), VersionRefusal(3, 2));
+    EXPECT_EQ(caller.Refusal(), VersionRefusal(4, 3));
     EXPECT_TRUE(heard.Count(Heard::kJoined) == 0u);
 }
 

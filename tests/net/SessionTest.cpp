@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <fstream>
+
 using namespace peertest;
 
 namespace
@@ -328,6 +330,96 @@ TEST_F(Game, AMessageTheHostRefusesIsPlayedByNobody)
     charlie.Tell("ready");
     EXPECT_TRUE(done("Charlie")(WaitState(delta, done("Charlie"))));
     EXPECT_FALSE(delta.Lines("took j 4 ok").empty());
+}
+
+// The battle as the peer's engine writes it, and its removed-unit lines (12).
+struct Dumped {
+    std::string battle;
+    std::vector<std::string> removed;
+};
+
+Dumped DumpOf(PeerProcess& peer, const std::string& path)
+{
+    peer.Tell("dump " + path);
+    StateOf(peer); // the dump is written before the state is told
+    Dumped dumped;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    dumped.battle = text.str();
+    std::istringstream lines(dumped.battle);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("12 ", 0) == 0)
+            dumped.removed.push_back(line);
+    return dumped;
+}
+
+// Remove From Map on three machines: a caller who commands the side to move
+// removes a unit from its exit hex. The others remove the same unit and record
+// its removal as he does (the battle file's removed-unit line), so every machine
+// writes the same battle, and a copy of the battle (the host's resync) keeps it.
+TEST_F(Game, ARemovalIsRecordedOnEveryMachineAndACopyKeepsIt)
+{
+    host.Tell(std::string("demo ") + KDX_GAME_DIR);
+    ASSERT_EQ(host.WaitFor("demo "), "demo ok");
+    const int mover = StateOf(host).mover;
+    host.Tell("gamehost 0 Host");
+    std::istringstream hosting(host.WaitFor("hosting "));
+    std::string word;
+    unsigned listening = 0;
+    hosting >> word >> listening;
+    port = static_cast<uint16_t>(listening);
+    ASSERT_NE(port, 0);
+    // The host plays the side not to move, so that a caller commands the mover.
+    if (mover == 0) {
+        host.Tell("side 1");
+        ASSERT_EQ(WaitState(host, [](const GameState& s) { return s.local_side == 1; }).local_side, 1);
+    }
+    PeerProcess remover, watcher;
+    remover.Tell("keyanswer Vicksburg");
+    ASSERT_EQ(Call(remover, port, "Remover", false).substr(0, 12), "connected 2 ");
+    ASSERT_EQ(Call(watcher, port, "Watcher", true).substr(0, 12), "connected 3 ");
+    const GameState start = WaitState(host, [&](const GameState& s) {
+        return s.players[mover].find("2:Remover") == 0 &&
+               s.players[1 - mover].find("3:Watcher") != std::string::npos;
+    });
+    ASSERT_EQ(start.players[mover].find("2:Remover"), 0u) << start.players[mover];
+    for (PeerProcess* peer : {&remover, &watcher})
+        ASSERT_EQ(WaitState(*peer, [&](const GameState& s) { return s.digest == start.digest; }).digest,
+                  start.digest);
+
+    remover.Tell("remove");
+    const std::string removed = remover.WaitFor("removed ");
+    ASSERT_FALSE(removed.empty());
+    const std::string path = removed.substr(removed.rfind(' ') + 1);
+    const GameState after = StateOf(remover);
+    ASSERT_NE(after.digest, start.digest);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto recorded_everywhere = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Dumped mine = DumpOf(remover, folder.filePath("remover.btl").toStdString());
+        ASSERT_EQ(mine.removed.size(), 1u);
+        EXPECT_EQ(mine.removed[0].rfind("12 " + path + " ", 0), 0u) << mine.removed[0];
+        for (PeerProcess* peer : {&host, &watcher}) {
+            EXPECT_EQ(WaitState(*peer, [&](const GameState& s) { return s.digest == after.digest; }).digest,
+                      after.digest);
+            const Dumped theirs = DumpOf(*peer, folder.filePath("other.btl").toStdString());
+            EXPECT_EQ(theirs.removed, mine.removed);
+            EXPECT_TRUE(theirs.battle == mine.battle) << "the battles differ";
+        }
+    };
+    recorded_everywhere("after the removal");
+
+    // The host's copy of the battle replaces every other machine's.
+    const size_t copies[2] = {remover.Lines("took s 1 ").size(), watcher.Lines("took s 1 ").size()};
+    host.Tell("resync");
+    for (int i = 0; i < 2; ++i) {
+        PeerProcess& peer = i == 0 ? remover : watcher;
+        ASSERT_TRUE(PumpUntil([&] { return peer.Lines("took s 1 ").size() > copies[i]; }));
+        EXPECT_EQ(peer.Lines("took s 1 ").back(), "took s 1 ok");
+    }
+    recorded_everywhere("after the host's resync");
 }
 
 // Every machine keeps the battle's key, so that whichever of them hosts next

@@ -237,6 +237,35 @@ bool PeerGame::Fire()
     return true;
 }
 
+bool PeerGame::Remove()
+{
+    const int side = engine.SideToMove();
+    for (int c = 0; c < engine.Width(); ++c)
+        for (int r = 0; r < engine.Height(); ++r) {
+            if (engine.TopUnitSide(c, r) != side || !engine.IsExitHex(c, r))
+                continue;
+            int position = 0;
+            for (const Counter& counter : engine.Stack(c, r)) {
+                ++position;
+                if (!Commands(players, state.local_player, counter))
+                    continue;
+                const Item* unit = counter.item;
+                const std::string path = engine.Ob().ItemPath(unit).Text();
+                int selection[1] = {position};
+                if (engine.RemoveFromMap(c, r, selection, 1).Length() != 0)
+                    continue;
+                // as the Command menu's Remove From Map tells it
+                const HexCoor hex(c, r);
+                sender.ModemRemove(hex, {unit});
+                sender.ModemHex(hex);
+                sender.ModemObjective(hex);
+                m_say("removed " + std::to_string(c) + " " + std::to_string(r) + " " + path);
+                return true;
+            }
+        }
+    return false;
+}
+
 void PeerGame::Next()
 {
     sender.ModemPhase();

@@ -69,6 +69,9 @@ class PeerGame : public HeadlessWindow
     bool Forge();
     // A stand-in fire: a counter of the other side loses a point, the hooks tell it.
     bool Fire();
+    // Remove From Map: the first unit this player commands that may leave the map
+    // from its exit hex leaves it, told as the window tells it. False when none can.
+    bool Remove();
     // The local player has finished the phase: done, j.
     void Ready() { net.Ready(); }
     // The phase ends here: p to all, then the own advance.

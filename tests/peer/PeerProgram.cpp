@@ -34,6 +34,8 @@
 //   move, fire                  -> "moved ..." / "fired ...": the side to move acts
 //   forge                       -> "forged <c> <r> <c> <r>" or "forge failed": a unit
 //                                  of the side to move this player does not command moves
+//   remove                      -> "removed <c> <r> <path>" or "remove failed": a unit
+//                                  this player commands leaves the map from its exit hex
 //   ready, next                 the phase is done (j); the phase ends (p)
 //   switch <id> <side>          the host's Switch of a player to the side
 //   gamehold, gametake          the game holds its reading: each message taken from
@@ -207,6 +209,9 @@ class Peer : public QObject
         } else if (command == "fire") {
             if (!game_.Fire())
                 Say("fire failed");
+        } else if (command == "remove") {
+            if (!game_.Remove())
+                Say("remove failed");
         } else if (command == "ready") {
             game_.Ready();
         } else if (command == "next") {

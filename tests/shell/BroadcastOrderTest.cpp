@@ -31,6 +31,13 @@ class Recorder : public ModemHooks
     void ModemUnitCommand(HexCoor hex) override { Note("unit " + Hex(hex)); }
     void ModemHexReport(const char* text, HexCoor hex) override { Note("report " + Hex(hex) + " " + text); }
     void ModemObjective(HexCoor hex) override { Note("objective " + Hex(hex)); }
+    void ModemRemove(HexCoor hex, const std::vector<const Item*>& units) override
+    {
+        std::string names;
+        for (const Item* unit : units)
+            names += std::string(" ") + unit->Name().Text();
+        Note("remove " + Hex(hex) + names);
+    }
     void ModemCapture() override { Note("capture"); }
     void ModemHexes(const List<HexCoor>& hexes) override
     {
@@ -141,6 +148,20 @@ TEST_F(BroadcastOrderTest, ARefusedRemovalSendsNothing)
     W().OnCommand(UnitsMenu::ID_REMOVE);
     // Not an exit hex: refused, nothing sent.
     EXPECT_TRUE(recorder_.lines.empty());
+}
+
+// The units removed are told first, while the others still hold them in the hex.
+TEST_F(BroadcastOrderTest, ARemovalSendsItsUnitsBeforeTheHex)
+{
+    Put(5, 0, ob_.colonel, Direction::Down);
+    Put(5, 0, ob_.foot1, Direction::Down);
+    Select({5, 0}, {1});
+    const std::string removed = E().Stack(5, 0).GetAt(2)->data.item->Name().Text();
+    TestPrompts().ExpectBox(IDYES);
+    W().OnCommand(UnitsMenu::ID_REMOVE);
+    EXPECT_EQ(recorder_.lines, (std::vector<std::string>{"remove 5,0 " + removed + " changed",
+                                                         "hex 5,0 changed", "objective 5,0 changed"}));
+    EXPECT_EQ(E().Exited().Length(), 1);
 }
 
 TEST_F(BroadcastOrderTest, AMeleeTheOpponentCannotSeeSendsNothing)

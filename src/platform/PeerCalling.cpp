@@ -168,7 +168,10 @@ void PeerWorker::TakeWelcome(const PeerWelcome& welcome)
 }
 
 // The host stamped the sender; a text without its zero byte gets one, silently:
-// the host has logged it already.
+// the host has logged it already. Another player's message addressed to this one
+// alone came past the host's game (its relays are addressed to every player):
+// only a chat line may, and anything else is dropped, so that this machine plays
+// nothing of the battle that the host never took.
 void PeerWorker::OnHostData(Conn& conn, PeerFrameReader::Frame& frame)
 {
     PeerData data;
@@ -176,6 +179,14 @@ void PeerWorker::OnHostData(Conn& conn, PeerFrameReader::Frame& frame)
     const size_t zero = frame.zero;
     if (!ParseData(std::move(frame), data)) {
         Drop(conn, "damaged data");
+        return;
+    }
+    if (data.sender != conn.id && data.addressee != 0 && !MayGoPrivately(data.bytes)) {
+        const std::string who = "player " + std::to_string(data.sender);
+        Log(who, who,
+            "a message of kind " + KindForLog(data.bytes) +
+                " for this player alone that the host did not relay, dropped: only chat goes from one "
+                "player to another alone");
         return;
     }
     if (scanned)

@@ -332,6 +332,15 @@ size_t CopyText(char* out, std::string_view text)
     return text.size();
 }
 
+std::string KindForLog(std::string_view text)
+{
+    const unsigned char kind = text.empty() ? 0 : static_cast<unsigned char>(text.front());
+    if (kind > ' ' && kind < 0x7f)
+        return std::string(1, static_cast<char>(kind));
+    constexpr char kDigits[] = "0123456789abcdef";
+    return std::string("0x") + kDigits[kind >> 4] + kDigits[kind & 15];
+}
+
 bool TerminateText(std::string& bytes)
 {
     return TerminateText(bytes, bytes.find('\0'));

@@ -143,6 +143,19 @@ bool ParseData(std::string&& body, PeerData& data);
 // bytes that was. One pass: each piece is searched while it is in the cache.
 size_t CopyText(char* out, std::string_view text);
 
+// A text's first byte is the kind of the game's message it holds. A chat line is
+// the one kind a player may address to another player alone: every other message
+// is the battle's, which the host's game takes first and then relays to all, so
+// that no machine plays what the host never took.
+constexpr char kPeerPrivateKind = 'c';
+inline bool MayGoPrivately(std::string_view text)
+{
+    return !text.empty() && text.front() == kPeerPrivateKind;
+}
+// A text's kind for a log line, never more of the text: its first byte when that
+// is printable, else the byte's value ("0x1b").
+std::string KindForLog(std::string_view text);
+
 // Cuts received data after its first zero byte, or adds one when it has none;
 // answers whether one was added.
 bool TerminateText(std::string& bytes);

@@ -226,15 +226,23 @@ std::vector<PeerWorker::Conn*> PeerWorker::Targets(uint32_t sender, uint32_t add
     return targets;
 }
 
-// A caller's message for one other player goes on at once; one for every player
-// goes to this host's game, which relays it once it took it (XCPeerDP::RelayText):
-// the others then play the messages in the order the host's game did, and none
-// that the host's game refused.
+// A caller's message for every player goes to this host's game, which relays it
+// once it took it (XCPeerDP::RelayText): the others then play the messages in the
+// order the host's game did, and none that the host's game refused. A chat line
+// for one other player goes on at once; any other message for one other player
+// would be played there alone, never taken by this host's game, and is dropped.
 void PeerWorker::Route(PeerData data, uint32_t share)
 {
     if (data.addressee == own_id_ || data.addressee == 0) {
         const bool relay = data.addressee == 0;
         Deliver(std::move(data), share, relay);
+        return;
+    }
+    if (!MayGoPrivately(data.bytes)) {
+        const std::string who = "player " + std::to_string(data.sender);
+        Log(who, who,
+            "a message of kind " + KindForLog(data.bytes) + " for player " + std::to_string(data.addressee) +
+                " alone, dropped: only chat goes from one player to another alone");
         return;
     }
     const std::string head = EncodeDataHead(data.sender, data.addressee, data.bytes.size());

@@ -207,7 +207,8 @@ class PeerWorker : public QObject
     std::vector<Conn*> Targets(uint32_t sender, uint32_t addressee);
     // `share`: the player whose share of the received queue a message counts in
     // (0: none, see `kPeerShareMessages`). A caller's message for every player goes
-    // to the host's game alone, marked for it to relay (`PeerMessage::relay`).
+    // to the host's game alone, marked for it to relay (`PeerMessage::relay`); one
+    // for another player alone goes on only when it is a chat line.
     void Route(PeerData data, uint32_t share = 0);
     void Deliver(PeerData data, uint32_t share = 0, bool relay = false);
 

@@ -5,10 +5,12 @@
 // one player or to all the others. A star through the host: the host gives each
 // player its id and stamps every message with the id of the connection it came
 // on, so a receiver learns the sender from the session, never from the text. A
-// caller's message for one other player the host passes on at once; one for all
-// goes to the host's game alone, which relays it (`RelayText`) once it took it:
-// every player then plays the messages in the host's order, and one the host's
-// game refused reaches nobody.
+// caller's message for all goes to the host's game alone, which relays it
+// (`RelayText`) once it took it: every player then plays the messages in the
+// host's order, and one the host's game refused reaches nobody. A caller's chat
+// line for one other player the host passes on at once; any other message for
+// one other player is dropped, by the host and by a caller it reaches so (see
+// `MayGoPrivately`).
 //
 // The sockets live on a worker thread that touches no game state. What arrives is
 // copied into queues guarded by locks, and each event is told by one of four

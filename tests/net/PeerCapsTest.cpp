@@ -1,10 +1,16 @@
-// What a rogue or broken peer may do to the host: each breach is refused or cut
-// off and logged, and the other players play on. The rogues are raw sockets in
-// this process; the player who plays on is a kdx_peer process.
+// What a rogue or broken peer may do to the host, or a host to its caller: each
+// breach is refused or cut off and logged, and the other players play on. The
+// rogues are raw sockets in this process; the player who plays on is a kdx_peer
+// process.
 #include "PeerTestSupport.h"
 
+#include <QNetworkDatagram>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
 
+#include <iterator>
 #include <memory>
 
 using namespace peertest;
@@ -291,4 +297,194 @@ TEST(PeerCaps, APlayerFarBeyondAGamesRateIsCutOffAndLoggedOnce)
     EXPECT_EQ(log.find(cut), log.rfind(cut)) << "logged once";
 
     EXPECT_TRUE(AlphaStillHeard(alpha, heard));
+}
+
+// A caller's message for another caller alone: only a chat line goes on. A move,
+// a phase end or a whole battle would be played there alone, never taken by the
+// host's game: the host drops it and logs the sender and the kind, never the
+// text. What a caller addresses to the host itself reaches the host's game.
+TEST(PeerCaps, OnlyChatGoesFromOneCallerToAnotherAlone)
+{
+    XCPeerDP host(kBreviskAppId);
+    Recorder heard(host);
+    ASSERT_TRUE(StartHost(host, "Host"));
+    PeerProcess alpha;
+    ASSERT_NO_FATAL_FAILURE(CallAlpha(alpha, host));
+    auto rogue = Welcomed(host, "Rogue"); // player 3
+    ASSERT_TRUE(rogue);
+    ASSERT_FALSE(alpha.WaitFor("joined 3").empty());
+
+    struct Case {
+        uint32_t addressee;
+        std::string text;
+        const char* refused_kind; // as the host's log names it; null: it goes on
+    };
+    const Case cases[] = {
+        {2, "x11 10 secret-state 11 9 secret-state", "x"},
+        {2, "p0 1 0 0", "p"},
+        {2, "s0 7\nsecret-battle", "s"},
+        {2, "\x1b]0;secret\x07", "0x1b"},
+        {2, "c10(Rogue): for Alpha alone", nullptr},
+        {1, "S", nullptr},
+    };
+    // Last, a line for every player: the host's game relays it after anything that
+    // went on to Alpha at once.
+    const std::string last = "c00(Rogue): last";
+    std::string frames;
+    std::vector<std::string> for_alpha, for_host;
+    for (const Case& c : cases) {
+        frames += EncodeData({0, c.addressee, c.text + '\0'});
+        if (c.refused_kind == nullptr && c.addressee == 2)
+            for_alpha.push_back("received 3 " + std::to_string(c.text.size() + 1) + " " + c.text);
+        if (c.refused_kind == nullptr && c.addressee == 1)
+            for_host.push_back(c.text + '\0');
+    }
+    frames += EncodeData({0, 0, last + '\0'});
+    for_alpha.push_back("received 3 " + std::to_string(last.size() + 1) + " " + last);
+    for_host.push_back(last + '\0');
+    rogue->write(frames.data(), static_cast<qint64>(frames.size()));
+    rogue->waitForBytesWritten(1000);
+
+    std::vector<std::string> at_alpha;
+    do {
+        at_alpha.push_back(alpha.WaitFor("received 3 "));
+    } while (!at_alpha.back().empty() && at_alpha.back().find(last) == std::string::npos);
+    EXPECT_EQ(at_alpha, for_alpha);
+    std::vector<std::string> at_host;
+    for (const Heard& one : heard.Of(Heard::kReceived))
+        at_host.push_back(one.text);
+    EXPECT_EQ(at_host, for_host) << "the host's game took none of the refused";
+
+    const std::string log = ErrorLog();
+    for (const Case& c : cases) {
+        if (c.refused_kind) {
+            EXPECT_NE(
+                log.find("Peer session: player 3: a message of kind " + std::string(c.refused_kind) +
+                         " for player 2 alone, dropped: only chat goes from one player to another alone"),
+                std::string::npos)
+                << c.refused_kind;
+        }
+    }
+    EXPECT_EQ(log.find("secret"), std::string::npos) << "a refused text is never logged";
+}
+
+namespace
+{
+// A host of this process's own making on 127.0.0.1: it answers probes and welcomes
+// one caller as player 2, with itself (1) and Other (3) already there, and then
+// sends the caller whatever frames a test gives it.
+class RawHost
+{
+  public:
+    RawHost()
+    {
+        for (int attempt = 0; attempt < 20 && port == 0; ++attempt) {
+            server_.close();
+            if (server_.listen(QHostAddress::LocalHost, 0) &&
+                probes_.bind(QHostAddress::LocalHost, server_.serverPort()))
+                port = server_.serverPort();
+        }
+    }
+    // Answers probes until a caller connects, takes its hello and welcomes it.
+    bool Welcome()
+    {
+        const bool connected = PumpUntil([&] {
+            while (probes_.hasPendingDatagrams()) {
+                const QNetworkDatagram probe = probes_.receiveDatagram();
+                const std::string bytes = probe.data().toStdString();
+                if (IsProbe(bytes, kBreviskAppId))
+                    probes_.writeDatagram(probe.makeReply(QByteArray::fromStdString(
+                        EncodeAnswer({kBreviskAppId, {}, port, "Brevisk"}, bytes.size()))));
+            }
+            return server_.hasPendingConnections();
+        });
+        if (!connected)
+            return false;
+        caller_.reset(server_.nextPendingConnection());
+        const auto hello = ReadFrame(*caller_, reader_);
+        if (!hello || hello->type != PeerFrameType::kHello)
+            return false;
+        PeerWelcome welcome;
+        welcome.your_id = 2;
+        welcome.host_id = 1;
+        welcome.session_port = port;
+        welcome.peers = {{1, "Host", "127.0.0.1", port, {}}, {3, "Other", "127.0.0.1", 1, {}}};
+        Send(EncodeWelcome(welcome));
+        return true;
+    }
+    void Send(const std::string& bytes)
+    {
+        caller_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        caller_->waitForBytesWritten(1000);
+    }
+
+    uint16_t port = 0;
+
+  private:
+    QTcpServer server_;
+    QUdpSocket probes_;
+    std::unique_ptr<QTcpSocket> caller_;
+    PeerFrameReader reader_;
+};
+} // namespace
+
+// What another player addressed to this caller alone and the host did not relay
+// (a host that passes such messages on): the caller plays a chat line of it, and
+// drops and logs anything else. The host's own messages and those it relays (for
+// every player) are played.
+TEST(PeerCaps, ACallerPlaysNoBattleMessageThatCameByTheHostUnrelayed)
+{
+    RawHost host;
+    ASSERT_NE(host.port, 0);
+    QTemporaryDir logs;
+    PeerProcess alpha;
+    alpha.Tell("logs " + logs.path().toStdString());
+    alpha.Tell("call 127.0.0.1:" + std::to_string(host.port) + " Alpha");
+    ASSERT_TRUE(host.Welcome());
+    ASSERT_FALSE(alpha.WaitFor("connected 2").empty());
+
+    struct Case {
+        uint32_t sender;
+        uint32_t addressee;
+        std::string text;
+        bool played;
+    };
+    const Case cases[] = {
+        {3, 2, "x11 10 secret-state 11 9 secret-state", false},
+        {3, 2, "p0 1 0 0", false},
+        {3, 2, "s0 7\nsecret-battle", false},
+        {3, 2, "c10(Other): for Alpha alone", true},
+        {3, 0, "p0 1 0 1", true},               // relayed by the host
+        {1, 2, "s0 7 the host's battle", true}, // the host's own
+    };
+    std::string frames;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        frames += EncodeData({c.sender, c.addressee, c.text + '\0'});
+        if (c.played)
+            expected.push_back("received " + std::to_string(c.sender) + " " +
+                               std::to_string(c.text.size() + 1) + " " + c.text);
+    }
+    frames += EncodeData({1, 0, std::string("c00(Host): last", 16)});
+    expected.push_back("received 1 16 c00(Host): last");
+    host.Send(frames);
+
+    std::vector<std::string> received;
+    do {
+        received.push_back(alpha.WaitFor("received "));
+    } while (!received.back().empty() && received.back().find("last") == std::string::npos);
+    EXPECT_EQ(received, expected);
+
+    std::string log;
+    ASSERT_TRUE(PumpUntil([&] {
+        std::ifstream in(logs.path().toStdString() + "/Logs/error.log");
+        log.assign(std::istreambuf_iterator<char>(in), {});
+        return log.find("kind s ") != std::string::npos;
+    }));
+    for (const char* kind : {"x", "p", "s"})
+        EXPECT_NE(log.find(std::string("player 3: a message of kind ") + kind +
+                           " for this player alone that the host did not relay, dropped"),
+                  std::string::npos)
+            << kind;
+    EXPECT_EQ(log.find("secret"), std::string::npos);
 }

@@ -186,11 +186,11 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
     constexpr int kCount = 200;
     for (int i = 0; i < kCount; ++i)
         alpha.Tell("send 0 all " + std::to_string(i));
-    alpha.Tell("send 3 only bravo");
+    alpha.Tell("send 3 c only bravo");
     alpha.Tell("send 1 only host");
     // Once the host has Alpha's last text, its own go out after all of Alpha's: the
     // texts for every player as the host's game relayed them, stamped with their
-    // sender. The text for Bravo alone went on at once, ahead of those.
+    // sender. The chat line for Bravo alone went on at once, ahead of those.
     ASSERT_TRUE(heard.WaitCount(Heard::kReceived, kCount + 1));
     ASSERT_TRUE(host.SendText(2, "only alpha"));
     ASSERT_TRUE(host.SendText(0, "from host"));
@@ -198,7 +198,7 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
     int only_bravo = 0;
     for (int i = 0; i < kCount + 1; ++i) {
         const std::string line = bravo.WaitFor("received");
-        if (line == "received 2 11 only bravo") {
+        if (line == "received 2 13 c only bravo") {
             ++only_bravo;
             continue;
         }

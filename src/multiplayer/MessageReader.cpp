@@ -94,7 +94,7 @@ class ReceiptCheck
     }
 
   private:
-    bool FromHost() const { return m_sender != 0 && m_sender == m_state.host_player; }
+    bool FromHost() const { return ::FromHost(m_state, m_sender); }
     bool OfMover() const { return m_players.Find(m_sender).side == m_engine.SideToMove(); }
     // The side's Commander ends its phases (its other players report done, j) and
     // counts them down; the host does for a side with no player left.
@@ -278,6 +278,12 @@ void MessageReader::CopyWaitOver()
     m_window.AskForCopy(kCopyWaitMs);
 }
 
+void MessageReader::EndCopyRequest()
+{
+    m_copy_asks = 0;
+    m_window.EndCopyWait();
+}
+
 // The command rights of a peer's message on its parsed fields; files and games
 // without players are not checked.
 bool MessageReader::RightsAllow(std::string& why,
@@ -306,7 +312,7 @@ MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_v
     // What this caller sends from now on acts on the battle the host sent: the host
     // passes over its acts until it hears so.
     if (!text.empty() && text[0] == 's' && !source.file && m_state.mode == kModeCaller &&
-        m_state.host_player != 0 && source.peer == m_state.host_player)
+        FromHost(m_state, source.peer))
         m_window.CopyRead();
     return outcome;
 }
@@ -325,16 +331,14 @@ MessageOutcome MessageReader::ReadMessage(MessageSource source, std::string_view
     const char kind = text[0];
     ParsedMessage parsed;
     m_source = source;
-    // Whatever becomes of it, a copy from the host tells that it does not wait for a key.
-    m_first_copy = false;
-    if (kind == 's' && !source.file && m_state.host_player != 0 && source.peer == m_state.host_player) {
-        m_first_copy = !m_state.copy_from_host;
-        m_state.copy_from_host = true;
-    }
+    // Whatever becomes of it, a copy from the host tells that it does not wait for
+    // a key; the first one is a battle no player held any part of here.
+    const bool host_copy = kind == 's' && !source.file && FromHost(m_state, source.peer);
+    const bool first_copy = host_copy && !std::exchange(m_state.copy_from_host, true);
     if (!Admits(source, kind, text, parsed, outcome))
         return outcome;
     std::string why;
-    outcome.ok = Dispatch(source, kind, text.substr(1), parsed, why);
+    outcome.ok = Dispatch(source, kind, text.substr(1), parsed, first_copy, why);
     if (!outcome.ok) {
         outcome.reason = why.empty() ? "unreadable payload" : why;
         Dropped(source, kind, outcome.reason);
@@ -344,6 +348,10 @@ MessageOutcome MessageReader::ReadMessage(MessageSource source, std::string_view
     } else if (kind == 's') {
         // A whole battle puts this machine in step: no copy is awaited any more.
         m_copy_asks = 0;
+        // The host took a player's resync as its battle: every machine gets it from
+        // the host, in the host's order, and nobody keeps an act that crossed it.
+        if (m_state.mode == kModeHost && IsPlayersCopy(source))
+            m_window.AnswerPlayersBattle(source.peer);
     } else if (kind == 'x' || kind == 'f' || kind == 'D' || kind == 'a') {
         // A watcher sees a move, a shot, a mine or a melee played out before the next.
         outcome.delay_ms = Delay(-1) / 2;
@@ -424,7 +432,7 @@ bool MessageReader::ReadAct(char kind, std::string_view payload, bool& ok, std::
 }
 
 bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view payload,
-                             const ParsedMessage& parsed, std::string& why)
+                             const ParsedMessage& parsed, bool first_copy, std::string& why)
 {
     bool ok = true;
     if (ReadAct(kind, payload, ok, why))
@@ -447,7 +455,7 @@ bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view p
     case 'v':
         return ReadAmmo(payload, why);
     case 's':
-        return ReadBattle(source, payload, why) &&
+        return ReadBattle(source, payload, first_copy, why) &&
                (m_window.Startup() || Fail(why, "the battle could not start"));
     case 'B':
     case 'm':
@@ -462,17 +470,16 @@ bool MessageReader::Dispatch(MessageSource source, char kind, std::string_view p
     }
 }
 
-// A peer's phase end that names its phase ends it only where this machine stands
-// in it: one naming another phase was ended on a machine that has parted ways
-// with this one (or by a player who acted on a phase that has ended), and ending
-// whichever phase stands here would part them further. A plain p ends the phase
-// that stands, and so does every p of a file: a turn log is replayed over the
-// battle its file holds, which stands where the turn ended.
+// A peer's phase end names its phase (the receipt check refused one that does
+// not) and ends it only where this machine stands in it: one naming another phase
+// was ended on a machine that has parted ways with this one (or by a player who
+// acted on a phase that has ended), and ending whichever phase stands here would
+// part them further. Every p of a file ends the phase that stands: a turn log is
+// replayed over the battle its file holds, which stands where the turn ended.
 bool MessageReader::ReadPhaseEnd(MessageSource source, const ParsedMessage& message, std::string& why)
 {
-    if (!source.file && message.names_phase &&
-        (message.turn != m_engine.Turn() || message.side != m_engine.SideToMove() ||
-         message.phase != m_engine.CurrentPhase()))
+    if (!source.file && (message.turn != m_engine.Turn() || message.side != m_engine.SideToMove() ||
+                         message.phase != m_engine.CurrentPhase()))
         return Fail(why, "names another phase than the one standing here");
     if (m_window.ShowsMapText())
         m_window.WaitForMapText();
@@ -779,93 +786,140 @@ bool MessageReader::ReadAmmo(std::string_view payload, std::string& why)
     return true;
 }
 
-bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, std::string& why)
+// A whole battle: its head line read, whether this machine may take it, then the
+// battle itself, checked whole in a scratch engine before it replaces this one.
+bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, bool first_copy,
+                               std::string& why)
 {
-    const size_t line_end = payload.find('\n');
-    if (line_end == std::string_view::npos)
-        return Fail(why, "cut payload");
     int32_t sent_side = -1;
     uint64_t number = 0;
-    {
-        Fields head(payload.substr(0, line_end));
-        if (!head.Int(sent_side) || (sent_side != 0 && sent_side != 1))
-            return Fail(why, "bad side");
-        std::string word;
-        if (head.Word(word) && !ReadBattleNumber(word, number))
-            return Fail(why, "bad battle number");
-    }
-    // The sides are the host's to hand out: its copy sets this machine's side from
-    // the host's, while a player's resync leaves every side where it is.
-    const bool from_player = !source.file && IsNetworkPlay(m_state) && m_state.host_player != 0 &&
-                             source.peer != m_state.host_player;
-    // A player the host has entered plays where the host's lists put it (message
-    // d); only a joiner not yet entered takes its side from the copy.
-    const PlayerLists::Place listed = !source.file && IsNetworkPlay(m_state) && m_players != nullptr
-                                          ? m_players->Find(m_state.local_player)
-                                          : PlayerLists::Place();
-    const int local_side = from_player                   ? m_state.local_side
-                           : listed.Found()              ? listed.side
-                           : m_state.same_side_as_host ? sent_side
-                                                       : OtherSide(sent_side);
-    if (source.file && IsEmailGame(m_state) && local_side != m_state.local_side)
-        return Fail(why, "the battle would change the local side");
-    if (from_player && m_players != nullptr && m_players->Find(source.peer).side != sent_side)
-        return Fail(why, "the sender does not play the side it names");
-    const std::string battle(payload.substr(line_end + 1));
-    const bool upgrade = !m_state.replaying;
-    std::string title;
-    {
-        Control scratch;
-        std::istringstream in(battle);
-        const bool ok = scratch.Read(in, upgrade);
-        ClearReadError();
-        if (!ok)
-            return Fail(why, "unreadable battle");
-        title = scratch.BattleTitle().Text();
-    }
-    // A peer's copy is the battle standing here when it carries its number; a
-    // sender that sends none (an older one) is taken at its title, unless the copy
-    // is the host's first to this caller, which no question here was asked in.
-    const bool same_battle =
-        number != 0 ? number == m_state.battle : !m_first_copy && title == m_engine.BattleTitle().Text();
+    std::string battle;
+    if (!ReadBattleHead(source, payload, sent_side, number, battle, why))
+        return false;
+    const int local_side = CopysLocalSide(source, sent_side);
+    if (!MayTakeBattle(source, sent_side, local_side, why))
+        return false;
+    if (!ReadsWhole(battle))
+        return Fail(why, "unreadable battle");
     const bool swapped = local_side != m_state.local_side;
     m_state.local_side = local_side;
     if (swapped)
         m_window.SwapPlayerLists();
-    // A copy from a peer keeps every player's assignments: they are found again by
-    // their paths in the order of battle read now. The host's first copy to this
-    // caller is a battle no player held any part of here (a host that waited for
-    // the key has just read it): its Commanders take their whole sides, as on the host.
+    if (!TakeBattle(source, battle, number, first_copy))
+        return Fail(why, "unreadable battle");
+    TakeSendersView(local_side, sent_side);
+    m_window.ModemStatus();
+    return true;
+}
+
+// The head line: the sender's side and, from a peer, the battle's number (a file's
+// battle line may name none, or one this machine does not take).
+bool MessageReader::ReadBattleHead(MessageSource source, std::string_view payload, int32_t& sent_side,
+                                   uint64_t& number, std::string& battle, std::string& why) const
+{
+    const size_t line_end = payload.find('\n');
+    if (line_end == std::string_view::npos)
+        return Fail(why, "cut payload");
+    Fields head(payload.substr(0, line_end));
+    if (!head.Int(sent_side) || (sent_side != 0 && sent_side != 1))
+        return Fail(why, "bad side");
+    std::string word;
+    if (head.Word(word) && !ReadBattleNumber(word, number))
+        return Fail(why, "bad battle number");
+    if (!source.file && number == 0)
+        return Fail(why, "a peer's copy names no battle number");
+    battle = std::string(payload.substr(line_end + 1));
+    return true;
+}
+
+// A player's resync, not the host's copy: read on the host, or on a caller.
+bool MessageReader::IsPlayersCopy(MessageSource source) const
+{
+    return !source.file && IsNetworkPlay(m_state) && m_state.host_player != 0 &&
+           !FromHost(m_state, source.peer);
+}
+
+// The sides are the host's to hand out: its copy sets this machine's side from
+// the host's, while a player's resync leaves every side where it is. A player
+// the host has entered plays where the host's lists put it (message d); only a
+// joiner not yet entered takes its side from the copy.
+int MessageReader::CopysLocalSide(MessageSource source, int sent_side) const
+{
+    if (IsPlayersCopy(source))
+        return m_state.local_side;
+    const PlayerLists::Place listed = !source.file && IsNetworkPlay(m_state) && m_players != nullptr
+                                          ? m_players->Find(m_state.local_player)
+                                          : PlayerLists::Place();
+    if (listed.Found())
+        return listed.side;
+    return m_state.same_side_as_host ? sent_side : OtherSide(sent_side);
+}
+
+bool MessageReader::MayTakeBattle(MessageSource source, int sent_side, int local_side, std::string& why) const
+{
+    if (source.file && IsEmailGame(m_state) && local_side != m_state.local_side)
+        return Fail(why, "the battle would change the local side");
+    if (!IsPlayersCopy(source))
+        return true;
+    if (m_players != nullptr && m_players->Find(source.peer).side != sent_side)
+        return Fail(why, "the sender does not play the side it names");
+    // The host answers every player's resync it takes with its copy to all: it
+    // takes one only when it may send that.
+    if (m_state.mode == kModeHost)
+        why = m_window.TakesBattleOf(source.peer);
+    return why.empty();
+}
+
+bool MessageReader::ReadsWhole(const std::string& battle) const
+{
+    Control scratch;
+    std::istringstream in(battle);
+    const bool ok = scratch.Read(in, !m_state.replaying);
+    ClearReadError();
+    return ok;
+}
+
+// The battle replaces this one. A copy from a peer keeps every player's
+// assignments: they are found again by their paths in the order of battle read
+// now. The host's first copy to this caller is a battle no player held any part
+// of here (a host that waited for the key has just read it): its Commanders take
+// their whole sides, as on the host. A peer's copy is the battle standing here
+// when it carries its number.
+bool MessageReader::TakeBattle(MessageSource source, const std::string& battle, uint64_t number,
+                               bool first_copy)
+{
     std::optional<OrgPaths> assignments;
-    if (!source.file && m_players != nullptr && !m_first_copy)
+    if (!source.file && m_players != nullptr && !first_copy)
         assignments = SaveOrgPaths(*m_players, m_engine.Ob());
     std::istringstream in(battle);
-    const bool ok = m_engine.Read(in, upgrade);
+    const bool ok = m_engine.Read(in, !m_state.replaying);
     ClearReadError();
     if (!ok)
-        return Fail(why, "unreadable battle");
+        return false;
     if (assignments)
         m_window.KeepAssignments(*assignments);
     if (!source.file)
-        m_window.BattleCopied(same_battle, number);
-    // The opponent's turn replayed to the next player of an e-mail or hot-seat
-    // game keeps the fog of the battle read: the watcher sees of the mover's
-    // units what his own side sees, as in his own turn. Manual control clears
-    // the flags, so they are taken first.
+        m_window.BattleCopied(number == m_state.battle, number);
+    return true;
+}
+
+// The sender's view of the battle becomes this side's: a machine of the other
+// side takes the fog of war the other way round. The opponent's turn replayed to
+// the next player of an e-mail or hot-seat game keeps the fog of the battle read:
+// the watcher sees of the mover's units what his own side sees, as in his own
+// turn. Manual control clears the flags, so they are taken first.
+void MessageReader::TakeSendersView(int local_side, int sent_side)
+{
     const bool read_fow = m_engine.IsFOW(local_side);
     if (m_state.replaying) {
         m_engine.SetManual(0);
         m_engine.SetManual(1);
     }
-    // The sender's view of the battle becomes this side's: a machine of the other
-    // side takes the fog of war the other way round.
-    if (local_side != sent_side) {
-        const bool fow = m_state.replaying && IsEmailGame(m_state) ? read_fow : m_engine.IsFOW(local_side);
-        m_engine.SetFOW(local_side, false);
-        m_engine.SetFOW(OtherSide(local_side), fow);
-    }
-    m_window.ModemStatus();
-    return true;
+    if (local_side == sent_side)
+        return;
+    const bool fow = m_state.replaying && IsEmailGame(m_state) ? read_fow : m_engine.IsFOW(local_side);
+    m_engine.SetFOW(local_side, false);
+    m_engine.SetFOW(OtherSide(local_side), fow);
 }
 
 bool MessageReader::ReadText(char kind, std::string_view payload, std::string& why)

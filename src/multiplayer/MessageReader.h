@@ -83,6 +83,9 @@ class MessageReader
     void CopyWaitOver();
     // A request for the host's copy is out (tests).
     bool AwaitsCopy() const { return m_copy_asks > 0; }
+    // No request for the host's copy is out, and the window waits for none: a
+    // session opened or closed.
+    void EndCopyRequest();
 
   private:
     MessageOutcome ReadMessage(MessageSource source, std::string_view text);
@@ -95,8 +98,9 @@ class MessageReader
     bool Admits(MessageSource source, char kind, std::string_view text, ParsedMessage& parsed,
                 MessageOutcome& outcome);
     // Hands the message to its kind's reader; false when the reader refused it.
+    // `first_copy`: the message is the host's first copy of the battle to this caller.
     bool Dispatch(MessageSource source, char kind, std::string_view payload, const ParsedMessage& parsed,
-                  std::string& why);
+                  bool first_copy, std::string& why);
     // The acts a watcher sees played out (hexes, moves, fire, mines, melee): true
     // when `kind` is one, and then `ok` is its reader's answer.
     bool ReadAct(char kind, std::string_view payload, bool& ok, std::string& why);
@@ -114,7 +118,24 @@ class MessageReader
     bool ReadFallen(std::string_view payload, std::string& why);
     bool ReadAmmo(std::string_view payload, std::string& why);
     bool ReadAutoFire(const ParsedMessage& message, std::string& why);
-    bool ReadBattle(MessageSource source, std::string_view payload, std::string& why);
+    bool ReadBattle(MessageSource source, std::string_view payload, bool first_copy, std::string& why);
+    // The parts of ReadBattle: the head line (the sender's side, the battle's
+    // number) and the battle's text after it.
+    bool ReadBattleHead(MessageSource source, std::string_view payload, int32_t& sent_side, uint64_t& number,
+                        std::string& battle, std::string& why) const;
+    // A player's resync rather than the host's copy.
+    bool IsPlayersCopy(MessageSource source) const;
+    // The local side once the battle is read.
+    int CopysLocalSide(MessageSource source, int sent_side) const;
+    // Whether this machine takes the battle now: the sides it names, and on the
+    // host whether it answers a player's resync.
+    bool MayTakeBattle(MessageSource source, int sent_side, int local_side, std::string& why) const;
+    // The battle reads whole (into a scratch engine).
+    bool ReadsWhole(const std::string& battle) const;
+    // The battle replaces this machine's; the players keep their assignments.
+    bool TakeBattle(MessageSource source, const std::string& battle, uint64_t number, bool first_copy);
+    // The fog of war of the sender's side becomes this side's.
+    void TakeSendersView(int local_side, int sent_side);
     bool ReadText(char kind, std::string_view payload, std::string& why);
     bool ReadCommandReport(std::string_view payload, std::string& why);
     bool ReadSessionKind(const ParsedMessage& message, uint32_t sender, std::string_view payload, std::string& why);
@@ -140,8 +161,6 @@ class MessageReader
     int m_copy_asks = 0;
     // The message being read.
     MessageSource m_source;
-    // The message being read is the host's first copy of the battle to this caller.
-    bool m_first_copy = false;
     // Messages dropped from each peer: a few lines, then one a second with a count.
     Throttle m_drop_log;
 };

@@ -314,7 +314,7 @@ void MessageSender::ModemPhase()
 {
     // The flag tells the others that the turn timer ended the phase, and the phase
     // named (the one this machine still stands in) is the only one the others end
-    // with it; a reader that knows no payload for p takes it as a plain phase end.
+    // with it.
     if (!Silent() && !m_state.replaying)
         PutMessage(session_text::PhaseEnd(m_state.timer_ends_phase, m_engine.Turn(), m_engine.SideToMove(),
                                           m_engine.CurrentPhase()));

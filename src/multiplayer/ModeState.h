@@ -59,6 +59,12 @@ inline bool IsNetworkPlay(const ModeState& s)
 {
     return s.mode == kModeHost || s.mode == kModeCaller;
 }
+// Network play: the message came from the session's current host (the sender is
+// the transport's id, 0 for none).
+inline bool FromHost(const ModeState& s, uint32_t sender)
+{
+    return sender != 0 && sender == s.host_player;
+}
 // The modes in which this machine holds the battle.
 inline bool IsHostSide(const ModeState& s)
 {

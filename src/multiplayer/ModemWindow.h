@@ -107,7 +107,7 @@ class ModemWindow
     virtual void KeepAssignments(const OrgPaths& /*paths*/) {}
     // A copy of the battle from a peer was read: `same` when it is the battle that
     // stood here before (a resync, a drifted machine's copy), whose questions
-    // still stand; `battle` is the number it came with, 0 when its sender sent none.
+    // still stand; `battle` is the number it came with.
     virtual void BattleCopied(bool /*same*/, uint64_t /*battle*/) {}
     // The host's whole battle to one player (a refused battle message, a request
     // R): the session decides whether it goes (NetSession::SendCopy). Empty when it
@@ -117,6 +117,14 @@ class ModemWindow
     // (message R), and calls the reader's CopyWaitOver once `wait_ms` have passed
     // (a later request restarts the wait).
     virtual void AskForCopy(int /*wait_ms*/) {}
+    // The wait for the host's copy asked for ends unanswered: its session is over.
+    virtual void EndCopyWait() {}
+    // Host: whether it takes a player's whole battle (a resync) as its own now
+    // (NetSession::TakesBattleOf); empty when it does, else why not.
+    virtual std::string TakesBattleOf(uint32_t /*id*/) const { return {}; }
+    // Host: it took the player's whole battle, and answers every machine with its
+    // copy (NetSession::AnswerPlayersBattle).
+    virtual void AnswerPlayersBattle(uint32_t /*id*/) {}
     // The battle this machine holds is the session's: a host that waits for a key
     // to start its battle (or whose battle could not be read) holds none to give.
     virtual bool HoldsSessionBattle() const { return true; }

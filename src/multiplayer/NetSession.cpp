@@ -13,6 +13,9 @@
 namespace
 {
 constexpr const char* kTitle = "Multi-Player Message";
+// The copies of the battle the host sends one player at most in the window.
+constexpr size_t kCopies = 5;
+constexpr auto kCopyWindow = std::chrono::seconds(10);
 constexpr const char* kHostWaitsText =
     "The host starts its battle when it has an encryption key for its network saves: "
     "enter one (Cancel for none)";
@@ -77,6 +80,10 @@ void NetSession::Attach(PeerLink* link)
         if (m_keys)
             m_keys->SetModemKey({});
     }
+    // A request for a copy was made of the host of the session before: a session
+    // starts with none out, and none is asked for again in it.
+    if (m_keys)
+        m_keys->EndCopyRequest();
     RefreshCommander();
 }
 
@@ -86,22 +93,35 @@ void NetSession::PutData(const std::string& text, uint32_t player)
         return;
     if (IsHost() && !text.empty() && text[0] == 's')
         CountCopy(player);
-    if (!m_reads.empty() && m_reads.back().sender != 0) {
+    if (!m_reads.empty() && m_reads.back().holds && !m_reads.back().settled) {
         m_reads.back().held.emplace_back(text, player);
         return;
     }
     m_link->SendText(player, text);
 }
 
+NetSession::Reading::Reading(NetSession& net, uint32_t sender, const std::string* relay) : m_net(net)
+{
+    m_net.BeginRead(sender, relay);
+}
+
+NetSession::Reading::~Reading()
+{
+    m_net.EndRead(m_taken);
+}
+
 void NetSession::BeginRead(uint32_t sender, const std::string* relay)
 {
     SettleRead();
-    // Only a message this host relays has answers that must wait for it. The
-    // session marks it so whenever it hosts, also before the game is told that it
-    // became the host: the messages of the players who returned to it go on too.
+    // Only a caller's message for every player has answers that must wait for it.
+    // The session marks it so whenever it hosts, also before the game is told that
+    // it became the host: the messages of the players who returned to it go on too.
     Read read;
-    if (relay != nullptr && m_link != nullptr)
-        read = {sender, relay, {}};
+    read.sender = sender;
+    read.holds = relay != nullptr && m_link != nullptr;
+    // A caller's whole battle is answered with the host's own copy, not relayed.
+    if (read.holds && !relay->empty() && (*relay)[0] != 's')
+        read.relay = relay;
     m_reads.push_back(std::move(read));
 }
 
@@ -111,9 +131,9 @@ void NetSession::EndRead(bool taken)
         return;
     Read read = std::move(m_reads.back());
     m_reads.pop_back();
-    if (read.sender == 0 || !m_link)
+    if (!read.holds || read.settled || !m_link)
         return;
-    if (taken)
+    if (taken && read.relay != nullptr)
         m_link->RelayText(read.sender, *read.relay);
     for (const auto& [text, player] : read.held)
         m_link->SendText(player, text);
@@ -121,14 +141,15 @@ void NetSession::EndRead(bool taken)
 
 void NetSession::SettleRead()
 {
-    if (m_reads.empty() || m_reads.back().sender == 0)
+    if (m_reads.empty() || !m_reads.back().holds || m_reads.back().settled)
         return;
     Read& read = m_reads.back();
+    read.settled = true;
     std::vector<std::pair<std::string, uint32_t>> held = std::move(read.held);
-    const uint32_t sender = std::exchange(read.sender, 0);
     if (!m_link)
         return;
-    m_link->RelayText(sender, *read.relay);
+    if (read.relay != nullptr)
+        m_link->RelayText(read.sender, *read.relay);
     for (const auto& [text, player] : held)
         m_link->SendText(player, text);
 }
@@ -252,6 +273,13 @@ void NetSession::NewHost()
     if (!hosting)
         return;
     m_window.SetHostControls(true);
+    // What a caller sent the host before that it never read is lost, and the
+    // machines may stand apart (a phase end the host before had not read stands on
+    // its sender alone). Every machine takes the new host's battle at once, before
+    // any box here waits for its player, and answers it (S) like any copy of the
+    // host's. A machine that never had the old host's copy has no battle to give.
+    if (m_state.copy_from_host && m_window.HoldsSessionBattle())
+        SendBattle(0);
     // The new host decides from its own lists which sides nobody plays and tells
     // every machine, whatever the host before said.
     DecideEmptySides(true);
@@ -579,17 +607,62 @@ std::string NetSession::SendCopy(uint32_t id)
         return "the host has no battle of the session yet";
     if (id == 0 || id == LocalId() || (!m_joined.count(id) && !m_players.Find(id).Found()))
         return "not a player of the game";
-    constexpr size_t kCopies = 5;
-    constexpr auto kWindow = std::chrono::seconds(10);
+    if (!WithinCopyLimit(id))
+        return "five copies of the battle in ten seconds already";
+    RecordCopy(id);
+    SendBattle(id);
+    return {};
+}
+
+bool NetSession::WithinCopyLimit(uint32_t id) const
+{
+    const auto sent = m_copies.find(id);
+    if (sent == m_copies.end())
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    size_t recent = 0;
+    for (const auto& at : sent->second)
+        recent += now - at < kCopyWindow;
+    return recent < kCopies;
+}
+
+void NetSession::RecordCopy(uint32_t id)
+{
     const auto now = std::chrono::steady_clock::now();
     std::deque<std::chrono::steady_clock::time_point>& sent = m_copies[id];
-    while (!sent.empty() && now - sent.front() >= kWindow)
+    while (!sent.empty() && now - sent.front() >= kCopyWindow)
         sent.pop_front();
-    if (sent.size() >= kCopies)
-        return "five copies of the battle in ten seconds already";
     sent.push_back(now);
-    PutData(message_text::Battle(m_engine, m_state.local_side, m_state.battle), id);
+}
+
+void NetSession::SendBattle(uint32_t to)
+{
+    PutData(message_text::Battle(m_engine, m_state.local_side, m_state.battle), to);
+}
+
+// A player's resync is a copy of the battle like the host's, and the host decides
+// which battle every machine holds: its game takes the player's battle as its own
+// and answers every machine with it, so that an act that crossed the resync (the
+// host's own, another player's) survives on no machine. Without this answer the
+// player's battle stands on the machines that read it after that act, and the act
+// on those that read it before.
+std::string NetSession::TakesBattleOf(uint32_t id) const
+{
+    if (!IsHost() || !IsOpen())
+        return {};
+    if (!m_window.HoldsSessionBattle())
+        return "the host has no battle of the session yet";
+    if (!WithinCopyLimit(id))
+        return "five copies of the battle in ten seconds already";
     return {};
+}
+
+void NetSession::AnswerPlayersBattle(uint32_t id)
+{
+    if (!IsHost() || !IsOpen())
+        return;
+    RecordCopy(id);
+    SendBattle(0);
 }
 
 // Every copy of the host's battle, to one player or to all (a new battle, a
@@ -734,12 +807,10 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t sender, std::str
     case 'y':
         Promote(message.number, message.side);
         return true;
-    case 'S': {
-        const auto unread = m_unread_copies.find(sender);
-        if (IsHost() && unread != m_unread_copies.end() && unread->second > 0)
-            --unread->second;
+    case 'S':
+        if (CopyUnread(sender))
+            --m_unread_copies[sender];
         return true;
-    }
     case 'K':
         KeyRefused(message.number, message.text);
         return true;

@@ -60,20 +60,37 @@ class NetSession : public MessageTransport
     // the host relays such a message once its game took it, and one it refused
     // reaches nobody. While the host reads it, what its game sends waits, so that
     // it goes out after the message it answers (or without it, refused): a phase
-    // end's consequences after the phase end.
+    // end's consequences after the phase end. A caller's whole battle (s) is not
+    // relayed: the host takes it as its own and answers every machine with its copy
+    // (AnswerPlayersBattle), which goes out when the read ends.
     //
-    // A message's read begins: `relay` is the text when the host relays it once it
-    // is taken, else null (this machine's game relays nothing of it). A read that
-    // begins inside another settles that one first.
-    void BeginRead(uint32_t sender, const std::string* relay);
-    // The read ended; `taken` when the game took the message.
-    void EndRead(bool taken);
+    // One message's read on this machine's game, from its start to its end: made
+    // before the message is read, with `relay` the text when the host relays it once
+    // it is taken (else null: this machine's game relays nothing of it), and gone
+    // once it is. A read left without Taken(true), however it is left, was refused:
+    // nothing is relayed and what waited goes out. A read that begins inside
+    // another settles that one first.
+    class Reading
+    {
+      public:
+        Reading(NetSession& net, uint32_t sender, const std::string* relay);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+        // The game took the message (or passed it over, or refused it: false).
+        void Taken(bool taken) { m_taken = taken; }
+
+      private:
+        NetSession& m_net;
+        bool m_taken = false;
+    };
     // The read waits for something other than the message (a box that waits for the
     // player, another event told meanwhile): the message was taken, and what waits
     // goes out, so that nothing the others need waits for the host's player.
     void SettleRead();
 
-    // Where the key of the network saves is kept: the reader of the k messages.
+    // The message reader of this machine: it keeps the key of the network saves (k)
+    // and a caller's request for the host's copy (R), which belong to the session.
     void SetKeyHolder(MessageReader* keys) { m_keys = keys; }
 
     // Fresh lists for this machine at the start of hosting or calling; the host
@@ -84,6 +101,9 @@ class NetSession : public MessageTransport
     // The session's notifications.
     void NewPlayer(const std::string& name, uint32_t id);
     void LostPlayer(const std::string& name, uint32_t id);
+    // The session's host moved. The new host is the battle's authority at once: it
+    // sends every other player its whole battle, unless it holds no battle of the
+    // session (it never had the old host's copy and waits for a key).
     void NewHost();
 
     // Enters the player into the side's list (moved there when it was in the other).
@@ -110,6 +130,14 @@ class NetSession : public MessageTransport
     // The host's whole battle to one player of the game (its joining, a refused
     // battle message, its request R). Empty when the copy went, else why not.
     std::string SendCopy(uint32_t id);
+    // Host: whether it takes a player's whole battle (a caller's resync) as its own
+    // now. Empty when it does, else why not: it holds no battle of the session, or
+    // the player has had five copies in ten seconds (each answer sends it one), so
+    // that no peer makes the host send copies without end.
+    std::string TakesBattleOf(uint32_t id) const;
+    // Host: its game took the player's whole battle: every other machine, the
+    // player included, gets the host's copy of it, counted as a copy to the player.
+    void AnswerPlayersBattle(uint32_t id);
     // Caller: tells the host that it has read the host's copy of the battle (S).
     void TellCopyRead();
     // Host: copies of the battle went to the player that it has not yet said it
@@ -150,6 +178,15 @@ class NetSession : public MessageTransport
 
   private:
     bool IsHost() const { return m_state.mode == kModeHost; }
+    // The read begins and ends (Reading).
+    void BeginRead(uint32_t sender, const std::string* relay);
+    void EndRead(bool taken);
+    // Host: the player may have another copy of the battle now (five in ten seconds).
+    bool WithinCopyLimit(uint32_t id) const;
+    // Host: a copy went to the player now.
+    void RecordCopy(uint32_t id);
+    // Host: its whole battle to one player, or to every other (0).
+    void SendBattle(uint32_t to);
     uint32_t LocalId() const { return m_link ? m_link->LocalId() : m_state.local_player; }
     void RefreshCommander();
     void MarkAll(int side);
@@ -196,11 +233,18 @@ class NetSession : public MessageTransport
     bool m_sent_empty_key = false;
     // The players the session has told of (joined, not yet left).
     std::set<uint32_t> m_joined;
-    // The message being read whose relay and answers wait for its outcome; none
-    // (sender 0) once settled.
+    // A message being read on this machine.
     struct Read {
         uint32_t sender = 0;
+        // A caller's message for every player, read on the host: what the game sends
+        // meanwhile waits for the read's outcome.
+        bool holds = false;
+        // The text relayed to the others once taken; null when nothing is (a
+        // message for this machine alone, a caller's whole battle).
         const std::string* relay = nullptr;
+        // The outcome is known: the message counted as taken (its relay went) or the
+        // read ended; nothing waits any more.
+        bool settled = false;
         std::vector<std::pair<std::string, uint32_t>> held; // text, addressee
     };
     std::vector<Read> m_reads;

@@ -63,7 +63,7 @@ class ReceiptRights
   private:
     // The hex as a message would carry it now.
     bool HexNow(HexCoor hex, Units::HexText& text) const;
-    bool FromHost(uint32_t sender) const { return sender != 0 && sender == m_state.host_player; }
+    bool FromHost(uint32_t sender) const { return ::FromHost(m_state, sender); }
 
     const ModeState& m_state;
     const PlayerLists& m_players;

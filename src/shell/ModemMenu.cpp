@@ -183,11 +183,10 @@ class ModemMenu::Readers : public ModemWindow
         ResolveOrgPaths(m_w.m_players, m_w.Engine().Ob(), paths);
         m_w.m_keep_assignments = true;
     }
-    void BattleCopied(bool same, uint64_t number) override
-    {
-        m_w.m_copied_battle = CopiedBattle{same, number};
-    }
+    void BattleCopied(bool, uint64_t number) override { m_w.m_read_number = number; }
     std::string ResendBattle(uint32_t id) override { return m_w.m_net.SendCopy(id); }
+    std::string TakesBattleOf(uint32_t id) const override { return m_w.m_net.TakesBattleOf(id); }
+    void AnswerPlayersBattle(uint32_t id) override { m_w.m_net.AnswerPlayersBattle(id); }
     void CopyRead() override { m_w.m_net.TellCopyRead(); }
     bool CopyUnread(uint32_t id) const override { return m_w.m_net.CopyUnread(id); }
     void AskForCopy(int wait_ms) override
@@ -195,6 +194,7 @@ class ModemMenu::Readers : public ModemWindow
         m_w.m_net.PutData(session_text::CopyRequest(), m_w.m_state.host_player);
         m_w.m_copy_wait->start(wait_ms);
     }
+    void EndCopyWait() override { m_w.m_copy_wait->stop(); }
     // While keys are tried the engine may hold a battle half-read, or the one
     // played alone before.
     bool HoldsSessionBattle() const override
@@ -651,9 +651,9 @@ void ModemMenu::ReadNextMessage()
     const std::string_view text(message->text.c_str());
     MessageOutcome outcome;
     HandleSessionEvent([&] {
-        m_net.BeginRead(message->sender, message->relay ? &message->text : nullptr);
+        NetSession::Reading read(m_net, message->sender, message->relay ? &message->text : nullptr);
         outcome = ProcessMessage(MessageSource::Peer(message->sender), text);
-        m_net.EndRead(outcome.Taken());
+        read.Taken(outcome.Taken());
     });
     if (m_message_observer)
         m_message_observer(message->sender, text, outcome);
@@ -771,7 +771,7 @@ bool ModemMenu::StillInPhase(const AskedPhase& asked)
 void ModemMenu::NumberOwnBattle()
 {
     m_state.battle = NewBattleNumber();
-    m_numbered = true;
+    m_read_number = m_state.battle;
 }
 
 bool ModemMenu::HoldsRight(AskedRight right)
@@ -1373,16 +1373,12 @@ std::string ModemMenu::CallersPortNote() const
 bool ModemMenu::Startup()
 {
     // A peer's copy of the battle on screen (a resync, the host's answer to a
-    // refused message, a drifted machine's copy) leaves the questions of its phase
-    // standing. Any other copy takes the number it came with, and any read of this
-    // machine's own (a file opened, even again, a new scenario) draws a new one:
-    // every question open here or on a peer is void in it.
-    const std::optional<CopiedBattle> copied = std::exchange(m_copied_battle, std::nullopt);
-    const bool numbered = std::exchange(m_numbered, false);
-    if (copied && !copied->same)
-        m_state.battle = copied->number != 0 ? copied->number : NewBattleNumber();
-    else if (!copied && !numbered)
-        m_state.battle = NewBattleNumber();
+    // refused message, a drifted machine's copy) keeps its number, and the
+    // questions of its phase stand. Any other copy takes the number it came with,
+    // and any read of this machine's own (a file opened, even again, a new
+    // scenario) draws a new one: every question open here or on a peer is void in it.
+    const std::optional<uint64_t> number = std::exchange(m_read_number, std::nullopt);
+    m_state.battle = number ? *number : NewBattleNumber();
     // After a copy from a peer every player keeps what it held; any other read
     // hands each side to its Commander, on the host and, told by it, everywhere.
     if (!std::exchange(m_keep_assignments, false)) {

@@ -444,15 +444,11 @@ class ModemMenu : public OptionsMenu
     // A copy of the battle from a peer kept the players' assignments: the next
     // start does not hand the sides back to their Commanders.
     bool m_keep_assignments = false;
-    // The battle read last was a peer's copy: whether it is the battle that stood
-    // here before, and the number it came with.
-    struct CopiedBattle {
-        bool same = false;
-        uint64_t number = 0;
-    };
-    std::optional<CopiedBattle> m_copied_battle;
-    // The battle read last has its number already (NumberOwnBattle).
-    bool m_numbered = false;
+    // The number the battle read last takes at its start: the one a peer's copy came
+    // with (a copy of the battle that stood here carries its number), or the one
+    // NumberOwnBattle drew for a read of this machine's own. None: a read of this
+    // machine's own, which draws one at its start.
+    std::optional<uint64_t> m_read_number;
     bool m_turn_started = false;
     // What the player is told of the play-by-e-mail file being written, once it
     // has replaced the old file: a player mails the file when told it is ready.

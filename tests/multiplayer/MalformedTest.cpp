@@ -76,7 +76,9 @@ TEST_F(Malformed, ANetworkMessageIsDroppedWithOneLogLine)
                                {"negative auto fire level", "F0 1 -1"},
                                {"auto fire without the guns' level", "F0 1"},
                                {"auto fire with a word for a level", "F0 Max 1"},
-                               {"auto fire with more after its levels", "F0 1 1 1"}});
+                               {"auto fire with more after its levels", "F0 1 1 1"},
+                               {"a copy of the battle without its number",
+                                "s" + std::to_string(b->SideToMove()) + "\n" + Written(*b)}});
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
         const std::string before = Written(*b);

@@ -851,50 +851,73 @@ TEST_F(PlayersTest, TheHostRelaysWhatItsGameTookAndWhatItSentMeanwhileFollows)
     using Sent = std::vector<std::pair<uint32_t, std::string>>;
     const std::string key("kNorth\0", 7), move("x1 1\0", 5), end("p0 1 0 0\0", 9);
 
+    std::optional<NetSession::Reading> read, inner;
     machine.sent.clear();
-    host.BeginRead(2, &key);
+    read.emplace(host, 2, &key);
     host.PutData("kSouth", 0);
     EXPECT_TRUE(machine.sent.empty()) << "held while the host reads";
-    host.EndRead(true);
+    read->Taken(true);
+    read.reset();
     EXPECT_EQ(machine.sent, (Sent{{0, key}, {0, "kSouth"}}));
     EXPECT_EQ(machine.relayed, (Sent{{2, key}}));
 
     machine.sent.clear();
     machine.relayed.clear();
-    host.BeginRead(3, &move);
+    read.emplace(host, 3, &move);
     host.PutData("s0", 3);
-    host.EndRead(false);
+    read.reset();
     EXPECT_EQ(machine.sent, (Sent{{3, "s0"}}));
-    EXPECT_TRUE(machine.relayed.empty());
+    EXPECT_TRUE(machine.relayed.empty()) << "a read left without its outcome was refused";
 
     machine.sent.clear();
-    host.BeginRead(2, &end);
+    read.emplace(host, 2, &end);
     host.PutData("i1 2 3", 0);
     host.SettleRead();
     host.PutData("A5", 0);
-    host.EndRead(true);
+    read->Taken(true);
+    read.reset();
     EXPECT_EQ(machine.sent, (Sent{{0, end}, {0, "i1 2 3"}, {0, "A5"}}));
     EXPECT_EQ(machine.relayed, (Sent{{2, end}}));
 
     machine.sent.clear();
     machine.relayed.clear();
-    host.BeginRead(2, &end);
+    read.emplace(host, 2, &end);
     host.PutData("v1", 0);
-    host.BeginRead(3, &move);
+    inner.emplace(host, 3, &move);
     host.PutData("s0", 3);
-    host.EndRead(false);
-    host.EndRead(true);
+    inner->Taken(false);
+    inner.reset();
+    read->Taken(true);
+    read.reset();
     EXPECT_EQ(machine.sent, (Sent{{0, end}, {0, "v1"}, {3, "s0"}}));
     EXPECT_EQ(machine.relayed, (Sent{{2, end}}));
 
     // A message no one relays (for the host alone, or on a caller) holds nothing.
     machine.sent.clear();
     machine.relayed.clear();
-    host.BeginRead(2, nullptr);
+    read.emplace(host, 2, nullptr);
     host.PutData("s0", 2);
     EXPECT_EQ(machine.sent, (Sent{{2, "s0"}}));
-    host.EndRead(true);
+    read->Taken(true);
+    read.reset();
     EXPECT_TRUE(machine.relayed.empty());
+
+    // A caller's whole battle is not relayed, taken or settled: what the host sends
+    // while it reads it (its copy to all) waits for the read's end.
+    const std::string battle("s0 7\nbattle\0", 12);
+    for (const bool settled : {false, true}) {
+        machine.sent.clear();
+        read.emplace(host, 2, &battle);
+        host.PutData("s0 7", 0);
+        if (settled)
+            host.SettleRead();
+        else
+            EXPECT_TRUE(machine.sent.empty());
+        read->Taken(true);
+        read.reset();
+        EXPECT_EQ(machine.sent, (Sent{{0, "s0 7"}}));
+        EXPECT_TRUE(machine.relayed.empty());
+    }
 }
 
 // A machine whose reader hands the session its messages and asks it about the
@@ -903,6 +926,8 @@ struct SessionMachine : Machine {
     using Machine::Machine;
     void CopyRead() override { session->TellCopyRead(); }
     bool CopyUnread(uint32_t player) const override { return session->CopyUnread(player); }
+    std::string TakesBattleOf(uint32_t player) const override { return session->TakesBattleOf(player); }
+    void AnswerPlayersBattle(uint32_t player) override { session->AnswerPlayersBattle(player); }
     bool SessionMessage(const ParsedMessage& message, uint32_t sender, std::string_view) override
     {
         std::string why;
@@ -922,6 +947,7 @@ TEST_F(PlayersTest, TheHostPassesOverACallersActsMadeBeforeItReadTheHostsCopy)
     SessionMachine machine(1), caller_machine(2);
     ModeState state, caller_state;
     state.mode = kModeHost;
+    state.battle = 7;
     caller_state.mode = kModeCaller;
     caller_state.local_side = mover;
     caller_state.same_side_as_host = mover == state.local_side;
@@ -948,9 +974,9 @@ TEST_F(PlayersTest, TheHostPassesOverACallersActsMadeBeforeItReadTheHostsCopy)
     // S goes to the host alone; the others to every player, relayed once taken.
     const auto read = [&](const std::string& text) {
         const std::string relayed = text + '\0';
-        host.BeginRead(2, text == "S" ? nullptr : &relayed);
+        NetSession::Reading reading(host, 2, text == "S" ? nullptr : &relayed);
         const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(2), text);
-        host.EndRead(outcome.Taken());
+        reading.Taken(outcome.Taken());
         return outcome;
     };
     // The host's copies to the caller alone and to all; the caller reads each.
@@ -999,6 +1025,73 @@ TEST_F(PlayersTest, TheHostPassesOverACallersActsMadeBeforeItReadTheHostsCopy)
 
     // Only a caller says it read the host's copy.
     EXPECT_FALSE(caller_reader.ProcessMessage(MessageSource::Peer(1), "S").ok);
+}
+
+// A player's resync is the host's to take: its game reads it as its own battle and
+// answers every machine, the sender included, with its own copy (counted, to be
+// answered with S); the resync itself is relayed to no one. One the host will not
+// answer, for it holds no battle of the session or the player has had five copies
+// in ten seconds (its first on joining included), is refused and changes nothing.
+TEST_F(PlayersTest, TheHostTakesAPlayersResyncAndAnswersEveryMachineWithItsBattle)
+{
+    const std::unique_ptr<Control> caller_engine = NewDemo();
+    const int mover = engine->SideToMove();
+    SessionMachine machine(1);
+    ModeState state;
+    state.mode = kModeHost;
+    state.battle = 7;
+    PlayerLists players;
+    NetSession host(state, *engine, machine, players);
+    machine.session = &host;
+    MessageReader reader(state, *engine, machine);
+    reader.SetPlayers(&players);
+    host.Attach(&machine);
+    host.StartPlayer();
+    std::string why;
+    host.NewPlayer("Caller", 2);
+    host.Receive(Parsed(session_text::Join(2, mover, "Caller")), 2, why);
+    ASSERT_EQ(players.Find(2).side, mover);
+    const auto read = [&](const std::string& text) {
+        const std::string relayed = text + '\0';
+        NetSession::Reading reading(host, 2, text == "S" ? nullptr : &relayed);
+        const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(2), text);
+        reading.Taken(outcome.Taken());
+        return outcome;
+    };
+    ASSERT_TRUE(read("S").ok) << "the copy on joining read";
+    // The caller's battle, another weather than the host's.
+    const auto resync = [&] {
+        caller_engine->SetWeather(engine->Weather() == 0 ? 1 : 0);
+        return message_text::Battle(*caller_engine, mover, state.battle);
+    };
+
+    int answers = 0;
+    MessageOutcome outcome;
+    while (answers < 10) {
+        machine.sent.clear();
+        outcome = read(resync());
+        if (!outcome.ok)
+            break;
+        ++answers;
+        EXPECT_EQ(engine->Weather(), caller_engine->Weather()) << "the host took the caller's battle";
+        EXPECT_EQ(machine.sent, (std::vector<std::pair<uint32_t, std::string>>{
+                                    {0, message_text::Battle(*engine, state.local_side, state.battle)}}));
+        EXPECT_TRUE(machine.relayed.empty());
+        EXPECT_TRUE(host.CopyUnread(2));
+        ASSERT_TRUE(read("S").ok);
+    }
+    EXPECT_EQ(answers, 4);
+    // Refused: the battle is the host's as it was, nothing goes anywhere.
+    const auto refused = [&](const MessageOutcome& refusal, const char* reason) {
+        EXPECT_FALSE(refusal.ok);
+        EXPECT_EQ(refusal.reason, reason);
+        EXPECT_NE(engine->Weather(), caller_engine->Weather());
+        EXPECT_TRUE(machine.sent.empty());
+        EXPECT_TRUE(machine.relayed.empty());
+    };
+    refused(outcome, "five copies of the battle in ten seconds already");
+    machine.holds_battle = false;
+    refused(read(resync()), "the host has no battle of the session yet");
 }
 
 // Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3

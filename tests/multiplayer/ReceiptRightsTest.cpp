@@ -5,6 +5,7 @@
 
 #include "model/Counter.h"
 #include "model/Item.h"
+#include "multiplayer/NetSession.h"
 #include "multiplayer/Players.h"
 
 namespace
@@ -288,7 +289,7 @@ TEST_F(RightsOnReceipt, ACopyOfTheBattleKeepsTheAssignmentsByPath)
     MessageReader reader(b_state, *b, window);
     reader.SetPlayers(&players);
     std::ostringstream battle;
-    battle << 's' << b_state.local_side << '\n';
+    battle << 's' << b_state.local_side << " 7\n";
     b->Write(battle);
     b_state.same_side_as_host = true;
     const OrgPaths held = SaveOrgPaths(players, b->Ob());
@@ -328,7 +329,7 @@ TEST_F(RightsOnReceipt, AResyncFromACallerLeavesEverySideWhereItIs)
         b->SetFOW(mover, false);
         b->SetFOW(rebel, true);
         std::ostringstream text;
-        text << 's' << named_side << '\n';
+        text << 's' << named_side << " 7\n";
         b->Write(text);
         return text.str();
     };
@@ -385,7 +386,7 @@ TEST_F(RightsOnReceipt, AResyncFromACallerLeavesEverySideWhereItIs)
     RecordingWindow window;
     MessageReader reader(state, *b, window);
     std::ostringstream copy;
-    copy << 's' << rebel << '\n';
+    copy << 's' << rebel << " 7\n";
     b->Write(copy);
     ASSERT_TRUE(reader.ProcessMessage(MessageSource::Peer(kHost), copy.str()).ok);
     EXPECT_EQ(state.local_side, mover);
@@ -424,6 +425,8 @@ struct CopyWindow : RecordingWindow {
         EXPECT_EQ(wait_ms, MessageReader::kCopyWaitMs);
         ++asks;
     }
+    void EndCopyWait() override { ++waits_ended; }
+    int waits_ended = 0;
 };
 
 // The reader of machine B, in the mode given, with the fixture's players.
@@ -519,7 +522,7 @@ TEST_F(BringingBack, ACallerAsksForTheHostsBattleOnceAtATimeWhenItCannotFollowAP
     EXPECT_FALSE(Read(kHost, PhaseEnd(0, 2)).ok);
     EXPECT_EQ(window.asks, MessageReader::kCopyAsks + 1);
     std::ostringstream copy;
-    copy << 's' << b_state.local_side << '\n';
+    copy << 's' << b_state.local_side << " 7\n";
     b->Write(copy);
     b_state.copy_from_host = true;
     ASSERT_TRUE(Read(kHost, copy.str()).ok);
@@ -528,6 +531,44 @@ TEST_F(BringingBack, ACallerAsksForTheHostsBattleOnceAtATimeWhenItCannotFollowAP
     EXPECT_EQ(window.asks, MessageReader::kCopyAsks + 1);
     EXPECT_FALSE(Read(kHost, PhaseEnd(0, 2)).ok);
     EXPECT_EQ(window.asks, MessageReader::kCopyAsks + 2);
+}
+
+// A caller's session, with its host.
+struct CallerLink : PeerLink {
+    CallerLink(uint32_t own, uint32_t host) : own(own), host(host) {}
+    bool SendText(uint32_t, const std::string&) override { return true; }
+    bool RelayText(uint32_t, const std::string&) override { return true; }
+    uint32_t LocalId() const override { return own; }
+    uint32_t HostId() const override { return host; }
+    bool IsHosting() const override { return false; }
+    std::string LocalName() const override { return "Rebel"; }
+    uint32_t own, host;
+};
+
+// A request for the host's copy belongs to its session. A caller that leaves with
+// one out has none out any more, and its wait for the copy ends: joining another
+// host, it asks that host for nothing by itself.
+TEST_F(BringingBack, ARequestForTheHostsCopyEndsWithItsSession)
+{
+    Become(kModeCaller, kRebel);
+    NetSession session(b_state, *b, window, players);
+    session.SetKeyHolder(reader.get());
+    CallerLink first(kRebel, kHost), second(kSecond, kRebel);
+    session.Attach(&first);
+    EXPECT_FALSE(Read(kHost, PhaseEnd(0, 2)).ok);
+    ASSERT_EQ(window.asks, 1);
+    ASSERT_TRUE(reader->AwaitsCopy());
+    const int waits_ended = window.waits_ended;
+
+    session.Attach(nullptr);
+    EXPECT_FALSE(reader->AwaitsCopy());
+    EXPECT_GT(window.waits_ended, waits_ended);
+    session.Attach(&second);
+    for (int wait = 1; wait < MessageReader::kCopyAsks; ++wait)
+        reader->CopyWaitOver();
+    EXPECT_EQ(window.asks, 1) << "asked the new host by itself";
+    EXPECT_FALSE(reader->AwaitsCopy());
+    session.Attach(nullptr);
 }
 
 // The request R: only from a caller of the game, and answered with a copy to its

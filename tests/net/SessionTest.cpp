@@ -550,6 +550,173 @@ TEST_F(Game, AStrayPhaseEndMakesNoCallerReloadTheBattle)
     EXPECT_EQ(PhaseOf(StateOf(rebel)), PhaseOf(start));
 }
 
+// The host with the demo battle on the side to move (`on_mover`) or the other;
+// the port it listens on and the side to move.
+uint16_t StartGameHostOn(PeerProcess& host, bool on_mover, int& mover)
+{
+    host.Tell(std::string("demo ") + KDX_GAME_DIR);
+    EXPECT_EQ(host.WaitFor("demo "), "demo ok");
+    host.Tell("state");
+    mover = Parse(host.WaitFor("state ")).mover;
+    host.Tell("gamehost 0 Host");
+    std::istringstream in(host.WaitFor("hosting "));
+    std::string word;
+    unsigned port = 0;
+    in >> word >> port;
+    const int side = on_mover ? mover : 1 - mover;
+    if (side != 0) {
+        host.Tell("side 1");
+        EXPECT_EQ(WaitState(host, [](const GameState& s) { return s.local_side == 1; }).local_side, 1);
+    }
+    return static_cast<uint16_t>(port);
+}
+
+// One battle: the same battle in the same phase.
+bool SameBattle(const GameState& a, const GameState& b)
+{
+    return a.digest == b.digest && a.turn == b.turn && a.mover == b.mover && a.phase == b.phase;
+}
+
+// The peer's state once it holds the battle, or when the time is up.
+GameState WaitForBattle(PeerProcess& peer, const GameState& battle)
+{
+    return WaitState(peer, [&](const GameState& s) { return SameBattle(s, battle); });
+}
+
+// Every peer ends with the host's battle, which stands still meanwhile.
+void ExpectTheHostsBattle(PeerProcess& host, std::initializer_list<PeerProcess*> peers)
+{
+    const GameState hosts = StateOf(host);
+    for (PeerProcess* peer : peers) {
+        const GameState s = WaitForBattle(*peer, hosts);
+        EXPECT_TRUE(SameBattle(s, hosts)) << PhaseOf(s) << " " << s.digest << " against the host's "
+                                          << PhaseOf(hosts) << " " << hosts.digest;
+    }
+    EXPECT_TRUE(SameBattle(StateOf(host), hosts));
+}
+
+// A player's resync crosses the host's move: the host (the Commander of the side
+// to move) moves a unit, and Yank, its second player, resends the battle before
+// the move reached him (his game holds its reading until he has). The host takes
+// Yank's battle as its own and answers every machine with it, so that the move
+// survives nowhere, and the Rebel never reads Yank's copy itself.
+TEST_F(Game, APlayersResyncThatCrossesTheHostsMoveLeavesEveryMachineTheHostsBattle)
+{
+    int mover = 0;
+    port = StartGameHostOn(host, true, mover);
+    ASSERT_NE(port, 0);
+    PeerProcess yank;
+    rebel.Tell("keyanswer Vicksburg");
+    ASSERT_EQ(Call(yank, port, "Yank", true).substr(0, 12), "connected 2 ");
+    ASSERT_EQ(Call(rebel, port, "Rebel", false).substr(0, 12), "connected 3 ");
+    const GameState start = WaitState(host, [&](const GameState& s) {
+        return s.players[mover].find(",2:Yank:") != std::string::npos &&
+               s.players[1 - mover].find("3:Rebel:") == 0;
+    });
+    for (PeerProcess* peer : {&yank, &rebel})
+        ASSERT_TRUE(SameBattle(WaitForBattle(*peer, start), start));
+
+    const size_t copies[2] = {yank.Lines("took s 1 ok").size(), rebel.Lines("took s 1 ok").size()};
+    yank.Tell("gamehold");
+    ASSERT_TRUE(SameBattle(StateOf(yank), start));
+    host.Tell("move");
+    ASSERT_FALSE(host.WaitFor("moved ").empty());
+    ASSERT_FALSE(yank.WaitFor("held 1 x").empty());
+    yank.Tell("resync");
+    EXPECT_EQ(host.WaitFor("took s 2 "), "took s 2 ok");
+    yank.Tell("gametake");
+    ExpectTheHostsBattle(host, {&yank, &rebel});
+    EXPECT_TRUE(SameBattle(StateOf(host), start)) << "the host's battle is Yank's";
+    EXPECT_TRUE(rebel.Lines("took s 2").empty()) << "the host relayed Yank's copy";
+    EXPECT_EQ(yank.Lines("took s 1 ok").size(), copies[0] + 1) << "the host's answer";
+    EXPECT_EQ(rebel.Lines("took s 1 ok").size(), copies[1] + 1) << "the host's answer";
+}
+
+// Another player's move crosses a resync. Blue commands the side to move and
+// moves a unit; Yank, its second player, resends the battle before the move
+// reached him (the move reaches the host first) or before the host read it (the
+// resync does). Either way the host's answer puts every machine in one battle,
+// Blue's too, and the move stands nowhere.
+TEST_F(Game, AnotherPlayersMoveThatCrossesAResyncStandsOnNoMachine)
+{
+    for (const bool move_first : {true, false}) {
+        SCOPED_TRACE(move_first ? "the move reaches the host first" : "the resync reaches the host first");
+        PeerProcess host, blue, yank;
+        int mover = 0;
+        const uint16_t listening = StartGameHostOn(host, false, mover);
+        ASSERT_NE(listening, 0);
+        blue.Tell("keyanswer Vicksburg");
+        ASSERT_EQ(Call(blue, listening, "Blue", false).substr(0, 12), "connected 2 ");
+        ASSERT_EQ(Call(yank, listening, "Yank", false).substr(0, 12), "connected 3 ");
+        const GameState start = WaitState(host, [&](const GameState& s) {
+            return s.players[mover].find("2:Blue:") == 0 &&
+                   s.players[mover].find(",3:Yank:") != std::string::npos;
+        });
+        for (PeerProcess* peer : {&blue, &yank})
+            ASSERT_TRUE(SameBattle(WaitForBattle(*peer, start), start));
+
+        if (move_first) {
+            yank.Tell("gamehold");
+            ASSERT_TRUE(SameBattle(StateOf(yank), start));
+            blue.Tell("move");
+            ASSERT_FALSE(blue.WaitFor("moved ").empty());
+            EXPECT_EQ(host.WaitFor("took x 2 "), "took x 2 ok");
+            ASSERT_FALSE(yank.WaitFor("held 2 x").empty());
+            yank.Tell("resync");
+            EXPECT_EQ(host.WaitFor("took s 3 "), "took s 3 ok");
+            yank.Tell("gametake");
+        } else {
+            host.Tell("gamehold");
+            ASSERT_TRUE(SameBattle(StateOf(host), start));
+            yank.Tell("resync");
+            ASSERT_FALSE(host.WaitFor("held 3 s").empty());
+            blue.Tell("move");
+            ASSERT_FALSE(blue.WaitFor("moved ").empty());
+            ASSERT_FALSE(host.WaitFor("held 2 x").empty());
+            host.Tell("gametake");
+            EXPECT_EQ(host.WaitFor("took s 3 "), "took s 3 ok");
+            EXPECT_NE(host.WaitFor("took x 2 ").find(" stale "), std::string::npos);
+        }
+        ExpectTheHostsBattle(host, {&blue, &yank});
+        EXPECT_TRUE(SameBattle(StateOf(host), start)) << "the host's battle is Yank's";
+    }
+}
+
+// The host quits while the Commander's phase end is on its way to it (the host's
+// game holds its reading), and the Commander, of the lowest id, takes over. The
+// phase end stands on the Commander alone; as the new host he sends every machine
+// his battle at once, and each stands in his phase without a further phase end.
+TEST_F(Game, TheNewHostSendsEveryMachineItsBattleAtOnce)
+{
+    int mover = 0;
+    port = StartGameHostOn(host, false, mover);
+    ASSERT_NE(port, 0);
+    PeerProcess commander, second, friend_;
+    commander.Tell("keyanswer Vicksburg");
+    ASSERT_EQ(Call(commander, port, "Commander", false).substr(0, 12), "connected 2 ");
+    ASSERT_EQ(Call(second, port, "Second", false).substr(0, 12), "connected 3 ");
+    ASSERT_EQ(Call(friend_, port, "Friend", true).substr(0, 12), "connected 4 ");
+    const GameState start = WaitState(host, [&](const GameState& s) {
+        return s.players[mover].find(",3:Second:") != std::string::npos &&
+               s.players[1 - mover].find(",4:Friend:") != std::string::npos;
+    });
+    ASSERT_EQ(start.players[mover].substr(0, 12), "2:Commander:");
+    for (PeerProcess* peer : {&commander, &second, &friend_})
+        ASSERT_TRUE(SameBattle(WaitForBattle(*peer, start), start));
+
+    host.Tell("gamehold");
+    ASSERT_TRUE(SameBattle(StateOf(host), start));
+    commander.Tell("next");
+    ASSERT_FALSE(host.WaitFor("held 2 p").empty());
+    const GameState ahead = StateOf(commander);
+    ASSERT_NE(PhaseOf(ahead), PhaseOf(start));
+    host.Tell("quit");
+    ASSERT_EQ(WaitState(commander, [](const GameState& s) { return s.mode == "mode1"; }).mode, "mode1");
+    ExpectTheHostsBattle(commander, {&second, &friend_});
+    EXPECT_EQ(PhaseOf(StateOf(second)), PhaseOf(ahead));
+    EXPECT_FALSE(second.Lines("took s 2 ok").empty()) << "the copy is the new host's";
+}
+
 TEST_F(Game, ARoguePeerIsDroppedAndLoggedWithoutABox)
 {
     StartTwo();

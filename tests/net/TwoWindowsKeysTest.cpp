@@ -131,7 +131,8 @@ TEST_F(TwoWindows, AWaitingHostTriesEveryKeyInTheOrderTheyCameOnceItsFileIsChose
             const bool told = std::string(name) == way.told;
             EXPECT_EQ(caller->Lines("script: took K ").size(), told ? 1u : 0u) << Said(*caller);
             EXPECT_EQ(caller->Lines(way.told_box).size(), told ? 1u : 0u) << Said(*caller);
-            EXPECT_EQ(caller->Lines("script: took s ").size(), 1u) << Said(*caller);
+            // One copy from the host (the next host sends its own when the host leaves at the end).
+            EXPECT_EQ(caller->Lines("script: took s 1 ").size(), 1u) << Said(*caller);
         }
         EXPECT_FALSE(reb1->Lines("script: move 8 11 8 10").empty());
         EXPECT_FALSE(host->Lines("script: move 11 10 11 9").empty());

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <random>
 #include <sstream>
 
 namespace
@@ -60,6 +61,20 @@ void PeerGame::AskForCopy(int wait_ms)
     m_copy_wait->start(wait_ms);
 }
 
+void PeerGame::EndCopyWait()
+{
+    if (m_copy_wait)
+        m_copy_wait->stop();
+}
+
+void PeerGame::NumberOwnBattle()
+{
+    std::random_device device;
+    do
+        state.battle = (uint64_t(device()) << 32) ^ device();
+    while (state.battle == 0);
+}
+
 void PeerGame::SetHome(const std::string& game_dir)
 {
     static std::string home;
@@ -78,6 +93,7 @@ bool PeerGame::LoadDemo(const std::string& game_dir)
     List<HexCoor> hexes;
     const bool ok = file && engine.New(file, report, arrivals, released, hexes);
     ClearReadError();
+    NumberOwnBattle();
     return ok;
 }
 
@@ -111,9 +127,12 @@ void PeerGame::Received(uint32_t from, const std::string& text, bool relay)
     const std::string_view message(text.c_str());
     if (message.empty())
         return;
-    net.BeginRead(from, relay ? &text : nullptr);
-    const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(from), message);
-    net.EndRead(outcome.Taken());
+    MessageOutcome outcome;
+    {
+        NetSession::Reading read(net, from, relay ? &text : nullptr);
+        outcome = reader.ProcessMessage(MessageSource::Peer(from), message);
+        read.Taken(outcome.Taken());
+    }
     sender.RememberSpotting();
     m_say("took " + std::string(1, message[0]) + " " + std::to_string(from) +
           (outcome.stale ? " stale " + outcome.reason
@@ -291,6 +310,7 @@ bool PeerGame::Load(const std::string& path)
         net.SwapPlayerLists();
         state.local_side = side;
     }
+    NumberOwnBattle();
     Startup();
     return true;
 }

@@ -59,6 +59,11 @@ class PeerGame : public HeadlessWindow
     void CopyRead() override { net.TellCopyRead(); }
     bool CopyUnread(uint32_t id) const override { return net.CopyUnread(id); }
     void AskForCopy(int wait_ms) override;
+    void EndCopyWait() override;
+    std::string TakesBattleOf(uint32_t id) const override { return net.TakesBattleOf(id); }
+    void AnswerPlayersBattle(uint32_t id) override { net.AnswerPlayersBattle(id); }
+    // A peer's copy: the battle is known by the number it came with.
+    void BattleCopied(bool, uint64_t number) override { state.battle = number; }
 
     // "state <local side> <side to move> <phase> <turn> <battle digest> <side 0> <side 1> <key digest>"
     std::string StateLine();
@@ -80,6 +85,8 @@ class PeerGame : public HeadlessWindow
     bool Load(const std::string& path);
 
   private:
+    // A battle read here, of this machine's own, takes a new number.
+    void NumberOwnBattle();
     // Move and Forge: the first unit of the side to move (one not commanded here
     // when forged) that can step to a free neighbour.
     bool StepOut(bool forged);

@@ -43,7 +43,8 @@
 //                               gametake reads them in order, then reads on
 //   sendkey <text>              k to every other player
 //   key <text>                  the modem key of this machine's network saves
-//   resync                      the whole battle to every other player
+//   resync                      the whole battle to every other player (a caller's
+//                               goes to the host, which answers all with its own)
 //   raw <id> <text>             a text as it stands ("\n" a line feed): a rogue peer
 //   dump <path>                 the battle as the engine writes it
 //   save <path>, load <path>    -> "saved"/"load ok"/"load refused <why>": the network save

@@ -89,14 +89,10 @@ void NextAnsweredAfter(MainWindow& window, const std::function<void()>& meanwhil
     EXPECT_EQ(box.shown, 1);
 }
 
-// The battle text as a peer of the side to move sends it, with the battle's
-// number (none when 0, as an older peer sends it).
+// The battle text as a peer of the side to move sends it, with the battle's number.
 std::string CopyOf(GameEngine& engine, const std::string& battle, uint64_t number)
 {
-    std::string head = "s" + std::to_string(engine.SideToMove());
-    if (number != 0)
-        head += " " + std::to_string(number);
-    return head + "\n" + battle;
+    return "s" + std::to_string(engine.SideToMove()) + " " + std::to_string(number) + "\n" + battle;
 }
 
 // Moves a unit of the side to move onto an empty hex of the map's west edge, with
@@ -154,8 +150,10 @@ TEST_F(LateAnswerWindow, APeersCopyOfTheSameBattleKeepsTheQuestionAndACopyOfAnot
                   } cases[] = {{"the same battle", true}, {"another battle", false}};
                   for (const auto& c : cases) {
                       SCOPED_TRACE(c.name);
-                      const std::string copy = "s" + std::to_string(mover) + "\n" +
-                                               (c.same_battle ? Written(engine) : AnotherBattle(engine));
+                      const uint64_t number = window.State().battle;
+                      const std::string copy = c.same_battle
+                                                   ? CopyOf(engine, Written(engine), number)
+                                                   : CopyOf(engine, AnotherBattle(engine), number + 1);
                       const Standing asked = StandingOf(engine);
                       NextAnsweredAfter(window, [&] {
                           EXPECT_TRUE(window.ProcessMessage(MessageSource::Peer(kOtherPlayer), copy).ok);

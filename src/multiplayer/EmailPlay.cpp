@@ -246,39 +246,37 @@ bool EmailPlay::Take(const EmailFileData& data)
     return true;
 }
 
-bool EmailPlay::Read(std::istream& in)
+void EmailPlay::ClearReadResult()
 {
     m_failure.clear();
     m_failure_line = 0;
     m_read_end = ReadEnd::Damaged;
     m_read_received_turn = false;
     m_received_turn_ends_battle = false;
-    bool ends_battle = false;
-    EmailFileData data;
+}
+
+bool EmailPlay::ParseWhole(std::istream& in, EmailFileData& data, bool& ends_battle)
+{
     std::string why;
     int stop_line = 0;
     if (!ParseEmailFile(in, data, why, &stop_line))
         return FailAt(why, stop_line);
-    {
-        Control scratch;
-        std::istringstream battle(data.battle);
-        CountingStreamBuffer counting(battle.rdbuf());
-        std::istream counted(&counting);
-        ClearReadError();
-        const bool ok = scratch.Read(counted, true);
-        ClearReadError();
-        if (!ok)
-            return FailAt("the battle cannot be read",
-                          data.battle_line + static_cast<int>(counting.ReportLine()) - 1);
-        if (!CheckReplay(scratch, data, ends_battle))
-            return false;
-    }
-    // The opponent's turn is played once on this machine: a second read of the
-    // same file, before or after files of other games, would undo the own turn
-    // and let it be played again.
-    const bool received = m_state.mode == kModeEmail && data.line.replay_flag == 1;
-    const std::string digest = received ? TurnDigest(data) : std::string();
-    if (received && WasPlayed(digest)) {
+    Control scratch;
+    std::istringstream battle(data.battle);
+    CountingStreamBuffer counting(battle.rdbuf());
+    std::istream counted(&counting);
+    ClearReadError();
+    const bool ok = scratch.Read(counted, true);
+    ClearReadError();
+    if (!ok)
+        return FailAt("the battle cannot be read",
+                      data.battle_line + static_cast<int>(counting.ReportLine()) - 1);
+    return CheckReplay(scratch, data, ends_battle);
+}
+
+bool EmailPlay::Admitted(const EmailFileData& data, const std::string& digest)
+{
+    if (!digest.empty() && WasPlayed(digest)) {
         m_read_end = ReadEnd::Played;
         return Fail("the turn in this file was played here already");
     }
@@ -288,6 +286,23 @@ bool EmailPlay::Read(std::istream& in)
         m_state.turn_completed = true;
         return Fail(key == ReadEnd::NoKey ? "no password given" : "wrong password");
     }
+    return true;
+}
+
+bool EmailPlay::Read(std::istream& in)
+{
+    ClearReadResult();
+    EmailFileData data;
+    bool ends_battle = false;
+    if (!ParseWhole(in, data, ends_battle))
+        return false;
+    // The opponent's turn is played once on this machine: a second read of the
+    // same file, before or after files of other games, would undo the own turn
+    // and let it be played again.
+    const bool received = m_state.mode == kModeEmail && data.line.replay_flag == 1;
+    const std::string digest = received ? TurnDigest(data) : std::string();
+    if (!Admitted(data, digest))
+        return false;
     const std::string question =
         std::string("Do you want to see the ") + SideName(OtherSide(data.line.side)) + " battle replay?";
     // In play by e-mail the question comes before the file is taken: Cancel leaves
@@ -309,14 +324,20 @@ bool EmailPlay::Read(std::istream& in)
     m_received_turn_ends_battle = received && ends_battle;
     m_unplayed_digest = digest;
     m_host.HideBattle();
+    StartTaken(data.line.replay_flag, answer, question);
+    return true;
+}
+
+void EmailPlay::StartTaken(int replay_flag, char answer, const std::string& question)
+{
     if (m_state.mode == kModeHotSeat) {
         m_host.Beep();
         m_host.Box(m_state.local_side == 0 ? "Ready for Union player" : "Ready for Confederate player",
                    "Hot-Seat Play");
     }
-    if (data.line.replay_flag == 0) {
+    if (replay_flag == 0) {
         BattleStart(false, false);
-        return true;
+        return;
     }
     if (answer == 0)
         answer = m_host.ReplayQuestion(question);
@@ -335,13 +356,37 @@ bool EmailPlay::Read(std::istream& in)
             BattleStart(true, true);
         break;
     }
-    return true;
 }
 
 bool EmailPlay::BattleStart(bool start_turn, bool reset_view)
 {
     if (m_opponent_bid != -1)
         m_host.Box("Your opponent has placed a PBEM termination bid", "PBEM Message");
+    if (!LoadBattle())
+        return false;
+    if (!start_turn) {
+        m_log.Open(TurnLogPath(), true);
+        m_host.Startup();
+        return true;
+    }
+    // The received turn is played from here on: its file is never played again here.
+    RecordPlayed(std::exchange(m_unplayed_digest, std::string()));
+    RestartLog();
+    const bool fow0 = m_engine.IsFOW(0);
+    m_engine.SetFOW(0, m_engine.IsFOW(1));
+    m_engine.SetFOW(1, fow0);
+    m_state.turn_completed = false;
+    m_hooks.SendAll();
+    _in_pause = false;
+    m_host.ShowTurn(reset_view);
+    m_host.NewPhase();
+    if (m_state.mode == kModeEmail && m_state.local_side != m_engine.SideToMove())
+        m_state.turn_completed = true;
+    return true;
+}
+
+bool EmailPlay::LoadBattle()
+{
     std::string text;
     if (!ReadScratchFile(BattlePath(), text)) {
         m_host.ShowBattle();
@@ -377,23 +422,5 @@ bool EmailPlay::BattleStart(bool start_turn, bool reset_view)
         ClearReadError();
         return Fail("the battle scratch file could not be read");
     }
-    if (!start_turn) {
-        m_log.Open(TurnLogPath(), true);
-        m_host.Startup();
-        return true;
-    }
-    // The received turn is played from here on: its file is never played again here.
-    RecordPlayed(std::exchange(m_unplayed_digest, std::string()));
-    RestartLog();
-    const bool fow0 = m_engine.IsFOW(0);
-    m_engine.SetFOW(0, m_engine.IsFOW(1));
-    m_engine.SetFOW(1, fow0);
-    m_state.turn_completed = false;
-    m_hooks.SendAll();
-    _in_pause = false;
-    m_host.ShowTurn(reset_view);
-    m_host.NewPhase();
-    if (m_state.mode == kModeEmail && m_state.local_side != m_engine.SideToMove())
-        m_state.turn_completed = true;
     return true;
 }

@@ -154,6 +154,20 @@ class EmailPlay
     void AskPassword();
     // The file's battle, turn log and values become this machine's.
     bool Take(const EmailFileData& data);
+    // The start of a read: no failure, nothing taken.
+    void ClearReadResult();
+    // The whole file parsed, its battle read and its turn log run on a scratch copy;
+    // `ends_battle` tells whether that turn log ends the battle.
+    bool ParseWhole(std::istream& in, EmailFileData& data, bool& ends_battle);
+    // The file may be taken: its turn (`digest`, "" for none to check) was not
+    // played here before, and its side's key, if it has one, was typed.
+    bool Admitted(const EmailFileData& data, const std::string& digest);
+    // After the file was taken: the hot-seat greeting, then a turn saved in its
+    // middle goes on, and a finished turn is replayed or starts, as `answer` (the
+    // replay question's, 0 when not asked yet) says.
+    void StartTaken(int replay_flag, char answer, const std::string& question);
+    // The battle scratch file into the engine; a bad one changes nothing.
+    bool LoadBattle();
 
     ModeState& m_state;
     Control& m_engine;

@@ -83,14 +83,14 @@ void EmailPlay::AskPassword()
         m_passwords[side] = *key;
 }
 
-// The side to play is the file's; its key, when it has one, is asked for before
-// anything of the file is taken.
-EmailPlay::ReadEnd EmailPlay::Verify(const EmailFileData& data)
+// The key of the side the file is taken at, when that side has one, is asked for
+// before anything of the file is taken.
+EmailPlay::ReadEnd EmailPlay::Verify(const EmailFileData& data, int side)
 {
-    const std::string& password = data.passwords[data.line.side == 1 ? 1 : 0];
+    const std::string& password = data.passwords[side == 1 ? 1 : 0];
     if (!IsEncryptedFile(data.enciphered) || password.empty())
         return ReadEnd::Taken;
-    const std::optional<std::string> key = m_host.AskPassword(data.line.side);
+    const std::optional<std::string> key = m_host.AskPassword(side);
     if (!key)
         return ReadEnd::NoKey;
     return *key == password ? ReadEnd::Taken : ReadEnd::Password;
@@ -103,9 +103,14 @@ bool EmailPlay::Write(std::ostream& out)
     if (enciphered)
         AskPassword();
     const bool local = IsLocalControl(m_state, m_engine) || IsEmailAutoFire(m_state, m_engine);
+    // A battle whose end is agreed or reached carries no bid any more.
+    const bool ended = _game_over;
+    const bool bids_open = m_agreed_level == -1 && !ended;
+    const int own = bids_open ? m_own_bid : -1;
+    const int opponent = bids_open ? m_opponent_bid : -1;
     const EmailBattleLine line =
-        local ? EmailBattleLine{0, m_state.local_side, m_opponent_bid, m_own_bid, m_agreed_level}
-              : EmailBattleLine{1, OtherSide(m_state.local_side), m_own_bid, -1, m_agreed_level};
+        local ? EmailBattleLine{0, m_state.local_side, opponent, own, m_agreed_level, ended}
+              : EmailBattleLine{1, OtherSide(m_state.local_side), own, -1, m_agreed_level, ended};
     std::ostringstream battle;
     m_engine.Write(battle);
     if (!m_log.Close())
@@ -220,16 +225,18 @@ void EmailPlay::RecordPlayed(const std::string& digest)
               "%s file open error", "Saves/pbemail.played");
 }
 
-bool EmailPlay::Take(const EmailFileData& data)
+bool EmailPlay::Take(const EmailFileData& data, int local_side, bool bids_open)
 {
     m_enciphered = data.enciphered;
     m_passwords[0] = data.passwords[0];
     m_passwords[1] = data.passwords[1];
     m_state.turn_completed = false;
-    m_opponent_bid = data.line.bid_a;
-    m_own_bid = data.line.bid_b;
+    // Once the battle's end is agreed or reached the bids are over: a bid that a
+    // file still carries is neither announced nor offered for an answer.
+    m_opponent_bid = bids_open ? data.line.bid_a : -1;
+    m_own_bid = bids_open ? data.line.bid_b : -1;
     m_agreed_level = data.line.agreed;
-    m_state.local_side = data.line.side;
+    m_state.local_side = local_side;
     m_log.Close();
     if (!WriteScratchFile(BattlePath(), data.battle)) {
         logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Read", "%s file open error",
@@ -274,13 +281,13 @@ bool EmailPlay::ParseWhole(std::istream& in, EmailFileData& data, bool& ends_bat
     return CheckReplay(scratch, data, ends_battle);
 }
 
-bool EmailPlay::Admitted(const EmailFileData& data, const std::string& digest)
+bool EmailPlay::Admitted(const EmailFileData& data, int side, const std::string& digest)
 {
     if (!digest.empty() && WasPlayed(digest)) {
         m_read_end = ReadEnd::Played;
         return Fail("the turn in this file was played here already");
     }
-    if (const ReadEnd key = Verify(data); key != ReadEnd::Taken) {
+    if (const ReadEnd key = Verify(data, side); key != ReadEnd::Taken) {
         m_read_end = key;
         m_host.Reset();
         m_state.turn_completed = true;
@@ -296,12 +303,15 @@ bool EmailPlay::Read(std::istream& in)
     bool ends_battle = false;
     if (!ParseWhole(in, data, ends_battle))
         return false;
+    if (data.line.ended && !ends_battle)
+        return OpenEnded(data);
     // The opponent's turn is played once on this machine: a second read of the
     // same file, before or after files of other games, would undo the own turn
-    // and let it be played again.
+    // and let it be played again. A turn that ends the battle leaves nothing to
+    // play: its file may be read again.
     const bool received = m_state.mode == kModeEmail && data.line.replay_flag == 1;
-    const std::string digest = received ? TurnDigest(data) : std::string();
-    if (!Admitted(data, digest))
+    const std::string digest = received && !ends_battle ? TurnDigest(data) : std::string();
+    if (!Admitted(data, data.line.side, digest))
         return false;
     const std::string question =
         std::string("Do you want to see the ") + SideName(OtherSide(data.line.side)) + " battle replay?";
@@ -315,7 +325,7 @@ bool EmailPlay::Read(std::istream& in)
             return true;
         }
     }
-    if (!Take(data)) {
+    if (!Take(data, data.line.side, data.line.agreed == -1 && !data.line.ended && !ends_battle)) {
         m_read_end = ReadEnd::Failed;
         return false;
     }
@@ -356,6 +366,32 @@ void EmailPlay::StartTaken(int replay_flag, char answer, const std::string& ques
             BattleStart(true, true);
         break;
     }
+}
+
+// The battle ended before the file was written: it is taken as its writer left
+// it, at the writer's side, with nothing to replay and no turn to start.
+bool EmailPlay::OpenEnded(const EmailFileData& data)
+{
+    // A finished turn's line names the side that reads it, not the writer's.
+    const int side = data.line.replay_flag == 1 ? OtherSide(data.line.side) : data.line.side;
+    if (!Admitted(data, side, std::string()))
+        return false;
+    if (!Take(data, side, false)) {
+        m_read_end = ReadEnd::Failed;
+        return false;
+    }
+    m_read_end = ReadEnd::Taken;
+    m_unplayed_digest.clear();
+    m_host.HideBattle();
+    if (!LoadBattle())
+        return true;
+    m_state.turn_completed = true;
+    // The file's turn log goes on, so that a save writes the same file again.
+    m_log.Open(TurnLogPath(), true);
+    _in_pause = false;
+    m_host.ShowTurn(true);
+    m_received_turn_ends_battle = true;
+    return true;
 }
 
 bool EmailPlay::BattleStart(bool start_turn, bool reset_view)

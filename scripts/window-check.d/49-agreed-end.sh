@@ -80,7 +80,7 @@ ae_step() {
 # once none has come for a second.
 ae_calm=0
 ae_quiet_step() {
-  if ae_answer "$1"; then
+  if ae_answer "$1" || ! shows "^$main_title\$"; then
     ae_calm=0
     return 1
   fi
@@ -92,7 +92,11 @@ ae_quiet() {
 }
 # ae_modes Y: the item at height Y of the main window's Modes menu chosen.
 ae_modes() {
-  window=$(find_window 300 --name "^$main_title\$") || true
+  window=$(find_window 300 --name "^$main_title\$") || {
+    echo "window-check: the main window never showed"
+    failed=1
+    return 0
+  }
   xdotool windowmove --sync "$window" 0 0
   xdotool windowactivate --sync "$window"
   xdotool mousemove 385 9 click 1
@@ -118,6 +122,12 @@ ae_no_question() {
   kdx=""
 }
 ae_line() { sed -n 2p "$1" 2>/dev/null; }
+# ae_main [KEYS...]: the main window, once it shows, is activated and takes the keys.
+ae_main() {
+  window=$(find_window 300 --name "^$main_title\$") || return 0
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  [ $# = 0 ] || xdotool key "$@"
+}
 : >"$ae_seen"
 
 # The Rebel's first turn, from the demo as shipped: the arrival made at once in the
@@ -133,6 +143,7 @@ quit_run "agreed end, the Rebel's first turn"
 # The Union bids.
 ae_home ae-union "$out/ae-rebel/Saves/r1.bte"
 ae_start ae-union -e -o Saves/r1.bte
+box_keys "Replay Message" n
 ae_quiet u1.bte
 ae_modes "$ae_bid_y"
 check "agreed end: the bid dialog opens" poll 100 shows "^PBEM Termination Bid Dialog\$"
@@ -168,6 +179,7 @@ quit_run "agreed end, the Rebel's accept"
 # The Union plays the last phase.
 ae_home ae-union2 "$out/ae-rebel2/Saves/a1.bte"
 ae_start ae-union2 -e -o Saves/a1.bte
+box_keys "Replay Message" n
 ae_quiet last.bte
 ae_refused "agreed end: the Union's bid in the last phase" "$ae_bid_y" "PBEM Termination Bid Dialog" \
   refused-union-bid-agreed
@@ -181,8 +193,7 @@ box_keys "PBEM Message" Return
 check "agreed end: the last turn is marked ended" [ "$(ae_line "$out/ae-union2/Saves/last.bte")" = "1 1 -1 -1 3 1" ]
 ae_refused "agreed end: the Union's bid after the end" "$ae_bid_y" "PBEM Termination Bid Dialog" \
   refused-union-bid-ended
-window=$(find_window 300 --name "^$main_title\$") || true
-xdotool windowactivate --sync "$window" key alt+F4
+ae_main alt+F4
 ae_no_question "agreed end, the Union's end"
 
 # The Rebel reads the last turn: the battle ends, nothing is asked.
@@ -198,8 +209,7 @@ check "agreed end: the Rebel is told of no bid and asked for no file" bash -c "!
 ae_refused "agreed end: the Rebel's bid after the end" "$ae_bid_y" "PBEM Termination Bid Dialog" \
   refused-rebel-bid-ended
 # File > Save, the third item of the File menu.
-window=$(find_window 300 --name "^$main_title\$") || true
-xdotool windowactivate --sync "$window"
+ae_main
 xdotool mousemove 15 9 click 1
 sleep 0.3
 xdotool key Down Down Down Return
@@ -209,8 +219,7 @@ xdotool key Return
 check "agreed end: the ended battle is saved" poll 300 test -s "$out/ae-rebel3/Saves/after.bte"
 ae_quiet after.bte
 check "agreed end: the saved battle is marked ended" [ "$(ae_line "$out/ae-rebel3/Saves/after.bte")" = "1 0 -1 -1 3 1" ]
-window=$(find_window 300 --name "^$main_title\$") || true
-xdotool windowactivate --sync "$window" key alt+F4
+ae_main alt+F4
 ae_no_question "agreed end, the Rebel's end"
 
 # The battle saved after the end opens ended.
@@ -222,10 +231,9 @@ grab reopened-ending
 box_keys "Victory Dialog" Return
 ae_quiet reopen.bte
 check "agreed end: the saved battle offers no replay" bash -c "! grep -q '^Replay Message$' '$ae_seen'"
-window=$(find_window 300 --name "^$main_title\$") || true
-xdotool windowactivate --sync "$window" key ctrl+n
+ae_main ctrl+n
 check "agreed end: Next asks nothing once the battle has ended" never shows "^Ask Before Advancing\$"
 grab reopened-next
 close_box "Ask Before Advancing" Escape
-xdotool windowactivate --sync "$window" key alt+F4
+ae_main alt+F4
 ae_no_question "agreed end, the saved battle reopened"

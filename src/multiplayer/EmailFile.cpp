@@ -65,6 +65,8 @@ bool ParseBattleLine(const std::string& text, EmailBattleLine& line)
     line.bid_b = in >> bid ? SanitizedBid(bid) : -1;
     int agreed = -1;
     line.agreed = in >> agreed ? SanitizedBid(agreed) : -1;
+    int ended = 0;
+    line.ended = in >> ended && ended == 1;
     return true;
 }
 } // namespace
@@ -187,8 +189,10 @@ bool WriteEmailFile(std::ostream& out, bool enciphered, const std::string passwo
     }
     std::string values = std::to_string(line.replay_flag) + ' ' + std::to_string(line.side) + ' ' +
                          std::to_string(line.bid_a) + ' ' + std::to_string(line.bid_b);
-    if (line.agreed != -1)
+    if (line.agreed != -1 || line.ended)
         values += ' ' + std::to_string(line.agreed);
+    if (line.ended)
+        values += " 1";
     put(values);
     put_lines(battle);
     out << kPemMiddle << '\n';

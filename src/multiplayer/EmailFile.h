@@ -27,6 +27,10 @@ struct EmailBattleLine {
     // by an accepted bid, -1 for none. A fifth number, written only when set; a
     // reader that knows four numbers passes over it.
     int agreed = -1;
+    // The battle had ended when the file was written: it opens ended, with no
+    // turn to play. A sixth number, 1, written only when set (the agreed level
+    // then stands before it, -1 for none); a reader of five numbers passes over it.
+    bool ended = false;
 };
 
 // A bid as the file may carry it: a victory level 0-4, anything else no bid (-1).

@@ -83,14 +83,14 @@ void EmailPlay::AskPassword()
         m_passwords[side] = *key;
 }
 
-// The side to play is the file's; its key, when it has one, is asked for before
-// anything of the file is taken.
-EmailPlay::ReadEnd EmailPlay::Verify(const EmailFileData& data)
+// The key of the side the file is taken at, when that side has one, is asked for
+// before anything of the file is taken.
+EmailPlay::ReadEnd EmailPlay::Verify(const EmailFileData& data, int side)
 {
-    const std::string& password = data.passwords[data.line.side == 1 ? 1 : 0];
+    const std::string& password = data.passwords[side == 1 ? 1 : 0];
     if (!IsEncryptedFile(data.enciphered) || password.empty())
         return ReadEnd::Taken;
-    const std::optional<std::string> key = m_host.AskPassword(data.line.side);
+    const std::optional<std::string> key = m_host.AskPassword(side);
     if (!key)
         return ReadEnd::NoKey;
     return *key == password ? ReadEnd::Taken : ReadEnd::Password;
@@ -103,9 +103,14 @@ bool EmailPlay::Write(std::ostream& out)
     if (enciphered)
         AskPassword();
     const bool local = IsLocalControl(m_state, m_engine) || IsEmailAutoFire(m_state, m_engine);
+    // A battle whose end is agreed or reached carries no bid any more.
+    const bool ended = _game_over;
+    const bool bids_open = m_agreed_level == -1 && !ended;
+    const int own = bids_open ? m_own_bid : -1;
+    const int opponent = bids_open ? m_opponent_bid : -1;
     const EmailBattleLine line =
-        local ? EmailBattleLine{0, m_state.local_side, m_opponent_bid, m_own_bid, m_agreed_level}
-              : EmailBattleLine{1, OtherSide(m_state.local_side), m_own_bid, -1, m_agreed_level};
+        local ? EmailBattleLine{0, m_state.local_side, opponent, own, m_agreed_level, ended}
+              : EmailBattleLine{1, OtherSide(m_state.local_side), own, -1, m_agreed_level, ended};
     std::ostringstream battle;
     m_engine.Write(battle);
     if (!m_log.Close())
@@ -220,16 +225,18 @@ void EmailPlay::RecordPlayed(const std::string& digest)
               "%s file open error", "Saves/pbemail.played");
 }
 
-bool EmailPlay::Take(const EmailFileData& data)
+bool EmailPlay::Take(const EmailFileData& data, int local_side, bool bids_open)
 {
     m_enciphered = data.enciphered;
     m_passwords[0] = data.passwords[0];
     m_passwords[1] = data.passwords[1];
     m_state.turn_completed = false;
-    m_opponent_bid = data.line.bid_a;
-    m_own_bid = data.line.bid_b;
+    // Once the battle's end is agreed or reached the bids are over: a bid that a
+    // file still carries is neither announced nor offered for an answer.
+    m_opponent_bid = bids_open ? data.line.bid_a : -1;
+    m_own_bid = bids_open ? data.line.bid_b : -1;
     m_agreed_level = data.line.agreed;
-    m_state.local_side = data.line.side;
+    m_state.local_side = local_side;
     m_log.Close();
     if (!WriteScratchFile(BattlePath(), data.battle)) {
         logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Read", "%s file open error",
@@ -246,48 +253,66 @@ bool EmailPlay::Take(const EmailFileData& data)
     return true;
 }
 
-bool EmailPlay::Read(std::istream& in)
+void EmailPlay::ClearReadResult()
 {
     m_failure.clear();
     m_failure_line = 0;
     m_read_end = ReadEnd::Damaged;
     m_read_received_turn = false;
     m_received_turn_ends_battle = false;
-    bool ends_battle = false;
-    EmailFileData data;
+}
+
+bool EmailPlay::ParseWhole(std::istream& in, EmailFileData& data, bool& ends_battle)
+{
     std::string why;
     int stop_line = 0;
     if (!ParseEmailFile(in, data, why, &stop_line))
         return FailAt(why, stop_line);
-    {
-        Control scratch;
-        std::istringstream battle(data.battle);
-        CountingStreamBuffer counting(battle.rdbuf());
-        std::istream counted(&counting);
-        ClearReadError();
-        const bool ok = scratch.Read(counted, true);
-        ClearReadError();
-        if (!ok)
-            return FailAt("the battle cannot be read",
-                          data.battle_line + static_cast<int>(counting.ReportLine()) - 1);
-        if (!CheckReplay(scratch, data, ends_battle))
-            return false;
-    }
-    // The opponent's turn is played once on this machine: a second read of the
-    // same file, before or after files of other games, would undo the own turn
-    // and let it be played again.
-    const bool received = m_state.mode == kModeEmail && data.line.replay_flag == 1;
-    const std::string digest = received ? TurnDigest(data) : std::string();
-    if (received && WasPlayed(digest)) {
+    Control scratch;
+    std::istringstream battle(data.battle);
+    CountingStreamBuffer counting(battle.rdbuf());
+    std::istream counted(&counting);
+    ClearReadError();
+    const bool ok = scratch.Read(counted, true);
+    ClearReadError();
+    if (!ok)
+        return FailAt("the battle cannot be read",
+                      data.battle_line + static_cast<int>(counting.ReportLine()) - 1);
+    return CheckReplay(scratch, data, ends_battle);
+}
+
+bool EmailPlay::Admitted(const EmailFileData& data, int side, const std::string& digest)
+{
+    if (!digest.empty() && WasPlayed(digest)) {
         m_read_end = ReadEnd::Played;
         return Fail("the turn in this file was played here already");
     }
-    if (const ReadEnd key = Verify(data); key != ReadEnd::Taken) {
+    if (const ReadEnd key = Verify(data, side); key != ReadEnd::Taken) {
         m_read_end = key;
         m_host.Reset();
         m_state.turn_completed = true;
         return Fail(key == ReadEnd::NoKey ? "no password given" : "wrong password");
     }
+    return true;
+}
+
+bool EmailPlay::Read(std::istream& in)
+{
+    ClearReadResult();
+    EmailFileData data;
+    bool ends_battle = false;
+    if (!ParseWhole(in, data, ends_battle))
+        return false;
+    if (data.line.ended && !ends_battle)
+        return OpenEnded(data);
+    // The opponent's turn is played once on this machine: a second read of the
+    // same file, before or after files of other games, would undo the own turn
+    // and let it be played again. A turn that ends the battle leaves nothing to
+    // play: its file may be read again.
+    const bool received = m_state.mode == kModeEmail && data.line.replay_flag == 1;
+    const std::string digest = received && !ends_battle ? TurnDigest(data) : std::string();
+    if (!Admitted(data, data.line.side, digest))
+        return false;
     const std::string question =
         std::string("Do you want to see the ") + SideName(OtherSide(data.line.side)) + " battle replay?";
     // In play by e-mail the question comes before the file is taken: Cancel leaves
@@ -300,7 +325,7 @@ bool EmailPlay::Read(std::istream& in)
             return true;
         }
     }
-    if (!Take(data)) {
+    if (!Take(data, data.line.side, data.line.agreed == -1 && !data.line.ended && !ends_battle)) {
         m_read_end = ReadEnd::Failed;
         return false;
     }
@@ -309,14 +334,20 @@ bool EmailPlay::Read(std::istream& in)
     m_received_turn_ends_battle = received && ends_battle;
     m_unplayed_digest = digest;
     m_host.HideBattle();
+    StartTaken(data.line.replay_flag, answer, question);
+    return true;
+}
+
+void EmailPlay::StartTaken(int replay_flag, char answer, const std::string& question)
+{
     if (m_state.mode == kModeHotSeat) {
         m_host.Beep();
         m_host.Box(m_state.local_side == 0 ? "Ready for Union player" : "Ready for Confederate player",
                    "Hot-Seat Play");
     }
-    if (data.line.replay_flag == 0) {
+    if (replay_flag == 0) {
         BattleStart(false, false);
-        return true;
+        return;
     }
     if (answer == 0)
         answer = m_host.ReplayQuestion(question);
@@ -335,6 +366,31 @@ bool EmailPlay::Read(std::istream& in)
             BattleStart(true, true);
         break;
     }
+}
+
+// The battle ended before the file was written: it is taken as its writer left
+// it, at the writer's side, with nothing to replay and no turn to start.
+bool EmailPlay::OpenEnded(const EmailFileData& data)
+{
+    // A finished turn's line names the side that reads it, not the writer's.
+    const int side = data.line.replay_flag == 1 ? OtherSide(data.line.side) : data.line.side;
+    if (!Admitted(data, side, std::string()))
+        return false;
+    if (!Take(data, side, false)) {
+        m_read_end = ReadEnd::Failed;
+        return false;
+    }
+    m_read_end = ReadEnd::Taken;
+    m_unplayed_digest.clear();
+    m_host.HideBattle();
+    if (!LoadBattle())
+        return true;
+    m_state.turn_completed = true;
+    // The file's turn log goes on, so that a save writes the same file again.
+    m_log.Open(TurnLogPath(), true);
+    _in_pause = false;
+    m_host.ShowTurn(true);
+    m_received_turn_ends_battle = true;
     return true;
 }
 
@@ -342,6 +398,31 @@ bool EmailPlay::BattleStart(bool start_turn, bool reset_view)
 {
     if (m_opponent_bid != -1)
         m_host.Box("Your opponent has placed a PBEM termination bid", "PBEM Message");
+    if (!LoadBattle())
+        return false;
+    if (!start_turn) {
+        m_log.Open(TurnLogPath(), true);
+        m_host.Startup();
+        return true;
+    }
+    // The received turn is played from here on: its file is never played again here.
+    RecordPlayed(std::exchange(m_unplayed_digest, std::string()));
+    RestartLog();
+    const bool fow0 = m_engine.IsFOW(0);
+    m_engine.SetFOW(0, m_engine.IsFOW(1));
+    m_engine.SetFOW(1, fow0);
+    m_state.turn_completed = false;
+    m_hooks.SendAll();
+    _in_pause = false;
+    m_host.ShowTurn(reset_view);
+    m_host.NewPhase();
+    if (m_state.mode == kModeEmail && m_state.local_side != m_engine.SideToMove())
+        m_state.turn_completed = true;
+    return true;
+}
+
+bool EmailPlay::LoadBattle()
+{
     std::string text;
     if (!ReadScratchFile(BattlePath(), text)) {
         m_host.ShowBattle();
@@ -377,23 +458,5 @@ bool EmailPlay::BattleStart(bool start_turn, bool reset_view)
         ClearReadError();
         return Fail("the battle scratch file could not be read");
     }
-    if (!start_turn) {
-        m_log.Open(TurnLogPath(), true);
-        m_host.Startup();
-        return true;
-    }
-    // The received turn is played from here on: its file is never played again here.
-    RecordPlayed(std::exchange(m_unplayed_digest, std::string()));
-    RestartLog();
-    const bool fow0 = m_engine.IsFOW(0);
-    m_engine.SetFOW(0, m_engine.IsFOW(1));
-    m_engine.SetFOW(1, fow0);
-    m_state.turn_completed = false;
-    m_hooks.SendAll();
-    _in_pause = false;
-    m_host.ShowTurn(reset_view);
-    m_host.NewPhase();
-    if (m_state.mode == kModeEmail && m_state.local_side != m_engine.SideToMove())
-        m_state.turn_completed = true;
     return true;
 }

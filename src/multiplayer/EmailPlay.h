@@ -84,8 +84,11 @@ class EmailPlay
     // The turn log closed, deleted and made again empty.
     bool RestartLog();
     bool IsEncrypted() const;
+    // Writes the file; a battle that has ended (the process-wide game-over flag)
+    // is written as ended, and one whose end is agreed or reached with no bids.
     bool Write(std::ostream& out);
-    // Reads the whole file first; a bad file changes nothing.
+    // Reads the whole file first; a bad file changes nothing. A battle that ended
+    // before its file was written opens ended: nothing is replayed or played.
     bool Read(std::istream& in);
     // Reads the battle scratch file; a turn saved in the middle goes on through the
     // window's start, a new turn starts through its phase start alone.
@@ -130,7 +133,8 @@ class EmailPlay
     // The last file read was the opponent's finished turn in play by e-mail: its
     // own turn is played from the battle it holds, never saved back into it.
     bool ReadReceivedTurn() const { return m_read_received_turn; }
-    // That turn ended the battle: its last phase message found no phase left.
+    // The battle read ends on this machine: the received turn's last phase message
+    // found no phase left, or the battle had ended before the file was written.
     bool ReceivedTurnEndsBattle() const { return m_received_turn_ends_battle; }
     // The record of the received turns started on this machine: one digest a line.
     std::string PlayedPath() const { return m_folder + "/pbemail.played"; }
@@ -149,11 +153,28 @@ class EmailPlay
     // Whether the file would be enciphered by this machine's rules, and the key
     // of its side, when it has one, given.
     bool IsEncryptedFile(bool enciphered) const;
-    // Taken when the key is not needed or was typed right, else why not.
-    ReadEnd Verify(const EmailFileData& data);
+    // Taken when the key of `side` is not needed or was typed right, else why not.
+    ReadEnd Verify(const EmailFileData& data, int side);
     void AskPassword();
-    // The file's battle, turn log and values become this machine's.
-    bool Take(const EmailFileData& data);
+    // The file's battle, turn log and values become this machine's, played at
+    // `local_side`; its bids only while `bids_open`.
+    bool Take(const EmailFileData& data, int local_side, bool bids_open);
+    // The start of a read: no failure, nothing taken.
+    void ClearReadResult();
+    // The whole file parsed, its battle read and its turn log run on a scratch copy;
+    // `ends_battle` tells whether that turn log ends the battle.
+    bool ParseWhole(std::istream& in, EmailFileData& data, bool& ends_battle);
+    // The file may be taken at `side`: its turn (`digest`, "" for none to check)
+    // was not played here before, and the side's key, if it has one, was typed.
+    bool Admitted(const EmailFileData& data, int side, const std::string& digest);
+    // After the file was taken: the hot-seat greeting, then a turn saved in its
+    // middle goes on, and a finished turn is replayed or starts, as `answer` (the
+    // replay question's, 0 when not asked yet) says.
+    void StartTaken(int replay_flag, char answer, const std::string& question);
+    // Reads a file whose battle had ended when it was written.
+    bool OpenEnded(const EmailFileData& data);
+    // The battle scratch file into the engine; a bad one changes nothing.
+    bool LoadBattle();
 
     ModeState& m_state;
     Control& m_engine;

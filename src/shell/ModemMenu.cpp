@@ -1282,6 +1282,10 @@ void ModemMenu::OnModemBid()
         ErrorMessage("Termination bid may only be placed during PBEM or Campaign Game");
         return;
     }
+    if (const char* closed = BidsClosed(false)) {
+        ErrorMessage(closed);
+        return;
+    }
     const VictoryStanding standing = CurrentVictoryLevel(Engine());
     QString names[5];
     for (int level = 0; level < 5; ++level)
@@ -1303,6 +1307,10 @@ void ModemMenu::OnModemRespond()
         ErrorMessage("Bids may only be responded to during PBEM");
         return;
     }
+    if (const char* closed = BidsClosed(true)) {
+        ErrorMessage(closed);
+        return;
+    }
     if (OpponentBid() == -1) {
         ErrorMessage("There is no bid from your opponent to respond to");
         return;
@@ -1312,6 +1320,17 @@ void ModemMenu::OnModemRespond()
                          QString::fromUtf8(LevelName(standing.side, OpponentBid()).Text()), this);
     if (RunModalDialog(dialog, "RespondDialog") == QDialog::Accepted)
         EndByBid(standing.side);
+}
+
+const char* ModemMenu::BidsClosed(bool respond) const
+{
+    if (_game_over)
+        return respond ? "Battle has ended: there is no bid to respond to"
+                       : "Battle has ended: no further bid may be placed";
+    if (AgreedLevel() != -1)
+        return respond ? "A termination bid has been accepted: there is no bid to respond to"
+                       : "A termination bid has been accepted: no further bid may be placed";
+    return nullptr;
 }
 
 void ModemMenu::EndByBid(int side)

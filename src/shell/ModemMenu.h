@@ -311,6 +311,9 @@ class ModemMenu : public OptionsMenu
     bool EmailReadReceivedTurn() const { return m_email.ReadReceivedTurn(); }
     // Ends the battle at the opponent's bid, seen from the point side.
     void EndByBid(int side);
+    // Why no bid may be placed (or, with `respond`, answered) any more: the battle
+    // has ended, or an accepted bid has fixed its end; nullptr while bids are open.
+    const char* BidsClosed(bool respond) const;
 
     bool OnCommand(int id) override;
     void MenuEntries(std::vector<MenuEntry>& entries) const override;

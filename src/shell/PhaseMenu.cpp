@@ -513,6 +513,11 @@ void PhaseMenu::AfterReplay()
         return;
     // The battle the replay's end read anew is the ended one.
     MarkEnded();
+    // It is the file's battle as it came, with no turn of this player's in it:
+    // there is nothing to save, and closing asks nothing.
+    SetChanged(false);
+    ModemStatus();
+    ShowStatus();
     ShowEnding(false);
 }
 

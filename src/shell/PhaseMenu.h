@@ -86,7 +86,7 @@ class PhaseMenu : public StatusMenu
     // The phase box first, as a new phase's start closes it.
     void CloseBoxesOfPhase() override;
     // The ending of a battle that its replay, or the opponent's turn not watched,
-    // ended.
+    // ended, or of one that had ended when its file was written.
     void AfterReplay() override;
 
   private:

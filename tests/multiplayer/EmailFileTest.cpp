@@ -156,43 +156,53 @@ TEST(EmailFile, DamagedFilesAreRefused)
 
 TEST(EmailFile, BidsAndTheAgreedLevelOutsideTheLevelsReadAsNone)
 {
-    for (const auto& [line, a, b, agreed] :
-         std::vector<std::tuple<std::string, int, int, int>>{{"0 0 9 4", -1, 4, -1},
-                                                             {"0 0 -2 0", -1, 0, -1},
-                                                             {"0 0", -1, -1, -1},
-                                                             {"0 1 3", 3, -1, -1},
-                                                             {"1 0 -1 -1 3", -1, -1, 3},
-                                                             {"0 1 2 -1 0", 2, -1, 0},
-                                                             {"1 0 -1 -1 5", -1, -1, -1},
-                                                             {"1 0 -1 -1 x", -1, -1, -1}}) {
-        SCOPED_TRACE(line);
-        std::istringstream in("----- PEM Header -----\n" + line +
+    struct Case {
+        std::string line;
+        int a, b, agreed;
+        bool ended;
+    };
+    for (const Case& c : {Case{"0 0 9 4", -1, 4, -1, false}, Case{"0 0 -2 0", -1, 0, -1, false},
+                          Case{"0 0", -1, -1, -1, false}, Case{"0 1 3", 3, -1, -1, false},
+                          Case{"1 0 -1 -1 3", -1, -1, 3, false}, Case{"0 1 2 -1 0", 2, -1, 0, false},
+                          Case{"1 0 -1 -1 5", -1, -1, -1, false}, Case{"1 0 -1 -1 x", -1, -1, -1, false},
+                          Case{"1 0 -1 -1 3 1", -1, -1, 3, true}, Case{"0 1 -1 -1 -1 1", -1, -1, -1, true},
+                          Case{"1 0 -1 -1 3 2", -1, -1, 3, false}, Case{"1 0 -1 -1 3 x", -1, -1, 3, false}}) {
+        SCOPED_TRACE(c.line);
+        std::istringstream in("----- PEM Header -----\n" + c.line +
                               "\nbattle\n----- PEM Middle -----\n----- PEM Trailer -----\n");
         EmailFileData data;
         std::string why;
         ASSERT_TRUE(ParseEmailFile(in, data, why)) << why;
-        EXPECT_EQ(data.line.bid_a, a);
-        EXPECT_EQ(data.line.bid_b, b);
-        EXPECT_EQ(data.line.agreed, agreed);
+        EXPECT_EQ(data.line.bid_a, c.a);
+        EXPECT_EQ(data.line.bid_b, c.b);
+        EXPECT_EQ(data.line.agreed, c.agreed);
+        EXPECT_EQ(data.line.ended, c.ended);
     }
 }
 
-// The agreed level is a fifth number on the battle line, written only when there is
-// one: a file of a battle without an agreement is written as before.
-TEST(EmailFile, TheAgreedLevelIsWrittenOnlyWhenThereIsOne)
+// The agreed level is a fifth number on the battle line and the end of the battle a
+// sixth, each written only when there is one: a file of a battle without an
+// agreement that has not ended is written as before.
+TEST(EmailFile, TheAgreedLevelAndTheEndAreWrittenOnlyWhenThereAreAny)
 {
     const std::string passwords[2];
-    for (const auto& [agreed, written] :
-         std::vector<std::pair<int, std::string>>{{-1, "1 0 2 -1\n"}, {3, "1 0 -1 -1 3\n"}}) {
-        EmailBattleLine line{1, 0, agreed == -1 ? 2 : -1, -1, agreed};
+    struct Case {
+        int agreed;
+        bool ended;
+        std::string written;
+    };
+    for (const Case& c : {Case{-1, false, "1 0 2 -1\n"}, Case{3, false, "1 0 -1 -1 3\n"},
+                          Case{3, true, "1 0 -1 -1 3 1\n"}, Case{-1, true, "1 0 -1 -1 -1 1\n"}}) {
+        EmailBattleLine line{1, 0, c.agreed == -1 && !c.ended ? 2 : -1, -1, c.agreed, c.ended};
         std::ostringstream out;
         ASSERT_TRUE(WriteEmailFile(out, false, passwords, line, "battle\n", ""));
-        EXPECT_EQ(out.str().rfind("----- PEM Header -----\n" + written, 0), 0u) << out.str();
+        EXPECT_EQ(out.str().rfind("----- PEM Header -----\n" + c.written, 0), 0u) << out.str();
         std::istringstream in(out.str());
         EmailFileData data;
         std::string why;
         ASSERT_TRUE(ParseEmailFile(in, data, why)) << why;
-        EXPECT_EQ(data.line.agreed, agreed);
+        EXPECT_EQ(data.line.agreed, c.agreed);
+        EXPECT_EQ(data.line.ended, c.ended);
     }
 }
 

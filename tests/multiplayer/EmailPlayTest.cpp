@@ -4,6 +4,8 @@
 
 #include "ProtocolSupport.h"
 
+#include "model/Misc.h"
+#include "multiplayer/Bids.h"
 #include "multiplayer/EmailPlay.h"
 #include "multiplayer/HeadlessWindow.h"
 
@@ -449,6 +451,128 @@ TEST_F(EmailGame, EmailDamagedCutAndPlayedTurnFilesAreRefusedWithTheirLine)
     ASSERT_TRUE(c.Read(good));
     c.host.replay_answer = 'n';
     EXPECT_TRUE(c.Read(good)) << c.email.Failure();
+}
+
+// The battle line of a file: the line after its header.
+std::string BattleLineOf(const std::string& file)
+{
+    const size_t start = file.find('\n') + 1;
+    return file.substr(start, file.find('\n', start) - start);
+}
+
+std::string WithBattleLine(std::string file, const std::string& line)
+{
+    const size_t start = file.find('\n') + 1;
+    return file.replace(start, file.find('\n', start) - start, line);
+}
+
+// The battle has ended (the Turn menu's flag) while it is in scope.
+struct BattleOver {
+    BattleOver() { _game_over = true; }
+    ~BattleOver() { _game_over = false; }
+    BattleOver(const BattleOver&) = delete;
+    BattleOver& operator=(const BattleOver&) = delete;
+};
+
+int BidBoxes(const ScriptedHost& host)
+{
+    return static_cast<int>(std::count(host.boxes.begin(), host.boxes.end(),
+                                       std::string("Your opponent has placed a PBEM termination bid")));
+}
+
+// Once a bid is accepted the bids are over: the battle is written with none beside
+// the agreement, and a file that still carries one there (as an older game wrote
+// it after a second bid) announces none and leaves none to answer.
+TEST_F(EmailGame, NoBidTravelsOrIsAnnouncedOnceTheEndIsAgreed)
+{
+    auto a = FirstTurn(kModeEmail, false);
+    a->email.SetAgreedLevel(2);
+    a->email.SetBids(3, 1);
+    const std::string written = a->Write();
+    const std::string reader = std::to_string(OtherSide(a->state.local_side));
+    EXPECT_EQ(BattleLineOf(written), "1 " + reader + " -1 -1 2");
+    Core b(root / "b", kModeEmail);
+    b.host.replay_answer = 'n';
+    ASSERT_TRUE(b.Read(WithBattleLine(written, "1 " + reader + " 3 -1 2"))) << b.email.Failure();
+    EXPECT_EQ(b.email.OpponentBid(), -1);
+    EXPECT_EQ(b.email.AgreedLevel(), 2);
+    EXPECT_EQ(BidBoxes(b.host), 0);
+    EXPECT_TRUE(IsLocalControl(b.state, b.engine)) << "the phase the agreement left is played";
+}
+
+// A battle written after its end, by e-mail after the writer's turn and at one
+// machine in the middle of a turn: wherever it is read it opens ended at the
+// writer's side, with no replay question, no turn started and no bid; it may be
+// read again and again, and written again it is the same file.
+TEST_F(EmailGame, ABattleWrittenAfterItsEndOpensEnded)
+{
+    for (const int mode : {kModeEmail, kModeHotSeat}) {
+        SCOPED_TRACE(mode == kModeEmail ? "by e-mail" : "hot-seat");
+        const bool played = mode == kModeEmail;
+        auto a = FirstTurn(mode, false, played);
+        a->email.SetAgreedLevel(1);
+        a->email.SetBids(4, 0);
+        std::string file;
+        {
+            BattleOver over;
+            file = a->Write();
+        }
+        const int writer = a->state.local_side;
+        EXPECT_EQ(BattleLineOf(file), played ? "1 " + std::to_string(OtherSide(writer)) + " -1 -1 1 1"
+                                             : "0 " + std::to_string(writer) + " -1 -1 1 1");
+        Core b(root / (played ? "b" : "c"), mode);
+        for (int read = 0; read < 2; ++read) {
+            ASSERT_TRUE(b.Read(file)) << b.email.Failure();
+            EXPECT_EQ(b.host.questions, 0);
+            EXPECT_EQ(b.host.new_phases, 0);
+            EXPECT_EQ(b.host.startups, 0);
+            EXPECT_EQ(b.host.shown_turns, std::vector<bool>(read + 1, true));
+            EXPECT_TRUE(b.email.ReceivedTurnEndsBattle());
+            EXPECT_TRUE(b.state.turn_completed);
+            EXPECT_EQ(b.state.local_side, writer);
+            EXPECT_EQ(b.email.OpponentBid(), -1);
+            EXPECT_EQ(b.email.OwnBid(), -1);
+            EXPECT_EQ(b.email.AgreedLevel(), 1);
+            EXPECT_TRUE(b.host.boxes.empty()) << b.host.boxes.front();
+            EXPECT_EQ(Difference(Masked(b.engine), Masked(a->engine)), "");
+        }
+        BattleOver over;
+        EXPECT_TRUE(b.Write() == file) << "written again it is another file";
+    }
+}
+
+// The last turn itself, whose turn log ends the battle: its replay is offered and
+// the battle ends after it; its file carries no bid and, as nothing is left to
+// play, it may be read again.
+TEST_F(EmailGame, TheLastTurnOfAnAgreedBattleMayBeReadAgain)
+{
+    auto a = FirstTurn(kModeEmail, false, false);
+    Control& e = a->engine;
+    EndByBid(e, e.GetPdata().FirstSide() == 1 ? 1 : 0, 2);
+    a->email.SetAgreedLevel(2);
+    a->email.SetBids(1, -1);
+    // The last phase's side plays it from a turn log of its own.
+    a->state.local_side = e.SideToMove();
+    ASSERT_TRUE(a->email.RestartLog());
+    a->sender.SendAll();
+    a->sender.ModemPhase();
+    ASSERT_FALSE(e.NextPhase());
+    a->state.turn_completed = true;
+    std::string file;
+    {
+        BattleOver over;
+        file = a->Write();
+    }
+    Core b(root / "b", kModeEmail);
+    b.host.replay_answer = 'n';
+    for (int read = 1; read <= 2; ++read) {
+        SCOPED_TRACE(read);
+        ASSERT_TRUE(b.Read(file)) << b.email.Failure();
+        EXPECT_EQ(b.host.questions, read);
+        EXPECT_TRUE(b.email.ReceivedTurnEndsBattle());
+        EXPECT_EQ(b.email.OpponentBid(), -1);
+        EXPECT_EQ(BidBoxes(b.host), 0);
+    }
 }
 
 } // namespace

@@ -1031,5 +1031,215 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
     }
 }
 
+// The battle line of a turn file with its bid A set to `bid`: a bid placed after
+// the accept, as an older game wrote it into the file of the last turn.
+std::string WithBidAfterAccept(std::string file, int bid)
+{
+    const size_t start = file.find('\n') + 1;
+    std::istringstream values(file.substr(start, file.find('\n', start) - start));
+    std::vector<std::string> numbers;
+    for (std::string each; values >> each;)
+        numbers.push_back(each);
+    numbers.at(2) = std::to_string(bid);
+    std::string line;
+    for (const std::string& each : numbers)
+        line += (line.empty() ? "" : " ") + each;
+    return file.replace(start, file.find('\n', start) - start, line);
+}
+
+// Place Bid and Respond on a battle whose end is agreed (`ended` false) or reached:
+// both refuse in plain words.
+void ExpectBidsClosed(MainWindow& window, bool ended)
+{
+    const std::string why = ended ? "Battle has ended: " : "A termination bid has been accepted: ";
+    window.OnCommand(ModemMenu::ID_MODEM_BID);
+    EXPECT_EQ(window.StatusLine().toStdString(), why + "no further bid may be placed");
+    window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
+    EXPECT_EQ(window.StatusLine().toStdString(), why + "there is no bid to respond to");
+}
+
+// Closing asks nothing: the window may close without the save question.
+void ExpectClosesUnasked(MainWindow& window, const TurnPrompts& prompts)
+{
+    const int asked = prompts.Count("Do you want to save the current file?");
+    EXPECT_TRUE(window.CanClose());
+    EXPECT_EQ(prompts.Count("Do you want to save the current file?"), asked);
+}
+
+// An agreed ending is final, whichever side bid: once the accept has fixed it, the
+// side that plays the last phase, and the side that waits, may neither bid nor
+// answer; the last turn's file, even one that still carries a bid placed after the
+// accept (as an older game wrote it), announces none, and the battle ends at the
+// agreed level with no save asked for. The battle that side saves after the end
+// opens ended, at the same level, in a fresh folder: no replay, no phase to play,
+// no bid.
+TEST_F(TurnFiles, AnAgreedEndingStaysEndedOnBothMachines)
+{
+    struct Case {
+        int bidder;
+        int bid;
+        const char* outcome;
+    };
+    for (const Case& c :
+         {Case{0, 1, "Rebel Minor Defeat by agreement"}, Case{1, 3, "Rebel Minor Victory by agreement"}}) {
+        SCOPED_TRACE("bidder " + std::to_string(c.bidder));
+        auto saves_here = [] { return fs::current_path() / "Saves"; };
+        auto sent = [&](MainWindow& window, const std::string& name) {
+            return Written{"-e", name, 1, FileBytes(saves_here() / name), BattleNow(window.Engine())};
+        };
+        auto accept = [] {
+            TestPrompts().ScriptDialog("RespondDialog", [](QDialog& dialog) {
+                dialog.accept();
+                return int(QDialog::Accepted);
+            });
+        };
+        Written rebel_turn;
+        {
+            PlayRebel();
+            TurnPrompts prompts;
+            PromptService* old = SetPromptService(&prompts);
+            Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+                OptionRegistry::SetValue("sound", 0);
+                ASSERT_TRUE(StepOne(window));
+                if (c.bidder == 1) {
+                    ProposeBid(c.bid);
+                    window.OnCommand(ModemMenu::ID_MODEM_BID);
+                }
+                TestPrompts().QueueFileName(QString::fromStdString((Saves() / "rebel.bte").string()));
+                EndTurn(window);
+                ASSERT_EQ(window.Engine().SideToMove(), 0);
+                rebel_turn = Kept(window, "-e", "rebel.bte", 1);
+                window.SetMode(kModeOff);
+            });
+            SetPromptService(old);
+        }
+        // The Union plays the last phase and ends the battle, after its own bid
+        // accepted on the Rebel's machine or after accepting the Rebel's bid (whose
+        // save named the file already); the turn's file is saved for the Rebel.
+        auto play_last_phase = [&](MainWindow& window, TurnPrompts& prompts) {
+            ExpectBidsClosed(window, false);
+            ASSERT_TRUE(window.IsLocalControl());
+            if (window.FileName()[0] == '\0')
+                TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "last.bte").string()));
+            EXPECT_EQ(EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); }), c.outcome);
+            EXPECT_FALSE(TestPrompts().HasFileAnswer());
+            ExpectBidsClosed(window, true);
+            ExpectClosesUnasked(window, prompts);
+        };
+        Written last_turn;
+        TurnPrompts union_prompts;
+        ReadInFreshFolder(rebel_turn, union_prompts, [&](MainWindow& window, bool read) {
+            ASSERT_TRUE(read);
+            TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "union.bte").string()));
+            if (c.bidder == 0) {
+                ASSERT_TRUE(StepOne(window));
+                ProposeBid(c.bid);
+                window.OnCommand(ModemMenu::ID_MODEM_BID);
+                EndTurn(window);
+                last_turn = sent(window, "union.bte");
+            } else {
+                accept();
+                window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
+                play_last_phase(window, union_prompts);
+                last_turn = sent(window, "union.bte");
+            }
+            window.SetMode(kModeOff);
+        });
+        if (c.bidder == 0) {
+            Written accepted;
+            TurnPrompts rebel_prompts;
+            ReadInFreshFolder(last_turn, rebel_prompts, [&](MainWindow& window, bool read) {
+                ASSERT_TRUE(read);
+                accept();
+                TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "accept.bte").string()));
+                window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
+                ExpectBidsClosed(window, false);
+                accepted = sent(window, "accept.bte");
+                window.SetMode(kModeOff);
+            });
+            TurnPrompts last_prompts;
+            ReadInFreshFolder(accepted, last_prompts, [&](MainWindow& window, bool read) {
+                ASSERT_TRUE(read);
+                play_last_phase(window, last_prompts);
+                last_turn = sent(window, "last.bte");
+                window.SetMode(kModeOff);
+            });
+        }
+        // The Rebel reads the last turn, as this game writes it and as an older one
+        // wrote it after a bid placed in the last phase.
+        Written after_end;
+        for (const bool older : {false, true}) {
+            SCOPED_TRACE(older ? "a bid placed after the accept" : "as written");
+            Written file = last_turn;
+            if (older)
+                file.bytes = WithBidAfterAccept(file.bytes, 2);
+            TurnPrompts rebel_prompts;
+            ReadInFreshFolder(file, rebel_prompts, [&](MainWindow& window, bool read) {
+                ASSERT_TRUE(read);
+                EXPECT_EQ(EndingOutcome(window, [] {}), c.outcome);
+                EXPECT_EQ(rebel_prompts.Count("Your opponent has placed a PBEM termination bid"), 0);
+                ExpectBidsClosed(window, true);
+                ExpectClosesUnasked(window, rebel_prompts);
+                if (older) {
+                    TestPrompts().QueueFileName(
+                        QString::fromStdString((saves_here() / "after.bte").string()));
+                    window.OnCommand(ID_FILE_SAVE);
+                    after_end = sent(window, "after.bte");
+                }
+                window.SetMode(kModeOff);
+            });
+        }
+        ASSERT_FALSE(after_end.bytes.empty());
+        TurnPrompts reopened_prompts;
+        ReadInFreshFolder(after_end, reopened_prompts, [&](MainWindow& window, bool read) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(EndingOutcome(window, [] {}), c.outcome);
+            EXPECT_EQ(reopened_prompts.Count("Do you want to see the "), 0);
+            EXPECT_EQ(reopened_prompts.Count("termination bid"), 0);
+            EXPECT_TRUE(BattleNow(window.Engine()) == after_end.battle)
+                << "the battle read is not the one written";
+            window.OnCommand(PhaseMenu::kNextPhase);
+            EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: File New starts another");
+            ExpectBidsClosed(window, true);
+            ExpectClosesUnasked(window, reopened_prompts);
+            window.SetMode(kModeOff);
+        });
+    }
+}
+
+// A campaign battle accepts its bid at once: the battle stands in the phase that
+// ends it at the bid's level, is saved to its campaign file, and the window closes;
+// a second bid, made before it has closed, is refused.
+TEST_F(TurnFiles, ACampaignBattleAcceptsItsBidAtOnceAndOnce)
+{
+    // The campaign launcher names the battle; its file carries ".btc".
+    const fs::path scenarios = fs::path(m_home.Path()) / "Scenarios";
+    fs::copy_file(scenarios / "kessick.scn", scenarios / "kessick.btc");
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    Run({"-k", "1", "kessick"}, [&](MainWindow& window) {
+        ASSERT_TRUE(window.IsCampaign());
+        GameEngine& e = window.Engine();
+        const fs::path campaign_file = fs::path(m_home.Path()) / "kessick.btc";
+        ASSERT_TRUE(fs::exists(campaign_file)) << window.FileName();
+        _campaign_result_level = -1;
+        ProposeBid(3);
+        window.OnCommand(ModemMenu::ID_MODEM_BID);
+        // The demo's levels are named for the Rebels: their Minor Victory is level 1
+        // seen from the Union.
+        EXPECT_EQ(_campaign_result_level, 1);
+        EXPECT_EQ(e.CurrentPhase(), MeleePhase);
+        EXPECT_EQ(e.LastTurn(), e.Turn());
+        EXPECT_TRUE(FileBytes(campaign_file) == BattleNow(e)) << "the campaign file is not the battle";
+        window.OnCommand(ModemMenu::ID_MODEM_BID);
+        EXPECT_EQ(window.StatusLine().toStdString(),
+                  "A termination bid has been accepted: no further bid may be placed");
+        EXPECT_EQ(_campaign_result_level, 1);
+        EXPECT_TRUE(PumpEventsUntil([&] { return !window.isVisible(); }, std::chrono::seconds(30)))
+            << "the campaign battle stays open";
+    });
+    SetPromptService(old);
+}
+
 } // namespace
 } // namespace window_test

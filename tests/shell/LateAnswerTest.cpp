@@ -4,7 +4,8 @@
 // question and a copy of another battle (another number, whatever its title) does;
 // a Commander demoted or switched under the question ends no phase; the Arrived
 // dialog's double click places only where its OK would; a removal acts on the units
-// chosen, wherever a copy put their rows.
+// chosen, wherever a copy put their rows. A copy of the battle where it stands shows
+// no phase box over the question; a copy of another battle or phase does.
 #include "GameRunSupport.h"
 #include "LingeringBox.h"
 #include "QtTestMain.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace
@@ -131,6 +133,16 @@ bool OnTheMap(GameEngine& engine, const std::string& path)
                 if (counter.item == item)
                     return true;
     return false;
+}
+
+// The battle text `battle` moved on by one phase.
+std::string APhaseOn(const std::string& battle)
+{
+    Control copy;
+    std::istringstream in(battle);
+    EXPECT_TRUE(copy.Read(in, false));
+    EXPECT_TRUE(copy.NextPhase());
+    return Written(copy);
 }
 
 class LateAnswerWindow : public GameRunFixture
@@ -327,5 +339,48 @@ TEST_F(LateAnswerWindow, ARemovalAnsweredAfterACopyActsOnTheChosenUnitOrSaysWhyN
                           EXPECT_EQ(status.find("nothing was done"), std::string::npos) << status;
                   }
               }),
+              0);
+}
+
+// A peer's copy read while "OK to advance?" is up: the same battle standing where its
+// phase began here begins no phase, and no phase box comes over the question; a new
+// battle of the same scenario, or the same battle a phase on, shows its box.
+TEST_F(LateAnswerWindow, OnlyACopyOfANewBattleOrPhaseShowsAPhaseBoxOverTheQuestion)
+{
+    EXPECT_EQ(Run({},
+                  [](MainWindow& window) {
+                      HostTheSideToMove(window);
+                      GameEngine& engine = window.Engine();
+                      window.AddPlayer("Second", engine.SideToMove(), kOtherPlayer);
+                      ASSERT_TRUE(window
+                                      .ProcessMessage(MessageSource::Peer(kOtherPlayer),
+                                                      CopyOf(engine, Written(engine), window.State().battle))
+                                      .ok);
+                      const struct {
+                          const char* name;
+                          bool new_battle, phase_on, box;
+                      } cases[] = {
+                          {"a resync", false, false, false},
+                          {"a new battle of the same scenario", true, false, true},
+                          {"the same battle a phase on", false, true, true},
+                      };
+                      for (const auto& c : cases) {
+                          SCOPED_TRACE(c.name);
+                          const uint64_t here = window.State().battle;
+                          const std::string battle = Written(engine);
+                          const uint64_t sent = c.new_battle ? here + 1 : here;
+                          const std::string copy =
+                              CopyOf(engine, c.phase_on ? APhaseOn(battle) : battle, sent);
+                          window.SetStatusLine("");
+                          LingeringBox box(PhaseMenu::kAskTitle, 2);
+                          box.answer = IDCANCEL;
+                          box.on_open = [&] {
+                              EXPECT_TRUE(window.ProcessMessage(MessageSource::Peer(kOtherPlayer), copy).ok);
+                          };
+                          window.OnCommand(PhaseMenu::kNextPhase);
+                          EXPECT_EQ(box.shown, 1);
+                          EXPECT_EQ(std::ranges::count(box.over_it, "BlankDialog"), c.box ? 1 : 0);
+                      }
+                  }),
               0);
 }

@@ -234,11 +234,11 @@ bool PhaseMenu::Startup()
     AutoScrollPause pause("PhaseMenu::Startup");
     m_victory.reset();
     StartMusic();
-    // A peer's copy of the battle that stands where its phase began here (a
-    // resync: the same battle, turn, side and phase) begins no phase: the player
-    // goes on with what he was doing, in the mode he chose, with no phase box
-    // over it; a box of this phase not shown yet still comes. A new battle or
-    // another phase begins one.
+    // A copy of the battle that stands where its phase began here (a resync: the
+    // same battle, turn, side and phase; only a peer's copy keeps the battle's
+    // number) begins no phase: the player goes on with what he was doing, in the
+    // mode he chose, with no phase box over it, and a box of this phase not shown
+    // yet still comes. A new battle or another phase begins one.
     const PhasePlace place = PlaceNow();
     if (m_phase_place == place)
         return true;

@@ -72,7 +72,9 @@ void CommDialog::showEvent(QShowEvent* event)
 
 void CommDialog::OnSend()
 {
-    if (!m_session_open)
+    // A line with nothing in it (empty, or blanks only) would show every player
+    // the sender's name alone: Enter sends nothing and leaves the input as it is.
+    if (!m_session_open || m_input->text().trimmed().isEmpty())
         return;
     const std::string text = m_input->text().toStdString();
     m_private = m_private_box->isChecked();

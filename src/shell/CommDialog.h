@@ -44,7 +44,8 @@ class CommDialog : public QDialog
     bool IsPrivate() const { return m_private; }
 
     // OK and the Enter key in the input: composes the line from the input, shows it
-    // as every receiver shows it and runs the send callback.
+    // as every receiver shows it and runs the send callback. An input that is empty
+    // or blanks only sends nothing.
     void OnSend();
     // Appends a shown line to the history and shows the window.
     void AddText(const std::string& line);

@@ -232,9 +232,18 @@ bool PhaseMenu::Startup()
     if (!StatusMenu::Startup())
         return false;
     AutoScrollPause pause("PhaseMenu::Startup");
-    SetPhaseMoveMode();
     m_victory.reset();
     StartMusic();
+    // A copy of the battle that stands where its phase began here (a resync: the
+    // same battle, turn, side and phase; only a peer's copy keeps the battle's
+    // number) begins no phase: the player goes on with what he was doing, in the
+    // mode he chose, with no phase box over it, and a box of this phase not shown
+    // yet still comes. A new battle or another phase begins one.
+    const PhasePlace place = PlaceNow();
+    if (m_phase_place == place)
+        return true;
+    m_phase_place = place;
+    SetPhaseMoveMode();
     ++m_phase_start;
     if (IsLocalControl() && InReceivedMessage()) {
         ShowPhaseBoxAfterMessage({});
@@ -430,6 +439,7 @@ bool PhaseMenu::StartOfPhase(bool resume)
     if (m_phase_box->isVisible())
         m_phase_box->done(QDialog::Accepted);
     ++m_phase_start;
+    m_phase_place = PlaceNow();
     SetPhaseMoveMode();
     if (IsEmailGame() && !IsLocalControl() && !IsEmailAutoFire()) {
         resume_scrolling();

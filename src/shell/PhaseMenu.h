@@ -121,6 +121,8 @@ class PhaseMenu : public StatusMenu
     // Counts phase starts and ends (and battle starts): a box shown later belongs
     // to the count it was asked at.
     uint64_t m_phase_start = 0;
+    // Where the battle stood when its phase (or the battle) began here.
+    std::optional<PhasePlace> m_phase_place;
     bool m_phase_box_running = false;
     bool m_asks_in_test_run = false;
     // A replay ended the battle: its ending is shown when the replay is over.

@@ -15,6 +15,7 @@
 #include "shell/TargetDialog.h"
 
 #include <algorithm>
+#include <utility>
 
 int UnitsMenu::s_path_time_limit = UnitsMenu::kPathTimeLimit;
 
@@ -295,10 +296,46 @@ void UnitsMenu::MakeDialogs()
 void UnitsMenu::HideDialogs()
 {
     PhaseMenu::HideDialogs();
-    if (m_guns != nullptr) {
-        m_guns->HideDialog();
-        View().ClearBatteryHighlight();
+    if (m_guns == nullptr)
+        return;
+    // A copy of the battle read in network play, the Guns dialog open: the read
+    // has put the battle's number and place in, so it is known here whether the
+    // dialog's phase goes on. Kept, it is filled anew once the read is done.
+    if (m_guns_read == GunsRead::Reading && m_guns->IsShown() && IsNetworkPlay()) {
+        if (!(PlaceNow() == m_guns_asked.place))
+            m_guns_read = GunsRead::PhaseEnded;
+        else if (!HoldsRight(m_guns_asked.right))
+            m_guns_read = GunsRead::RightLost;
+        else {
+            m_guns_read = GunsRead::Kept;
+            return;
+        }
     }
+    m_guns->HideDialog();
+    View().ClearBatteryHighlight();
+}
+
+bool UnitsMenu::Startup()
+{
+    m_guns_read = GunsRead::Reading;
+    const bool started = PhaseMenu::Startup();
+    switch (std::exchange(m_guns_read, GunsRead::None)) {
+    case GunsRead::Kept:
+        // The list as the copy has it, the selected row kept; a copy in which no
+        // battery may fire any more closes it.
+        if (!m_guns->Refill())
+            StatusText("No guns units are available any more: the Guns dialog was closed");
+        break;
+    case GunsRead::PhaseEnded:
+        StatusText("The phase of the Guns dialog has ended: the dialog was closed");
+        break;
+    case GunsRead::RightLost:
+        StatusText("You may no longer fire the guns of the Guns dialog: the dialog was closed");
+        break;
+    default:
+        break;
+    }
+    return started;
 }
 
 void UnitsMenu::KillDialogs()
@@ -1042,6 +1079,7 @@ void UnitsMenu::OnArtDialog()
         return;
     }
     if (m_guns != nullptr && m_guns->Refill()) {
+        m_guns_asked = PhaseAsked(AskedRight::LocalControl);
         Panel().repaint();
         SetMoveMode(false);
         return;

@@ -61,6 +61,7 @@ class UnitsMenu : public PhaseMenu
     void MenuEntries(std::vector<MenuEntry>& entries) const override;
     void MakeDialogs() override;
     void HideDialogs() override;
+    bool Startup() override;
     void KillDialogs() override;
 
     // ---- moves ----
@@ -167,6 +168,13 @@ class UnitsMenu : public PhaseMenu
     bool MovedUnitsRemain(HexCoor step);
 
     ArtDialog* m_guns = nullptr;
+    // Where the Guns dialog was opened, and under which right.
+    AskedPhase m_guns_asked;
+    // What a battle read (Startup) in network play does to the Guns dialog open
+    // then: the dialog stays while the battle stands where it was opened and the
+    // player may still fire (a resync), else it closes and the player is told why.
+    enum class GunsRead { None, Reading, Kept, PhaseEnded, RightLost };
+    GunsRead m_guns_read = GunsRead::None;
     std::vector<const Item*> m_moved;
     static int s_path_time_limit;
 };

@@ -39,6 +39,31 @@ TEST(ChatWindow, SendShowsTheOwnLineAsReceiversShowItAndRunsTheCallback)
     EXPECT_FALSE(chat.isVisible());
 }
 
+// Enter (and OK) on an empty input, or one of blanks only, sends nothing and shows
+// nothing as sent; the first line with a word in it goes.
+TEST(ChatWindow, AnEmptyOrBlankLineIsNotSent)
+{
+    CommDialog chat;
+    chat.SetPlayerName("Host");
+    int sent = 0;
+    chat.SetSendCallback([&] { ++sent; });
+    chat.show();
+    for (const char* typed : {"", "   ", "\t \xC2\xA0"}) {
+        SCOPED_TRACE(testing::PrintToString(typed));
+        chat.Input()->setText(QString::fromUtf8(typed));
+        QTest::keyClick(chat.Input(), Qt::Key_Return);
+        chat.OnSend();
+        EXPECT_EQ(sent, 0);
+        EXPECT_TRUE(chat.HistoryBox()->toPlainText().isEmpty());
+        EXPECT_TRUE(chat.Line().empty());
+    }
+    chat.Input()->setText(" ready ");
+    QTest::keyClick(chat.Input(), Qt::Key_Return);
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(chat.HistoryBox()->toPlainText().toStdString(), "Host:  ready ");
+    chat.close();
+}
+
 TEST(ChatWindow, AReceivedLineShowsTheWindowAndFlashesItBriefly)
 {
     CommDialog chat;

@@ -4,13 +4,16 @@
 // question and a copy of another battle (another number, whatever its title) does;
 // a Commander demoted or switched under the question ends no phase; the Arrived
 // dialog's double click places only where its OK would; a removal acts on the units
-// chosen, wherever a copy put their rows.
+// chosen, wherever a copy put their rows. A copy of the battle where it stands shows
+// no phase box over the question and leaves the Guns dialog open; a copy of another
+// battle or phase does both, and the status line says why the Guns dialog closed.
 #include "GameRunSupport.h"
 #include "LingeringBox.h"
 #include "QtTestMain.h"
 #include "SeededBattleSupport.h"
 #include "SessionSupport.h"
 
+#include "shell/ArtDialog.h"
 #include "shell/ModemDialogs.h"
 #include "shell/ModemMenu.h"
 #include "shell/PhaseMenu.h"
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace
@@ -127,6 +131,34 @@ bool OnTheMap(GameEngine& engine, const std::string& path)
                 if (counter.item == item)
                     return true;
     return false;
+}
+
+// The battle text `battle` moved on by one phase.
+std::string APhaseOn(const std::string& battle)
+{
+    Control copy;
+    std::istringstream in(battle);
+    EXPECT_TRUE(copy.Read(in, false));
+    EXPECT_TRUE(copy.NextPhase());
+    return Written(copy);
+}
+
+// The batteries of the side to move limbered (no fire) or unlimbered, the first
+// `unlimbered` of them by their place on the map; answers how many there are.
+int UnlimberGuns(GameEngine& engine, int unlimbered)
+{
+    int count = 0;
+    for (int c = 0; c < engine.Width(); ++c)
+        for (int r = 0; r < engine.Height(); ++r)
+            for (Counter& counter : engine.Stack(c, r)) {
+                if (!IsGunType(counter) || CounterSide(counter) != engine.SideToMove())
+                    continue;
+                if (count++ < unlimbered)
+                    counter.flags &= ~kColumn;
+                else
+                    counter.flags |= kColumn;
+            }
+    return count;
 }
 
 class LateAnswerWindow : public GameRunFixture
@@ -325,5 +357,118 @@ TEST_F(LateAnswerWindow, ARemovalAnsweredAfterACopyActsOnTheChosenUnitOrSaysWhyN
                           EXPECT_EQ(status.find("nothing was done"), std::string::npos) << status;
                   }
               }),
+              0);
+}
+
+// A peer's copy read while "OK to advance?" is up: the same battle standing where its
+// phase began here begins no phase, and no phase box comes over the question; a new
+// battle of the same scenario, or the same battle a phase on, shows its box.
+TEST_F(LateAnswerWindow, OnlyACopyOfANewBattleOrPhaseShowsAPhaseBoxOverTheQuestion)
+{
+    EXPECT_EQ(Run({},
+                  [](MainWindow& window) {
+                      HostTheSideToMove(window);
+                      GameEngine& engine = window.Engine();
+                      window.AddPlayer("Second", engine.SideToMove(), kOtherPlayer);
+                      ASSERT_TRUE(window
+                                      .ProcessMessage(MessageSource::Peer(kOtherPlayer),
+                                                      CopyOf(engine, Written(engine), window.State().battle))
+                                      .ok);
+                      const struct {
+                          const char* name;
+                          bool new_battle, phase_on, box;
+                      } cases[] = {
+                          {"a resync", false, false, false},
+                          {"a new battle of the same scenario", true, false, true},
+                          {"the same battle a phase on", false, true, true},
+                      };
+                      for (const auto& c : cases) {
+                          SCOPED_TRACE(c.name);
+                          const uint64_t here = window.State().battle;
+                          const std::string battle = Written(engine);
+                          const uint64_t sent = c.new_battle ? here + 1 : here;
+                          const std::string copy =
+                              CopyOf(engine, c.phase_on ? APhaseOn(battle) : battle, sent);
+                          window.SetStatusLine("");
+                          LingeringBox box(PhaseMenu::kAskTitle, 2);
+                          box.answer = IDCANCEL;
+                          box.on_open = [&] {
+                              EXPECT_TRUE(window.ProcessMessage(MessageSource::Peer(kOtherPlayer), copy).ok);
+                          };
+                          window.OnCommand(PhaseMenu::kNextPhase);
+                          EXPECT_EQ(box.shown, 1);
+                          EXPECT_EQ(std::ranges::count(box.over_it, "BlankDialog"), c.box ? 1 : 0);
+                      }
+                  }),
+              0);
+}
+
+// The Guns dialog is open, its first battery selected, as a peer's copy of the
+// battle comes. A resync leaves it open, its list and selection taken from the copy
+// (one battery fewer unlimbered there), and says nothing; a copy in which no battery
+// may fire, a new battle, or the same battle a phase on closes it and the status
+// line says why.
+TEST_F(LateAnswerWindow, ACopyLeavesTheGunsDialogOpenInItsPhaseElseSaysWhyItClosed)
+{
+    EXPECT_EQ(Run({},
+                  [](MainWindow& window) {
+                      HostTheSideToMove(window);
+                      GameEngine& engine = window.Engine();
+                      window.AddPlayer("Second", engine.SideToMove(), kOtherPlayer);
+                      ASSERT_GE(UnlimberGuns(engine, 0), 2);
+                      ASSERT_TRUE(window
+                                      .ProcessMessage(MessageSource::Peer(kOtherPlayer),
+                                                      CopyOf(engine, Written(engine), window.State().battle))
+                                      .ok);
+                      const struct {
+                          const char* name;
+                          int unlimbered;
+                          bool new_battle, phase_on;
+                          const char* status;
+                      } cases[] = {
+                          {"a resync", 1, false, false, nullptr},
+                          {"a resync with no battery to fire", 0, false, false,
+                           "No guns units are available any more: the Guns dialog was closed"},
+                          {"a new battle of the same scenario", 1, true, false,
+                           "The phase of the Guns dialog has ended: the dialog was closed"},
+                          {"the same battle a phase on", 1, false, true,
+                           "The phase of the Guns dialog has ended: the dialog was closed"},
+                      };
+                      for (const auto& c : cases) {
+                          SCOPED_TRACE(c.name);
+                          const uint64_t here = window.State().battle;
+                          ArtDialog& guns = *window.Guns();
+                          // The copy of the battle with `unlimbered` batteries that may fire.
+                          UnlimberGuns(engine, c.unlimbered);
+                          const std::string battle = Written(engine);
+                          const uint64_t sent = c.new_battle ? here + 1 : here;
+                          const std::string copy =
+                              CopyOf(engine, c.phase_on ? APhaseOn(battle) : battle, sent);
+                          // Here two may fire.
+                          UnlimberGuns(engine, 2);
+                          window.OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+                          ASSERT_TRUE(guns.isVisible()) << window.StatusLine().toStdString();
+                          ASSERT_EQ(guns.List()->count(), 2);
+                          guns.List()->setCurrentRow(0);
+                          window.SetStatusLine("");
+                          EXPECT_TRUE(window.ProcessMessage(MessageSource::Peer(kOtherPlayer), copy).ok);
+                          const std::string status = window.StatusLine().toStdString();
+                          if (c.status == nullptr) {
+                              EXPECT_TRUE(guns.isVisible());
+                              EXPECT_EQ(guns.List()->count(), 1);
+                              HexCoor hex;
+                              int position = 0;
+                              EXPECT_TRUE(window.SelectedBattery(hex, position));
+                              EXPECT_EQ(window.View().HighlightMode(), 14)
+                                  << "the battery's reach shown again";
+                              EXPECT_FALSE(window.IsMoveMode()) << "still in Fire mode";
+                              EXPECT_EQ(status.find("Guns dialog"), std::string::npos) << status;
+                              guns.OnOK();
+                          } else {
+                              EXPECT_FALSE(guns.isVisible());
+                              EXPECT_EQ(status, c.status);
+                          }
+                      }
+                  }),
               0);
 }

@@ -99,6 +99,18 @@ std::string CopyOf(GameEngine& engine, const std::string& battle, uint64_t numbe
     return "s" + std::to_string(engine.SideToMove()) + " " + std::to_string(number) + "\n" + battle;
 }
 
+// A second player of the side to move joins, and the peers hold the battle as it
+// stands here, computer control off: his copy of it has been read.
+void SecondPlayerInStep(MainWindow& window)
+{
+    GameEngine& engine = window.Engine();
+    window.AddPlayer("Second", engine.SideToMove(), kOtherPlayer);
+    ASSERT_TRUE(window
+                    .ProcessMessage(MessageSource::Peer(kOtherPlayer),
+                                    CopyOf(engine, Written(engine), window.State().battle))
+                    .ok);
+}
+
 // Moves a unit of the side to move onto an empty hex of the map's west edge, with
 // no enemy beside it, from where it may leave the map; answers that hex.
 HexCoor OntoTheEdge(GameEngine& engine)
@@ -280,12 +292,7 @@ TEST_F(LateAnswerWindow, ANewBattleOfTheSameScenarioVoidsTheQuestionAndAResyncDo
     EXPECT_EQ(Run({}, [](MainWindow& window) {
                   HostTheSideToMove(window);
                   GameEngine& engine = window.Engine();
-                  window.AddPlayer("Second", engine.SideToMove(), kOtherPlayer);
-                  // The peers hold the battle as it stands here, computer control off.
-                  ASSERT_TRUE(window
-                                  .ProcessMessage(MessageSource::Peer(kOtherPlayer),
-                                                  CopyOf(engine, Written(engine), window.State().battle))
-                                  .ok);
+                  ASSERT_NO_FATAL_FAILURE(SecondPlayerInStep(window));
                   for (const bool resync : {false, true}) {
                       SCOPED_TRACE(resync ? "a resync" : "a new battle of the same scenario");
                       const uint64_t here = window.State().battle;
@@ -369,11 +376,7 @@ TEST_F(LateAnswerWindow, OnlyACopyOfANewBattleOrPhaseShowsAPhaseBoxOverTheQuesti
                   [](MainWindow& window) {
                       HostTheSideToMove(window);
                       GameEngine& engine = window.Engine();
-                      window.AddPlayer("Second", engine.SideToMove(), kOtherPlayer);
-                      ASSERT_TRUE(window
-                                      .ProcessMessage(MessageSource::Peer(kOtherPlayer),
-                                                      CopyOf(engine, Written(engine), window.State().battle))
-                                      .ok);
+                      ASSERT_NO_FATAL_FAILURE(SecondPlayerInStep(window));
                       const struct {
                           const char* name;
                           bool new_battle, phase_on, box;
@@ -414,12 +417,8 @@ TEST_F(LateAnswerWindow, ACopyLeavesTheGunsDialogOpenInItsPhaseElseSaysWhyItClos
                   [](MainWindow& window) {
                       HostTheSideToMove(window);
                       GameEngine& engine = window.Engine();
-                      window.AddPlayer("Second", engine.SideToMove(), kOtherPlayer);
                       ASSERT_GE(UnlimberGuns(engine, 0), 2);
-                      ASSERT_TRUE(window
-                                      .ProcessMessage(MessageSource::Peer(kOtherPlayer),
-                                                      CopyOf(engine, Written(engine), window.State().battle))
-                                      .ok);
+                      ASSERT_NO_FATAL_FAILURE(SecondPlayerInStep(window));
                       const struct {
                           const char* name;
                           int unlimbered;

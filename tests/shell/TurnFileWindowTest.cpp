@@ -236,6 +236,31 @@ class TurnFiles : public GameWindow
         return Kept(window, mode_switch, name, 0);
     }
 
+    // The Rebel's first turn by e-mail from the scenario: one step, a bid of `bid`
+    // placed when it is a level (none for -1), the turn saved in Saves as `name`.
+    Written RebelFirstTurn(int bid, const std::string& name)
+    {
+        Written turn;
+        PlayRebel();
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            ASSERT_TRUE(StepOne(window));
+            if (bid >= 0) {
+                ProposeBid(bid);
+                window.OnCommand(ModemMenu::ID_MODEM_BID);
+            }
+            TestPrompts().QueueFileName(QString::fromStdString((Saves() / name).string()));
+            EndTurn(window);
+            ASSERT_EQ(window.Engine().SideToMove(), 0);
+            turn = Kept(window, "-e", name, 1);
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+        return turn;
+    }
+
     // The file opened in a fresh game folder by the start-up's read of a file named
     // on the command line; `act` runs on what the read left.
     void ReadInFreshFolder(const Written& file, TurnPrompts& prompts,
@@ -824,24 +849,7 @@ TEST_F(TurnFiles, ABattleEndedByAnAcceptedBidIsReadBackAndPlayedToItsEnd)
 {
     for (const int bid : {2, 3}) {
         SCOPED_TRACE("bid " + std::to_string(bid));
-        Written rebel_turn;
-        {
-            PlayRebel();
-            TurnPrompts prompts;
-            PromptService* old = SetPromptService(&prompts);
-            Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
-                OptionRegistry::SetValue("sound", 0);
-                ASSERT_TRUE(StepOne(window));
-                ProposeBid(bid);
-                window.OnCommand(ModemMenu::ID_MODEM_BID);
-                TestPrompts().QueueFileName(QString::fromStdString((Saves() / "bid.bte").string()));
-                EndTurn(window);
-                ASSERT_EQ(window.Engine().SideToMove(), 0);
-                rebel_turn = Kept(window, "-e", "bid.bte", 1);
-                window.SetMode(kModeOff);
-            });
-            SetPromptService(old);
-        }
+        const Written rebel_turn = RebelFirstTurn(bid, "bid.bte");
         Written accepted;
         TurnPrompts union_prompts;
         ReadInFreshFolder(rebel_turn, union_prompts, [&](MainWindow& window, bool read) {
@@ -910,26 +918,7 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
         auto sent = [&](MainWindow& window, const std::string& name) {
             return Written{"-e", name, 1, FileBytes(saves_here() / name), BattleNow(window.Engine())};
         };
-        Written rebel_turn;
-        {
-            PlayRebel();
-            TurnPrompts prompts;
-            PromptService* old = SetPromptService(&prompts);
-            Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
-                OptionRegistry::SetValue("sound", 0);
-                ASSERT_TRUE(StepOne(window));
-                if (c.bidder == 1) {
-                    ProposeBid(c.bid);
-                    window.OnCommand(ModemMenu::ID_MODEM_BID);
-                }
-                TestPrompts().QueueFileName(QString::fromStdString((Saves() / "rebel.bte").string()));
-                EndTurn(window);
-                ASSERT_EQ(window.Engine().SideToMove(), 0);
-                rebel_turn = Kept(window, "-e", "rebel.bte", 1);
-                window.SetMode(kModeOff);
-            });
-            SetPromptService(old);
-        }
+        const Written rebel_turn = RebelFirstTurn(c.bidder == 1 ? c.bid : -1, "rebel.bte");
         // The Union's turn: the bid placed, or the Rebel's accepted and the battle
         // played to its end.
         Written union_turn;
@@ -1093,26 +1082,7 @@ TEST_F(TurnFiles, AnAgreedEndingStaysEndedOnBothMachines)
                 return int(QDialog::Accepted);
             });
         };
-        Written rebel_turn;
-        {
-            PlayRebel();
-            TurnPrompts prompts;
-            PromptService* old = SetPromptService(&prompts);
-            Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
-                OptionRegistry::SetValue("sound", 0);
-                ASSERT_TRUE(StepOne(window));
-                if (c.bidder == 1) {
-                    ProposeBid(c.bid);
-                    window.OnCommand(ModemMenu::ID_MODEM_BID);
-                }
-                TestPrompts().QueueFileName(QString::fromStdString((Saves() / "rebel.bte").string()));
-                EndTurn(window);
-                ASSERT_EQ(window.Engine().SideToMove(), 0);
-                rebel_turn = Kept(window, "-e", "rebel.bte", 1);
-                window.SetMode(kModeOff);
-            });
-            SetPromptService(old);
-        }
+        const Written rebel_turn = RebelFirstTurn(c.bidder == 1 ? c.bid : -1, "rebel.bte");
         // The Union plays the last phase and ends the battle, after its own bid
         // accepted on the Rebel's machine or after accepting the Rebel's bid (whose
         // save named the file already); the turn's file is saved for the Rebel.

@@ -13,20 +13,7 @@ caller=""
 # holds_battle PID: the process's main window is captioned with the battle's name.
 holds_battle() { [ -n "$(of_pid "$1" "^$main_title\$")" ]; }
 chat_open() { [ -n "$(of_pid "$1" "^Comm Dialog\$")" ]; }
-rm -rf "$out/home-caller"
-cp -r "$out/home" "$out/home-caller"
-(cd "$out/home" && exec ../../kdx -L1 >>"$out/kdx.log" 2>&1) &
-kdx=$!
-remember "$kdx"
-selection=$(find_window 600 --name "^File Selection Dialog$") || true
-check "waiting host: the File Selection Dialog shows" [ -n "$selection" ]
-if [ -n "$selection" ]; then
-  xdotool windowactivate --sync "$selection"
-  poll 50 has_focus "$selection" || true
-  # Direct-Play Host, the second of the Mode buttons.
-  xdotool mousemove --window "$selection" 179 67 click 1
-  xdotool key Return
-  box_keys "Player Dialog" Return
+if host_from_selection "waiting host"; then
   check "waiting host: the chat window opens" poll 100 chat_open "$kdx"
   grab waiting-host-1-waits
   check "waiting host: no battle is read before the key" never holds_battle "$kdx"

@@ -36,20 +36,7 @@ removed_list() {
   xdotool key Escape
   poll 50 bash -c "! xdotool search --all --onlyvisible --pid $1 --name '^$title\$' >/dev/null 2>&1" || true
 }
-rm -rf "$out/home-caller"
-cp -r "$out/home" "$out/home-caller"
-(cd "$out/home" && exec ../../kdx -L1 >>"$out/kdx.log" 2>&1) &
-kdx=$!
-remember "$kdx"
-selection=$(find_window 600 --name "^File Selection Dialog$") || true
-check "network removal: the File Selection Dialog shows" [ -n "$selection" ]
-if [ -n "$selection" ]; then
-  xdotool windowactivate --sync "$selection"
-  poll 50 has_focus "$selection" || true
-  # Direct-Play Host, the second of the Mode buttons.
-  xdotool mousemove --window "$selection" 179 67 click 1
-  xdotool key Return
-  box_keys "Player Dialog" Return
+if host_from_selection "network removal"; then
   (cd "$out/home-caller" && exec ../../kdx -L1 -c >>"$out/kdx-caller.log" 2>&1) &
   caller=$!
   remember "$caller"

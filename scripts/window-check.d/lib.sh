@@ -298,6 +298,26 @@ start_game() {
     poll 50 bash -c "! xdotool search --onlyvisible --name '^Phase Box$' >/dev/null 2>&1" || true
   fi
 }
+# host_from_selection WHAT: kdx started in the home folder (a copy of it made first
+# as home-caller, for a caller), and Direct-Play Host chosen in its File Selection
+# Dialog with the Player Dialog's default name. WHAT begins the check that the dialog
+# showed. False when it never showed. Sets kdx and selection.
+host_from_selection() {
+  rm -rf "$out/home-caller"
+  cp -r "$out/home" "$out/home-caller"
+  (cd "$out/home" && exec ../../kdx -L1 >>"$out/kdx.log" 2>&1) &
+  kdx=$!
+  remember "$kdx"
+  selection=$(find_window 600 --name "^File Selection Dialog$") || true
+  check "$1: the File Selection Dialog shows" [ -n "$selection" ]
+  [ -n "$selection" ] || return 1
+  xdotool windowactivate --sync "$selection"
+  poll 50 has_focus "$selection" || true
+  # Direct-Play Host, the second of the Mode buttons.
+  xdotool mousemove --window "$selection" 179 67 click 1
+  xdotool key Return
+  box_keys "Player Dialog" Return
+}
 # start_demo: start_game, then the main window placed (main_window) and the 2D
 # Normal View chosen, with whose hex pitch the probe below reckons.
 start_demo() {

@@ -338,6 +338,19 @@ bool UnitsMenu::Startup()
     return started;
 }
 
+// In network play a phase that another player ends (his Next, his turn timer) or
+// that this player's turn timer ends closes the Guns dialog with it: the status
+// line says why, as for a copy of the battle a phase on. The player's own Next
+// needs no word.
+bool UnitsMenu::AdvanceNext(bool tell)
+{
+    const bool word = m_guns != nullptr && m_guns->IsShown() && IsNetworkPlay() && (!tell || TimerEndsPhase());
+    const bool advanced = PhaseMenu::AdvanceNext(tell);
+    if (word && !m_guns->IsShown())
+        StatusText("The phase of the Guns dialog has ended: the dialog was closed");
+    return advanced;
+}
+
 void UnitsMenu::KillDialogs()
 {
     if (m_guns != nullptr) {

@@ -62,6 +62,7 @@ class UnitsMenu : public PhaseMenu
     void MakeDialogs() override;
     void HideDialogs() override;
     bool Startup() override;
+    bool AdvanceNext(bool tell) override;
     void KillDialogs() override;
 
     // ---- moves ----

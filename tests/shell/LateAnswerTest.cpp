@@ -6,13 +6,15 @@
 // dialog's double click places only where its OK would; a removal acts on the units
 // chosen, wherever a copy put their rows. A copy of the battle where it stands shows
 // no phase box over the question and leaves the Guns dialog open; a copy of another
-// battle or phase does both, and the status line says why the Guns dialog closed.
+// battle or phase does both, and the status line says why the Guns dialog closed,
+// as it does when the side's Commander ends the phase.
 #include "GameRunSupport.h"
 #include "LingeringBox.h"
 #include "QtTestMain.h"
 #include "SeededBattleSupport.h"
 #include "SessionSupport.h"
 
+#include "multiplayer/SessionMessage.h"
 #include "shell/ArtDialog.h"
 #include "shell/ModemDialogs.h"
 #include "shell/ModemMenu.h"
@@ -470,4 +472,36 @@ TEST_F(LateAnswerWindow, ACopyLeavesTheGunsDialogOpenInItsPhaseElseSaysWhyItClos
                       }
                   }),
               0);
+}
+
+// The Guns dialog is open on a player who is not his side's Commander when the
+// Commander ends the phase (his Next, or his turn timer): the phase goes on, the
+// dialog closes, and the status line says why, as it does for a copy a phase on.
+TEST_F(LateAnswerWindow, ThePhaseEndedByTheCommanderClosesTheGunsDialogAndSaysWhy)
+{
+    for (const bool by_timer : {false, true}) {
+        SCOPED_TRACE(by_timer ? "by his turn timer" : "by his Next");
+        EXPECT_EQ(Run({},
+                      [by_timer](MainWindow& window) {
+                          HostTheSideToMove(window);
+                          GameEngine& engine = window.Engine();
+                          Demote(window);
+                          ASSERT_GE(UnlimberGuns(engine, 2), 2);
+                          window.OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+                          ArtDialog& guns = *window.Guns();
+                          ASSERT_TRUE(guns.isVisible()) << window.StatusLine().toStdString();
+                          const Standing asked = StandingOf(engine);
+                          window.SetStatusLine("");
+                          EXPECT_TRUE(window
+                                          .ProcessMessage(MessageSource::Peer(kOtherPlayer),
+                                                          session_text::PhaseEnd(by_timer, asked.turn,
+                                                                                 asked.side, asked.phase))
+                                          .ok);
+                          EXPECT_FALSE(StandingOf(engine) == asked) << "the phase has ended";
+                          EXPECT_FALSE(guns.isVisible());
+                          EXPECT_EQ(window.StatusLine().toStdString(),
+                                    "The phase of the Guns dialog has ended: the dialog was closed");
+                      }),
+                  0);
+    }
 }

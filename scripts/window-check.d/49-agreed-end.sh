@@ -31,13 +31,15 @@ ae_start() {
 }
 # The titles of the boxes that ae_answer answered, one a line.
 ae_seen=$out/ae-boxes-seen.txt
-# ae_answer SAVE: a box up is answered (Save As with the name SAVE, the replay
-# question with No, the Victory Dialog grabbed before its OK, the others with
-# Return or Escape); false when none of those is up.
+# ae_answer SAVE [UNTIL]: a box up is answered (Save As with the name SAVE, the
+# replay question with No, the Victory Dialog grabbed before its OK, the others
+# with Return or Escape); false when none of those is up. A box whose title
+# matches UNTIL is left standing for the caller, and the status is 2.
 ae_answer() {
-  local save=$1 id name
+  local save=$1 until=${2:-} id name
   for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
     name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+    [ -n "$until" ] && [[ $name =~ $until ]] && return 2
     case "$name" in
       "Save As")
         echo "$name" >>"$ae_seen"
@@ -68,10 +70,14 @@ ae_answer() {
 }
 # ae_step SAVE UNTIL: one step of a turn: true once a box whose title matches
 # UNTIL is up; else a box up is answered (ae_answer), or the main window takes
-# Ctrl+N.
+# Ctrl+N. A box that comes up between the two looks is not answered: ae_answer
+# leaves it for the caller.
 ae_step() {
+  local answered=0
   shows "$2" && return 0
-  ae_answer "$1" && return 1
+  ae_answer "$1" "$2" || answered=$?
+  [ "$answered" = 2 ] && return 0
+  [ "$answered" = 0 ] && return 1
   window=$(xdotool search --onlyvisible --name "^$main_title\$" 2>/dev/null | head -1) || true
   [ -n "$window" ] && xdotool windowactivate --sync "$window" key ctrl+n 2>/dev/null
   return 1

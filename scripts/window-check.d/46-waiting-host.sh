@@ -17,14 +17,7 @@ if host_from_selection "waiting host"; then
   check "waiting host: the chat window opens" poll 100 chat_open "$kdx"
   grab waiting-host-1-waits
   check "waiting host: no battle is read before the key" never holds_battle "$kdx"
-  (cd "$out/home-caller" && exec ../../kdx -L1 -c >>"$out/kdx-caller.log" 2>&1) &
-  caller=$!
-  remember "$caller"
-  box_keys "Player Dialog" Return
-  box_keys "IP Address Dialog" ctrl+a
-  xdotool type 127.0.0.1
-  xdotool key Return
-  box_keys "Multi-Player Message" Return
+  caller_dials
   grab waiting-host-2-key-asked
   box_keys "Key Dialog" ctrl+a
   xdotool type vicksburg

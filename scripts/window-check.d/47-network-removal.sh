@@ -37,14 +37,7 @@ removed_list() {
   poll 50 bash -c "! xdotool search --all --onlyvisible --pid $1 --name '^$title\$' >/dev/null 2>&1" || true
 }
 if host_from_selection "network removal"; then
-  (cd "$out/home-caller" && exec ../../kdx -L1 -c >>"$out/kdx-caller.log" 2>&1) &
-  caller=$!
-  remember "$caller"
-  box_keys "Player Dialog" Return
-  box_keys "IP Address Dialog" ctrl+a
-  xdotool type 127.0.0.1
-  xdotool key Return
-  box_keys "Multi-Player Message" Return
+  caller_dials
   box_keys "Key Dialog" ctrl+a
   xdotool type vicksburg
   xdotool key Return

@@ -318,6 +318,19 @@ host_from_selection() {
   xdotool key Return
   box_keys "Player Dialog" Return
 }
+# caller_dials: kdx started as a caller (-c) in home-caller, with the Player
+# Dialog's default name, dialling this machine; the host's Multi-Player Message
+# (it asks for the key) answered. Sets caller.
+caller_dials() {
+  (cd "$out/home-caller" && exec ../../kdx -L1 -c >>"$out/kdx-caller.log" 2>&1) &
+  caller=$!
+  remember "$caller"
+  box_keys "Player Dialog" Return
+  box_keys "IP Address Dialog" ctrl+a
+  xdotool type 127.0.0.1
+  xdotool key Return
+  box_keys "Multi-Player Message" Return
+}
 # start_demo: start_game, then the main window placed (main_window) and the 2D
 # Normal View chosen, with whose hex pitch the probe below reckons.
 start_demo() {

@@ -175,6 +175,17 @@ ParsedMessage Parsed(const std::string& text)
     return parsed;
 }
 
+// A message of player `sender` read by the host's game: S goes to the host alone,
+// the others to every player, relayed once taken.
+MessageOutcome HostReads(NetSession& host, MessageReader& reader, int sender, const std::string& text)
+{
+    const std::string relayed = text + '\0';
+    NetSession::Reading reading(host, sender, text == "S" ? nullptr : &relayed);
+    const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(sender), text);
+    reading.Taken(outcome.Taken());
+    return outcome;
+}
+
 // The host may read a caller's join message before its session tells it of the
 // join, or after. Either way the caller hears of itself once, its lists match the
 // host's, and the Commander of a side not shared with the host is asked for the
@@ -971,14 +982,7 @@ TEST_F(PlayersTest, TheHostPassesOverACallersActsMadeBeforeItReadTheHostsCopy)
     ASSERT_EQ(players.Find(2).side, mover);
 
     const std::string weather = "C" + std::to_string(engine->Weather() == 0 ? 1 : 0);
-    // S goes to the host alone; the others to every player, relayed once taken.
-    const auto read = [&](const std::string& text) {
-        const std::string relayed = text + '\0';
-        NetSession::Reading reading(host, 2, text == "S" ? nullptr : &relayed);
-        const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(2), text);
-        reading.Taken(outcome.Taken());
-        return outcome;
-    };
+    const auto read = [&](const std::string& text) { return HostReads(host, reader, 2, text); };
     // The host's copies to the caller alone and to all; the caller reads each.
     const auto copies = [&] {
         std::vector<std::string> sent;
@@ -1051,13 +1055,7 @@ TEST_F(PlayersTest, TheHostTakesAPlayersResyncAndAnswersEveryMachineWithItsBattl
     host.NewPlayer("Caller", 2);
     host.Receive(Parsed(session_text::Join(2, mover, "Caller")), 2, why);
     ASSERT_EQ(players.Find(2).side, mover);
-    const auto read = [&](const std::string& text) {
-        const std::string relayed = text + '\0';
-        NetSession::Reading reading(host, 2, text == "S" ? nullptr : &relayed);
-        const MessageOutcome outcome = reader.ProcessMessage(MessageSource::Peer(2), text);
-        reading.Taken(outcome.Taken());
-        return outcome;
-    };
+    const auto read = [&](const std::string& text) { return HostReads(host, reader, 2, text); };
     ASSERT_TRUE(read("S").ok) << "the copy on joining read";
     // The caller's battle, another weather than the host's.
     const auto resync = [&] {

@@ -175,6 +175,22 @@ void ProposeBid(int level)
     });
 }
 
+// Modes > Place PBEM or AI Termination Bid, proposing `level`.
+void PlaceBid(MainWindow& window, int level)
+{
+    ProposeBid(level);
+    window.OnCommand(ModemMenu::ID_MODEM_BID);
+}
+
+// The next Bid Response Dialog is closed with Accept.
+void AcceptNextBid()
+{
+    TestPrompts().ScriptDialog("RespondDialog", [](QDialog& dialog) {
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+}
+
 // The ending that `begin` sets off (Next in the last phase, or the read of the file
 // whose replay ends the battle), with the victory picture closed once it shows: the
 // Outcome of the Victory report that follows it.
@@ -228,6 +244,17 @@ class TurnFiles : public GameWindow
     {
         return {mode_switch, name, replay_flag, FileBytes(Saves() / name), BattleNow(window.Engine())};
     }
+    // The Saves folder of the game folder the test stands in, and a turn file the
+    // game wrote there, as the next side reads it.
+    static fs::path SavesHere() { return fs::current_path() / "Saves"; }
+    static void NameNextFileHere(const std::string& name)
+    {
+        TestPrompts().QueueFileName(QString::fromStdString((SavesHere() / name).string()));
+    }
+    static Written SentHere(MainWindow& window, const std::string& name)
+    {
+        return {"-e", name, 1, FileBytes(SavesHere() / name), BattleNow(window.Engine())};
+    }
     // Save As under `name` in Saves.
     Written SaveAs(MainWindow& window, const std::string& mode_switch, const std::string& name)
     {
@@ -248,8 +275,7 @@ class TurnFiles : public GameWindow
             OptionRegistry::SetValue("sound", 0);
             ASSERT_TRUE(StepOne(window));
             if (bid >= 0) {
-                ProposeBid(bid);
-                window.OnCommand(ModemMenu::ID_MODEM_BID);
+                PlaceBid(window, bid);
             }
             TestPrompts().QueueFileName(QString::fromStdString((Saves() / name).string()));
             EndTurn(window);
@@ -856,10 +882,7 @@ TEST_F(TurnFiles, ABattleEndedByAnAcceptedBidIsReadBackAndPlayedToItsEnd)
             ASSERT_TRUE(read);
             EXPECT_EQ(union_prompts.Count("Your opponent has placed a PBEM termination bid"), 1);
             GameEngine& e = window.Engine();
-            TestPrompts().ScriptDialog("RespondDialog", [](QDialog& dialog) {
-                dialog.accept();
-                return int(QDialog::Accepted);
-            });
+            AcceptNextBid();
             const fs::path saves = fs::current_path() / "Saves";
             TestPrompts().QueueFileName(QString::fromStdString((saves / "end.bte").string()));
             window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
@@ -914,10 +937,6 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
     for (const Case& c : {Case{0, 1, 3, "Rebel Minor Defeat by agreement"},
                           Case{1, 3, 1, "Rebel Minor Victory by agreement"}}) {
         SCOPED_TRACE("bidder " + std::to_string(c.bidder));
-        auto saves_here = [] { return fs::current_path() / "Saves"; };
-        auto sent = [&](MainWindow& window, const std::string& name) {
-            return Written{"-e", name, 1, FileBytes(saves_here() / name), BattleNow(window.Engine())};
-        };
         const Written rebel_turn = RebelFirstTurn(c.bidder == 1 ? c.bid : -1, "rebel.bte");
         // The Union's turn: the bid placed, or the Rebel's accepted and the battle
         // played to its end.
@@ -925,18 +944,14 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
         TurnPrompts union_prompts;
         ReadInFreshFolder(rebel_turn, union_prompts, [&](MainWindow& window, bool read) {
             ASSERT_TRUE(read);
-            TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "union.bte").string()));
+            NameNextFileHere("union.bte");
             if (c.bidder == 0) {
                 ASSERT_TRUE(StepOne(window));
-                ProposeBid(c.bid);
-                window.OnCommand(ModemMenu::ID_MODEM_BID);
+                PlaceBid(window, c.bid);
                 EndTurn(window);
                 ASSERT_EQ(window.Engine().SideToMove(), 1);
             } else {
-                TestPrompts().ScriptDialog("RespondDialog", [](QDialog& dialog) {
-                    dialog.accept();
-                    return int(QDialog::Accepted);
-                });
+                AcceptNextBid();
                 window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
                 _campaign_result_level = -1;
                 union_prompts.Take();
@@ -950,7 +965,7 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
                 // The file for the Rebel: the turn's end is saved for him.
                 EXPECT_EQ(union_prompts.Count("End of Play-By-E-Mail local control"), 1);
             }
-            union_turn = sent(window, "union.bte");
+            union_turn = SentHere(window, "union.bte");
             EXPECT_FALSE(TestPrompts().HasFileAnswer());
             window.SetMode(kModeOff);
         });
@@ -962,13 +977,10 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
             ReadInFreshFolder(union_turn, rebel_prompts, [&](MainWindow& window, bool read) {
                 ASSERT_TRUE(read);
                 EXPECT_EQ(rebel_prompts.Count("Your opponent has placed a PBEM termination bid"), 1);
-                TestPrompts().ScriptDialog("RespondDialog", [](QDialog& dialog) {
-                    dialog.accept();
-                    return int(QDialog::Accepted);
-                });
-                TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "accept.bte").string()));
+                AcceptNextBid();
+                NameNextFileHere("accept.bte");
                 window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
-                accepted = sent(window, "accept.bte");
+                accepted = SentHere(window, "accept.bte");
                 window.SetMode(kModeOff);
             });
             TurnPrompts last_prompts;
@@ -979,13 +991,13 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
                 EXPECT_EQ(last_prompts.Count("rror"), 0) << ::testing::PrintToString(last_prompts.boxes);
                 ASSERT_TRUE(window.IsLocalControl());
                 _campaign_result_level = -1;
-                TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "union.bte").string()));
+                NameNextFileHere("union.bte");
                 const std::string outcome =
                     EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
                 EXPECT_EQ(outcome, c.outcome);
                 EXPECT_EQ(_campaign_result_level, c.result);
                 EXPECT_EQ(last_prompts.Count("Command Report: The battle ends by the players' agreement"), 1);
-                union_turn = sent(window, "union.bte");
+                union_turn = SentHere(window, "union.bte");
                 EXPECT_FALSE(TestPrompts().HasFileAnswer());
                 window.SetMode(kModeOff);
             });
@@ -1072,16 +1084,6 @@ TEST_F(TurnFiles, AnAgreedEndingStaysEndedOnBothMachines)
     for (const Case& c :
          {Case{0, 1, "Rebel Minor Defeat by agreement"}, Case{1, 3, "Rebel Minor Victory by agreement"}}) {
         SCOPED_TRACE("bidder " + std::to_string(c.bidder));
-        auto saves_here = [] { return fs::current_path() / "Saves"; };
-        auto sent = [&](MainWindow& window, const std::string& name) {
-            return Written{"-e", name, 1, FileBytes(saves_here() / name), BattleNow(window.Engine())};
-        };
-        auto accept = [] {
-            TestPrompts().ScriptDialog("RespondDialog", [](QDialog& dialog) {
-                dialog.accept();
-                return int(QDialog::Accepted);
-            });
-        };
         const Written rebel_turn = RebelFirstTurn(c.bidder == 1 ? c.bid : -1, "rebel.bte");
         // The Union plays the last phase and ends the battle, after its own bid
         // accepted on the Rebel's machine or after accepting the Rebel's bid (whose
@@ -1090,7 +1092,7 @@ TEST_F(TurnFiles, AnAgreedEndingStaysEndedOnBothMachines)
             ExpectBidsClosed(window, false);
             ASSERT_TRUE(window.IsLocalControl());
             if (window.FileName()[0] == '\0')
-                TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "last.bte").string()));
+                NameNextFileHere("last.bte");
             EXPECT_EQ(EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); }), c.outcome);
             EXPECT_FALSE(TestPrompts().HasFileAnswer());
             ExpectBidsClosed(window, true);
@@ -1100,18 +1102,17 @@ TEST_F(TurnFiles, AnAgreedEndingStaysEndedOnBothMachines)
         TurnPrompts union_prompts;
         ReadInFreshFolder(rebel_turn, union_prompts, [&](MainWindow& window, bool read) {
             ASSERT_TRUE(read);
-            TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "union.bte").string()));
+            NameNextFileHere("union.bte");
             if (c.bidder == 0) {
                 ASSERT_TRUE(StepOne(window));
-                ProposeBid(c.bid);
-                window.OnCommand(ModemMenu::ID_MODEM_BID);
+                PlaceBid(window, c.bid);
                 EndTurn(window);
-                last_turn = sent(window, "union.bte");
+                last_turn = SentHere(window, "union.bte");
             } else {
-                accept();
+                AcceptNextBid();
                 window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
                 play_last_phase(window, union_prompts);
-                last_turn = sent(window, "union.bte");
+                last_turn = SentHere(window, "union.bte");
             }
             window.SetMode(kModeOff);
         });
@@ -1120,18 +1121,18 @@ TEST_F(TurnFiles, AnAgreedEndingStaysEndedOnBothMachines)
             TurnPrompts rebel_prompts;
             ReadInFreshFolder(last_turn, rebel_prompts, [&](MainWindow& window, bool read) {
                 ASSERT_TRUE(read);
-                accept();
-                TestPrompts().QueueFileName(QString::fromStdString((saves_here() / "accept.bte").string()));
+                AcceptNextBid();
+                NameNextFileHere("accept.bte");
                 window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
                 ExpectBidsClosed(window, false);
-                accepted = sent(window, "accept.bte");
+                accepted = SentHere(window, "accept.bte");
                 window.SetMode(kModeOff);
             });
             TurnPrompts last_prompts;
             ReadInFreshFolder(accepted, last_prompts, [&](MainWindow& window, bool read) {
                 ASSERT_TRUE(read);
                 play_last_phase(window, last_prompts);
-                last_turn = sent(window, "last.bte");
+                last_turn = SentHere(window, "last.bte");
                 window.SetMode(kModeOff);
             });
         }
@@ -1151,10 +1152,9 @@ TEST_F(TurnFiles, AnAgreedEndingStaysEndedOnBothMachines)
                 ExpectBidsClosed(window, true);
                 ExpectClosesUnasked(window, rebel_prompts);
                 if (older) {
-                    TestPrompts().QueueFileName(
-                        QString::fromStdString((saves_here() / "after.bte").string()));
+                    NameNextFileHere("after.bte");
                     window.OnCommand(ID_FILE_SAVE);
-                    after_end = sent(window, "after.bte");
+                    after_end = SentHere(window, "after.bte");
                 }
                 window.SetMode(kModeOff);
             });
@@ -1193,8 +1193,7 @@ TEST_F(TurnFiles, ACampaignBattleAcceptsItsBidAtOnceAndOnce)
         const fs::path campaign_file = fs::path(m_home.Path()) / "kessick.btc";
         ASSERT_TRUE(fs::exists(campaign_file)) << window.FileName();
         _campaign_result_level = -1;
-        ProposeBid(3);
-        window.OnCommand(ModemMenu::ID_MODEM_BID);
+        PlaceBid(window, 3);
         // The demo's levels are named for the Rebels: their Minor Victory is level 1
         // seen from the Union.
         EXPECT_EQ(_campaign_result_level, 1);

@@ -866,6 +866,17 @@ TEST_F(TurnFiles, EveryAnswerAtTheReplayQuestionOfAFileNamedAtStartUpLeavesAPlay
         }
 }
 
+// Place Bid and Respond on a battle whose end is agreed (`ended` false) or reached:
+// both refuse in plain words.
+void ExpectBidsClosed(MainWindow& window, bool ended)
+{
+    const std::string why = ended ? "Battle has ended: " : "A termination bid has been accepted: ";
+    window.OnCommand(ModemMenu::ID_MODEM_BID);
+    EXPECT_EQ(window.StatusLine().toStdString(), why + "no further bid may be placed");
+    window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
+    EXPECT_EQ(window.StatusLine().toStdString(), why + "there is no bid to respond to");
+}
+
 // A termination bid placed by the Rebel with his turn (a Draw, and a Confederate
 // Minor Victory) and accepted by the Union: the battle then ends with the phase the
 // accept leaves to play, which the Union's status line says; the file the accept
@@ -905,13 +916,16 @@ TEST_F(TurnFiles, ABattleEndedByAnAcceptedBidIsReadBackAndPlayedToItsEnd)
             EXPECT_TRUE(BattleNow(window.Engine()) == accepted.battle)
                 << "the battle read is not the one written";
             EXPECT_TRUE(window.IsLocalControl());
-            // The agreement is read back with the battle: it ends at the bid's level.
+            // The agreement is read back with the battle: it ends at the bid's level,
+            // and no bid may be placed or answered before the end or after it.
+            ExpectBidsClosed(window, false);
             _campaign_result_level = -1;
             const std::string outcome =
                 EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
             EXPECT_EQ(rebel_prompts.Count("The battle ends by the players' agreement"), 1);
             EXPECT_EQ(_campaign_result_level, 4 - bid);
             EXPECT_EQ(outcome, bid == 2 ? "Draw by agreement" : "Rebel Minor Victory by agreement");
+            ExpectBidsClosed(window, true);
             window.SetMode(kModeOff);
         });
     }
@@ -1046,17 +1060,6 @@ std::string WithBidAfterAccept(std::string file, int bid)
     for (const std::string& each : numbers)
         line += (line.empty() ? "" : " ") + each;
     return file.replace(start, file.find('\n', start) - start, line);
-}
-
-// Place Bid and Respond on a battle whose end is agreed (`ended` false) or reached:
-// both refuse in plain words.
-void ExpectBidsClosed(MainWindow& window, bool ended)
-{
-    const std::string why = ended ? "Battle has ended: " : "A termination bid has been accepted: ";
-    window.OnCommand(ModemMenu::ID_MODEM_BID);
-    EXPECT_EQ(window.StatusLine().toStdString(), why + "no further bid may be placed");
-    window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
-    EXPECT_EQ(window.StatusLine().toStdString(), why + "there is no bid to respond to");
 }
 
 // Closing asks nothing: the window may close without the save question.

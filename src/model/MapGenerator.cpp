@@ -400,8 +400,11 @@ private:
             Lay(Path(_towns[i], _towns[nearest]), i <= 3 ? HexsidePike : HexsideRoad);
         }
         for (const HexCoor& town : _towns) {
-            HexCoor end(std::clamp(town.column + _dice.Below(17) - 8, 0, _w - 1),
-                        std::clamp(town.row + _dice.Below(17) - 8, 0, _h - 1));
+            // Two draws in one call would come in an order each compiler picks:
+            // the row's is drawn first, as the maps recorded in the tests were made.
+            const int row = std::clamp(town.row + _dice.Below(17) - 8, 0, _h - 1);
+            const int column = std::clamp(town.column + _dice.Below(17) - 8, 0, _w - 1);
+            HexCoor end(column, row);
             Lay(Path(town, end), HexsideTrail);
         }
         for (const std::vector<HexCoor>& river : _rivers) {

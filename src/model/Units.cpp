@@ -23,8 +23,9 @@ constexpr int kIdOpenError = 102;
 constexpr int kIdModuleData = 1000;
 
 // Errors the player must see: the error log with a message box. Every format
-// names the text first; the line is used only by the formats that show one.
-void ReportError(int id, const char* format, const char* text, int line = 0,
+// names the text first; the line is used only by the formats that show one, and
+// always as %lld: it is passed on as a long long.
+void ReportError(int id, const char* format, const char* text, long long line = 0,
                  SourceLocation where = SourceLocation::current())
 {
     logit(LOG_ERRORS, true, LOG_ERROR, id, where.file_name(), static_cast<int>(where.line()),
@@ -333,7 +334,7 @@ bool Units::ReadOobPart()
     ClearReadError();
     if (!_ob.Read(in)) {
         ReportError(kIdModuleData, "%s file data error, at or before line %lld", path.c_str(),
-                    static_cast<long long>(counting.ReportLine()));
+                    counting.ReportLine());
         return false;
     }
     return true;

@@ -13,6 +13,10 @@ namespace
 {
 
 // ---------------------------------------------------------------- building blocks
+//
+// Every draw stands in a statement of its own, in the order the sounds were first
+// made: the order in which a call's arguments are worked out is each compiler's own,
+// and two builds must write the same bytes.
 
 // Scales a value by a level given in thousandths.
 int32_t Level(int64_t value, int permille) { return int32_t(value * permille / 1000); }
@@ -103,7 +107,9 @@ void Volley(Buffer& b, int at, int shots, int spread_ms, int jitter_ms, int brig
 {
     for (int i = 0; i < shots; ++i) {
         const int t = at + Ms(spread_ms * i / std::max(shots, 1) + rng.Range(-jitter_ms, jitter_ms));
-        Shot(b, std::max(t, 0), rng.Range(550, 1000), rng.Range(bright_lo, bright_hi), body, rng);
+        const int brightness = rng.Range(bright_lo, bright_hi);
+        const int level = rng.Range(550, 1000);
+        Shot(b, std::max(t, 0), level, brightness, body, rng);
     }
 }
 
@@ -125,7 +131,10 @@ void Debris(Buffer& b, int at, int len_ms, int pieces, int level, Noise& rng)
         // Denser early: the square of a uniform draw.
         const int r = rng.Range(0, 1000);
         const int t = at + Ms(int(int64_t(len_ms) * r * r / 1000000));
-        NoiseBurst(b, t, 30, 0, rng.Range(3, 9), rng.Range(1500, 6000), 300, Level(level, rng.Range(200, 1000)), rng);
+        const int part = rng.Range(200, 1000);
+        const int low_pass = rng.Range(1500, 6000);
+        const int tau = rng.Range(3, 9);
+        NoiseBurst(b, t, 30, 0, tau, low_pass, 300, Level(level, part), rng);
     }
 }
 
@@ -159,6 +168,26 @@ void Clink(Buffer& b, int at, int level, Noise& rng)
     const int64_t f = rng.Range(2800, 4200) * int64_t(1000);
     Tone(b, at, 90, f, f, 0, 25, level);
     Tone(b, at, 60, f * 1593 / 1000, f * 1593 / 1000, 0, 15, Level(level, 600));
+}
+
+// A clang at a time in [from_ms, to_ms], its pitch, ring and level drawn in the
+// ranges given (the level first, the time last).
+void ClangAt(Buffer& b, int from_ms, int to_ms, int base_lo, int base_hi, int tau_lo, int tau_hi, int level_lo,
+             int level_hi, Noise& rng)
+{
+    const int level = rng.Range(level_lo, level_hi);
+    const int tau = rng.Range(tau_lo, tau_hi);
+    const int64_t base = rng.Range(base_lo, base_hi) * int64_t(1000);
+    const int t = rng.Range(from_ms, to_ms);
+    Clang(b, Ms(t), base, tau, level, rng);
+}
+
+// A clink at a time in [0, to_ms], its level drawn first.
+void ClinkAt(Buffer& b, int to_ms, int level_lo, int level_hi, Noise& rng)
+{
+    const int level = rng.Range(level_lo, level_hi);
+    const int t = rng.Range(0, to_ms);
+    Clink(b, Ms(t), level, rng);
 }
 
 // Many voices shouting at once, swelling and falling away.
@@ -204,8 +233,11 @@ void Horse(Buffer& b, int at, int len_ms, Gait gait, int level, Noise& rng)
                                                                                       : rng.Range(400, 460);
     int t = rng.Range(0, period);
     while (t < len_ms) {
-        for (int k = 0; k < 4; ++k)
-            Hoof(b, at + Ms(t + beats[k] * period / 1000 + rng.Range(-6, 6)), Level(level, rng.Range(600, 1000)), rng);
+        for (int k = 0; k < 4; ++k) {
+            const int part = rng.Range(600, 1000);
+            const int off = rng.Range(-6, 6);
+            Hoof(b, at + Ms(t + beats[k] * period / 1000 + off), Level(level, part), rng);
+        }
         t += period;
     }
 }
@@ -435,9 +467,15 @@ std::vector<uint8_t> Carbines(Noise& rng, int v)
     const int shots = 8 + 3 * v;
     for (int i = 0; i < shots; ++i) {
         const int t = Ms(20 + rng.Range(0, 1200));
-        Shot(b, t, rng.Range(500, 950), rng.Range(5200, 7500), 450, rng);
-        if (rng.Range(0, 2) == 0)
-            Shot(b, t + Ms(rng.Range(60, 120)), rng.Range(400, 800), rng.Range(5200, 7500), 450, rng);
+        const int brightness = rng.Range(5200, 7500);
+        const int level = rng.Range(500, 950);
+        Shot(b, t, level, brightness, 450, rng);
+        if (rng.Range(0, 2) == 0) {
+            const int echo_brightness = rng.Range(5200, 7500);
+            const int echo_level = rng.Range(400, 800);
+            const int after = rng.Range(60, 120);
+            Shot(b, t + Ms(after), echo_level, echo_brightness, 450, rng);
+        }
     }
     b.Echo(290, 8000, 2);
     return Mono(b, 21000, 400);
@@ -447,12 +485,18 @@ std::vector<uint8_t> Pistols(Noise& rng, int v)
 {
     Buffer b(1, Ms(2000));
     if (v == 0) {
-        for (int i = 0; i < 5; ++i)
-            Shot(b, Ms(20 + rng.Range(0, 1100)), rng.Range(500, 1000), 7000, 300, rng);
+        for (int i = 0; i < 5; ++i) {
+            const int level = rng.Range(500, 1000);
+            const int t = rng.Range(0, 1100);
+            Shot(b, Ms(20 + t), level, 7000, 300, rng);
+        }
     } else {
         // Shotguns: two broad blasts and a late one.
-        for (int t : {20, 160, 900})
-            Shot(b, Ms(t + rng.Range(0, 40)), rng.Range(800, 1000), 3000, 1500, rng);
+        for (int t : {20, 160, 900}) {
+            const int level = rng.Range(800, 1000);
+            const int late = rng.Range(0, 40);
+            Shot(b, Ms(t + late), level, 3000, 1500, rng);
+        }
     }
     b.Echo(280, 8000, 2);
     return Mono(b, 19000, 400);
@@ -461,8 +505,11 @@ std::vector<uint8_t> Pistols(Noise& rng, int v)
 std::vector<uint8_t> FieldGuns(Noise& rng, int v)
 {
     Buffer b(1, Ms(3800));
-    for (int gun = 0; gun <= v; ++gun)
-        Cannon(b, Ms(10 + gun * (520 + rng.Range(0, 200))), rng.Range(800, 1000), 1, rng);
+    for (int gun = 0; gun <= v; ++gun) {
+        const int level = rng.Range(800, 1000);
+        const int gap = rng.Range(0, 200);
+        Cannon(b, Ms(10 + gun * (520 + gap)), level, 1, rng);
+    }
     b.Echo(420, 11000, 2);
     b.Echo(1150, 5000, 1);
     return Mono(b, 28000, 700);
@@ -482,13 +529,24 @@ std::vector<uint8_t> HeavyGuns(Noise& rng, int v)
 std::vector<uint8_t> BallsStriking(Noise& rng, int v, int64_t whizz_from, int64_t whizz_to, int thuds, int thud_low)
 {
     Buffer b(1, Ms(1900));
-    for (int i = 0; i < 3 + 2 * v; ++i)
-        Whizz(b, Ms(rng.Range(0, 900)), rng.Range(300, 700), whizz_from + rng.Range(-200, 200) * 1000, whizz_to, rng);
-    for (int i = 0; i < thuds; ++i)
-        Thud(b, Ms(rng.Range(100, 1400)), rng.Range(400, 1000), thud_low + rng.Range(0, 300), rng);
+    for (int i = 0; i < 3 + 2 * v; ++i) {
+        const int pitch = rng.Range(-200, 200);
+        const int level = rng.Range(300, 700);
+        const int t = rng.Range(0, 900);
+        Whizz(b, Ms(t), level, whizz_from + pitch * 1000, whizz_to, rng);
+    }
+    for (int i = 0; i < thuds; ++i) {
+        const int low = rng.Range(0, 300);
+        const int level = rng.Range(400, 1000);
+        const int t = rng.Range(100, 1400);
+        Thud(b, Ms(t), level, thud_low + low, rng);
+    }
     // Splinters off a fence rail or a tree.
-    for (int i = 0; i < 2 + v; ++i)
-        NoiseBurst(b, Ms(rng.Range(150, 1300)), 60, 0, 9, 6500, 1500, rng.Range(300, 600), rng);
+    for (int i = 0; i < 2 + v; ++i) {
+        const int level = rng.Range(300, 600);
+        const int t = rng.Range(150, 1300);
+        NoiseBurst(b, Ms(t), 60, 0, 9, 6500, 1500, level, rng);
+    }
     return Mono(b, 16000, 300);
 }
 
@@ -514,12 +572,17 @@ std::vector<uint8_t> InfantryMelee(Noise& rng, int v)
     Buffer b(1, Ms(3600));
     Roar(b, 0, 3600, 380, rng);
     for (int i = 0; i < 14 + 4 * v; ++i)
-        Clang(b, Ms(rng.Range(150, 3000)), rng.Range(900, 1600) * int64_t(1000), rng.Range(110, 230),
-              rng.Range(250, 600), rng);
-    for (int i = 0; i < 8; ++i)
-        Thud(b, Ms(rng.Range(150, 3100)), rng.Range(400, 900), 500, rng);
-    for (int i = 0; i < 2 + v; ++i)
-        Shot(b, Ms(rng.Range(100, 2800)), rng.Range(600, 1000), 5000, 700, rng);
+        ClangAt(b, 150, 3000, 900, 1600, 110, 230, 250, 600, rng);
+    for (int i = 0; i < 8; ++i) {
+        const int level = rng.Range(400, 900);
+        const int t = rng.Range(150, 3100);
+        Thud(b, Ms(t), level, 500, rng);
+    }
+    for (int i = 0; i < 2 + v; ++i) {
+        const int level = rng.Range(600, 1000);
+        const int t = rng.Range(100, 2800);
+        Shot(b, Ms(t), level, 5000, 700, rng);
+    }
     return Mono(b, 22000, 500);
 }
 
@@ -530,10 +593,12 @@ std::vector<uint8_t> CavalryMelee(Noise& rng, int v)
     for (int horse = 0; horse < 4; ++horse)
         Horse(b, 0, 3400, v ? Gait::Gallop : Gait::Trot, 380, rng);
     for (int i = 0; i < 12 + 3 * v; ++i)
-        Clang(b, Ms(rng.Range(150, 3000)), rng.Range(1800, 2700) * int64_t(1000), rng.Range(200, 330),
-              rng.Range(250, 550), rng);
-    for (int i = 0; i < 2; ++i)
-        Shot(b, Ms(rng.Range(300, 2800)), rng.Range(500, 800), 7000, 300, rng);
+        ClangAt(b, 150, 3000, 1800, 2700, 200, 330, 250, 550, rng);
+    for (int i = 0; i < 2; ++i) {
+        const int level = rng.Range(500, 800);
+        const int t = rng.Range(300, 2800);
+        Shot(b, Ms(t), level, 7000, 300, rng);
+    }
     return Mono(b, 22000, 500);
 }
 
@@ -543,8 +608,11 @@ std::vector<uint8_t> Marching(Noise& rng, int v)
     const int beat = 545; // 110 steps a minute
     Wash(b, 0, 4200, 160, rng); // the shuffle and dust of the column between the steps
     for (int t = 0; t < 4000; t += beat)
-        for (int man = 0; man < 24; ++man)
-            Step(b, Ms(t + rng.Range(-45, 45) + 20), rng.Range(100, 260), rng);
+        for (int man = 0; man < 24; ++man) {
+            const int level = rng.Range(100, 260);
+            const int off = rng.Range(-45, 45);
+            Step(b, Ms(t + off + 20), level, rng);
+        }
     if (v == 0) {
         // The drummer's cadence: an accent on each step, a tap between, a roll every second bar.
         for (int t = 0, n = 0; t < 4000; t += beat, ++n) {
@@ -555,7 +623,7 @@ std::vector<uint8_t> Marching(Noise& rng, int v)
         }
     } else {
         for (int i = 0; i < 14; ++i)
-            Clink(b, Ms(rng.Range(0, 3900)), rng.Range(150, 300), rng);
+            ClinkAt(b, 3900, 150, 300, rng);
     }
     b.Fade(150, 0);
     return Mono(b, 14000, 500);
@@ -568,7 +636,7 @@ std::vector<uint8_t> Cavalry(Noise& rng, int v)
     for (int horse = 0; horse < 7; ++horse)
         Horse(b, 0, 3900, v ? Gait::Gallop : Gait::Trot, horse < 2 ? 1000 : rng.Range(300, 550), rng);
     for (int i = 0; i < 12; ++i)
-        Clink(b, Ms(rng.Range(0, 3800)), rng.Range(120, 260), rng);
+        ClinkAt(b, 3800, 120, 260, rng);
     b.Fade(200, 0);
     return Mono(b, 15000, 600);
 }
@@ -595,7 +663,7 @@ std::vector<uint8_t> GunTeam(Noise& rng)
     Buffer b(1, Ms(4200));
     Team(b, 4200, 700, 6, Gait::Trot, rng);
     for (int i = 0; i < 16; ++i)
-        Clink(b, Ms(rng.Range(0, 4000)), rng.Range(150, 320), rng);
+        ClinkAt(b, 4000, 150, 320, rng);
     return Mono(b, 15000, 600);
 }
 
@@ -603,8 +671,11 @@ std::vector<uint8_t> Wagons(Noise& rng)
 {
     Buffer b(1, Ms(4600));
     Team(b, 4600, 800, 4, Gait::Walk, rng);
-    for (int t = 300; t < 4200; t += 1150)
-        Creak(b, Ms(t + rng.Range(0, 200)), 320, rng.Range(480, 620) * int64_t(1000), 400000, 260, rng);
+    for (int t = 300; t < 4200; t += 1150) {
+        const int64_t pitch = rng.Range(480, 620) * int64_t(1000);
+        const int late = rng.Range(0, 200);
+        Creak(b, Ms(t + late), 320, pitch, 400000, 260, rng);
+    }
     return Mono(b, 14000, 600);
 }
 

@@ -400,6 +400,15 @@ TEST(AIMoveOrderTests, TheNearestUnitWeighsAUnitBehindAWallByItsPath)
 namespace
 {
 
+// A hex drawn in a width x height map, the row first (one draw to a statement: a
+// call's arguments come in an order each compiler picks).
+HexCoor PickHex(RandomSC& pick, int width, int height)
+{
+    const int row = static_cast<int>(pick.Fraction() * height);
+    const int column = static_cast<int>(pick.Fraction() * width);
+    return HexCoor(column, row);
+}
+
 // The nearest-unit search's one backward search gives, hex for hex, the cost
 // of a forward side-path search without time limit, on generated maps.
 TEST(AIMoveSideCosts, EqualTheCostsOfSearchesFromEachHex)
@@ -419,8 +428,7 @@ TEST(AIMoveSideCosts, EqualTheCostsOfSearchesFromEachHex)
         GeneratedBattle<AIMove> battle(KDX_GAME_DIR, options);
         RandomSC pick(seed);
         for (int k = 0; k < 2; ++k) {
-            const HexCoor t(static_cast<int>(pick.Fraction() * kWidth),
-                            static_cast<int>(pick.Fraction() * kHeight));
+            const HexCoor t = PickHex(pick, kWidth, kHeight);
             std::vector<int> costs;
             ASSERT_TRUE(battle.SideCostsTo(t, costs));
             for (int c = 0; c < kWidth; ++c) {
@@ -486,8 +494,7 @@ TEST(AIMoveSideCosts, TheNearestUnitIsTheOneTheWholeMapsCostsChoose)
                     }
             for (const Order& order : orders) {
                 for (int k = 0; k < 12; ++k) {
-                    const HexCoor t(static_cast<int>(pick.Fraction() * battle.Width()),
-                                    static_cast<int>(pick.Fraction() * battle.Height()));
+                    const HexCoor t = PickHex(pick, battle.Width(), battle.Height());
                     std::vector<int> costs;
                     battle.SideCostsTo(t, costs);
                     HexCoor expected;

@@ -127,8 +127,11 @@ class Builder
     HexCoor Draw(int width, int top, int rows)
     {
         const int margin = width / 10;
-        return HexCoor(margin + static_cast<int>(_random.Fraction() * (width - 2 * margin)),
-                       top + static_cast<int>(_random.Fraction() * rows));
+        // One draw to a statement (a call's arguments come in an order each compiler
+        // picks): the row first, as the recorded battles were made.
+        const int row = top + static_cast<int>(_random.Fraction() * rows);
+        const int column = margin + static_cast<int>(_random.Fraction() * (width - 2 * margin));
+        return HexCoor(column, row);
     }
 
     bool Land(int c, int r) const

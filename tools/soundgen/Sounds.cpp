@@ -172,8 +172,8 @@ void Clink(Buffer& b, int at, int level, Noise& rng)
 
 // A clang at a time in [from_ms, to_ms], its pitch, ring and level drawn in the
 // ranges given (the level first, the time last).
-void ClangAt(Buffer& b, int from_ms, int to_ms, int base_lo, int base_hi, int tau_lo, int tau_hi, int level_lo,
-             int level_hi, Noise& rng)
+void ClangAt(Buffer& b, int from_ms, int to_ms, int base_lo, int base_hi, int tau_lo, int tau_hi,
+             int level_lo, int level_hi, Noise& rng)
 {
     const int level = rng.Range(level_lo, level_hi);
     const int tau = rng.Range(tau_lo, tau_hi);

@@ -315,6 +315,9 @@ void UnitsMenu::HideDialogs()
     View().ClearBatteryHighlight();
 }
 
+// The status line's word when the Guns dialog closes with its phase.
+constexpr const char* kGunsPhaseEnded = "The phase of the Guns dialog has ended: the dialog was closed";
+
 bool UnitsMenu::Startup()
 {
     m_guns_read = GunsRead::Reading;
@@ -327,7 +330,7 @@ bool UnitsMenu::Startup()
             StatusText("No guns units are available any more: the Guns dialog was closed");
         break;
     case GunsRead::PhaseEnded:
-        StatusText("The phase of the Guns dialog has ended: the dialog was closed");
+        StatusText(kGunsPhaseEnded);
         break;
     case GunsRead::RightLost:
         StatusText("You may no longer fire the guns of the Guns dialog: the dialog was closed");
@@ -347,7 +350,7 @@ bool UnitsMenu::AdvanceNext(bool tell)
     const bool word = m_guns != nullptr && m_guns->IsShown() && IsNetworkPlay() && (!tell || TimerEndsPhase());
     const bool advanced = PhaseMenu::AdvanceNext(tell);
     if (word && !m_guns->IsShown())
-        StatusText("The phase of the Guns dialog has ended: the dialog was closed");
+        StatusText(kGunsPhaseEnded);
     return advanced;
 }
 

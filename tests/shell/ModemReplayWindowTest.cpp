@@ -34,10 +34,12 @@ std::string HexText(GameEngine& e, HexCoor hex)
     return out.str();
 }
 
-// Two-Player Hot-Seat from the Modes menu; the battle on screen is not saved first.
+// Two-Player Hot-Seat from the Modes menu; the battle on screen is not saved first,
+// and goes on with the player of the side to move, who is greeted.
 void StartHotSeat(MainWindow& window)
 {
     TestPrompts().ExpectBox(IDNO);
+    TestPrompts().ExpectBox(IDOK);
     window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
     ASSERT_EQ(window.Mode(), kModeHotSeat);
 }

@@ -1298,5 +1298,50 @@ TEST_F(TurnFiles, AModeChosenFromTheMenuHandsTheBattleToTheSideToMoveAndKeepsIts
     }
 }
 
+// A hot-seat battle played to its end and saved opens ended wherever it is opened:
+// the ending is shown again, with no greeting, no replay and no phase to play.
+TEST_F(TurnFiles, AHotSeatBattleSavedAfterItsEndOpensEnded)
+{
+    Written ended;
+    std::string outcome;
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        GameEngine& e = window.Engine();
+        // The battle at the start of its last phase, its turn log begun anew with
+        // it as a turn's start begins it.
+        e.SetSideToMove(OtherSide(e.GetPdata().FirstSide() == 1 ? 1 : 0));
+        e.SetPhase(MeleePhase);
+        e.EndWithTurn(e.Turn());
+        window.SetLocalSide(e.SideToMove());
+        window.ModemNew();
+        window.SendAll();
+        outcome = EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+        ASSERT_FALSE(outcome.empty());
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "ended.btt").string()));
+        window.OnCommand(ID_FILE_SAVE);
+        ended = Kept(window, "-t", "ended.btt", 0);
+        window.SetMode(kModeOff);
+    });
+    SetPromptService(old);
+    // The battle line carries the end mark.
+    const size_t line = ended.bytes.find('\n') + 1;
+    const std::string battle_line = ended.bytes.substr(line, ended.bytes.find('\n', line) - line);
+    ASSERT_EQ(battle_line.substr(battle_line.size() - 2), " 1") << battle_line;
+    TurnPrompts reopened;
+    ReadInFreshFolder(ended, reopened, [&](MainWindow& window, bool read) {
+        ASSERT_TRUE(read) << ::testing::PrintToString(reopened.boxes);
+        EXPECT_EQ(EndingOutcome(window, [] {}), outcome);
+        EXPECT_EQ(reopened.Count("Do you want to see the "), 0);
+        EXPECT_EQ(reopened.Count("Ready for "), 0);
+        EXPECT_TRUE(BattleNow(window.Engine()) == ended.battle) << "the battle read is not the one written";
+        window.OnCommand(PhaseMenu::kNextPhase);
+        EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: File New starts another");
+        ExpectClosesUnasked(window, reopened);
+        window.SetMode(kModeOff);
+    });
+}
+
 } // namespace
 } // namespace window_test

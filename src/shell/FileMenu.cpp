@@ -1227,8 +1227,7 @@ bool FileMenu::RefusesSaveName(const std::string& name)
                       "Save your turn under another name.";
     else if (const char* other = IsCampaign() ? nullptr : OtherKindOf(name, Mode()))
         text = base + " names a " + other + ": this battle is saved only as a " + KindWhat(Mode()) +
-               ", which another kind of game could not read.\n\nSave the battle under a name ending in \"." +
-               KindOfMode(Mode()).extension + "\".";
+               ".\n\nSave the battle under a name ending in \"." + KindOfMode(Mode()).extension + "\".";
     if (text.empty())
         return false;
     MessageBoxX(text.c_str(), "Save Error", MB_OK | MB_ICONWARNING);

@@ -305,6 +305,10 @@ bool EmailPlay::Read(std::istream& in)
         return false;
     if (data.line.ended && !ends_battle)
         return OpenEnded(data);
+    // Hot-seat has no received turn to watch: a file saved after the end, whose turn
+    // log ends the battle (the last player's own save), opens ended as well.
+    if (data.line.ended && m_state.mode == kModeHotSeat)
+        return OpenEnded(data);
     // The opponent's turn is played once on this machine: a second read of the
     // same file, before or after files of other games, would undo the own turn
     // and let it be played again. A turn that ends the battle leaves nothing to

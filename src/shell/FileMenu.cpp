@@ -22,7 +22,9 @@
 #include <QStringList>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +77,50 @@ BattleKind KindOfMode(int mode)
     default:
         return {"Encrypted Battle Files (*.btx)|*.btx|", "btx", "battle.btx", true};
     }
+}
+
+// The battle file kinds a battle is saved as, by extension, and what a player calls
+// each. A campaign battle's ".btc" is the campaign's own and named by it alone.
+struct KindName {
+    const char* extension;
+    const char* what;
+};
+constexpr KindName kKindNames[] = {
+    {"btl", "battle file"},         {"bte", "play-by-e-mail file"}, {"btt", "hot-seat file"},
+    {"btx", "network battle file"}, {"btr", "recording"},
+};
+
+// The extension of a name's last component, in lower case, without its dot.
+std::string ExtensionOf(const std::string& name)
+{
+    const std::string base = LastComponent(name);
+    const size_t dot = base.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : base.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// What a player calls the kind the name says, when it is a battle kind other than
+// the one of `mode`; nullptr otherwise.
+const char* OtherKindOf(const std::string& name, int mode)
+{
+    const std::string extension = ExtensionOf(name);
+    if (extension == KindOfMode(mode).extension)
+        return nullptr;
+    for (const KindName& kind : kKindNames)
+        if (extension == kind.extension)
+            return kind.what;
+    return nullptr;
+}
+
+const char* KindWhat(int mode)
+{
+    const char* extension = KindOfMode(mode).extension;
+    for (const KindName& kind : kKindNames)
+        if (std::strcmp(extension, kind.extension) == 0)
+            return kind.what;
+    return "battle file";
 }
 
 void FillKind(XCData& data, std::uint32_t flags, int mode)
@@ -359,6 +405,7 @@ bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
         // A turn started from a battle file is new since that file.
         XCWindow::SetChanged(email && TurnStartedByRead());
         m_last_read_ok = true;
+        KeepFileForm();
         KeepReceivedTurn(name);
         return true;
     }
@@ -1060,7 +1107,34 @@ void FileMenu::OnFileSave()
         return;
     }
     SetFolder(_saves_folder.Text());
+    // A file of another form is no file of this battle's any more: the name of one
+    // of the mode's own kind is asked for, as for a battle without a file.
+    if (!SavesUnderItsName())
+        SetFileName("");
     XCWindow::OnFileSave();
+}
+
+// A battle is written under its file's name only in the form that file holds it:
+// the one of the mode it was read or last saved in, which its name's kind says.
+// In another mode (hot-seat or play by e-mail chosen from the Modes menu on a
+// battle read from a ".btl", normal play again after either) it has no file yet.
+// A name given otherwise is taken for the kind it says. A campaign battle keeps
+// its one file.
+bool FileMenu::SavesUnderItsName()
+{
+    const std::string name = FileName();
+    if (name.empty())
+        return false;
+    if (IsCampaign())
+        return true;
+    if (name == m_file_form.name && m_file_form.kind != KindOfMode(Mode()).extension)
+        return false;
+    return OtherKindOf(name, Mode()) == nullptr;
+}
+
+void FileMenu::KeepFileForm()
+{
+    m_file_form = {FileName(), KindOfMode(Mode()).extension};
 }
 
 void FileMenu::OnFileSaveAs()
@@ -1135,6 +1209,10 @@ void FileMenu::OnReplay()
         return;
     HideAllModeless();
     ModemReplay(dialog.PathName().toStdString().c_str());
+    // The battle the recording replays is not the one of the file on screen before:
+    // it belongs to no file, and a save asks for a name.
+    if (IsReplaying())
+        SetFileName("");
 }
 
 bool FileMenu::RefusesSaveName(const std::string& name)
@@ -1147,6 +1225,9 @@ bool FileMenu::RefusesSaveName(const std::string& name)
     else if (!m_received_turn.empty() && SameFileKey(name) == m_received_turn)
         text = base + " is the turn file you received: it is never written over.\n\n"
                       "Save your turn under another name.";
+    else if (const char* other = IsCampaign() ? nullptr : OtherKindOf(name, Mode()))
+        text = base + " names a " + other + ": this battle is saved only as a " + KindWhat(Mode()) +
+               ".\n\nSave the battle under a name ending in \"." + KindOfMode(Mode()).extension + "\".";
     if (text.empty())
         return false;
     MessageBoxX(text.c_str(), "Save Error", MB_OK | MB_ICONWARNING);
@@ -1161,6 +1242,13 @@ bool FileMenu::CanClose()
         return true;
     }
     return DisplayMenu::CanClose();
+}
+
+void FileMenu::FileWritten(bool saved)
+{
+    if (saved)
+        KeepFileForm();
+    DisplayMenu::FileWritten(saved);
 }
 
 bool FileMenu::AdvanceNext(bool flag)

@@ -28,6 +28,7 @@ class FileMenu : public DisplayMenu
     void OnFileOpen();
     void OnFileSave() override;
     void OnFileSaveAs() override;
+    bool SavesUnderItsName() override;
     void OnFileSelection();
     // Runs the file selection; on OK takes its game mode, new-or-saved status and
     // file name (the scenarios folder and the chosen name). False when cancelled.
@@ -46,7 +47,9 @@ class FileMenu : public DisplayMenu
     // The name Open puts in its dialog: one that the saves folder holds, or none.
     std::string OpenName(const XCData& data) override;
     // A battle is never written over a scenario, nor over the opponent's turn
-    // file read in play by e-mail: such a name is refused with a message box.
+    // file read in play by e-mail, nor under the name of another battle kind than
+    // the mode's (a hot-seat battle as a ".btl"): such a name is refused with a
+    // message box.
     bool RefusesSaveName(const std::string& name) override;
     // Reads the current file through the read step; a refused file keeps the
     // battle and the names that were current before.
@@ -90,6 +93,8 @@ class FileMenu : public DisplayMenu
     int OnCreate() override;
     // Shows a refusal (status line and beep, through ErrorMessage).
     virtual void Refuse(const char* text);
+    // The file now holds the battle in the form of the mode.
+    void FileWritten(bool saved) override;
 
   private:
     enum class ReadKind { Scenario, Saved };
@@ -144,6 +149,8 @@ class FileMenu : public DisplayMenu
     bool EndSavedRead(bool ok, const std::string& name, bool log_box);
     // The box of a refused play-by-e-mail or hot-seat file, in a player's words.
     void ShowTurnFileRefusal(const std::string& name);
+    // The current file holds the battle in the form of the mode now.
+    void KeepFileForm();
     void KeepReceivedTurn(const std::string& name);
 
     std::string m_filename;
@@ -172,4 +179,11 @@ class FileMenu : public DisplayMenu
     // The opponent's turn file read last in play by e-mail, as a path on disk; ""
     // when the battle came from elsewhere.
     std::string m_received_turn;
+    // The file last read or saved, and the kind (extension) of the mode it was in:
+    // the form the file holds the battle in.
+    struct FileForm {
+        std::string name;
+        std::string kind;
+    };
+    FileForm m_file_form;
 };

@@ -445,10 +445,10 @@ bool ModemMenu::OnCommand(int id)
         OnModemClient();
         return true;
     case ID_MODEM_EMAIL:
-        OnModemEmail();
+        FileModeChosen(kModeEmail);
         return true;
     case ID_MODEM_HOTSEAT:
-        OnModemHotSeat();
+        FileModeChosen(kModeHotSeat);
         return true;
     case ID_MODEM_RECORD:
         OnModemRecord();
@@ -848,6 +848,43 @@ void ModemMenu::ToggleFileMode(int mode)
         ModemEmailStart();
     else
         StartFileMode(mode);
+}
+
+// Play by E-Mail and Two-Player Hot-Seat chosen from the Modes menu: a battle on
+// screen goes on in the mode entered.
+void ModemMenu::FileModeChosen(int mode)
+{
+    const int before = m_state.mode;
+    ToggleFileMode(mode);
+    if (before != mode && m_state.mode == mode && HasBattle())
+        TakeBattleIntoFileMode();
+}
+
+// The battle on screen goes on in the mode chosen from the Modes menu as a new
+// battle of the mode starts: the player of the side to move plays it, his own
+// units in sight. Hot-seat greets him at the covered map and hides the other
+// side's units, as its start does; play by e-mail keeps the other side's fog as
+// the battle had it. The turn log begins with the battle as the mode took it, so
+// that the next player's replay starts from it.
+void ModemMenu::TakeBattleIntoFileMode()
+{
+    GameEngine& engine = Engine();
+    const int side = engine.SideToMove();
+    if (m_state.mode == kModeHotSeat) {
+        if (OptionRegistry::GetBool("beep"))
+            QApplication::beep();
+        CoverBattle(true);
+        MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player", "Hot-Seat Play",
+                    MB_OK | MB_ICONINFORMATION);
+        engine.SetFOW(OtherSide(side), true);
+    }
+    m_state.local_side = side;
+    engine.SetFOW(side, false);
+    SendAll();
+    View().Redraw();
+    CoverBattle(false);
+    ModemStatus();
+    ShowStatus();
 }
 
 // A file mode on, with a new empty turn log, the local side the first.

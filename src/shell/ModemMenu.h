@@ -392,6 +392,9 @@ class ModemMenu : public OptionsMenu
     void StartTurnAfterReplay();
     void ToggleFileMode(int mode);
     bool StartFileMode(int mode);
+    void FileModeChosen(int mode);
+    // The battle on screen taken into the file mode just entered from its menu item.
+    void TakeBattleIntoFileMode();
     // A new turn from the battle file on screen, before its phase starts.
     void ShowStartedTurn(bool reset_view);
     // A text from the local player for the side's password; nothing on Cancel.

@@ -335,9 +335,9 @@ void PhaseMenu::EndOfPhase()
     // for an hour must not live only in memory.
     const bool unanswered = engine.AIMode(engine.SideToMove()) == AI::kFullControl || TimerEndsPhase();
     // (A test run saves after every phase by itself.)
-    const bool named = FileName()[0] != '\0' && !_unattended_test;
+    const bool named = SavesUnderItsName() && !_unattended_test;
     if (OptionRegistry::GetBool("save") && (!unanswered || named) && Mode() != 2 && !IsReplaying()) {
-        if (InReceivedMessage() && FileName()[0] == '\0') {
+        if (InReceivedMessage() && !SavesUnderItsName()) {
             SaveAfterMessage();
         } else {
             SetFolder(_saves_folder.Text());

@@ -72,6 +72,8 @@ class PhaseMenu : public StatusMenu
     void EndGame();
     // Ends a local play-by-e-mail turn once control has passed to the other side.
     virtual void EmailSave();
+    // A save writes the battle under its current name, without asking for one.
+    virtual bool SavesUnderItsName() { return FileName()[0] != '\0'; }
     void VictoryScreen();
 
     // A test run that answers the question before advancing itself has it asked

@@ -16,6 +16,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,12 +34,22 @@ std::string HexText(GameEngine& e, HexCoor hex)
     return out.str();
 }
 
-// Two-Player Hot-Seat from the Modes menu; the battle on screen is not saved first.
+// Two-Player Hot-Seat from the Modes menu; the battle on screen is not saved first,
+// and goes on with the player of the side to move, who is greeted.
 void StartHotSeat(MainWindow& window)
 {
     TestPrompts().ExpectBox(IDNO);
+    TestPrompts().ExpectBox(IDOK);
     window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
     ASSERT_EQ(window.Mode(), kModeHotSeat);
+}
+
+std::string BytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // Next until the other side moves (the hot-seat file saved under `path` and read
@@ -122,6 +133,80 @@ TEST_F(GameWindow, ARecordingIsReplayedFromFileReplay)
         EXPECT_EQ(HexText(e, from).substr(0, 2), moved_from.substr(0, 2));
         EXPECT_NE(start_from, moved_from);
         EXPECT_TRUE(window.IsLocalControl());
+    });
+}
+
+// The battle a recording's replay leaves is the recording's, not the one of the
+// file on screen before: whatever the answer to the save question that follows
+// (here File > Open's), the player's file stays as it was; Yes asks for a name.
+TEST_F(GameWindow, TheReplayOfARecordingNeverWritesOverTheFileOnScreenBefore)
+{
+    Run({}, [&](MainWindow& window) {
+        GameEngine& e = window.Engine();
+        const std::string recording = m_home.Path() + "/Saves/turn1.btr";
+        TestPrompts().QueueFileName(QString::fromStdString(recording));
+        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+        ASSERT_EQ(window.Mode(), kModeRecord);
+        const std::optional<FreeStep> step = FindFreeStep(e);
+        ASSERT_TRUE(step);
+        int selection[1] = {1};
+        ASSERT_TRUE(e.MoveTo(step->from.column, step->from.row, step->to.column, step->to.row, selection, 1));
+        window.ModemMove(step->from, step->to);
+        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+        ASSERT_EQ(window.Mode(), kModeOff);
+        // The player's own battle, a turn on.
+        e.SetTurn(2);
+        const std::string mine = m_home.Path() + "/Saves/mine.btl";
+        TestPrompts().QueueFileName(QString::fromStdString(mine));
+        window.OnCommand(ID_FILE_SAVE_AS);
+        const std::string mine_bytes = BytesOf(mine);
+        ASSERT_FALSE(mine_bytes.empty());
+        const std::string other = m_home.Path() + "/Saves/other.btl";
+        for (const int answer : {IDYES, IDNO, IDCANCEL}) {
+            SCOPED_TRACE(answer);
+            window.XCWindow::SetChanged(false);
+            TestPrompts().QueueFileName(QString::fromStdString(mine));
+            window.OnCommand(ID_FILE_OPEN);
+            ASSERT_EQ(e.Turn(), 2);
+            TestPrompts().QueueFileName(QString::fromStdString(recording));
+            window.OnCommand(ID_FILE_REPLAY);
+            ASSERT_TRUE(window.IsReplaying());
+            TestPrompts().ExpectBox(IDOK);
+            EXPECT_TRUE(PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(20)));
+            ASSERT_EQ(e.Turn(), 1) << "the recording's battle";
+            ASSERT_TRUE(window.IsChanged());
+            const std::string replayed = [&] {
+                std::ostringstream out;
+                e.Write(out);
+                return out.str();
+            }();
+            const size_t dialogs = TestPrompts().Dialogs().size();
+            TestPrompts().ExpectBox(answer);
+            if (answer == IDYES)
+                TestPrompts().QueueFileName(QString::fromStdString(other));
+            if (answer != IDCANCEL)
+                TestPrompts().QueueFileName(QString::fromStdString(mine));
+            window.OnCommand(ID_FILE_OPEN);
+            EXPECT_TRUE(BytesOf(mine) == mine_bytes) << "the player's file was written over";
+            EXPECT_EQ(TestPrompts().UnusedAnswers(), 0u);
+            EXPECT_FALSE(TestPrompts().HasFileAnswer()) << "a file dialog never came";
+            const auto& asked = TestPrompts().Dialogs();
+            if (answer == IDYES) {
+                // Save As asked for a battle file's name, then Open came.
+                ASSERT_EQ(asked.size(), dialogs + 2);
+                EXPECT_TRUE(asked[dialogs].save);
+                EXPECT_EQ(asked[dialogs].default_suffix, "btl");
+                EXPECT_TRUE(BytesOf(other) == replayed)
+                    << "Yes saved the replayed battle under the name given";
+            }
+            if (answer == IDCANCEL) {
+                EXPECT_EQ(asked.size(), dialogs);
+                EXPECT_STREQ(window.FileName(), "");
+                EXPECT_EQ(e.Turn(), 1);
+            } else {
+                EXPECT_EQ(e.Turn(), 2) << "mine.btl opened";
+            }
+        }
     });
 }
 

@@ -6,6 +6,7 @@
 #include "../EventPoll.h"
 #include "GameWindowFixture.h"
 
+#include "foundation/Auxiliary.h"
 #include "platform/DrawnToolBar.h"
 #include "platform/Splash.h"
 #include "shell/Application.h"
@@ -1211,6 +1212,135 @@ TEST_F(TurnFiles, ACampaignBattleAcceptsItsBidAtOnceAndOnce)
             << "the campaign battle stays open";
     });
     SetPromptService(old);
+}
+
+// Play by E-Mail and Two-Player Hot-Seat chosen from the Modes menu on the battle
+// of the player's ".btl", the Rebels to move: the Rebel player plays at once (in
+// hot-seat greeted first, the Union units hidden), the first save asks for a file of
+// the mode's own kind, and the ".btl" is never written over. In hot-seat the
+// hand-over calls the Union player, whose replay of the Rebel turn keeps the
+// hot-seat file, and who plays on.
+TEST_F(TurnFiles, AModeChosenFromTheMenuHandsTheBattleToTheSideToMoveAndKeepsItsFile)
+{
+    Run({}, [&](MainWindow& window) {
+        ASSERT_EQ(window.Engine().SideToMove(), 1);
+        SaveAs(window, "", "mine.btl");
+    });
+    const std::string mine = FileBytes(Saves() / "mine.btl");
+    ASSERT_FALSE(mine.empty());
+    const struct {
+        int command;
+        const char* kind;
+        const char* file;
+    } cases[] = {
+        {ModemMenu::ID_MODEM_HOTSEAT, "btt", "hs.btt"},
+        {ModemMenu::ID_MODEM_EMAIL, "bte", "em.bte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const bool hot_seat = c.command == ModemMenu::ID_MODEM_HOTSEAT;
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-o", "mine.btl"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            GameEngine& e = window.Engine();
+            window.OnCommand(c.command);
+            EXPECT_EQ(prompts.Take(),
+                      hot_seat ? std::vector<std::string>{"Hot-Seat Play: Ready for Confederate player"}
+                               : std::vector<std::string>{});
+            EXPECT_EQ(window.LocalSide(), 1);
+            ASSERT_TRUE(window.IsLocalControl());
+            EXPECT_NE(window.StatusLine().toStdString().find(" (Local Control)"), std::string::npos);
+            EXPECT_FALSE(e.IsFOW(1));
+            EXPECT_EQ(e.IsFOW(0), hot_seat);
+            // Nor is the battle saved as a ".btl" when the player names one.
+            SaveAs(window, "", "mine.btl");
+            EXPECT_EQ(prompts.Count("Save Error: mine.btl names a battle file"), 1);
+            ASSERT_TRUE(StepOne(window));
+            const size_t dialogs = TestPrompts().Dialogs().size();
+            TestPrompts().QueueFileName(QString::fromStdString((Saves() / c.file).string()));
+            if (hot_seat) {
+                prompts.replay_answer = IDYES;
+                EndTurn(window);
+                EXPECT_TRUE(PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(20)));
+            } else {
+                window.OnCommand(ID_FILE_SAVE);
+            }
+            // One Save As, for the mode's kind; the written file is in the mode's form.
+            ASSERT_EQ(TestPrompts().Dialogs().size(), dialogs + 1);
+            EXPECT_TRUE(TestPrompts().Dialogs().back().save);
+            EXPECT_EQ(TestPrompts().Dialogs().back().default_suffix.toStdString(), c.kind);
+            EXPECT_EQ(FileBytes(Saves() / c.file).rfind("----- PEM Header -----\n", 0), 0u);
+            EXPECT_TRUE(FileBytes(Saves() / "mine.btl") == mine) << "mine.btl was written over";
+            if (hot_seat) {
+                const std::vector<std::string> boxes = prompts.Take();
+                const int greeting = BoxAt(boxes, "Ready for Union player");
+                EXPECT_GE(greeting, 0);
+                EXPECT_GT(BoxAt(boxes, "End of Battle Replay"), greeting);
+                EXPECT_EQ(e.SideToMove(), 0);
+                EXPECT_EQ(window.LocalSide(), 0);
+                ASSERT_TRUE(window.IsLocalControl());
+                EXPECT_TRUE(e.IsFOW(1)) << "the Rebel units are hidden from the Union player";
+                ASSERT_TRUE(StepOne(window));
+                // The battle the turn log's replay played onto is still the hot-seat
+                // file's: Save writes it without asking.
+                window.OnCommand(ID_FILE_SAVE);
+                EXPECT_EQ(TestPrompts().Dialogs().size(), dialogs + 1);
+                EXPECT_EQ(LastComponent(window.FileName()), c.file);
+                const std::string saved = FileBytes(Saves() / c.file);
+                EXPECT_EQ(saved.substr(saved.find('\n') + 1, 4), "0 0 ")
+                    << "the Union's turn, saved in its middle";
+                EXPECT_TRUE(FileBytes(Saves() / "mine.btl") == mine) << "mine.btl was written over";
+            }
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+}
+
+// A hot-seat battle played to its end and saved opens ended wherever it is opened:
+// the ending is shown again, with no greeting, no replay and no phase to play.
+TEST_F(TurnFiles, AHotSeatBattleSavedAfterItsEndOpensEnded)
+{
+    Written ended;
+    std::string outcome;
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        GameEngine& e = window.Engine();
+        // The battle at the start of its last phase, its turn log begun anew with
+        // it as a turn's start begins it.
+        e.SetSideToMove(OtherSide(e.GetPdata().FirstSide() == 1 ? 1 : 0));
+        e.SetPhase(MeleePhase);
+        e.EndWithTurn(e.Turn());
+        window.SetLocalSide(e.SideToMove());
+        window.ModemNew();
+        window.SendAll();
+        outcome = EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+        ASSERT_FALSE(outcome.empty());
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "ended.btt").string()));
+        window.OnCommand(ID_FILE_SAVE);
+        ended = Kept(window, "-t", "ended.btt", 0);
+        window.SetMode(kModeOff);
+    });
+    SetPromptService(old);
+    // The battle line carries the end mark.
+    const size_t line = ended.bytes.find('\n') + 1;
+    const std::string battle_line = ended.bytes.substr(line, ended.bytes.find('\n', line) - line);
+    ASSERT_EQ(battle_line.substr(battle_line.size() - 2), " 1") << battle_line;
+    TurnPrompts reopened;
+    ReadInFreshFolder(ended, reopened, [&](MainWindow& window, bool read) {
+        ASSERT_TRUE(read) << ::testing::PrintToString(reopened.boxes);
+        EXPECT_EQ(EndingOutcome(window, [] {}), outcome);
+        EXPECT_EQ(reopened.Count("Do you want to see the "), 0);
+        EXPECT_EQ(reopened.Count("Ready for "), 0);
+        EXPECT_TRUE(BattleNow(window.Engine()) == ended.battle) << "the battle read is not the one written";
+        window.OnCommand(PhaseMenu::kNextPhase);
+        EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: File New starts another");
+        ExpectClosesUnasked(window, reopened);
+        window.SetMode(kModeOff);
+    });
 }
 
 } // namespace

@@ -66,6 +66,17 @@ void HostTheSideToMove(MainWindow& window)
     ASSERT_TRUE(window.IsCommander());
 }
 
+// The window plays on as a caller of the side to move whose host is the second
+// player: a copy of another battle, or of the battle a phase on, reaches a player
+// from the host alone (the host takes no player's resync of another battle or
+// phase).
+void HostIsTheOtherPlayer(MainWindow& window)
+{
+    window.SetMode(kModeCaller);
+    window.SetHostPlayer(kOtherPlayer);
+    ASSERT_TRUE(window.IsCommander());
+}
+
 // A second player of the side to move takes its command.
 void Demote(MainWindow& window)
 {
@@ -221,6 +232,7 @@ TEST_F(LateAnswerWindow, APeersCopyOfTheSameBattleKeepsTheQuestionAndACopyOfAnot
                   GameEngine& engine = window.Engine();
                   const int mover = engine.SideToMove();
                   window.AddPlayer("Second", mover, kOtherPlayer);
+                  ASSERT_NO_FATAL_FAILURE(HostIsTheOtherPlayer(window));
                   const struct {
                       const char* name;
                       bool same_battle;
@@ -326,6 +338,7 @@ TEST_F(LateAnswerWindow, ANewBattleOfTheSameScenarioVoidsTheQuestionAndAResyncDo
                   HostTheSideToMove(window);
                   GameEngine& engine = window.Engine();
                   ASSERT_NO_FATAL_FAILURE(SecondPlayerInStep(window));
+                  ASSERT_NO_FATAL_FAILURE(HostIsTheOtherPlayer(window));
                   for (const bool resync : {false, true}) {
                       SCOPED_TRACE(resync ? "a resync" : "a new battle of the same scenario");
                       const uint64_t here = window.State().battle;
@@ -410,6 +423,7 @@ TEST_F(LateAnswerWindow, OnlyACopyOfANewBattleOrPhaseShowsAPhaseBoxOverTheQuesti
                       HostTheSideToMove(window);
                       GameEngine& engine = window.Engine();
                       ASSERT_NO_FATAL_FAILURE(SecondPlayerInStep(window));
+                      ASSERT_NO_FATAL_FAILURE(HostIsTheOtherPlayer(window));
                       const struct {
                           const char* name;
                           bool new_battle, phase_on, box;
@@ -452,6 +466,7 @@ TEST_F(LateAnswerWindow, ACopyLeavesTheGunsDialogOpenInItsPhaseElseSaysWhyItClos
                       GameEngine& engine = window.Engine();
                       ASSERT_GE(UnlimberGuns(engine, 0), 2);
                       ASSERT_NO_FATAL_FAILURE(SecondPlayerInStep(window));
+                      ASSERT_NO_FATAL_FAILURE(HostIsTheOtherPlayer(window));
                       const struct {
                           const char* name;
                           int unlimbered;

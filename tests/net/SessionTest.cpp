@@ -739,10 +739,10 @@ TEST_F(Game, APlayerIsToldThatWhatHeDidWhileHisResyncWasOnItsWayWasPassedOver)
     blue.Tell("gamehold");
     blue.Tell("resync");
     EXPECT_EQ(host.WaitFor("took s 2 "), "took s 2 ok");
+    ASSERT_FALSE(blue.WaitFor("held 1 s").empty());
     blue.Tell("move");
     ASSERT_FALSE(blue.WaitFor("moved ").empty());
     EXPECT_NE(host.WaitFor("took x 2 ").find(" stale "), std::string::npos);
-    ASSERT_FALSE(blue.WaitFor("held 1 s").empty());
     blue.Tell("gametake");
     EXPECT_TRUE(Said(blue, "status What you did while your resync was on its way was passed over"));
     ExpectTheHostsBattle(host, {&blue});

@@ -238,11 +238,19 @@ bool MessageReader::ReadChat(std::string_view payload, uint32_t sender, std::str
 // decides whether it may). A caller asks the host for it only when it cannot
 // follow a phase end whose sender had the right to send it: one its sender had no
 // right to was never the battle's, and this machine is not behind for it.
+//
+// A player's resync the host refused (another battle or phase than the host's,
+// the wrong side, one copy too many) left its sender apart with the battle it
+// sent: the host's copy tells it that the host's battle stands. When the host may
+// send no copy now, it owes one: its sender asks for it (R) once the host's
+// limit allows, and its acts are passed over until the copy has come.
 void MessageReader::BringBack(MessageSource source, char kind, bool sender_may)
 {
     if (source.file)
         return;
-    if (m_state.mode == kModeHost && (IsBattleKind(kind) || kind == 'p'))
+    if (m_state.mode == kModeHost && kind == 's')
+        m_window.AnswerRefusedResync(source.peer);
+    else if (m_state.mode == kModeHost && (IsBattleKind(kind) || kind == 'p'))
         m_window.ResendBattle(source.peer);
     else if (m_state.mode == kModeCaller && kind == 'p' && sender_may)
         AskForCopy();
@@ -255,8 +263,21 @@ void MessageReader::AskForCopy()
 {
     if (m_copy_asks > 0 || m_state.host_player == 0)
         return;
+    m_resync_wait = false;
     m_copy_asks = 1;
     m_window.AskForCopy(kCopyWaitMs);
+}
+
+// A caller's resync is answered with the host's copy, to all when the host took
+// it, else to the caller alone; a host whose limit of copies was spent owes it.
+// No copy in the host's ten seconds: the caller asks for it, as for a phase end
+// it could not follow.
+void MessageReader::ResyncSent()
+{
+    if (m_state.mode != kModeCaller || m_state.host_player == 0 || m_copy_asks > 0)
+        return;
+    m_resync_wait = true;
+    m_window.WaitForCopy(kCopyWaitMs);
 }
 
 // No copy came in the host's ten seconds: the host turned the request away (or
@@ -265,6 +286,11 @@ void MessageReader::AskForCopy()
 // for the next phase end it cannot follow, or a resync, to ask again.
 void MessageReader::CopyWaitOver()
 {
+    if (std::exchange(m_resync_wait, false) && m_copy_asks == 0) {
+        if (m_state.mode == kModeCaller)
+            AskForCopy();
+        return;
+    }
     if (m_copy_asks == 0)
         return;
     if (m_state.mode != kModeCaller || m_state.host_player == 0 || m_copy_asks >= kCopyAsks) {
@@ -281,6 +307,7 @@ void MessageReader::CopyWaitOver()
 void MessageReader::EndCopyRequest()
 {
     m_copy_asks = 0;
+    m_resync_wait = false;
     m_window.EndCopyWait();
 }
 
@@ -308,12 +335,13 @@ void MessageReader::Follow(HexCoor hex)
 
 MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_view text)
 {
+    m_copy_answers = 0;
     const MessageOutcome outcome = ReadMessage(source, text);
     // What this caller sends from now on acts on the battle the host sent: the host
     // passes over its acts until it hears so.
     if (!text.empty() && text[0] == 's' && !source.file && m_state.mode == kModeCaller &&
         FromHost(m_state, source.peer))
-        m_window.CopyRead();
+        m_window.CopyRead(std::exchange(m_copy_answers, 0));
     return outcome;
 }
 
@@ -335,6 +363,8 @@ MessageOutcome MessageReader::ReadMessage(MessageSource source, std::string_view
     // a key; the first one is a battle no player held any part of here.
     const bool host_copy = kind == 's' && !source.file && FromHost(m_state, source.peer);
     const bool first_copy = host_copy && !std::exchange(m_state.copy_from_host, true);
+    if (RestOfRefusedRemoval(source, kind, text.substr(1), outcome))
+        return outcome;
     if (!Admits(source, kind, text, parsed, outcome))
         return outcome;
     std::string why;
@@ -342,12 +372,15 @@ MessageOutcome MessageReader::ReadMessage(MessageSource source, std::string_view
     if (!outcome.ok) {
         outcome.reason = why.empty() ? "unreadable payload" : why;
         Dropped(source, kind, outcome.reason);
+        if (kind == 'X')
+            RemovalRefused(source, HexCoor(parsed.column, parsed.row));
         // The sender's battle took its own act at once, or one of the two battles
         // has parted from the host's: the host's copy puts it back in step.
         BringBack(source, kind, true);
     } else if (kind == 's') {
         // A whole battle puts this machine in step: no copy is awaited any more.
         m_copy_asks = 0;
+        m_resync_wait = false;
         // The host took a player's resync as its battle: every machine gets it from
         // the host, in the host's order, and nobody keeps an act that crossed it.
         if (m_state.mode == kModeHost && IsPlayersCopy(source))
@@ -381,10 +414,21 @@ bool MessageReader::Admits(MessageSource source, char kind, std::string_view tex
         outcome.ok = false;
         outcome.reason = why;
         Dropped(source, kind, outcome.reason);
+        if (kind == 'X')
+            RemovalRefused(source, HexCoor());
         return false;
     }
     if (source.file)
         return true;
+    // A message the host's game took for itself alone would be played here and
+    // relayed to nobody: only chat and the word on the host's copies come so. It
+    // is refused as the session refuses one a caller sends another caller alone.
+    if (source.alone && m_state.mode == kModeHost && !GoesToHostAlone(kind)) {
+        outcome.ok = false;
+        outcome.reason = "for the host alone: only chat, S and R go to the host alone";
+        Dropped(source, kind, outcome.reason);
+        return false;
+    }
     // The sender is the transport's id for the connection, never a payload's.
     outcome.reason = CheckReceipt(kind, source.peer, parsed);
     if (outcome.reason.empty() && SentBeforeCopy(source, kind)) {
@@ -398,8 +442,43 @@ bool MessageReader::Admits(MessageSource source, char kind, std::string_view tex
         return true;
     outcome.ok = false;
     Dropped(source, kind, outcome.reason);
+    if (kind == 'X')
+        RemovalRefused(source, HexCoor(parsed.column, parsed.row));
     BringBack(source, kind, false);
     return false;
+}
+
+// A removal travels as X, then g for its hex and b for its objective, all made
+// on the sender's machine, where the units have left. Refused, its X records
+// nothing, and its g would take the units off the map all the same: the two are
+// passed over whether or not the host's copy (which passes over whatever its
+// sender made before it read it) could go. Any other message of the sender ends
+// the removal's.
+void MessageReader::RemovalRefused(MessageSource source, HexCoor hex)
+{
+    if (source.file)
+        return;
+    m_refused_removal = {source.peer, hex, 'g'};
+}
+
+bool MessageReader::RestOfRefusedRemoval(MessageSource source, char kind, std::string_view payload,
+                                         MessageOutcome& outcome)
+{
+    RefusedRemoval& removal = m_refused_removal;
+    if (source.file || removal.next == 0 || source.peer != removal.peer)
+        return false;
+    const char expected = std::exchange(removal.next, 0);
+    Fields in(payload);
+    HexCoor hex;
+    if (kind != expected || !in.Hex(hex) || (!removal.hex.IsNone() && !(hex == removal.hex)))
+        return false;
+    removal.hex = hex;
+    removal.next = kind == 'g' ? 'b' : 0;
+    outcome.stale = true;
+    outcome.reason = "the rest of a removal that was refused";
+    logit(LOG_ENGINE, false, LOG_INFO, 900, __FILE__, __LINE__, "MessageReader::ProcessMessage",
+          "message %c from player %u passed over: %s", kind, source.peer, outcome.reason.c_str());
+    return true;
 }
 
 bool MessageReader::ReadAct(char kind, std::string_view payload, bool& ok, std::string& why)
@@ -793,14 +872,23 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, b
 {
     int32_t sent_side = -1;
     uint64_t number = 0;
+    uint32_t resync_of = 0;
     std::string battle;
-    if (!ReadBattleHead(source, payload, sent_side, number, battle, why))
+    if (!ReadBattleHead(source, payload, sent_side, number, resync_of, battle, why))
         return false;
+    if (!source.file && FromHost(m_state, source.peer))
+        m_copy_answers = resync_of;
     const int local_side = CopysLocalSide(source, sent_side);
-    if (!MayTakeBattle(source, sent_side, local_side, why))
+    if (!MayTakeBattle(source, sent_side, number, local_side, why))
         return false;
-    if (!ReadsWhole(battle))
+    Standing standing;
+    if (!ReadsWhole(battle, &standing))
         return Fail(why, "unreadable battle");
+    // The host's battle moved on while the resync was on its way (a phase end of
+    // the side's Commander came first): taken, it would take that phase back on
+    // every machine, and its end would be played again with new dice.
+    if (m_state.mode == kModeHost && IsPlayersCopy(source) && !(standing == StandingNow()))
+        return Fail(why, "a resync of another phase than the host's");
     const bool swapped = local_side != m_state.local_side;
     m_state.local_side = local_side;
     if (swapped)
@@ -815,7 +903,8 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, b
 // The head line: the sender's side and, from a peer, the battle's number (a file's
 // battle line may name none, or one this machine does not take).
 bool MessageReader::ReadBattleHead(MessageSource source, std::string_view payload, int32_t& sent_side,
-                                   uint64_t& number, std::string& battle, std::string& why) const
+                                   uint64_t& number, uint32_t& resync_of, std::string& battle,
+                                   std::string& why) const
 {
     const size_t line_end = payload.find('\n');
     if (line_end == std::string_view::npos)
@@ -828,6 +917,11 @@ bool MessageReader::ReadBattleHead(MessageSource source, std::string_view payloa
         return Fail(why, "bad battle number");
     if (!source.file && number == 0)
         return Fail(why, "a peer's copy names no battle number");
+    // The host's copy that answers a player's resync it took names that player.
+    uint64_t answers = 0;
+    if (head.Word(word) && (!ReadBattleNumber(word, answers) || answers > UINT32_MAX))
+        return Fail(why, "bad player of the resync answered");
+    resync_of = static_cast<uint32_t>(answers);
     battle = std::string(payload.substr(line_end + 1));
     return true;
 }
@@ -855,7 +949,8 @@ int MessageReader::CopysLocalSide(MessageSource source, int sent_side) const
     return m_state.same_side_as_host ? sent_side : OtherSide(sent_side);
 }
 
-bool MessageReader::MayTakeBattle(MessageSource source, int sent_side, int local_side, std::string& why) const
+bool MessageReader::MayTakeBattle(MessageSource source, int sent_side, uint64_t number, int local_side,
+                                  std::string& why) const
 {
     if (source.file && IsEmailGame(m_state) && local_side != m_state.local_side)
         return Fail(why, "the battle would change the local side");
@@ -863,6 +958,10 @@ bool MessageReader::MayTakeBattle(MessageSource source, int sent_side, int local
         return true;
     if (m_players != nullptr && m_players->Find(source.peer).side != sent_side)
         return Fail(why, "the sender does not play the side it names");
+    // A player's resync puts the host's own battle back in step where it stands;
+    // it never brings another battle in.
+    if (m_state.mode == kModeHost && number != m_state.battle)
+        return Fail(why, "a resync of another battle than the host's");
     // The host answers every player's resync it takes with its copy to all: it
     // takes one only when it may send that.
     if (m_state.mode == kModeHost)
@@ -870,13 +969,20 @@ bool MessageReader::MayTakeBattle(MessageSource source, int sent_side, int local
     return why.empty();
 }
 
-bool MessageReader::ReadsWhole(const std::string& battle) const
+bool MessageReader::ReadsWhole(const std::string& battle, Standing* standing) const
 {
     Control scratch;
     std::istringstream in(battle);
     const bool ok = scratch.Read(in, !m_state.replaying);
     ClearReadError();
+    if (ok && standing != nullptr)
+        *standing = {scratch.Turn(), scratch.SideToMove(), scratch.CurrentPhase()};
     return ok;
+}
+
+MessageReader::Standing MessageReader::StandingNow() const
+{
+    return {m_engine.Turn(), m_engine.SideToMove(), m_engine.CurrentPhase()};
 }
 
 // The battle replaces this one. A copy from a peer keeps every player's

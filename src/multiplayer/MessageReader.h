@@ -23,9 +23,11 @@ constexpr size_t kMaxMessageBytes = size_t{64} << 20;
 struct MessageSource {
     bool file = true;
     uint32_t peer = 0;
+    // The peer addressed the message to this machine alone, not to every player.
+    bool alone = false;
 
-    static MessageSource File() { return {true, 0}; }
-    static MessageSource Peer(uint32_t id) { return {false, id}; }
+    static MessageSource File() { return {true, 0, false}; }
+    static MessageSource Peer(uint32_t id, bool alone = false) { return {false, id, alone}; }
 };
 
 // What one message did.
@@ -81,6 +83,9 @@ class MessageReader
     static constexpr int kCopyAsks = 3;
     // The window calls it kCopyWaitMs after each request (ModemWindow::AskForCopy).
     void CopyWaitOver();
+    // Caller: its resync has gone to the host, which answers it with a copy of the
+    // battle; when none comes within kCopyWaitMs the host is asked for one.
+    void ResyncSent();
     // A request for the host's copy is out (tests).
     bool AwaitsCopy() const { return m_copy_asks > 0; }
     // No request for the host's copy is out, and the window waits for none: a
@@ -121,17 +126,25 @@ class MessageReader
     bool ReadBattle(MessageSource source, std::string_view payload, bool first_copy, std::string& why);
     // The parts of ReadBattle: the head line (the sender's side, the battle's
     // number) and the battle's text after it.
+    // From the host, `resync_of` is the player whose resync the copy answers (0: none).
     bool ReadBattleHead(MessageSource source, std::string_view payload, int32_t& sent_side, uint64_t& number,
-                        std::string& battle, std::string& why) const;
+                        uint32_t& resync_of, std::string& battle, std::string& why) const;
     // A player's resync rather than the host's copy.
     bool IsPlayersCopy(MessageSource source) const;
     // The local side once the battle is read.
     int CopysLocalSide(MessageSource source, int sent_side) const;
     // Whether this machine takes the battle now: the sides it names, and on the
     // host whether it answers a player's resync.
-    bool MayTakeBattle(MessageSource source, int sent_side, int local_side, std::string& why) const;
-    // The battle reads whole (into a scratch engine).
-    bool ReadsWhole(const std::string& battle) const;
+    bool MayTakeBattle(MessageSource source, int sent_side, uint64_t number, int local_side,
+                       std::string& why) const;
+    // Where a battle stands: its turn, side to move and phase.
+    struct Standing {
+        int turn = 0, side = 0, phase = 0;
+        bool operator==(const Standing&) const = default;
+    };
+    Standing StandingNow() const;
+    // The battle reads whole (into a scratch engine); `standing` is where it stands.
+    bool ReadsWhole(const std::string& battle, Standing* standing = nullptr) const;
     // The battle replaces this machine's; the players keep their assignments.
     bool TakeBattle(MessageSource source, const std::string& battle, uint64_t number, bool first_copy);
     // The fog of war of the sender's side becomes this side's.
@@ -146,6 +159,13 @@ class MessageReader
     // machine's battle could not take.
     void BringBack(MessageSource source, char kind, bool sender_may);
     void AskForCopy();
+    // Host: the hex and objective messages that follow a removal it refused from
+    // the same sender are the removal's: passed over, so that the units leave no
+    // machine unrecorded. True when the message is one of them.
+    bool RestOfRefusedRemoval(MessageSource source, char kind, std::string_view payload,
+                              MessageOutcome& outcome);
+    // The sender's removal at the hex (none: its hex could not be read) was refused.
+    void RemovalRefused(MessageSource source, HexCoor hex);
     bool RightsAllow(std::string& why,
                      const std::function<std::string(const ReceiptRights&, uint32_t)>& check) const;
     void Dropped(MessageSource source, char kind, const std::string& reason);
@@ -159,6 +179,19 @@ class MessageReader
     // Caller: the requests for the host's copy sent since the last whole battle
     // came (0: none is out).
     int m_copy_asks = 0;
+    // Caller: its resync went and no copy of the host's has come since; when none
+    // comes within the wait, the host is asked for it.
+    bool m_resync_wait = false;
+    // Caller: the player whose resync the host's copy being read answers (0: none).
+    uint32_t m_copy_answers = 0;
+    // A removal refused: its sender, its hex (none when it could not be read), and
+    // the kind of the removal's message still to come from it ('g', then 'b').
+    struct RefusedRemoval {
+        uint32_t peer = 0;
+        HexCoor hex;
+        char next = 0;
+    };
+    RefusedRemoval m_refused_removal;
     // The message being read.
     MessageSource m_source;
     // Messages dropped from each peer: a few lines, then one a second with a count.

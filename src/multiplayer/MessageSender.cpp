@@ -87,14 +87,16 @@ std::string AmmoAndLosses(const Control& e)
     return out.str();
 }
 
-std::string Battle(const Control& e, int local_side, uint64_t battle)
+std::string Battle(const Control& e, int local_side, uint64_t battle, uint32_t resync_of)
 {
     std::ostringstream out;
     // The number follows the side on the head line, where a reader that knows
-    // none skips it.
+    // none skips it, and the player whose resync the copy answers follows that.
     out << 's' << local_side;
     if (battle != 0)
         out << ' ' << battle;
+    if (battle != 0 && resync_of != 0)
+        out << ' ' << resync_of;
     out << '\n';
     e.Write(out);
     return out.str();

@@ -36,8 +36,9 @@ std::string Move(const Control& e, HexCoor from, HexCoor to);
 std::string Fire(const Control& e, int position, HexCoor firing, Direction target_place, HexCoor target);
 std::string Fallen(const Control& e);
 std::string AmmoAndLosses(const Control& e);
-// The whole battle with the sender's side and the battle's number (none when 0).
-std::string Battle(const Control& e, int local_side, uint64_t battle);
+// The whole battle with the sender's side and the battle's number (none when 0);
+// the host's answer to a player's resync it took names that player (`resync_of`).
+std::string Battle(const Control& e, int local_side, uint64_t battle, uint32_t resync_of = 0);
 } // namespace message_text
 
 // The broadcast hooks of a window in a special mode: each turns an action into

@@ -113,10 +113,17 @@ class ModemWindow
     // R): the session decides whether it goes (NetSession::SendCopy). Empty when it
     // went, else why not.
     virtual std::string ResendBattle(uint32_t /*id*/) { return "no session"; }
+    // Host: the player's resync was refused; its answer is the host's battle to
+    // that player alone, owed when the session may send no copy now
+    // (NetSession::AnswerRefusedResync). Empty when it went, else why not.
+    virtual std::string AnswerRefusedResync(uint32_t id) { return ResendBattle(id); }
     // A caller that could not follow a phase end asks the host for its whole battle
     // (message R), and calls the reader's CopyWaitOver once `wait_ms` have passed
     // (a later request restarts the wait).
     virtual void AskForCopy(int /*wait_ms*/) {}
+    // Caller: its resync went; the reader's CopyWaitOver is called once `wait_ms`
+    // have passed, when no copy of the host's has come (no request is sent now).
+    virtual void WaitForCopy(int /*wait_ms*/) {}
     // The wait for the host's copy asked for ends unanswered: its session is over.
     virtual void EndCopyWait() {}
     // Host: whether it takes a player's whole battle (a resync) as its own now
@@ -128,8 +135,10 @@ class ModemWindow
     // The battle this machine holds is the session's: a host that waits for a key
     // to start its battle (or whose battle could not be read) holds none to give.
     virtual bool HoldsSessionBattle() const { return true; }
-    // Caller: the host's copy of the battle was read here (message S to the host).
-    virtual void CopyRead() {}
+    // Caller: the host's copy of the battle was read here (message S to the host);
+    // `resync_of` is the player whose resync the host took and answers with it (0:
+    // none).
+    virtual void CopyRead(uint32_t /*resync_of*/) {}
     // Host: the player has not yet said that it read every copy the host sent it,
     // so its acts come from the battle those copies replace.
     virtual bool CopyUnread(uint32_t /*id*/) const { return false; }

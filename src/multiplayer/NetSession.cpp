@@ -29,6 +29,13 @@ constexpr const char* kNoKeySentText = "No encryption key sent: the host waits f
                                        "Send it with Modes > New Encryption Key";
 constexpr const char* kSendAgain =
     "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
+// What a caller's status line says of its resync once the host's copy has come.
+constexpr const char* kResyncRefusedText = "The host did not take your resync: the host's battle stands";
+constexpr const char* kResyncRefusedActedText =
+    "The host did not take your resync: the host's battle stands, and what you did meanwhile was passed over";
+constexpr const char* kCrossedResyncText = "What you did while your resync was on its way was passed over";
+// Why the host sends a player no copy: its five in ten seconds are spent.
+constexpr const char* kCopyLimitText = "five copies of the battle in ten seconds already";
 
 // The caller's words for why the host could not start its battle with any key of
 // this player's now; a reason the host gave only as text is shown as it came.
@@ -75,6 +82,7 @@ void NetSession::Attach(PeerLink* link)
         m_early_joins.clear();
         m_copies.clear();
         m_unread_copies.clear();
+        m_owed_copies.clear();
         // The key belonged to the battle of this session: a battle hosted or joined
         // later has its own, told by its host.
         if (m_keys)
@@ -93,6 +101,8 @@ void NetSession::PutData(const std::string& text, uint32_t player)
         return;
     if (IsHost() && !text.empty() && text[0] == 's')
         CountCopy(player);
+    else if (!IsHost() && !text.empty())
+        SentHere(text[0]);
     if (!m_reads.empty() && m_reads.back().holds && !m_reads.back().settled) {
         m_reads.back().held.emplace_back(text, player);
         return;
@@ -181,6 +191,8 @@ void NetSession::MarkAll(int side)
 void NetSession::StartPlayer()
 {
     m_state.copy_from_host = false;
+    m_resync_out = false;
+    m_acted_after_resync = false;
     m_key_offered = false;
     m_sent_empty_key = false;
     m_players.Clear();
@@ -243,6 +255,7 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
     m_early_joins.erase(id);
     m_copies.erase(id);
     m_unread_copies.erase(id);
+    m_owed_copies.erase(id);
     // On the host a side left empty is decided here and told (E): its countdown
     // runs for the side to move from now, and every status line says who moves
     // the battle on. A caller waits for the host's word.
@@ -272,6 +285,9 @@ void NetSession::NewHost()
     RefreshCommander();
     if (!hosting)
         return;
+    // A resync of this machine's that was out went to the host before: no copy
+    // of a host will answer it now.
+    m_resync_out = false;
     m_window.SetHostControls(true);
     // What a caller sent the host before that it never read is lost, and the
     // machines may stand apart (a phase end the host before had not read stands on
@@ -608,10 +624,38 @@ std::string NetSession::SendCopy(uint32_t id)
     if (id == 0 || id == LocalId() || (!m_joined.count(id) && !m_players.Find(id).Found()))
         return "not a player of the game";
     if (!WithinCopyLimit(id))
-        return "five copies of the battle in ten seconds already";
+        return kCopyLimitText;
     RecordCopy(id);
     SendBattle(id);
     return {};
+}
+
+// A player whose resync the host refused stands apart with the battle he sent;
+// what he does next he does on it. The host's copy brings him back, and the
+// transport keeps his order: what he sends before he read it is passed over. A
+// copy the limit holds back now is owed: his acts are passed over until a copy
+// has gone to him, which he asks for (R) once the limit allows.
+std::string NetSession::AnswerRefusedResync(uint32_t id)
+{
+    std::string refusal = SendCopy(id);
+    if (refusal == kCopyLimitText)
+        m_owed_copies.insert(id);
+    return refusal;
+}
+
+// Caller: what it sent while its resync was out. The host answers the resync
+// with a copy (or has one on its way already), so whatever the caller sends after
+// it, before it read that copy, is passed over; a second resync too.
+void NetSession::SentHere(char kind)
+{
+    if (kind == 's' && !m_resync_out) {
+        m_resync_out = true;
+        m_acted_after_resync = false;
+        if (m_keys)
+            m_keys->ResyncSent();
+    } else if (m_resync_out && (kind == 's' || kind == 'p' || IsBattleKind(kind))) {
+        m_acted_after_resync = true;
+    }
 }
 
 bool NetSession::WithinCopyLimit(uint32_t id) const
@@ -635,9 +679,9 @@ void NetSession::RecordCopy(uint32_t id)
     sent.push_back(now);
 }
 
-void NetSession::SendBattle(uint32_t to)
+void NetSession::SendBattle(uint32_t to, uint32_t resync_of)
 {
-    PutData(message_text::Battle(m_engine, m_state.local_side, m_state.battle), to);
+    PutData(message_text::Battle(m_engine, m_state.local_side, m_state.battle, resync_of), to);
 }
 
 // A player's resync is a copy of the battle like the host's, and the host decides
@@ -653,7 +697,7 @@ std::string NetSession::TakesBattleOf(uint32_t id) const
     if (!m_window.HoldsSessionBattle())
         return "the host has no battle of the session yet";
     if (!WithinCopyLimit(id))
-        return "five copies of the battle in ten seconds already";
+        return kCopyLimitText;
     return {};
 }
 
@@ -662,7 +706,7 @@ void NetSession::AnswerPlayersBattle(uint32_t id)
     if (!IsHost() || !IsOpen())
         return;
     RecordCopy(id);
-    SendBattle(0);
+    SendBattle(0, id);
 }
 
 // Every copy of the host's battle, to one player or to all (a new battle, a
@@ -671,23 +715,38 @@ void NetSession::CountCopy(uint32_t player)
 {
     if (player != 0) {
         ++m_unread_copies[player];
+        m_owed_copies.erase(player);
         return;
     }
     for (const uint32_t id : m_joined)
         if (id != LocalId())
             ++m_unread_copies[id];
+    m_owed_copies.clear();
 }
 
-void NetSession::TellCopyRead()
+// The copy read answers this caller's resync when it names this caller: the host
+// took the resync. Any other copy read while the resync is out means it was not
+// taken (refused, or passed over for a copy that was on its way), and the host's
+// battle stands. Either way what the caller did after the resync was passed over.
+void NetSession::TellCopyRead(uint32_t resync_of)
 {
-    if (m_link != nullptr && !IsHost() && m_state.host_player != 0)
-        PutData(session_text::CopyRead(), m_state.host_player);
+    if (m_link == nullptr || IsHost() || m_state.host_player == 0)
+        return;
+    PutData(session_text::CopyRead(), m_state.host_player);
+    if (!std::exchange(m_resync_out, false))
+        return;
+    const bool acted = std::exchange(m_acted_after_resync, false);
+    if (resync_of != LocalId())
+        m_window.StatusMessage(acted ? kResyncRefusedActedText : kResyncRefusedText);
+    else if (acted)
+        m_window.StatusMessage(kCrossedResyncText);
 }
 
 bool NetSession::CopyUnread(uint32_t id) const
 {
     const auto unread = m_unread_copies.find(id);
-    return IsHost() && unread != m_unread_copies.end() && unread->second > 0;
+    return IsHost() &&
+           (m_owed_copies.count(id) != 0 || (unread != m_unread_copies.end() && unread->second > 0));
 }
 
 void NetSession::SendPlayers(uint32_t id)

@@ -138,8 +138,14 @@ class NetSession : public MessageTransport
     // Host: its game took the player's whole battle: every other machine, the
     // player included, gets the host's copy of it, counted as a copy to the player.
     void AnswerPlayersBattle(uint32_t id);
-    // Caller: tells the host that it has read the host's copy of the battle (S).
-    void TellCopyRead();
+    // Host: the player's resync was refused; its answer is the host's copy to that
+    // player alone, owed when the limit holds it back (its acts are passed over
+    // until a copy has gone to it). Empty when it went, else why not.
+    std::string AnswerRefusedResync(uint32_t id);
+    // Caller: tells the host that it has read the host's copy of the battle (S),
+    // `resync_of` the player whose resync the copy answers (0: none); the status
+    // line says what became of this caller's own resync.
+    void TellCopyRead(uint32_t resync_of = 0);
     // Host: copies of the battle went to the player that it has not yet said it
     // read. The transport keeps each player's order: what it sent before it said
     // so it made on the battle those copies replace.
@@ -185,8 +191,11 @@ class NetSession : public MessageTransport
     bool WithinCopyLimit(uint32_t id) const;
     // Host: a copy went to the player now.
     void RecordCopy(uint32_t id);
-    // Host: its whole battle to one player, or to every other (0).
-    void SendBattle(uint32_t to);
+    // Host: its whole battle to one player, or to every other (0); `resync_of` the
+    // player whose resync it took, when the copy answers it.
+    void SendBattle(uint32_t to, uint32_t resync_of = 0);
+    // Caller: a message of the kind went from here.
+    void SentHere(char kind);
     uint32_t LocalId() const { return m_link ? m_link->LocalId() : m_state.local_player; }
     void RefreshCommander();
     void MarkAll(int side);
@@ -227,6 +236,12 @@ class NetSession : public MessageTransport
     std::map<uint32_t, std::deque<std::chrono::steady_clock::time_point>> m_copies;
     // Host: the copies each player has not yet said it read (S).
     std::map<uint32_t, int> m_unread_copies;
+    // Host: the players whose refused resync is owed a copy the limit held back.
+    std::set<uint32_t> m_owed_copies;
+    // Caller: its resync is out, no copy of the host's read since; and it sent
+    // something of the battle since.
+    bool m_resync_out = false;
+    bool m_acted_after_resync = false;
     // Caller: asked for the key since joining (a Commander, or a host that waits).
     bool m_key_offered = false;
     // Caller: the last key sent was the empty one (never the key itself is kept).

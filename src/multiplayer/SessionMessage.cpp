@@ -175,6 +175,11 @@ bool ParseKeyRefusal(std::string_view payload, ParsedMessage& out)
 
 } // namespace
 
+bool GoesToHostAlone(char kind)
+{
+    return kind == 'c' || kind == 'S' || kind == 'R';
+}
+
 bool IsBattleKind(char kind)
 {
     switch (kind) {

@@ -59,6 +59,10 @@ enum class KeyRefusal : int {
 
 // The kinds that change or depend on the battle of the side to move.
 bool IsBattleKind(char kind);
+// The kinds a caller sends the host alone: a chat line, and its word on the
+// host's copies of the battle (S, R). Any other message goes to every player
+// through the host's game, which relays what it took.
+bool GoesToHostAlone(char kind);
 
 // Parses the payload of a session kind (d e j k t u y A E F K; R and the other
 // battle kinds only take their kind), of the phase end p and of the removal X. K

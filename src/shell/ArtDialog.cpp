@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <string>
+#include <utility>
+
 namespace
 {
 const Counter* CounterAtPosition(const GameEngine& engine, const BatteryRecord& record)
@@ -98,6 +101,11 @@ QPushButton* ArtDialog::Button(int id) const
 
 void ArtDialog::CallSelection()
 {
+    const Counter* selected = nullptr;
+    if (const int row = m_list->currentRow(); row >= 0 && !m_list->selectedItems().isEmpty())
+        selected = m_list->GetCounter(row);
+    m_selected_path =
+        selected != nullptr && selected->item != nullptr ? m_engine.Ob().ItemPath(selected->item).Text() : "";
     if (m_on_selection)
         m_on_selection();
 }
@@ -121,9 +129,13 @@ bool ArtDialog::RefillAfterFire()
 
 bool ArtDialog::Refill(bool after_fire)
 {
-    m_shown = false;
+    const bool was_shown = std::exchange(m_shown, false);
     const int remembered =
         m_list->currentRow() >= 0 && !m_list->selectedItems().isEmpty() ? m_list->currentRow() : -1;
+    // The battery in that row, by its unit as it was selected: the battle may have
+    // changed under the list since (a copy of it read, a move), and the new list
+    // may hold other batteries before it.
+    const std::string selected_path = remembered >= 0 ? m_selected_path : std::string();
     {
         const QSignalBlocker block(m_list);
         m_list->clear();
@@ -152,17 +164,34 @@ bool ArtDialog::Refill(bool after_fire)
         return false;
     }
     show();
-    // A list now shorter than the remembered row keeps its last row selected.
     const int count = m_list->count();
-    const int row = remembered < 0 ? 0 : std::min(remembered, count - 1);
-    // After a fire the player goes on firing: a greyed battery is passed over.
-    // Otherwise a greyed battery is not selected: it has no target to fire at.
-    if (after_fire)
-        SelectRow(FiringRowFrom(row));
-    else
-        SelectRow(m_list->IsGreyed(row) ? -1 : row);
+    if (after_fire) {
+        // After a fire the player goes on firing from the row that fired (a list
+        // now shorter keeps its last row): a greyed battery is passed over.
+        SelectRow(FiringRowFrom(remembered < 0 ? 0 : std::min(remembered, count - 1)));
+    } else {
+        // The battery the player selected stays selected, wherever its row is now;
+        // one no longer listed leaves none selected, as does a list open with none.
+        // Opened, the list selects its first row. A greyed battery is not selected:
+        // it has no target to fire at.
+        int row = was_shown ? -1 : 0;
+        if (!selected_path.empty())
+            row = RowOf(selected_path);
+        SelectRow(row < 0 || m_list->IsGreyed(row) ? -1 : row);
+    }
     CallSelection();
     return m_shown;
+}
+
+int ArtDialog::RowOf(const std::string& path) const
+{
+    for (int row = 0; row < m_list->count(); ++row) {
+        const Counter* counter = m_list->GetCounter(row);
+        if (counter != nullptr && counter->item != nullptr &&
+            path == m_engine.Ob().ItemPath(counter->item).Text())
+            return row;
+    }
+    return -1;
 }
 
 int ArtDialog::FiringRowFrom(int row) const

@@ -5,6 +5,7 @@
 #include "shell/GameEngine.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QPushButton;
@@ -57,8 +58,10 @@ class ArtDialog : public CSmartDialog
     void SetFindCallback(std::function<void()> callback) { m_on_find = std::move(callback); }
 
     // Rebuilds the list; shows the dialog when it holds a battery and hides it
-    // otherwise. The remembered row (the first when none) is selected again unless
-    // its battery cannot fire. Answers whether it is shown.
+    // otherwise. The battery selected stays selected wherever its row now is,
+    // unless it cannot fire; one no longer listed, or none, leaves no row
+    // selected, but a list that opens selects its first row. Answers whether it is
+    // shown.
     bool Refill();
     // The same after the selected battery fired: the selection then goes on to a
     // battery that can fire, or to none.
@@ -88,6 +91,8 @@ class ArtDialog : public CSmartDialog
     // The first row from `row` on, then from the top, whose battery can fire; -1 when none can.
     int FiringRowFrom(int row) const;
     void SelectRow(int row);
+    // The row of the battery whose unit has the order-of-battle path; -1 when none.
+    int RowOf(const std::string& path) const;
     void Closing();
     void CallSelection();
 
@@ -97,6 +102,9 @@ class ArtDialog : public CSmartDialog
     QPushButton* m_find = nullptr;
     QPushButton* m_help = nullptr;
     bool m_shown = false;
+    // The unit of the battery selected, by its order-of-battle path, taken when the
+    // selection changed; empty when none is.
+    std::string m_selected_path;
     std::function<void()> m_on_selection;
     std::function<void()> m_on_find;
 };

@@ -185,15 +185,17 @@ class ModemMenu::Readers : public ModemWindow
     }
     void BattleCopied(bool, uint64_t number) override { m_w.m_read_number = number; }
     std::string ResendBattle(uint32_t id) override { return m_w.m_net.SendCopy(id); }
+    std::string AnswerRefusedResync(uint32_t id) override { return m_w.m_net.AnswerRefusedResync(id); }
     std::string TakesBattleOf(uint32_t id) const override { return m_w.m_net.TakesBattleOf(id); }
     void AnswerPlayersBattle(uint32_t id) override { m_w.m_net.AnswerPlayersBattle(id); }
-    void CopyRead() override { m_w.m_net.TellCopyRead(); }
+    void CopyRead(uint32_t resync_of) override { m_w.m_net.TellCopyRead(resync_of); }
     bool CopyUnread(uint32_t id) const override { return m_w.m_net.CopyUnread(id); }
     void AskForCopy(int wait_ms) override
     {
         m_w.m_net.PutData(session_text::CopyRequest(), m_w.m_state.host_player);
         m_w.m_copy_wait->start(wait_ms);
     }
+    void WaitForCopy(int wait_ms) override { m_w.m_copy_wait->start(wait_ms); }
     void EndCopyWait() override { m_w.m_copy_wait->stop(); }
     // While keys are tried the engine may hold a battle half-read, or the one
     // played alone before.
@@ -652,7 +654,9 @@ void ModemMenu::ReadNextMessage()
     MessageOutcome outcome;
     HandleSessionEvent([&] {
         NetSession::Reading read(m_net, message->sender, message->relay ? &message->text : nullptr);
-        outcome = ProcessMessage(MessageSource::Peer(message->sender), text);
+        // On the host a caller's message for every player is relayed once taken; one
+        // that is not was addressed to the host alone.
+        outcome = ProcessMessage(MessageSource::Peer(message->sender, !message->relay), text);
         read.Taken(outcome.Taken());
     });
     if (m_message_observer)

@@ -152,6 +152,8 @@ class ModemMenu : public OptionsMenu
     // Setters of the state, for the mode starts and for tests that put the window
     // under remote control (hot-seat with the other side to move, a replay).
     void SetMode(int mode) { m_state.mode = mode; }
+    // The session's host as this machine knows it (tests of a caller's window).
+    void SetHostPlayer(uint32_t id) { m_state.host_player = id; }
     int LocalSide() const { return m_state.local_side; }
     // Sets the local side; in a session a change swaps the lists and tells the others (q).
     void SetLocalSide(int side) { m_net.SetLocalSide(side); }

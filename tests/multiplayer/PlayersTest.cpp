@@ -935,7 +935,11 @@ TEST_F(PlayersTest, TheHostRelaysWhatItsGameTookAndWhatItSentMeanwhileFollows)
 // host's copies.
 struct SessionMachine : Machine {
     using Machine::Machine;
-    void CopyRead() override { session->TellCopyRead(); }
+    void CopyRead(uint32_t resync_of) override { session->TellCopyRead(resync_of); }
+    std::string ResendBattle(uint32_t player) override { return session->SendCopy(player); }
+    std::string AnswerRefusedResync(uint32_t player) override { return session->AnswerRefusedResync(player); }
+    void StatusMessage(const std::string& text) override { statuses_shown.push_back(text); }
+    std::vector<std::string> statuses_shown;
     bool CopyUnread(uint32_t player) const override { return session->CopyUnread(player); }
     std::string TakesBattleOf(uint32_t player) const override { return session->TakesBattleOf(player); }
     void AnswerPlayersBattle(uint32_t player) override { session->AnswerPlayersBattle(player); }
@@ -1033,9 +1037,11 @@ TEST_F(PlayersTest, TheHostPassesOverACallersActsMadeBeforeItReadTheHostsCopy)
 
 // A player's resync is the host's to take: its game reads it as its own battle and
 // answers every machine, the sender included, with its own copy (counted, to be
-// answered with S); the resync itself is relayed to no one. One the host will not
-// answer, for it holds no battle of the session or the player has had five copies
-// in ten seconds (its first on joining included), is refused and changes nothing.
+// answered with S), which names the player; the resync itself is relayed to no
+// one. One the host will not answer, for it holds no battle of the session or the
+// player has had five copies in ten seconds (its first on joining included), is
+// refused and changes nothing; the copy its limit held back is owed, and the
+// player's acts are passed over until it has gone.
 TEST_F(PlayersTest, TheHostTakesAPlayersResyncAndAnswersEveryMachineWithItsBattle)
 {
     const std::unique_ptr<Control> caller_engine = NewDemo();
@@ -1063,6 +1069,20 @@ TEST_F(PlayersTest, TheHostTakesAPlayersResyncAndAnswersEveryMachineWithItsBattl
         return message_text::Battle(*caller_engine, mover, state.battle);
     };
 
+    // Refused: the battle is the host's as it was, nothing goes anywhere.
+    const auto refused = [&](const MessageOutcome& refusal, const char* reason) {
+        EXPECT_FALSE(refusal.ok);
+        EXPECT_EQ(refusal.reason, reason);
+        EXPECT_NE(engine->Weather(), caller_engine->Weather());
+        EXPECT_TRUE(machine.sent.empty());
+        EXPECT_TRUE(machine.relayed.empty());
+    };
+    machine.holds_battle = false;
+    machine.sent.clear();
+    refused(read(resync()), "the host has no battle of the session yet");
+    EXPECT_FALSE(host.CopyUnread(2)) << "no copy is owed for a battle the host does not hold";
+    machine.holds_battle = true;
+
     int answers = 0;
     MessageOutcome outcome;
     while (answers < 10) {
@@ -1073,23 +1093,137 @@ TEST_F(PlayersTest, TheHostTakesAPlayersResyncAndAnswersEveryMachineWithItsBattl
         ++answers;
         EXPECT_EQ(engine->Weather(), caller_engine->Weather()) << "the host took the caller's battle";
         EXPECT_EQ(machine.sent, (std::vector<std::pair<uint32_t, std::string>>{
-                                    {0, message_text::Battle(*engine, state.local_side, state.battle)}}));
+                                    {0, message_text::Battle(*engine, state.local_side, state.battle, 2)}}));
         EXPECT_TRUE(machine.relayed.empty());
         EXPECT_TRUE(host.CopyUnread(2));
         ASSERT_TRUE(read("S").ok);
     }
     EXPECT_EQ(answers, 4);
-    // Refused: the battle is the host's as it was, nothing goes anywhere.
-    const auto refused = [&](const MessageOutcome& refusal, const char* reason) {
-        EXPECT_FALSE(refusal.ok);
-        EXPECT_EQ(refusal.reason, reason);
-        EXPECT_NE(engine->Weather(), caller_engine->Weather());
-        EXPECT_TRUE(machine.sent.empty());
-        EXPECT_TRUE(machine.relayed.empty());
-    };
     refused(outcome, "five copies of the battle in ten seconds already");
-    machine.holds_battle = false;
-    refused(read(resync()), "the host has no battle of the session yet");
+    // The copy that answers it is owed: what the caller sends until it has come
+    // was made on the battle the host refused.
+    EXPECT_TRUE(host.CopyUnread(2));
+    EXPECT_TRUE(read("C" + std::to_string(engine->Weather() == 0 ? 1 : 0)).stale);
+}
+
+// The host takes a player's resync only where the host's own battle stands: its
+// battle, turn, side to move and phase. One of another battle or phase (the
+// side's Commander ended the phase before it came), one naming a side its sender
+// does not play and one from the side not to move are refused, change nothing,
+// and are answered with the host's battle to their sender alone, which it
+// answers with S like any copy.
+TEST_F(PlayersTest, TheHostTakesAResyncOnlyWhereItStandsAndAnswersARefusedOneToItsSender)
+{
+    const int mover = engine->SideToMove();
+    SessionMachine machine(1);
+    ModeState state;
+    state.mode = kModeHost;
+    state.battle = 7;
+    PlayerLists players;
+    NetSession host(state, *engine, machine, players);
+    machine.session = &host;
+    MessageReader reader(state, *engine, machine);
+    reader.SetPlayers(&players);
+    host.Attach(&machine);
+    host.StartPlayer();
+    std::string why;
+    for (const auto& [id, side] : {std::pair<uint32_t, int>{2, mover}, {3, OtherSide(mover)}}) {
+        host.NewPlayer("Caller", id);
+        host.Receive(Parsed(session_text::Join(id, side, "Caller")), id, why);
+        ASSERT_TRUE(HostReads(host, reader, id, "S").ok) << "the copy on joining read";
+    }
+    // The caller's battle: the host's, moved on a phase, or another weather.
+    const auto battle = [&](bool phase_on) {
+        std::unique_ptr<Control> caller = NewDemo();
+        if (phase_on)
+            EXPECT_TRUE(caller->NextPhase());
+        else
+            caller->SetWeather(engine->Weather() == 0 ? 1 : 0);
+        return caller;
+    };
+    const struct {
+        const char* reason;
+        uint32_t sender;
+        int side;
+        uint64_t number;
+        bool phase_on;
+    } cases[] = {
+        {"a resync of another battle than the host's", 2, mover, 8, false},
+        {"a resync of another phase than the host's", 2, mover, 7, true},
+        {"the sender does not play the side it names", 2, OtherSide(mover), 7, false},
+        {"neither the host nor a player of the side to move", 3, OtherSide(mover), 7, false},
+    };
+    const std::string before = Written(*engine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        machine.sent.clear();
+        const MessageOutcome outcome =
+            HostReads(host, reader, c.sender, message_text::Battle(*battle(c.phase_on), c.side, c.number));
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.reason, c.reason);
+        EXPECT_EQ(Written(*engine), before);
+        EXPECT_EQ(machine.sent,
+                  (std::vector<std::pair<uint32_t, std::string>>{
+                      {c.sender, message_text::Battle(*engine, state.local_side, state.battle)}}));
+        EXPECT_TRUE(machine.relayed.empty());
+        EXPECT_TRUE(host.CopyUnread(c.sender));
+        EXPECT_TRUE(HostReads(host, reader, c.sender, "S").ok);
+    }
+    // Where the host stands, it is taken.
+    const std::unique_ptr<Control> same = battle(false);
+    EXPECT_TRUE(HostReads(host, reader, 2, message_text::Battle(*same, mover, 7)).Taken());
+    EXPECT_EQ(engine->Weather(), same->Weather());
+}
+
+// The caller learns what became of its resync from the host's copy that follows
+// it: the host's answer names the player whose resync it took. Any other copy
+// means the host's battle stands. What the caller did between its resync and
+// that copy was passed over by the host, and it is told so.
+TEST_F(PlayersTest, ACallerIsToldWhatBecameOfItsResyncAndOfWhatItDidMeanwhile)
+{
+    SessionMachine machine(2);
+    ModeState state;
+    state.mode = kModeCaller;
+    state.same_side_as_host = true;
+    PlayerLists players;
+    NetSession caller(state, *engine, machine, players);
+    machine.session = &caller;
+    MessageReader reader(state, *engine, machine);
+    reader.SetPlayers(&players);
+    caller.SetKeyHolder(&reader);
+    caller.Attach(&machine);
+    caller.StartPlayer();
+    const std::unique_ptr<Control> hosts = NewDemo();
+    const std::string refused = "The host did not take your resync: the host's battle stands";
+    const std::string crossed = "What you did while your resync was on its way was passed over";
+    const std::string refused_crossed = refused + ", and what you did meanwhile was passed over";
+    const struct {
+        const char* name;
+        uint32_t answers;
+        bool acted;
+        std::vector<std::string> status;
+    } cases[] = {
+        {"taken", 2, false, {}},
+        {"taken, a move made meanwhile", 2, true, {crossed}},
+        {"not taken", 0, false, {refused}},
+        {"another player's taken", 3, false, {refused}},
+        {"not taken, a move made meanwhile", 0, true, {refused_crossed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine.statuses_shown.clear();
+        caller.PutData(message_text::Battle(*engine, state.local_side, 7), 0);
+        if (c.acted)
+            caller.PutData("C1", 0);
+        ASSERT_TRUE(
+            reader.ProcessMessage(MessageSource::Peer(1), message_text::Battle(*hosts, 0, 7, c.answers)).ok);
+        EXPECT_EQ(machine.statuses_shown, c.status);
+        EXPECT_EQ(machine.sent.back(), (std::pair<uint32_t, std::string>{1, "S"}));
+    }
+    // A copy with no resync out says nothing.
+    machine.statuses_shown.clear();
+    ASSERT_TRUE(reader.ProcessMessage(MessageSource::Peer(1), message_text::Battle(*hosts, 0, 7)).ok);
+    EXPECT_TRUE(machine.statuses_shown.empty());
 }
 
 // Players 1 (the host, Commander of the side to move), 2 (the side to move) and 3

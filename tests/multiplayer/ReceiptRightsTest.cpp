@@ -356,6 +356,7 @@ TEST_F(RightsOnReceipt, AResyncFromACallerLeavesEverySideWhereItIs)
         state.host_player = kHost;
         state.local_side = receiver.local_side;
         state.same_side_as_host = receiver.same_side_as_host;
+        state.battle = 7;
         RecordingWindow window;
         MessageReader reader(state, *b, window);
         reader.SetPlayers(&lists);
@@ -425,7 +426,13 @@ struct CopyWindow : RecordingWindow {
         EXPECT_EQ(wait_ms, MessageReader::kCopyWaitMs);
         ++asks;
     }
+    void WaitForCopy(int wait_ms) override
+    {
+        EXPECT_EQ(wait_ms, MessageReader::kCopyWaitMs);
+        ++waits;
+    }
     void EndCopyWait() override { ++waits_ended; }
+    int waits = 0;
     int waits_ended = 0;
 };
 
@@ -595,5 +602,100 @@ TEST_F(BringingBack, OnlyCallersOfTheGameAskTheHostForItsBattle)
     window.refusal.clear();
     EXPECT_TRUE(reader->ProcessMessage(MessageSource::File(), session_text::CopyRequest()).ok);
     EXPECT_EQ(window.copies.size(), 1u);
+}
+
+// A caller's resync is answered with the host's copy. When none comes within the
+// host's window (the host may send no copy now: it owes one), the caller asks for
+// it, as for a phase end it cannot follow; a copy read before ends the wait.
+TEST_F(BringingBack, ACallerWhoseResyncGetsNoCopyAsksTheHostForOne)
+{
+    Become(kModeCaller, kRebel);
+    reader->ResyncSent();
+    EXPECT_EQ(window.waits, 1);
+    EXPECT_EQ(window.asks, 0) << "the answer may be on its way";
+    reader->CopyWaitOver();
+    EXPECT_EQ(window.asks, 1);
+    EXPECT_TRUE(reader->AwaitsCopy());
+
+    std::ostringstream copy;
+    copy << 's' << b_state.local_side << " 7\n";
+    b->Write(copy);
+    b_state.copy_from_host = true;
+    ASSERT_TRUE(Read(kHost, copy.str()).ok);
+    reader->ResyncSent();
+    ASSERT_TRUE(Read(kHost, copy.str()).ok);
+    reader->CopyWaitOver();
+    EXPECT_EQ(window.asks, 1) << "the copy came";
+    EXPECT_FALSE(reader->AwaitsCopy());
+}
+
+// A removal travels as X, then g for its hex and b for its objective. One the
+// host refuses passes over the g and b behind it whether or not the host may
+// send its copy: the units leave no machine unrecorded. The sender's next
+// message is read as ever.
+TEST_F(BringingBack, ARefusedRemovalPassesOverItsHexAndObjectiveWithOrWithoutACopy)
+{
+    Become(kModeHost, kHost);
+    ASSERT_EQ(b->CurrentPhase(), 0);
+    // The Second removes a unit it does not command; on its machine the hex is empty.
+    const Item* unit = b->Stack(other.column, other.row).Head()->data.item;
+    const std::string removal =
+        session_text::Removal(other.column, other.row, {b->Ob().ItemPath(unit).Text()});
+    a->Stack(other.column, other.row).Clear();
+    a_sender->ModemHex(other);
+    const std::string hex = ActionMessage();
+    ASSERT_EQ(hex[0], 'g');
+    const std::string objective = At('b', other) + " -2";
+    const std::string before = Written(*b);
+    for (const bool copy_goes : {true, false}) {
+        SCOPED_TRACE(copy_goes ? "the host's copy goes" : "the host may send no copy");
+        window.refusal = copy_goes ? "" : "five copies of the battle in ten seconds already";
+        window.copies.clear();
+        const MessageOutcome refused = Read(kSecond, removal);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.reason, "removes a unit the sender does not command");
+        EXPECT_EQ(window.copies.size(), copy_goes ? 1u : 0u);
+        // Another player's message between them changes nothing of it.
+        EXPECT_TRUE(Read(kHost, At('g', own) + " " + HexState(*b, own, false)).Taken());
+        for (const std::string& rest : {hex, objective}) {
+            const MessageOutcome outcome = Read(kSecond, rest);
+            EXPECT_TRUE(outcome.stale) << rest.substr(0, 1) << ": " << outcome.reason;
+        }
+        EXPECT_EQ(Written(*b), before);
+        EXPECT_TRUE(Read(kSecond, At('g', own) + " " + HexState(*b, own, false)).Taken());
+    }
+}
+
+// A caller sends the host alone only chat and its word on the host's copies (S,
+// R). A message of the battle for the host alone would be played there and
+// relayed to nobody: the host refuses it, changes nothing and sends no copy.
+TEST_F(BringingBack, TheHostRefusesABattleMessageForItselfAlone)
+{
+    Become(kModeHost, kHost);
+    const std::string before = Written(*b);
+    const std::string alone_refusal = "for the host alone: only chat, S and R go to the host alone";
+    const Item* unit = b->Stack(own.column, own.row).Head()->data.item;
+    std::vector<std::string> texts = {
+        session_text::Removal(own.column, own.row, {b->Ob().ItemPath(unit).Text()}),
+        At('g', own) + " " + HexState(*b, own, false),
+        session_text::PhaseEnd(false, b->Turn(), b->SideToMove(), b->CurrentPhase())};
+    texts.push_back(TurnAbout(own));
+    texts.push_back(Move(own));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 1));
+        const MessageOutcome outcome = reader->ProcessMessage(MessageSource::Peer(kSecond, true), text);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.reason, alone_refusal);
+    }
+    EXPECT_EQ(Written(*b), before);
+    EXPECT_EQ(window.advances, 0);
+    EXPECT_TRUE(window.copies.empty());
+    EXPECT_TRUE(reader->ProcessMessage(MessageSource::Peer(kSecond, true), session_text::CopyRequest()).ok);
+    EXPECT_TRUE(reader->ProcessMessage(MessageSource::Peer(kSecond, true), "c10(Second): to the host").ok);
+    // The same phase end for every player is the battle's.
+    EXPECT_TRUE(players.Promote(2, mover));
+    EXPECT_TRUE(
+        Read(kSecond, session_text::PhaseEnd(false, b->Turn(), b->SideToMove(), b->CurrentPhase())).ok);
+    EXPECT_EQ(window.advances, 1);
 }
 } // namespace

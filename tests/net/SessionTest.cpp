@@ -682,6 +682,110 @@ TEST_F(Game, AnotherPlayersMoveThatCrossesAResyncStandsOnNoMachine)
     }
 }
 
+// The Commander of the side to move (Blue) and its second player (Yank) are
+// callers. Yank's game holds its reading while Blue ends the phase; the host
+// takes the phase end, and Yank resends the battle before he read it. The host
+// stands a phase on and refuses the resync: taken, it would take the ended phase
+// back on every machine, and its end would be played again. It answers Yank
+// with its battle, his status line says that the host's battle stands, and every
+// machine stands in the host's phase with the host's battle.
+TEST_F(Game, AResyncThatLeftBeforeItsSenderReadThePhaseEndTakesNoPhaseBack)
+{
+    int mover = 0;
+    port = StartGameHostOn(host, false, mover);
+    ASSERT_NE(port, 0);
+    PeerProcess blue, yank;
+    blue.Tell("keyanswer Vicksburg");
+    ASSERT_EQ(Call(blue, port, "Blue", false).substr(0, 12), "connected 2 ");
+    ASSERT_EQ(Call(yank, port, "Yank", false).substr(0, 12), "connected 3 ");
+    const GameState start = WaitState(host, [&](const GameState& s) {
+        return s.players[mover].find("2:Blue:") == 0 &&
+               s.players[mover].find(",3:Yank:") != std::string::npos;
+    });
+    for (PeerProcess* peer : {&blue, &yank})
+        ASSERT_TRUE(SameBattle(WaitForBattle(*peer, start), start));
+
+    yank.Tell("gamehold");
+    ASSERT_TRUE(SameBattle(StateOf(yank), start));
+    blue.Tell("next");
+    EXPECT_EQ(host.WaitFor("took p 2 "), "took p 2 ok");
+    ASSERT_FALSE(yank.WaitFor("held 2 p").empty());
+    const GameState ended = StateOf(host);
+    ASSERT_NE(PhaseOf(ended), PhaseOf(start));
+    yank.Tell("resync");
+    EXPECT_EQ(host.WaitFor("took s 3 "), "took s 3 dropped a resync of another phase than the host's");
+    yank.Tell("gametake");
+    EXPECT_TRUE(Said(yank, "status The host did not take your resync: the host's battle stands"));
+    ExpectTheHostsBattle(host, {&yank, &blue});
+    EXPECT_TRUE(SameBattle(StateOf(host), ended)) << "the phase stands ended, its end not played again";
+}
+
+// A caller resends the battle and moves a unit before it read the host's answer
+// (its game holds its reading). The host takes the resync and passes the move
+// over; the caller's status line says so when the answer comes, and every
+// machine holds the battle it resent.
+TEST_F(Game, APlayerIsToldThatWhatHeDidWhileHisResyncWasOnItsWayWasPassedOver)
+{
+    int mover = 0;
+    port = StartGameHostOn(host, false, mover);
+    ASSERT_NE(port, 0);
+    PeerProcess blue;
+    blue.Tell("keyanswer Vicksburg");
+    ASSERT_EQ(Call(blue, port, "Blue", false).substr(0, 12), "connected 2 ");
+    const GameState start =
+        WaitState(host, [&](const GameState& s) { return s.players[mover].find("2:Blue:") == 0; });
+    ASSERT_TRUE(SameBattle(WaitForBattle(blue, start), start));
+
+    blue.Tell("gamehold");
+    blue.Tell("resync");
+    EXPECT_EQ(host.WaitFor("took s 2 "), "took s 2 ok");
+    ASSERT_FALSE(blue.WaitFor("held 1 s").empty());
+    blue.Tell("move");
+    ASSERT_FALSE(blue.WaitFor("moved ").empty());
+    EXPECT_NE(host.WaitFor("took x 2 ").find(" stale "), std::string::npos);
+    blue.Tell("gametake");
+    EXPECT_TRUE(Said(blue, "status What you did while your resync was on its way was passed over"));
+    ExpectTheHostsBattle(host, {&blue});
+    EXPECT_TRUE(SameBattle(StateOf(host), start));
+}
+
+// A rogue program, the Commander of the side to move, sends its messages of the
+// battle to the host alone: a move, a removal with its hex, a phase end. The host
+// refuses each (only chat and the word on its copies go to it alone), so that no
+// machine plays them and the host and the other player keep one battle.
+TEST_F(Game, ABattleMessageForTheHostAloneIsRefusedAndTheBattlesStayOne)
+{
+    int mover = 0;
+    port = StartGameHostOn(host, false, mover);
+    ASSERT_NE(port, 0);
+    PeerProcess rogue, watcher;
+    rogue.Tell("keyanswer Vicksburg");
+    ASSERT_EQ(Call(rogue, port, "Rogue", false).substr(0, 12), "connected 2 ");
+    ASSERT_EQ(Call(watcher, port, "Watcher", true).substr(0, 12), "connected 3 ");
+    const GameState start = WaitState(host, [&](const GameState& s) {
+        return s.players[mover].find("2:Rogue:") == 0 &&
+               s.players[1 - mover].find("3:Watcher") != std::string::npos;
+    });
+    for (PeerProcess* peer : {&rogue, &watcher})
+        ASSERT_TRUE(SameBattle(WaitForBattle(*peer, start), start));
+
+    rogue.Tell("tohost");
+    rogue.Tell("move");
+    ASSERT_FALSE(rogue.WaitFor("moved ").empty());
+    rogue.Tell("remove");
+    ASSERT_FALSE(rogue.WaitFor("removed ").empty());
+    rogue.Tell("next");
+    const std::string refusal = " dropped for the host alone: only chat, S and R go to the host alone";
+    for (const char* kind : {"x", "X", "g", "p"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(host.WaitFor(std::string("took ") + kind + " 2 "),
+                  std::string("took ") + kind + " 2" + refusal);
+    }
+    ExpectTheHostsBattle(host, {&watcher});
+    EXPECT_TRUE(SameBattle(StateOf(host), start));
+    EXPECT_TRUE(watcher.Lines("took x 2").empty());
+}
+
 // The host quits while the Commander's phase end is on its way to it (the host's
 // game holds its reading), and the Commander, of the lowest id, takes over. The
 // phase end stands on the Commander alone; as the new host he sends every machine

@@ -42,7 +42,7 @@ std::string Written(const Control& e)
 
 PeerGame::PeerGame(std::function<void(const std::string&)> say)
     : HeadlessWindow(engine), reader(state, engine, *this), net(state, engine, *this, players),
-      sender(state, engine, net), m_say(std::move(say))
+      outgoing(net, state), sender(state, engine, outgoing), m_say(std::move(say))
 {
     reader.SetPlayers(&players);
     net.SetKeyHolder(&reader);
@@ -53,6 +53,11 @@ PeerGame::~PeerGame() = default;
 void PeerGame::AskForCopy(int wait_ms)
 {
     net.PutData(session_text::CopyRequest(), state.host_player);
+    WaitForCopy(wait_ms);
+}
+
+void PeerGame::WaitForCopy(int wait_ms)
+{
     if (!m_copy_wait) {
         m_copy_wait = std::make_unique<QTimer>();
         m_copy_wait->setSingleShot(true);
@@ -130,7 +135,7 @@ void PeerGame::Received(uint32_t from, const std::string& text, bool relay)
     MessageOutcome outcome;
     {
         NetSession::Reading read(net, from, relay ? &text : nullptr);
-        outcome = reader.ProcessMessage(MessageSource::Peer(from), message);
+        outcome = reader.ProcessMessage(MessageSource::Peer(from, !relay), message);
         read.Taken(outcome.Taken());
     }
     sender.RememberSpotting();

@@ -44,6 +44,18 @@ class PeerGame : public HeadlessWindow
     PlayerLists players;
     MessageReader reader;
     NetSession net;
+    // The game's messages for every player go to the session, or, from a rogue
+    // program (`tohost`), to the host alone.
+    struct Outgoing : MessageTransport {
+        Outgoing(NetSession& session, ModeState& mode) : net(session), state(mode) {}
+        void PutData(const std::string& text, uint32_t player) override
+        {
+            net.PutData(text, to_host_alone && player == 0 ? state.host_player : player);
+        }
+        NetSession& net;
+        ModeState& state;
+        bool to_host_alone = false;
+    } outgoing;
     MessageSender sender;
 
     // ModemWindow
@@ -56,9 +68,11 @@ class PeerGame : public HeadlessWindow
     bool AdvanceNext(bool tell) override;
     // The copies of the battle, as the window sends and asks for them.
     std::string ResendBattle(uint32_t id) override { return net.SendCopy(id); }
-    void CopyRead() override { net.TellCopyRead(); }
+    std::string AnswerRefusedResync(uint32_t id) override { return net.AnswerRefusedResync(id); }
+    void CopyRead(uint32_t resync_of) override { net.TellCopyRead(resync_of); }
     bool CopyUnread(uint32_t id) const override { return net.CopyUnread(id); }
     void AskForCopy(int wait_ms) override;
+    void WaitForCopy(int wait_ms) override;
     void EndCopyWait() override;
     std::string TakesBattleOf(uint32_t id) const override { return net.TakesBattleOf(id); }
     void AnswerPlayersBattle(uint32_t id) override { net.AnswerPlayersBattle(id); }

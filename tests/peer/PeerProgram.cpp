@@ -45,6 +45,8 @@
 //   key <text>                  the modem key of this machine's network saves
 //   resync                      the whole battle to every other player (a caller's
 //                               goes to the host, which answers all with its own)
+//   tohost                      a rogue program: the game's messages for every
+//                               player go to the host alone from now on
 //   raw <id> <text>             a text as it stands ("\n" a line feed): a rogue peer
 //   dump <path>                 the battle as the engine writes it
 //   save <path>, load <path>    -> "saved"/"load ok"/"load refused <why>": the network save
@@ -237,6 +239,8 @@ class Peer : public QObject
             game_.reader.SetModemKey(Rest(in));
         } else if (command == "resync") {
             game_.sender.SendAll();
+        } else if (command == "tohost") {
+            game_.outgoing.to_host_alone = true;
         } else if (command == "raw") {
             uint32_t id = 0;
             in >> id;

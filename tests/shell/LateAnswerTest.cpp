@@ -66,6 +66,17 @@ void HostTheSideToMove(MainWindow& window)
     ASSERT_TRUE(window.IsCommander());
 }
 
+// The window plays on as a caller of the side to move whose host is the second
+// player: a copy of another battle, or of the battle a phase on, reaches a player
+// from the host alone (the host takes no player's resync of another battle or
+// phase).
+void HostIsTheOtherPlayer(MainWindow& window)
+{
+    window.SetMode(kModeCaller);
+    window.SetHostPlayer(kOtherPlayer);
+    ASSERT_TRUE(window.IsCommander());
+}
+
 // A second player of the side to move takes its command.
 void Demote(MainWindow& window)
 {
@@ -175,6 +186,37 @@ int UnlimberGuns(GameEngine& engine, int unlimbered)
     return count;
 }
 
+// The batteries of the side to move, by their place on the map, limbered or
+// unlimbered as `unlimbered` says of each.
+void SetGuns(GameEngine& engine, const std::function<bool(int)>& unlimbered)
+{
+    int index = 0;
+    for (int c = 0; c < engine.Width(); ++c)
+        for (int r = 0; r < engine.Height(); ++r)
+            for (Counter& counter : engine.Stack(c, r)) {
+                if (!IsGunType(counter) || CounterSide(counter) != engine.SideToMove())
+                    continue;
+                if (unlimbered(index++))
+                    counter.flags &= ~kColumn;
+                else
+                    counter.flags |= kColumn;
+            }
+}
+
+// The unit of the battery the Guns dialog has selected; empty when none is.
+std::string SelectedGun(MainWindow& window)
+{
+    HexCoor hex;
+    int position = 0;
+    if (!window.SelectedBattery(hex, position))
+        return {};
+    int p = 0;
+    for (const Counter& counter : window.Engine().Stack(hex.column, hex.row))
+        if (++p == position)
+            return window.Engine().Ob().ItemPath(counter.item).Text();
+    return {};
+}
+
 class LateAnswerWindow : public GameRunFixture
 {
 };
@@ -190,6 +232,7 @@ TEST_F(LateAnswerWindow, APeersCopyOfTheSameBattleKeepsTheQuestionAndACopyOfAnot
                   GameEngine& engine = window.Engine();
                   const int mover = engine.SideToMove();
                   window.AddPlayer("Second", mover, kOtherPlayer);
+                  ASSERT_NO_FATAL_FAILURE(HostIsTheOtherPlayer(window));
                   const struct {
                       const char* name;
                       bool same_battle;
@@ -295,6 +338,7 @@ TEST_F(LateAnswerWindow, ANewBattleOfTheSameScenarioVoidsTheQuestionAndAResyncDo
                   HostTheSideToMove(window);
                   GameEngine& engine = window.Engine();
                   ASSERT_NO_FATAL_FAILURE(SecondPlayerInStep(window));
+                  ASSERT_NO_FATAL_FAILURE(HostIsTheOtherPlayer(window));
                   for (const bool resync : {false, true}) {
                       SCOPED_TRACE(resync ? "a resync" : "a new battle of the same scenario");
                       const uint64_t here = window.State().battle;
@@ -379,6 +423,7 @@ TEST_F(LateAnswerWindow, OnlyACopyOfANewBattleOrPhaseShowsAPhaseBoxOverTheQuesti
                       HostTheSideToMove(window);
                       GameEngine& engine = window.Engine();
                       ASSERT_NO_FATAL_FAILURE(SecondPlayerInStep(window));
+                      ASSERT_NO_FATAL_FAILURE(HostIsTheOtherPlayer(window));
                       const struct {
                           const char* name;
                           bool new_battle, phase_on, box;
@@ -421,6 +466,7 @@ TEST_F(LateAnswerWindow, ACopyLeavesTheGunsDialogOpenInItsPhaseElseSaysWhyItClos
                       GameEngine& engine = window.Engine();
                       ASSERT_GE(UnlimberGuns(engine, 0), 2);
                       ASSERT_NO_FATAL_FAILURE(SecondPlayerInStep(window));
+                      ASSERT_NO_FATAL_FAILURE(HostIsTheOtherPlayer(window));
                       const struct {
                           const char* name;
                           int unlimbered;
@@ -504,4 +550,58 @@ TEST_F(LateAnswerWindow, ThePhaseEndedByTheCommanderClosesTheGunsDialogAndSaysWh
                       }),
                   0);
     }
+}
+
+// The Guns dialog kept open through a copy of the battle keeps the battery the
+// player selected, wherever its row is in the copy's list, and selects none when
+// the copy lists it no more; a list with none selected stays so. Never the row
+// of another battery.
+TEST_F(LateAnswerWindow, TheGunsDialogKeptThroughACopyKeepsTheSelectedBatteryOrNone)
+{
+    EXPECT_EQ(Run({},
+                  [](MainWindow& window) {
+                      HostTheSideToMove(window);
+                      GameEngine& engine = window.Engine();
+                      const int count = UnlimberGuns(engine, 0);
+                      ASSERT_GE(count, 3);
+                      ASSERT_NO_FATAL_FAILURE(SecondPlayerInStep(window));
+                      ArtDialog& guns = *window.Guns();
+                      // A battery that may fire, with one before it in the list.
+                      SetGuns(engine, [](int) { return true; });
+                      window.OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+                      ASSERT_EQ(guns.List()->count(), count);
+                      int chosen = 1;
+                      while (chosen < count && guns.List()->IsGreyed(chosen))
+                          ++chosen;
+                      ASSERT_LT(chosen, count);
+                      guns.OnOK();
+                      const struct {
+                          const char* name;
+                          bool selects, listed_in_copy;
+                      } cases[] = {
+                          {"another battery comes before it", true, true},
+                          {"the copy lists it no more", true, false},
+                          {"none was selected", false, true},
+                      };
+                      for (const auto& c : cases) {
+                          SCOPED_TRACE(c.name);
+                          // The copy lists every battery but, where said, the chosen one.
+                          SetGuns(engine, [&](int gun) { return c.listed_in_copy || gun != chosen; });
+                          const std::string copy = CopyOf(engine, Written(engine), window.State().battle);
+                          // Here the first battery is limbered: the chosen one is a row higher.
+                          SetGuns(engine, [](int gun) { return gun != 0; });
+                          window.OnCommand(UnitsMenu::ID_GUNS_DIALOG);
+                          ASSERT_TRUE(guns.isVisible()) << window.StatusLine().toStdString();
+                          guns.List()->setCurrentRow(c.selects ? chosen - 1 : -1);
+                          if (!c.selects)
+                              guns.List()->clearSelection();
+                          const std::string selected = SelectedGun(window);
+                          ASSERT_EQ(selected.empty(), !c.selects);
+                          EXPECT_TRUE(window.ProcessMessage(MessageSource::Peer(kOtherPlayer), copy).ok);
+                          ASSERT_TRUE(guns.isVisible());
+                          EXPECT_EQ(SelectedGun(window), c.selects && c.listed_in_copy ? selected : "");
+                          guns.OnOK();
+                      }
+                  }),
+              0);
 }

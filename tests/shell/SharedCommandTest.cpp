@@ -405,7 +405,7 @@ TEST_F(GameWindow, AMoveRacingAnAssignmentOrThePhaseEndIsRefusedAndItsSenderGets
         player->organisations.Clear();
         std::ostringstream before;
         e.Write(before);
-        game.peer.SendText(1, move.text);
+        game.peer.SendText(0, move.text);
         ASSERT_TRUE(PumpUntil([&] { return copies() > copies_before; }))
             << "the sender gets the whole battle";
         std::ostringstream after;
@@ -415,7 +415,7 @@ TEST_F(GameWindow, AMoveRacingAnAssignmentOrThePhaseEndIsRefusedAndItsSenderGets
         // Held by the player, the move is taken.
         player = window.Players().Player(second);
         player->organisations.Add(move.organisation);
-        game.peer.SendText(1, move.text);
+        game.peer.SendText(0, move.text);
         ASSERT_TRUE(PumpUntil([&] { return e.Stack(move.from.column, move.from.row).IsEmpty(); }));
 
         // The same move back after the phase ended is refused as well.
@@ -424,7 +424,7 @@ TEST_F(GameWindow, AMoveRacingAnAssignmentOrThePhaseEndIsRefusedAndItsSenderGets
         TestPrompts().ExpectBox(IDOK);
         window.AdvanceNext(true);
         ASSERT_TRUE(e.CurrentPhase() != 0 || e.SideToMove() != game.mover);
-        game.peer.SendText(1, move.text);
+        game.peer.SendText(0, move.text);
         EXPECT_TRUE(PumpUntil([&] { return copies() > copies_then; }));
         EXPECT_FALSE(e.Stack(move.from.column, move.from.row).IsEmpty());
         TestPrompts().Clear();

@@ -64,10 +64,12 @@ std::string Fire(const Control& e, int position, HexCoor firing, Direction targe
     if (!node)
         return {};
     const Counter* unit = &node->data;
+    // A target place is one of the six directions; one that is not known (indirect
+    // fire, fire at leaders or at nothing) is written as None, as readers take it.
+    const Direction place = target_place.IsValid() ? target_place : Direction(Direction::None);
     std::ostringstream out;
     out << 'f' << e.Ob().ItemPath(unit->item).Text() << ' ' << unit->facing.Value() << ' '
-        << unit->position.Value() << ' ' << HexText(firing) << ' ' << target_place.Value() << ' '
-        << HexText(target);
+        << unit->position.Value() << ' ' << HexText(firing) << ' ' << place.Value() << ' ' << HexText(target);
     return out.str();
 }
 

@@ -112,7 +112,9 @@ class AIMenu::WindowSteps : public AIStepHooks
             }
         } else {
             m_window.FireEffectsAt(action.column, action.row, firer, target.column, target.row);
-            m_window.ModemFire(firer, action, Direction(e.targetCounter), target);
+            // The target's place as the fire record holds it, where this map draws
+            // the fire line (None for indirect fire).
+            m_window.ModemFire(firer, action, e.fireAtPlace, target);
         }
     }
     void Result(int side, const TextString& text, const TextString& told, HexCoor action, HexCoor target) override
@@ -772,7 +774,10 @@ void AIMenu::FireShown(const TextString& report, const TextString& detail, HexCo
     }
     ShowMove(firing.column, firing.row, target.column, target.row);
     View().RedrawBetween(firing.column, firing.row, target.column, target.row);
-    ModemFire(engine.firingCounter, firing, Direction(engine.targetCounter), target);
+    // The target's place as the fire record holds it after the fire, where this
+    // map draws the fire line; the engine's target counter is an index among the
+    // hex's units, no place.
+    ModemFire(engine.firingCounter, firing, engine.fireAtPlace, target);
     ReportMessage(report.Text(), "Fire Report", target.column, target.row);
     if (OptionRegistry::GetBool("onmap"))
         ModemHexReport(report.Text(), target);

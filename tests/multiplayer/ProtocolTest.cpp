@@ -136,7 +136,15 @@ TEST_F(TwoEngines, EveryHookCarriesItsChange)
              same(rebel_hex, false);
              same_blocks();
              EXPECT_EQ(b->fireFromHex, HexCoor());
+             EXPECT_EQ(b->fireAtPlace.Value(), Direction::Up);
          }},
+        // A place that is not known, or a value that is no place (an index among
+        // the hex's units), goes as None.
+        {"ModemFire at no place", "fgglv",
+         [&] { a_sender->ModemFire(1, free_hex, Direction::None, rebel_hex); },
+         [&] { EXPECT_EQ(b->fireAtPlace.Value(), Direction::None); }},
+        {"ModemFire at an index", "fgglv", [&] { a_sender->ModemFire(1, free_hex, Direction(0), rebel_hex); },
+         [&] { EXPECT_EQ(b->fireAtPlace.Value(), Direction::None); }},
         {"ModemMelee", "a", // the neighbours, the hex, l and v follow
          [&] {
              a->Stack(union_hex.column, union_hex.row);

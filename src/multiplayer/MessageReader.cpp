@@ -574,9 +574,18 @@ bool MessageReader::ReadFire(std::string_view payload, std::string& why)
     std::string path;
     Direction facing, firer_place, target_place;
     HexCoor firing, target;
-    if (!in.Word(path) || !in.Place(facing) || !in.Place(firer_place) || !in.Hex(firing) ||
-        !in.Place(target_place) || !in.Hex(target))
-        return Fail(why, "cut or bad fields");
+    if (!in.Word(path))
+        return Fail(why, "no item path");
+    if (!in.Place(facing))
+        return Fail(why, "the firer's facing is no direction");
+    if (!in.Place(firer_place))
+        return Fail(why, "the firer's place is no place");
+    if (!in.Hex(firing))
+        return Fail(why, "no firing hex");
+    if (!in.Place(target_place))
+        return Fail(why, "the target's place is no place");
+    if (!in.Hex(target))
+        return Fail(why, "no target hex");
     if (!OnGrids(firing) || !OnGrids(target))
         return Fail(why, "hex off the map");
     const Item* item = m_engine.Ob().FindItem(path.c_str());

@@ -103,6 +103,11 @@ std::string Battle(const Control& e, int local_side, uint64_t battle)
 }
 } // namespace message_text
 
+bool MessageSender::OnMap(HexCoor hex) const
+{
+    return m_engine.OnMap(hex.column, hex.row);
+}
+
 void MessageSender::PutMessage(const std::string& text)
 {
     if (IsNetworkPlay(m_state)) {
@@ -202,7 +207,7 @@ void MessageSender::ModemMine(HexCoor hex)
 
 void MessageSender::ModemHex(HexCoor hex)
 {
-    if (!Silent())
+    if (!Silent() && OnMap(hex))
         PutMessage(message_text::Hex('g', m_engine, hex));
 }
 
@@ -211,7 +216,8 @@ void MessageSender::ModemHexes(const List<HexCoor>& hexes)
     if (Silent())
         return;
     for (const HexCoor& hex : hexes)
-        PutMessage(message_text::Hex('h', m_engine, hex));
+        if (OnMap(hex))
+            PutMessage(message_text::Hex('h', m_engine, hex));
     PutMessage(message_text::Fallen(m_engine));
     // A phase start's hexes are worked out alike on every machine.
     RememberSpotting();
@@ -219,13 +225,13 @@ void MessageSender::ModemHexes(const List<HexCoor>& hexes)
 
 void MessageSender::ModemHexRedraw(HexCoor hex)
 {
-    if (!Silent())
+    if (!Silent() && OnMap(hex))
         PutMessage(message_text::Hex('h', m_engine, hex));
 }
 
 void MessageSender::ModemUnitCommand(HexCoor hex)
 {
-    if (Silent())
+    if (Silent() || !OnMap(hex))
         return;
     // What the reader does after the order.
     m_engine.UpdateSpotting(hex.column, hex.row);
@@ -235,7 +241,7 @@ void MessageSender::ModemUnitCommand(HexCoor hex)
 
 void MessageSender::ModemHexReport(const char* text, HexCoor hex)
 {
-    if (!Silent())
+    if (!Silent() && OnMap(hex))
         PutMessage(Compose('B', hex.column, ' ', hex.row, ' ', text ? text : ""));
 }
 

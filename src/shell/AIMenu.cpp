@@ -122,14 +122,35 @@ class AIMenu::WindowSteps : public AIStepHooks
         m_window.ForgetSightTest();
         GameEngine& e = m_window.Engine();
         if (m_window.Steps().KindNow() == AIStep::kMelee) {
-            if (e.OnMap(action.column, action.row))
+            if (e.OnMap(action.column, action.row)) {
                 m_window.FocusHex(action.column, action.row);
+                // What the melee left: its hex, the neighbours its units left
+                // from, retreated to or were captured in, the fallen leaders,
+                // losses and ammunition. The announcement told only the attack.
+                if (text.Length() != 0) {
+                    m_window.ModemHexRedraw(action);
+                    for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                        HexCoor n;
+                        if (e.Adjacent(d, action.column, action.row, n))
+                            m_window.ModemHexRedraw(n);
+                    }
+                    m_window.ModemCapture();
+                    m_window.ModemHexReport(told.Text(), action);
+                }
+            }
         } else {
             m_window.View().RedrawBetween(action.column, action.row, target.column, target.row);
             m_window.ShowMove(action.column, action.row, target.column, target.row);
-            m_window.ModemHexRedraw(action);
-            m_window.ModemHexRedraw(target);
-            m_window.ModemHexReport(told.Text(), target);
+            // A fire that could no longer be carried out names no hexes and
+            // changed nothing.
+            if (e.OnMap(action.column, action.row) && e.OnMap(target.column, target.row)) {
+                m_window.ModemHexRedraw(action);
+                m_window.ModemHexRedraw(target);
+                // The fire's fallen leaders, losses and ammunition; its
+                // announcement told them as they stood before it.
+                m_window.ModemCapture();
+                m_window.ModemHexReport(told.Text(), target);
+            }
         }
         if (OptionRegistry::GetBool("onmap")) {
             m_window.View().SetMapText(text, target.column, target.row);
@@ -195,6 +216,7 @@ class AIMenu::WindowSteps : public AIStepHooks
         if (m_window.m_phase_observer)
             m_window.m_phase_observer();
     }
+    void ArrivalPlaced(int entry, HexCoor hex) override { m_window.ModemReinforce(entry, hex); }
     void MineReport(HexCoor hex) override
     {
         m_window.ForgetSightTest();

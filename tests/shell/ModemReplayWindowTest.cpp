@@ -166,14 +166,15 @@ class KeptBoxes : public PromptService
     std::vector<std::string> boxes;
 };
 
-// The computer plays both sides of the demo for a few turns, from a known seed,
+// The computer plays both sides of the demo for five turns, from a known seed,
 // while the battle is recorded: its fire, its melees and the reaction fire they
-// draw. File > Replay of the recording reads every record to "End of Battle
-// Replay" and leaves the battle as it stood when the recording stopped.
+// draw, the reinforcements it places. File > Replay of the recording reads every
+// record to "End of Battle Replay" and leaves the battle as it stood when the
+// recording stopped.
 TEST_F(GameWindow, AComputerBattleRecordedReplaysToTheBattleItStoppedAt)
 {
     const uint32_t delays[3] = {Global_Delay, Global_IsAI, Global_Delay_In_Replay};
-    setenv("KDX_TEST_SEED", "3", 1);
+    setenv("KDX_TEST_SEED", "8", 1);
     KeptBoxes prompts;
     PromptService* old = SetPromptService(&prompts);
     Run({}, [&](MainWindow& window) {
@@ -191,9 +192,9 @@ TEST_F(GameWindow, AComputerBattleRecordedReplaysToTheBattleItStoppedAt)
         FireWatch watch(e, window.Hooks());
         window.SetHooks(&watch);
 
-        // At the start of the third turn both sides go back to the player, whose
+        // At the start of the sixth turn both sides go back to the player, whose
         // machine stops there.
-        const int last_turn = e.Turn() + 2;
+        const int last_turn = e.Turn() + 5;
         bool handed_back = false;
         window.SetPhaseObserver([&] {
             if (handed_back || e.Turn() < last_turn)
@@ -220,6 +221,7 @@ TEST_F(GameWindow, AComputerBattleRecordedReplaysToTheBattleItStoppedAt)
         std::ostringstream records;
         records << recorded.rdbuf();
         EXPECT_EQ(FireRecords(records.str()), watch.shown);
+        EXPECT_NE(records.str().find("|\nr"), std::string::npos) << "no reinforcements placed";
 
         TestPrompts().QueueFileName(QString::fromStdString(path));
         window.OnCommand(ID_FILE_REPLAY);

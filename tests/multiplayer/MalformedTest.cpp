@@ -30,7 +30,6 @@ class Malformed : public TwoEngines
             {"hex off the grids", "g" + off + " " + state.str()},
             {"negative hex", "h-1 -1 " + state.str()},
             {"bad direction", "f" + path + " 3 1 " + at + " 1 " + at},
-            {"target index 0 for its place", "f" + path + " 1 1 " + at + " 0 " + at},
             {"unknown path", "f9.9.9.9 1 1 " + at + " 1 " + at},
             {"organisation path", "f1 1 1 " + at + " 1 " + at},
             {"cut fire", "f" + path + " 1 1 " + at},

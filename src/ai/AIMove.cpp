@@ -144,6 +144,8 @@ TextString AIMove::MoveStep(TextString& text, List<HexCoor>& hexes)
     hexes.Clear();
     _hexes = &hexes;
     _report = "";
+    _placedArrival = 0;
+    _placedArrivalHex = HexCoor();
     // A step may change units it leaves where they stand (formation, movement
     // spent): those hexes are listed with the ones it moved through.
     const HexChanges before(*this);
@@ -201,7 +203,9 @@ TextString AIMove::MoveStep(TextString& text, List<HexCoor>& hexes)
 bool AIMove::PlaceArrival(List<HexCoor>& hexes)
 {
     List<Reinforce>& arrivals = Reinforcements(-1);
+    int place = 0;
     for (ListNode<Reinforce>* node = arrivals.Head(); node; node = node->next) {
+        ++place;
         if (!PlaceReinforcementI(node->data, hexes))
             continue;
         const HexCoor hex = node->data.hex;
@@ -221,6 +225,8 @@ bool AIMove::PlaceArrival(List<HexCoor>& hexes)
         }
         hexes.Add(hex);
         arrivals.Delete(node);
+        _placedArrival = place;
+        _placedArrivalHex = hex;
         TripWire(hex.column, hex.row);
         return true;
     }

@@ -72,6 +72,11 @@ class AIMove : public AIFire
     void SetAlternation(int state, HexCoor hex);
     void SetObjectivePoint(HexCoor hex) { _objectivePoint = hex; }
     void SetPlacementPending(bool on) { _placementPending = on; }
+    // The arrived group the last MoveStep placed: its 1-based place in the arrived
+    // list of the side to move before it left the list, and its hex; 0 and no hex
+    // when the step placed none.
+    int PlacedArrival() const { return _placedArrival; }
+    HexCoor PlacedArrivalHex() const { return _placedArrivalHex; }
 
     // ---- Rules of the movement (MoveStep's questions, open to the tests) ----
     // A Trail, Road, Pike or Rail on one of the hex's sides.
@@ -260,6 +265,8 @@ class AIMove : public AIFire
     void TestReaction(HexCoor hex);
 
     TextString _report;
+    int _placedArrival = 0;
+    HexCoor _placedArrivalHex;
     bool _placementPending = true;
     bool _orderPassPending = true;
     bool _preparationPending = true;

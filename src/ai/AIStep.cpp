@@ -204,6 +204,8 @@ TextString AIStep::CheckMove()
             _e.ClearOld();
     }
     _hooks->Moved(hexes);
+    if (_e.PlacedArrival() != 0)
+        _hooks->ArrivalPlaced(_e.PlacedArrival(), _e.PlacedArrivalHex());
     if (report.Length() != 0) {
         ++_tally.moves;
         _hooks->Changed();

@@ -68,6 +68,9 @@ class AIStepHooks
     {
         HexesChanged(hexes);
     }
+    // A computer move placed the entry-th (1-based) group of the side's arrived
+    // reinforcements at the hex, which took it out of that list.
+    virtual void ArrivalPlaced(int /*entry*/, HexCoor /*hex*/) {}
     // A mine or torpedo struck at the hex.
     virtual void MineReport(HexCoor /*hex*/) {}
     // The battle changed.

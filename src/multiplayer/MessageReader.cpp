@@ -17,6 +17,12 @@
 
 namespace
 {
+// One of the six directions or None.
+bool IsPlaceValue(int32_t value)
+{
+    return value > 0 && value <= static_cast<int32_t>(Direction::None) && (value & (value - 1)) == 0;
+}
+
 // A payload read field by field.
 class Fields
 {
@@ -36,8 +42,7 @@ class Fields
     bool Place(Direction& d)
     {
         int32_t value = 0;
-        if (!(m_in >> value) || value <= 0 || value > static_cast<int32_t>(Direction::None) ||
-            (value & (value - 1)) != 0)
+        if (!(m_in >> value) || !IsPlaceValue(value))
             return false;
         d = Direction(static_cast<uint32_t>(value));
         return true;
@@ -653,9 +658,24 @@ bool MessageReader::ReadFire(std::string_view payload, std::string& why)
     std::string path;
     Direction facing, firer_place, target_place;
     HexCoor firing, target;
-    if (!in.Word(path) || !in.Place(facing) || !in.Place(firer_place) || !in.Hex(firing) ||
-        !in.Place(target_place) || !in.Hex(target))
-        return Fail(why, "cut or bad fields");
+    if (!in.Word(path))
+        return Fail(why, "no item path");
+    if (!in.Place(facing))
+        return Fail(why, "the firer's facing is no direction");
+    if (!in.Place(firer_place))
+        return Fail(why, "the firer's place is no place");
+    if (!in.Hex(firing))
+        return Fail(why, "no firing hex");
+    // Earlier versions wrote the target's index among the hex's units for the
+    // computer's and reaction fire: a number that is no place is read as None, so
+    // that their recordings and turn logs replay to their end.
+    int32_t target_value = 0;
+    if (!in.Int(target_value))
+        return Fail(why, "no target place");
+    target_place = IsPlaceValue(target_value) ? Direction(static_cast<uint32_t>(target_value))
+                                              : Direction(Direction::None);
+    if (!in.Hex(target))
+        return Fail(why, "no target hex");
     if (!OnGrids(firing) || !OnGrids(target))
         return Fail(why, "hex off the map");
     const Item* item = m_engine.Ob().FindItem(path.c_str());

@@ -64,10 +64,12 @@ std::string Fire(const Control& e, int position, HexCoor firing, Direction targe
     if (!node)
         return {};
     const Counter* unit = &node->data;
+    // A target place is one of the six directions; one that is not known (indirect
+    // fire, fire at leaders or at nothing) is written as None, as readers take it.
+    const Direction place = target_place.IsValid() ? target_place : Direction(Direction::None);
     std::ostringstream out;
     out << 'f' << e.Ob().ItemPath(unit->item).Text() << ' ' << unit->facing.Value() << ' '
-        << unit->position.Value() << ' ' << HexText(firing) << ' ' << target_place.Value() << ' '
-        << HexText(target);
+        << unit->position.Value() << ' ' << HexText(firing) << ' ' << place.Value() << ' ' << HexText(target);
     return out.str();
 }
 
@@ -102,6 +104,11 @@ std::string Battle(const Control& e, int local_side, uint64_t battle, uint32_t r
     return out.str();
 }
 } // namespace message_text
+
+bool MessageSender::OnMap(HexCoor hex) const
+{
+    return m_engine.OnMap(hex.column, hex.row);
+}
 
 void MessageSender::PutMessage(const std::string& text)
 {
@@ -202,7 +209,7 @@ void MessageSender::ModemMine(HexCoor hex)
 
 void MessageSender::ModemHex(HexCoor hex)
 {
-    if (!Silent())
+    if (!Silent() && OnMap(hex))
         PutMessage(message_text::Hex('g', m_engine, hex));
 }
 
@@ -211,7 +218,8 @@ void MessageSender::ModemHexes(const List<HexCoor>& hexes)
     if (Silent())
         return;
     for (const HexCoor& hex : hexes)
-        PutMessage(message_text::Hex('h', m_engine, hex));
+        if (OnMap(hex))
+            PutMessage(message_text::Hex('h', m_engine, hex));
     PutMessage(message_text::Fallen(m_engine));
     // A phase start's hexes are worked out alike on every machine.
     RememberSpotting();
@@ -219,13 +227,13 @@ void MessageSender::ModemHexes(const List<HexCoor>& hexes)
 
 void MessageSender::ModemHexRedraw(HexCoor hex)
 {
-    if (!Silent())
+    if (!Silent() && OnMap(hex))
         PutMessage(message_text::Hex('h', m_engine, hex));
 }
 
 void MessageSender::ModemUnitCommand(HexCoor hex)
 {
-    if (Silent())
+    if (Silent() || !OnMap(hex))
         return;
     // What the reader does after the order.
     m_engine.UpdateSpotting(hex.column, hex.row);
@@ -235,7 +243,7 @@ void MessageSender::ModemUnitCommand(HexCoor hex)
 
 void MessageSender::ModemHexReport(const char* text, HexCoor hex)
 {
-    if (!Silent())
+    if (!Silent() && OnMap(hex))
         PutMessage(Compose('B', hex.column, ' ', hex.row, ' ', text ? text : ""));
 }
 

@@ -90,6 +90,9 @@ class MessageSender : public ModemHooks
 
   private:
     bool Silent() const { return m_state.mode == kModeOff; }
+    // A hex message names a hex of the map; readers refuse any other, so none is
+    // sent for one (an action that named no hex).
+    bool OnMap(HexCoor hex) const;
     // h for each hex among `always` and each whose spotted values changed since
     // they were last remembered; then remembers them.
     void SendSpotting(std::initializer_list<HexCoor> always);

@@ -3,6 +3,8 @@
 #include "foundation/Logging.h"
 #include "model/Misc.h"
 
+#include <algorithm>
+
 RecordRead ReadRecord(std::istream& in, std::string& text)
 {
     text.clear();
@@ -38,9 +40,20 @@ ReplayStepper::~ReplayStepper()
         Close();
 }
 
-void ReplayStepper::Start(std::unique_ptr<std::istream> in)
+std::string RecordForLog(const std::string& record, size_t limit)
+{
+    if (record.size() <= limit)
+        return EscapeControlBytes(record, false);
+    return EscapeControlBytes(record.substr(0, limit), false) + "... (" + std::to_string(record.size()) +
+           " bytes)";
+}
+
+void ReplayStepper::Start(std::unique_ptr<std::istream> in, std::string name)
 {
     m_in = std::move(in);
+    m_name = std::move(name);
+    m_records = 0;
+    m_line = 1;
     m_state.replaying = true;
     _in_replay = true;
 }
@@ -66,6 +79,10 @@ ReplayStepper::Step ReplayStepper::Next()
         step.ended = true;
         return step;
     }
+    const int record = ++m_records;
+    const int line = m_line;
+    // The record's own line feeds, and the one that ends its line.
+    m_line += static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
     MessageOutcome outcome;
     if (read == RecordRead::TooLong) {
         outcome.ok = false;
@@ -79,6 +96,12 @@ ReplayStepper::Step ReplayStepper::Next()
         Close();
         step.error = true;
         step.reason = outcome.reason;
+        // Which record stopped the replay and why, for whoever looks into it; the
+        // player's box says what it always said.
+        logit(LOG_ERRORS, false, LOG_ERROR, 4, __FILE__, __LINE__, "ReplayStepper::Next",
+              "replay of %s stopped at record %d (line %d): %s: %s",
+              m_name.empty() ? "a file" : m_name.c_str(), record, line, outcome.reason.c_str(),
+              RecordForLog(text).c_str());
         logit(LOG_ERRORS, true, LOG_ERROR, 4, __FILE__, __LINE__, "ReplayStepper::Next", "%s:%s", "Replay Error",
               "Error reading from replay file");
         return step;

@@ -39,9 +39,9 @@ class ReplayStepper
     ReplayStepper(ModeState& state, MessageReader& reader) : m_state(state), m_reader(reader) {}
     ~ReplayStepper();
 
-    // Starts the replay of the stream: the state and the process-wide flag say
-    // that a replay runs.
-    void Start(std::unique_ptr<std::istream> in);
+    // Starts the replay of the stream, named `name` in the log: the state and the
+    // process-wide flag say that a replay runs.
+    void Start(std::unique_ptr<std::istream> in, std::string name = {});
     bool IsOpen() const { return m_in != nullptr; }
     Step Next();
     // Closes the replay stream and clears the flags.
@@ -51,4 +51,12 @@ class ReplayStepper
     ModeState& m_state;
     MessageReader& m_reader;
     std::unique_ptr<std::istream> m_in;
+    std::string m_name;
+    // The records read so far, and the file's line on which the next one begins.
+    int m_records = 0;
+    int m_line = 1;
 };
+
+// A record as the log shows it: control bytes escaped, and one longer than
+// `limit` bytes cut there with its length told.
+std::string RecordForLog(const std::string& record, size_t limit = 160);

@@ -112,7 +112,9 @@ class AIMenu::WindowSteps : public AIStepHooks
             }
         } else {
             m_window.FireEffectsAt(action.column, action.row, firer, target.column, target.row);
-            m_window.ModemFire(firer, action, Direction(e.targetCounter), target);
+            // The target's place as the fire record holds it, where this map draws
+            // the fire line (None for indirect fire).
+            m_window.ModemFire(firer, action, e.fireAtPlace, target);
         }
     }
     void Result(int side, const TextString& text, const TextString& told, HexCoor action, HexCoor target) override
@@ -120,14 +122,35 @@ class AIMenu::WindowSteps : public AIStepHooks
         m_window.ForgetSightTest();
         GameEngine& e = m_window.Engine();
         if (m_window.Steps().KindNow() == AIStep::kMelee) {
-            if (e.OnMap(action.column, action.row))
+            if (e.OnMap(action.column, action.row)) {
                 m_window.FocusHex(action.column, action.row);
+                // What the melee left: its hex, the neighbours its units left
+                // from, retreated to or were captured in, the fallen leaders,
+                // losses and ammunition. The announcement told only the attack.
+                if (text.Length() != 0) {
+                    m_window.ModemHexRedraw(action);
+                    for (Direction d = Direction::Up; d.IsValid(); d.Next()) {
+                        HexCoor n;
+                        if (e.Adjacent(d, action.column, action.row, n))
+                            m_window.ModemHexRedraw(n);
+                    }
+                    m_window.ModemCapture();
+                    m_window.ModemHexReport(told.Text(), action);
+                }
+            }
         } else {
             m_window.View().RedrawBetween(action.column, action.row, target.column, target.row);
             m_window.ShowMove(action.column, action.row, target.column, target.row);
-            m_window.ModemHexRedraw(action);
-            m_window.ModemHexRedraw(target);
-            m_window.ModemHexReport(told.Text(), target);
+            // A fire that could no longer be carried out names no hexes and
+            // changed nothing.
+            if (e.OnMap(action.column, action.row) && e.OnMap(target.column, target.row)) {
+                m_window.ModemHexRedraw(action);
+                m_window.ModemHexRedraw(target);
+                // The fire's fallen leaders, losses and ammunition; its
+                // announcement told them as they stood before it.
+                m_window.ModemCapture();
+                m_window.ModemHexReport(told.Text(), target);
+            }
         }
         if (OptionRegistry::GetBool("onmap")) {
             m_window.View().SetMapText(text, target.column, target.row);
@@ -193,6 +216,7 @@ class AIMenu::WindowSteps : public AIStepHooks
         if (m_window.m_phase_observer)
             m_window.m_phase_observer();
     }
+    void ArrivalPlaced(int entry, HexCoor hex) override { m_window.ModemReinforce(entry, hex); }
     void MineReport(HexCoor hex) override
     {
         m_window.ForgetSightTest();
@@ -772,7 +796,10 @@ void AIMenu::FireShown(const TextString& report, const TextString& detail, HexCo
     }
     ShowMove(firing.column, firing.row, target.column, target.row);
     View().RedrawBetween(firing.column, firing.row, target.column, target.row);
-    ModemFire(engine.firingCounter, firing, Direction(engine.targetCounter), target);
+    // The target's place as the fire record holds it after the fire, where this
+    // map draws the fire line; the engine's target counter is an index among the
+    // hex's units, no place.
+    ModemFire(engine.firingCounter, firing, engine.fireAtPlace, target);
     ReportMessage(report.Text(), "Fire Report", target.column, target.row);
     if (OptionRegistry::GetBool("onmap"))
         ModemHexReport(report.Text(), target);

@@ -145,10 +145,11 @@ void MeleeMenu::OnResolveMelee()
     engine.UpdateOrders(melee.column, melee.row);
     MeleeEffects(melee.column, melee.row);
     FocusHex(melee.column, melee.row);
-    if (engine.Units::Spotted(OtherSide(engine.SideToMove()), melee.column, melee.row) != 0) {
-        ModemMelee(melee);
-        ModemHexReport(report, melee);
-    }
+    // The melee's hexes, losses and fallen leaders belong to every copy of the
+    // battle, whatever the side not moving had spotted of it: the defender's own
+    // units stand in it.
+    ModemMelee(melee);
+    ModemHexReport(report, melee);
     if (!engine.OnMapReports())
         MessageBoxX(report.Text(), "Melee Results", MB_OK);
     else

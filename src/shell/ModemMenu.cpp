@@ -1026,7 +1026,7 @@ void ModemMenu::ModemReplay(const char* path)
     }
     SetReportDelay(static_cast<int>(Delay(-1)));
     View().ShowObjectives(false);
-    m_replay.Start(std::move(in));
+    m_replay.Start(std::move(in), path);
     m_replay_timer->start(0);
 }
 

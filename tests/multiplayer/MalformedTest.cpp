@@ -94,23 +94,37 @@ TEST_F(Malformed, ANetworkMessageIsDroppedWithOneLogLine)
     }
 }
 
+// The record that stops the replay is logged with its number, its line in the
+// file, the reason and its text (escaped, cut when long); the player's box says
+// only that the file could not be read.
 TEST_F(Malformed, ABadRecordEndsTheReplay)
 {
     for (const auto& [name, text] : Cases()) {
         SCOPED_TRACE(name);
         RecordedBoxes().clear();
         const std::string before = Written(*b);
-        std::string file;
+        // Two records first, the first of two lines.
+        std::string file = "B0 0 a report\nof two lines|\nm one line|\n";
         file += text;
         file += "|\nC0|\n";
         ReplayStepper replay(b_state, *b_reader);
-        replay.Start(std::make_unique<std::istringstream>(file));
+        replay.Start(std::make_unique<std::istringstream>(file), "Saves/bad.btr");
         EXPECT_TRUE(b_state.replaying);
+        EXPECT_FALSE(replay.Next().error);
+        EXPECT_FALSE(replay.Next().error);
+        std::ofstream(_error_log_path, std::ios::trunc).flush();
         const ReplayStepper::Step step = replay.Next();
         EXPECT_TRUE(step.error);
         EXPECT_EQ(Written(*b), before);
         ASSERT_EQ(RecordedBoxes().size(), 1u);
         EXPECT_NE(RecordedBoxes()[0].find("Error reading from replay file"), std::string::npos);
+        const std::string log = LogText(_error_log_path);
+        EXPECT_EQ(LogLines(_error_log_path), 2);
+        const std::string told = "replay of Saves/bad.btr stopped at record 3 (line 4): " + step.reason +
+                                 ": " + EscapeControlBytes(text.substr(0, 40), false);
+        EXPECT_NE(log.find(told), std::string::npos) << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+        EXPECT_LT(log.size(), 1000u) << "the record is cut";
+        EXPECT_FALSE(step.reason.empty());
         EXPECT_FALSE(b_state.replaying);
         EXPECT_TRUE(replay.Next().ended);
     }

@@ -136,7 +136,15 @@ TEST_F(TwoEngines, EveryHookCarriesItsChange)
              same(rebel_hex, false);
              same_blocks();
              EXPECT_EQ(b->fireFromHex, HexCoor());
+             EXPECT_EQ(b->fireAtPlace.Value(), Direction::Up);
          }},
+        // A place that is not known, or a value that is no place (an index among
+        // the hex's units), goes as None.
+        {"ModemFire at no place", "fgglv",
+         [&] { a_sender->ModemFire(1, free_hex, Direction::None, rebel_hex); },
+         [&] { EXPECT_EQ(b->fireAtPlace.Value(), Direction::None); }},
+        {"ModemFire at an index", "fgglv", [&] { a_sender->ModemFire(1, free_hex, Direction(0), rebel_hex); },
+         [&] { EXPECT_EQ(b->fireAtPlace.Value(), Direction::None); }},
         {"ModemMelee", "a", // the neighbours, the hex, l and v follow
          [&] {
              a->Stack(union_hex.column, union_hex.row);
@@ -406,6 +414,37 @@ TEST_F(TwoEngines, ADelayFollowsOnlyFireMeleeMineAndMove)
         EXPECT_TRUE(outcome.ok);
         EXPECT_EQ(outcome.delay_ms, delay);
     }
+}
+
+// Recordings and turn logs of earlier versions gave the target's index among the
+// hex's units for its place: any number that is no place is read as None, and
+// the replay goes on; a place is read as written.
+TEST_F(TwoEngines, AFireRecordsTargetPlaceThatIsNoPlaceIsReadAsNone)
+{
+    const HexCoor firing = UnitHex(*b, 0);
+    const HexCoor target = UnitHex(*b, 1);
+    const std::string path = b->Ob().ItemPath(b->Stack(firing.column, firing.row).Head()->data.item).Text();
+    const auto hex = [](HexCoor h) { return std::to_string(h.column) + " " + std::to_string(h.row); };
+    for (const auto& [written, read] :
+         std::vector<std::pair<std::string, uint32_t>>{{"0", Direction::None},
+                                                       {"3", Direction::None},
+                                                       {"7", Direction::None},
+                                                       {"-2", Direction::None},
+                                                       {"128", Direction::None},
+                                                       {"1", Direction::Up},
+                                                       {"32", Direction::UpLeft},
+                                                       {"64", Direction::None}}) {
+        SCOPED_TRACE(written);
+        b->fireAtPlace = Direction::Down;
+        const MessageOutcome outcome = b_reader->ProcessMessage(
+            MessageSource::File(), "f" + path + " 1 1 " + hex(firing) + " " + written + " " + hex(target));
+        EXPECT_TRUE(outcome.ok) << outcome.reason;
+        EXPECT_EQ(b->fireAtPlace.Value(), read);
+    }
+    EXPECT_FALSE(
+        b_reader
+            ->ProcessMessage(MessageSource::File(), "f" + path + " 1 1 " + hex(firing) + " up " + hex(target))
+            .ok);
 }
 
 TEST_F(TwoEngines, ThreeNumbersMakeAnArrivalArriveAtTheHex)

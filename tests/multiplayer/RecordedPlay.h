@@ -28,6 +28,7 @@ class BattleRecorder : public AIStepHooks
             m_hooks.ModemHexes(hexes);
     }
     void MineReport(HexCoor hex) override { m_hooks.ModemMine(hex); }
+    void ArrivalPlaced(int entry, HexCoor hex) override { m_hooks.ModemReinforce(entry, hex); }
     void Announced(int kind, HexCoor action, HexCoor) override
     {
         m_melee.reset();

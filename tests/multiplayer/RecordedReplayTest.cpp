@@ -48,6 +48,10 @@ std::string Differences(Control& a, Control& b)
         out << "scheduled " << a.ScheduledGroups().Length() << " / " << b.ScheduledGroups().Length() << "\n";
     if (a.Releases().Length() != b.Releases().Length())
         out << "releases " << a.Releases().Length() << " / " << b.Releases().Length() << "\n";
+    for (int side = 0; side < 2; ++side)
+        if (a.Reinforcements(side).Length() != b.Reinforcements(side).Length())
+            out << "arrived groups of side " << side << " " << a.Reinforcements(side).Length() << " / "
+                << b.Reinforcements(side).Length() << "\n";
     return out.str();
 }
 

@@ -164,22 +164,29 @@ TEST_F(BroadcastOrderTest, ARemovalSendsItsUnitsBeforeTheHex)
     EXPECT_EQ(E().Exited().Length(), 1);
 }
 
-TEST_F(BroadcastOrderTest, AMeleeTheOpponentCannotSeeSendsNothing)
+// A resolved melee is told with its report, whatever the side not moving had
+// spotted of its hex: its losses and retreats change both sides' units.
+TEST_F(BroadcastOrderTest, AMeleeIsToldWhateverTheOpponentHadSpotted)
 {
-    E().SetPhase(3);
-    Put(5, 5, ob_.foot1, Direction::Up);
-    Put(5, 4, ob_.rifles, Direction::Down);
-    Select({5, 5}, {0});
-    TestPrompts().ExpectBox(IDOK);
-    W().DropMelee({5, 4});
-    ASSERT_EQ(E().defendingHex, HexCoor(5, 4));
-    E().Units::SetSpotted(1, 5, 4, 0);
-    recorder_.lines.clear();
-    TestPrompts().ExpectBox(IDOK);
-    W().OnCommand(MeleeMenu::ID_RESOLVE_MELEE);
-    for (const std::string& line : recorder_.lines)
-        EXPECT_EQ(line.rfind("melee", 0), std::string::npos) << line;
-    for (const std::string& line : recorder_.lines)
-        EXPECT_EQ(line.rfind("report", 0), std::string::npos) << line;
+    for (const int32_t spotted : {0, int32_t(kSpotted)}) {
+        SCOPED_TRACE(spotted);
+        E().ClearMelee();
+        E().Stack(5, 5).Clear();
+        E().Stack(5, 4).Clear();
+        E().SetPhase(3);
+        Put(5, 5, ob_.foot1, Direction::Up);
+        Put(5, 4, ob_.rifles, Direction::Down);
+        Select({5, 5}, {0});
+        TestPrompts().ExpectBox(IDOK);
+        W().DropMelee({5, 4});
+        ASSERT_EQ(E().defendingHex, HexCoor(5, 4));
+        E().Units::SetSpotted(1, 5, 4, spotted);
+        recorder_.lines.clear();
+        TestPrompts().ExpectBox(IDOK);
+        W().OnCommand(MeleeMenu::ID_RESOLVE_MELEE);
+        ASSERT_GE(recorder_.lines.size(), 2u);
+        EXPECT_EQ(recorder_.lines[0], "melee 5,4 changed");
+        EXPECT_EQ(recorder_.lines[1].rfind("report 5,4 ", 0), 0u) << recorder_.lines[1];
+    }
 }
 } // namespace

@@ -2,10 +2,14 @@
 // the game window; the refusals of the commands that need another mode.
 
 #include "../EventPoll.h"
+#include "FireRecords.h"
 #include "GameWindowFixture.h"
 #include "LingeringBox.h"
 
+#include "ai/AIStep.h"
+#include "model/Misc.h"
 #include "panels/HexInfo.h"
+#include "platform/Prompt.h"
 #include "shell/AIMenu.h"
 #include "shell/MapStatus.h"
 #include "shell/ModemMenu.h"
@@ -31,6 +35,18 @@ std::string HexText(GameEngine& e, HexCoor hex)
 {
     std::ostringstream out;
     e.WriteHex(out, hex.column, hex.row);
+    return out.str();
+}
+
+// The battle as its file holds it, without the computer's plans, which no message
+// carries: its orders, and the entries of its scripts (it uses them up as it
+// plays), which are emptied first.
+std::string BattleText(GameEngine& e)
+{
+    for (int i = 0; i < e.ScriptCount(); ++i)
+        e.Script(i).entries.Clear();
+    std::ostringstream out;
+    e.Units::Write(out);
     return out.str();
 }
 
@@ -208,6 +224,103 @@ TEST_F(GameWindow, TheReplayOfARecordingNeverWritesOverTheFileOnScreenBefore)
             }
         }
     });
+}
+
+// Every box answered with its first button (the save question with No) and kept.
+class KeptBoxes : public PromptService
+{
+  public:
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override
+    {
+        boxes.push_back(caption.toStdString() + ": " + text.toStdString());
+        return text.startsWith("Do you want to save the current file?") ? IDNO : FirstButton(type);
+    }
+    std::optional<QString> FileName(const FileDialogRequest& request) override
+    {
+        return TestPrompts().FileName(request);
+    }
+    int RunModal(QDialog& dialog, const std::string& template_name) override
+    {
+        return TestPrompts().RunModal(dialog, template_name);
+    }
+    bool Saw(const std::string& part) const
+    {
+        return std::any_of(boxes.begin(), boxes.end(),
+                           [&](const std::string& box) { return box.find(part) != std::string::npos; });
+    }
+    std::vector<std::string> boxes;
+};
+
+// The computer plays both sides of the demo for five turns, from a known seed,
+// while the battle is recorded: its fire, its melees and the reaction fire they
+// draw, the reinforcements it places. File > Replay of the recording reads every
+// record to "End of Battle Replay" and leaves the battle as it stood when the
+// recording stopped.
+TEST_F(GameWindow, AComputerBattleRecordedReplaysToTheBattleItStoppedAt)
+{
+    const uint32_t delays[3] = {Global_Delay, Global_IsAI, Global_Delay_In_Replay};
+    setenv("KDX_TEST_SEED", "8", 1);
+    KeptBoxes prompts;
+    PromptService* old = SetPromptService(&prompts);
+    Run({}, [&](MainWindow& window) {
+        GameEngine& e = window.Engine();
+        for (const char* key : {"ask", "save", "sound", "music"})
+            OptionRegistry::SetValue(key, 0);
+        OptionRegistry::SetValue("onmap", 1);
+        Global_Delay = Global_IsAI = Global_Delay_In_Replay = 0;
+        for (int side = 0; side < 2; ++side)
+            e.SetFOW(side, false);
+        const std::string path = m_home.Path() + "/Saves/computer.btr";
+        TestPrompts().QueueFileName(QString::fromStdString(path));
+        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+        ASSERT_EQ(window.Mode(), kModeRecord);
+        FireWatch watch(e, window.Hooks());
+        window.SetHooks(&watch);
+
+        // At the start of the sixth turn both sides go back to the player, whose
+        // machine stops there.
+        const int last_turn = e.Turn() + 5;
+        bool handed_back = false;
+        window.SetPhaseObserver([&] {
+            if (handed_back || e.Turn() < last_turn)
+                return;
+            handed_back = true;
+            window.OnCommand(AIMenu::ID_AI_UNION_MANUAL);
+            window.OnCommand(AIMenu::ID_AI_CONF_MANUAL);
+        });
+        window.OnCommand(AIMenu::ID_AI_CONF_AUTO);
+        window.OnCommand(AIMenu::ID_AI_UNION_AUTO);
+        ASSERT_TRUE(PumpEventsUntil([&] { return handed_back && !window.IsArmed() && !window.InStep(); },
+                                    std::chrono::seconds(300)));
+        window.SetPhaseObserver(nullptr);
+        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+        window.SetHooks(nullptr);
+        ASSERT_EQ(window.Mode(), kModeOff);
+        const AIStep::Tally& tally = window.Steps().PhaseTally();
+        EXPECT_GT(tally.fires, 0);
+        EXPECT_GT(tally.melees, 0);
+        EXPECT_GT(tally.reactionFires, 0);
+        const std::string stopped = BattleText(e);
+        // Each fire's record names the places the window's own fire line joined.
+        std::ifstream recorded(path, std::ios::binary);
+        std::ostringstream records;
+        records << recorded.rdbuf();
+        EXPECT_EQ(FireRecords(records.str()), watch.shown);
+        EXPECT_NE(records.str().find("|\nr"), std::string::npos) << "no reinforcements placed";
+
+        TestPrompts().QueueFileName(QString::fromStdString(path));
+        window.OnCommand(ID_FILE_REPLAY);
+        ASSERT_TRUE(window.IsReplaying());
+        ASSERT_TRUE(PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(120)));
+        EXPECT_TRUE(prompts.Saw("End of Battle Replay"));
+        EXPECT_FALSE(prompts.Saw("Error reading from replay file")) << testing::PrintToString(prompts.boxes);
+        EXPECT_EQ(BattleText(e), stopped);
+    });
+    SetPromptService(old);
+    unsetenv("KDX_TEST_SEED");
+    Global_Delay = delays[0];
+    Global_IsAI = delays[1];
+    Global_Delay_In_Replay = delays[2];
 }
 
 TEST_F(GameWindow, ModesCommandsRefuseWhereTheyDoNotApply)

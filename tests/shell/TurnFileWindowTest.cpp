@@ -4,9 +4,12 @@
 // overwrite or misread.
 
 #include "../EventPoll.h"
+#include "FireRecords.h"
 #include "GameWindowFixture.h"
+#include "SeededBattleSupport.h"
 
 #include "foundation/Auxiliary.h"
+#include "model/Misc.h"
 #include "platform/DrawnToolBar.h"
 #include "platform/Splash.h"
 #include "shell/Application.h"
@@ -395,6 +398,60 @@ TEST_F(TurnFiles, EveryTurnFileTheGameWritesIsReadBackInAFreshFolder)
         const auto& modals = TestPrompts().ModalDialogs();
         EXPECT_EQ(std::count(modals.begin(), modals.end(), "KeyDialog"), enciphered && file.replay_flag == 0);
     }
+}
+
+// A Rebel e-mail turn with reaction fire (the Union's fire at a Rebel stack, as a
+// move draws it), read by the Union in a fresh folder and its replay watched:
+// every record is read to "End of Battle Replay", and each fire's record names
+// the places the Rebel's own map joined with the fire line.
+TEST_F(TurnFiles, AnEmailTurnWithReactionFireReplaysOnTheOtherSide)
+{
+    const uint32_t replay_delay = Global_Delay_In_Replay;
+    Global_Delay_In_Replay = 0;
+    Written turn;
+    std::vector<ToldFire> shown;
+    PlayRebel();
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        OptionRegistry::SetValue("onmap", 1);
+        GameEngine& e = window.Engine();
+        ASSERT_EQ(window.LocalSide(), 1);
+        FireWatch watch(e, window.Hooks());
+        window.SetHooks(&watch);
+        ASSERT_TRUE(StepOne(window));
+        const ReactionFireAt found = FindReactionFire(BattleNow(e));
+        ASSERT_FALSE(found.hex.IsNone()) << "no reaction fire found in the demo";
+        Seed(found.seed);
+        ASSERT_TRUE(window.CheckReactionFire(found.hex, true));
+        ASSERT_FALSE(watch.shown.empty());
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "fired.bte").string()));
+        EndTurn(window);
+        ASSERT_EQ(e.SideToMove(), 0);
+        window.SetHooks(nullptr);
+        shown = watch.shown;
+        turn = Kept(window, "-e", "fired.bte", 1);
+        window.SetMode(kModeOff);
+    });
+    SetPromptService(old);
+    const size_t middle = turn.bytes.find("----- PEM Middle -----\n");
+    ASSERT_NE(middle, std::string::npos);
+    EXPECT_EQ(FireRecords(turn.bytes.substr(middle + 23)), shown);
+
+    TurnPrompts opponent;
+    opponent.replay_answer = IDYES;
+    ReadInFreshFolder(turn, opponent, [&](MainWindow& window, bool read) {
+        EXPECT_TRUE(read);
+        ASSERT_TRUE(PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(opponent.Count("End of Battle Replay"), 1);
+        for (const std::string& box : opponent.boxes)
+            EXPECT_EQ(box.find("rror"), std::string::npos) << box;
+        EXPECT_TRUE(window.IsLocalControl());
+        EXPECT_EQ(window.Engine().SideToMove(), 0);
+        window.SetMode(kModeOff);
+    });
+    Global_Delay_In_Replay = replay_delay;
 }
 
 // A turn saved in its middle, the game left and the file opened again with -o,

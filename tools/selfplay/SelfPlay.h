@@ -460,6 +460,11 @@ class SelfPlay : public AIStepHooks
         if (_observer)
             _observer->PhaseStarted(report, hexes, arrivals, released);
     }
+    void ArrivalPlaced(int entry, HexCoor hex) override
+    {
+        if (_observer)
+            _observer->ArrivalPlaced(entry, hex);
+    }
     void MineReport(HexCoor hex) override
     {
         if (_observer)

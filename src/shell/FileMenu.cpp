@@ -636,8 +636,9 @@ void FileMenu::ShareNewScenario(const ScenarioStart& start)
     if (!IsHostSide())
         return;
     ModemNew();
+    // The copy holds the battle with its first releases made: their records are
+    // already gone from it, and a release message after it would delete others.
     SendAll();
-    ModemRelease(start.released);
     ModemHexes(start.hexes);
 }
 

@@ -323,6 +323,46 @@ TEST_F(GameWindow, AComputerBattleRecordedReplaysToTheBattleItStoppedAt)
     Global_Delay_In_Replay = delays[2];
 }
 
+// A scenario started while the battle is recorded may release units at once:
+// the recording's copy of the new battle holds them released, and its replay
+// releases nothing more (the other records stay).
+TEST_F(GameWindow, ANewScenarioThatReleasesUnitsAtItsStartReplaysWithItsOtherReleases)
+{
+    {
+        std::ifstream in(m_home.Path() + "/Scenarios/kessick.scn", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string scenario = text.str();
+        const std::string release = "4 1863 10 2 16 0 50 3.4\n";
+        const size_t at = scenario.find(release);
+        ASSERT_NE(at, std::string::npos);
+        scenario.replace(at, release.size(), "4 1863 10 2 14 40 100 3.4\n" + release);
+        std::ofstream(m_home.Path() + "/Scenarios/released.scn", std::ios::binary) << scenario;
+    }
+    KeptBoxes prompts;
+    PromptService* old = SetPromptService(&prompts);
+    Run({}, [&](MainWindow& window) {
+        GameEngine& e = window.Engine();
+        const std::string path = m_home.Path() + "/Saves/released.btr";
+        TestPrompts().QueueFileName(QString::fromStdString(path));
+        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+        ASSERT_EQ(window.Mode(), kModeRecord);
+        ASSERT_TRUE(window.NewScenario("released.scn"));
+        ASSERT_EQ(e.Releases().Length(), 1) << "one record released at the start, one left";
+        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+        ASSERT_EQ(window.Mode(), kModeOff);
+
+        TestPrompts().QueueFileName(QString::fromStdString(path));
+        window.OnCommand(ID_FILE_REPLAY);
+        ASSERT_TRUE(window.IsReplaying());
+        ASSERT_TRUE(PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(60)));
+        EXPECT_TRUE(prompts.Saw("End of Battle Replay"));
+        EXPECT_FALSE(prompts.Saw("Error reading from replay file")) << testing::PrintToString(prompts.boxes);
+        EXPECT_EQ(e.Releases().Length(), 1);
+    });
+    SetPromptService(old);
+}
+
 TEST_F(GameWindow, ModesCommandsRefuseWhereTheyDoNotApply)
 {
     Run({}, [](MainWindow& window) {

@@ -446,7 +446,12 @@ void FileMenu::ReadFile()
     BytesBuffer buffer(bytes);
     std::istream in(&buffer);
     m_error_line = 0;
-    EndSavedRead(ReadData(in, name.c_str()), name, true);
+    // A battle opened is not paused, as one named at start-up or a new scenario is
+    // not: the pause of the battle before is over, and the status line the read
+    // shows says so. A refused file leaves the battle before paused as it was.
+    const bool paused = std::exchange(_in_pause, false);
+    if (!EndSavedRead(ReadData(in, name.c_str()), name, true))
+        _in_pause = paused;
 }
 
 bool FileMenu::WriteData(std::ostream& out)

@@ -108,9 +108,12 @@ bool EmailPlay::Write(std::ostream& out)
     const bool bids_open = m_agreed_level == -1 && !ended;
     const int own = bids_open ? m_own_bid : -1;
     const int opponent = bids_open ? m_opponent_bid : -1;
+    // A finished turn carries both bids to the reader: the writer's as the reader's
+    // opponent's, and the opponent's bid (the reader's own) back to its bidder, so
+    // that a bid declined (left standing) may still be accepted a file later.
     const EmailBattleLine line =
         local ? EmailBattleLine{0, m_state.local_side, opponent, own, m_agreed_level, ended}
-              : EmailBattleLine{1, OtherSide(m_state.local_side), own, -1, m_agreed_level, ended};
+              : EmailBattleLine{1, OtherSide(m_state.local_side), own, opponent, m_agreed_level, ended};
     std::ostringstream battle;
     m_engine.Write(battle);
     if (!m_log.Close())

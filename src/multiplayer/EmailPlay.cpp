@@ -372,13 +372,13 @@ void EmailPlay::StartTaken(int replay_flag, char answer, const std::string& ques
 }
 
 // The battle ended before the file was written: it is taken as its writer left
-// it, at the writer's side, with nothing to replay and no turn to start.
+// it, at the writer's side, with nothing to replay and no turn to start. No key is
+// asked for: a side's key keeps its turns its own, and an ended battle has no turn
+// left to play (its ending shows both sides whole), so it opens for either player.
 bool EmailPlay::OpenEnded(const EmailFileData& data)
 {
     // A finished turn's line names the side that reads it, not the writer's.
     const int side = data.line.replay_flag == 1 ? OtherSide(data.line.side) : data.line.side;
-    if (!Admitted(data, side, std::string()))
-        return false;
     if (!Take(data, side, false)) {
         m_read_end = ReadEnd::Failed;
         return false;

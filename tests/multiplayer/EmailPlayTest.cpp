@@ -568,6 +568,35 @@ TEST_F(EmailGame, ABattleWrittenAfterItsEndOpensEnded)
     }
 }
 
+// An enciphered battle written after its end opens for either player without a
+// key, the writer's or the reader's: it has no turn left to play. Written again it
+// keeps both keys.
+TEST_F(EmailGame, AnEncipheredBattleWrittenAfterItsEndOpensWithoutAKey)
+{
+    auto a = FirstTurn(kModeEmail, true);
+    a->host.passwords = {"alpha"};
+    a->email.SetAgreedLevel(2);
+    std::string file;
+    {
+        BattleOver over;
+        file = a->Write();
+    }
+    ASSERT_EQ(a->host.asked, 1);
+    ASSERT_EQ(file.rfind("----- PEMX Header -----", 0), 0u);
+    const int writer = a->state.local_side;
+    Core b(root / "b", kModeEmail);
+    b.host.encrypt = true;
+    b.host.passwords = {"bravo"};
+    ASSERT_TRUE(b.Read(file)) << b.email.Failure();
+    EXPECT_EQ(b.host.asked, 0);
+    EXPECT_TRUE(b.email.ReceivedTurnEndsBattle());
+    EXPECT_EQ(b.state.local_side, writer);
+    EXPECT_EQ(b.email.AgreedLevel(), 2);
+    BattleOver over;
+    EXPECT_TRUE(b.Write() == file) << "written again it is another file";
+    EXPECT_EQ(b.host.asked, 0);
+}
+
 // The last turn itself, whose turn log ends the battle: its replay is offered and
 // the battle ends after it; its file carries no bid and, as nothing is left to
 // play, it may be read again.

@@ -96,7 +96,7 @@ EmailPlay::ReadEnd EmailPlay::Verify(const EmailFileData& data, int side)
     return *key == password ? ReadEnd::Taken : ReadEnd::Password;
 }
 
-bool EmailPlay::Write(std::ostream& out)
+bool EmailPlay::Write(std::ostream& out, bool with_turn)
 {
     m_failure.clear();
     const bool enciphered = IsEncrypted();
@@ -116,6 +116,16 @@ bool EmailPlay::Write(std::ostream& out)
               : EmailBattleLine{1, OtherSide(m_state.local_side), own, opponent, m_agreed_level, ended};
     std::ostringstream battle;
     m_engine.Write(battle);
+    if (!with_turn) {
+        std::ostringstream record;
+        PutRecord(record, message_text::Battle(m_engine, m_state.local_side, m_state.battle));
+        if (!WriteEmailFile(out, enciphered, m_passwords, line, battle.str(), record.str())) {
+            logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "EmailPlay::Write",
+                  "%s file data write error", "e-mail");
+            return Fail("the file could not be written");
+        }
+        return true;
+    }
     if (!m_log.Close())
         return Fail("the turn log could not be written");
     std::string turn_log;

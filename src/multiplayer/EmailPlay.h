@@ -86,7 +86,10 @@ class EmailPlay
     bool IsEncrypted() const;
     // Writes the file; a battle that has ended (the process-wide game-over flag)
     // is written as ended, and one whose end is agreed or reached with no bids.
-    bool Write(std::ostream& out);
+    // Without `with_turn` its replay section holds no turn, only the battle as it
+    // stands (one whole-battle record), and the turn log is left as it is: a copy
+    // of an ended battle, which opens ended with nothing to replay.
+    bool Write(std::ostream& out, bool with_turn = true);
     // Reads the whole file first; a bad file changes nothing. A battle that ended
     // before its file was written opens ended: nothing is replayed or played.
     bool Read(std::istream& in);

@@ -1180,6 +1180,53 @@ TEST_F(TurnFiles, AnAgreedEndingStaysEndedOnBothMachines)
     }
 }
 
+// After the end of an e-mail battle the machine whose play ended it sends the last
+// turn once, said to be ready to be e-mailed; a Save As there afterwards is a copy
+// of the ended battle, said to be the end of the game and never ready, and the
+// last turn's file saved again under its name is the same file. The copy opens
+// ended in a fresh folder, with no replay offered, and its own Save As there says
+// the game has ended as well.
+TEST_F(TurnFiles, ABattleSavedAfterTheEndIsNoTurnToSend)
+{
+    const Written rebel_turn = RebelFirstTurn(3, "rebel.bte");
+    const std::string ended = "PBEM Message: End of Play-by-Email game";
+    const std::string ready = "PBEM Message: Battle file is ready to be E-Mailed to your opponent";
+    Written copy;
+    TurnPrompts union_prompts;
+    ReadInFreshFolder(rebel_turn, union_prompts, [&](MainWindow& window, bool read) {
+        ASSERT_TRUE(read);
+        AcceptNextBid();
+        NameNextFileHere("union.bte");
+        window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
+        union_prompts.Take();
+        EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+        EXPECT_EQ(union_prompts.Count(ready), 1) << ::testing::PrintToString(union_prompts.boxes);
+        const std::string last_turn = FileBytes(SavesHere() / "union.bte");
+        union_prompts.Take();
+        NameNextFileHere("copy.bte");
+        window.OnFileSaveAs();
+        EXPECT_EQ(union_prompts.Take(), std::vector<std::string>{ended});
+        copy = SentHere(window, "copy.bte");
+        NameNextFileHere("union.bte");
+        window.OnFileSaveAs();
+        EXPECT_EQ(union_prompts.Take(), std::vector<std::string>{ready});
+        EXPECT_TRUE(FileBytes(SavesHere() / "union.bte") == last_turn) << "the last turn's file changed";
+        window.SetMode(kModeOff);
+    });
+    ASSERT_FALSE(copy.bytes.empty());
+    TurnPrompts reopened;
+    ReadInFreshFolder(copy, reopened, [&](MainWindow& window, bool read) {
+        ASSERT_TRUE(read);
+        EXPECT_EQ(EndingOutcome(window, [] {}), "Rebel Minor Victory by agreement");
+        EXPECT_EQ(reopened.Count("Do you want to see the "), 0);
+        reopened.Take();
+        NameNextFileHere("again.bte");
+        window.OnFileSaveAs();
+        EXPECT_EQ(reopened.Take(), std::vector<std::string>{ended});
+        window.SetMode(kModeOff);
+    });
+}
+
 // A campaign battle accepts its bid at once: the battle stands in the phase that
 // ends it at the bid's level, is saved to its campaign file, and the window closes;
 // a second bid, made before it has closed, is refused.

@@ -6,6 +6,7 @@
 #include "../EventPoll.h"
 #include "GameWindowFixture.h"
 
+#include "foundation/ReadError.h"
 #include "platform/DrawnToolBar.h"
 #include "platform/Splash.h"
 #include "shell/Application.h"
@@ -1228,19 +1229,22 @@ TEST_F(TurnFiles, ABattleSavedAfterTheEndIsNoTurnToSend)
 }
 
 // A campaign battle accepts its bid at once: the battle stands in the phase that
-// ends it at the bid's level, is saved to its campaign file, and the window closes;
-// a second bid, made before it has closed, is refused.
+// ends it at the bid's level, is saved to its campaign file in Saves, and the
+// window closes; a second bid, made before it has closed, is refused. The campaign
+// file, opened again, shows the ending at the agreed level with no phase to play,
+// and is written again ended at that level.
 TEST_F(TurnFiles, ACampaignBattleAcceptsItsBidAtOnceAndOnce)
 {
     // The campaign launcher names the battle; its file carries ".btc".
     const fs::path scenarios = fs::path(m_home.Path()) / "Scenarios";
     fs::copy_file(scenarios / "kessick.scn", scenarios / "kessick.btc");
+    const fs::path campaign_file = Saves() / "kessick.btc";
     TurnPrompts prompts;
     PromptService* old = SetPromptService(&prompts);
+    std::string accepted;
     Run({"-k", "1", "kessick"}, [&](MainWindow& window) {
         ASSERT_TRUE(window.IsCampaign());
         GameEngine& e = window.Engine();
-        const fs::path campaign_file = fs::path(m_home.Path()) / "kessick.btc";
         ASSERT_TRUE(fs::exists(campaign_file)) << window.FileName();
         _campaign_result_level = -1;
         PlaceBid(window, 3);
@@ -1249,7 +1253,9 @@ TEST_F(TurnFiles, ACampaignBattleAcceptsItsBidAtOnceAndOnce)
         EXPECT_EQ(_campaign_result_level, 1);
         EXPECT_EQ(e.CurrentPhase(), MeleePhase);
         EXPECT_EQ(e.LastTurn(), e.Turn());
-        EXPECT_TRUE(FileBytes(campaign_file) == BattleNow(e)) << "the campaign file is not the battle";
+        accepted = BattleNow(e);
+        EXPECT_TRUE(FileBytes(campaign_file) == accepted + "ended 1\n")
+            << "the campaign file is not the battle, ended by agreement";
         window.OnCommand(ModemMenu::ID_MODEM_BID);
         EXPECT_EQ(window.StatusLine().toStdString(),
                   "A termination bid has been accepted: no further bid may be placed");
@@ -1257,6 +1263,34 @@ TEST_F(TurnFiles, ACampaignBattleAcceptsItsBidAtOnceAndOnce)
         EXPECT_TRUE(PumpEventsUntil([&] { return !window.isVisible(); }, std::chrono::seconds(30)))
             << "the campaign battle stays open";
     });
+    EXPECT_FALSE(fs::exists(fs::path(m_home.Path()) / "kessick.btc")) << "a campaign file outside Saves";
+    // A reader of the battle alone takes it as it stood.
+    {
+        GameEngine plain;
+        std::istringstream in(FileBytes(campaign_file));
+        ClearReadError();
+        EXPECT_TRUE(plain.Read(in, true));
+        EXPECT_TRUE(BattleNow(plain) == accepted);
+    }
+    prompts.Take();
+    Run({"-k", "1", "-o", "kessick"}, [&](MainWindow& window) {
+        _campaign_result_level = -1;
+        EXPECT_EQ(EndingOutcome(window, [] {}), "Rebel Minor Victory by agreement");
+        EXPECT_EQ(_campaign_result_level, 1);
+        const auto& modals = TestPrompts().ModalDialogs();
+        EXPECT_EQ(std::count(m_startup_dialogs.begin(), m_startup_dialogs.end(), "BlankDialog") +
+                      std::count(modals.begin(), modals.end(), "BlankDialog"),
+                  0)
+            << "a phase box";
+        EXPECT_EQ(prompts.Count("The battle ends by the players' agreement"), 1);
+        window.OnCommand(PhaseMenu::kNextPhase);
+        EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: File New starts another");
+        window.OnCommand(ModemMenu::ID_MODEM_BID);
+        EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: no further bid may be placed");
+    });
+    // Saved again on closing, ended at the same level (both sides now shown whole).
+    const std::string again = FileBytes(campaign_file);
+    EXPECT_EQ(again.substr(again.rfind('\n', again.size() - 2) + 1), "ended 1\n");
     SetPromptService(old);
 }
 

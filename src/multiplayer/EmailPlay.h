@@ -141,6 +141,11 @@ class EmailPlay
     bool ReceivedTurnEndsBattle() const { return m_received_turn_ends_battle; }
     // The record of the received turns started on this machine: one digest a line.
     std::string PlayedPath() const { return m_folder + "/pbemail.played"; }
+    // The file (its disk path) the turn log's turn was sent in once the battle had
+    // ended, "" while none was: the window keeps it, and every file taken and every
+    // new turn log forgets it.
+    const std::string& SentLastTurn() const { return m_sent_last_turn; }
+    void SetSentLastTurn(std::string path) { m_sent_last_turn = std::move(path); }
 
   private:
     bool Fail(const std::string& why);
@@ -197,4 +202,5 @@ class EmailPlay
     bool m_received_turn_ends_battle = false;
     // The received turn read last, recorded as played when its turn starts.
     std::string m_unplayed_digest;
+    std::string m_sent_last_turn;
 };

@@ -1121,8 +1121,8 @@ bool ModemMenu::EmailWrite(std::ostream& out)
     bool with_turn = true;
     if (ended) {
         const std::string key = SameFileKey(FileName());
-        const bool sent = m_last_turn_file.battle == m_state.battle && !m_last_turn_file.key.empty();
-        with_turn = !m_email.ReceivedTurnEndsBattle() && (!sent || m_last_turn_file.key == key);
+        const std::string& sent = m_email.SentLastTurn();
+        with_turn = !m_email.ReceivedTurnEndsBattle() && (sent.empty() || sent == key);
         if (with_turn)
             m_writing_last_turn = key;
     }
@@ -1145,7 +1145,7 @@ void ModemMenu::FileWritten(bool saved)
     if (!saved)
         return;
     if (!last_turn.empty())
-        m_last_turn_file = {m_state.battle, last_turn};
+        m_email.SetSentLastTurn(last_turn);
     switch (notice) {
     case WrittenNotice::GameEnded:
         MessageBoxX("End of Play-by-Email game", "PBEM Message", MB_OK);

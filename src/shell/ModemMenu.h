@@ -472,13 +472,7 @@ class ModemMenu : public OptionsMenu
     // has replaced the old file: a player mails the file when told it is ready.
     enum class WrittenNotice { None, GameEnded, ReadyToMail, CampaignReady };
     WrittenNotice m_written_notice = WrittenNotice::None;
-    // The file the last turn of an ended e-mail battle was sent in from this
-    // machine (see EmailWrite): the battle it belongs to and its disk path; and the
-    // path of the one being written, taken once it has replaced the old file.
-    struct LastTurnFile {
-        uint64_t battle = 0;
-        std::string key;
-    };
-    LastTurnFile m_last_turn_file;
+    // The disk path of the file the last turn of an ended e-mail battle is being
+    // written to (see EmailWrite), taken once it has replaced the old file.
     std::string m_writing_last_turn;
 };

@@ -100,12 +100,14 @@ EmailPlay::ReadEnd EmailPlay::Verify(const EmailFileData& data, int side)
 bool EmailPlay::Write(std::ostream& out, bool with_turn)
 {
     m_failure.clear();
+    const bool ended = _game_over;
     const bool enciphered = IsEncrypted();
-    if (enciphered)
+    // A key keeps a side's turns its own: a battle that has ended has none left, and
+    // its files ask for none.
+    if (enciphered && !ended)
         AskPassword();
     const bool local = IsLocalControl(m_state, m_engine) || IsEmailAutoFire(m_state, m_engine);
     // A battle whose end is agreed or reached carries no bid any more.
-    const bool ended = _game_over;
     const bool bids_open = m_agreed_level == -1 && !ended;
     const int own = bids_open ? m_own_bid : -1;
     const int opponent = bids_open ? m_opponent_bid : -1;

@@ -569,32 +569,37 @@ TEST_F(EmailGame, ABattleWrittenAfterItsEndOpensEnded)
 }
 
 // An enciphered battle written after its end opens for either player without a
-// key, the writer's or the reader's: it has no turn left to play. Written again it
-// keeps both keys.
-TEST_F(EmailGame, AnEncipheredBattleWrittenAfterItsEndOpensWithoutAKey)
+// key, the writer's or the reader's, and is saved again without one: it has no
+// turn left to play. Written again it is the same file, keys and all; a writer
+// who set no key is not asked for one after the end either.
+TEST_F(EmailGame, AnEncipheredBattleWrittenAfterItsEndAsksNoKey)
 {
-    auto a = FirstTurn(kModeEmail, true);
-    a->host.passwords = {"alpha"};
-    a->email.SetAgreedLevel(2);
-    std::string file;
-    {
+    for (const std::string key : {"alpha", ""}) {
+        SCOPED_TRACE("the writer's key: \"" + key + "\"");
+        auto a = FirstTurn(kModeEmail, true);
+        if (!key.empty())
+            a->email.SetPassword(a->state.local_side, key);
+        a->email.SetAgreedLevel(2);
+        std::string file;
+        {
+            BattleOver over;
+            file = a->Write();
+        }
+        EXPECT_EQ(a->host.asked, 0);
+        ASSERT_EQ(file.rfind("----- PEMX Header -----", 0), 0u);
+        const int writer = a->state.local_side;
+        Core b(root / "b", kModeEmail);
+        b.host.encrypt = true;
+        b.host.passwords = {"bravo"};
+        ASSERT_TRUE(b.Read(file)) << b.email.Failure();
+        EXPECT_TRUE(b.email.ReceivedTurnEndsBattle());
+        EXPECT_EQ(b.state.local_side, writer);
+        EXPECT_EQ(b.email.AgreedLevel(), 2);
         BattleOver over;
-        file = a->Write();
+        EXPECT_TRUE(b.Write() == file) << "written again it is another file";
+        EXPECT_EQ(b.host.asked, 0);
+        fs::remove_all(root);
     }
-    ASSERT_EQ(a->host.asked, 1);
-    ASSERT_EQ(file.rfind("----- PEMX Header -----", 0), 0u);
-    const int writer = a->state.local_side;
-    Core b(root / "b", kModeEmail);
-    b.host.encrypt = true;
-    b.host.passwords = {"bravo"};
-    ASSERT_TRUE(b.Read(file)) << b.email.Failure();
-    EXPECT_EQ(b.host.asked, 0);
-    EXPECT_TRUE(b.email.ReceivedTurnEndsBattle());
-    EXPECT_EQ(b.state.local_side, writer);
-    EXPECT_EQ(b.email.AgreedLevel(), 2);
-    BattleOver over;
-    EXPECT_TRUE(b.Write() == file) << "written again it is another file";
-    EXPECT_EQ(b.host.asked, 0);
 }
 
 // The last turn itself, whose turn log ends the battle: its replay is offered and

@@ -9,10 +9,14 @@
 # with the agreement's box, the victory screen and the Victory report, and the
 # last turn's file is sent. The Rebel reads it: the battle ends there too, with no
 # bid announced (no PBEM Message box at all); his bid is refused; File > Save
-# writes the ended battle, and the window closes without the save question. That
-# file, opened in a fresh folder, shows the ending at once, offers no replay, and
-# Ctrl+N asks nothing: the battle has ended. The battle lines of the files carry
-# the agreed level (3, seen from the Union) and, after the end, the end mark.
+# writes the ended battle, and the window closes without the save question. The
+# battle lines of the files carry the agreed level (3, seen from the Union) and,
+# after the end, the end mark. After the end a Save As on the Union's machine
+# (copy.bte) is no turn to send: its box is the one of the Rebel's save ("End of
+# Play-by-Email game"), not the last turn's ("ready to be E-Mailed"), it holds no
+# turn (one record: the ended battle), and the last turn's file is as it was sent.
+# The copy, opened in a fresh folder, shows the ending at once, offers no replay,
+# and Ctrl+N asks nothing: the battle has ended.
 ae_home() {
   rm -rf "$out/$1"
   cp -r "$out/home" "$out/$1"
@@ -128,6 +132,35 @@ ae_no_question() {
   kdx=""
 }
 ae_line() { sed -n 2p "$1" 2>/dev/null; }
+# ae_records FILE: the records of the file's replay section.
+ae_records() { sed -n '/^----- PEM Middle -----$/,/^----- PEM Trailer -----$/p' "$1" 2>/dev/null | grep -c '|$'; }
+# ae_box NAME: the PBEM Message box, once it shows and is drawn, kept as NAME.png
+# (its window alone), then answered with Return.
+ae_box() {
+  local id
+  id=$(find_window 300 --name '^PBEM Message$') || {
+    echo "window-check: \"PBEM Message\" never showed"
+    failed=1
+    return 0
+  }
+  rm -f "$out/$1.png"
+  for _ in $(seq 30); do
+    import -window "$id" "$out/$1-now.png" 2>/dev/null || true
+    [ -f "$out/$1.png" ] && same "$1" "$1-now" && break
+    mv "$out/$1-now.png" "$out/$1.png" 2>/dev/null || true
+    sleep 0.1
+  done
+  grab "$1-screen"
+  xdotool windowactivate --sync "$id" key Return 2>/dev/null || true
+}
+# ae_file_item DOWNS: the File menu opened with a click and its item DOWNS down chosen.
+ae_file_item() {
+  ae_main
+  xdotool mousemove 15 9 click 1
+  sleep 0.3
+  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Return
+}
 # ae_main [KEYS...]: the main window, once it shows, is activated and takes the keys.
 ae_main() {
   window=$(find_window 300 --name "^$main_title\$") || return 0
@@ -195,10 +228,23 @@ ae_refused "agreed end: the Union's answer in the last phase" "$ae_respond_y" "B
 check "agreed end: the Union's Next ends the battle and sends the last turn" \
   poll 900 ae_step last.bte '^PBEM Message$'
 check "agreed end: the Union saw the Victory report" grep -q "^Victory Dialog$" "$ae_seen"
-box_keys "PBEM Message" Return
+ae_box ready-box
 check "agreed end: the last turn is marked ended" [ "$(ae_line "$out/ae-union2/Saves/last.bte")" = "1 1 -1 -1 3 1" ]
 ae_refused "agreed end: the Union's bid after the end" "$ae_bid_y" "PBEM Termination Bid Dialog" \
   refused-union-bid-ended
+# File > Save As, the fourth item of the File menu.
+cp "$out/ae-union2/Saves/last.bte" "$out/last-sent.bte"
+ae_file_item 4
+box_keys "Save As" ctrl+a
+xdotool type copy.bte
+xdotool key Return
+check "agreed end: the Union's battle after the end is saved" poll 300 test -s "$out/ae-union2/Saves/copy.bte"
+ae_box copy-box
+check "agreed end: the Union's copy is not said to be ready to be e-mailed" bash -c "! compare -metric AE '$out/ready-box.png' '$out/copy-box.png' null: >/dev/null 2>&1"
+check "agreed end: the Union's copy is marked ended" [ "$(ae_line "$out/ae-union2/Saves/copy.bte")" = "1 1 -1 -1 3 1" ]
+check "agreed end: the Union's copy holds no turn" [ "$(ae_records "$out/ae-union2/Saves/copy.bte")" = 1 ]
+check "agreed end: the last turn's file keeps its turn" cmp -s "$out/last-sent.bte" "$out/ae-union2/Saves/last.bte"
+check "agreed end: the last turn's file holds the turn" [ "$(ae_records "$out/ae-union2/Saves/last.bte")" -gt 1 ]
 ae_main alt+F4
 ae_no_question "agreed end, the Union's end"
 
@@ -215,22 +261,22 @@ check "agreed end: the Rebel is told of no bid and asked for no file" bash -c "!
 ae_refused "agreed end: the Rebel's bid after the end" "$ae_bid_y" "PBEM Termination Bid Dialog" \
   refused-rebel-bid-ended
 # File > Save, the third item of the File menu.
-ae_main
-xdotool mousemove 15 9 click 1
-sleep 0.3
-xdotool key Down Down Down Return
+ae_file_item 3
 box_keys "Save As" ctrl+a
 xdotool type after.bte
 xdotool key Return
 check "agreed end: the ended battle is saved" poll 300 test -s "$out/ae-rebel3/Saves/after.bte"
+ae_box rebel-after-box
+check "agreed end: the Union's copy and the Rebel's save say the same" same copy-box rebel-after-box
 ae_quiet after.bte
 check "agreed end: the saved battle is marked ended" [ "$(ae_line "$out/ae-rebel3/Saves/after.bte")" = "1 0 -1 -1 3 1" ]
+check "agreed end: the saved battle holds no turn" [ "$(ae_records "$out/ae-rebel3/Saves/after.bte")" = 1 ]
 ae_main alt+F4
 ae_no_question "agreed end, the Rebel's end"
 
-# The battle saved after the end opens ended.
-ae_home ae-reopen "$out/ae-rebel3/Saves/after.bte"
-ae_start ae-reopen -e -o Saves/after.bte
+# The Union's battle saved after the end opens ended.
+ae_home ae-reopen "$out/ae-union2/Saves/copy.bte"
+ae_start ae-reopen -e -o Saves/copy.bte
 : >"$ae_seen"
 check "agreed end: the saved battle opens with its ending" poll 900 ae_step reopen.bte '^Victory Dialog$'
 grab reopened-ending

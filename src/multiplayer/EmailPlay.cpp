@@ -54,6 +54,7 @@ void EmailPlay::ClearPasswords()
 
 bool EmailPlay::RestartLog()
 {
+    m_sent_last_turn.clear();
     m_log.Close();
     std::remove(TurnLogPath().c_str());
     if (m_log.Open(TurnLogPath(), false))
@@ -96,23 +97,38 @@ EmailPlay::ReadEnd EmailPlay::Verify(const EmailFileData& data, int side)
     return *key == password ? ReadEnd::Taken : ReadEnd::Password;
 }
 
-bool EmailPlay::Write(std::ostream& out)
+bool EmailPlay::Write(std::ostream& out, bool with_turn)
 {
     m_failure.clear();
+    const bool ended = _game_over;
     const bool enciphered = IsEncrypted();
-    if (enciphered)
+    // A key keeps a side's turns its own: a battle that has ended has none left, and
+    // its files ask for none.
+    if (enciphered && !ended)
         AskPassword();
     const bool local = IsLocalControl(m_state, m_engine) || IsEmailAutoFire(m_state, m_engine);
     // A battle whose end is agreed or reached carries no bid any more.
-    const bool ended = _game_over;
     const bool bids_open = m_agreed_level == -1 && !ended;
     const int own = bids_open ? m_own_bid : -1;
     const int opponent = bids_open ? m_opponent_bid : -1;
+    // A finished turn carries both bids to the reader: the writer's as the reader's
+    // opponent's, and the opponent's bid (the reader's own) back to its bidder, so
+    // that a bid declined (left standing) may still be accepted a file later.
     const EmailBattleLine line =
         local ? EmailBattleLine{0, m_state.local_side, opponent, own, m_agreed_level, ended}
-              : EmailBattleLine{1, OtherSide(m_state.local_side), own, -1, m_agreed_level, ended};
+              : EmailBattleLine{1, OtherSide(m_state.local_side), own, opponent, m_agreed_level, ended};
     std::ostringstream battle;
     m_engine.Write(battle);
+    if (!with_turn) {
+        std::ostringstream record;
+        PutRecord(record, message_text::Battle(m_engine, m_state.local_side, m_state.battle));
+        if (!WriteEmailFile(out, enciphered, m_passwords, line, battle.str(), record.str())) {
+            logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "EmailPlay::Write",
+                  "%s file data write error", "e-mail");
+            return Fail("the file could not be written");
+        }
+        return true;
+    }
     if (!m_log.Close())
         return Fail("the turn log could not be written");
     std::string turn_log;
@@ -237,6 +253,7 @@ bool EmailPlay::Take(const EmailFileData& data, int local_side, bool bids_open)
     m_own_bid = bids_open ? data.line.bid_b : -1;
     m_agreed_level = data.line.agreed;
     m_state.local_side = local_side;
+    m_sent_last_turn.clear();
     m_log.Close();
     if (!WriteScratchFile(BattlePath(), data.battle)) {
         logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Read", "%s file open error",
@@ -373,13 +390,13 @@ void EmailPlay::StartTaken(int replay_flag, char answer, const std::string& ques
 }
 
 // The battle ended before the file was written: it is taken as its writer left
-// it, at the writer's side, with nothing to replay and no turn to start.
+// it, at the writer's side, with nothing to replay and no turn to start. No key is
+// asked for: a side's key keeps its turns its own, and an ended battle has no turn
+// left to play (its ending shows both sides whole), so it opens for either player.
 bool EmailPlay::OpenEnded(const EmailFileData& data)
 {
     // A finished turn's line names the side that reads it, not the writer's.
     const int side = data.line.replay_flag == 1 ? OtherSide(data.line.side) : data.line.side;
-    if (!Admitted(data, side, std::string()))
-        return false;
     if (!Take(data, side, false)) {
         m_read_end = ReadEnd::Failed;
         return false;

@@ -86,7 +86,10 @@ class EmailPlay
     bool IsEncrypted() const;
     // Writes the file; a battle that has ended (the process-wide game-over flag)
     // is written as ended, and one whose end is agreed or reached with no bids.
-    bool Write(std::ostream& out);
+    // Without `with_turn` its replay section holds no turn, only the battle as it
+    // stands (one whole-battle record), and the turn log is left as it is: a copy
+    // of an ended battle, which opens ended with nothing to replay.
+    bool Write(std::ostream& out, bool with_turn = true);
     // Reads the whole file first; a bad file changes nothing. A battle that ended
     // before its file was written opens ended: nothing is replayed or played.
     bool Read(std::istream& in);
@@ -138,6 +141,11 @@ class EmailPlay
     bool ReceivedTurnEndsBattle() const { return m_received_turn_ends_battle; }
     // The record of the received turns started on this machine: one digest a line.
     std::string PlayedPath() const { return m_folder + "/pbemail.played"; }
+    // The file (its disk path) the turn log's turn was sent in once the battle had
+    // ended, "" while none was: the window keeps it, and every file taken and every
+    // new turn log forgets it.
+    const std::string& SentLastTurn() const { return m_sent_last_turn; }
+    void SetSentLastTurn(std::string path) { m_sent_last_turn = std::move(path); }
 
   private:
     bool Fail(const std::string& why);
@@ -194,4 +202,5 @@ class EmailPlay
     bool m_received_turn_ends_battle = false;
     // The received turn read last, recorded as played when its turn starts.
     std::string m_unplayed_digest;
+    std::string m_sent_last_turn;
 };

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <cctype>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -141,6 +143,20 @@ bool IsSeparator(char c)
 bool IsAbsoluteName(const std::string& name)
 {
     return (!name.empty() && IsSeparator(name[0])) || (name.size() > 1 && name[1] == ':');
+}
+
+// The line a plain battle file may carry after the battle: "ended" and the agreed
+// level (-1 for none) of a battle that had ended when it was written. The engine's
+// reader stops before it, so a reader of the battle alone passes over it.
+constexpr const char* kEndedWord = "ended";
+
+std::optional<int> ReadEndLine(std::istream& in)
+{
+    std::string word;
+    int level = -1;
+    if (!(in >> word) || word != kEndedWord || !(in >> level))
+        return std::nullopt;
+    return SanitizedBid(level);
 }
 
 // The process-wide state a validating read may touch and must give back. A read
@@ -296,7 +312,7 @@ bool FileMenu::TakeFile(const std::string& shown, const std::string& path, bool 
     return true;
 }
 
-bool FileMenu::ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart* start)
+bool FileMenu::ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart* start, std::optional<int>* end)
 {
     XCWaitCursor wait;
     m_error_line = 0;
@@ -311,6 +327,8 @@ bool FileMenu::ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart
                             : engine.Read(in, true);
         if (!ok)
             m_error_line = counting.ReportLine();
+        else if (end)
+            *end = ReadEndLine(in);
         return ok;
     };
     // The fresh engine takes the whole battle first; the process-wide generators
@@ -445,7 +463,11 @@ bool FileMenu::ReadSavedStream(std::istream& in)
 {
     std::ostringstream all;
     all << in.rdbuf();
-    return ReadBattle(all.str(), ReadKind::Saved, nullptr);
+    std::optional<int> end;
+    if (!ReadBattle(all.str(), ReadKind::Saved, nullptr, &end))
+        return false;
+    SetReadEnd(end);
+    return true;
 }
 
 bool FileMenu::ReadSavedBattle(const std::string& text)
@@ -475,7 +497,12 @@ bool FileMenu::ReadData(std::istream& in, const char*)
         if (IsHostSide())
             SendAll();
         Startup();
-        ResumeAI();
+        // A battle that had ended when it was written shows its ending once the
+        // read is over, and nobody plays on.
+        if (BattleReadEnded())
+            QTimer::singleShot(0, this, [this] { AfterReplay(); });
+        else
+            ResumeAI();
     }
     return ok;
 }
@@ -493,14 +520,27 @@ void FileMenu::ReadFile()
     BytesBuffer buffer(bytes);
     std::istream in(&buffer);
     m_error_line = 0;
-    EndSavedRead(ReadData(in, name.c_str()), name, true);
+    // A battle opened is not paused, as one named at start-up or a new scenario is
+    // not: the pause of the battle before is over, and the status line the read
+    // shows says so. A refused file leaves the battle before paused as it was.
+    const bool paused = std::exchange(_in_pause, false);
+    if (!EndSavedRead(ReadData(in, name.c_str()), name, true))
+        _in_pause = paused;
 }
 
 bool FileMenu::WriteData(std::ostream& out)
 {
     XCWaitCursor wait;
-    if (IsNormalMode())
-        return Engine().Write(out);
+    if (IsNormalMode()) {
+        if (!Engine().Write(out))
+            return false;
+        // A campaign battle that has ended, after its last phase or by an accepted
+        // bid (which ends it at once: the window closes), says so after the battle,
+        // with the level agreed on, so that it opens ended at that level.
+        if (IsCampaign() && (_game_over || AgreedLevel() != -1))
+            out << kEndedWord << ' ' << AgreedLevel() << '\n';
+        return out.good();
+    }
     if (IsEmailGame())
         return EmailWrite(out);
     return ModemWrite(out);
@@ -862,8 +902,9 @@ bool FileMenu::CheckStartup()
     if (OptionRegistry::GetBool("prompt") && m_game_mode == 0 && m_filename.empty())
         selected = FileSelection();
     StartGameMode();
+    // The campaign's battle file lies in Saves, as every battle file does.
     if (IsCampaign() && !m_filename.empty())
-        SetFileName(m_filename.c_str());
+        SetFileName(SavedBattleName(m_filename).c_str());
     // A battle read has started itself; with none read the map stays empty, without
     // a phase box over it, and the commands that act on a battle stay greyed.
     MarkNoBattle();

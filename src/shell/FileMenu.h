@@ -2,6 +2,7 @@
 
 #include "shell/DisplayMenu.h"
 
+#include <optional>
 #include <string>
 
 // The File menu's layer: New, Open, Save, Save As, Snapshot, Replay and Exit, the
@@ -108,8 +109,11 @@ class FileMenu : public DisplayMenu
     bool TakeFile(const std::string& shown, const std::string& path, bool binary, std::string& bytes);
     // The read step over the bytes of a battle: the fresh engine first, the live
     // one only after a good read. False (nothing changed, m_error_line set) when
-    // the data is refused.
-    bool ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart* start);
+    // the data is refused. For a saved battle, `end` takes its end line (see
+    // WriteData): the agreed level (-1 none) of a battle that had ended, nothing
+    // for one that had not.
+    bool ReadBattle(const std::string& bytes, ReadKind kind, ScenarioStart* start,
+                    std::optional<int>* end = nullptr);
     // The steps of NewScenario: the new-battle questions asked before the read,
     // the answers given to the battle read, the battle shared in the special
     // modes that hold it here, and its file name and changed flag.

@@ -31,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -54,6 +55,16 @@ constexpr int kAskBeforeAdvancing = 1144;
 std::string GamePath(const char* name)
 {
     return ResolveGamePath(name);
+}
+
+// The disk path a battle file name stands for, for telling whether two names are
+// the same file.
+std::string SameFileKey(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::weakly_canonical(std::filesystem::path(ResolveGamePath(name.c_str())), error);
+    return error ? ResolveGamePath(name.c_str()) : path.string();
 }
 
 // The number of a battle this machine reads of its own. It is drawn, not counted:
@@ -1141,9 +1152,26 @@ std::optional<std::string> ModemMenu::AskKey(int kind)
 bool ModemMenu::EmailWrite(std::ostream& out)
 {
     m_written_notice = WrittenNotice::None;
-    if (!m_email.Write(out))
+    m_writing_last_turn.clear();
+    // After the end of the battle the machine whose play ended it sends that last
+    // turn once: the first file it writes then is the last turn's, and so is every
+    // later save under that file's name, which stays the file to send. Any other
+    // file written after the end (there, or on a machine that read the last turn or
+    // an ended file) holds the ended battle alone, with no turn to replay.
+    const bool ended = m_state.mode == kModeEmail && _game_over;
+    bool with_turn = true;
+    if (ended) {
+        const std::string key = SameFileKey(FileName());
+        const std::string& sent = m_email.SentLastTurn();
+        with_turn = !m_email.ReceivedTurnEndsBattle() && (sent.empty() || sent == key);
+        if (with_turn)
+            m_writing_last_turn = key;
+    }
+    if (!m_email.Write(out, with_turn))
         return false;
-    if (m_state.turn_completed && m_state.mode == kModeEmail && m_state.local_side != Engine().SideToMove())
+    if (ended && !with_turn)
+        m_written_notice = WrittenNotice::GameEnded;
+    else if (m_state.turn_completed && m_state.mode == kModeEmail && m_state.local_side != Engine().SideToMove())
         m_written_notice = WrittenNotice::GameEnded;
     else if (out.good() && m_state.mode == kModeEmail && !IsLocalControl() && !IsEmailAutoFire())
         m_written_notice = IsCampaign() ? WrittenNotice::CampaignReady : WrittenNotice::ReadyToMail;
@@ -1154,8 +1182,11 @@ bool ModemMenu::EmailWrite(std::ostream& out)
 void ModemMenu::FileWritten(bool saved)
 {
     const WrittenNotice notice = std::exchange(m_written_notice, WrittenNotice::None);
+    const std::string last_turn = std::exchange(m_writing_last_turn, std::string());
     if (!saved)
         return;
+    if (!last_turn.empty())
+        m_email.SetSentLastTurn(last_turn);
     switch (notice) {
     case WrittenNotice::GameEnded:
         MessageBoxX("End of Play-by-Email game", "PBEM Message", MB_OK);
@@ -1439,6 +1470,12 @@ bool ModemMenu::Startup()
     // scenario) draws a new one: every question open here or on a peer is void in it.
     const std::optional<uint64_t> number = std::exchange(m_read_number, std::nullopt);
     m_state.battle = number ? *number : NewBattleNumber();
+    // A plain battle (a file, a new scenario, a recording's) is agreed on and ended
+    // only as its file says; the e-mail modes keep their own agreement.
+    const std::optional<int> read_end = std::exchange(m_read_end, std::nullopt);
+    m_battle_read_ended = IsNormalMode() && read_end.has_value();
+    if (IsNormalMode())
+        m_email.SetAgreedLevel(read_end.value_or(-1));
     // After a copy from a peer every player keeps what it held; any other read
     // hands each side to its Commander, on the host and, told by it, everywhere.
     if (!std::exchange(m_keep_assignments, false)) {

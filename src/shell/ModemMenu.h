@@ -172,7 +172,15 @@ class ModemMenu : public OptionsMenu
     void SetBids(int own, int opponent) { m_email.SetBids(own, opponent); }
     // The result level (0-4, seen from side 0) the players agreed on by an accepted
     // bid in play by e-mail or a campaign battle, -1 for none: the battle ends at it.
-    int AgreedLevel() const { return IsEmailGame() || IsCampaign() ? m_email.AgreedLevel() : -1; }
+    // A plain battle file read carries it in its end line (a campaign's battle, saved
+    // after the accept), wherever it is opened.
+    int AgreedLevel() const
+    {
+        return IsEmailGame() || IsCampaign() || IsNormalMode() ? m_email.AgreedLevel() : -1;
+    }
+    // The plain battle file read last had ended when it was written (its end line):
+    // it shows its ending, with no phase to play.
+    bool BattleReadEnded() const { return IsNormalMode() && m_battle_read_ended; }
     // The play-by-e-mail passwords of side 0 and side 1 ("" none).
     const std::string& Password(int side) const { return m_email.Password(side); }
     void SetPassword(int side, const std::string& password) { m_email.SetPassword(side, password); }
@@ -351,6 +359,10 @@ class ModemMenu : public OptionsMenu
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // What the plain battle file being read says of its end: the agreed level (-1
+    // for none) of a battle that had ended, nothing for one that had not. Taken by
+    // the read's start, which every battle without it begins unended and unagreed.
+    void SetReadEnd(std::optional<int> agreed_level) { m_read_end = agreed_level; }
     // A battle of this machine's own read (a file, a new scenario) is on the
     // engine: it takes a new number before its first copy goes out.
     void NumberOwnBattle();
@@ -458,8 +470,14 @@ class ModemMenu : public OptionsMenu
     // machine's own, which draws one at its start.
     std::optional<uint64_t> m_read_number;
     bool m_turn_started = false;
+    // See SetReadEnd and BattleReadEnded.
+    std::optional<int> m_read_end;
+    bool m_battle_read_ended = false;
     // What the player is told of the play-by-e-mail file being written, once it
     // has replaced the old file: a player mails the file when told it is ready.
     enum class WrittenNotice { None, GameEnded, ReadyToMail, CampaignReady };
     WrittenNotice m_written_notice = WrittenNotice::None;
+    // The disk path of the file the last turn of an ended e-mail battle is being
+    // written to (see EmailWrite), taken once it has replaced the old file.
+    std::string m_writing_last_turn;
 };

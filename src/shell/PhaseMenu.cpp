@@ -245,6 +245,9 @@ bool PhaseMenu::Startup()
     m_phase_place = place;
     SetPhaseMoveMode();
     ++m_phase_start;
+    // A battle read ended shows its ending, not a phase.
+    if (BattleReadEnded())
+        return true;
     if (IsLocalControl() && InReceivedMessage()) {
         ShowPhaseBoxAfterMessage({});
         return true;
@@ -517,9 +520,10 @@ void PhaseMenu::EndGame()
 void PhaseMenu::AfterReplay()
 {
     // The replay reached the end of the battle, or the opponent's turn, which was
-    // not watched to its end, ended it.
+    // not watched to its end, ended it; or the battle read had ended before its
+    // file was written.
     const bool replayed_end = std::exchange(m_ending_after_replay, false) && _game_over;
-    if (!replayed_end && (!ReceivedTurnEndsBattle() || _game_over))
+    if (!replayed_end && ((!ReceivedTurnEndsBattle() && !BattleReadEnded()) || _game_over))
         return;
     // The battle the replay's end read anew is the ended one.
     MarkEnded();

@@ -500,6 +500,33 @@ TEST_F(EmailGame, NoBidTravelsOrIsAnnouncedOnceTheEndIsAgreed)
     EXPECT_TRUE(IsLocalControl(b.state, b.engine)) << "the phase the agreement left is played";
 }
 
+// A bid declined stays standing: the decliner's turn carries it back to its bidder
+// and the bidder's next turn out again, announced again, to be accepted a file
+// later; a counter-bid of the decliner's travels beside it the same way.
+TEST_F(EmailGame, ADeclinedBidStaysToBeAcceptedLater)
+{
+    auto a = FirstTurn(kModeEmail, false);
+    a->email.SetBids(3, -1);
+    Core b(root / "b", kModeEmail);
+    b.host.replay_answer = 'n';
+    ASSERT_TRUE(b.Read(a->Write())) << b.email.Failure();
+    EXPECT_EQ(b.email.OpponentBid(), 3);
+    EXPECT_EQ(BidBoxes(b.host), 1);
+    // Declined (the answer changes nothing), and a bid of his own placed.
+    b.email.SetBids(1, b.email.OpponentBid());
+    b.PlayTurn();
+    a->host.replay_answer = 'n';
+    ASSERT_TRUE(a->Read(b.Write())) << a->email.Failure();
+    EXPECT_EQ(a->email.OwnBid(), 3);
+    EXPECT_EQ(a->email.OpponentBid(), 1);
+    EXPECT_EQ(BidBoxes(a->host), 1);
+    a->PlayTurn();
+    ASSERT_TRUE(b.Read(a->Write())) << b.email.Failure();
+    EXPECT_EQ(b.email.OpponentBid(), 3) << "the declined bid is gone";
+    EXPECT_EQ(b.email.OwnBid(), 1);
+    EXPECT_EQ(BidBoxes(b.host), 2);
+}
+
 // A battle written after its end, by e-mail after the writer's turn and at one
 // machine in the middle of a turn: wherever it is read it opens ended at the
 // writer's side, with no replay question, no turn started and no bid; it may be
@@ -538,6 +565,40 @@ TEST_F(EmailGame, ABattleWrittenAfterItsEndOpensEnded)
         }
         BattleOver over;
         EXPECT_TRUE(b.Write() == file) << "written again it is another file";
+    }
+}
+
+// An enciphered battle written after its end opens for either player without a
+// key, the writer's or the reader's, and is saved again without one: it has no
+// turn left to play. Written again it is the same file, keys and all; a writer
+// who set no key is not asked for one after the end either.
+TEST_F(EmailGame, AnEncipheredBattleWrittenAfterItsEndAsksNoKey)
+{
+    for (const std::string key : {"alpha", ""}) {
+        SCOPED_TRACE("the writer's key: \"" + key + "\"");
+        auto a = FirstTurn(kModeEmail, true);
+        if (!key.empty())
+            a->email.SetPassword(a->state.local_side, key);
+        a->email.SetAgreedLevel(2);
+        std::string file;
+        {
+            BattleOver over;
+            file = a->Write();
+        }
+        EXPECT_EQ(a->host.asked, 0);
+        ASSERT_EQ(file.rfind("----- PEMX Header -----", 0), 0u);
+        const int writer = a->state.local_side;
+        Core b(root / "b", kModeEmail);
+        b.host.encrypt = true;
+        b.host.passwords = {"bravo"};
+        ASSERT_TRUE(b.Read(file)) << b.email.Failure();
+        EXPECT_TRUE(b.email.ReceivedTurnEndsBattle());
+        EXPECT_EQ(b.state.local_side, writer);
+        EXPECT_EQ(b.email.AgreedLevel(), 2);
+        BattleOver over;
+        EXPECT_TRUE(b.Write() == file) << "written again it is another file";
+        EXPECT_EQ(b.host.asked, 0);
+        fs::remove_all(root);
     }
 }
 

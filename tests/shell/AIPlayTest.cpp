@@ -572,6 +572,46 @@ TEST_F(AIPlayWindow, PauseHoldsTheMachineWhereverItStands)
               0);
 }
 
+// A battle opened while the game is paused is not paused: the pause of the battle
+// before is over, the status line says nothing of it, and the computer goes on
+// with the side it plays. A file the game refuses leaves the battle before as it
+// was, paused.
+TEST_F(AIPlayWindow, ABattleOpenedWhilePausedIsNotPaused)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, true);
+                  const std::filesystem::path saves = std::filesystem::current_path() / "Saves";
+                  std::ofstream(saves / "damaged.btl") << "no battle\n";
+                  window.OnCommand(ModeCommand(engine.SideToMove(), Hand::Automatic));
+                  window.OnCommand(AIMenu::ID_PAUSE);
+                  ASSERT_TRUE(_in_pause);
+                  {
+                      std::ofstream out(saves / "computer.btl");
+                      engine.Write(out);
+                  }
+                  auto open = [&](const char* name) {
+                      TestPrompts().QueueFileName(QString::fromStdString((saves / name).string()));
+                      window.XCWindow::SetChanged(false);
+                      window.OnFileOpen();
+                  };
+                  TestPrompts().ExpectBox(IDOK);
+                  open("damaged.btl");
+                  EXPECT_TRUE(_in_pause);
+                  EXPECT_FALSE(window.IsStepTimerActive());
+                  const int held = window.StepsTaken();
+                  open("computer.btl");
+                  EXPECT_FALSE(_in_pause);
+                  EXPECT_EQ(window.StatusLine().toStdString().find("(Paused)"), std::string::npos)
+                      << window.StatusLine().toStdString();
+                  EXPECT_TRUE(PumpEventsUntil([&] { return window.StepsTaken() > held; }, kStillBound))
+                      << "the computer did not go on";
+                  EXPECT_EQ(window.StatusLine().toStdString().find("(Paused)"), std::string::npos)
+                      << window.StatusLine().toStdString();
+              }),
+              0);
+}
+
 // Escape stops the machine at a tick boundary: no further step is taken for the
 // side and the phase is not ended under the player. A hand-over to Manual stops
 // nothing: the machine goes on until the Escape.

@@ -9,6 +9,7 @@
 #include "SeededBattleSupport.h"
 
 #include "foundation/Auxiliary.h"
+#include "foundation/ReadError.h"
 #include "model/Misc.h"
 #include "platform/DrawnToolBar.h"
 #include "platform/Splash.h"
@@ -1238,20 +1239,70 @@ TEST_F(TurnFiles, AnAgreedEndingStaysEndedOnBothMachines)
     }
 }
 
+// After the end of an e-mail battle the machine whose play ended it sends the last
+// turn once, said to be ready to be e-mailed; a Save As there afterwards is a copy
+// of the ended battle, said to be the end of the game and never ready, and the
+// last turn's file saved again under its name is the same file. The copy opens
+// ended in a fresh folder, with no replay offered, and its own Save As there says
+// the game has ended as well.
+TEST_F(TurnFiles, ABattleSavedAfterTheEndIsNoTurnToSend)
+{
+    const Written rebel_turn = RebelFirstTurn(3, "rebel.bte");
+    const std::string ended = "PBEM Message: End of Play-by-Email game";
+    const std::string ready = "PBEM Message: Battle file is ready to be E-Mailed to your opponent";
+    Written copy;
+    TurnPrompts union_prompts;
+    ReadInFreshFolder(rebel_turn, union_prompts, [&](MainWindow& window, bool read) {
+        ASSERT_TRUE(read);
+        AcceptNextBid();
+        NameNextFileHere("union.bte");
+        window.OnCommand(ModemMenu::ID_MODEM_RESPOND);
+        union_prompts.Take();
+        EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+        EXPECT_EQ(union_prompts.Count(ready), 1) << ::testing::PrintToString(union_prompts.boxes);
+        const std::string last_turn = FileBytes(SavesHere() / "union.bte");
+        union_prompts.Take();
+        NameNextFileHere("copy.bte");
+        window.OnFileSaveAs();
+        EXPECT_EQ(union_prompts.Take(), std::vector<std::string>{ended});
+        copy = SentHere(window, "copy.bte");
+        NameNextFileHere("union.bte");
+        window.OnFileSaveAs();
+        EXPECT_EQ(union_prompts.Take(), std::vector<std::string>{ready});
+        EXPECT_TRUE(FileBytes(SavesHere() / "union.bte") == last_turn) << "the last turn's file changed";
+        window.SetMode(kModeOff);
+    });
+    ASSERT_FALSE(copy.bytes.empty());
+    TurnPrompts reopened;
+    ReadInFreshFolder(copy, reopened, [&](MainWindow& window, bool read) {
+        ASSERT_TRUE(read);
+        EXPECT_EQ(EndingOutcome(window, [] {}), "Rebel Minor Victory by agreement");
+        EXPECT_EQ(reopened.Count("Do you want to see the "), 0);
+        reopened.Take();
+        NameNextFileHere("again.bte");
+        window.OnFileSaveAs();
+        EXPECT_EQ(reopened.Take(), std::vector<std::string>{ended});
+        window.SetMode(kModeOff);
+    });
+}
+
 // A campaign battle accepts its bid at once: the battle stands in the phase that
-// ends it at the bid's level, is saved to its campaign file, and the window closes;
-// a second bid, made before it has closed, is refused.
+// ends it at the bid's level, is saved to its campaign file in Saves, and the
+// window closes; a second bid, made before it has closed, is refused. The campaign
+// file, opened again, shows the ending at the agreed level with no phase to play,
+// and is written again ended at that level.
 TEST_F(TurnFiles, ACampaignBattleAcceptsItsBidAtOnceAndOnce)
 {
     // The campaign launcher names the battle; its file carries ".btc".
     const fs::path scenarios = fs::path(m_home.Path()) / "Scenarios";
     fs::copy_file(scenarios / "kessick.scn", scenarios / "kessick.btc");
+    const fs::path campaign_file = Saves() / "kessick.btc";
     TurnPrompts prompts;
     PromptService* old = SetPromptService(&prompts);
+    std::string accepted;
     Run({"-k", "1", "kessick"}, [&](MainWindow& window) {
         ASSERT_TRUE(window.IsCampaign());
         GameEngine& e = window.Engine();
-        const fs::path campaign_file = fs::path(m_home.Path()) / "kessick.btc";
         ASSERT_TRUE(fs::exists(campaign_file)) << window.FileName();
         _campaign_result_level = -1;
         PlaceBid(window, 3);
@@ -1260,7 +1311,9 @@ TEST_F(TurnFiles, ACampaignBattleAcceptsItsBidAtOnceAndOnce)
         EXPECT_EQ(_campaign_result_level, 1);
         EXPECT_EQ(e.CurrentPhase(), MeleePhase);
         EXPECT_EQ(e.LastTurn(), e.Turn());
-        EXPECT_TRUE(FileBytes(campaign_file) == BattleNow(e)) << "the campaign file is not the battle";
+        accepted = BattleNow(e);
+        EXPECT_TRUE(FileBytes(campaign_file) == accepted + "ended 1\n")
+            << "the campaign file is not the battle, ended by agreement";
         window.OnCommand(ModemMenu::ID_MODEM_BID);
         EXPECT_EQ(window.StatusLine().toStdString(),
                   "A termination bid has been accepted: no further bid may be placed");
@@ -1268,6 +1321,34 @@ TEST_F(TurnFiles, ACampaignBattleAcceptsItsBidAtOnceAndOnce)
         EXPECT_TRUE(PumpEventsUntil([&] { return !window.isVisible(); }, std::chrono::seconds(30)))
             << "the campaign battle stays open";
     });
+    EXPECT_FALSE(fs::exists(fs::path(m_home.Path()) / "kessick.btc")) << "a campaign file outside Saves";
+    // A reader of the battle alone takes it as it stood.
+    {
+        GameEngine plain;
+        std::istringstream in(FileBytes(campaign_file));
+        ClearReadError();
+        EXPECT_TRUE(plain.Read(in, true));
+        EXPECT_TRUE(BattleNow(plain) == accepted);
+    }
+    prompts.Take();
+    Run({"-k", "1", "-o", "kessick"}, [&](MainWindow& window) {
+        _campaign_result_level = -1;
+        EXPECT_EQ(EndingOutcome(window, [] {}), "Rebel Minor Victory by agreement");
+        EXPECT_EQ(_campaign_result_level, 1);
+        const auto& modals = TestPrompts().ModalDialogs();
+        EXPECT_EQ(std::count(m_startup_dialogs.begin(), m_startup_dialogs.end(), "BlankDialog") +
+                      std::count(modals.begin(), modals.end(), "BlankDialog"),
+                  0)
+            << "a phase box";
+        EXPECT_EQ(prompts.Count("The battle ends by the players' agreement"), 1);
+        window.OnCommand(PhaseMenu::kNextPhase);
+        EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: File New starts another");
+        window.OnCommand(ModemMenu::ID_MODEM_BID);
+        EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: no further bid may be placed");
+    });
+    // Saved again on closing, ended at the same level (both sides now shown whole).
+    const std::string again = FileBytes(campaign_file);
+    EXPECT_EQ(again.substr(again.rfind('\n', again.size() - 2) + 1), "ended 1\n");
     SetPromptService(old);
 }
 

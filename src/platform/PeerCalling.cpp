@@ -63,11 +63,35 @@ void PeerWorker::OnConnected(Conn& conn)
     hello.app = app_;
     hello.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
     hello.name = name_;
-    if (state_ == State::kReturning) {
-        hello.kind = PeerHelloKind::kReturn;
+    if (conn.announce_to != 0) {
+        // A new host's announcement: the player keeps it, or returns over it.
+        hello.kind = PeerHelloKind::kHost;
         hello.id = own_id_;
         hello.secret = secret_;
+        hello.established = Established();
+        if (conn.timer)
+            conn.timer->stop();
+        announce_delay_.erase(conn.announce_to);
+        Send(conn, EncodeHello(hello));
+        return;
     }
+    if (state_ == State::kReturning) {
+        SendReturn(conn);
+        return;
+    }
+    Send(conn, EncodeHello(hello));
+}
+
+void PeerWorker::SendReturn(Conn& conn)
+{
+    PeerHello hello;
+    hello.version = options_.session_version;
+    hello.app = app_;
+    hello.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
+    hello.name = name_;
+    hello.kind = PeerHelloKind::kReturn;
+    hello.id = own_id_;
+    hello.secret = secret_;
     Send(conn, EncodeHello(hello));
 }
 
@@ -139,6 +163,9 @@ void PeerWorker::TakeWelcome(const PeerWelcome& welcome)
 {
     if (state_ == State::kReturning) {
         state_ = State::kCaller;
+        host_id_ = welcome.host_id;
+        StopHosting();
+        FollowWelcome(welcome);
         FlushPending();
         return;
     }
@@ -224,6 +251,9 @@ void PeerWorker::OnPlayerLeft(Conn& conn, const PeerFrameReader::Frame& frame)
         table_.erase(it);
         QueuePlayer(name, id, false);
     }
+    // What it announced, or a return it began, no longer counts: it is not in the
+    // session its host holds.
+    DropKept(id, true, true);
 }
 
 void PeerWorker::OnHostMoved(Conn& conn, const PeerFrameReader::Frame& frame)

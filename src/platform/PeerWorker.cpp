@@ -185,5 +185,9 @@ void PeerWorker::Shutdown()
     state_ = State::kIdle;
     table_.clear();
     awaiting_.clear();
+    absent_.clear();
+    announce_delay_.clear();
+    other_hosts_.clear();
+    ++migration_round_;
     pending_.clear();
 }

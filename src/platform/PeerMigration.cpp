@@ -81,6 +81,7 @@ void PeerWorker::ChooseHost()
     }
     state_ = State::kReturning;
     host_id_ = lowest;
+    returning_to_host_ = false;
     ConnectTo(address, record.port, options_.return_ms);
 }
 
@@ -218,6 +219,12 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
             Close(conn); // the return to it is on its way
             return;
         }
+        if (returning_to_host_) {
+            // On its way to a host already: this one is kept as a caller keeps it.
+            DropKept(id, false, true);
+            conn.announced = hello;
+            return;
+        }
         // A host that serves the session already, rather than one that may take over.
         if (Conn* link = host_link_ ? Find(host_link_) : nullptr)
             Close(*link);
@@ -287,6 +294,7 @@ void PeerWorker::ReturnOver(Conn& conn, uint32_t host)
     host_link_ = conn.socket;
     state_ = State::kReturning;
     host_id_ = host;
+    returning_to_host_ = true;
     // The welcome names every player.
     conn.reader.SetMaxFrame(kPeerMaxFrame);
     if (conn.timer) {

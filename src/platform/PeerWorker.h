@@ -316,6 +316,9 @@ class PeerWorker : public QObject
     std::set<uint32_t> other_hosts_;
     // Counts the host changes this peer took over in: a wait's end belongs to its own.
     int migration_round_ = 0;
+    // Returning to a player that announced it hosts, rather than to the one of the
+    // lowest id, which may not have taken over yet.
+    bool returning_to_host_ = false;
 
     QTcpServer* server_ = nullptr;
     PeerProbeSocket* probe_socket_ = nullptr; // the host's: answers probes

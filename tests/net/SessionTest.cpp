@@ -3,6 +3,7 @@
 // the side to move's actions reach the others, the phase advances everywhere, a
 // caller leaving hands its side to the next player, and a rogue peer cannot speak
 // for another or out of its role.
+#include "HoldingRelay.h"
 #include "PeerTestSupport.h"
 
 #include <QTemporaryDir>
@@ -221,6 +222,81 @@ TEST_F(Game, WhenTheHostLeavesTheLowestIdHostsAndItsMessagesAreTaken)
     EXPECT_TRUE(Said(second, "took A 2 ok"));
     EXPECT_TRUE(Said(second, "box Timer Message: Timer has been set to 5 minutes"));
     EXPECT_EQ(StateOf(second).players[0].find("1:Host"), std::string::npos) << "the old host left the lists";
+}
+
+// The host quits and its callers learn it at different moments: one of them
+// through a relay that holds its end open until the test releases it, after the
+// other has taken over. Either the player of the lowest id learned first and told
+// the other as gone once its wait was over, while that one still counted itself
+// in; or the other learned first, waited for the player of the lowest id in vain
+// and took over, alone and told so. The late one comes into the session of the one
+// that took over: one host, one battle and the same players on both machines,
+// whose phase ends reach both.
+TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
+{
+    for (const bool lowest_late : {false, true}) {
+        SCOPED_TRACE(lowest_late ? "the player of the lowest id learns last"
+                                 : "the player of the lowest id learns first");
+        PeerProcess old_host, alpha, bravo;
+        for (PeerProcess* peer : {&old_host, &alpha, &bravo})
+            peer->Tell("waits 1000 600 150 3000 3000 1500");
+        const uint16_t old_port = StartGameHost(old_host);
+        ASSERT_NE(old_port, 0);
+        HoldingRelay relay(QHostAddress("127.0.0.3"), old_port);
+        ASSERT_TRUE(relay.Listening());
+        const auto call = [&](PeerProcess& caller, const std::string& name, bool late, bool same_side) {
+            caller.Tell(std::string("home ") + KDX_GAME_DIR);
+            caller.Tell(std::string("gamecall ") + (late ? "127.0.0.3:" : "127.0.0.1:") +
+                        std::to_string(old_port) + " " + name + " " + (same_side ? "1" : "0"));
+            return caller.WaitFor("connected ").substr(0, 12);
+        };
+        // Alpha commands the side the host does not play; Bravo plays with the host.
+        alpha.Tell("keyanswer Vicksburg");
+        ASSERT_EQ(call(alpha, "Alpha", lowest_late, false), "connected 2 ");
+        ASSERT_EQ(call(bravo, "Bravo", !lowest_late, true), "connected 3 ");
+        const GameState start = WaitState(old_host, [](const GameState& s) {
+            return s.players[0].find("3:Bravo") != std::string::npos && s.players[1] != "none";
+        });
+        for (PeerProcess* peer : {&alpha, &bravo})
+            ASSERT_TRUE(
+                SameGame(WaitState(*peer, [&](const GameState& s) { return SameGame(s, start); }), start));
+
+        PeerProcess& early = lowest_late ? bravo : alpha;
+        PeerProcess& late = lowest_late ? alpha : bravo;
+        const std::string early_id = lowest_late ? "3" : "2";
+        const std::string late_id = lowest_late ? "2" : "3";
+        old_host.Tell("quit");
+        ASSERT_EQ(early.WaitFor("hostchanged "), "hostchanged 1 " + early_id);
+        EXPECT_EQ(early.Lines("left " + late_id).size(), 1u) << "told as gone while it counts itself in";
+        if (lowest_late) {
+            EXPECT_TRUE(Said(early,
+                             "box Multi-Player Message: You are now the host computer, and no other player "
+                             "is in the game"));
+        }
+        EXPECT_TRUE(late.Lines("left ").empty());
+
+        relay.Release();
+        EXPECT_EQ(late.WaitFor("hostchanged "), "hostchanged 0 " + late_id);
+        const auto both = [&](const GameState& s) {
+            return (s.players[0] + s.players[1]).find(late_id + ":") != std::string::npos &&
+                   (s.players[0] + s.players[1]).find(early_id + ":") != std::string::npos;
+        };
+        const GameState hosts = WaitState(early, both);
+        const GameState joined = WaitState(late, [&](const GameState& s) { return SameGame(s, hosts); });
+        EXPECT_TRUE(both(hosts)) << hosts.players[0] << " " << hosts.players[1];
+        EXPECT_TRUE(SameGame(joined, hosts)) << joined.players[0] << " " << joined.players[1] << " against "
+                                             << hosts.players[0] << " " << hosts.players[1];
+        EXPECT_EQ(hosts.mode, "mode1");
+        EXPECT_EQ(joined.mode, "mode2");
+        EXPECT_TRUE(late.Lines("box Multi-Player Message: You are now the host").empty());
+
+        // Alpha, the Commander of the side to move, ends its phase on both machines.
+        alpha.Tell("next");
+        const GameState ended = WaitState(
+            early, [&](const GameState& s) { return s.phase != hosts.phase || s.mover != hosts.mover; });
+        EXPECT_TRUE(ended.phase != hosts.phase || ended.mover != hosts.mover);
+        EXPECT_TRUE(SameGame(WaitState(late, [&](const GameState& s) { return SameGame(s, ended); }), ended));
+    }
 }
 
 // Every machine plays the messages in the order the host's game took them. The

@@ -17,6 +17,9 @@ constexpr const char* kNewHostText = "You are now the host computer";
 constexpr const char* kNewHostAloneText =
     "You are now the host computer, and no other player is in the game: the others have left or "
     "lost touch with the host. A player who comes back, or calls this computer, plays on with you.";
+constexpr const char* kHostNoMoreText =
+    "This computer is the host no more: another player took over as host too, and you play on in his "
+    "game, with his battle.";
 // The copies of the battle the host sends one player at most in the window.
 constexpr size_t kCopies = 5;
 constexpr auto kCopyWindow = std::chrono::seconds(10);
@@ -290,14 +293,30 @@ void NetSession::NewHost()
 {
     if (!m_link)
         return;
+    const bool was_host = IsHost();
     m_state.host_player = m_link->HostId();
     const bool hosting = m_link->IsHosting();
-    if (hosting)
+    if (hosting) {
         m_state.mode = kModeHost;
+    } else if (was_host) {
+        // This machine took over alone, and another that took over too, with players
+        // or earlier, took it in: it plays on in that host's game, whose battle and
+        // lists come next. What it kept as a host is void.
+        m_state.mode = kModeCaller;
+        m_copies.clear();
+        m_unread_copies.clear();
+        m_early_joins.clear();
+        m_window.SetHostControls(false);
+    }
     RefreshCommander();
     if (!hosting) {
-        if (const MultiPlayer* host = m_players.Player(m_state.host_player))
+        if (was_host) {
+            m_window.ModemStatus();
+            m_window.ShowStatus();
+            m_window.Box(kHostNoMoreText, kTitle);
+        } else if (const MultiPlayer* host = m_players.Player(m_state.host_player)) {
             m_window.StatusMessage("Player '" + host->name + "' is now the host computer");
+        }
         return;
     }
     m_window.SetHostControls(true);

@@ -105,7 +105,8 @@ class NetSession : public MessageTransport
     // sends every other player its whole battle, unless it holds no battle of the
     // session (it never had the old host's copy and waits for a key), and its lists
     // of players. A new host with no other player left is told that it plays on
-    // alone; a caller is told who hosts now.
+    // alone; a caller is told who hosts now. A host that took over alone and that
+    // another host took in becomes a caller of that host's game.
     void NewHost();
 
     // Enters the player into the side's list (moved there when it was in the other).

@@ -65,14 +65,10 @@ void PeerWorker::OnConnected(Conn& conn)
     hello.name = name_;
     if (conn.announce_to != 0) {
         // A new host's announcement: the player keeps it, or returns over it.
-        hello.kind = PeerHelloKind::kHost;
-        hello.id = own_id_;
-        hello.secret = secret_;
-        hello.established = Established();
         if (conn.timer)
             conn.timer->stop();
         announce_delay_.erase(conn.announce_to);
-        Send(conn, EncodeHello(hello));
+        Send(conn, EncodeHello(Announcement()));
         return;
     }
     if (state_ == State::kReturning) {
@@ -165,12 +161,17 @@ void PeerWorker::TakeWelcome(const PeerWelcome& welcome)
         state_ = State::kCaller;
         host_id_ = welcome.host_id;
         StopHosting();
+        // A peer whose game was told that it hosts gave way to this host: its game
+        // learns that it hosts no more before the players it holds change.
+        if (told_host_ == own_id_)
+            PostHostChanged(host_id_, false);
         FollowWelcome(welcome);
         FlushPending();
         return;
     }
     own_id_ = welcome.your_id;
     host_id_ = welcome.host_id;
+    told_host_ = host_id_;
     // The port the caller found this host at is the session's only while the first
     // host hosts: a later host may take callers at a port of its own.
     if (welcome.session_port != 0) {
@@ -264,5 +265,8 @@ void PeerWorker::OnHostMoved(Conn& conn, const PeerFrameReader::Frame& frame)
         return;
     }
     host_id_ = id;
-    PostHostChanged(id, id == own_id_);
+    // A host this peer's game has been told of already (a peer that gave way was
+    // told at its welcome) is not told again.
+    if (id != told_host_)
+        PostHostChanged(id, id == own_id_);
 }

@@ -144,7 +144,7 @@ std::string EncodeHello(const PeerHello& hello)
         PutBytes(body, hello.secret);
     }
     if (hello.kind == PeerHelloKind::kHost)
-        PutU8(body, hello.established ? 1 : 0);
+        PutU8(body, static_cast<uint8_t>((hello.established ? 1 : 0) | (hello.with_players ? 2 : 0)));
     return EncodeFrame(PeerFrameType::kHello, body);
 }
 
@@ -244,6 +244,7 @@ bool ParseHello(std::string_view body, PeerHello& hello)
     hello.id = 0;
     hello.secret = {};
     hello.established = false;
+    hello.with_players = false;
     if (hello.kind != PeerHelloKind::kJoin) {
         hello.id = in.U32();
         hello.secret = in.Bytes<kPeerSecretSize>();
@@ -252,9 +253,10 @@ bool ParseHello(std::string_view body, PeerHello& hello)
     }
     if (hello.kind == PeerHelloKind::kHost) {
         const uint8_t flags = in.U8();
-        if (flags > 1)
+        if (flags > 3)
             return false;
-        hello.established = flags == 1;
+        hello.established = (flags & 1) != 0;
+        hello.with_players = (flags & 2) != 0;
     }
     return in.Done();
 }

@@ -90,8 +90,9 @@ struct PeerHello {
     uint32_t id = 0;       // kReturn and kHost
     PeerSecret secret{};   // kReturn and kHost
     // kHost: the announcer's game has been told it hosts, or a player has come back
-    // to it (it gives way to no other host).
+    // to it; and whether a player has (then it gives way to no other host).
     bool established = false;
+    bool with_players = false;
     bool operator==(const PeerHello&) const = default;
 };
 

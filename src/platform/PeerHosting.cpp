@@ -48,7 +48,7 @@ void PeerWorker::StartHost(const std::string& name, const std::string& session_n
     }
     name_ = name;
     session_name_ = session_name;
-    own_id_ = host_id_ = 1;
+    own_id_ = host_id_ = told_host_ = 1;
     shared_->host_id = host_id_;
     next_id_ = 2;
     secret_ = RandomBytes<kPeerSecretSize>();

@@ -177,21 +177,44 @@ bool PeerWorker::Proven(const PeerHello& hello) const
     return Hash(hello.secret) == it->second.hash;
 }
 
-bool PeerWorker::Established() const
+bool PeerWorker::HasPlayers() const
 {
-    if (state_ == State::kHost)
-        return true;
     for (const auto& [socket, conn] : conns_)
         if (conn->id != 0 && !conn->host_link && !conn->closing)
             return true;
     return false;
 }
 
+bool PeerWorker::Established() const
+{
+    return state_ == State::kHost || HasPlayers();
+}
+
 bool PeerWorker::GivesWayTo(const PeerHello& other) const
 {
-    if (Established())
+    if (HasPlayers())
         return false;
-    return other.established || own_id_ > other.id;
+    if (other.with_players)
+        return true;
+    const bool established = Established();
+    if (other.established != established)
+        return other.established;
+    return own_id_ > other.id;
+}
+
+PeerHello PeerWorker::Announcement() const
+{
+    PeerHello own;
+    own.version = options_.session_version;
+    own.app = app_;
+    own.kind = PeerHelloKind::kHost;
+    own.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
+    own.name = name_;
+    own.id = own_id_;
+    own.secret = secret_;
+    own.established = Established();
+    own.with_players = HasPlayers();
+    return own;
 }
 
 void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
@@ -238,8 +261,8 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
             return;
         }
         const std::string who = "player " + std::to_string(id);
-        if (Established() && hello.established) {
-            // Each has been told it hosts, or has players back: they stay apart.
+        if (HasPlayers() && hello.with_players) {
+            // Each has players that came back to it: they stay apart.
             Log(who, who, "hosts this session too, and neither gives way: its players stay with it");
             other_hosts_.insert(id);
             Close(conn);
@@ -254,16 +277,7 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
         // This peer hosts on; the other gives way over the same connection.
         conn.announce_to = id;
         conn.reader.SetMaxFrame(kPeerMaxHelloFrame);
-        PeerHello own;
-        own.version = options_.session_version;
-        own.app = app_;
-        own.kind = PeerHelloKind::kHost;
-        own.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
-        own.name = name_;
-        own.id = own_id_;
-        own.secret = secret_;
-        own.established = Established();
-        Send(conn, EncodeHello(own));
+        Send(conn, EncodeHello(Announcement()));
         if (conn.timer)
             conn.timer->start(options_.hello_ms);
         return;

@@ -259,12 +259,18 @@ class PeerWorker : public QObject
     // own host goes, a returning peer goes there at once, a peer that hosts gives way
     // or answers with its own.
     void OnAnnouncement(Conn& conn, const PeerHello& hello);
-    // Whether this peer gives way to another that hosts the session: a host that
-    // has been told it hosts, or that a player has come back to, gives way to none;
-    // one that has not gives way to one that has, and between two that have not the
-    // higher id gives way.
+    // Whether a player has come back to this new host (or joined it).
+    bool HasPlayers() const;
+    // Whether this new host has been told that it hosts, or has players.
     bool Established() const;
+    // Whether this peer gives way to another that hosts the session. A host with
+    // players gives way to none (it would have to bring them over); one without
+    // gives way to a host with players, then to an established one, and between
+    // two alike the higher id gives way. So of two hosts exactly one gives way,
+    // unless both have players: they stay apart.
     bool GivesWayTo(const PeerHello& other) const;
+    // The hello of this peer's announcement, or its answer to another's.
+    PeerHello Announcement() const;
     // This peer stops hosting and returns to the player that hosts, over the
     // connection its announcement came on.
     void GiveWay(Conn& conn, uint32_t host);
@@ -319,6 +325,8 @@ class PeerWorker : public QObject
     // Returning to a player that announced it hosts, rather than to the one of the
     // lowest id, which may not have taken over yet.
     bool returning_to_host_ = false;
+    // The host the game was last told of (see `PostHostChanged`).
+    uint32_t told_host_ = 0;
 
     QTcpServer* server_ = nullptr;
     PeerProbeSocket* probe_socket_ = nullptr; // the host's: answers probes

@@ -26,8 +26,8 @@ namespace peertest
 class RelayWorks : public QObject
 {
   public:
-    RelayWorks(const QHostAddress& address, uint16_t host_port, const QHostAddress& source)
-        : port_(host_port), source_(source)
+    RelayWorks(const QHostAddress& address, uint16_t host_port, const QHostAddress& source, bool hold)
+        : port_(host_port), source_(source), hold_(hold)
     {
         listening_ = server_.listen(address, host_port) && probes_.bind(address, host_port);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
@@ -40,6 +40,22 @@ class RelayWorks : public QObject
         });
     }
 
+    ~RelayWorks() override
+    {
+        // The sockets go before the links their handlers use.
+        for (auto& link : links_) {
+            link->caller->disconnect(this);
+            link->host->disconnect(this);
+            link->caller->abort();
+            link->host->abort();
+            delete link->host;
+        }
+        server_.close();
+        probes_.disconnect(this);
+    }
+    RelayWorks(const RelayWorks&) = delete;
+    RelayWorks& operator=(const RelayWorks&) = delete;
+
     bool Listening() const { return listening_; }
     // The callers' ends held open after their host's end closed.
     size_t Held() const
@@ -49,9 +65,10 @@ class RelayWorks : public QObject
             held += link->held;
         return held;
     }
-    // The held callers learn now that their host went.
+    // The held callers learn now that their host went, and the others when it goes.
     void Release()
     {
+        released_ = true;
         for (auto& link : links_)
             if (link->held) {
                 link->held = false;
@@ -90,9 +107,13 @@ class RelayWorks : public QObject
             if (!l->held)
                 l->caller->write(l->host->readAll());
         });
-        connect(l->host, &QTcpSocket::disconnected, this, [l] {
-            if (l->caller->state() == QAbstractSocket::ConnectedState)
+        connect(l->host, &QTcpSocket::disconnected, this, [this, l] {
+            if (l->caller->state() != QAbstractSocket::ConnectedState)
+                return;
+            if (hold_ && !released_)
                 l->held = true;
+            else
+                l->caller->abort();
         });
         connect(caller, &QTcpSocket::disconnected, this, [l] {
             l->held = false;
@@ -118,6 +139,8 @@ class RelayWorks : public QObject
 
     uint16_t port_;
     QHostAddress source_;
+    bool hold_;
+    bool released_ = false;
     QTcpServer server_;
     QUdpSocket probes_;
     bool listening_ = false;
@@ -129,14 +152,15 @@ class HoldingRelay
   public:
     // Listens at `address` and the host's port, and connects on to the host at
     // 127.0.0.1 from `source`: the host sees the caller at the source's address.
+    // Without `hold`, a plain relay: the caller's end closes with the host's.
     HoldingRelay(const QHostAddress& address, uint16_t host_port,
-                 const QHostAddress& source = QHostAddress::LocalHost)
+                 const QHostAddress& source = QHostAddress::LocalHost, bool hold = true)
     {
         thread_.setObjectName("relay");
         home_.moveToThread(&thread_);
         thread_.start();
         QMetaObject::invokeMethod(
-            &home_, [&] { works_ = new RelayWorks(address, host_port, source); },
+            &home_, [&] { works_ = new RelayWorks(address, host_port, source, hold); },
             Qt::BlockingQueuedConnection);
     }
     ~HoldingRelay()

@@ -40,6 +40,7 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
     announcement.kind = PeerHelloKind::kHost;
     announcement.name = std::string(kPeerMaxName, 'n');
     announcement.established = true;
+    announcement.with_players = true;
     PeerWelcome welcome;
     welcome.your_id = 3;
     welcome.host_id = 1;
@@ -185,9 +186,9 @@ TEST(PeerFrames, BodiesRefuseShortLongAndOutOfRangeFields)
     const std::string announced = Body(EncodeHello(announcement));
     EXPECT_TRUE(ParseHello(announced, read));
     EXPECT_FALSE(read.established);
-    std::string bad_flag = announced;
-    bad_flag.back() = 2;
-    EXPECT_FALSE(ParseHello(bad_flag, read)) << "an announcement's flag is 0 or 1";
+    std::string bad_flags = announced;
+    bad_flags.back() = 4;
+    EXPECT_FALSE(ParseHello(bad_flags, read)) << "an announcement's flags are two bits";
     EXPECT_FALSE(ParseHello(announced.substr(0, announced.size() - 1), read))
         << "an announcement has its flag";
 

@@ -216,8 +216,8 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
     // A player told as left before comes back: it learned late that the host
     // before had gone, after the new host had stopped waiting for it.
     const auto departed = m_departed.find(id);
-    const std::optional<int> returned =
-        departed != m_departed.end() ? std::optional<int>(departed->second) : std::nullopt;
+    const bool returned = departed != m_departed.end();
+    const int returned_side = returned ? departed->second : 0;
     if (returned)
         m_departed.erase(departed);
     if (returned && !IsHost()) {
@@ -248,7 +248,7 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
     // A player that comes back sends no join message: it counts itself in still,
     // and plays the side it played, entered like a joiner after the copy and the list.
     if (returned) {
-        AddPlayer(name, *returned, id);
+        AddPlayer(name, returned_side, id);
         return;
     }
     // Its join message came first: the player is entered now, after the copy and

@@ -7,8 +7,7 @@
 // announces itself to every player that has not come back to it and takes each
 // back however late, and a player that learns late goes to a host that announced
 // itself rather than host a session of its own. Two peers that both took over
-// settle on one: the one that has not yet been told it hosts, and that no player
-// came back to, gives way.
+// settle on one: a host that no player came back to gives way (see `GivesWayTo`).
 
 #include "platform/PeerWorker.h"
 

@@ -709,7 +709,7 @@ TEST(PeerSession, APlayerThatLearnsLateThatItsHostWentJoinsThePlayerThatTookOver
         ASSERT_EQ(gone.size(), 2u);
         EXPECT_EQ(gone[0].id, 1u);
         EXPECT_EQ(gone[1].id, late.LocalId()) << "the late one is told as gone at first";
-        EXPECT_EQ(relay.Held(), 1u);
+        EXPECT_TRUE(PumpUntil([&] { return relay.Held() == 1; })) << "the relay holds the late one's end";
         EXPECT_TRUE(heard_late.Of(Heard::kLeft).empty()) << "the late one counts itself in still";
 
         relay.Release();

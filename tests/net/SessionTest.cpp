@@ -303,6 +303,9 @@ TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
             EXPECT_EQ(late.WaitFor("hostchanged "), "hostchanged 0 " + late_id);
             EXPECT_TRUE(late.Lines("box Multi-Player Message: You are now the host").empty());
         }
+        // The host's copy of the battle reaches the caller, which plays on from it.
+        const std::string host_id = c.apart ? late_id : early_id;
+        EXPECT_FALSE(caller.WaitFor("took s " + host_id + " ok").empty());
         const auto both = [&](const GameState& s) {
             return (s.players[0] + s.players[1]).find(late_id + ":") != std::string::npos &&
                    (s.players[0] + s.players[1]).find(early_id + ":") != std::string::npos;
@@ -319,7 +322,11 @@ TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
         alpha.Tell("next");
         const GameState ended = WaitState(
             host, [&](const GameState& s) { return s.phase != hosts.phase || s.mover != hosts.mover; });
-        EXPECT_TRUE(ended.phase != hosts.phase || ended.mover != hosts.mover);
+        std::string told;
+        for (PeerProcess* peer : {&host, &caller})
+            for (const std::string& line : peer->Lines(""))
+                told += (peer == &host ? "host: " : "caller: ") + line + "\n";
+        EXPECT_TRUE(ended.phase != hosts.phase || ended.mover != hosts.mover) << told;
         EXPECT_TRUE(SameGame(WaitState(caller, [&](const GameState& s) { return SameGame(s, ended); }), ended));
     }
 }

@@ -13,6 +13,13 @@
 namespace
 {
 constexpr const char* kTitle = "Multi-Player Message";
+constexpr const char* kNewHostText = "You are now the host computer";
+constexpr const char* kNewHostAloneText =
+    "You are now the host computer, and no other player is in the game: the others have left or "
+    "lost touch with the host. A player who comes back, or calls this computer, plays on with you.";
+constexpr const char* kHostNoMoreText =
+    "This computer is the host no more: another player took over as host too, and you play on in his "
+    "game, with his battle.";
 // The copies of the battle the host sends one player at most in the window.
 constexpr size_t kCopies = 5;
 constexpr auto kCopyWindow = std::chrono::seconds(10);
@@ -80,6 +87,7 @@ void NetSession::Attach(PeerLink* link)
         m_players.Clear();
         m_joined.clear();
         m_early_joins.clear();
+        m_departed.clear();
         m_copies.clear();
         m_unread_copies.clear();
         m_owed_copies.clear();
@@ -217,6 +225,17 @@ void NetSession::SendJoin()
 void NetSession::NewPlayer(const std::string& name, uint32_t id)
 {
     m_joined.insert(id);
+    // A player told as left before comes back: it learned late that the host
+    // before had gone, after the new host had stopped waiting for it.
+    const auto departed = m_departed.find(id);
+    const bool returned = departed != m_departed.end();
+    const int returned_side = returned ? departed->second : 0;
+    if (returned)
+        m_departed.erase(departed);
+    if (returned && !IsHost()) {
+        m_window.StatusMessage("Player '" + name + "' has come back to the game");
+        return;
+    }
     if (!IsHost()) {
         // Ids are given in the order of joining: the players before this caller's
         // own were there already, and the one that matters is the host whose game
@@ -227,7 +246,8 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
             m_window.StatusMessage("You have joined the game of '" + name + "'");
         return;
     }
-    m_window.StatusMessage("Player '" + name + "' has joined the game");
+    m_window.StatusMessage("Player '" + name +
+                           (returned ? "' has come back to the game" : "' has joined the game"));
     // With its copy the player gets the battle's key, none included: it may come
     // to host the battle, and must not save with a key of an earlier one.
     if (SendCopy(id).empty())
@@ -237,6 +257,12 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
     // the turn timer, whose countdown is the joiner's once it commands the side to
     // move. The joiner learns them without a box: they are not news to anyone.
     SendEmptySides(id);
+    // A player that comes back sends no join message: it counts itself in still,
+    // and plays the side it played, entered like a joiner after the copy and the list.
+    if (returned) {
+        AddPlayer(name, returned_side, id);
+        return;
+    }
     // Its join message came first: the player is entered now, after the copy and
     // the list, so that it hears of itself once and behind the players before it.
     const auto early = m_early_joins.find(id);
@@ -251,6 +277,8 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
 {
     const bool was_commander = m_players.IsSideCommander(m_state.local_side, LocalId());
     const PlayerLists::Place place = m_players.Find(id);
+    if (place.Found())
+        m_departed[id] = place.side;
     m_joined.erase(id);
     m_early_joins.erase(id);
     m_copies.erase(id);
@@ -278,13 +306,33 @@ void NetSession::NewHost()
 {
     if (!m_link)
         return;
+    const bool was_host = IsHost();
     m_state.host_player = m_link->HostId();
     const bool hosting = m_link->IsHosting();
-    if (hosting)
+    if (hosting) {
         m_state.mode = kModeHost;
+    } else if (was_host) {
+        // This machine took over alone, and another that took over too, with players
+        // or earlier, took it in: it plays on in that host's game, whose battle and
+        // lists come next. What it kept as a host is void.
+        m_state.mode = kModeCaller;
+        m_copies.clear();
+        m_unread_copies.clear();
+        m_owed_copies.clear();
+        m_early_joins.clear();
+        m_window.SetHostControls(false);
+    }
     RefreshCommander();
-    if (!hosting)
+    if (!hosting) {
+        if (was_host) {
+            m_window.ModemStatus();
+            m_window.ShowStatus();
+            m_window.Box(kHostNoMoreText, kTitle);
+        } else if (const MultiPlayer* host = m_players.Player(m_state.host_player)) {
+            m_window.StatusMessage("Player '" + host->name + "' is now the host computer");
+        }
         return;
+    }
     // A resync of this machine's that was out went to the host before: no copy
     // of a host will answer it now.
     m_resync_out = false;
@@ -296,13 +344,16 @@ void NetSession::NewHost()
     // host's. A machine that never had the old host's copy has no battle to give.
     if (m_state.copy_from_host && m_window.HoldsSessionBattle())
         SendBattle(0);
+    // Every machine takes the new host's lists too: one that came back to it on
+    // time may have counted out a player that this host still counts in.
+    SendPlayers(0);
     // The new host decides from its own lists which sides nobody plays and tells
     // every machine, whatever the host before said.
     DecideEmptySides(true);
     if (HostEndsPhasesOf(m_state, m_players, m_engine.SideToMove()))
         m_window.ModemStatus();
     m_window.ShowStatus();
-    m_window.Box("You are now the host computer", kTitle);
+    m_window.Box(m_players.Count(0) + m_players.Count(1) > 1 ? kNewHostText : kNewHostAloneText, kTitle);
     for (int side = 0; side < 2; ++side)
         if (HostEndsPhasesOf(m_state, m_players, side))
             TellSideLeftEmpty(side);

@@ -103,7 +103,10 @@ class NetSession : public MessageTransport
     void LostPlayer(const std::string& name, uint32_t id);
     // The session's host moved. The new host is the battle's authority at once: it
     // sends every other player its whole battle, unless it holds no battle of the
-    // session (it never had the old host's copy and waits for a key).
+    // session (it never had the old host's copy and waits for a key), and its lists
+    // of players. A new host with no other player left is told that it plays on
+    // alone; a caller is told who hosts now. A host that took over alone and that
+    // another host took in becomes a caller of that host's game.
     void NewHost();
 
     // Enters the player into the side's list (moved there when it was in the other).
@@ -266,4 +269,8 @@ class NetSession : public MessageTransport
     // Host: join messages read before the session told of their player's join,
     // by id: the name and the side as announced.
     std::map<uint32_t, std::pair<std::string, int>> m_early_joins;
+    // The side of each player the session told as left, by id: one that comes back
+    // to a new host (that learned late that the host before had gone) plays it again.
+    // The session never gives an id twice.
+    std::map<uint32_t, int> m_departed;
 };

@@ -63,11 +63,31 @@ void PeerWorker::OnConnected(Conn& conn)
     hello.app = app_;
     hello.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
     hello.name = name_;
-    if (state_ == State::kReturning) {
-        hello.kind = PeerHelloKind::kReturn;
-        hello.id = own_id_;
-        hello.secret = secret_;
+    if (conn.announce_to != 0) {
+        // A new host's announcement: the player keeps it, or returns over it.
+        if (conn.timer)
+            conn.timer->stop();
+        announce_delay_.erase(conn.announce_to);
+        Send(conn, EncodeHello(Announcement()));
+        return;
     }
+    if (state_ == State::kReturning) {
+        SendReturn(conn);
+        return;
+    }
+    Send(conn, EncodeHello(hello));
+}
+
+void PeerWorker::SendReturn(Conn& conn)
+{
+    PeerHello hello;
+    hello.version = options_.session_version;
+    hello.app = app_;
+    hello.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
+    hello.name = name_;
+    hello.kind = PeerHelloKind::kReturn;
+    hello.id = own_id_;
+    hello.secret = secret_;
     Send(conn, EncodeHello(hello));
 }
 
@@ -139,11 +159,19 @@ void PeerWorker::TakeWelcome(const PeerWelcome& welcome)
 {
     if (state_ == State::kReturning) {
         state_ = State::kCaller;
+        host_id_ = welcome.host_id;
+        StopHosting();
+        // A peer whose game was told that it hosts gave way to this host: its game
+        // learns that it hosts no more before the players it holds change.
+        if (told_host_ == own_id_)
+            PostHostChanged(host_id_, false);
+        FollowWelcome(welcome);
         FlushPending();
         return;
     }
     own_id_ = welcome.your_id;
     host_id_ = welcome.host_id;
+    told_host_ = host_id_;
     // The port the caller found this host at is the session's only while the first
     // host hosts: a later host may take callers at a port of its own.
     if (welcome.session_port != 0) {
@@ -224,6 +252,9 @@ void PeerWorker::OnPlayerLeft(Conn& conn, const PeerFrameReader::Frame& frame)
         table_.erase(it);
         QueuePlayer(name, id, false);
     }
+    // What it announced, or a return it began, no longer counts: it is not in the
+    // session its host holds.
+    DropKept(id, true, true);
 }
 
 void PeerWorker::OnHostMoved(Conn& conn, const PeerFrameReader::Frame& frame)
@@ -234,5 +265,8 @@ void PeerWorker::OnHostMoved(Conn& conn, const PeerFrameReader::Frame& frame)
         return;
     }
     host_id_ = id;
-    PostHostChanged(id, id == own_id_);
+    // A host this peer's game has been told of already (a peer that gave way was
+    // told at its welcome) is not told again.
+    if (id != told_host_)
+        PostHostChanged(id, id == own_id_);
 }

@@ -304,7 +304,12 @@ void PeerWorker::Lost(Conn& conn)
 {
     const uint32_t id = conn.id;
     const bool host_link = conn.host_link;
+    const uint32_t announced_to = id == 0 && !host_link ? conn.announce_to : 0;
     Close(conn);
+    if (announced_to != 0) {
+        AnnounceLater(announced_to);
+        return;
+    }
     if (host_link) {
         if (connect_call_) {
             connect_call_->Finish(false, kPeerFail);

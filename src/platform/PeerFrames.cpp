@@ -139,10 +139,12 @@ std::string EncodeHello(const PeerHello& hello)
     PutU8(body, static_cast<uint8_t>(hello.kind));
     PutU16(body, hello.listen_port);
     PutName(body, hello.name, kPeerMaxName);
-    if (hello.kind == PeerHelloKind::kReturn) {
+    if (hello.kind != PeerHelloKind::kJoin) {
         PutU32(body, hello.id);
         PutBytes(body, hello.secret);
     }
+    if (hello.kind == PeerHelloKind::kHost)
+        PutU8(body, static_cast<uint8_t>((hello.established ? 1 : 0) | (hello.with_players ? 2 : 0)));
     return EncodeFrame(PeerFrameType::kHello, body);
 }
 
@@ -236,14 +238,25 @@ bool ParseHello(std::string_view body, PeerHello& hello)
     const uint8_t kind = in.U8();
     hello.listen_port = in.U16();
     hello.name = in.Name(kPeerMaxName);
-    if (kind > 1)
+    if (kind > 2)
         return false;
     hello.kind = static_cast<PeerHelloKind>(kind);
-    if (hello.kind == PeerHelloKind::kReturn) {
+    hello.id = 0;
+    hello.secret = {};
+    hello.established = false;
+    hello.with_players = false;
+    if (hello.kind != PeerHelloKind::kJoin) {
         hello.id = in.U32();
         hello.secret = in.Bytes<kPeerSecretSize>();
         if (hello.id == 0)
             return false;
+    }
+    if (hello.kind == PeerHelloKind::kHost) {
+        const uint8_t flags = in.U8();
+        if (flags > 3)
+            return false;
+        hello.established = (flags & 1) != 0;
+        hello.with_players = (flags & 2) != 0;
     }
     return in.Done();
 }

@@ -17,8 +17,11 @@
 // (`VersionRefusal`). Version 2: the welcome names the session's port, and the host
 // relays a caller's message for every player once its game took it. Version 3: a
 // removal from the map travels as its own message (X), which a peer of version 2
-// would skip, losing the removal's record.
-constexpr uint16_t kPeerVersion = 3;
+// would skip, losing the removal's record. Version 4: a new host announces itself
+// to the players who have not come back to it (a hello of kind 2) and takes them
+// back however late; a peer of version 3 would drop the announcement and host a
+// session of its own beside it.
+constexpr uint16_t kPeerVersion = 4;
 // The form of the probes and their answers, which has not changed: a caller finds
 // a host of another session version and hears from it why it cannot join.
 constexpr uint16_t kPeerProbeVersion = 1;
@@ -32,9 +35,9 @@ constexpr int kPeerMaxPlayers = 16;              // the host included
 constexpr size_t kPeerProbeSize = 96;
 constexpr size_t kPeerSecretSize = 32;
 constexpr size_t kPeerDataHead = 13; // a data frame's length, type, sender and addressee
-// The longest hello (a return, with a name of the longest) after its length field:
-// before its hello a connection is held to frames of this size.
-constexpr size_t kPeerMaxHelloFrame = 1 + 2 + 16 + 1 + 2 + 1 + kPeerMaxName + 4 + kPeerSecretSize;
+// The longest hello (a host's announcement, with a name of the longest) after its
+// length field: before its hello a connection is held to frames of this size.
+constexpr size_t kPeerMaxHelloFrame = 1 + 2 + 16 + 1 + 2 + 1 + kPeerMaxName + 4 + kPeerSecretSize + 1;
 constexpr size_t kPeerSpareFrom = 256u << 10;  // frames this large are kept for reuse
 constexpr size_t kPeerMaxSpare = 64u << 20;    // bytes of such frames kept at most
 
@@ -73,7 +76,10 @@ struct PeerRecord {
     bool operator==(const PeerRecord&) const = default;
 };
 
-enum class PeerHelloKind : uint8_t { kJoin = 0, kReturn = 1 };
+// A join of a new player; a player's return to the session's new host; a new
+// host's announcement to a player who has not come back to it (which the player
+// takes, or answers with an announcement of its own when it hosts too).
+enum class PeerHelloKind : uint8_t { kJoin = 0, kReturn = 1, kHost = 2 };
 
 struct PeerHello {
     uint16_t version = kPeerVersion;
@@ -81,8 +87,12 @@ struct PeerHello {
     PeerHelloKind kind = PeerHelloKind::kJoin;
     uint16_t listen_port = 0;
     std::string name;
-    uint32_t id = 0;       // kReturn only
-    PeerSecret secret{};   // kReturn only
+    uint32_t id = 0;       // kReturn and kHost
+    PeerSecret secret{};   // kReturn and kHost
+    // kHost: the announcer's game has been told it hosts, or a player has come back
+    // to it; and whether a player has (then it gives way to no other host).
+    bool established = false;
+    bool with_players = false;
     bool operator==(const PeerHello&) const = default;
 };
 

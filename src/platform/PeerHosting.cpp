@@ -48,7 +48,7 @@ void PeerWorker::StartHost(const std::string& name, const std::string& session_n
     }
     name_ = name;
     session_name_ = session_name;
-    own_id_ = host_id_ = 1;
+    own_id_ = host_id_ = told_host_ = 1;
     shared_->host_id = host_id_;
     next_id_ = 2;
     secret_ = RandomBytes<kPeerSecretSize>();
@@ -129,28 +129,49 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
         Admit(conn, hello);
         return;
     }
-    if (state_ == State::kCaller) {
-        // This peer has not yet seen the old host go; the return waits for that.
-        conn.parked = hello;
+    if (hello.kind == PeerHelloKind::kHost) {
+        OnAnnouncement(conn, hello);
         return;
     }
-    const auto it = table_.find(hello.id);
-    if (state_ != State::kMigrating || !awaiting_.count(hello.id) || it == table_.end() ||
-        Hash(hello.secret) != it->second.hash) {
+    if (!Proven(hello)) {
         Drop(conn, "return of player " + std::to_string(hello.id) + " not proven");
         return;
     }
-    conn.timer->stop();
+    const bool awaited = state_ == State::kMigrating && awaiting_.count(hello.id);
+    if (state_ == State::kCaller || state_ == State::kReturning ||
+        (state_ == State::kMigrating && !awaited && absent_.count(hello.id))) {
+        // This peer has not yet seen its host go (or goes to another), or the player
+        // comes after this new host stopped waiting for it: kept until this peer
+        // hosts and has told its game so.
+        if (conn.timer)
+            conn.timer->stop();
+        EndPending(conn);
+        DropKept(hello.id, true, false);
+        conn.parked = hello;
+        return;
+    }
+    if (state_ == State::kHost && absent_.count(hello.id)) {
+        TakeBack(conn, hello);
+        return;
+    }
+    if (!awaited) {
+        Drop(conn, "return of player " + std::to_string(hello.id) + " not proven");
+        return;
+    }
+    if (conn.timer)
+        conn.timer->stop();
     conn.id = hello.id;
     conn.spoke = true;
+    conn.announce_to = 0;
     EndPending(conn);
     conn.reader.SetMaxFrame(kPeerMaxFrame);
     awaiting_.erase(hello.id);
-    PeerWelcome welcome;
-    welcome.version = options_.session_version;
-    welcome.your_id = hello.id;
-    welcome.host_id = own_id_;
-    Send(conn, EncodeWelcome(welcome));
+    absent_.erase(hello.id);
+    announce_delay_.erase(hello.id);
+    for (auto& [socket, other] : conns_)
+        if (other.get() != &conn && !other->closing && other->announce_to == hello.id)
+            Close(*other);
+    Send(conn, EncodeWelcome(ReturnWelcome(conn, hello.id)));
     if (awaiting_.empty())
         FinishMigration();
 }

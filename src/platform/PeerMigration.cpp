@@ -1,9 +1,17 @@
 // A new host when the host is lost: the player of the lowest id takes over, the
 // others return to it and prove who they are, and those that do not return in
 // time are told as gone.
+//
+// The players learn that their host went at different moments: a slow link or a
+// crashed host may tell one of them seconds after another. So a new host
+// announces itself to every player that has not come back to it and takes each
+// back however late, and a player that learns late goes to a host that announced
+// itself rather than host a session of its own. Two peers that both took over
+// settle on one: a host that no player came back to gives way (see `GivesWayTo`).
 
 #include "platform/PeerWorker.h"
 
+#include "platform/PeerProbes.h"
 #include "platform/PeerWorkerHelpers.h"
 
 #include <QAbstractSocket>
@@ -15,18 +23,41 @@
 
 using namespace peer_worker;
 
+namespace
+{
+// The longest wait between two announcements to a player that cannot be reached.
+constexpr int kMaxAnnounceDelayMs = 30000;
+} // namespace
+
 void PeerWorker::OnHostLost(bool lost_while_returning)
 {
     const uint32_t old = host_id_;
+    if (!lost_while_returning) {
+        // A new host change: whom an earlier one waited for is no longer awaited.
+        absent_.clear();
+        announce_delay_.clear();
+        other_hosts_.clear();
+    }
     const auto it = table_.find(old);
     if (it != table_.end()) {
         const std::string name = it->second.name;
+        // A player this peer gave up on as its next host may take over yet, or come
+        // back to this peer when it hosts.
+        if (lost_while_returning)
+            absent_[old] = it->second;
         table_.erase(it);
         QueuePlayer(name, old, false);
     }
     if (lost_while_returning) {
         const std::string who = "player " + std::to_string(old);
         Log(who, who, "did not take this player back as the new host");
+    }
+    DropKept(old, true, true);
+    // A player that hosts already, and said so, is where the others are.
+    if (Conn* kept = KeptAnnouncement()) {
+        const uint32_t host = kept->announced->id;
+        ReturnOver(*kept, host);
+        return;
     }
     ChooseHost();
 }
@@ -49,6 +80,7 @@ void PeerWorker::ChooseHost()
     }
     state_ = State::kReturning;
     host_id_ = lowest;
+    returning_to_host_ = false;
     ConnectTo(address, record.port, options_.return_ms);
 }
 
@@ -64,25 +96,33 @@ void PeerWorker::BecomeHost()
     }
     shared_->port = CallerPort();
     awaiting_.clear();
-    for (const auto& [id, record] : table_)
+    for (const auto& [id, record] : table_) {
         awaiting_.insert(id);
+        absent_[id] = record;
+    }
     std::vector<Conn*> parked;
     for (auto& [socket, conn] : conns_)
         if (conn->parked && !conn->closing)
             parked.push_back(conn.get());
+    // Those on their way back are not told where this host is; the others are.
+    for (const auto& [id, record] : std::map<uint32_t, PeerRecord>(absent_))
+        Announce(id);
+    const int round = ++migration_round_;
     for (Conn* conn : parked) {
+        if (!Find(conn->socket) || conn->closing || !conn->parked)
+            continue;
         const PeerHello hello = *conn->parked;
         conn->parked.reset();
         OnHello(*conn, hello);
+        if (state_ != State::kMigrating || round != migration_round_)
+            return; // the parked returns finished it
     }
-    if (state_ != State::kMigrating)
-        return; // the parked returns finished it
     if (awaiting_.empty()) {
         FinishMigration();
         return;
     }
-    QTimer::singleShot(options_.return_ms, this, [this] {
-        if (state_ == State::kMigrating)
+    QTimer::singleShot(options_.return_ms, this, [this, round] {
+        if (state_ == State::kMigrating && round == migration_round_)
             FinishMigration();
     });
 }
@@ -108,4 +148,357 @@ void PeerWorker::FinishMigration()
     Broadcast(EncodeId(PeerFrameType::kHostMoved, own_id_), 0);
     PostHostChanged(own_id_, true);
     FlushPending();
+    // Those that came back after the wait was over, or after this peer had given up
+    // on them, come in now, once the game has been told that this peer hosts.
+    std::vector<Conn*> late;
+    for (auto& [socket, conn] : conns_)
+        if (conn->parked && !conn->closing)
+            late.push_back(conn.get());
+    for (Conn* conn : late) {
+        if (!Find(conn->socket) || conn->closing || !conn->parked)
+            continue;
+        const PeerHello hello = *conn->parked;
+        conn->parked.reset();
+        OnHello(*conn, hello);
+    }
+}
+
+bool PeerWorker::Proven(const PeerHello& hello) const
+{
+    if (hello.id == own_id_)
+        return false;
+    auto it = table_.find(hello.id);
+    if (it == table_.end()) {
+        it = absent_.find(hello.id);
+        if (it == absent_.end())
+            return false;
+    }
+    return Hash(hello.secret) == it->second.hash;
+}
+
+bool PeerWorker::HasPlayers() const
+{
+    for (const auto& [socket, conn] : conns_)
+        if (conn->id != 0 && !conn->host_link && !conn->closing)
+            return true;
+    return false;
+}
+
+bool PeerWorker::Established() const
+{
+    return state_ == State::kHost || HasPlayers();
+}
+
+bool PeerWorker::GivesWayTo(const PeerHello& other) const
+{
+    if (HasPlayers())
+        return false;
+    if (other.with_players)
+        return true;
+    const bool established = Established();
+    if (other.established != established)
+        return other.established;
+    return own_id_ > other.id;
+}
+
+PeerHello PeerWorker::Announcement() const
+{
+    PeerHello own;
+    own.version = options_.session_version;
+    own.app = app_;
+    own.kind = PeerHelloKind::kHost;
+    own.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
+    own.name = name_;
+    own.id = own_id_;
+    own.secret = secret_;
+    own.established = Established();
+    own.with_players = HasPlayers();
+    return own;
+}
+
+void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
+{
+    const uint32_t id = hello.id;
+    if (!Proven(hello)) {
+        Drop(conn, "announcement of player " + std::to_string(id) + " not proven");
+        return;
+    }
+    if (conn.timer)
+        conn.timer->stop();
+    EndPending(conn);
+    switch (state_) {
+    case State::kCaller:
+        // Kept for when this peer's own host goes; until then the host it has stands.
+        if (id == host_id_) {
+            Close(conn);
+            return;
+        }
+        DropKept(id, false, true);
+        conn.announced = hello;
+        return;
+    case State::kReturning: {
+        if (id == host_id_) {
+            Close(conn); // the return to it is on its way
+            return;
+        }
+        if (returning_to_host_) {
+            // On its way to a host already: this one is kept as a caller keeps it.
+            DropKept(id, false, true);
+            conn.announced = hello;
+            return;
+        }
+        // A host that serves the session already, rather than one that may take over.
+        if (Conn* link = host_link_ ? Find(host_link_) : nullptr)
+            Close(*link);
+        ReturnOver(conn, id);
+        return;
+    }
+    case State::kMigrating:
+    case State::kHost: {
+        if (GivesWayTo(hello)) {
+            GiveWay(conn, id);
+            return;
+        }
+        const std::string who = "player " + std::to_string(id);
+        if (HasPlayers() && hello.with_players) {
+            // Each has players that came back to it: they stay apart.
+            Log(who, who, "hosts this session too, and neither gives way: its players stay with it");
+            other_hosts_.insert(id);
+            Close(conn);
+            return;
+        }
+        if (conn.announce_to == id) {
+            // Its answer, from what it knew before this peer's own changed: asked again.
+            Close(conn);
+            AnnounceLater(id);
+            return;
+        }
+        // This peer hosts on; the other gives way over the same connection.
+        conn.announce_to = id;
+        conn.reader.SetMaxFrame(kPeerMaxHelloFrame);
+        Send(conn, EncodeHello(Announcement()));
+        if (conn.timer)
+            conn.timer->start(options_.hello_ms);
+        return;
+    }
+    case State::kIdle:
+        break;
+    }
+    Drop(conn, "announcement of player " + std::to_string(id) + " to a peer in no session");
+}
+
+void PeerWorker::GiveWay(Conn& conn, uint32_t host)
+{
+    Log("this player", "this player",
+        "gives way to player " + std::to_string(host) + ", which hosts the session already");
+    conn.announce_to = 0;
+    StopHosting();
+    awaiting_.clear();
+    ++migration_round_;
+    ReturnOver(conn, host);
+}
+
+void PeerWorker::ReturnOver(Conn& conn, uint32_t host)
+{
+    conn.announced.reset();
+    conn.parked.reset();
+    conn.announce_to = 0;
+    conn.host_link = true;
+    host_link_ = conn.socket;
+    state_ = State::kReturning;
+    host_id_ = host;
+    returning_to_host_ = true;
+    // The welcome names every player.
+    conn.reader.SetMaxFrame(kPeerMaxFrame);
+    if (conn.timer) {
+        conn.timer->disconnect(this);
+        conn.timer->stop();
+        conn.timer->deleteLater();
+    }
+    conn.timer = new QTimer(this);
+    conn.timer->setSingleShot(true);
+    QAbstractSocket* socket = conn.socket;
+    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
+        if (Conn* late = Find(socket); late && !late->closing) {
+            Log(*late, "no welcome within the time limit");
+            Lost(*late);
+        }
+    });
+    conn.timer->start(options_.return_ms);
+    SendReturn(conn);
+}
+
+PeerWorker::Conn* PeerWorker::KeptAnnouncement()
+{
+    Conn* best = nullptr;
+    for (auto& [socket, conn] : conns_) {
+        if (!conn->announced || conn->closing || !Proven(*conn->announced))
+            continue;
+        const PeerHello& one = *conn->announced;
+        if (!best || (one.established && !best->announced->established) ||
+            (one.established == best->announced->established && one.id < best->announced->id))
+            best = conn.get();
+    }
+    return best;
+}
+
+PeerWelcome PeerWorker::ReturnWelcome(Conn& conn, uint32_t id) const
+{
+    PeerWelcome welcome;
+    welcome.version = options_.session_version;
+    welcome.your_id = id;
+    welcome.host_id = own_id_;
+    welcome.peers.push_back(OwnRecord(conn.socket));
+    for (const auto& [other, record] : table_)
+        if (other != id)
+            welcome.peers.push_back(record);
+    return welcome;
+}
+
+void PeerWorker::TakeBack(Conn& conn, const PeerHello& hello)
+{
+    const uint32_t id = hello.id;
+    const auto it = absent_.find(id);
+    if (it == absent_.end()) {
+        Drop(conn, "return of player " + std::to_string(id) + " not proven");
+        return;
+    }
+    PeerRecord record = it->second;
+    absent_.erase(it);
+    announce_delay_.erase(id);
+    if (conn.timer)
+        conn.timer->stop();
+    conn.id = id;
+    conn.spoke = true;
+    conn.admitted = Clock::now();
+    conn.parked.reset();
+    conn.announce_to = 0;
+    EndPending(conn);
+    conn.reader.SetMaxFrame(kPeerMaxFrame);
+    if (hello.listen_port != 0)
+        record.port = hello.listen_port;
+    record.address = AddressText(conn.socket->peerAddress());
+    record.name = hello.name;
+    // Its other ways here (an announcement, a return kept) are spent.
+    for (auto& [socket, other] : conns_)
+        if (other.get() != &conn && !other->closing &&
+            (other->announce_to == id || (other->parked && other->parked->id == id)))
+            Close(*other);
+    Send(conn, EncodeWelcome(ReturnWelcome(conn, id)));
+    Send(conn, EncodeId(PeerFrameType::kHostMoved, own_id_));
+    Broadcast(EncodePlayerJoined(record), id);
+    table_[id] = record;
+    const std::string who = "player " + std::to_string(id);
+    Log(who, who, "came back after the new host's wait and is taken back");
+    QueuePlayer(record.name, id, true);
+}
+
+void PeerWorker::FollowWelcome(const PeerWelcome& welcome)
+{
+    std::map<uint32_t, PeerRecord> now;
+    for (const PeerRecord& record : welcome.peers)
+        if (record.id != own_id_)
+            now[record.id] = record;
+    if (now.empty())
+        return;
+    for (auto it = table_.begin(); it != table_.end();) {
+        if (now.count(it->first)) {
+            ++it;
+            continue;
+        }
+        const uint32_t id = it->first;
+        const std::string name = it->second.name;
+        it = table_.erase(it);
+        DropKept(id, true, true);
+        QueuePlayer(name, id, false);
+    }
+    for (auto& [id, record] : now) {
+        SeeId(id);
+        const bool fresh = !table_.count(id);
+        table_[id] = record;
+        if (fresh)
+            QueuePlayer(record.name, id, true);
+    }
+}
+
+void PeerWorker::Announce(uint32_t id)
+{
+    if ((state_ != State::kMigrating && state_ != State::kHost) || other_hosts_.count(id))
+        return;
+    const auto it = absent_.find(id);
+    if (it == absent_.end())
+        return;
+    for (auto& [socket, conn] : conns_)
+        if (!conn->closing &&
+            (conn->id == id || conn->announce_to == id || (conn->parked && conn->parked->id == id)))
+            return; // here already, on its way back, or told
+    QHostAddress address;
+    if (it->second.port == 0 || !address.setAddress(QString::fromStdString(it->second.address)))
+        return;
+    QAbstractSocket* socket = NewSocket(this);
+    Conn& conn = AddConn(socket, false);
+    conn.address = AddressText(address);
+    conn.announce_to = id;
+    conn.reader.SetMaxFrame(kPeerMaxHelloFrame);
+    conn.timer = new QTimer(this);
+    conn.timer->setSingleShot(true);
+    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
+        if (Conn* late = Find(socket); late && !late->closing && late->id == 0)
+            Lost(*late);
+    });
+    conn.timer->start(options_.connect_ms);
+    connect(socket, &QAbstractSocket::connected, this, [this, socket] {
+        if (Conn* now = Find(socket))
+            OnConnected(*now);
+    });
+    socket->connectToHost(address, it->second.port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+void PeerWorker::AnnounceLater(uint32_t id)
+{
+    if ((state_ != State::kMigrating && state_ != State::kHost) || !absent_.count(id) ||
+        other_hosts_.count(id))
+        return;
+    int& delay = announce_delay_[id];
+    if (delay <= 0)
+        delay = std::max(1, options_.announce_ms);
+    const int wait = delay;
+    delay = std::min(kMaxAnnounceDelayMs, delay * 2);
+    QTimer::singleShot(wait, this, [this, id] { Announce(id); });
+}
+
+void PeerWorker::StopHosting()
+{
+    delete probe_socket_;
+    probe_socket_ = nullptr;
+    delete session_probes_;
+    session_probes_ = nullptr;
+    if (session_server_)
+        session_server_->close();
+    std::vector<Conn*> spent;
+    for (auto& [socket, conn] : conns_)
+        if (!conn->closing && (conn->announce_to != 0 || conn->parked))
+            spent.push_back(conn.get());
+    for (Conn* conn : spent)
+        Close(*conn);
+    absent_.clear();
+    announce_delay_.clear();
+    other_hosts_.clear();
+    shared_->port = server_ && server_->isListening() ? server_->serverPort() : 0;
+}
+
+void PeerWorker::DropKept(uint32_t id, bool returns, bool announcements)
+{
+    std::vector<Conn*> spent;
+    for (auto& [socket, conn] : conns_) {
+        if (conn->closing)
+            continue;
+        const bool a_return = returns && conn->parked && (id == 0 || conn->parked->id == id);
+        const bool an_announcement =
+            announcements && conn->announced && (id == 0 || conn->announced->id == id);
+        if (a_return || an_announcement)
+            spent.push_back(conn.get());
+    }
+    for (Conn* conn : spent)
+        Close(*conn);
 }

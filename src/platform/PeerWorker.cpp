@@ -107,6 +107,7 @@ void PeerWorker::Post(int event)
 
 void PeerWorker::PostHostChanged(uint32_t host, bool hosting)
 {
+    told_host_ = host;
     {
         std::lock_guard<std::mutex> lock(shared_->events_mutex);
         shared_->host_changes.emplace_back(host, hosting);
@@ -184,6 +185,11 @@ void PeerWorker::Shutdown()
     written_.clear();
     state_ = State::kIdle;
     table_.clear();
+    told_host_ = 0;
     awaiting_.clear();
+    absent_.clear();
+    announce_delay_.clear();
+    other_hosts_.clear();
+    ++migration_round_;
     pending_.clear();
 }

@@ -104,7 +104,13 @@ class PeerWorker : public QObject
         PeerFrameReader reader;
         QTimer* timer = nullptr; // the hello's or the connection's bound
         std::optional<PeerHello> parked; // a return that came before this peer saw its host go
-        QByteArray out;                  // small texts gathered for one write
+        // Another player's announcement that it hosts the session now, kept until this
+        // peer's own host goes (see `OnAnnouncement`).
+        std::optional<PeerHello> announced;
+        // This new host's announcement to a player who has not come back (its id): the
+        // player returns over it, or answers that it hosts too.
+        uint32_t announce_to = 0;
+        QByteArray out; // small texts gathered for one write
         // Frames waiting for the system to take them, written piece by piece from
         // the arrays themselves (see `Pump`); `sent` bytes of the first are gone.
         std::deque<QByteArray> queue;
@@ -238,11 +244,55 @@ class PeerWorker : public QObject
 
     void ConnectTo(const QHostAddress& address, uint16_t port, int bound_ms);
     void OnConnected(Conn& conn);
+    // The hello of this peer's return to the host it goes to (`host_id_`).
+    void SendReturn(Conn& conn);
     void OnHostLost(bool lost_while_returning);
     void ChooseHost();
     void BecomeHost();
     void FinishMigration();
     void FlushPending();
+
+    // Whether the hello proves a player of the session: one this peer counts in, or
+    // one this new host waits for however late.
+    bool Proven(const PeerHello& hello) const;
+    // A host's announcement arriving on a connection: a caller keeps it for when its
+    // own host goes, a returning peer goes there at once, a peer that hosts gives way
+    // or answers with its own.
+    void OnAnnouncement(Conn& conn, const PeerHello& hello);
+    // Whether a player has come back to this new host (or joined it).
+    bool HasPlayers() const;
+    // Whether this new host has been told that it hosts, or has players.
+    bool Established() const;
+    // Whether this peer gives way to another that hosts the session. A host with
+    // players gives way to none (it would have to bring them over); one without
+    // gives way to a host with players, then to an established one, and between
+    // two alike the higher id gives way. So of two hosts exactly one gives way,
+    // unless both have players: they stay apart.
+    bool GivesWayTo(const PeerHello& other) const;
+    // The hello of this peer's announcement, or its answer to another's.
+    PeerHello Announcement() const;
+    // This peer stops hosting and returns to the player that hosts, over the
+    // connection its announcement came on.
+    void GiveWay(Conn& conn, uint32_t host);
+    void ReturnOver(Conn& conn, uint32_t host);
+    // The announcement kept for this peer's next host, if any: of a player it counts
+    // in, an established host first, then the lowest id.
+    Conn* KeptAnnouncement();
+    // A player that came back to a new host after its wait was over, or after this
+    // host gave up on it: the session takes it back (see `absent_`).
+    void TakeBack(Conn& conn, const PeerHello& hello);
+    // The returning player's welcome: its id, this host's, and every other player.
+    PeerWelcome ReturnWelcome(Conn& conn, uint32_t id) const;
+    // A return's welcome names every player the new host counts in: this peer's
+    // table follows it, telling the game who joined and who left.
+    void FollowWelcome(const PeerWelcome& welcome);
+    // A new host tells each absent player where it is (see `absent_`).
+    void Announce(uint32_t id);
+    void AnnounceLater(uint32_t id);
+    // A peer that no longer hosts: no announcements, no probes, no session port.
+    void StopHosting();
+    // Closes the kept returns and announcements of a player (0: of every player).
+    void DropKept(uint32_t id, bool returns, bool announcements);
 
     std::shared_ptr<PeerShared> shared_;
     XCPeerDP* session_;
@@ -260,6 +310,23 @@ class PeerWorker : public QObject
     std::array<uint8_t, 16> instance_{};
     std::map<uint32_t, PeerRecord> table_; // every other player
     std::set<uint32_t> awaiting_;          // players a new host waits for
+    // The players a new host announces itself to and takes back however late: those
+    // it waited for that have not come back (told to the game as left once the wait
+    // was over) and those it gave up on as host before it took over.
+    std::map<uint32_t, PeerRecord> absent_;
+    // The next announcement's delay for each absent player: it doubles while the
+    // player cannot be reached.
+    std::map<uint32_t, int> announce_delay_;
+    // Other hosts of the session that give way no more than this one does: they are
+    // announced to no more.
+    std::set<uint32_t> other_hosts_;
+    // Counts the host changes this peer took over in: a wait's end belongs to its own.
+    int migration_round_ = 0;
+    // Returning to a player that announced it hosts, rather than to the one of the
+    // lowest id, which may not have taken over yet.
+    bool returning_to_host_ = false;
+    // The host the game was last told of (see `PostHostChanged`).
+    uint32_t told_host_ = 0;
 
     QTcpServer* server_ = nullptr;
     PeerProbeSocket* probe_socket_ = nullptr; // the host's: answers probes

@@ -57,6 +57,10 @@ struct PeerOptions {
     int connect_ms = 5000;            // connecting and the welcome
     int hello_ms = 5000;              // a caller's hello
     int return_ms = 5000;             // players returning to a new host
+    // A new host announces itself to each player that has not come back; when the
+    // player cannot be reached it tries again after this, then after twice as long,
+    // up to half a minute.
+    int announce_ms = 1000;
     // A frame begun must bring at least a kilobyte more (or end) this often, or
     // its connection is closed: a peer cannot hold its place with a frame it
     // dribbles byte by byte. Generous, for slow lines.

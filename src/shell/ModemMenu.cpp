@@ -743,6 +743,12 @@ void ModemMenu::NewHost()
     if (m_session)
         HandleSessionEvent([this] {
             m_net.NewHost();
+            // A host that another host took in waits for no key of its own: that
+            // host's battle comes, or its wait for a key is the callers' to answer.
+            if (m_state.mode == kModeCaller) {
+                m_waiting_for_key = false;
+                m_queued_keys.clear();
+            }
             WaitForKeyAsNewHost();
         });
 }

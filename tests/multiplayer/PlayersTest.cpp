@@ -295,8 +295,11 @@ TEST_F(PlayersTest, TheHostIsToldWhenTheSideToMoveHasNoPlayerLeft)
         if (c.moves_host)
             session.NewHost();
         std::vector<std::string> expected = {"Player 'Union' has left the game"};
+        // Alone: no other player is in the game.
         if (c.moves_host)
-            expected.push_back("You are now the host computer");
+            expected.push_back("You are now the host computer, and no other player is in the game: the others "
+                               "have left or lost touch with the host. A player who comes back, or calls this "
+                               "computer, plays on with you.");
         ASSERT_EQ(machine.boxes.size(), expected.size() + (state.mode == kModeHost ? 1 : 0));
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(machine.boxes[i], expected[i]);

@@ -35,6 +35,12 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
     back_hello.name = "Caller";
     back_hello.id = 7;
     back_hello.secret.fill(0xAB);
+    // A new host's announcement: the longest hello, with its flag.
+    PeerHello announcement = back_hello;
+    announcement.kind = PeerHelloKind::kHost;
+    announcement.name = std::string(kPeerMaxName, 'n');
+    announcement.established = true;
+    announcement.with_players = true;
     PeerWelcome welcome;
     welcome.your_id = 3;
     welcome.host_id = 1;
@@ -44,7 +50,8 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
     const std::string big(300000, 'x');
     const std::string stream = EncodeHello(back_hello) + EncodeWelcome(welcome) +
                                EncodeData({5, 0, std::string("hi\0", 3)}) + EncodeData({0, 9, big}) +
-                               EncodeId(PeerFrameType::kPlayerLeft, 4) + EncodeRefused({kPeerFail, "full"});
+                               EncodeId(PeerFrameType::kPlayerLeft, 4) + EncodeRefused({kPeerFail, "full"}) +
+                               EncodeHello(announcement);
     // A split reader gives data frames' texts apart from their senders; both
     // read every frame the same.
     for (const bool split : {false, true})
@@ -58,7 +65,7 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
             while (reader.Next(frame) == PeerFrameReader::Result::kFrame)
                 frames.push_back(frame);
         }
-        ASSERT_EQ(frames.size(), 6u) << "chunk " << chunk;
+        ASSERT_EQ(frames.size(), 7u) << "chunk " << chunk;
         EXPECT_EQ(reader.Buffered(), 0u);
         PeerHello hello;
         ASSERT_TRUE(ParseHello(frames[0].body, hello));
@@ -80,6 +87,9 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
         PeerRefused refused;
         ASSERT_TRUE(ParseRefused(frames[5].body, refused));
         EXPECT_EQ(refused.reason, "full");
+        EXPECT_EQ(frames[6].body.size() + 1, kPeerMaxHelloFrame);
+        ASSERT_TRUE(ParseHello(frames[6].body, hello));
+        EXPECT_EQ(hello, announcement);
     }
 }
 
@@ -159,7 +169,7 @@ TEST(PeerFrames, BodiesRefuseShortLongAndOutOfRangeFields)
     long_name[2 + 16 + 1 + 2] = 80; // the name's length byte
     long_name.append(76, 'n');
     std::string bad_kind = good;
-    bad_kind[2 + 16] = 2;
+    bad_kind[2 + 16] = 3;
     PeerHello read;
     EXPECT_TRUE(ParseHello(good, read));
     EXPECT_FALSE(ParseHello(good + "x", read)) << "trailing byte";
@@ -170,6 +180,17 @@ TEST(PeerFrames, BodiesRefuseShortLongAndOutOfRangeFields)
     back.kind = PeerHelloKind::kReturn;
     back.id = 0;
     EXPECT_FALSE(ParseHello(Body(EncodeHello(back)), read)) << "a return needs an id";
+    PeerHello announcement = hello;
+    announcement.kind = PeerHelloKind::kHost;
+    announcement.id = 2;
+    const std::string announced = Body(EncodeHello(announcement));
+    EXPECT_TRUE(ParseHello(announced, read));
+    EXPECT_FALSE(read.established);
+    std::string bad_flags = announced;
+    bad_flags.back() = 4;
+    EXPECT_FALSE(ParseHello(bad_flags, read)) << "an announcement's flags are two bits";
+    EXPECT_FALSE(ParseHello(announced.substr(0, announced.size() - 1), read))
+        << "an announcement has its flag";
 
     uint32_t id = 0;
     EXPECT_FALSE(ParseId(std::string(4, '\0'), id)) << "id 0 is nobody";

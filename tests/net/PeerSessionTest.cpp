@@ -1,6 +1,7 @@
 // The peer session between real processes on 127.0.0.1: finding a host, joining
 // and leaving, the order and the addressees of texts, and a new host when the old
 // one dies. The test program is one peer; the others are kdx_peer processes.
+#include "HoldingRelay.h"
 #include "PeerTestSupport.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace peertest;
 
@@ -266,7 +268,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     PeerRefused refused;
     ASSERT_TRUE(ParseRefused(frame.body, refused));
     EXPECT_EQ(refused.reason,
-              "The host plays network battles of version 3 and this game those of version 2: both "
+              "The host plays network battles of version 4 and this game those of version 2: both "
               "must run the same version of the game.");
     EXPECT_TRUE(raw.state() == QTcpSocket::UnconnectedState || raw.waitForDisconnected(4000));
     EXPECT_EQ(heard.Count(Heard::kJoined), 0u);
@@ -278,7 +280,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     EXPECT_EQ(older.WaitFor("call failed"), "call failed " + refused.reason);
 
     PeerProcess newer;
-    newer.Tell("version 4");
+    newer.Tell("version 5");
     newer.Tell("host 0 Newer");
     const std::string hosting = newer.WaitFor("hosting ");
     ASSERT_FALSE(hosting.empty());
@@ -290,7 +292,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     ASSERT_TRUE(caller.EnumHosts("127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8)));
     EXPECT_FALSE(caller.Connect());
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(caller.Refusal(), VersionRefusal(4, 3));
+    EXPECT_EQ(caller.Refusal(), VersionRefusal(5, 4));
     EXPECT_TRUE(heard.Count(Heard::kJoined) == 0u);
 }
 
@@ -647,5 +649,87 @@ TEST(PeerSession, ANewHostTakesCallersAtTheSessionsPortWhereThatIsFree)
             ASSERT_TRUE(lost.Init() && lost.SetPlayerName("Echo"));
             EXPECT_FALSE(lost.EnumHosts(machine + ":" + std::to_string(session_port)) && lost.Connect());
         }
+    }
+}
+
+// Players learn at different moments that their host went: a slow link (here a
+// relay that holds one caller's end open until the test releases it) tells one of
+// them long after the other, after the new host stopped waiting for it, or after
+// the first to learn gave up waiting for the player of the lowest id and took over
+// itself. The late one comes into the session of the one that took over, which
+// takes it back: one session, whose messages go both ways. Where the late one
+// cannot be reached at the address its host saw, it takes over on learning, hears
+// from the one that took over first, and gives way to it.
+TEST(PeerSession, APlayerThatLearnsLateThatItsHostWentJoinsThePlayerThatTookOver)
+{
+    struct Case {
+        const char* name;
+        bool lowest_late;
+        bool unreachable;
+    };
+    for (const Case& c :
+         {Case{"the player of the lowest id learns first and takes the other back after its wait", false,
+               false},
+          Case{"the player of the lowest id learns last and joins the one that took over meanwhile", true,
+               false},
+          Case{"the player of the lowest id learns last, cannot be reached, and gives way", true, true}}) {
+        SCOPED_TRACE(c.name);
+        PeerOptions options = FastOptions();
+        options.return_ms = 1000;
+        options.announce_ms = 200;
+        XCPeerDP old_host(kBreviskAppId);
+        ASSERT_TRUE(StartHost(old_host, "Old", options));
+        const QHostAddress relay_address("127.0.0.3");
+        HoldingRelay relay(relay_address, old_host.Port(),
+                           c.unreachable ? relay_address : QHostAddress(QHostAddress::LocalHost));
+        ASSERT_TRUE(relay.Listening());
+        const std::string held = "127.0.0.3:" + std::to_string(old_host.Port());
+        XCPeerDP alpha(kBreviskAppId), bravo(kBreviskAppId);
+        Recorder heard_alpha(alpha), heard_bravo(bravo);
+        for (auto [session, name, late] :
+             {std::tuple{&alpha, "Alpha", c.lowest_late}, std::tuple{&bravo, "Bravo", !c.lowest_late}}) {
+            session->SetOptions(options);
+            ASSERT_TRUE(session->Init() && session->SetPlayerName(name) &&
+                        session->EnumHosts(late ? held : Address(old_host)) && session->Connect());
+        }
+        ASSERT_EQ(alpha.LocalId(), 2u);
+        ASSERT_EQ(bravo.LocalId(), 3u);
+        XCPeerDP& early = c.lowest_late ? bravo : alpha;
+        XCPeerDP& late = c.lowest_late ? alpha : bravo;
+        Recorder& heard_early = c.lowest_late ? heard_bravo : heard_alpha;
+        Recorder& heard_late = c.lowest_late ? heard_alpha : heard_bravo;
+        ASSERT_TRUE(heard_early.WaitCount(Heard::kJoined, 2));
+        ASSERT_TRUE(heard_late.WaitCount(Heard::kJoined, 2));
+
+        old_host.Close();
+        // The early one takes over, having waited for the late one in vain.
+        ASSERT_TRUE(heard_early.WaitCount(Heard::kHostChanged, 1));
+        EXPECT_TRUE(early.IsHosting());
+        const std::vector<Heard> gone = heard_early.Of(Heard::kLeft);
+        ASSERT_EQ(gone.size(), 2u);
+        EXPECT_EQ(gone[0].id, 1u);
+        EXPECT_EQ(gone[1].id, late.LocalId()) << "the late one is told as gone at first";
+        EXPECT_TRUE(PumpUntil([&] { return relay.Held() == 1; })) << "the relay holds the late one's end";
+        EXPECT_TRUE(heard_late.Of(Heard::kLeft).empty()) << "the late one counts itself in still";
+
+        relay.Release();
+        ASSERT_TRUE(heard_late.WaitCount(Heard::kHostChanged, 1));
+        ASSERT_TRUE(heard_early.WaitCount(Heard::kJoined, 3));
+        EXPECT_EQ(heard_early.Of(Heard::kJoined)[2].id, late.LocalId()) << "taken back";
+        const std::vector<Heard> told = heard_late.Of(Heard::kHostChanged);
+        EXPECT_EQ(told.size(), 1u) << "the late one was never told that it hosts";
+        EXPECT_EQ(told[0].host, early.LocalId());
+        EXPECT_FALSE(told[0].hosting);
+        EXPECT_EQ(heard_late.Of(Heard::kLeft).size(), 1u) << "only the old host left";
+        EXPECT_FALSE(late.IsHosting());
+        EXPECT_EQ(late.HostId(), early.LocalId());
+
+        ASSERT_TRUE(late.SendText(0, "back"));
+        ASSERT_TRUE(heard_early.WaitCount(Heard::kReceived, 1));
+        EXPECT_EQ(heard_early.Of(Heard::kReceived)[0].id, late.LocalId());
+        EXPECT_EQ(heard_early.Of(Heard::kReceived)[0].text, std::string("back\0", 5));
+        ASSERT_TRUE(early.SendText(0, "welcome"));
+        ASSERT_TRUE(heard_late.WaitCount(Heard::kReceived, 1));
+        EXPECT_EQ(heard_late.Of(Heard::kReceived)[0].id, early.LocalId());
     }
 }

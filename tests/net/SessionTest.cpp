@@ -3,6 +3,7 @@
 // the side to move's actions reach the others, the phase advances everywhere, a
 // caller leaving hands its side to the next player, and a rogue peer cannot speak
 // for another or out of its role.
+#include "HoldingRelay.h"
 #include "PeerTestSupport.h"
 
 #include <QTemporaryDir>
@@ -221,6 +222,113 @@ TEST_F(Game, WhenTheHostLeavesTheLowestIdHostsAndItsMessagesAreTaken)
     EXPECT_TRUE(Said(second, "took A 2 ok"));
     EXPECT_TRUE(Said(second, "box Timer Message: Timer has been set to 5 minutes"));
     EXPECT_EQ(StateOf(second).players[0].find("1:Host"), std::string::npos) << "the old host left the lists";
+}
+
+// The host quits and its callers learn it at different moments: one of them
+// through a relay that holds its end open until the test releases it, after the
+// other has taken over. Either the player of the lowest id learned first and told
+// the other as gone once its wait was over, while that one still counted itself
+// in; or the other learned first, waited for the player of the lowest id in vain
+// and took over, alone and told so. The late one comes into the session of the one
+// that took over: one host, one battle and the same players on both machines,
+// whose phase ends reach both. Where neither can reach the other at the address
+// the host saw (each called through a relay) until both have taken over alone,
+// the one of the higher id gives way once they can: it hosts no more, is told so,
+// and plays on in the other's game.
+TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
+{
+    struct Case {
+        const char* name;
+        bool lowest_late;
+        bool apart; // neither reaches the other until both took over
+    };
+    for (const Case& c : {Case{"the player of the lowest id learns first", false, false},
+                          Case{"the player of the lowest id learns last", true, false},
+                          Case{"both take over before either can reach the other", true, true}}) {
+        SCOPED_TRACE(c.name);
+        PeerProcess old_host, alpha, bravo;
+        for (PeerProcess* peer : {&old_host, &alpha, &bravo})
+            peer->Tell("waits 1000 600 150 3000 3000 1500 200");
+        const uint16_t old_port = StartGameHost(old_host);
+        ASSERT_NE(old_port, 0);
+        // The late caller's relay holds its end; in the last case the host sees each
+        // caller at its relay's address, where nobody listens.
+        const QHostAddress held_at("127.0.0.3"), plain_at("127.0.0.4");
+        HoldingRelay held(held_at, old_port, c.apart ? held_at : QHostAddress(QHostAddress::LocalHost));
+        HoldingRelay plain(plain_at, old_port, plain_at, false);
+        ASSERT_TRUE(held.Listening() && plain.Listening());
+        const auto call = [&](PeerProcess& caller, const std::string& name, bool late, bool same_side) {
+            const std::string at = late ? "127.0.0.3:" : c.apart ? "127.0.0.4:" : "127.0.0.1:";
+            caller.Tell(std::string("home ") + KDX_GAME_DIR);
+            caller.Tell("gamecall " + at + std::to_string(old_port) + " " + name + " " + (same_side ? "1" : "0"));
+            return caller.WaitFor("connected ");
+        };
+        // Alpha commands the side the host does not play; Bravo plays with the host.
+        alpha.Tell("keyanswer Vicksburg");
+        ASSERT_EQ(call(alpha, "Alpha", c.lowest_late, false).substr(0, 12), "connected 2 ");
+        const std::string bravo_connected = call(bravo, "Bravo", !c.lowest_late, true);
+        ASSERT_EQ(bravo_connected.substr(0, 12), "connected 3 ");
+        const GameState start = WaitState(old_host, [](const GameState& s) {
+            return s.players[0].find("3:Bravo") != std::string::npos && s.players[1] != "none";
+        });
+        for (PeerProcess* peer : {&alpha, &bravo})
+            ASSERT_TRUE(SameGame(WaitState(*peer, [&](const GameState& s) { return SameGame(s, start); }), start));
+
+        PeerProcess& early = c.lowest_late ? bravo : alpha;
+        PeerProcess& late = c.lowest_late ? alpha : bravo;
+        const std::string early_id = c.lowest_late ? "3" : "2";
+        const std::string late_id = c.lowest_late ? "2" : "3";
+        old_host.Tell("quit");
+        ASSERT_EQ(early.WaitFor("hostchanged "), "hostchanged 1 " + early_id);
+        EXPECT_EQ(early.Lines("left " + late_id).size(), 1u) << "told as gone while it counts itself in";
+        if (c.lowest_late) {
+            EXPECT_TRUE(Said(early, "box Multi-Player Message: You are now the host computer, and no other player "
+                                    "is in the game"));
+        }
+        EXPECT_TRUE(late.Lines("left ").empty());
+
+        held.Release();
+        PeerProcess& host = c.apart ? late : early;
+        PeerProcess& caller = c.apart ? early : late;
+        std::unique_ptr<HoldingRelay> mended;
+        if (c.apart) {
+            // Each hosts alone; then Bravo can be reached where the host saw it.
+            ASSERT_EQ(late.WaitFor("hostchanged "), "hostchanged 1 " + late_id);
+            mended = std::make_unique<HoldingRelay>(plain_at, std::stoi(bravo_connected.substr(12)),
+                                                    QHostAddress(QHostAddress::LocalHost), false);
+            ASSERT_TRUE(mended->Listening());
+            EXPECT_EQ(early.WaitFor("hostchanged "), "hostchanged 0 " + early_id);
+            EXPECT_TRUE(Said(early, "box Multi-Player Message: This computer is the host no more"));
+        } else {
+            EXPECT_EQ(late.WaitFor("hostchanged "), "hostchanged 0 " + late_id);
+            EXPECT_TRUE(late.Lines("box Multi-Player Message: You are now the host").empty());
+        }
+        // The host's copy of the battle reaches the caller, which plays on from it.
+        const std::string host_id = c.apart ? late_id : early_id;
+        EXPECT_FALSE(caller.WaitFor("took s " + host_id + " ok").empty());
+        const auto both = [&](const GameState& s) {
+            return (s.players[0] + s.players[1]).find(late_id + ":") != std::string::npos &&
+                   (s.players[0] + s.players[1]).find(early_id + ":") != std::string::npos;
+        };
+        const GameState hosts = WaitState(host, both);
+        const GameState joined = WaitState(caller, [&](const GameState& s) { return SameGame(s, hosts); });
+        EXPECT_TRUE(both(hosts)) << hosts.players[0] << " " << hosts.players[1];
+        EXPECT_TRUE(SameGame(joined, hosts)) << joined.players[0] << " " << joined.players[1] << " against "
+                                             << hosts.players[0] << " " << hosts.players[1];
+        EXPECT_EQ(hosts.mode, "mode1");
+        EXPECT_EQ(joined.mode, "mode2");
+
+        // Alpha, the Commander of the side to move, ends its phase on both machines.
+        alpha.Tell("next");
+        const GameState ended = WaitState(
+            host, [&](const GameState& s) { return s.phase != hosts.phase || s.mover != hosts.mover; });
+        std::string told;
+        for (PeerProcess* peer : {&host, &caller})
+            for (const std::string& line : peer->Lines(""))
+                told += (peer == &host ? "host: " : "caller: ") + line + "\n";
+        EXPECT_TRUE(ended.phase != hosts.phase || ended.mover != hosts.mover) << told;
+        EXPECT_TRUE(SameGame(WaitState(caller, [&](const GameState& s) { return SameGame(s, ended); }), ended));
+    }
 }
 
 // Every machine plays the messages in the order the host's game took them. The

@@ -1,7 +1,7 @@
 // A headless peer of the network session, driven by lines on standard input and
 // telling what happens on standard output, one line each, for the process tests
 // and the network benchmark. Commands:
-//   waits <lookup> <probe> <interval> <connect> <hello> <return>   milliseconds
+//   waits <lookup> <probe> <interval> <connect> <hello> <return> [<announce>]   milliseconds
 //   version <n>                 the version of the session's frames this peer speaks
 //   rate <burst> <per second>   the host's cap on a player's messages (0: none)
 //   host <port> <name>          -> "hosting <port> <id>" or "host failed"
@@ -106,6 +106,9 @@ class Peer : public QObject
         if (command == "waits") {
             in >> options_.lookup_ms >> options_.probe_ms >> options_.probe_interval_ms >> options_.connect_ms >>
                 options_.hello_ms >> options_.return_ms;
+            int announce_ms = 0;
+            if (in >> announce_ms)
+                options_.announce_ms = announce_ms;
         } else if (command == "version") {
             in >> options_.session_version;
         } else if (command == "rate") {

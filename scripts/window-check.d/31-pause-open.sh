@@ -12,26 +12,45 @@ kdx=$!
 remember "$kdx"
 status_line=(600 18 4 781)
 corner=(300 120 190 120)
-# po_file N TITLE: the File menu's N-th item chosen from the keyboard (F10, Down N
-# times, Return), with the pointer off the window (over a toolbar button the status
-# line names the button), again until the window TITLE shows (a command while the
-# computer takes its step is refused), a "File Has Changed" question answered No;
-# false when it never showed.
+# po_try N TITLE BOUND: the File menu's N-th item chosen from the keyboard (F10,
+# Down N times, Return), with the pointer off the window (over a toolbar button the
+# status line names the button), a "File Has Changed" question answered No; false
+# when the window TITLE does not show within BOUND polls (a command while the
+# computer takes its step is refused).
+po_try() {
+  local id
+  activate
+  xdotool mousemove 1250 880
+  xdotool key F10
+  sleep 0.3
+  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Return
+  if poll "$3" shows "^($2|File Has Changed)\$"; then
+    id=$(xdotool search --onlyvisible --name "^File Has Changed$" 2>/dev/null | head -1) || true
+    [ -n "$id" ] && xdotool windowactivate --sync "$id" key n 2>/dev/null
+    poll 100 shows "^$2\$" && return 0
+  fi
+  xdotool key Escape
+  return 1
+}
+# po_file N TITLE: po_try again until the window TITLE shows, false when it never
+# does. The computer's steps end by themselves, and between two of them the
+# command is taken.
 po_file() {
-  local try id
-  for try in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do po_try "$1" "$2" 50 && return 0; done
+  return 1
+}
+# po_paused N TITLE: as po_file while the game is paused. A pause that fell within
+# a step holds that step, so every command that changes the battle stays refused:
+# the game goes on (F9) for a moment and is paused again, until a pause falls
+# between two steps.
+po_paused() {
+  for _ in $(seq 12); do
+    po_try "$1" "$2" 20 && return 0
     activate
-    xdotool mousemove 1250 880
-    xdotool key F10
-    sleep 0.3
-    for _ in $(seq "$1"); do xdotool key Down; done
-    xdotool key Return
-    if poll 50 shows "^($2|File Has Changed)\$"; then
-      id=$(xdotool search --onlyvisible --name "^File Has Changed$" 2>/dev/null | head -1) || true
-      [ -n "$id" ] && xdotool windowactivate --sync "$id" key n 2>/dev/null
-      poll 100 shows "^$2\$" && return 0
-    fi
-    xdotool key Escape
+    xdotool key F9
+    sleep 0.$((RANDOM % 9 + 1))
+    xdotool key F9
   done
   return 1
 }
@@ -55,7 +74,7 @@ xdotool windowsize --sync "$window" 1200 800
 activate
 xdotool key F9
 grab pause-1-paused
-check "the battle is named while paused" po_file 4 "Save As"
+check "the battle is named while paused" po_paused 4 "Save As"
 box_keys "Save As" ctrl+a
 xdotool type pause.btl
 xdotool key Return

@@ -954,6 +954,40 @@ struct SessionMachine : Machine {
     NetSession* session = nullptr;
 };
 
+// The host of battle 7 on a battle of its own: its session, the machine that
+// answers for it and its reader, started. Join adds a player of a side, whose
+// copy on joining is read.
+struct HostRig {
+    static ModeState HostState()
+    {
+        ModeState state;
+        state.mode = kModeHost;
+        state.battle = 7;
+        return state;
+    }
+    explicit HostRig(Control& engine) : host(state, engine, machine, players), reader(state, engine, machine)
+    {
+        machine.session = &host;
+        reader.SetPlayers(&players);
+        host.Attach(&machine);
+        host.StartPlayer();
+    }
+    MessageOutcome Reads(uint32_t sender, const std::string& text) { return HostReads(host, reader, sender, text); }
+    void Join(uint32_t id, int side)
+    {
+        std::string why;
+        host.NewPlayer("Caller", id);
+        host.Receive(Parsed(session_text::Join(id, side, "Caller")), id, why);
+        EXPECT_EQ(players.Find(id).side, side);
+        EXPECT_TRUE(Reads(id, "S").ok) << "the copy on joining read";
+    }
+    SessionMachine machine{1};
+    ModeState state = HostState();
+    PlayerLists players;
+    NetSession host;
+    MessageReader reader;
+};
+
 // A caller's act that reaches the host after the host sent it a copy of its battle
 // (a new battle, a resync, an answer) was made on the battle the copy replaces:
 // the host passes it over, neither played nor relayed, until the caller says it
@@ -1049,23 +1083,12 @@ TEST_F(PlayersTest, TheHostTakesAPlayersResyncAndAnswersEveryMachineWithItsBattl
 {
     const std::unique_ptr<Control> caller_engine = NewDemo();
     const int mover = engine->SideToMove();
-    SessionMachine machine(1);
-    ModeState state;
-    state.mode = kModeHost;
-    state.battle = 7;
-    PlayerLists players;
-    NetSession host(state, *engine, machine, players);
-    machine.session = &host;
-    MessageReader reader(state, *engine, machine);
-    reader.SetPlayers(&players);
-    host.Attach(&machine);
-    host.StartPlayer();
-    std::string why;
-    host.NewPlayer("Caller", 2);
-    host.Receive(Parsed(session_text::Join(2, mover, "Caller")), 2, why);
-    ASSERT_EQ(players.Find(2).side, mover);
-    const auto read = [&](const std::string& text) { return HostReads(host, reader, 2, text); };
-    ASSERT_TRUE(read("S").ok) << "the copy on joining read";
+    HostRig rig(*engine);
+    SessionMachine& machine = rig.machine;
+    NetSession& host = rig.host;
+    const ModeState& state = rig.state;
+    rig.Join(2, mover);
+    const auto read = [&](const std::string& text) { return rig.Reads(2, text); };
     // The caller's battle, another weather than the host's.
     const auto resync = [&] {
         caller_engine->SetWeather(engine->Weather() == 0 ? 1 : 0);
@@ -1118,23 +1141,10 @@ TEST_F(PlayersTest, TheHostTakesAPlayersResyncAndAnswersEveryMachineWithItsBattl
 TEST_F(PlayersTest, TheHostTakesAResyncOnlyWhereItStandsAndAnswersARefusedOneToItsSender)
 {
     const int mover = engine->SideToMove();
-    SessionMachine machine(1);
-    ModeState state;
-    state.mode = kModeHost;
-    state.battle = 7;
-    PlayerLists players;
-    NetSession host(state, *engine, machine, players);
-    machine.session = &host;
-    MessageReader reader(state, *engine, machine);
-    reader.SetPlayers(&players);
-    host.Attach(&machine);
-    host.StartPlayer();
-    std::string why;
-    for (const auto& [id, side] : {std::pair<uint32_t, int>{2, mover}, {3, OtherSide(mover)}}) {
-        host.NewPlayer("Caller", id);
-        host.Receive(Parsed(session_text::Join(id, side, "Caller")), id, why);
-        ASSERT_TRUE(HostReads(host, reader, id, "S").ok) << "the copy on joining read";
-    }
+    HostRig rig(*engine);
+    SessionMachine& machine = rig.machine;
+    rig.Join(2, mover);
+    rig.Join(3, OtherSide(mover));
     // The caller's battle: the host's, moved on a phase, or another weather.
     const auto battle = [&](bool phase_on) {
         std::unique_ptr<Control> caller = NewDemo();
@@ -1161,20 +1171,20 @@ TEST_F(PlayersTest, TheHostTakesAResyncOnlyWhereItStandsAndAnswersARefusedOneToI
         SCOPED_TRACE(c.reason);
         machine.sent.clear();
         const MessageOutcome outcome =
-            HostReads(host, reader, c.sender, message_text::Battle(*battle(c.phase_on), c.side, c.number));
+            rig.Reads(c.sender, message_text::Battle(*battle(c.phase_on), c.side, c.number));
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.reason, c.reason);
         EXPECT_EQ(Written(*engine), before);
         EXPECT_EQ(machine.sent,
                   (std::vector<std::pair<uint32_t, std::string>>{
-                      {c.sender, message_text::Battle(*engine, state.local_side, state.battle)}}));
+                      {c.sender, message_text::Battle(*engine, rig.state.local_side, rig.state.battle)}}));
         EXPECT_TRUE(machine.relayed.empty());
-        EXPECT_TRUE(host.CopyUnread(c.sender));
-        EXPECT_TRUE(HostReads(host, reader, c.sender, "S").ok);
+        EXPECT_TRUE(rig.host.CopyUnread(c.sender));
+        EXPECT_TRUE(rig.Reads(c.sender, "S").ok);
     }
     // Where the host stands, it is taken.
     const std::unique_ptr<Control> same = battle(false);
-    EXPECT_TRUE(HostReads(host, reader, 2, message_text::Battle(*same, mover, 7)).Taken());
+    EXPECT_TRUE(rig.Reads(2, message_text::Battle(*same, mover, 7)).Taken());
     EXPECT_EQ(engine->Weather(), same->Weather());
 }
 

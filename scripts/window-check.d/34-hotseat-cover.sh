@@ -32,26 +32,7 @@ poll 100 settled whole || true
 activate
 xdotool mousemove $x0 $y0 click 1
 check "hot-seat: the clicked hex shows in the coordinates' pane" poll 50 not_uniform hotseat-worked hex_pane
-# hand_over: one step towards the next player's greeting; true once it is up.
-hand_over() {
-  local id name
-  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
-    case "$name" in
-      "Hot-Seat Play") return 0 ;;
-      "Ask Before Advancing" | "Phase Box" | *"Command Report") xdotool windowactivate --sync "$id" key Return 2>/dev/null; return 1 ;;
-      "Save As")
-        xdotool windowactivate --sync "$id" 2>/dev/null
-        xdotool key ctrl+a type hotseat.btt
-        xdotool key Return
-        return 1 ;;
-    esac
-  done
-  activate
-  xdotool key ctrl+n
-  return 1
-}
-check "hot-seat: the next player is greeted" poll 300 hand_over
+check "hot-seat: the next player is greeted" poll 300 turn_step "Hot-Seat Play" hotseat.btt
 grab hotseat-1-cover
 check "hot-seat: under the cover the status line and control icon are blank" uniform hotseat-cover-status status_pane
 check "hot-seat: under the cover the last player's hex is not shown" uniform hotseat-cover-coordinates hex_pane

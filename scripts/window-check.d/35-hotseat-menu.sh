@@ -49,27 +49,7 @@ asks_to_advance() {
   box_keys "Ask Before Advancing" Return
 }
 check "hot-seat menu: the Rebel player has the move" asks_to_advance hotseat-menu-2-rebel-next
-# hm_hand_over: one step towards the Union player's greeting; true once it is up.
-hm_hand_over() {
-  local id name
-  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
-    case "$name" in
-      "Hot-Seat Play") return 0 ;;
-      "Ask Before Advancing" | "Phase Box" | *"Command Report") xdotool windowactivate --sync "$id" key Return 2>/dev/null; return 1 ;;
-      "Save As")
-        grab hotseat-menu-3-save-as
-        xdotool windowactivate --sync "$id" 2>/dev/null
-        xdotool key ctrl+a type hs
-        xdotool key Return
-        return 1 ;;
-    esac
-  done
-  activate
-  xdotool key ctrl+n
-  return 1
-}
-check "hot-seat menu: the Union player is greeted at the hand-over" poll 300 hm_hand_over
+check "hot-seat menu: the Union player is greeted at the hand-over" poll 300 turn_step "Hot-Seat Play" hs hotseat-menu-3-save-as
 check "hot-seat menu: the hand-over wrote the hot-seat file hs.btt" test -s "$hm_saves/hs.btt"
 check "hot-seat menu: mine.btl is as saved" cmp -s "$hm_saves/mine.btl" "$out/mine-saved.btl"
 # hm_union_next: one step towards Next's question in the Union's turn: the

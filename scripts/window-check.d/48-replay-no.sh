@@ -19,27 +19,7 @@ kdx=$!
 remember "$kdx"
 play_rebel "replay No"
 window=$(find_window 300 --name "^$main_title\$") || true
-# to_turn_sent: one step towards the box that says the turn's file is ready; true
-# once it is up.
-to_turn_sent() {
-  local id name
-  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
-    case "$name" in
-      "PBEM Message") return 0 ;;
-      "Ask Before Advancing" | "Phase Box" | "Play by E-Mail" | *"Command Report") xdotool windowactivate --sync "$id" key Return 2>/dev/null; return 1 ;;
-      "Save As")
-        xdotool windowactivate --sync "$id" 2>/dev/null
-        xdotool key ctrl+a type r1.bte
-        xdotool key Return
-        return 1 ;;
-    esac
-  done
-  activate
-  xdotool key ctrl+n
-  return 1
-}
-check "replay No: the Rebel turn ends and is saved" poll 600 to_turn_sent
+check "replay No: the Rebel turn ends and is saved" poll 600 turn_step "PBEM Message" r1.bte
 box_keys "PBEM Message" Return
 check "replay No: the file holds the finished turn" [ "$(sed -n 2p "$out/replay-home/Saves/r1.bte" 2>/dev/null)" = "1 0 -1 -1" ]
 quit_run "replay No, Rebel run"

@@ -240,6 +240,28 @@ close_box() {
   poll 50 bash -c "! xdotool search --onlyvisible --name '^$1\$' >/dev/null 2>&1" || true
 }
 activate() { xdotool windowactivate --sync "$window"; }
+# turn_step TITLE NAME [SHOT]: one step of a player ending his phases with Ctrl+N
+# until the box TITLE is up; true once it is. The boxes on the way take Return,
+# and a Save As on the way is given the file name NAME (and grabbed as SHOT).
+turn_step() {
+  local id name
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+    case "$name" in
+      "$1") return 0 ;;
+      "Ask Before Advancing" | "Phase Box" | "Play by E-Mail" | *"Command Report") xdotool windowactivate --sync "$id" key Return 2>/dev/null; return 1 ;;
+      "Save As")
+        [ -n "${3:-}" ] && grab "$3"
+        xdotool windowactivate --sync "$id" 2>/dev/null
+        xdotool key ctrl+a type "$2"
+        xdotool key Return
+        return 1 ;;
+    esac
+  done
+  activate
+  xdotool key ctrl+n
+  return 1
+}
 # modes_item MAIN Y TITLE: the item at height Y of the Modes menu of that main
 # window (at the screen's top left), chosen again until the window TITLE it opens
 # shows: on a loaded machine the menu may not be open yet when the item is

@@ -56,13 +56,23 @@ void PeerWorker::ConnectTo(const QHostAddress& address, uint16_t port, int bound
     socket->connectToHost(address, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
-void PeerWorker::OnConnected(Conn& conn)
+PeerHello PeerWorker::OwnHello(PeerHelloKind kind) const
 {
     PeerHello hello;
     hello.version = options_.session_version;
     hello.app = app_;
+    hello.kind = kind;
     hello.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
     hello.name = name_;
+    if (kind != PeerHelloKind::kJoin) {
+        hello.id = own_id_;
+        hello.secret = secret_;
+    }
+    return hello;
+}
+
+void PeerWorker::OnConnected(Conn& conn)
+{
     if (conn.announce_to != 0) {
         // A new host's announcement: the player keeps it, or returns over it.
         if (conn.timer)
@@ -75,20 +85,12 @@ void PeerWorker::OnConnected(Conn& conn)
         SendReturn(conn);
         return;
     }
-    Send(conn, EncodeHello(hello));
+    Send(conn, EncodeHello(OwnHello(PeerHelloKind::kJoin)));
 }
 
 void PeerWorker::SendReturn(Conn& conn)
 {
-    PeerHello hello;
-    hello.version = options_.session_version;
-    hello.app = app_;
-    hello.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
-    hello.name = name_;
-    hello.kind = PeerHelloKind::kReturn;
-    hello.id = own_id_;
-    hello.secret = secret_;
-    Send(conn, EncodeHello(hello));
+    Send(conn, EncodeHello(OwnHello(PeerHelloKind::kReturn)));
 }
 
 // A caller's connection to its host: first the host's answer to the hello, then

@@ -203,14 +203,7 @@ bool PeerWorker::GivesWayTo(const PeerHello& other) const
 
 PeerHello PeerWorker::Announcement() const
 {
-    PeerHello own;
-    own.version = options_.session_version;
-    own.app = app_;
-    own.kind = PeerHelloKind::kHost;
-    own.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
-    own.name = name_;
-    own.id = own_id_;
-    own.secret = secret_;
+    PeerHello own = OwnHello(PeerHelloKind::kHost);
     own.established = Established();
     own.with_players = HasPlayers();
     return own;

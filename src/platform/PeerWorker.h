@@ -269,6 +269,9 @@ class PeerWorker : public QObject
     // two alike the higher id gives way. So of two hosts exactly one gives way,
     // unless both have players: they stay apart.
     bool GivesWayTo(const PeerHello& other) const;
+    // This peer's hello of a kind: its version, application, port and name, and for
+    // a return or a host's announcement its id and secret.
+    PeerHello OwnHello(PeerHelloKind kind) const;
     // The hello of this peer's announcement, or its answer to another's.
     PeerHello Announcement() const;
     // This peer stops hosting and returns to the player that hosts, over the

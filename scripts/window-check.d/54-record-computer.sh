@@ -88,7 +88,9 @@ if [ -n "$dialog" ]; then
   xdotool key Return
 fi
 # rc_replayed: the replay's report boxes closed (Cancel at the first shows no
-# more); true once "End of Battle Replay" is up. Every other box is kept by name.
+# more), a phase box or a command report answered (the recording holds the
+# command report of a phase whose checks had one to give, which its replay shows
+# again); true once "End of Battle Replay" is up. Every other box is kept by name.
 rc_replayed() {
   local id name
   for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
@@ -97,6 +99,7 @@ rc_replayed() {
       "" | "$main_title") ;;
       "Replay Message") return 0 ;;
       "Report") xdotool windowactivate --sync "$id" key Escape 2>/dev/null ;;
+      "Phase Box" | *"Command Report") xdotool windowactivate --sync "$id" key Return 2>/dev/null ;;
       *) echo "$name" >>"$rc_seen"; xdotool windowactivate --sync "$id" key Return 2>/dev/null ;;
     esac
   done

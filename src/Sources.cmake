@@ -200,6 +200,9 @@ set(kdx_shell_sources
   src/shell/MeleeMenu.cpp
   src/shell/ModemDialogs.cpp
   src/shell/ModemMenu.cpp
+  src/shell/ModemReplay.cpp
+  src/shell/ModemSession.cpp
+  src/shell/ModemTurns.cpp
   src/shell/MultiDialog.cpp
   src/shell/NewBattleDialogs.cpp
   src/shell/OptionsMenu.cpp

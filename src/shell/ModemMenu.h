@@ -401,6 +401,10 @@ class ModemMenu : public OptionsMenu
     friend class SharedCommand;
     class Readers;
     class Host;
+    // The refusal of every special mode in a campaign battle.
+    static constexpr const char* kCampaignRefusal = "Special mode cannot be invoked during campaign battle";
+    // What a play-by-e-mail turn asks of the window.
+    std::unique_ptr<EmailHost> MakeEmailHost();
     void EndReplay();
     // The own turn after the opponent's replay, in play by e-mail and hot-seat.
     void StartTurnAfterReplay();
@@ -437,7 +441,7 @@ class ModemMenu : public OptionsMenu
 
     MessageLogFile m_log_file;
     std::unique_ptr<Readers> m_readers;
-    std::unique_ptr<Host> m_host;
+    std::unique_ptr<EmailHost> m_host;
     MessageSender m_sender;
     MessageReader m_reader;
     ReplayStepper m_replay;

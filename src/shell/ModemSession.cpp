@@ -1,0 +1,439 @@
+// The network game of the Modes menu: hosting and calling, the session's events
+// (messages, players joining and leaving, the host moving), the questions whose
+// answers wait on the battle's place, the modem key and the network save.
+#include "shell/ModemMenu.h"
+
+#include "foundation/Auxiliary.h"
+#include "foundation/Logging.h"
+#include "foundation/ReadError.h"
+#include "foundation/Startup.h"
+#include "multiplayer/ChatLine.h"
+#include "multiplayer/NetworkSave.h"
+#include "platform/Prompt.h"
+#include "platform/Xc.h"
+#include "shell/Application.h"
+#include "shell/ModemDialogs.h"
+#include "shell/SharedCommand.h"
+#include "shell/XCPeerLink.h"
+
+#include <QTimer>
+
+#include <sstream>
+#include <utility>
+
+bool ModemMenu::OpenSession()
+{
+    CloseSession();
+    m_session = std::make_unique<XCPeerDP>(kBreviskAppId);
+    m_session->SetOptions(m_peer_options);
+    connect(m_session.get(), &XCPeerDP::MessageReceived, this, [this] { OnModemData(); });
+    connect(m_session.get(), &XCPeerDP::PlayerJoined, this, [this] { NewPlayer(); });
+    connect(m_session.get(), &XCPeerDP::HostChanged, this, [this] { NewHost(); });
+    connect(m_session.get(), &XCPeerDP::PlayerLeft, this, [this] { LostPlayer(); });
+    if (!m_session->Init() || !m_session->CreateDeviceAddress()) {
+        m_session.reset();
+        logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OpenSession",
+              "Error initializing Direct Play");
+        return false;
+    }
+    m_link = std::make_unique<XCPeerLink>(*m_session);
+    return true;
+}
+
+void ModemMenu::CloseSession()
+{
+    m_shared->SessionClosed();
+    m_net.Attach(nullptr);
+    if (m_session)
+        m_session->Close();
+    m_link.reset();
+    m_session.reset();
+}
+
+// The start of 1001 and 1002: the campaign refusal; in the command's own mode it
+// leaves the mode; another special mode on is left first, as the other modes do.
+// True when the command goes on to start its mode.
+bool ModemMenu::NetworkModeWanted(int mode)
+{
+    if (IsCampaign()) {
+        ErrorMessage(kCampaignRefusal);
+        return false;
+    }
+    if (m_state.mode == mode) {
+        if (CanClose())
+            StopMode();
+        ModemStatus();
+        return false;
+    }
+    return m_state.mode == kModeOff || ModemOff();
+}
+
+void ModemMenu::OnModemServer()
+{
+    if (!NetworkModeWanted(kModeHost))
+        return;
+    PlayerDialog dialog("Host", true, this);
+    if (RunModalDialog(dialog, "PlayerDialog") != QDialog::Accepted)
+        return;
+    const std::string name = dialog.Name().toStdString();
+    update();
+    m_state.same_side_as_host = true;
+    if (!OpenSession())
+        return;
+    m_session->SetPlayerName(name);
+    if (!m_session->Host("Brevisk")) {
+        const uint32_t failure = m_session->HostFailure();
+        CloseSession();
+        ShowHostFailure(failure);
+        return;
+    }
+    m_state.mode = kModeHost;
+    m_state.local_side = 0;
+    m_net.Attach(m_link.get());
+    m_net.StartPlayer();
+    m_shared->OnModemComm();
+    Reset();
+}
+
+void ModemMenu::ShowHostFailure(uint32_t failure)
+{
+    const unsigned port = m_peer_options.port;
+    logit(LOG_ERRORS, false, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemServer",
+          "Error establishing system as host: port %u, failure 0x%X", port, static_cast<unsigned>(failure));
+    std::string text;
+    if (failure == kPeerPortInUse)
+        text = "This game could not host a network battle: port " + std::to_string(port) +
+               " is already in use on this machine, most likely by another game that is hosting one.\n\n"
+               "End that game's network battle or close the program that holds the port, then choose "
+               "Direct-Play Host again.";
+    else
+        text = "This game could not host a network battle: the system did not let it listen for callers on "
+               "port " +
+               std::to_string(port) + ".\n\nChoose Direct-Play Host again.";
+    if (!_unattended_test)
+        MessageBoxX(text.c_str(), "Direct-Play Host", MB_OK | MB_ICONWARNING);
+}
+
+void ModemMenu::ShowCallerRefusal(const std::string& reason)
+{
+    logit(LOG_ERRORS, false, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemClient",
+          "Error establishing system as caller: %s", EscapeControlBytes(reason, false).c_str());
+    // The host's words, of a host that may be anyone's: shown as text, no more.
+    const std::string text =
+        "The host did not take this caller into its network battle.\n\n" + EscapeChatText(reason);
+    if (!_unattended_test)
+        MessageBoxX(text.c_str(), "Direct-Play Caller", MB_OK | MB_ICONWARNING);
+}
+
+void ModemMenu::OnModemClient()
+{
+    if (!NetworkModeWanted(kModeCaller))
+        return;
+    PlayerDialog dialog("Caller", false, this);
+    if (RunModalDialog(dialog, "PlayerDialog") != QDialog::Accepted)
+        return;
+    const std::string name = dialog.Name().toStdString();
+    const bool same_side = dialog.SameSide();
+    IPAddressDialog address(this);
+    if (RunModalDialog(address, "IPAddressDialog") != QDialog::Accepted)
+        return;
+    const std::string host = address.Address().toStdString();
+    update();
+    m_state.same_side_as_host = same_side;
+    if (!OpenSession())
+        return;
+    m_session->SetPlayerName(name);
+    if (!m_session->EnumHosts(host) || !m_session->Connect()) {
+        const std::string refusal = m_session->Refusal();
+        CloseSession();
+        if (!refusal.empty()) {
+            ShowCallerRefusal(refusal);
+            return;
+        }
+        logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemClient",
+              "Error establishing system as caller");
+        return;
+    }
+    m_state.mode = kModeCaller;
+    m_state.local_side = same_side ? 0 : 1;
+    m_net.Attach(m_link.get());
+    m_net.StartPlayer();
+    m_net.SendJoin();
+    m_shared->OnModemComm();
+    Reset();
+}
+
+void ModemMenu::OnModemData()
+{
+    if (!m_session)
+        return;
+    // The message before is still being read: this one waits its turn, unless that
+    // read only waits for the player's answer to a box (the reader below goes on).
+    if (m_in_message && !WaitsForAnswerOnly()) {
+        QTimer::singleShot(20, this, [this] { OnModemData(); });
+        return;
+    }
+    ReadNextMessage();
+}
+
+// One message from the session's queue.
+void ModemMenu::ReadNextMessage()
+{
+    const std::optional<PeerMessage> message = m_session ? m_session->GetReceived() : std::nullopt;
+    if (!message)
+        return;
+    const std::string_view text(message->text.c_str());
+    MessageOutcome outcome;
+    HandleSessionEvent([&] {
+        NetSession::Reading read(m_net, message->sender, message->relay ? &message->text : nullptr);
+        // On the host a caller's message for every player is relayed once taken; one
+        // that is not was addressed to the host alone.
+        outcome = ProcessMessage(MessageSource::Peer(message->sender, !message->relay), text);
+        read.Taken(outcome.Taken());
+    });
+    if (m_message_observer)
+        m_message_observer(message->sender, text, outcome);
+}
+
+// One event of the session: a message, a player joining or leaving, the host
+// moving. While what it opened (a box, a dialog) waits for the player's answer,
+// the events after it are told and handled meanwhile (the session tells of them
+// only once this one has returned): the player may be away, and the battle goes
+// on without him. Inside anything else (a pump of its effects) they wait.
+void ModemMenu::HandleSessionEvent(const std::function<void()>& handle)
+{
+    const bool outer = std::exchange(m_in_message, true);
+    if (!outer)
+        m_box_reader->start();
+    else
+        m_net.SettleRead();
+    const std::pair<int, int> runs_before =
+        std::exchange(m_runs_at_read, std::make_pair(XcNestedRun::Depth(), XcNestedRun::Answers()));
+    handle();
+    m_runs_at_read = runs_before;
+    m_in_message = outer;
+    if (!outer)
+        m_box_reader->stop();
+}
+
+void ModemMenu::ReadUnderBoxes()
+{
+    if (m_in_message && WaitsForAnswerOnly() && m_session) {
+        m_net.SettleRead();
+        m_session->TellPending();
+    }
+}
+
+// Every run of events begun since the message's read began waits for an answer.
+bool ModemMenu::WaitsForAnswerOnly() const
+{
+    const int runs = XcNestedRun::Depth() - m_runs_at_read.first;
+    const int answers = XcNestedRun::Answers() - m_runs_at_read.second;
+    return runs > 0 && runs == answers;
+}
+
+void ModemMenu::NewPlayer()
+{
+    if (!m_session)
+        return;
+    const std::optional<std::string> name = m_session->GetPlayerName();
+    const uint32_t id = m_session->GetPlayerId();
+    if (!name)
+        return;
+    HandleSessionEvent([&] {
+        m_net.NewPlayer(*name, id);
+        if (m_waiting_for_key && m_state.mode == kModeHost)
+            StatusText(
+                ("Player '" + *name + "' has joined the game: waiting for its encryption key").c_str());
+    });
+}
+
+void ModemMenu::LostPlayer()
+{
+    if (!m_session)
+        return;
+    const std::optional<std::string> name = m_session->GetPlayerName();
+    const uint32_t id = m_session->GetPlayerId();
+    if (!name)
+        return;
+    HandleSessionEvent([&] { m_net.LostPlayer(*name, id); });
+}
+
+void ModemMenu::NewHost()
+{
+    if (m_session)
+        HandleSessionEvent([this] {
+            m_net.NewHost();
+            // A host that another host took in waits for no key of its own: that
+            // host's battle comes, or its wait for a key is the callers' to answer.
+            if (m_state.mode == kModeCaller) {
+                m_waiting_for_key = false;
+                m_queued_keys.clear();
+            }
+            WaitForKeyAsNewHost();
+        });
+}
+
+bool ModemMenu::HostEndsPhase()
+{
+    return IsNetworkPlay() && HostEndsPhasesOf(m_state, m_players, Engine().SideToMove());
+}
+
+void ModemMenu::EndPhaseOfAbsentPlayer()
+{
+    const bool before = std::exchange(m_state.timer_ends_phase, true);
+    AdvanceNext(true);
+    m_state.timer_ends_phase = before;
+}
+
+PhasePlace ModemMenu::PlaceNow()
+{
+    const GameEngine& engine = Engine();
+    return {m_state.battle, engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
+}
+
+AskedPhase ModemMenu::PhaseAsked(AskedRight right)
+{
+    return {PlaceNow(), right};
+}
+
+bool ModemMenu::StillInPhase(const AskedPhase& asked)
+{
+    if (!(PlaceNow() == asked.place)) {
+        StatusText("The phase you were asked about has ended: nothing was done");
+        return false;
+    }
+    if (!HoldsRight(asked.right)) {
+        StatusText("You may no longer give the order you were asked about: nothing was done");
+        return false;
+    }
+    return true;
+}
+
+bool ModemMenu::HoldsRight(AskedRight right)
+{
+    switch (right) {
+    case AskedRight::LocalControl:
+        return IsLocalControl();
+    case AskedRight::Commander:
+        return IsCommander();
+    case AskedRight::HostForAbsentSide:
+        return HostEndsPhase();
+    }
+    return false;
+}
+
+void ModemMenu::OnModemKey()
+{
+    if (m_state.mode != kModeCaller) {
+        ErrorMessage("Encryption keys are only used with modem callers");
+        return;
+    }
+    if (const std::optional<std::string> key = AskKey(-1))
+        m_net.SendKey(*key);
+}
+
+void ModemMenu::OnModemResync()
+{
+    if (m_state.mode == kModeOff)
+        ErrorMessage("Resync only applies when using modem");
+    else if (m_waiting_for_key && m_state.mode == kModeHost)
+        // No battle yet: a copy would hand the callers an empty one.
+        ErrorMessage("Waiting for connection from Modem Caller");
+    else if (m_state.local_side == Engine().SideToMove())
+        SendAll();
+    else
+        ErrorMessage("Resync can only be performed under local control");
+}
+
+bool ModemMenu::ModemRead(std::istream& in)
+{
+    m_save_refused = false;
+    int side = 0;
+    std::string battle;
+    std::string why;
+    bool read = ::ModemOpen(in, m_reader.ModemKey(), side, battle, why);
+    if (read && !ReadSavedBattle(battle)) {
+        read = false;
+        why = "the battle cannot be read";
+    }
+    if (!read) {
+        m_save_refused = true;
+        // Never the key: only why the file was refused.
+        logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::ModemRead",
+              "network save refused: %s", why.c_str());
+        return false;
+    }
+    if (side != m_state.local_side) {
+        // The players go with the side they played beside: on the host every
+        // machine is told (q), so that all hold the same lists, side by side.
+        if (m_state.mode == kModeHost) {
+            m_net.SetLocalSide(side);
+        } else {
+            m_net.SwapPlayerLists();
+            m_state.local_side = side;
+        }
+    }
+    // The battle's organisations are new: the Commanders get their whole sides.
+    m_net.ResetPlayerOrgs(0);
+    m_net.ResetPlayerOrgs(1);
+    return true;
+}
+
+bool ModemMenu::ReadSavedBattle(const std::string& text)
+{
+    {
+        Control scratch;
+        std::istringstream in(text);
+        const bool ok = scratch.Read(in, true);
+        ClearReadError();
+        if (!ok)
+            return false;
+    }
+    std::istringstream in(text);
+    return Engine().Read(in, true);
+}
+
+bool ModemMenu::KeyArrived(const std::string& key, uint32_t sender)
+{
+    if (m_state.mode != kModeHost || (!m_waiting_for_key && !m_trying_keys))
+        return true;
+    m_queued_keys.push_back({sender, key});
+    TryKeys();
+    return false;
+}
+
+void ModemMenu::TellKeySender(uint32_t sender, KeyRefusal why, const std::string& file,
+                              const std::string& status)
+{
+    m_net.SendKeyRefused(sender, why, file);
+    const MultiPlayer* player = m_players.Player(sender);
+    const std::string who = player ? "'" + player->name + "'" : "a caller";
+    StatusText(("The encryption key of " + who + " " + status).c_str());
+}
+
+void ModemMenu::RefuseKey(uint32_t sender, const std::string& file_name)
+{
+    std::string base = LastComponent(file_name);
+    if (base.empty())
+        base = "the battle";
+    TellKeySender(sender, KeyRefusal::NotOpened, {},
+                  "did not open " + base +
+                      ": still waiting for the key it was saved with (the caller is asked again)");
+}
+
+bool ModemMenu::ModemWrite(std::ostream& out)
+{
+    return ::ModemWrite(out, Engine(), m_state.local_side, m_reader.ModemKey());
+}
+
+// A caller who took over as host takes new callers at the port the battle was
+// hosted at; where another program holds that port on this machine it takes them
+// at its own, which its status line then names.
+std::string ModemMenu::CallersPortNote() const
+{
+    if (m_state.mode != kModeHost || !m_session || m_session->SessionPort() == 0 ||
+        m_session->Port() == m_session->SessionPort())
+        return {};
+    return " (callers join at port " + std::to_string(m_session->Port()) + ")";
+}

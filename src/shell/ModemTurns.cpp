@@ -1,0 +1,393 @@
+// Play by e-mail and two-player hot-seat: entering and leaving the modes, the
+// battle file of a turn read and written, the turn started after the opponent's
+// replay, and the termination bids.
+#include "shell/ModemMenu.h"
+
+#include "foundation/Auxiliary.h"
+#include "foundation/Logging.h"
+#include "foundation/Startup.h"
+#include "model/Misc.h"
+#include "multiplayer/Bids.h"
+#include "platform/Prompt.h"
+#include "platform/Xc.h"
+#include "shell/Application.h"
+#include "shell/BattleCaption.h"
+#include "shell/ModemDialogs.h"
+#include "shell/Settings.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+#include <utility>
+
+namespace
+{
+// The disk path a battle file name stands for, for telling whether two names are
+// the same file.
+std::string SameFileKey(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::weakly_canonical(std::filesystem::path(ResolveGamePath(name.c_str())), error);
+    return error ? ResolveGamePath(name.c_str()) : path.string();
+}
+} // namespace
+
+// What a play-by-e-mail turn asks of the window.
+class ModemMenu::Host : public EmailHost
+{
+  public:
+    explicit Host(ModemMenu& window) : m_w(window) {}
+
+    std::optional<std::string> AskPassword(int side) override { return m_w.AskKey(side); }
+    void Box(const std::string& text, const std::string& title) override
+    {
+        MessageBoxX(text.c_str(), title.c_str(), MB_OK);
+        m_w.update();
+    }
+    char ReplayQuestion(const std::string& text) override
+    {
+        const int answer = MessageBoxX(text.c_str(), "Replay Message", MB_YESNOCANCEL);
+        m_w.update();
+        return answer == IDYES ? 'y' : answer == IDNO ? 'n' : 'c';
+    }
+    // At one screen the next player must not see the last one's view; a player
+    // at his own machine sees his own, only the status line would be stale.
+    void HideBattle() override
+    {
+        if (m_w.m_state.mode == kModeHotSeat)
+            m_w.CoverBattle(true);
+        else
+            m_w.SetStatusLine(QString());
+    }
+    void ShowBattle() override
+    {
+        m_w.CoverBattle(false);
+        m_w.ModemStatus();
+    }
+    void StartReplay(const std::string& path) override { m_w.ModemReplay(path.c_str()); }
+    void Reset() override { m_w.Reset(); }
+    bool Startup() override { return m_w.Startup(); }
+    void ShowTurn(bool reset_view) override { m_w.ShowStartedTurn(reset_view); }
+    void NewPhase() override { m_w.NewPhase(); }
+    void StartMusic() override { m_w.StartMusic(); }
+    bool IsCampaign() override { return m_w.IsCampaign(); }
+    void CloseWindow() override
+    {
+        QTimer::singleShot(0, &m_w, [this] { m_w.close(); });
+    }
+    bool EncryptSetting() override { return OptionRegistry::GetBool("encrypt"); }
+    void Beep() override
+    {
+        if (OptionRegistry::GetBool("beep"))
+            QApplication::beep();
+    }
+
+  private:
+    ModemMenu& m_w;
+};
+
+std::unique_ptr<EmailHost> ModemMenu::MakeEmailHost()
+{
+    return std::make_unique<Host>(*this);
+}
+
+void ModemMenu::OnModemEmail()
+{
+    ToggleFileMode(kModeEmail);
+}
+
+void ModemMenu::ModemEmailStart()
+{
+    if (StartFileMode(kModeEmail))
+        ModemStatus();
+}
+
+void ModemMenu::OnModemHotSeat()
+{
+    ToggleFileMode(kModeHotSeat);
+}
+
+// Play by e-mail or hot-seat, from its menu item: off after the save question when
+// it is on, else on once any other mode is off.
+void ModemMenu::ToggleFileMode(int mode)
+{
+    if (IsCampaign()) {
+        ErrorMessage(kCampaignRefusal);
+        return;
+    }
+    if (m_state.mode == mode) {
+        if (CanClose()) {
+            StopMode();
+            Reset();
+        }
+        ModemStatus();
+        return;
+    }
+    if (!ModemOff())
+        return;
+    if (mode == kModeEmail)
+        ModemEmailStart();
+    else
+        StartFileMode(mode);
+}
+
+// Play by E-Mail and Two-Player Hot-Seat chosen from the Modes menu: a battle on
+// screen goes on in the mode entered.
+void ModemMenu::FileModeChosen(int mode)
+{
+    const int before = m_state.mode;
+    ToggleFileMode(mode);
+    if (before != mode && m_state.mode == mode && HasBattle())
+        TakeBattleIntoFileMode();
+}
+
+// The battle on screen goes on in the mode chosen from the Modes menu as a new
+// battle of the mode starts: the player of the side to move plays it, his own
+// units in sight. Hot-seat greets him at the covered map and hides the other
+// side's units, as its start does; play by e-mail keeps the other side's fog as
+// the battle had it. The turn log begins with the battle as the mode took it, so
+// that the next player's replay starts from it.
+void ModemMenu::TakeBattleIntoFileMode()
+{
+    GameEngine& engine = Engine();
+    const int side = engine.SideToMove();
+    if (m_state.mode == kModeHotSeat) {
+        if (OptionRegistry::GetBool("beep"))
+            QApplication::beep();
+        CoverBattle(true);
+        MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player", "Hot-Seat Play",
+                    MB_OK | MB_ICONINFORMATION);
+        engine.SetFOW(OtherSide(side), true);
+    }
+    m_state.local_side = side;
+    engine.SetFOW(side, false);
+    SendAll();
+    View().Redraw();
+    CoverBattle(false);
+    ModemStatus();
+    ShowStatus();
+}
+
+// A file mode on, with a new empty turn log, the local side the first.
+bool ModemMenu::StartFileMode(int mode)
+{
+    if (!m_email.RestartLog())
+        return false;
+    m_email.SetAgreedLevel(-1);
+    m_state.mode = mode;
+    m_state.local_side = 0;
+    m_state.same_side_as_host = false;
+    Reset();
+    return true;
+}
+
+std::optional<std::string> ModemMenu::AskKey(int kind)
+{
+    KeyDialog dialog(kind, this);
+    if (RunModalDialog(dialog, "KeyDialog") != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Key().toStdString();
+}
+
+// The closing box is decided here but shown by FileWritten: the stream is a
+// temporary file, and until it replaces the old file under the battle's name a
+// copy taken from there would be the old file (a turn saved in its middle, which
+// asks the opponent for the writer's key).
+bool ModemMenu::EmailWrite(std::ostream& out)
+{
+    m_written_notice = WrittenNotice::None;
+    m_writing_last_turn.clear();
+    // After the end of the battle the machine whose play ended it sends that last
+    // turn once: the first file it writes then is the last turn's, and so is every
+    // later save under that file's name, which stays the file to send. Any other
+    // file written after the end (there, or on a machine that read the last turn or
+    // an ended file) holds the ended battle alone, with no turn to replay.
+    const bool ended = m_state.mode == kModeEmail && _game_over;
+    bool with_turn = true;
+    if (ended) {
+        const std::string key = SameFileKey(FileName());
+        const std::string& sent = m_email.SentLastTurn();
+        with_turn = !m_email.ReceivedTurnEndsBattle() && (sent.empty() || sent == key);
+        if (with_turn)
+            m_writing_last_turn = key;
+    }
+    if (!m_email.Write(out, with_turn))
+        return false;
+    if (ended && !with_turn)
+        m_written_notice = WrittenNotice::GameEnded;
+    else if (m_state.turn_completed && m_state.mode == kModeEmail &&
+             m_state.local_side != Engine().SideToMove())
+        m_written_notice = WrittenNotice::GameEnded;
+    else if (out.good() && m_state.mode == kModeEmail && !IsLocalControl() && !IsEmailAutoFire())
+        m_written_notice = IsCampaign() ? WrittenNotice::CampaignReady : WrittenNotice::ReadyToMail;
+    update();
+    return out.good();
+}
+
+void ModemMenu::FileWritten(bool saved)
+{
+    const WrittenNotice notice = std::exchange(m_written_notice, WrittenNotice::None);
+    const std::string last_turn = std::exchange(m_writing_last_turn, std::string());
+    if (!saved)
+        return;
+    if (!last_turn.empty())
+        m_email.SetSentLastTurn(last_turn);
+    switch (notice) {
+    case WrittenNotice::GameEnded:
+        MessageBoxX("End of Play-by-Email game", "PBEM Message", MB_OK);
+        break;
+    case WrittenNotice::ReadyToMail:
+        MessageBoxX("Battle file is ready to be E-Mailed to your opponent", "PBEM Message", MB_OK);
+        break;
+    case WrittenNotice::CampaignReady:
+        _email_campaign_marker = 2;
+        break;
+    case WrittenNotice::None:
+        break;
+    }
+    update();
+}
+
+bool ModemMenu::EmailRead(std::istream& in)
+{
+    AutoScrollPause pause("ModemMenu::EmailRead");
+    m_turn_started = false;
+    if (m_email.Read(in)) {
+        // Taken, but the turn did not start after the greeting (its battle could
+        // not be loaded, or the replay not opened): the cover comes down with the
+        // error, over what the failed load left. A running replay uncovers the
+        // battle when it shows it.
+        if (!m_replay.IsOpen())
+            CoverBattle(false);
+        // A turn started without its replay (No at the question) that ended the
+        // battle ends it here too, once the read is over.
+        if (!m_replay.IsOpen() && m_email.LastRead() == EmailPlay::ReadEnd::Taken &&
+            m_email.ReceivedTurnEndsBattle())
+            QTimer::singleShot(0, this, [this] { AfterReplay(); });
+        return true;
+    }
+    CoverBattle(false);
+    logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::EmailRead",
+          "play-by-e-mail file refused: %s", m_email.Failure().c_str());
+    return false;
+}
+
+bool ModemMenu::EmailBattleStart(bool start_turn, bool reset_view)
+{
+    return m_email.BattleStart(start_turn, reset_view);
+}
+
+// The battle was read anew: nothing shown may point into the old one. The phase
+// start that follows shows the phase box, once.
+void ModemMenu::ShowStartedTurn(bool reset_view)
+{
+    m_turn_started = true;
+    // A window that showed no battle shows this one from scratch.
+    const bool first_battle = !HasBattle();
+    if (first_battle)
+        reset_view = true;
+    EndNoBattle();
+    MapView& view = View();
+    view.ForgetBattle();
+    HideDialogs();
+    if (reset_view) {
+        view.ClearOverlay();
+        view.ClearHighlight();
+        view.Startup();
+        const HexCoor centre = ForcesCentre(Engine());
+        if (Engine().OnMap(centre.column, centre.row))
+            MoveToHex(centre, true);
+    } else {
+        view.Redraw();
+    }
+    ShowCaption();
+    CoverBattle(false);
+    // A turn file read at start-up and answered No at the replay question shows
+    // the first battle here, without a read's Startup: its start is announced
+    // here instead, as a Startup announces it.
+    if (first_battle)
+        AnnounceStartup();
+}
+
+// ---- termination bids ----
+
+void ModemMenu::OnModemBid()
+{
+    AutoScrollPause pause("ModemMenu::OnModemBid");
+    if (m_state.mode != kModeEmail && !IsCampaign()) {
+        ErrorMessage("Termination bid may only be placed during PBEM or Campaign Game");
+        return;
+    }
+    if (const char* closed = BidsClosed(false)) {
+        ErrorMessage(closed);
+        return;
+    }
+    const VictoryStanding standing = CurrentVictoryLevel(Engine());
+    QString names[5];
+    for (int level = 0; level < 5; ++level)
+        names[level] = QString::fromUtf8(LevelName(standing.side, level).Text());
+    BidDialog dialog(QString::fromUtf8(LevelName(standing.side, standing.level).Text()), names, OwnBid(),
+                     this);
+    const int result = RunModalDialog(dialog, "BidDialog");
+    const int bid = dialog.Bid();
+    m_email.SetBids(bid, OpponentBid());
+    if (result == QDialog::Accepted && bid != -1 && m_state.mode != kModeEmail) {
+        m_email.SetBids(bid, bid);
+        EndByBid(standing.side);
+    }
+}
+
+void ModemMenu::OnModemRespond()
+{
+    AutoScrollPause pause("ModemMenu::OnModemRespond");
+    if (m_state.mode != kModeEmail) {
+        ErrorMessage("Bids may only be responded to during PBEM");
+        return;
+    }
+    if (const char* closed = BidsClosed(true)) {
+        ErrorMessage(closed);
+        return;
+    }
+    if (OpponentBid() == -1) {
+        ErrorMessage("There is no bid from your opponent to respond to");
+        return;
+    }
+    const VictoryStanding standing = CurrentVictoryLevel(Engine());
+    RespondDialog dialog(QString::fromUtf8(LevelName(standing.side, standing.level).Text()),
+                         QString::fromUtf8(LevelName(standing.side, OpponentBid()).Text()), this);
+    if (RunModalDialog(dialog, "RespondDialog") == QDialog::Accepted)
+        EndByBid(standing.side);
+}
+
+const char* ModemMenu::BidsClosed(bool respond) const
+{
+    if (_game_over)
+        return respond ? "Battle has ended: there is no bid to respond to"
+                       : "Battle has ended: no further bid may be placed";
+    if (AgreedLevel() != -1)
+        return respond ? "A termination bid has been accepted: there is no bid to respond to"
+                       : "A termination bid has been accepted: no further bid may be placed";
+    return nullptr;
+}
+
+void ModemMenu::EndByBid(int side)
+{
+    _campaign_result_level = ::EndByBid(Engine(), side, OpponentBid());
+    // The agreement replaces the bids: it goes out with every later file, and no
+    // bid is offered for an answer again.
+    m_email.SetAgreedLevel(_campaign_result_level);
+    m_email.SetBids(-1, -1);
+    // The turn log takes the battle as the accept left it, so that the opponent's
+    // replay of this turn goes on from the phase that ends the battle.
+    if (IsEmailGame())
+        SendAll();
+    ModemStatus();
+    // The status line says the phase the battle now ends with, and its new last turn.
+    ShowStatus();
+    SetFolder(_saves_folder.Text());
+    OnFileSave();
+    if (IsCampaign())
+        QTimer::singleShot(0, this, [this] { close(); });
+}

@@ -1089,6 +1089,7 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     case 'A': {
         const int minutes = message.number;
         m_state.timer_minutes = minutes;
+        m_window.KillTurnTimer();
         m_window.ModemStatus();
         m_window.Box(TimerBoxText(minutes), TimerBoxTitle());
         return true;
@@ -1121,7 +1122,7 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
         m_window.ModemStatus();
         return true;
     case 'z':
-        m_window.SetStatusIcon(IsLocalControl(m_state, m_engine) ? 2 : 3);
+        m_window.LastMinuteTold();
         return true;
     case 'R': {
         const std::string refusal = m_window.ResendBattle(sender);

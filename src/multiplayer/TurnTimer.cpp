@@ -17,6 +17,37 @@ std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units
     return Ms(state.timer_minutes - 1);
 }
 
+TimedPhase PhaseOf(const ModeState& state, const Units& engine)
+{
+    return {state.battle, engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
+}
+
+std::optional<TurnTimer::Countdown> TurnTimer::CountdownAt(const ModeState& state, const Units& engine,
+                                                           const PlayerLists& players, int64_t now_ms)
+{
+    const std::optional<int> first = CountdownStart(state, engine, players);
+    if (!first) {
+        m_running.reset();
+        return std::nullopt;
+    }
+    const TimedPhase phase = PhaseOf(state, engine);
+    if (!m_running || !(m_running->phase == phase) || m_running->minutes != state.timer_minutes)
+        m_running = Running{phase, state.timer_minutes, now_ms + *first, std::nullopt};
+    const auto left = [now_ms](int64_t at) { return static_cast<int>(at > now_ms ? at - now_ms : 0); };
+    if (m_running->ends_at)
+        return Countdown{left(*m_running->ends_at), true};
+    return Countdown{left(m_running->last_minute_at), false};
+}
+
+int TurnTimer::LastMinuteBegins(int64_t now_ms)
+{
+    if (!m_running)
+        return Ms(1);
+    m_running->ends_at = now_ms + Ms(1);
+    m_last_minute_of = m_running->phase;
+    return Ms(1);
+}
+
 std::optional<int> ParseTimerMinutes(std::string_view text)
 {
     text = text.substr(0, 255);

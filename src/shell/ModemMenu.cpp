@@ -130,8 +130,8 @@ class ModemMenu::Readers : public ModemWindow
     }
     void ModemStatus() override { m_w.ModemStatus(); }
     void ShowStatus() override { m_w.ShowStatus(); }
-    void SetStatusIcon(int icon) override { m_w.StatusBar().SetStatus(icon); }
-    void KillTurnTimer() override { m_w.m_turn_timer->stop(); }
+    void LastMinuteTold() override { m_w.m_shared->LastMinuteTold(); }
+    void KillTurnTimer() override { m_w.m_shared->StopCountdown(); }
     bool Startup() override { return m_w.Startup(); }
     bool AdvanceNext(bool tell) override { return m_w.AdvanceNext(tell); }
     bool KeyArrived(const std::string& key, uint32_t sender) override { return m_w.KeyArrived(key, sender); }

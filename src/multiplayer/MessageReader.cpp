@@ -340,13 +340,13 @@ void MessageReader::Follow(HexCoor hex)
 
 MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_view text)
 {
-    m_copy_answers = 0;
+    m_copy_answers_player = kNoPlayer;
     const MessageOutcome outcome = ReadMessage(source, text);
     // What this caller sends from now on acts on the battle the host sent: the host
     // passes over its acts until it hears so.
     if (!text.empty() && text[0] == 's' && !source.file && m_state.mode == kModeCaller &&
         FromHost(m_state, source.peer))
-        m_window.CopyRead(std::exchange(m_copy_answers, 0));
+        m_window.CopyRead(std::exchange(m_copy_answers_player, kNoPlayer));
     return outcome;
 }
 
@@ -892,12 +892,12 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, b
 {
     int32_t sent_side = -1;
     uint64_t number = 0;
-    uint32_t resync_of = 0;
+    PlayerId resync_of = kNoPlayer;
     std::string battle;
     if (!ReadBattleHead(source, payload, sent_side, number, resync_of, battle, why))
         return false;
     if (!source.file && FromHost(m_state, source.peer))
-        m_copy_answers = resync_of;
+        m_copy_answers_player = resync_of;
     const int local_side = CopysLocalSide(source, sent_side);
     if (!MayTakeBattle(source, sent_side, number, local_side, why))
         return false;
@@ -923,7 +923,7 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, b
 // The head line: the sender's side and, from a peer, the battle's number (a file's
 // battle line may name none, or one this machine does not take).
 bool MessageReader::ReadBattleHead(MessageSource source, std::string_view payload, int32_t& sent_side,
-                                   uint64_t& number, uint32_t& resync_of, std::string& battle,
+                                   uint64_t& number, PlayerId& resync_of, std::string& battle,
                                    std::string& why) const
 {
     const size_t line_end = payload.find('\n');
@@ -941,7 +941,7 @@ bool MessageReader::ReadBattleHead(MessageSource source, std::string_view payloa
     uint64_t answers = 0;
     if (head.Word(word) && (!ReadBattleNumber(word, answers) || answers > UINT32_MAX))
         return Fail(why, "bad player of the resync answered");
-    resync_of = static_cast<uint32_t>(answers);
+    resync_of = static_cast<PlayerId>(answers);
     battle = std::string(payload.substr(line_end + 1));
     return true;
 }

@@ -6,6 +6,10 @@
 
 class Units;
 
+// A player of a network session: the transport's id for it, 0 for none.
+using PlayerId = uint32_t;
+constexpr PlayerId kNoPlayer = 0;
+
 // The special modes in which a battle is shared with other players or recorded.
 enum ModemMode : int {
     kModeOff = 0,      // also while a recording is replayed

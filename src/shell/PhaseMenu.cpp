@@ -294,8 +294,11 @@ void PhaseMenu::OnPhaseNext()
     }
     if (engine.ArrivalsWaiting() && (CheckArrived() || !StillInPhase(asked)))
         return;
+    // Another player of the side says he is done; with Ask Before Advancing on he
+    // is asked first, as the Commander is.
     if (IsNetworkPlay() && !IsCommander()) {
-        ModemReady();
+        if (ConfirmAdvance(OptionRegistry::GetBool("ask")) && StillInPhase(asked))
+            ModemReady();
         return;
     }
     if (ConfirmAdvance(IsEmailGame() || OptionRegistry::GetBool("ask")) && StillInPhase(asked))

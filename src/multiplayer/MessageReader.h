@@ -145,8 +145,12 @@ class MessageReader
     Standing StandingNow() const;
     // The battle reads whole (into a scratch engine); `standing` is where it stands.
     bool ReadsWhole(const std::string& battle, Standing* standing = nullptr) const;
-    // The battle replaces this machine's; the players keep their assignments.
-    bool TakeBattle(MessageSource source, const std::string& battle, uint64_t number, bool first_copy);
+    // The battle replaces this machine's; the players keep their assignments, and
+    // with `keep_plan` the computer keeps its plan.
+    bool TakeBattle(MessageSource source, const std::string& battle, uint64_t number, bool first_copy,
+                    bool keep_plan);
+    // This machine's computer plays a side of the network game.
+    bool ComputerPlaysHere() const;
     // The fog of war of the sender's side becomes this side's.
     void TakeSendersView(int local_side, int sent_side);
     bool ReadText(char kind, std::string_view payload, std::string& why);

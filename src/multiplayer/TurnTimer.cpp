@@ -12,7 +12,10 @@ std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units
 {
     if (!IsNetworkPlay(state) || state.timer_minutes <= 0 || !ValidTimerMinutes(state.timer_minutes))
         return std::nullopt;
-    if (!IsCommander(state, engine) && !HostEndsPhasesOf(state, players, engine.SideToMove()))
+    // The computer ends the phases it plays itself.
+    const int mover = engine.SideToMove();
+    const bool for_absent = HostEndsPhasesOf(state, players, mover) && !ComputerPlays(players, engine, mover);
+    if (!IsCommander(state, engine) && !for_absent)
         return std::nullopt;
     return Ms(state.timer_minutes - 1);
 }

@@ -135,6 +135,10 @@ class ModemMenu : public OptionsMenu
     bool IsReplaying() const { return ::IsReplaying(m_state); }
     bool IsLocalControl() override;
     bool IsCommander();
+    // This machine runs the engine for the phase of the side to move (its checks
+    // between phases, the computer's steps): its player commands that side, or it
+    // hosts and its computer plays a side nobody plays.
+    bool RunsPhase();
     bool IsVisibleToWatcher(HexCoor hex);
     bool ShouldScrollTo(HexCoor hex);
     bool IsEmailAutoFire();
@@ -338,8 +342,8 @@ class ModemMenu : public OptionsMenu
     // A message of another player, or another event of the session (a player
     // joined or left, the host moved), is being handled now.
     bool InReceivedMessage() const { return m_in_message; }
-    // This machine hosts and the side to move has no player left: its Next and
-    // its turn timer end that side's phases.
+    // This machine hosts and the side to move has no player left (nor the
+    // computer to play it): its Next and its turn timer end that side's phases.
     bool HostEndsPhase();
     // Ends the phase for a player who is not there (the turn timer's end, the
     // host's Next for a side with no player): sent as such, saved without asking.

@@ -387,7 +387,7 @@ bool PhaseMenu::NewPhase()
     ShowStatus();
     RefreshCurrentHex();
     SetChanged(true);
-    if (IsCommander() || IsEmailAutoFire()) {
+    if (RunsPhase() || IsEmailAutoFire()) {
         repaint();
         if (FileExists(_error_log_path.c_str()))
             logit(LOG_ENGINE, _loglevel >= 3 || _unattended_test, LOG_ERROR, 4, __FILE__, __LINE__,

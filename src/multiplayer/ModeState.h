@@ -59,6 +59,19 @@ struct ModeState {
     uint64_t battle = 0;
 };
 
+// Where the battle stands: which battle (a peer's copy of the same battle is no new
+// one), the turn, the side to move and the phase. A question put to the player
+// belongs to the place it was asked at, a turn timer's countdown to the phase it
+// counts.
+struct PhasePlace {
+    uint64_t battle = 0;
+    int turn = 0;
+    int side = 0;
+    int phase = 0;
+    bool operator==(const PhasePlace&) const = default;
+};
+PhasePlace PlaceOf(const ModeState& s, const Units& engine);
+
 inline bool IsNetworkPlay(const ModeState& s)
 {
     return s.mode == kModeHost || s.mode == kModeCaller;

@@ -20,11 +20,6 @@ std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units
     return Ms(state.timer_minutes - 1);
 }
 
-TimedPhase PhaseOf(const ModeState& state, const Units& engine)
-{
-    return {state.battle, engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
-}
-
 std::optional<TurnTimer::Countdown> TurnTimer::CountdownAt(const ModeState& state, const Units& engine,
                                                            const PlayerLists& players, int64_t now_ms)
 {
@@ -33,7 +28,7 @@ std::optional<TurnTimer::Countdown> TurnTimer::CountdownAt(const ModeState& stat
         m_running.reset();
         return std::nullopt;
     }
-    const TimedPhase phase = PhaseOf(state, engine);
+    const PhasePlace phase = PlaceOf(state, engine);
     if (!m_running || !(m_running->phase == phase) || m_running->minutes != state.timer_minutes)
         m_running = Running{phase, state.timer_minutes, now_ms + *first, std::nullopt};
     const auto left = [now_ms](int64_t at) { return static_cast<int>(at > now_ms ? at - now_ms : 0); };

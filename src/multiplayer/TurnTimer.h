@@ -18,18 +18,6 @@ inline bool HostEndsPhasesOf(const ModeState& s, const PlayerLists& players, int
     return s.mode == kModeHost && s.session_open && side != s.local_side && players.Abandoned(side);
 }
 
-// The phase a countdown counts: the battle (its number), turn, side to move and
-// phase. A copy of the battle that stands in the same phase (a resync, the host's
-// answer to one) is the same phase.
-struct TimedPhase {
-    uint64_t battle = 0;
-    int turn = 0;
-    int side = 0;
-    int phase = 0;
-    bool operator==(const TimedPhase&) const = default;
-};
-TimedPhase PhaseOf(const ModeState& state, const Units& engine);
-
 // The host's turn timer of network play: the side to move has a number of minutes
 // for each phase. The countdown runs on the machine of the side's Commander only,
 // or on the host's for a side with no player left; the others learn the last
@@ -87,8 +75,8 @@ class TurnTimer
 
     // The last minute of the phase was told here (by this machine's countdown or
     // message z): the icon shows it through any copy of that phase.
-    void MarkLastMinute(const TimedPhase& phase) { m_last_minute_of = phase; }
-    bool LastMinuteMarked(const TimedPhase& phase) const { return m_last_minute_of == phase; }
+    void MarkLastMinute(const PhasePlace& phase) { m_last_minute_of = phase; }
+    bool LastMinuteMarked(const PhasePlace& phase) const { return m_last_minute_of == phase; }
 
     // What an expiry does: the last minute begins (icon, one minute more, message z)
     // unless the icon already shows it; then the phase ends.
@@ -106,7 +94,7 @@ class TurnTimer
     // The countdown running here: its phase and minutes, when its last minute
     // begins (or began) and, once it has, when the phase ends.
     struct Running {
-        TimedPhase phase;
+        PhasePlace phase;
         int minutes = 0;
         int64_t last_minute_at = 0;
         std::optional<int64_t> ends_at;
@@ -114,7 +102,7 @@ class TurnTimer
     int m_minute_ms = kMinuteMs;
     bool m_end_pending = false;
     std::optional<Running> m_running;
-    std::optional<TimedPhase> m_last_minute_of;
+    std::optional<PhasePlace> m_last_minute_of;
 };
 
 inline bool ValidTimerMinutes(long long minutes)

@@ -40,17 +40,6 @@ enum class AskedRight {
     HostForAbsentSide,
 };
 
-// Where the battle stood when a question was put to the player: which battle (a
-// peer's copy of the same battle is no new one), the turn, the side to move and
-// the phase.
-struct PhasePlace {
-    uint64_t battle = 0;
-    int turn = 0;
-    int side = 0;
-    int phase = 0;
-    bool operator==(const PhasePlace&) const = default;
-};
-
 // A question's place and the right it was asked under. A box or dialog may be
 // answered phases later, when another machine or the turn timer has ended the
 // phase meanwhile, or after the player lost the right (a player joined the side

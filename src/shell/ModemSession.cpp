@@ -294,8 +294,7 @@ void ModemMenu::EndPhaseOfAbsentPlayer()
 
 PhasePlace ModemMenu::PlaceNow()
 {
-    const GameEngine& engine = Engine();
-    return {m_state.battle, engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
+    return PlaceOf(m_state, Engine());
 }
 
 AskedPhase ModemMenu::PhaseAsked(AskedRight right)

@@ -271,7 +271,7 @@ void SharedCommand::StartCountdown()
     // it down and on those it told.
     const bool last_minute =
         countdown ? countdown->last_minute
-                  : m_w.IsNetworkPlay() && m_timer.LastMinuteMarked(PhaseOf(m_w.m_state, m_w.Engine()));
+                  : m_w.IsNetworkPlay() && m_timer.LastMinuteMarked(m_w.PlaceNow());
     if (last_minute)
         m_w.StatusBar().SetStatus(TurnTimer::LastMinuteIcon(m_w.IsLocalControl()));
     if (countdown)
@@ -297,7 +297,7 @@ void SharedCommand::StopCountdown()
 
 void SharedCommand::LastMinuteTold()
 {
-    m_timer.MarkLastMinute(PhaseOf(m_w.m_state, m_w.Engine()));
+    m_timer.MarkLastMinute(m_w.PlaceNow());
     m_w.StatusBar().SetStatus(TurnTimer::LastMinuteIcon(m_w.IsLocalControl()));
 }
 

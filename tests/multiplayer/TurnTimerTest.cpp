@@ -99,7 +99,7 @@ TEST_F(TurnTimerDemo, TheCountdownOfAPhaseGoesOnThroughCopiesOfThatPhase)
     EXPECT_EQ(timer.CountdownAt(s, engine, players, 1300), (Countdown{0, false}));
     // the first expiry at 1210 starts the last minute, which a copy keeps
     EXPECT_EQ(timer.LastMinuteBegins(1210), 100);
-    EXPECT_TRUE(timer.LastMinuteMarked(PhaseOf(s, engine)));
+    EXPECT_TRUE(timer.LastMinuteMarked(PlaceOf(s, engine)));
     EXPECT_EQ(timer.CountdownAt(s, engine, players, 1260), (Countdown{50, true}));
     EXPECT_EQ(timer.CountdownAt(s, engine, players, 1400), (Countdown{0, true}));
 
@@ -117,22 +117,22 @@ TEST_F(TurnTimerDemo, TheCountdownOfAPhaseGoesOnThroughCopiesOfThatPhase)
     s.local_side = engine.SideToMove();
     EXPECT_EQ(timer.CountdownAt(s, engine, players, 2090), (Countdown{100, false}));
     // the next phase
-    const TimedPhase before = PhaseOf(s, engine);
+    const PhasePlace before = PlaceOf(s, engine);
     ASSERT_TRUE(engine.NextPhase());
     s.local_side = engine.SideToMove();
-    EXPECT_FALSE(PhaseOf(s, engine) == before);
+    EXPECT_FALSE(PlaceOf(s, engine) == before);
     EXPECT_EQ(timer.CountdownAt(s, engine, players, 2095), (Countdown{100, false}));
 
     // A machine that does not count down keeps the last minute another told (z)
     // through a copy of the phase, and forgets it for the next.
     TurnTimer watcher;
-    watcher.MarkLastMinute(PhaseOf(s, engine));
-    EXPECT_TRUE(watcher.LastMinuteMarked(PhaseOf(s, engine)));
+    watcher.MarkLastMinute(PlaceOf(s, engine));
+    EXPECT_TRUE(watcher.LastMinuteMarked(PlaceOf(s, engine)));
     s.battle = 9;
-    EXPECT_FALSE(watcher.LastMinuteMarked(PhaseOf(s, engine)));
+    EXPECT_FALSE(watcher.LastMinuteMarked(PlaceOf(s, engine)));
     watcher.Forget();
     s.battle = 8;
-    EXPECT_FALSE(watcher.LastMinuteMarked(PhaseOf(s, engine)));
+    EXPECT_FALSE(watcher.LastMinuteMarked(PlaceOf(s, engine)));
 }
 
 TEST(TurnTimer, TheFirstExpiryStartsTheLastMinuteTheSecondEndsThePhase)

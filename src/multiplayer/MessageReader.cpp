@@ -159,7 +159,8 @@ class ReceiptCheck
             // just read come whichever side is to move; the host may send the whole
             // battle anyway. The host's computer plays a side nobody plays.
             if (IsBattleKind(kind) && !OfMover() &&
-                !(FromHost() && (kind == 'h' || kind == 'l' || ComputerPlays(m_players, m_engine, m_engine.SideToMove()))))
+                !(FromHost() &&
+                  (kind == 'h' || kind == 'l' || ComputerPlays(m_players, m_engine, m_engine.SideToMove()))))
                 return "not a player of the side to move";
             return {};
         }

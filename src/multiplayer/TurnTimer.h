@@ -60,8 +60,8 @@ class TurnTimer
         bool last_minute = false;
         bool operator==(const Countdown&) const = default;
     };
-    std::optional<Countdown> CountdownAt(const ModeState& state, const Units& engine, const PlayerLists& players,
-                                         int64_t now_ms);
+    std::optional<Countdown> CountdownAt(const ModeState& state, const Units& engine,
+                                         const PlayerLists& players, int64_t now_ms);
     // The countdown's first expiry came at `now_ms`: its last minute runs from then.
     // The time to the phase's end.
     int LastMinuteBegins(int64_t now_ms);

@@ -514,8 +514,8 @@ void ModemMenu::GetStatusLine(TextString& text)
         line += " (Local Control)";
     else if (IsNetworkPlay() && ComputerPlays(m_players, Engine(), Engine().SideToMove()))
         // Nobody plays the side to move, and the battle hands it to the computer.
-        line += std::string(" (Remote Control: the host's computer plays the ") + SideName(Engine().SideToMove()) +
-                " side)";
+        line += std::string(" (Remote Control: the host's computer plays the ") +
+                SideName(Engine().SideToMove()) + " side)";
     else if (!IsNormalMode() && IsNetworkPlay() && m_players.Abandoned(Engine().SideToMove()))
         // Nobody plays the side to move: everyone learns who moves the battle on.
         line += std::string(" (Remote Control: no ") + SideName(Engine().SideToMove()) + " player is left; " +

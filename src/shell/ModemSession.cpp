@@ -277,12 +277,14 @@ void ModemMenu::NewHost()
 bool ModemMenu::HostEndsPhase()
 {
     const int mover = Engine().SideToMove();
-    return IsNetworkPlay() && HostEndsPhasesOf(m_state, m_players, mover) && !ComputerPlays(m_players, Engine(), mover);
+    return IsNetworkPlay() && HostEndsPhasesOf(m_state, m_players, mover) &&
+           !ComputerPlays(m_players, Engine(), mover);
 }
 
 bool ModemMenu::RunsPhase()
 {
-    return IsCommander() || (IsNetworkPlay() && HostPlaysForComputer(m_state, m_players, Engine(), Engine().SideToMove()));
+    return IsCommander() ||
+           (IsNetworkPlay() && HostPlaysForComputer(m_state, m_players, Engine(), Engine().SideToMove()));
 }
 
 void ModemMenu::EndPhaseOfAbsentPlayer()

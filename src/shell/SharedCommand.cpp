@@ -256,7 +256,8 @@ namespace
 {
 int64_t NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 } // namespace
@@ -270,8 +271,7 @@ void SharedCommand::StartCountdown()
     // The last minute shows through a copy of its phase, on the machine that counts
     // it down and on those it told.
     const bool last_minute =
-        countdown ? countdown->last_minute
-                  : m_w.IsNetworkPlay() && m_timer.LastMinuteMarked(m_w.PlaceNow());
+        countdown ? countdown->last_minute : m_w.IsNetworkPlay() && m_timer.LastMinuteMarked(m_w.PlaceNow());
     if (last_minute)
         m_w.StatusBar().SetStatus(TurnTimer::LastMinuteIcon(m_w.IsLocalControl()));
     if (countdown)

@@ -603,14 +603,15 @@ TestScriptRun::Step TestScriptRun::Assign(const ScriptStatement& s)
         return Fail("no player \"" + s.name + "\" on side " + std::to_string(side));
     const uint32_t id = player->id;
     m_say("script: assign " + s.name + " " + s.button);
-    return PressInMultiDialog(MultiDialog::kAssign, id, organisation, "the assignment", [this, id, organisation] {
-        const MultiPlayer* assigned = m_window->Players().Player(id);
-        if (assigned != nullptr)
-            for (const Item* held : assigned->organisations)
-                if (held == organisation)
-                    return true;
-        return false;
-    });
+    return PressInMultiDialog(MultiDialog::kAssign, id, organisation, "the assignment",
+                              [this, id, organisation] {
+                                  const MultiPlayer* assigned = m_window->Players().Player(id);
+                                  if (assigned != nullptr)
+                                      for (const Item* held : assigned->organisations)
+                                          if (held == organisation)
+                                              return true;
+                                  return false;
+                              });
 }
 
 TestScriptRun::Step TestScriptRun::Switch(const ScriptStatement& s)
@@ -636,7 +637,8 @@ TestScriptRun::Step TestScriptRun::Switch(const ScriptStatement& s)
 // or, when it showed none, with what the dialog held: a refusal is never made up
 // from a line that something else (a player joining) had left there.
 TestScriptRun::Step TestScriptRun::PressInMultiDialog(int button, uint32_t id, const Item* organisation,
-                                                      const std::string& what, const std::function<bool()>& done)
+                                                      const std::string& what,
+                                                      const std::function<bool()>& done)
 {
     m_window->OnCommand(ModemMenu::ID_MODEM_MULTI);
     MultiDialog& dialog = m_window->Shared().Dialog();

@@ -18,7 +18,6 @@ std::string PlanText(const Control& engine)
     return engine.SavePlan().text;
 }
 
-
 // The host's computer plays its own side, the side to move, beside a caller, its
 // second player. The host's plan moved on since the caller last had the battle:
 // the order of an organisation has another objective and a priority, the current
@@ -100,7 +99,8 @@ TEST_F(PlanTravels, AResyncTheHostTakesLeavesItsComputerItsOwnPlan)
 {
     Machine machine(*host, true, mover);
     // The caller moved nothing since; what differs is the plan alone.
-    const MessageOutcome outcome = machine.reader.ProcessMessage(MessageSource::Peer(kCaller), Copy(mover, stale));
+    const MessageOutcome outcome =
+        machine.reader.ProcessMessage(MessageSource::Peer(kCaller), Copy(mover, stale));
     ASSERT_TRUE(outcome.ok) << outcome.reason;
     EXPECT_TRUE(host->SavePlan() == plan) << "the host's computer took the caller's old plan";
     EXPECT_EQ(host->AIMode(mover), Control::kFullControl);

@@ -24,8 +24,12 @@ using twowindows::Said;
 std::string ComputerHostScript()
 {
     return "dialog ChooseDialog OK 109=1\n"
-           "timeout " + std::to_string(kScriptWait) + "\n"
-           "minute " + std::to_string(kMinuteMs) + "\n"
+           "timeout " +
+           std::to_string(kScriptWait) +
+           "\n"
+           "minute " +
+           std::to_string(kMinuteMs) +
+           "\n"
            "listen 127.0.0.1 0\n"
            "dialog PlayerDialog OK 101=Alice\n"
            "command 1001\n"
@@ -46,8 +50,9 @@ std::string ComputerHostScript()
 // The caller plays the Union beside the host.
 std::string SecondUnionCallerScript(const std::string& port)
 {
-    return Opening() + "dialog PlayerDialog OK 101=Bob 102=1\n"
-                       "dialog IPAddressDialog OK 1001=127.0.0.1:" +
+    return Opening() +
+           "dialog PlayerDialog OK 101=Bob 102=1\n"
+           "dialog IPAddressDialog OK 1001=127.0.0.1:" +
            port +
            "\n"
            "command 1002\n"
@@ -76,13 +81,15 @@ TEST_F(TwoWindows, TheComputersSideOnTheHostIsPlayedOnEveryMachineToTurnThree)
     ASSERT_FALSE(phases.empty()) << Said(*caller);
     EXPECT_EQ(phases.back(), "3 0 0") << Said(*caller);
     for (const char* computers : {"2 1 0", "2 1 3", "3 1 0", "3 1 3"})
-        EXPECT_NE(std::find(phases.begin(), phases.end(), computers), phases.end()) << computers << Said(*caller);
+        EXPECT_NE(std::find(phases.begin(), phases.end(), computers), phases.end())
+            << computers << Said(*caller);
     const std::vector<std::string> host_phases = PhasesSeen(*host);
     auto seen = std::find(host_phases.begin(), host_phases.end(), phases.front());
     auto at = phases.begin();
     for (; seen != host_phases.end(); ++seen) {
         at = std::find(at, phases.end(), *seen);
-        ASSERT_NE(at, phases.end()) << "the caller never stood in the host's phase " << *seen << Said(*caller);
+        ASSERT_NE(at, phases.end()) << "the caller never stood in the host's phase " << *seen
+                                    << Said(*caller);
     }
 
     const std::string host_battle = FileText(root_ / "union" / "turn3.btl");

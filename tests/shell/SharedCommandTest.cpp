@@ -399,8 +399,8 @@ TEST_F(GameWindow, ResyncsOfTheSideToMoveLeaveTheTurnTimerCountingFromThePhasesS
         const qint64 last_minute = clock.elapsed();
         ASSERT_TRUE(resync()) << "the host did not take the resync";
         EXPECT_EQ(window.StatusBar().Status(), 2) << "the resync took the last minute back";
-        ASSERT_TRUE(PumpUntil([&] { return engine.Turn() != turn || engine.CurrentPhase() != phase; },
-                              6 * kMinute));
+        ASSERT_TRUE(
+            PumpUntil([&] { return engine.Turn() != turn || engine.CurrentPhase() != phase; }, 6 * kMinute));
         EXPECT_LT(clock.elapsed() - last_minute, kMinute + kMinute / 2)
             << "the phase ended a full countdown after the resync";
         TestPrompts().Clear();

@@ -144,8 +144,8 @@ class AI : public AIBase
     // Forgets the current order and the scan.
     void ForgetCurrent();
     // Both sides' orders, the current order's position and the scan hex, as the
-    // battle file holds them after the lower layers' part.
-    // The section is read as a battle file of the version writes it.
+    // battle file holds them after the lower layers' part; read as a file of the
+    // given version writes them.
     bool WriteOrderSection(std::ostream& out) const;
     bool ReadOrderSection(std::istream& in, int32_t version);
     // Grows whenever another battle takes the engine's place (a read, a new

@@ -258,6 +258,12 @@ bool ModemMenu::IsCommander()
     return ::IsCommander(m_state, Engine());
 }
 
+bool ModemMenu::RunsPhase()
+{
+    return IsCommander() ||
+           (IsNetworkPlay() && HostPlaysForComputer(m_state, m_players, Engine(), Engine().SideToMove()));
+}
+
 bool ModemMenu::IsVisibleToWatcher(HexCoor hex)
 {
     return ::IsVisibleToWatcher(Engine(), hex);

@@ -281,12 +281,6 @@ bool ModemMenu::HostEndsPhase()
            !ComputerPlays(m_players, Engine(), mover);
 }
 
-bool ModemMenu::RunsPhase()
-{
-    return IsCommander() ||
-           (IsNetworkPlay() && HostPlaysForComputer(m_state, m_players, Engine(), Engine().SideToMove()));
-}
-
 void ModemMenu::EndPhaseOfAbsentPlayer()
 {
     const bool before = std::exchange(m_state.timer_ends_phase, true);

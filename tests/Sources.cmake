@@ -116,6 +116,7 @@ set(kdx_multiplayer_test_sources
   tests/multiplayer/ProtocolTest.cpp
   tests/multiplayer/ReceiptRightsTest.cpp
   tests/multiplayer/RecordedReplayTest.cpp
+  tests/multiplayer/PlanTravelTest.cpp
   tests/multiplayer/ReplayPacingTest.cpp
   tests/multiplayer/TurnTimerTest.cpp
 )
@@ -223,6 +224,7 @@ set(kdx_net_test_sources
   tests/net/TwoWindowsDriftTest.cpp
   tests/net/TwoWindowsHostSideTest.cpp
   tests/net/TwoWindowsPassTest.cpp
+  tests/net/TwoWindowsComputerTest.cpp
 )
 
 set(kdx_peer_program_sources

@@ -516,7 +516,12 @@ void AI::Trace(const char* label, const Order& order) const
 bool AI::Write(std::ostream& out) const
 {
     TraceScope trace(1, "AI::Write");
-    if (!AIBase::Write(out) || !_orders.WriteOrders(out, Ob()))
+    return AIBase::Write(out) && WriteOrderSection(out);
+}
+
+bool AI::WriteOrderSection(std::ostream& out) const
+{
+    if (!_orders.WriteOrders(out, Ob()))
         return false;
     out << CurrentPosition() << " ";
     _scanHex.Write(out) << "\n";
@@ -540,8 +545,15 @@ bool AI::ReadSection(std::istream& in)
     // A scenario ends with the lower layers' part.
     if ((in >> std::ws).eof())
         return true;
-    if (!_orders.ReadOrders(in, Ob(), VersionRead(), *this))
+    return ReadOrderSection(in, VersionRead());
+}
+
+bool AI::ReadOrderSection(std::istream& in, int32_t version)
+{
+    if (!_orders.ReadOrders(in, Ob(), version, *this))
         return false;
+    ForgetCurrent();
+    _sweep = 0;
     int32_t position = 0;
     HexCoor scan;
     if (!(in >> position))

@@ -143,6 +143,11 @@ class AI : public AIBase
     static bool BelongsTo(const Counter& counter, const Item* organization);
     // Forgets the current order and the scan.
     void ForgetCurrent();
+    // Both sides' orders, the current order's position and the scan hex, as the
+    // battle file holds them after the lower layers' part; read as a file of the
+    // given version writes them.
+    bool WriteOrderSection(std::ostream& out) const;
+    bool ReadOrderSection(std::istream& in, int32_t version);
     // Grows whenever another battle takes the engine's place (a read, a new
     // battle, a reset), so that a step announced for the old one is not
     // carried out in the new one.

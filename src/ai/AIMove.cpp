@@ -101,8 +101,11 @@ TextString AIMove::NewPhase(TextString& report, List<HexCoor>& hexes, List<HexCo
 bool AIMove::Write(std::ostream& out) const
 {
     TraceScope trace(1, "AIMove::Write");
-    if (!AIFire::Write(out))
-        return false;
+    return AIFire::Write(out) && WriteWaypointLine(out);
+}
+
+bool AIMove::WriteWaypointLine(std::ostream& out) const
+{
     _waypoint.Write(out) << " ";
     _alternationHex.Write(out) << " " << _alternationState << "\n";
     return static_cast<bool>(out);
@@ -119,6 +122,11 @@ bool AIMove::Read(std::istream& in, bool upgrade)
     // A scenario ends before the opponent's sections.
     if ((in >> std::ws).eof())
         return true;
+    return ReadWaypointLine(in);
+}
+
+bool AIMove::ReadWaypointLine(std::istream& in)
+{
     HexCoor waypoint, alternation;
     if (!waypoint.Read(in) || !alternation.Read(in))
         return RefuseLine("waypoint or alternation hex unreadable");

@@ -123,6 +123,11 @@ class AIMove : public AIFire
     bool TurnGroup(HexCoor hex, const int* positions, int n, Direction f, Direction t);
 
   protected:
+    // The one line of this layer in the battle file: waypoint, alternation hex and
+    // alternation state.
+    bool WriteWaypointLine(std::ostream& out) const;
+    bool ReadWaypointLine(std::istream& in);
+
     enum class MoveKind { Path, Short, Waypoint };
     struct MoveOptions {
         MoveKind kind = MoveKind::Path;

@@ -398,12 +398,12 @@ void AIStep::EndGame()
     EndGame(_e);
 }
 
+// Both sides go to their players with nothing hidden; the computer's plan stays
+// with the ended battle, which is written as it stood.
 void AIStep::EndGame(Control& engine)
 {
-    for (int side = 0; side < 2; ++side) {
-        engine.SetManual(side);
-        engine.SetFOW(side, false);
-    }
+    for (int side = 0; side < 2; ++side)
+        engine.HandToPlayers(side);
 }
 
 std::optional<uint32_t> TestRunSeed()

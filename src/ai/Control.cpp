@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace
@@ -102,6 +103,15 @@ void Control::SetSemi(int side, const List<Item*>& leaders)
 void Control::SetManual(int side)
 {
     SetControl(side, kManual, false, List<Item*>());
+}
+
+void Control::HandToPlayers(int side)
+{
+    if (!IsSide(side))
+        return;
+    SetAIMode(side, kManual);
+    SetFOWFlag(side, false);
+    _commanders[side].Clear();
 }
 
 // ---- Battle and phase ----
@@ -246,11 +256,86 @@ bool Control::Write(std::ostream& out) const
             out << "    " << (path.Length() == 0 ? "0" : path.Text()) << '\n';
         }
     }
+    return WriteNeed(out) && out.good();
+}
+
+bool Control::WriteNeed(std::ostream& out) const
+{
     out << _need.size() << '\n';
     for (const Order& order : _need)
         if (!order.Write(out, Ob()))
             return false;
     return out.good();
+}
+
+bool Control::ReadNeed(std::istream& in, int32_t version, std::vector<Order>& need)
+{
+    int32_t count = 0;
+    if (!ReadCount(in, count))
+        return RefuseSection("queued order count unreadable or negative");
+    for (int32_t i = 0; i < count; ++i) {
+        Order order;
+        if (!order.Read(in, Ob(), CounterHasFlags2(version), *this))
+            return false;
+        need.push_back(order);
+    }
+    return true;
+}
+
+// ---- The plan ----
+
+ComputerPlan Control::SavePlan() const
+{
+    ComputerPlan plan;
+    std::ostringstream out;
+    WriteOrderSection(out);
+    WriteWaypointLine(out);
+    WriteNeed(out);
+    WriteAllScripts(out);
+    plan.text = out.str();
+    for (int side = 0; side < 2; ++side)
+        for (const Order& order : Orders().Orders(side))
+            plan.ranks.emplace_back(order.priority, order.goal);
+    for (const Order& order : _need)
+        plan.ranks.emplace_back(order.priority, order.goal);
+    return plan;
+}
+
+bool Control::RestorePlan(const ComputerPlan& plan)
+{
+    TraceScope trace(1, "Control::RestorePlan");
+    std::istringstream in(plan.text);
+    std::vector<Order> need;
+    std::vector<AIScriptList> scripts;
+    int32_t chosen = 0;
+    const bool readError = _read_error;
+    const bool ok = ReadOrderSection(in, kBattleVersion) && ReadWaypointLine(in) &&
+                    ReadNeed(in, kBattleVersion, need) &&
+                    ReadScriptSection(in, Ob(), kBattleVersion, *this, scripts, chosen);
+    _read_error = readError;
+    if (!ok)
+        return false;
+    _need = std::move(need);
+    _scripts = std::move(scripts);
+    _script_chosen = chosen;
+    size_t rank = 0;
+    const auto give_rank = [&](Order& order) {
+        if (rank < plan.ranks.size()) {
+            order.priority = plan.ranks[rank].first;
+            order.goal = plan.ranks[rank].second;
+        }
+        ++rank;
+    };
+    for (int side = 0; side < 2; ++side)
+        for (Order& order : Orders().Orders(side))
+            give_rank(order);
+    for (Order& order : _need)
+        give_rank(order);
+    if (AIMode(SideToMove()) != kManual) {
+        MakeEnemyDistance();
+        AssessSide();
+    }
+    return true;
 }
 
 bool Control::Read(std::istream& in, bool upgrade)
@@ -307,16 +392,9 @@ bool Control::ReadSection(std::istream& in)
             _read_error = readError;
         }
     }
-    int32_t count = 0;
-    if (!ReadCount(in, count))
-        return RefuseSection("queued order count unreadable or negative");
     std::vector<Order> need;
-    for (int32_t i = 0; i < count; ++i) {
-        Order order;
-        if (!order.Read(in, Ob(), CounterHasFlags2(VersionRead()), *this))
-            return false;
-        need.push_back(order);
-    }
+    if (!ReadNeed(in, VersionRead(), need))
+        return false;
     for (int side = 0; side < 2; ++side) {
         SetAIMode(side, modes[side]);
         SetFOWFlag(side, fow[side]);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <string>
+#include <utility>
 #include <vector>
 
 // One objective hex as the planner sees it in this phase: who holds it, what it
@@ -21,6 +23,18 @@ struct Goal {
 };
 
 using ControlBase = AIMove;
+
+// The computer's plan as the battle file carries it: both sides' orders, where
+// its steps stand (the current order and its scan, the waypoint), the Need queue
+// and the A/I script entries still to come, with the orders' priorities and goal
+// codes, which the file leaves out. It names items by their paths, so that it
+// outlives a read of the battle of the same scenario.
+struct ComputerPlan {
+    std::string text;
+    // Priority and goal code of each order, side 0's, side 1's, then the Need queue's.
+    std::vector<std::pair<uint32_t, int32_t>> ranks;
+    bool operator==(const ComputerPlan&) const = default;
+};
 
 // The most derived engine layer: who plays each side (Manual, Commander Control,
 // full computer control with or without fog of war) and how the computer plans a
@@ -57,6 +71,9 @@ class Control : public ControlBase
     // Commander Control: the player commands the organisations of these leaders.
     void SetSemi(int side, const List<Item*>& leaders);
     void SetManual(int side);
+    // The side goes to its players as under Manual (no fog of war, no leaders
+    // commanded), but the computer's plan stays: a replay, the battle's end.
+    void HandToPlayers(int side);
     const List<Item*>& Commanders(int side) const;
 
     // ---- Battle and phase ----
@@ -143,6 +160,12 @@ class Control : public ControlBase
     bool Read(std::istream& in, bool upgrade);
     bool Write(std::ostream& out) const;
 
+    // The plan as it stands, and the plan put back over the battle read since (a
+    // battle of the same order of battle and map); false, and the plan in part
+    // as it was, when the battle has no item or hex the plan names.
+    ComputerPlan SavePlan() const;
+    bool RestorePlan(const ComputerPlan& plan);
+
   private:
     bool IsCommander(int side, const Item* leader) const;
     // A side's mode, fog-of-war flag and leaders; its orders go, and a side to
@@ -166,6 +189,9 @@ class Control : public ControlBase
     void ArmyDistribution(const Order& order, std::vector<Order>& subOrders, bool changed);
     void StandardDistribution(const Order& order, std::vector<Order>& subOrders, bool changed);
     bool ReadSection(std::istream& in);
+    // The Need queue as the battle file holds it: the count, then one line each.
+    bool WriteNeed(std::ostream& out) const;
+    bool ReadNeed(std::istream& in, int32_t version, std::vector<Order>& need);
 
     List<Item*> _commanders[2];
     std::vector<Order> _need;

@@ -106,7 +106,8 @@ class ReceiptCheck
     bool EndsPhases() const
     {
         const int mover = m_engine.SideToMove();
-        return m_players.IsSideCommander(mover, m_sender) || (FromHost() && m_players.Abandoned(mover));
+        return m_players.IsSideCommander(mover, m_sender) ||
+               (FromHost() && (m_players.Abandoned(mover) || ComputerPlays(m_players, m_engine, mover)));
     }
 
     // The session's own kinds: the host's, the callers', each player's.
@@ -156,8 +157,10 @@ class ReceiptCheck
         default:
             // The hexes and the fallen leaders the host sends with a battle it has
             // just read come whichever side is to move; the host may send the whole
-            // battle anyway.
-            if (IsBattleKind(kind) && !OfMover() && !(FromHost() && (kind == 'h' || kind == 'l')))
+            // battle anyway. The host's computer plays a side nobody plays.
+            if (IsBattleKind(kind) && !OfMover() &&
+                !(FromHost() &&
+                  (kind == 'h' || kind == 'l' || ComputerPlays(m_players, m_engine, m_engine.SideToMove()))))
                 return "not a player of the side to move";
             return {};
         }
@@ -340,13 +343,13 @@ void MessageReader::Follow(HexCoor hex)
 
 MessageOutcome MessageReader::ProcessMessage(MessageSource source, std::string_view text)
 {
-    m_copy_answers = 0;
+    m_copy_answers_player = kNoPlayer;
     const MessageOutcome outcome = ReadMessage(source, text);
     // What this caller sends from now on acts on the battle the host sent: the host
     // passes over its acts until it hears so.
     if (!text.empty() && text[0] == 's' && !source.file && m_state.mode == kModeCaller &&
         FromHost(m_state, source.peer))
-        m_window.CopyRead(std::exchange(m_copy_answers, 0));
+        m_window.CopyRead(std::exchange(m_copy_answers_player, kNoPlayer));
     return outcome;
 }
 
@@ -892,12 +895,12 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, b
 {
     int32_t sent_side = -1;
     uint64_t number = 0;
-    uint32_t resync_of = 0;
+    PlayerId resync_of = kNoPlayer;
     std::string battle;
     if (!ReadBattleHead(source, payload, sent_side, number, resync_of, battle, why))
         return false;
     if (!source.file && FromHost(m_state, source.peer))
-        m_copy_answers = resync_of;
+        m_copy_answers_player = resync_of;
     const int local_side = CopysLocalSide(source, sent_side);
     if (!MayTakeBattle(source, sent_side, number, local_side, why))
         return false;
@@ -909,11 +912,15 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, b
     // every machine, and its end would be played again with new dice.
     if (m_state.mode == kModeHost && IsPlayersCopy(source) && !(standing == StandingNow()))
         return Fail(why, "a resync of another phase than the host's");
+    // The computer that plays here goes on with its own plan through a peer's copy
+    // of the phase it plays: the copy's is as its sender last had it.
+    const bool keep_plan =
+        !source.file && number == m_state.battle && standing == StandingNow() && ComputerPlaysHere();
     const bool swapped = local_side != m_state.local_side;
     m_state.local_side = local_side;
     if (swapped)
         m_window.SwapPlayerLists();
-    if (!TakeBattle(source, battle, number, first_copy))
+    if (!TakeBattle(source, battle, number, first_copy, keep_plan))
         return Fail(why, "unreadable battle");
     TakeSendersView(local_side, sent_side);
     m_window.ModemStatus();
@@ -923,7 +930,7 @@ bool MessageReader::ReadBattle(MessageSource source, std::string_view payload, b
 // The head line: the sender's side and, from a peer, the battle's number (a file's
 // battle line may name none, or one this machine does not take).
 bool MessageReader::ReadBattleHead(MessageSource source, std::string_view payload, int32_t& sent_side,
-                                   uint64_t& number, uint32_t& resync_of, std::string& battle,
+                                   uint64_t& number, PlayerId& resync_of, std::string& battle,
                                    std::string& why) const
 {
     const size_t line_end = payload.find('\n');
@@ -941,9 +948,24 @@ bool MessageReader::ReadBattleHead(MessageSource source, std::string_view payloa
     uint64_t answers = 0;
     if (head.Word(word) && (!ReadBattleNumber(word, answers) || answers > UINT32_MAX))
         return Fail(why, "bad player of the resync answered");
-    resync_of = static_cast<uint32_t>(answers);
+    resync_of = static_cast<PlayerId>(answers);
     battle = std::string(payload.substr(line_end + 1));
     return true;
+}
+
+// This machine's computer plays a side of the network game: the side its player
+// commands, under a computer mode, or on the host a side nobody plays that the
+// battle hands to the computer.
+bool MessageReader::ComputerPlaysHere() const
+{
+    if (!IsNetworkPlay(m_state) || m_players == nullptr)
+        return false;
+    for (int side = 0; side < 2; ++side)
+        if (m_engine.AIMode(side) != Control::kManual &&
+            (m_players->IsSideCommander(side, m_state.local_player) ||
+             HostPlaysForComputer(m_state, *m_players, m_engine, side)))
+            return true;
+    return false;
 }
 
 // A player's resync, not the host's copy: read on the host, or on a caller.
@@ -1012,16 +1034,22 @@ MessageReader::Standing MessageReader::StandingNow() const
 // their whole sides, as on the host. A peer's copy is the battle standing here
 // when it carries its number.
 bool MessageReader::TakeBattle(MessageSource source, const std::string& battle, uint64_t number,
-                               bool first_copy)
+                               bool first_copy, bool keep_plan)
 {
     std::optional<OrgPaths> assignments;
     if (!source.file && m_players != nullptr && !first_copy)
         assignments = SaveOrgPaths(*m_players, m_engine.Ob());
+    std::optional<ComputerPlan> plan;
+    if (keep_plan)
+        plan = m_engine.SavePlan();
     std::istringstream in(battle);
     const bool ok = m_engine.Read(in, !m_state.replaying);
     ClearReadError();
     if (!ok)
         return false;
+    if (plan && !m_engine.RestorePlan(*plan))
+        logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::TakeBattle",
+              "the computer's plan could not be kept through a copy of the battle: the copy's stands");
     if (assignments)
         m_window.KeepAssignments(*assignments);
     if (!source.file)
@@ -1033,13 +1061,15 @@ bool MessageReader::TakeBattle(MessageSource source, const std::string& battle, 
 // side takes the fog of war the other way round. The opponent's turn replayed to
 // the next player of an e-mail or hot-seat game keeps the fog of the battle read:
 // the watcher sees of the mover's units what his own side sees, as in his own
-// turn. Manual control clears the flags, so they are taken first.
+// turn. Handing the sides to the players clears the flags, so they are taken
+// first. A replay hands both sides to the players, so that no computer acts while
+// it runs, and keeps the computer's plan the battle came with.
 void MessageReader::TakeSendersView(int local_side, int sent_side)
 {
     const bool read_fow = m_engine.IsFOW(local_side);
     if (m_state.replaying) {
-        m_engine.SetManual(0);
-        m_engine.SetManual(1);
+        m_engine.HandToPlayers(0);
+        m_engine.HandToPlayers(1);
     }
     if (local_side == sent_side)
         return;
@@ -1089,6 +1119,7 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     case 'A': {
         const int minutes = message.number;
         m_state.timer_minutes = minutes;
+        m_window.KillTurnTimer();
         m_window.ModemStatus();
         m_window.Box(TimerBoxText(minutes), TimerBoxTitle());
         return true;
@@ -1121,7 +1152,7 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
         m_window.ModemStatus();
         return true;
     case 'z':
-        m_window.SetStatusIcon(IsLocalControl(m_state, m_engine) ? 2 : 3);
+        m_window.LastMinuteTold();
         return true;
     case 'R': {
         const std::string refusal = m_window.ResendBattle(sender);

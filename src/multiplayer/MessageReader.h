@@ -126,9 +126,9 @@ class MessageReader
     bool ReadBattle(MessageSource source, std::string_view payload, bool first_copy, std::string& why);
     // The parts of ReadBattle: the head line (the sender's side, the battle's
     // number) and the battle's text after it.
-    // From the host, `resync_of` is the player whose resync the copy answers (0: none).
+    // From the host, `resync_of` is the player whose resync the copy answers, or none.
     bool ReadBattleHead(MessageSource source, std::string_view payload, int32_t& sent_side, uint64_t& number,
-                        uint32_t& resync_of, std::string& battle, std::string& why) const;
+                        PlayerId& resync_of, std::string& battle, std::string& why) const;
     // A player's resync rather than the host's copy.
     bool IsPlayersCopy(MessageSource source) const;
     // The local side once the battle is read.
@@ -145,8 +145,12 @@ class MessageReader
     Standing StandingNow() const;
     // The battle reads whole (into a scratch engine); `standing` is where it stands.
     bool ReadsWhole(const std::string& battle, Standing* standing = nullptr) const;
-    // The battle replaces this machine's; the players keep their assignments.
-    bool TakeBattle(MessageSource source, const std::string& battle, uint64_t number, bool first_copy);
+    // The battle replaces this machine's; the players keep their assignments, and
+    // with `keep_plan` the computer keeps its plan.
+    bool TakeBattle(MessageSource source, const std::string& battle, uint64_t number, bool first_copy,
+                    bool keep_plan);
+    // This machine's computer plays a side of the network game.
+    bool ComputerPlaysHere() const;
     // The fog of war of the sender's side becomes this side's.
     void TakeSendersView(int local_side, int sent_side);
     bool ReadText(char kind, std::string_view payload, std::string& why);
@@ -182,8 +186,8 @@ class MessageReader
     // Caller: its resync went and no copy of the host's has come since; when none
     // comes within the wait, the host is asked for it.
     bool m_resync_wait = false;
-    // Caller: the player whose resync the host's copy being read answers (0: none).
-    uint32_t m_copy_answers = 0;
+    // Caller: the player whose resync the host's copy being read answers, or none.
+    PlayerId m_copy_answers_player = kNoPlayer;
     // A removal refused: its sender, its hex (none when it could not be read), and
     // the kind of the removal's message still to come from it ('g', then 'b').
     struct RefusedRemoval {

@@ -8,6 +8,11 @@ namespace
 constexpr int kFullComputerControl = 2;
 } // namespace
 
+PhasePlace PlaceOf(const ModeState& s, const Units& engine)
+{
+    return {s.battle, engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
+}
+
 bool IsLocalControl(const ModeState& s, int side_to_move)
 {
     if (s.replaying)

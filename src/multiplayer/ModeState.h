@@ -6,6 +6,10 @@
 
 class Units;
 
+// A player of a network session: the transport's id for it, 0 for none.
+using PlayerId = uint32_t;
+constexpr PlayerId kNoPlayer = 0;
+
 // The special modes in which a battle is shared with other players or recorded.
 enum ModemMode : int {
     kModeOff = 0,      // also while a recording is replayed
@@ -54,6 +58,19 @@ struct ModeState {
     // resync); any other number is another battle, even of the same scenario.
     uint64_t battle = 0;
 };
+
+// Where the battle stands: which battle (a peer's copy of the same battle is no new
+// one), the turn, the side to move and the phase. A question put to the player
+// belongs to the place it was asked at, a turn timer's countdown to the phase it
+// counts.
+struct PhasePlace {
+    uint64_t battle = 0;
+    int turn = 0;
+    int side = 0;
+    int phase = 0;
+    bool operator==(const PhasePlace&) const = default;
+};
+PhasePlace PlaceOf(const ModeState& s, const Units& engine);
 
 inline bool IsNetworkPlay(const ModeState& s)
 {

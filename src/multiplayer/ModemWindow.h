@@ -58,7 +58,11 @@ class ModemWindow
     virtual void ModemStatus() {}
     // The status line says again who is to move (and who moves the battle on).
     virtual void ShowStatus() {}
-    virtual void SetStatusIcon(int) {}
+    // Message z: the last minute of the phase standing has begun; the icon shows it
+    // through any copy of that phase.
+    virtual void LastMinuteTold() {}
+    // The countdown stops; the next one (ModemStatus) begins afresh: the minutes
+    // were set anew or the sides swapped.
     virtual void KillTurnTimer() {}
     // The window's start after a battle was read; false stops.
     virtual bool Startup() { return true; }

@@ -2,6 +2,7 @@
 
 #include "model/Item.h"
 #include "model/OB.h"
+#include "model/Units.h"
 
 #include <utility>
 
@@ -132,4 +133,15 @@ void PlayerLists::AssignWholeSide(const OB& ob, int side, List<Item*>& organisat
     for (Item* item : ob.Items())
         if (item->Side() == side && item->IsOrganization())
             organisations.Add(item);
+}
+
+bool ComputerPlays(const PlayerLists& players, const Units& engine, int side)
+{
+    return (side == 0 || side == 1) && players.Count(side) == 0 && engine.AIMode(side) != 0;
+}
+
+bool HostPlaysForComputer(const ModeState& state, const PlayerLists& players, const Units& engine, int side)
+{
+    return state.mode == kModeHost && state.session_open && side != state.local_side &&
+           ComputerPlays(players, engine, side);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "foundation/List.h"
+#include "multiplayer/ModeState.h"
 
 #include <cstdint>
 #include <string>
 
 class Item;
 class OB;
+class Units;
 
 // One player of a network game.
 struct MultiPlayer {
@@ -90,3 +92,11 @@ class PlayerLists
     bool m_left[2] = {false, false};
     bool m_abandoned[2] = {false, false};
 };
+
+// The computer plays a side that no player of the session plays: the battle hands
+// it to the computer (its mode is not Manual). The host's machine plays it, and
+// every machine takes the host's acts and phase ends for it, as for a side with no
+// player left. A player who comes to the side plays it from then on.
+bool ComputerPlays(const PlayerLists& players, const Units& engine, int side);
+// This machine hosts a network game and its computer plays the side (above).
+bool HostPlaysForComputer(const ModeState& state, const PlayerLists& players, const Units& engine, int side);

@@ -57,7 +57,8 @@ class ReceiptRights
     std::string CheckAutoFire(uint32_t sender, int side) const;
 
     // While the side to move is under a computer mode here, its Commander acts for
-    // the whole side.
+    // the whole side; so does the host for a side its computer plays, nobody else
+    // playing it.
     bool ActsForSide(uint32_t sender) const;
 
   private:

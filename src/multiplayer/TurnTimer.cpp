@@ -12,9 +12,38 @@ std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units
 {
     if (!IsNetworkPlay(state) || state.timer_minutes <= 0 || !ValidTimerMinutes(state.timer_minutes))
         return std::nullopt;
-    if (!IsCommander(state, engine) && !HostEndsPhasesOf(state, players, engine.SideToMove()))
+    // The computer ends the phases it plays itself.
+    const int mover = engine.SideToMove();
+    const bool for_absent = HostEndsPhasesOf(state, players, mover) && !ComputerPlays(players, engine, mover);
+    if (!IsCommander(state, engine) && !for_absent)
         return std::nullopt;
     return Ms(state.timer_minutes - 1);
+}
+
+std::optional<TurnTimer::Countdown> TurnTimer::CountdownAt(const ModeState& state, const Units& engine,
+                                                           const PlayerLists& players, int64_t now_ms)
+{
+    const std::optional<int> first = CountdownStart(state, engine, players);
+    if (!first) {
+        m_running.reset();
+        return std::nullopt;
+    }
+    const PhasePlace phase = PlaceOf(state, engine);
+    if (!m_running || !(m_running->phase == phase) || m_running->minutes != state.timer_minutes)
+        m_running = Running{phase, state.timer_minutes, now_ms + *first, std::nullopt};
+    const auto left = [now_ms](int64_t at) { return static_cast<int>(at > now_ms ? at - now_ms : 0); };
+    if (m_running->ends_at)
+        return Countdown{left(*m_running->ends_at), true};
+    return Countdown{left(m_running->last_minute_at), false};
+}
+
+int TurnTimer::LastMinuteBegins(int64_t now_ms)
+{
+    if (!m_running)
+        return Ms(1);
+    m_running->ends_at = now_ms + Ms(1);
+    m_last_minute_of = m_running->phase;
+    return Ms(1);
 }
 
 std::optional<int> ParseTimerMinutes(std::string_view text)

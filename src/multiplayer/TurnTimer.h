@@ -3,6 +3,7 @@
 #include "multiplayer/ModeState.h"
 #include "multiplayer/Players.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ inline bool HostEndsPhasesOf(const ModeState& s, const PlayerLists& players, int
 // for each phase. The countdown runs on the machine of the side's Commander only,
 // or on the host's for a side with no player left; the others learn the last
 // minute from message z and the end from message p.
+//
+// A phase's countdown runs from its start: whatever copies of that phase are read
+// meanwhile, it goes on where it stood, its last minute too. It starts afresh only
+// for another phase or battle, for minutes set anew, and on a machine that takes
+// up the countdown during the phase (its player became the side's Commander, or
+// the host the side's only hand).
 class TurnTimer
 {
   public:
@@ -44,6 +51,33 @@ class TurnTimer
     std::optional<int> CountdownStart(const ModeState& state, const Units& engine,
                                       const PlayerLists& players) const;
 
+    // The countdown as it stands at `now_ms` (a steady clock in milliseconds), when
+    // one runs here: the time to its next expiry and whether its last minute has
+    // begun. The countdown of the phase standing goes on where it stood; any other
+    // begins now.
+    struct Countdown {
+        int ms = 0;
+        bool last_minute = false;
+        bool operator==(const Countdown&) const = default;
+    };
+    std::optional<Countdown> CountdownAt(const ModeState& state, const Units& engine,
+                                         const PlayerLists& players, int64_t now_ms);
+    // The countdown's first expiry came at `now_ms`: its last minute runs from then.
+    // The time to the phase's end.
+    int LastMinuteBegins(int64_t now_ms);
+    // The minutes were set anew, the sides swapped or the session closed: the next
+    // countdown begins afresh, and no last minute is told.
+    void Forget()
+    {
+        m_running.reset();
+        m_last_minute_of.reset();
+    }
+
+    // The last minute of the phase was told here (by this machine's countdown or
+    // message z): the icon shows it through any copy of that phase.
+    void MarkLastMinute(const PhasePlace& phase) { m_last_minute_of = phase; }
+    bool LastMinuteMarked(const PhasePlace& phase) const { return m_last_minute_of == phase; }
+
     // What an expiry does: the last minute begins (icon, one minute more, message z)
     // unless the icon already shows it; then the phase ends.
     enum class Expiry { kLastMinute, kEndPhase };
@@ -57,8 +91,18 @@ class TurnTimer
     void SetEndPending(bool pending) { m_end_pending = pending; }
 
   private:
+    // The countdown running here: its phase and minutes, when its last minute
+    // begins (or began) and, once it has, when the phase ends.
+    struct Running {
+        PhasePlace phase;
+        int minutes = 0;
+        int64_t last_minute_at = 0;
+        std::optional<int64_t> ends_at;
+    };
     int m_minute_ms = kMinuteMs;
     bool m_end_pending = false;
+    std::optional<Running> m_running;
+    std::optional<PhasePlace> m_last_minute_of;
 };
 
 inline bool ValidTimerMinutes(long long minutes)

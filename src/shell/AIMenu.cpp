@@ -495,9 +495,11 @@ void AIMenu::StartAI()
     });
 }
 
+// In a network game only the machine that runs the phase plays the computer's side:
+// every other machine follows its messages.
 void AIMenu::ResumeAI()
 {
-    if (Engine().AIMode(Engine().SideToMove()) != AI::kManual)
+    if (Engine().AIMode(Engine().SideToMove()) != AI::kManual && (!IsNetworkPlay() || RunsPhase()))
         StartAI();
 }
 

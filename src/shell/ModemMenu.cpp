@@ -130,8 +130,8 @@ class ModemMenu::Readers : public ModemWindow
     }
     void ModemStatus() override { m_w.ModemStatus(); }
     void ShowStatus() override { m_w.ShowStatus(); }
-    void SetStatusIcon(int icon) override { m_w.StatusBar().SetStatus(icon); }
-    void KillTurnTimer() override { m_w.m_turn_timer->stop(); }
+    void LastMinuteTold() override { m_w.m_shared->LastMinuteTold(); }
+    void KillTurnTimer() override { m_w.m_shared->StopCountdown(); }
     bool Startup() override { return m_w.Startup(); }
     bool AdvanceNext(bool tell) override { return m_w.AdvanceNext(tell); }
     bool KeyArrived(const std::string& key, uint32_t sender) override { return m_w.KeyArrived(key, sender); }
@@ -256,6 +256,12 @@ bool ModemMenu::IsLocalControl()
 bool ModemMenu::IsCommander()
 {
     return ::IsCommander(m_state, Engine());
+}
+
+bool ModemMenu::RunsPhase()
+{
+    return IsCommander() ||
+           (IsNetworkPlay() && HostPlaysForComputer(m_state, m_players, Engine(), Engine().SideToMove()));
 }
 
 bool ModemMenu::IsVisibleToWatcher(HexCoor hex)
@@ -512,6 +518,10 @@ void ModemMenu::GetStatusLine(TextString& text)
         line += " (Completed)";
     else if (!IsNormalMode() && m_state.local_side == Engine().SideToMove())
         line += " (Local Control)";
+    else if (IsNetworkPlay() && ComputerPlays(m_players, Engine(), Engine().SideToMove()))
+        // Nobody plays the side to move, and the battle hands it to the computer.
+        line += std::string(" (Remote Control: the host's computer plays the ") +
+                SideName(Engine().SideToMove()) + " side)";
     else if (!IsNormalMode() && IsNetworkPlay() && m_players.Abandoned(Engine().SideToMove()))
         // Nobody plays the side to move: everyone learns who moves the battle on.
         line += std::string(" (Remote Control: no ") + SideName(Engine().SideToMove()) + " player is left; " +

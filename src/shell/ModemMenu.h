@@ -40,17 +40,6 @@ enum class AskedRight {
     HostForAbsentSide,
 };
 
-// Where the battle stood when a question was put to the player: which battle (a
-// peer's copy of the same battle is no new one), the turn, the side to move and
-// the phase.
-struct PhasePlace {
-    uint64_t battle = 0;
-    int turn = 0;
-    int side = 0;
-    int phase = 0;
-    bool operator==(const PhasePlace&) const = default;
-};
-
 // A question's place and the right it was asked under. A box or dialog may be
 // answered phases later, when another machine or the turn timer has ended the
 // phase meanwhile, or after the player lost the right (a player joined the side
@@ -135,6 +124,10 @@ class ModemMenu : public OptionsMenu
     bool IsReplaying() const { return ::IsReplaying(m_state); }
     bool IsLocalControl() override;
     bool IsCommander();
+    // This machine runs the engine for the phase of the side to move (its checks
+    // between phases, the computer's steps): its player commands that side, or it
+    // hosts and its computer plays a side nobody plays.
+    bool RunsPhase();
     bool IsVisibleToWatcher(HexCoor hex);
     bool ShouldScrollTo(HexCoor hex);
     bool IsEmailAutoFire();
@@ -338,8 +331,8 @@ class ModemMenu : public OptionsMenu
     // A message of another player, or another event of the session (a player
     // joined or left, the host moved), is being handled now.
     bool InReceivedMessage() const { return m_in_message; }
-    // This machine hosts and the side to move has no player left: its Next and
-    // its turn timer end that side's phases.
+    // This machine hosts and the side to move has no player left (nor the
+    // computer to play it): its Next and its turn timer end that side's phases.
     bool HostEndsPhase();
     // Ends the phase for a player who is not there (the turn timer's end, the
     // host's Next for a side with no player): sent as such, saved without asking.

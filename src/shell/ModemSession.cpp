@@ -276,7 +276,9 @@ void ModemMenu::NewHost()
 
 bool ModemMenu::HostEndsPhase()
 {
-    return IsNetworkPlay() && HostEndsPhasesOf(m_state, m_players, Engine().SideToMove());
+    const int mover = Engine().SideToMove();
+    return IsNetworkPlay() && HostEndsPhasesOf(m_state, m_players, mover) &&
+           !ComputerPlays(m_players, Engine(), mover);
 }
 
 void ModemMenu::EndPhaseOfAbsentPlayer()
@@ -288,8 +290,7 @@ void ModemMenu::EndPhaseOfAbsentPlayer()
 
 PhasePlace ModemMenu::PlaceNow()
 {
-    const GameEngine& engine = Engine();
-    return {m_state.battle, engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
+    return PlaceOf(m_state, Engine());
 }
 
 AskedPhase ModemMenu::PhaseAsked(AskedRight right)

@@ -294,8 +294,11 @@ void PhaseMenu::OnPhaseNext()
     }
     if (engine.ArrivalsWaiting() && (CheckArrived() || !StillInPhase(asked)))
         return;
+    // Another player of the side says he is done; with Ask Before Advancing on he
+    // is asked first, as the Commander is.
     if (IsNetworkPlay() && !IsCommander()) {
-        ModemReady();
+        if (ConfirmAdvance(OptionRegistry::GetBool("ask")) && StillInPhase(asked))
+            ModemReady();
         return;
     }
     if (ConfirmAdvance(IsEmailGame() || OptionRegistry::GetBool("ask")) && StillInPhase(asked))
@@ -384,7 +387,7 @@ bool PhaseMenu::NewPhase()
     ShowStatus();
     RefreshCurrentHex();
     SetChanged(true);
-    if (IsCommander() || IsEmailAutoFire()) {
+    if (RunsPhase() || IsEmailAutoFire()) {
         repaint();
         if (FileExists(_error_log_path.c_str()))
             logit(LOG_ENGINE, _loglevel >= 3 || _unattended_test, LOG_ERROR, 4, __FILE__, __LINE__,

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
+
 namespace
 {
 constexpr int kCommandedMode = 15;
@@ -94,6 +96,7 @@ void SharedCommand::OnModemTimer()
     if (RunModalDialog(dialog, "TimerDialog") != QDialog::Accepted)
         return;
     m_w.m_state.timer_minutes = dialog.Minutes();
+    StopCountdown();
     m_w.ModemStatus();
     m_w.m_net.PutData(std::string("A").append(std::to_string(dialog.Minutes())), 0);
 }
@@ -249,23 +252,53 @@ void SharedCommand::ShowChat(const std::string& line)
 
 // ---- the turn timer ----
 
+namespace
+{
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 void SharedCommand::StartCountdown()
 {
     m_timer.SetEndPending(false);
     m_idle_retry->stop();
-    if (const std::optional<int> first = m_timer.CountdownStart(m_w.m_state, m_w.Engine(), m_w.m_players))
-        m_w.m_turn_timer->start(*first);
+    const std::optional<TurnTimer::Countdown> countdown =
+        m_timer.CountdownAt(m_w.m_state, m_w.Engine(), m_w.m_players, NowMs());
+    // The last minute shows through a copy of its phase, on the machine that counts
+    // it down and on those it told.
+    const bool last_minute =
+        countdown ? countdown->last_minute : m_w.IsNetworkPlay() && m_timer.LastMinuteMarked(m_w.PlaceNow());
+    if (last_minute)
+        m_w.StatusBar().SetStatus(TurnTimer::LastMinuteIcon(m_w.IsLocalControl()));
+    if (countdown)
+        m_w.m_turn_timer->start(countdown->ms);
 }
 
 void SharedCommand::TurnTimerTick()
 {
     if (TurnTimer::OnExpiry(m_w.StatusBar().Status()) == TurnTimer::Expiry::kLastMinute) {
         m_w.StatusBar().SetStatus(TurnTimer::LastMinuteIcon(m_w.IsLocalControl()));
-        m_w.m_turn_timer->start(m_timer.Ms(1));
+        m_w.m_turn_timer->start(m_timer.LastMinuteBegins(NowMs()));
         m_w.m_net.PutData("z", 0);
         return;
     }
     EndPhaseWhenIdle();
+}
+
+void SharedCommand::StopCountdown()
+{
+    m_w.m_turn_timer->stop();
+    m_timer.Forget();
+}
+
+void SharedCommand::LastMinuteTold()
+{
+    m_timer.MarkLastMinute(m_w.PlaceNow());
+    m_w.StatusBar().SetStatus(TurnTimer::LastMinuteIcon(m_w.IsLocalControl()));
 }
 
 // The phase ends between actions, never inside a command or a computer step that
@@ -304,7 +337,7 @@ void SharedCommand::SessionClosed()
     if (m_w.m_session)
         m_chat->EndSession();
     m_w.m_state.timer_minutes = 0;
-    m_w.m_turn_timer->stop();
+    StopCountdown();
     m_timer.SetEndPending(false);
     m_idle_retry->stop();
 }

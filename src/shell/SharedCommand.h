@@ -46,10 +46,14 @@ class SharedCommand : public QObject
     // A received line, as shown.
     void ShowChat(const std::string& line);
 
-    // The turn timer: the countdown started again (from ModemStatus), one expiry
-    // of timer 6, and the session's end.
+    // The turn timer: the countdown of the phase standing (from ModemStatus: it goes
+    // on where it stood through a copy of the same phase), one expiry of timer 6,
+    // the countdown stopped to begin afresh, the last minute another machine told
+    // (z), and the session's end.
     void StartCountdown();
     void TurnTimerTick();
+    void StopCountdown();
+    void LastMinuteTold();
     void SessionClosed();
     TurnTimer& Timer() { return m_timer; }
 

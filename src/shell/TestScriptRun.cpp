@@ -595,55 +595,76 @@ TestScriptRun::Step TestScriptRun::Assign(const ScriptStatement& s)
     if (organisation == nullptr || !organisation->IsOrganization())
         return Fail("\"" + s.button + "\" names no organisation");
     const int side = organisation->Side();
-    int row = 0;
     const MultiPlayer* player = nullptr;
-    for (const MultiPlayer& one : m_window->Players().Side(side)) {
-        if (one.name == s.name) {
+    for (const MultiPlayer& one : m_window->Players().Side(side))
+        if (player == nullptr && one.name == s.name)
             player = &one;
-            break;
-        }
-        ++row;
-    }
     if (player == nullptr)
         return Fail("no player \"" + s.name + "\" on side " + std::to_string(side));
     const uint32_t id = player->id;
     m_say("script: assign " + s.name + " " + s.button);
-    m_window->OnCommand(ModemMenu::ID_MODEM_MULTI);
-    MultiDialog& dialog = m_window->Shared().Dialog();
-    dialog.SelectRow(side, row);
-    dialog.SelectOrg(side, organisation);
-    dialog.Button(MultiDialog::kAssign)->click();
-    const MultiPlayer* assigned = m_window->Players().Player(id);
-    if (assigned != nullptr)
-        for (const Item* held : assigned->organisations)
-            if (held == organisation)
-                return Step::Next;
-    return Fail("the assignment was refused: " + m_window->StatusLine().toStdString());
+    return PressInMultiDialog(MultiDialog::kAssign, id, organisation, "the assignment",
+                              [this, id, organisation] {
+                                  const MultiPlayer* assigned = m_window->Players().Player(id);
+                                  if (assigned != nullptr)
+                                      for (const Item* held : assigned->organisations)
+                                          if (held == organisation)
+                                              return true;
+                                  return false;
+                              });
 }
 
 TestScriptRun::Step TestScriptRun::Switch(const ScriptStatement& s)
 {
     if (m_window->Session() == nullptr)
         return Fail("no network session is open");
-    for (int side = 0; side < 2; ++side) {
-        int row = 0;
+    for (int side = 0; side < 2; ++side)
         for (const MultiPlayer& one : m_window->Players().Side(side)) {
-            if (one.name != s.name) {
-                ++row;
+            if (one.name != s.name)
                 continue;
-            }
             const uint32_t id = one.id;
             m_say("script: switch " + s.name);
-            m_window->OnCommand(ModemMenu::ID_MODEM_MULTI);
-            MultiDialog& dialog = m_window->Shared().Dialog();
-            dialog.SelectRow(side, row);
-            dialog.Button(MultiDialog::kSwitch)->click();
-            if (m_window->Players().Find(id).side != OtherSide(side))
-                return Fail("the switch was refused: " + m_window->StatusLine().toStdString());
-            return Step::Next;
+            return PressInMultiDialog(MultiDialog::kSwitch, id, nullptr, "the switch", [this, id, side] {
+                return m_window->Players().Find(id).side == OtherSide(side);
+            });
         }
-    }
     return Fail("no player \"" + s.name + "\"");
+}
+
+// The player (and the organisation) are selected in the Multi-Player dialog as the
+// lists stand once it is open, and the button is pressed as a player would. The run
+// fails when it is not done, with the refusal the press showed in the status line,
+// or, when it showed none, with what the dialog held: a refusal is never made up
+// from a line that something else (a player joining) had left there.
+TestScriptRun::Step TestScriptRun::PressInMultiDialog(int button, uint32_t id, const Item* organisation,
+                                                      const std::string& what,
+                                                      const std::function<bool()>& done)
+{
+    m_window->OnCommand(ModemMenu::ID_MODEM_MULTI);
+    MultiDialog& dialog = m_window->Shared().Dialog();
+    QPushButton* press = dialog.Button(button);
+    if (!press->isEnabled())
+        return Fail(what + " cannot be made: the dialog's " + press->text().toStdString() +
+                    " is not enabled on this machine");
+    const PlayerLists::Place place = m_window->Players().Find(id);
+    if (!place.Found())
+        return Fail(what + " cannot be made: the player has left the game");
+    dialog.SelectRow(place.side, place.position);
+    if (organisation != nullptr)
+        dialog.SelectOrg(organisation->Side(), organisation);
+    if (dialog.SelectedPlayer() != id || (organisation != nullptr && dialog.SelectedOrg() != organisation))
+        return Fail(what + " cannot be made: the dialog does not select the player and organisation named");
+    const QString before = m_window->StatusLine();
+    m_window->SetStatusLine("");
+    press->click();
+    const QString refusal = m_window->StatusLine();
+    if (refusal.isEmpty())
+        m_window->SetStatusLine(before);
+    if (done())
+        return Step::Next;
+    if (!refusal.isEmpty())
+        return Fail(what + " was refused: " + refusal.toStdString());
+    return Fail(what + " was not made, and the dialog said nothing");
 }
 
 TestScriptRun::Step TestScriptRun::SayPlayers()

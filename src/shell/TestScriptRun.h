@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+class Item;
 class MainWindow;
 class QTimer;
 
@@ -153,6 +154,8 @@ class TestScriptRun : public QObject
     Step Move(const ScriptStatement& s, bool must_move);
     Step Assign(const ScriptStatement& s);
     Step Switch(const ScriptStatement& s);
+    Step PressInMultiDialog(int button, uint32_t id, const Item* organisation, const std::string& what,
+                            const std::function<bool()>& done);
     // Tells the player lists, Union's first, and the status line.
     Step SayPlayers();
     Step Chat(const ScriptStatement& s);

@@ -267,6 +267,36 @@ TEST_F(RightsOnReceipt, UnderAComputerModeTheCommanderActsForTheWholeSide)
     EXPECT_TRUE(Taken(kHost, move));
 }
 
+// The battle hands the side to move to the computer and no player plays it: the
+// host's computer plays it, and B (a caller on the host's side) takes the host's
+// moves and phase end for it, as for a side with no player left, and no one
+// else's. Once a player comes to the side, it is his.
+TEST_F(RightsOnReceipt, TheHostsComputerPlaysASideNobodyPlays)
+{
+    players.Clear();
+    players.AddPlayer("Host", OtherSide(mover), kHost, &b->Ob());
+    players.AddPlayer("Second", OtherSide(mover), kSecond, &b->Ob());
+    players.AddPlayer("Rebel", OtherSide(mover), kRebel, &b->Ob());
+    const std::string move = Move(other);
+    const std::string phase_end = session_text::PhaseEnd(false, b->Turn(), mover, b->CurrentPhase());
+    std::string why;
+    EXPECT_FALSE(Taken(kHost, move, &why)) << "the side is played by hand";
+    EXPECT_EQ(why, "not a player of the side to move");
+
+    b->SetAIMode(mover, 2);
+    EXPECT_FALSE(Taken(kSecond, move)) << "a player who is not the host";
+    EXPECT_FALSE(Taken(kSecond, phase_end));
+    const std::string before = Written(*b);
+    players.AddPlayer("Yank", mover, kSecond + 10, &b->Ob());
+    EXPECT_FALSE(Taken(kHost, move, &why)) << "the side has a player";
+    EXPECT_EQ(Written(*b), before);
+    players.RemovePlayer(kSecond + 10);
+    EXPECT_TRUE(Taken(kHost, move, &why)) << why;
+    const int advances = b_window.advances;
+    EXPECT_TRUE(Taken(kHost, phase_end, &why)) << why;
+    EXPECT_EQ(b_window.advances, advances + 1) << "the phase did not end";
+}
+
 TEST_F(RightsOnReceipt, TimerMinutesOutsideADayAreDropped)
 {
     EXPECT_FALSE(Taken(kHost, "A1441"));

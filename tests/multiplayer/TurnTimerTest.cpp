@@ -75,6 +75,66 @@ TEST_F(TurnTimerDemo, CountsDownOnlyOnTheCommanderOfTheSideToMoveOrTheHostOfASid
     }
 }
 
+// A phase's countdown runs from its start: read again in the same phase (a copy
+// of it), it goes on where it stood, its last minute too; another phase, another
+// battle, other minutes or a machine that stopped counting meanwhile begin anew.
+TEST_F(TurnTimerDemo, TheCountdownOfAPhaseGoesOnThroughCopiesOfThatPhase)
+{
+    auto demo = NewDemo();
+    Control& engine = *demo;
+    TurnTimer timer;
+    timer.SetMinuteMs(100);
+    ModeState s;
+    s.mode = kModeHost;
+    s.session_open = true;
+    s.local_side = engine.SideToMove();
+    s.timer_minutes = 3;
+    s.battle = 7;
+    const PlayerLists players;
+    using Countdown = TurnTimer::Countdown;
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 1000), (Countdown{200, false}));
+    // a copy of the same phase 150 ms on
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 1150), (Countdown{50, false}));
+    // late: the expiry is due at once
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 1300), (Countdown{0, false}));
+    // the first expiry at 1210 starts the last minute, which a copy keeps
+    EXPECT_EQ(timer.LastMinuteBegins(1210), 100);
+    EXPECT_TRUE(timer.LastMinuteMarked(PlaceOf(s, engine)));
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 1260), (Countdown{50, true}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 1400), (Countdown{0, true}));
+
+    // another battle of the same phase, other minutes: afresh
+    s.battle = 8;
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2000), (Countdown{200, false}));
+    s.timer_minutes = 2;
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2050), (Countdown{100, false}));
+    // the same minutes set again (Forget): afresh
+    timer.Forget();
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2070), (Countdown{100, false}));
+    // this machine stopped counting (another side is local here) and takes it up again
+    s.local_side = OtherSide(engine.SideToMove());
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2080), std::nullopt);
+    s.local_side = engine.SideToMove();
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2090), (Countdown{100, false}));
+    // the next phase
+    const PhasePlace before = PlaceOf(s, engine);
+    ASSERT_TRUE(engine.NextPhase());
+    s.local_side = engine.SideToMove();
+    EXPECT_FALSE(PlaceOf(s, engine) == before);
+    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2095), (Countdown{100, false}));
+
+    // A machine that does not count down keeps the last minute another told (z)
+    // through a copy of the phase, and forgets it for the next.
+    TurnTimer watcher;
+    watcher.MarkLastMinute(PlaceOf(s, engine));
+    EXPECT_TRUE(watcher.LastMinuteMarked(PlaceOf(s, engine)));
+    s.battle = 9;
+    EXPECT_FALSE(watcher.LastMinuteMarked(PlaceOf(s, engine)));
+    watcher.Forget();
+    s.battle = 8;
+    EXPECT_FALSE(watcher.LastMinuteMarked(PlaceOf(s, engine)));
+}
+
 TEST(TurnTimer, TheFirstExpiryStartsTheLastMinuteTheSecondEndsThePhase)
 {
     EXPECT_EQ(TurnTimer::OnExpiry(1), TurnTimer::Expiry::kLastMinute);

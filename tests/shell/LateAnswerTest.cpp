@@ -276,6 +276,42 @@ TEST_F(LateAnswerWindow, ACommanderSwitchedOrDemotedUnderTheQuestionEndsNoPhase)
               0);
 }
 
+// A player of the side to move who is not its Commander says with Next that he is
+// done. With Ask Before Advancing on, the box asks him first, as it asks the
+// Commander: Cancel says nothing, OK marks him done and tells the others (j); an
+// OK given after the phase ended says nothing either.
+TEST_F(LateAnswerWindow, ASecondPlayersNextAsksBeforeItSaysHeIsDone)
+{
+    EXPECT_EQ(Run({},
+                  [](MainWindow& window) {
+                      HostTheSideToMove(window);
+                      GameEngine& engine = window.Engine();
+                      ASSERT_NO_FATAL_FAILURE(Demote(window));
+                      const uint32_t self = window.State().local_player;
+                      const auto done = [&] { return (window.Players().Player(self)->flags & 1) != 0; };
+                      for (const int answer : {IDCANCEL, IDOK}) {
+                          SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+                          LingeringBox box(PhaseMenu::kAskTitle, 2);
+                          box.answer = answer;
+                          window.OnCommand(PhaseMenu::kNextPhase);
+                          EXPECT_EQ(box.shown, 1) << "Next said he was done without asking";
+                          EXPECT_EQ(done(), answer == IDOK);
+                      }
+                      window.ClearDone();
+                      const Standing asked = StandingOf(engine);
+                      {
+                          LingeringBox box(PhaseMenu::kAskTitle, 2);
+                          box.on_open = [&] { window.AdvanceNext(false); };
+                          window.OnCommand(PhaseMenu::kNextPhase);
+                          EXPECT_EQ(box.shown, 1);
+                      }
+                      EXPECT_FALSE(StandingOf(engine) == asked);
+                      EXPECT_EQ(window.StatusLine().toStdString(), kPhaseEnded);
+                      EXPECT_FALSE(done());
+                  }),
+              0);
+}
+
 // A double click in the Arrived dialog places the group at once: only while the
 // dialog's phase stands and its player still commands the side, as its OK.
 TEST_F(LateAnswerWindow, TheArrivedDialogsDoubleClickPlacesOnlyWhereItsOkWould)

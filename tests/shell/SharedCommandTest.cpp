@@ -21,11 +21,13 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -340,6 +342,68 @@ TEST_F(GameWindow, TurnTimerOnAShortMinute)
         }
         EXPECT_EQ(window.Mode(), kModeOff);
         EXPECT_EQ(window.State().timer_minutes, 0);
+    });
+}
+
+// A second player of the side to move resends the battle (a resync the host
+// takes) before the last minute of a 2-minute timer and in it. The countdown runs
+// from the phase's start whatever copies of that phase are read: the last minute
+// still shows after the resync in it, and the phase ends a minute after the last
+// minute began, not two minutes after the last resync.
+TEST_F(GameWindow, ResyncsOfTheSideToMoveLeaveTheTurnTimerCountingFromThePhasesStart)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window, true);
+        ASSERT_TRUE(game.ok);
+        constexpr int kMinute = 2000;
+        window.Shared().Timer().SetMinuteMs(kMinute);
+        GameEngine& engine = window.Engine();
+        const int turn = engine.Turn(), phase = engine.CurrentPhase();
+        std::string copy;
+        for (const std::string& text : game.Received())
+            if (copy.empty() && text.rfind('s', 0) == 0)
+                copy = text;
+        ASSERT_FALSE(copy.empty());
+        // The host's answer to a resync it took names the player in its head line.
+        const std::string answered = " " + std::to_string(game.peer.LocalId());
+        const auto answers_peer = [&](const std::string& text) {
+            const std::string head = text.substr(0, text.find('\n'));
+            return text.rfind('s', 0) == 0 && head.size() > answered.size() &&
+                   head.compare(head.size() - answered.size(), answered.size(), answered) == 0 &&
+                   std::count(head.begin(), head.end(), ' ') == 2;
+        };
+        // The peer sends back the battle it holds; the host takes it and answers
+        // every machine with its own, naming the peer.
+        const auto resync = [&] {
+            const size_t before = game.Received().size();
+            game.peer.SendText(0, copy);
+            return PumpUntil([&] {
+                const std::vector<std::string>& received = game.Received();
+                for (size_t i = before; i < received.size(); ++i)
+                    if (answers_peer(received[i]))
+                        return true;
+                return false;
+            });
+        };
+
+        TestPrompts().ScriptDialog("TimerDialog", [](QDialog& dialog) {
+            static_cast<TimerDialog&>(dialog).Edit()->setText("2");
+            dialog.accept();
+            return dialog.result();
+        });
+        window.OnCommand(ModemMenu::ID_MODEM_TIMER);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(resync()) << "the host did not take the resync";
+        ASSERT_TRUE(PumpUntil([&] { return window.StatusBar().Status() == 2; }, 4 * kMinute));
+        const qint64 last_minute = clock.elapsed();
+        ASSERT_TRUE(resync()) << "the host did not take the resync";
+        EXPECT_EQ(window.StatusBar().Status(), 2) << "the resync took the last minute back";
+        ASSERT_TRUE(
+            PumpUntil([&] { return engine.Turn() != turn || engine.CurrentPhase() != phase; }, 6 * kMinute));
+        EXPECT_LT(clock.elapsed() - last_minute, kMinute + kMinute / 2)
+            << "the phase ended a full countdown after the resync";
+        TestPrompts().Clear();
     });
 }
 

@@ -244,6 +244,23 @@ TEST_F(ScriptedRun, AWaitThatTimesOutOrAStatementThatFailsEndsTheRunWithItsLine)
     EXPECT_NE(err.find("/run.txt:1: the move was not carried out"), std::string::npos) << err;
 }
 
+// A statement of the Multi-Player dialog that is not carried out says what the
+// dialog did: a refusal only when its press showed one, never the line something
+// else left in the status line. The host's Switch of its own player does nothing
+// and says nothing; its assignment of its own side's brigade is made.
+TEST_F(ScriptedRun, TheDialogsStatementsReportOnlyTheRefusalsTheirPressShowed)
+{
+    const std::string host = "dialog ChooseDialog OK\n"
+                             "listen 127.0.0.1 0\n"
+                             "dialog PlayerDialog OK 101=Alice\n"
+                             "command 1001\n";
+    EXPECT_EQ(RunScript(host + "assign Alice 1.6\nswitch Alice\n"), TestScriptRun::kScriptFailed) << out;
+    EXPECT_NE(err.find("/run.txt:6: the switch was not made, and the dialog said nothing"), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("refused"), std::string::npos) << err;
+    EXPECT_NE(out.find("script: assign Alice 1.6"), std::string::npos) << out;
+}
+
 // The File Selection Dialog's file list (109) takes the entry's text or its index:
 // File > Selection then starts the scenario so chosen. An entry the list does not
 // hold fails the run with the dialog's line.

@@ -1352,6 +1352,53 @@ TEST_F(TurnFiles, ACampaignBattleAcceptsItsBidAtOnceAndOnce)
     SetPromptService(old);
 }
 
+// A campaign battle that ended with the computer's plan made (its orders, where its
+// steps stood, the Need queue, the script entries still to come) is opened again
+// and closed: it is written again with that plan.
+TEST_F(TurnFiles, AnEndedCampaignBattleOpenedAgainIsWrittenWithItsComputersPlan)
+{
+    const fs::path scenarios = fs::path(m_home.Path()) / "Scenarios";
+    fs::copy_file(scenarios / "kessick.scn", scenarios / "kessick.btc");
+    const fs::path campaign_file = Saves() / "kessick.btc";
+    std::string planned;
+    {
+        Control battle;
+        std::istringstream scenario(FileBytes(scenarios / "kessick.scn"));
+        TextString report;
+        List<Units::Arrival> arrivals;
+        List<int32_t> released;
+        List<HexCoor> hexes;
+        // The Union the campaign's player's, the Rebels the computer's, as a
+        // campaign battle for side 0 starts.
+        ASSERT_TRUE(battle.New(scenario, report, arrivals, released, hexes,
+                               {Control::kManual, Control::kFullControl}, {false, true}));
+        ASSERT_EQ(battle.SideToMove(), 1) << "the Rebels move first";
+        Order order;
+        List<Order> orders;
+        battle.NextAction(order, orders);
+        ASSERT_FALSE(battle.Orders().Orders(1).IsEmpty()) << "the computer has made its plan";
+        planned = battle.SavePlan().text;
+        std::ostringstream file;
+        ASSERT_TRUE(battle.Write(file));
+        file << "ended -1\n";
+        fs::create_directories(Saves());
+        std::ofstream(campaign_file, std::ios::binary) << file.str();
+    }
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    Run({"-k", "0", "-o", "kessick"}, [&](MainWindow& window) {
+        ASSERT_TRUE(window.IsCampaign());
+        EXPECT_FALSE(EndingOutcome(window, [] {}).empty()) << "the battle did not open ended";
+    });
+    SetPromptService(old);
+    Control again;
+    std::istringstream in(FileBytes(campaign_file));
+    ClearReadError();
+    ASSERT_TRUE(again.Read(in, true));
+    EXPECT_EQ(again.SavePlan().text, planned) << "the plan was not written again";
+    EXPECT_EQ(again.AIMode(1), Control::kManual) << "the ended battle is both players'";
+}
+
 // Play by E-Mail and Two-Player Hot-Seat chosen from the Modes menu on the battle
 // of the player's ".btl", the Rebels to move: the Rebel player plays at once (in
 // hot-seat greeted first, the Union units hidden), the first save asks for a file of

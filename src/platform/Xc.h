@@ -97,24 +97,34 @@ class XcNestedRun
 {
   public:
     // A run that waits for the player's answer (a box or a modal dialog), or one
-    // that only serves events from inside an action (a pump).
-    enum Kind { kPump, kAnswer };
+    // that only serves events from inside an action (a pump). A see-through run is
+    // a modal dialog's under which the battle plays on (the jump dialog): it waits
+    // for an answer as any dialog does, but the computer's steps and a replay go on
+    // under it.
+    enum Kind { kPump, kAnswer, kSeeThrough };
 
     explicit XcNestedRun(Kind kind = kPump) : m_kind(kind)
     {
         ++s_depth;
-        if (m_kind == kAnswer)
+        if (m_kind != kPump)
             ++s_answers;
+        if (m_kind == kSeeThrough)
+            ++s_see_through;
     }
     ~XcNestedRun()
     {
         --s_depth;
-        if (m_kind == kAnswer)
+        if (m_kind != kPump)
             --s_answers;
+        if (m_kind == kSeeThrough)
+            --s_see_through;
     }
     XcNestedRun(const XcNestedRun&) = delete;
     XcNestedRun& operator=(const XcNestedRun&) = delete;
     static bool Active() { return s_depth > 0; }
+    // Whether the battle's own play (the computer's steps, a replay) must wait: a
+    // run other than a see-through dialog's is active.
+    static bool HoldsPlay() { return s_depth > s_see_through; }
     // How many runs are active, and how many of them wait for an answer.
     static int Depth() { return s_depth; }
     static int Answers() { return s_answers; }
@@ -125,6 +135,7 @@ class XcNestedRun
     Kind m_kind;
     static inline int s_depth = 0;
     static inline int s_answers = 0;
+    static inline int s_see_through = 0;
 };
 
 // Shows the wait cursor while it lives; nested ones put the cursors back in reverse order.

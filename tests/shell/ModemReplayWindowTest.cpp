@@ -4,6 +4,7 @@
 #include "../EventPoll.h"
 #include "FireRecords.h"
 #include "GameWindowFixture.h"
+#include "JumpDialogPlayer.h"
 #include "LingeringBox.h"
 
 #include "ai/AIStep.h"
@@ -150,6 +151,68 @@ TEST_F(GameWindow, ARecordingIsReplayedFromFileReplay)
         EXPECT_NE(start_from, moved_from);
         EXPECT_TRUE(window.IsLocalControl());
     });
+}
+
+// The jump dialog opened with J while a recording of three moves replays: the
+// replay goes on under it to the recording's end and the dialog's picture follows
+// the moves; the box that tells of the end waits until a click on the picture has
+// closed the dialog.
+TEST_F(GameWindow, AReplayGoesOnUnderTheJumpDialog)
+{
+    const uint32_t delay = Global_Delay_In_Replay;
+    Run({}, [&](MainWindow& window) {
+        GameEngine& e = window.Engine();
+        const std::string path = m_home.Path() + "/Saves/jump.btr";
+        TestPrompts().QueueFileName(QString::fromStdString(path));
+        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+        ASSERT_EQ(window.Mode(), kModeRecord);
+        std::vector<FreeStep> steps;
+        for (int skip = 0; skip < 3; ++skip) {
+            const std::optional<FreeStep> step = FindFreeStep(e, skip);
+            ASSERT_TRUE(step);
+            steps.push_back(*step);
+        }
+        int selection[1] = {1};
+        for (const FreeStep& step : steps) {
+            ASSERT_TRUE(e.MoveTo(step.from.column, step.from.row, step.to.column, step.to.row, selection, 1));
+            window.ModemMove(step.from, step.to);
+        }
+        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+        ASSERT_EQ(window.Mode(), kModeOff);
+        const std::string moved = BattleText(e);
+        for (const FreeStep& step : steps)
+            ASSERT_TRUE(e.MoveTo(step.to.column, step.to.row, step.from.column, step.from.row, selection, 1));
+
+        // Each move is followed by a pause of half the replay delay.
+        Global_Delay_In_Replay = 1000;
+        TestPrompts().ExpectBox(IDNO); // not saved
+        TestPrompts().QueueFileName(QString::fromStdString(path));
+        window.OnCommand(ID_FILE_REPLAY);
+        ASSERT_TRUE(window.IsReplaying());
+        TestPrompts().ExpectBox(IDOK);
+        const auto ended = [] {
+            const auto& boxes = TestPrompts().Boxes();
+            return std::any_of(boxes.begin(), boxes.end(),
+                               [](const auto& box) { return box.text == "End of Battle Replay"; });
+        };
+        bool ended_inside = false;
+        int held_looks = 0;
+        JumpDialogPlayer player(std::chrono::seconds(60));
+        player.look = [&](JumpDialog&) {
+            ended_inside = ended_inside || ended();
+            held_looks = window.IsReplaying() ? 0 : held_looks + 1;
+            return player.picture_changed && held_looks > 3 * XcNestedRun::kRecheckMs / 20;
+        };
+        QTest::keyClick(window.View().viewport(), Qt::Key_J);
+        EXPECT_TRUE(player.clicked) << "the dialog was still up when its bound passed, the replay "
+                                    << (window.IsReplaying() ? "running" : "ended");
+        EXPECT_TRUE(player.picture_changed);
+        EXPECT_FALSE(ended_inside) << "the end's box came over the dialog";
+        EXPECT_TRUE(PumpEventsUntil(ended, std::chrono::seconds(20)));
+        EXPECT_FALSE(window.IsReplaying());
+        EXPECT_EQ(BattleText(e), moved);
+    });
+    Global_Delay_In_Replay = delay;
 }
 
 // The battle a recording's replay leaves is the recording's, not the one of the

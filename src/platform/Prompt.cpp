@@ -302,6 +302,7 @@ int RunModalAs(QDialog& dialog, const std::string& template_name, XcNestedRun::K
 {
     PromptService* service = g_service.load();
     XcNestedRun nested(kind);
+    XcCloseNote note(dialog);
     return service ? service->RunModal(dialog, template_name) : dialog.exec();
 }
 } // namespace
@@ -363,6 +364,7 @@ int WidgetPrompts::MessageBox(const QString& text, const QString& caption, unsig
         else if ((type & 0xF) == MB_OKCANCEL)
             box.setDefaultButton(QMessageBox::Cancel);
     }
+    XcCloseNote note(box);
     return BoxAnswer(box.exec());
 }
 
@@ -380,6 +382,7 @@ std::optional<QString> WidgetPrompts::FileName(const FileDialogRequest& request)
         dialog.selectFile(request.file_name);
     CentreOnShow centre(request.parent);
     dialog.installEventFilter(&centre);
+    XcCloseNote note(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

@@ -3,14 +3,18 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QObject>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
 
+#include <chrono>
 #include <cstdint>
 
 class Dib;
 class QPainter;
+class QEvent;
+class QWidget;
 
 // Drawing helpers over Qt. A "context" is a QPainter, usually on a back-buffer
 // QImage; a source is a QImage or nothing.
@@ -88,6 +92,34 @@ bool XcIsReadOnly(const char* path);
 
 // Handles every pending event, then returns.
 void XcPumpMessages();
+
+// A modal dialog or box just closed may still stand on the screen: on X11 the
+// window manager takes its frame away on its own time, after the close, and only
+// then is what it covered uncovered. An XcCloseNote notes, while it lives, the
+// top-level window it watches as that is hidden (at most the last window noted is
+// kept). XcShowUncovered, called before drawing straight to the screen without
+// handling events (an animation), waits until the frame of the window noted has
+// left the screen, at the latest `bound` after the note, then repaints every
+// visible top-level window and sends all of it to the screen, so that what the
+// closed window covered shows as it stands. It does nothing when no window has
+// been noted since it last ran, and off X11.
+class XcCloseNote : public QObject
+{
+  public:
+    explicit XcCloseNote(QWidget& window);
+    ~XcCloseNote() override;
+    XcCloseNote(const XcCloseNote&) = delete;
+    XcCloseNote& operator=(const XcCloseNote&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget& m_window;
+    // Its frame as last seen while it was up (an X window id), or 0.
+    unsigned long m_frame = 0;
+};
+void XcShowUncovered(std::chrono::milliseconds bound = std::chrono::seconds(1));
 
 // Marks, while it lives, that the user-interface thread runs events from inside a
 // running action: a pump of a command or a computer step, a modal dialog or a box.

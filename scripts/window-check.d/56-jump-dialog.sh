@@ -15,30 +15,8 @@
 printf "[Options]\nintro=0\nblink=0\nsave=0\nsound=0\nmusic=0\ndelayisai=200\ndelayinreplay=400\n" >"$settings"
 recording=$out/home/Saves/jump.btr
 start_demo || return 0
-# jd_boxes: the boxes the play brings up answered (the phase boxes, the command
-# reports, the replay's reports); the names of the others seen are kept.
 jd_seen=$out/boxes-seen.txt
 : >"$jd_seen"
-jd_boxes() {
-  local id name
-  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
-    case "$name" in
-      "" | "$main_title") ;;
-      "Phase Box" | *"Command Report") xdotool windowactivate --sync "$id" key Return 2>/dev/null ;;
-      "Report") xdotool windowactivate --sync "$id" key Escape 2>/dev/null ;;
-      "Replay Message") return 0 ;;
-      *) echo "$name" >>"$jd_seen" ;;
-    esac
-  done
-  return 1
-}
-# The phases begun: one line of the engine log each.
-phases() { grep -c "entering Control::NewPhase()" "$log" 2>/dev/null || true; }
-jd_phases_past() {
-  jd_boxes
-  [ "$(phases)" -ge "$1" ] && settled whole
-}
 # no_box_up: no window but the main window shows.
 no_box_up() { [ -z "$(boxes)" ]; }
 # beside_dialog NAME: the map view grabbed as NAME with the Jump Dialog's place
@@ -84,57 +62,31 @@ under_jump() {
 
 open_ai_menu jd-ai-menu
 xdotool mousemove 450 74 click 1
-modes_item "$window" 119 "Save As" || true
-dialog=$(find_window 100 --name "^Save As$") || true
-check "record: Record Battle asks for the recording's name" [ -n "$dialog" ]
-if [ -n "$dialog" ]; then
-  xdotool windowactivate --sync "$dialog"
-  poll 50 has_focus "$dialog" || true
-  xdotool key ctrl+a type jump.btr
-  xdotool key Return
-fi
-check "record: the recording is started with the battle" poll 100 test -s "$recording"
+record_to record jump.btr
 activate
 start_phases=$(phases)
 xdotool key ctrl+n
-check "computer: Next begins the Rebels' Melee Phase" poll 300 jd_phases_past $((start_phases + 1))
+check "computer: Next begins the Rebels' Melee Phase" poll 300 phases_past "$jd_seen" $((start_phases + 1))
 activate
 piece computer-start view
 xdotool key ctrl+n
 # The computer's first moves on the map, its phase's box answered.
-computer_moving() { jd_boxes; no_box_up && changed_from computer-start computer-moving view; }
+computer_moving() { play_boxes "$jd_seen" || true; no_box_up && changed_from computer-start computer-moving view; }
 check "computer: the computer plays the Union's turn" poll 300 computer_moving
 under_jump computer
 check "computer: the computer plays its turn to the Rebels' second" \
-  poll 1200 jd_phases_past $((start_phases + 4))
+  poll 1200 phases_past "$jd_seen" $((start_phases + 4))
 grab computer-turn-2
-activate
-xdotool mousemove 385 9 click 1
-sleep 0.3
-xdotool mousemove 450 119 click 1
+menu_item 385 119
 check "record: Record Battle off closes the recording" poll 50 bash -c "tail -c 2 '$recording' | grep -q '|'"
 
-# File > Replay..., the item above Exit.
-piece jd-file-menu-closed file_menu
-activate
-xdotool mousemove 15 9 click 1
-poll 30 changed_from jd-file-menu-closed jd-file-menu-open file_menu || true
-xdotool key Up Up Return
-box_keys "File Has Changed" n
-dialog=$(find_window 300 --name "^Open$") || true
-check "replay: File > Replay asks for the recording" [ -n "$dialog" ]
-if [ -n "$dialog" ]; then
-  xdotool windowactivate --sync "$dialog"
-  poll 50 has_focus "$dialog" || true
-  xdotool key ctrl+a type jump.btr
-  xdotool key Return
-fi
+replay_from replay jump.btr
 piece replay-start view
-replay_moving() { jd_boxes; no_box_up && changed_from replay-start replay-moving view; }
+replay_moving() { play_boxes "$jd_seen" || true; no_box_up && changed_from replay-start replay-moving view; }
 check "replay: the replay plays the computer's turn" poll 300 replay_moving
 under_jump replay
 : >"$jd_seen"
-check "replay: the replay reaches its end" poll 1200 jd_boxes
+check "replay: the replay reaches its end" poll 1200 play_boxes "$jd_seen"
 grab replay-end
 check "replay: no other box on the way ($(sort -u "$jd_seen" | tr '\n' ' '))" [ ! -s "$jd_seen" ]
 box_keys "Replay Message" Return

@@ -81,6 +81,31 @@ void HandOverTurn(MainWindow& window, const QString& path)
     PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(20));
 }
 
+// A recording into `path` (Modes > Record Battle, on and off again) of moves of the
+// side to move, one a unit, each to a free neighbouring hex; the moves.
+std::vector<FreeStep> RecordMoves(MainWindow& window, const std::string& path, int count)
+{
+    GameEngine& e = window.Engine();
+    TestPrompts().QueueFileName(QString::fromStdString(path));
+    window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+    EXPECT_EQ(window.Mode(), kModeRecord);
+    std::vector<FreeStep> moves;
+    for (int skip = 0; skip < count; ++skip) {
+        const std::optional<FreeStep> step = FindFreeStep(e, skip);
+        if (!step) {
+            ADD_FAILURE() << "no free step " << skip;
+            break;
+        }
+        int selection[1] = {1};
+        EXPECT_TRUE(e.MoveTo(step->from.column, step->from.row, step->to.column, step->to.row, selection, 1));
+        window.ModemMove(step->from, step->to);
+        moves.push_back(*step);
+    }
+    window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+    EXPECT_EQ(window.Mode(), kModeOff);
+    return moves;
+}
+
 TEST_F(GameWindow, ARecordingIsReplayedFromFileReplay)
 {
     Run({}, [&](MainWindow& window) {
@@ -163,25 +188,8 @@ TEST_F(GameWindow, AReplayGoesOnUnderTheJumpDialog)
     Run({}, [&](MainWindow& window) {
         GameEngine& e = window.Engine();
         const std::string path = m_home.Path() + "/Saves/jump.btr";
-        TestPrompts().QueueFileName(QString::fromStdString(path));
-        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
-        ASSERT_EQ(window.Mode(), kModeRecord);
-        std::vector<FreeStep> steps;
-        for (int skip = 0; skip < 3; ++skip) {
-            const std::optional<FreeStep> step = FindFreeStep(e, skip);
-            ASSERT_TRUE(step);
-            steps.push_back(*step);
-        }
-        int selection[1] = {1};
-        for (const FreeStep& step : steps) {
-            ASSERT_TRUE(e.MoveTo(step.from.column, step.from.row, step.to.column, step.to.row, selection, 1));
-            window.ModemMove(step.from, step.to);
-        }
-        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
-        ASSERT_EQ(window.Mode(), kModeOff);
+        ASSERT_EQ(RecordMoves(window, path, 3).size(), 3u);
         const std::string moved = BattleText(e);
-        for (const FreeStep& step : steps)
-            ASSERT_TRUE(e.MoveTo(step.to.column, step.to.row, step.from.column, step.from.row, selection, 1));
 
         // Each move is followed by a pause of half the replay delay.
         Global_Delay_In_Replay = 1000;
@@ -223,16 +231,7 @@ TEST_F(GameWindow, TheReplayOfARecordingNeverWritesOverTheFileOnScreenBefore)
     Run({}, [&](MainWindow& window) {
         GameEngine& e = window.Engine();
         const std::string recording = m_home.Path() + "/Saves/turn1.btr";
-        TestPrompts().QueueFileName(QString::fromStdString(recording));
-        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
-        ASSERT_EQ(window.Mode(), kModeRecord);
-        const std::optional<FreeStep> step = FindFreeStep(e);
-        ASSERT_TRUE(step);
-        int selection[1] = {1};
-        ASSERT_TRUE(e.MoveTo(step->from.column, step->from.row, step->to.column, step->to.row, selection, 1));
-        window.ModemMove(step->from, step->to);
-        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
-        ASSERT_EQ(window.Mode(), kModeOff);
+        ASSERT_EQ(RecordMoves(window, recording, 1).size(), 1u);
         // The player's own battle, a turn on.
         e.SetTurn(2);
         const std::string mine = m_home.Path() + "/Saves/mine.btl";

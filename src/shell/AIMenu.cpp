@@ -535,8 +535,7 @@ void AIMenu::AICallback()
     // the step's own boxes and the next phase's box come after it, never over it.
     // Under the jump dialog the steps go on, and only the phase's end, which
     // brings the boxes of the next phase's start, waits for it to close.
-    if (XcNestedRun::HoldsPlay() ||
-        (SeeThroughDialogOpen() && Steps().SubStepNow() == AIStep::kNoneLeft)) {
+    if (XcNestedRun::HoldsPlay() || (SeeThroughDialogOpen() && Steps().SubStepNow() == AIStep::kNoneLeft)) {
         m_tick_wanted = false;
         m_want_timer = true;
         m_timer->start(XcNestedRun::kRecheckMs);

@@ -97,6 +97,73 @@ class XcbUncover : public GameRunFixture
     QProcess m_manager;
 };
 
+// Once the Target Dialog's pixels are on the screen, it takes Return as the
+// player's; its frame on the screen is kept.
+class TargetPlayer
+{
+  public:
+    TargetPlayer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start(20);
+    }
+    bool shown = false;
+    QRect frame;
+
+  private:
+    void Look()
+    {
+        auto* dialog = qobject_cast<TargetDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isActiveWindow())
+            return;
+        const QRect client(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
+        if (OnScreen(client) != dialog->grab().toImage().convertToFormat(QImage::Format_RGB32))
+            return;
+        m_timer.stop();
+        shown = true;
+        frame = dialog->frameGeometry();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    }
+    QTimer m_timer;
+};
+
+// At an animation's first frame: the screen where `area` lies, and the window as
+// it draws itself then (the frame included), with the frame's cell on the screen.
+struct FirstFrame {
+    QImage screen;
+    QImage window;
+    QPoint window_at;
+    QRect cell;
+
+    void Take(MainWindow& main, const QRect& area)
+    {
+        MapView& view = main.View();
+        screen = OnScreen(area);
+        window = main.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        window_at = main.mapToGlobal(QPoint(0, 0));
+        const QRect played =
+            view.LastPlayed().destination.translated(-view.ScrollPixelX(), -view.ScrollPixelY());
+        cell = QRect(view.viewport()->mapToGlobal(played.topLeft()), played.size()).adjusted(-2, -2, 2, 2);
+    }
+    // The pixels of `area`, but for the cell's, that the screen shows otherwise
+    // than the window draws them; `compared` counts those looked at.
+    int Differing(const QRect& area, int& compared) const
+    {
+        int differing = 0;
+        compared = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x) {
+                const QPoint global = area.topLeft() + QPoint(x, y);
+                const QPoint in_window = global - window_at;
+                if (cell.contains(global) || !window.rect().contains(in_window))
+                    continue;
+                ++compared;
+                differing += screen.pixel(x, y) != window.pixel(in_window) ? 1 : 0;
+            }
+        return differing;
+    }
+};
+
 TEST_F(XcbUncover, TheFireAnimationAfterTheTargetDialogStartsOnTheMapAsItStands)
 {
     SignalHill();
@@ -109,63 +176,22 @@ TEST_F(XcbUncover, TheFireAnimationAfterTheTargetDialogStartsOnTheMapAsItStands)
                   QTest::keyClick(view.viewport(), Qt::Key_5);
                   ASSERT_EQ(view.Zoom(), 4);
                   window.Panel().SelectUnit(0);
-
-                  // The dialog, once its pixels are on the screen, takes Return.
-                  QRect dialog_frame;
-                  bool dialog_shown = false;
-                  QTimer player;
-                  QObject::connect(&player, &QTimer::timeout, [&] {
-                      auto* dialog = qobject_cast<TargetDialog*>(QApplication::activeModalWidget());
-                      if (dialog == nullptr || !dialog->isActiveWindow())
-                          return;
-                      const QRect client(dialog->mapToGlobal(QPoint(0, 0)), dialog->size());
-                      if (OnScreen(client) != dialog->grab().toImage().convertToFormat(QImage::Format_RGB32))
-                          return;
-                      player.stop();
-                      dialog_shown = true;
-                      dialog_frame = dialog->frameGeometry();
-                      QTest::keyClick(dialog, Qt::Key_Return);
-                  });
-                  player.start(20);
-
-                  // At the first frame: the screen where the dialog stood, and the
-                  // window as it draws itself now (the frame included).
-                  QImage screen_then;
-                  QImage window_then;
-                  QRect frame_cell;
+                  TargetPlayer player;
+                  FirstFrame first;
                   view.SetWaitHook([&](int) {
-                      if (!screen_then.isNull())
-                          return;
-                      screen_then = OnScreen(dialog_frame);
-                      window_then = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-                      const QRect cell = view.LastPlayed().destination.translated(-view.ScrollPixelX(),
-                                                                                  -view.ScrollPixelY());
-                      frame_cell = QRect(view.viewport()->mapToGlobal(cell.topLeft()), cell.size()).adjusted(-2, -2, 2, 2);
+                      if (first.screen.isNull())
+                          first.Take(window, player.frame);
                   });
                   {
                       HeldPrompts held({"TargetDialog"});
                       window.FireAtDrop({25, 7});
                   }
                   view.SetWaitHook({});
-                  ASSERT_TRUE(dialog_shown) << "the Target Dialog never showed";
-                  ASSERT_FALSE(screen_then.isNull()) << "no animation frame was drawn";
-                  // Every pixel where the dialog stood, but for the frame's cell, as
-                  // the window draws it.
-                  const QPoint window_at = window.mapToGlobal(QPoint(0, 0));
-                  int left_over = 0;
+                  ASSERT_TRUE(player.shown) << "the Target Dialog never showed";
+                  ASSERT_FALSE(first.screen.isNull()) << "no animation frame was drawn";
                   int compared = 0;
-                  for (int y = 0; y < screen_then.height(); ++y)
-                      for (int x = 0; x < screen_then.width(); ++x) {
-                          const QPoint global = dialog_frame.topLeft() + QPoint(x, y);
-                          const QPoint in_window = global - window_at;
-                          if (frame_cell.contains(global) || !window_then.rect().contains(in_window))
-                              continue;
-                          ++compared;
-                          if (screen_then.pixel(x, y) != window_then.pixel(in_window))
-                              ++left_over;
-                      }
-                  EXPECT_GT(compared, dialog_frame.width() * dialog_frame.height() / 2);
-                  EXPECT_EQ(left_over, 0) << "pixels of the closed dialog at the first frame";
+                  EXPECT_EQ(first.Differing(player.frame, compared), 0) << "pixels of the closed dialog";
+                  EXPECT_GT(compared, player.frame.width() * player.frame.height() / 2);
               }),
               0);
 }

@@ -143,6 +143,7 @@ set(kdx_platform_sources
   src/platform/XCPeerDP.cpp
   src/platform/XCSoundDS.cpp
   src/platform/Xc.cpp
+  src/platform/XcWithdrawn.cpp
 )
 
 set(kdx_view_sources

@@ -207,6 +207,7 @@ set(kdx_shell_test_sources
   tests/shell/WholeBattleTest.cpp
   tests/shell/WindowSoundTest.cpp
   tests/shell/XcbFileDialogTest.cpp
+  tests/shell/XcbUncoverTest.cpp
 )
 
 set(kdx_net_test_sources

@@ -31,12 +31,7 @@ if [ -n "$timer_started" ]; then
   modes_item "$window" 279 "Timer Dialog" || true
   timer=$(find_window 100 --name "^Timer Dialog$") || true
   check "timer: the Timer Dialog opens for the host" [ -n "$timer" ]
-  if [ -n "$timer" ]; then
-    xdotool windowactivate --sync "$timer"
-    poll 50 has_focus "$timer" || true
-    xdotool key ctrl+a type 1
-    xdotool key Return
-  fi
+  type_name "$timer" 1
   poll 50 shut '^Timer Dialog$' || true
   activate
   xdotool key ctrl+n

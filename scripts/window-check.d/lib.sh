@@ -278,6 +278,75 @@ modes_item() {
   done
   return 1
 }
+# menu_item X Y: the main window's menu whose title is at X opened with a click,
+# then its item at height Y clicked.
+menu_item() {
+  activate
+  xdotool mousemove "$1" 9 click 1
+  sleep 0.3
+  xdotool mousemove "$(($1 + 65))" "$2" click 1
+}
+# type_name DIALOG TEXT: the dialog, when there is one, activated, the text typed
+# over its focused field's, and Return.
+type_name() {
+  [ -n "$1" ] || return 0
+  xdotool windowactivate --sync "$1"
+  poll 50 has_focus "$1" || true
+  xdotool key ctrl+a type "$2"
+  xdotool key Return
+}
+# record_to WHAT FILE: Modes > Record Battle in the main window, the recording named
+# FILE (in Saves) in its Save As; checked as "WHAT: Record Battle asks for the
+# recording's name" and "WHAT: the recording is started with the battle".
+record_to() {
+  local dialog
+  modes_item "$window" 119 "Save As" || true
+  dialog=$(find_window 100 --name "^Save As$") || true
+  check "$1: Record Battle asks for the recording's name" [ -n "$dialog" ]
+  type_name "$dialog" "$2"
+  check "$1: the recording is started with the battle" poll 100 test -s "$out/home/Saves/$2"
+}
+# replay_from WHAT FILE: File > Replay... (the item above Exit), the save question
+# answered No, and the recording FILE (in Saves) named in its Open; checked as
+# "WHAT: File > Replay asks for the recording".
+replay_from() {
+  local dialog
+  piece replay-file-menu-closed file_menu
+  activate
+  xdotool mousemove 15 9 click 1
+  poll 30 changed_from replay-file-menu-closed replay-file-menu-open file_menu || true
+  xdotool key Up Up Return
+  box_keys "File Has Changed" n
+  dialog=$(find_window 300 --name "^Open$") || true
+  check "$1: File > Replay asks for the recording" [ -n "$dialog" ]
+  type_name "$dialog" "$2"
+}
+# play_boxes SEEN: one look at the boxes that the computer's play or a replay
+# brings up: a phase box or a command report takes Return, a replay's report
+# Escape (Cancel at the first shows no more); any other box is left up and added
+# by name to the file SEEN. True once "End of Battle Replay" is up.
+play_boxes() {
+  local id name
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+    case "$name" in
+      "" | "$main_title") ;;
+      "Replay Message") return 0 ;;
+      "Report") xdotool windowactivate --sync "$id" key Escape 2>/dev/null ;;
+      "Phase Box" | *"Command Report") xdotool windowactivate --sync "$id" key Return 2>/dev/null ;;
+      *) echo "$name" >>"$1" ;;
+    esac
+  done
+  return 1
+}
+# phases: the phases begun, one line of the engine log each.
+phases() { grep -c "entering Control::NewPhase()" "$log" 2>/dev/null || true; }
+# phases_past SEEN N: one look at the boxes (play_boxes SEEN); true once N phases
+# have begun and the screen is still.
+phases_past() {
+  play_boxes "$1" || true
+  [ "$(phases)" -ge "$2" ] && settled whole
+}
 # main_window: the main window (by its title: the start-up's dialogs share its
 # class, and one just closing may still be found by that) at the screen's top
 # left, 1200 by 800, active, and laid out and drawn again at that size.

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -16,10 +17,76 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 namespace
 {
 std::atomic<PromptService*> g_service{nullptr};
+
+// The see-through dialog that is up: closed once it has finished or been hidden,
+// whichever comes first (its loop may end later, when a box asked for under it
+// has been answered); the boxes waiting for that go on then.
+class SeeThroughWatch : public QObject
+{
+  public:
+    explicit SeeThroughWatch(QDialog& dialog) : m_dialog(dialog)
+    {
+        dialog.installEventFilter(this);
+        connect(&dialog, &QDialog::finished, this, [this] { Close(); });
+    }
+    ~SeeThroughWatch() override
+    {
+        m_dialog.removeEventFilter(this);
+        Close();
+    }
+    SeeThroughWatch(const SeeThroughWatch&) = delete;
+    SeeThroughWatch& operator=(const SeeThroughWatch&) = delete;
+
+    bool IsOpen() const { return m_open; }
+    // Handles events until the dialog has closed.
+    void WaitForClose()
+    {
+        if (!m_open)
+            return;
+        QEventLoop loop;
+        m_waiting.push_back(&loop);
+        loop.exec();
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            Close();
+        return false;
+    }
+
+  private:
+    void Close()
+    {
+        m_open = false;
+        for (QEventLoop* loop : std::exchange(m_waiting, {}))
+            loop->quit();
+    }
+
+    QDialog& m_dialog;
+    bool m_open = true;
+    std::vector<QEventLoop*> m_waiting;
+};
+
+// User-interface thread only.
+SeeThroughWatch* g_see_through = nullptr;
+
+// A box or dialog asked for while a see-through dialog is up comes once it has
+// closed; the battle's own play holds meanwhile, as under any box.
+void WaitForSeeThroughDialog()
+{
+    if (g_see_through == nullptr || !g_see_through->IsOpen())
+        return;
+    XcNestedRun nested(XcNestedRun::kAnswer);
+    g_see_through->WaitForClose();
+}
 
 bool OnGuiThread()
 {
@@ -44,6 +111,7 @@ int RoutedBox(const char* text, const char* caption, unsigned type)
                 Qt::QueuedConnection);
         return IDOK;
     }
+    WaitForSeeThroughDialog();
     PromptService* service = g_service.load();
     XcNestedRun nested(XcNestedRun::kAnswer);
     return service ? service->MessageBox(box_text, box_caption, type) : FirstButton(type);
@@ -212,6 +280,7 @@ std::optional<QString> AskFileName(const FileDialogRequest& request)
     PromptService* service = g_service.load();
     if (service == nullptr)
         return std::nullopt;
+    WaitForSeeThroughDialog();
     XcNestedRun nested(XcNestedRun::kAnswer);
     return service->FileName(request);
 }
@@ -227,11 +296,36 @@ int PromptService::RunModal(QDialog& dialog, const std::string&)
     return dialog.exec();
 }
 
-int RunModalDialog(QDialog& dialog, const std::string& template_name)
+namespace
+{
+int RunModalAs(QDialog& dialog, const std::string& template_name, XcNestedRun::Kind kind)
 {
     PromptService* service = g_service.load();
-    XcNestedRun nested(XcNestedRun::kAnswer);
+    XcNestedRun nested(kind);
+    XcCloseNote note(dialog);
     return service ? service->RunModal(dialog, template_name) : dialog.exec();
+}
+} // namespace
+
+int RunModalDialog(QDialog& dialog, const std::string& template_name)
+{
+    WaitForSeeThroughDialog();
+    return RunModalAs(dialog, template_name, XcNestedRun::kAnswer);
+}
+
+int RunSeeThroughDialog(QDialog& dialog, const std::string& template_name)
+{
+    WaitForSeeThroughDialog();
+    SeeThroughWatch watch(dialog);
+    SeeThroughWatch* outer = std::exchange(g_see_through, &watch);
+    const int result = RunModalAs(dialog, template_name, XcNestedRun::kSeeThrough);
+    g_see_through = outer;
+    return result;
+}
+
+bool SeeThroughDialogOpen()
+{
+    return g_see_through != nullptr && g_see_through->IsOpen();
 }
 
 namespace
@@ -270,6 +364,7 @@ int WidgetPrompts::MessageBox(const QString& text, const QString& caption, unsig
         else if ((type & 0xF) == MB_OKCANCEL)
             box.setDefaultButton(QMessageBox::Cancel);
     }
+    XcCloseNote note(box);
     return BoxAnswer(box.exec());
 }
 
@@ -287,6 +382,7 @@ std::optional<QString> WidgetPrompts::FileName(const FileDialogRequest& request)
         dialog.selectFile(request.file_name);
     CentreOnShow centre(request.parent);
     dialog.installEventFilter(&centre);
+    XcCloseNote note(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

@@ -66,6 +66,13 @@ std::optional<QString> AskFileName(const FileDialogRequest& request);
 bool FileAnswerQueued();
 // Runs a modal dialog through the installed service, or on the screen when none is.
 int RunModalDialog(QDialog& dialog, const std::string& template_name);
+// Runs a modal dialog under which the battle plays on (the jump dialog) as
+// RunModalDialog does: the computer's steps and a replay go on while it is up, and
+// every box, file dialog or modal dialog asked for meanwhile waits, the events
+// handled, until it has closed. Such a dialog asks for none itself.
+int RunSeeThroughDialog(QDialog& dialog, const std::string& template_name);
+// Whether a see-through dialog is up: run, and not yet closed or hidden.
+bool SeeThroughDialogOpen();
 // Closes every modal box and dialog that is up, as a player's Escape would: a box
 // takes its Cancel, else its No, else its only button; a file dialog and every
 // other dialog are cancelled. The code that opened each goes on with that answer

@@ -3,14 +3,18 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QObject>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
 
+#include <chrono>
 #include <cstdint>
 
 class Dib;
 class QPainter;
+class QEvent;
+class QWidget;
 
 // Drawing helpers over Qt. A "context" is a QPainter, usually on a back-buffer
 // QImage; a source is a QImage or nothing.
@@ -89,6 +93,34 @@ bool XcIsReadOnly(const char* path);
 // Handles every pending event, then returns.
 void XcPumpMessages();
 
+// A modal dialog or box just closed may still stand on the screen: on X11 the
+// window manager takes its frame away on its own time, after the close, and only
+// then is what it covered uncovered. An XcCloseNote notes, while it lives, the
+// top-level window it watches as that is hidden (at most the last window noted is
+// kept). XcShowUncovered, called before drawing straight to the screen without
+// handling events (an animation), waits until the frame of the window noted has
+// left the screen, at the latest `bound` after the note, then repaints every
+// visible top-level window and sends all of it to the screen, so that what the
+// closed window covered shows as it stands. It does nothing when no window has
+// been noted since it last ran, and off X11.
+class XcCloseNote : public QObject
+{
+  public:
+    explicit XcCloseNote(QWidget& window);
+    ~XcCloseNote() override;
+    XcCloseNote(const XcCloseNote&) = delete;
+    XcCloseNote& operator=(const XcCloseNote&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget& m_window;
+    // Its frame as last seen while it was up (an X window id), or 0.
+    unsigned long m_frame = 0;
+};
+void XcShowUncovered(std::chrono::milliseconds bound = std::chrono::seconds(1));
+
 // Marks, while it lives, that the user-interface thread runs events from inside a
 // running action: a pump of a command or a computer step, a modal dialog or a box.
 // Work that must not land in the middle of an action (a timer's phase end) waits
@@ -97,24 +129,34 @@ class XcNestedRun
 {
   public:
     // A run that waits for the player's answer (a box or a modal dialog), or one
-    // that only serves events from inside an action (a pump).
-    enum Kind { kPump, kAnswer };
+    // that only serves events from inside an action (a pump). A see-through run is
+    // a modal dialog's under which the battle plays on (the jump dialog): it waits
+    // for an answer as any dialog does, but the computer's steps and a replay go on
+    // under it.
+    enum Kind { kPump, kAnswer, kSeeThrough };
 
     explicit XcNestedRun(Kind kind = kPump) : m_kind(kind)
     {
         ++s_depth;
-        if (m_kind == kAnswer)
+        if (m_kind != kPump)
             ++s_answers;
+        if (m_kind == kSeeThrough)
+            ++s_see_through;
     }
     ~XcNestedRun()
     {
         --s_depth;
-        if (m_kind == kAnswer)
+        if (m_kind != kPump)
             --s_answers;
+        if (m_kind == kSeeThrough)
+            --s_see_through;
     }
     XcNestedRun(const XcNestedRun&) = delete;
     XcNestedRun& operator=(const XcNestedRun&) = delete;
     static bool Active() { return s_depth > 0; }
+    // Whether the battle's own play (the computer's steps, a replay) must wait: a
+    // run other than a see-through dialog's is active.
+    static bool HoldsPlay() { return s_depth > s_see_through; }
     // How many runs are active, and how many of them wait for an answer.
     static int Depth() { return s_depth; }
     static int Answers() { return s_answers; }
@@ -125,6 +167,7 @@ class XcNestedRun
     Kind m_kind;
     static inline int s_depth = 0;
     static inline int s_answers = 0;
+    static inline int s_see_through = 0;
 };
 
 // Shows the wait cursor while it lives; nested ones put the cursors back in reverse order.

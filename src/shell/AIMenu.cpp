@@ -535,7 +535,9 @@ void AIMenu::AICallback()
     // A box or dialog of a command is up (the Action Speed box of a speed key
     // pressed while the computer plays): the step waits until it is closed, so that
     // the step's own boxes and the next phase's box come after it, never over it.
-    if (XcNestedRun::Active()) {
+    // Under the jump dialog the steps go on, and only the phase's end, which
+    // brings the boxes of the next phase's start, waits for it to close.
+    if (XcNestedRun::HoldsPlay() || (SeeThroughDialogOpen() && Steps().SubStepNow() == AIStep::kNoneLeft)) {
         m_tick_wanted = false;
         m_want_timer = true;
         m_timer->start(XcNestedRun::kRecheckMs);

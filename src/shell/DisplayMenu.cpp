@@ -16,6 +16,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -483,15 +484,23 @@ void DisplayMenu::OnHighlight(int id)
 
 // ---- full screen, jump, next stack --------------------------------------------------------
 
+// The battle plays on under the dialog (the computer's steps, a replay). The jump
+// is taken as the click closes it, before a box that waited for it comes up.
 void DisplayMenu::OnJumpDialog()
 {
     AutoScrollPause pause("DisplayMenu::OnJumpDialog");
     JumpDialog dialog(this, View());
-    if (RunModalDialog(dialog, "JumpDialog") != QDialog::Accepted)
-        return;
-    update();
-    View().JumpTo(dialog.ChosenPoint());
-    ShowCurrentHex();
+    bool jumped = false;
+    const auto jump = [&] {
+        if (std::exchange(jumped, true))
+            return;
+        update();
+        View().JumpTo(dialog.ChosenPoint());
+        ShowCurrentHex();
+    };
+    connect(&dialog, &QDialog::accepted, this, jump);
+    if (RunSeeThroughDialog(dialog, "JumpDialog") == QDialog::Accepted)
+        jump();
 }
 
 void DisplayMenu::OnNextStack(bool next)

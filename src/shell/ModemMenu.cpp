@@ -310,8 +310,9 @@ void ModemMenu::OnTimer(int id)
         m_replay_timer->stop();
         // A box or dialog of a command is up (the Action Speed box of a replay
         // speed key): the replay waits until it is closed, as the computer's
-        // steps do, so that no report or phase box comes over it.
-        if (XcNestedRun::Active()) {
+        // steps do, so that no report or phase box comes over it. Under the jump
+        // dialog it goes on; its boxes wait for that to close.
+        if (XcNestedRun::HoldsPlay()) {
             while (QApplication::overrideCursor())
                 QApplication::restoreOverrideCursor();
             m_replay_timer->start(XcNestedRun::kRecheckMs);

@@ -2,6 +2,7 @@
 
 #include "model/Misc.h"
 #include "platform/Bitmap.h"
+#include "platform/Xc.h"
 
 #include <QPainter>
 
@@ -74,6 +75,7 @@ void AnimateDraw::Wait(int ms)
 
 void AnimateDraw::AnimateFiring(const Item* item, Direction facing, int column, int row)
 {
+    XcShowUncovered();
     const int side = item != nullptr ? item->Side() : 0;
     if (!Is3D()) {
         for (int i = 0; i < 16; ++i)
@@ -95,6 +97,7 @@ void AnimateDraw::AnimateFiring(const Item* item, Direction facing, int column, 
 
 void AnimateDraw::AnimateExplosion(const Item* item, int side, int column, int row)
 {
+    XcShowUncovered();
     const SheetRef sheet = ExplosionSheet();
     if (sheet.bitmap == nullptr || sheet.bitmap->IsEmpty())
         return;
@@ -111,6 +114,7 @@ void AnimateDraw::AnimateExplosion(const Item* item, int side, int column, int r
 
 void AnimateDraw::AnimateMelee(int side, int column, int row)
 {
+    XcShowUncovered();
     const SheetRef sheet = ExplosionSheet();
     if (sheet.bitmap == nullptr || sheet.bitmap->IsEmpty())
         return;

@@ -12,7 +12,9 @@ class SpriteStrip;
 // view when units fire, a mine or torpedo goes off and a melee is fought: a muzzle
 // flash at the firer, an explosion at the target, a melee cloud. An animation runs
 // on the user-interface thread without handling events, draws each frame into the
-// back buffer and shows it at once, and leaves the buffer as it found it.
+// back buffer and shows it at once, and leaves the buffer as it found it. A dialog
+// closed just before (the Target Dialog) is first let go from the screen and what
+// it covered shown again, so that no frame is drawn over its image.
 class AnimateDraw : public ZoomDraw
 {
   public:

@@ -1,12 +1,15 @@
+#include "../EventPoll.h"
 #include "QtTestMain.h"
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
 #include "platform/Prompt.h"
+#include "platform/Xc.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,50 @@ TEST(Prompt, BoxFromAnotherThreadIsQueued)
     QCoreApplication::processEvents();
     ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
     EXPECT_EQ(TestPrompts().Boxes()[0].text, "refill failed");
+}
+
+// The battle's own play holds under a modal dialog but goes on under a see-through
+// one; a box asked for while a see-through dialog is up waits, the events handled
+// and the play held, until the dialog has closed, and then comes.
+TEST(Prompt, BoxesWaitForASeeThroughDialogToClose)
+{
+    bool held_under_plain = false;
+    QDialog plain;
+    TestPrompts().ScriptDialog("Plain", [&](QDialog&) {
+        held_under_plain = XcNestedRun::HoldsPlay();
+        return 1;
+    });
+    RunModalDialog(plain, "Plain");
+    EXPECT_TRUE(held_under_plain);
+
+    QDialog see_through;
+    std::vector<std::string> seen;
+    TestPrompts().ExpectBox(IDOK);
+    TestPrompts().ScriptDialog("SeeThrough", [&](QDialog& dialog) {
+        EXPECT_TRUE(SeeThroughDialogOpen());
+        EXPECT_TRUE(XcNestedRun::Active());
+        EXPECT_FALSE(XcNestedRun::HoldsPlay());
+        QTimer::singleShot(0, [&] {
+            MessageBoxX("End of Battle Replay", "Replay Message", MB_OK);
+            seen.push_back("box answered");
+        });
+        // The player closes the dialog once the box waits for that.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!XcNestedRun::HoldsPlay())
+                return;
+            closer.stop();
+            seen.push_back(TestPrompts().Boxes().empty() ? "box waiting" : "box came over the dialog");
+            dialog.accept();
+        });
+        closer.start(0);
+        EXPECT_TRUE(PumpEventsUntil([&] { return seen.size() == 2; }));
+        return dialog.result();
+    });
+    EXPECT_EQ(RunSeeThroughDialog(see_through, "SeeThrough"), QDialog::Accepted);
+    EXPECT_EQ(seen, (std::vector<std::string>{"box waiting", "box answered"}));
+    EXPECT_FALSE(SeeThroughDialogOpen());
+    EXPECT_FALSE(XcNestedRun::Active());
 }
 
 // The real file dialog opens centred on its parent, in the folder and with the

@@ -4,6 +4,7 @@
 // speeds; the mode commands and their dialogs; the order dialog.
 #include "../EventPoll.h"
 #include "GameRunSupport.h"
+#include "JumpDialogPlayer.h"
 #include "LingeringBox.h"
 #include "QtTestMain.h"
 #include "SeededBattleSupport.h"
@@ -1422,6 +1423,58 @@ TEST_F(AIPlayWindow, TheActionSpeedBoxHoldsTheComputerUntilItIsClosed)
                   EXPECT_TRUE(window.IsArmed());
                   ASSERT_GE(Settle(window), 0);
                   EXPECT_NE(engine.SideToMove(), side);
+                  EXPECT_EQ(Written(engine), expected);
+              }),
+              0);
+}
+
+// The jump dialog opened with J while the computer plays a side: the computer's
+// steps go on under it and its picture follows them, and the phase's end, whose
+// box would come over the dialog, waits until a click on the picture has closed
+// it. The phase is played to the same end as headless.
+TEST_F(AIPlayWindow, TheComputerPlaysOnUnderTheJumpDialog)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, true);
+                  // The next phase's box comes at its start.
+                  window.SetContinuous(false);
+                  const int side = engine.SideToMove();
+                  const uint32_t seed = 91;
+                  const std::string expected = HeadlessPhase(Written(engine), seed, Hand::Automatic);
+                  Seed(seed);
+                  window.OnCommand(ModeCommand(side, Hand::Automatic));
+                  TestPrompts().ForgetModalDialogs();
+                  const size_t boxes = TestPrompts().Boxes().size();
+                  int steps_at_open = -1;
+                  int steps_inside = 0;
+                  bool asked_inside = false;
+                  int held_looks = 0;
+                  JumpDialogPlayer player(kStillBound);
+                  player.look = [&](JumpDialog&) {
+                      if (steps_at_open < 0)
+                          steps_at_open = window.StepsTaken();
+                      steps_inside = window.StepsTaken() - steps_at_open;
+                      asked_inside = asked_inside || !TestPrompts().ModalDialogs().empty() ||
+                                     TestPrompts().Boxes().size() != boxes;
+                      // The phase's end is held while the dialog is up: looked at over
+                      // a few of the machine's look-agains.
+                      const bool held = window.Steps().SubStepNow() == AIStep::kNoneLeft && !window.InStep() &&
+                                        engine.SideToMove() == side;
+                      held_looks = held ? held_looks + 1 : 0;
+                      return player.picture_changed && held_looks > 3 * XcNestedRun::kRecheckMs / 20;
+                  };
+                  QTest::keyClick(window.View().viewport(), Qt::Key_J);
+                  EXPECT_TRUE(player.clicked) << "the dialog was still up after " << kStillBound.count()
+                                              << " s: " << steps_inside << " steps taken under it";
+                  EXPECT_GT(steps_inside, 3);
+                  EXPECT_TRUE(player.picture_changed);
+                  EXPECT_FALSE(asked_inside) << "a box came over the dialog";
+                  ASSERT_GE(Settle(window), 0) << "the machine never stood still";
+                  EXPECT_NE(engine.SideToMove(), side);
+                  const auto& asked = TestPrompts().ModalDialogs();
+                  EXPECT_NE(std::find(asked.begin(), asked.end(), "BlankDialog"), asked.end())
+                      << "the next phase's box came after the dialog";
                   EXPECT_EQ(Written(engine), expected);
               }),
               0);

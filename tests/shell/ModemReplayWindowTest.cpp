@@ -4,6 +4,7 @@
 #include "../EventPoll.h"
 #include "FireRecords.h"
 #include "GameWindowFixture.h"
+#include "JumpDialogPlayer.h"
 #include "LingeringBox.h"
 
 #include "ai/AIStep.h"
@@ -80,6 +81,31 @@ void HandOverTurn(MainWindow& window, const QString& path)
     PumpEventsUntil([&] { return !window.IsReplaying(); }, std::chrono::seconds(20));
 }
 
+// A recording into `path` (Modes > Record Battle, on and off again) of moves of the
+// side to move, one a unit, each to a free neighbouring hex; the moves.
+std::vector<FreeStep> RecordMoves(MainWindow& window, const std::string& path, int count)
+{
+    GameEngine& e = window.Engine();
+    TestPrompts().QueueFileName(QString::fromStdString(path));
+    window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+    EXPECT_EQ(window.Mode(), kModeRecord);
+    std::vector<FreeStep> moves;
+    for (int skip = 0; skip < count; ++skip) {
+        const std::optional<FreeStep> step = FindFreeStep(e, skip);
+        if (!step) {
+            ADD_FAILURE() << "no free step " << skip;
+            break;
+        }
+        int selection[1] = {1};
+        EXPECT_TRUE(e.MoveTo(step->from.column, step->from.row, step->to.column, step->to.row, selection, 1));
+        window.ModemMove(step->from, step->to);
+        moves.push_back(*step);
+    }
+    window.OnCommand(ModemMenu::ID_MODEM_RECORD);
+    EXPECT_EQ(window.Mode(), kModeOff);
+    return moves;
+}
+
 TEST_F(GameWindow, ARecordingIsReplayedFromFileReplay)
 {
     Run({}, [&](MainWindow& window) {
@@ -152,6 +178,51 @@ TEST_F(GameWindow, ARecordingIsReplayedFromFileReplay)
     });
 }
 
+// The jump dialog opened with J while a recording of three moves replays: the
+// replay goes on under it to the recording's end and the dialog's picture follows
+// the moves; the box that tells of the end waits until a click on the picture has
+// closed the dialog.
+TEST_F(GameWindow, AReplayGoesOnUnderTheJumpDialog)
+{
+    const uint32_t delay = Global_Delay_In_Replay;
+    Run({}, [&](MainWindow& window) {
+        GameEngine& e = window.Engine();
+        const std::string path = m_home.Path() + "/Saves/jump.btr";
+        ASSERT_EQ(RecordMoves(window, path, 3).size(), 3u);
+        const std::string moved = BattleText(e);
+
+        // Each move is followed by a pause of half the replay delay.
+        Global_Delay_In_Replay = 1000;
+        TestPrompts().ExpectBox(IDNO); // not saved
+        TestPrompts().QueueFileName(QString::fromStdString(path));
+        window.OnCommand(ID_FILE_REPLAY);
+        ASSERT_TRUE(window.IsReplaying());
+        TestPrompts().ExpectBox(IDOK);
+        const auto ended = [] {
+            const auto& boxes = TestPrompts().Boxes();
+            return std::any_of(boxes.begin(), boxes.end(),
+                               [](const auto& box) { return box.text == "End of Battle Replay"; });
+        };
+        bool ended_inside = false;
+        int held_looks = 0;
+        JumpDialogPlayer player(std::chrono::seconds(60));
+        player.look = [&](JumpDialog&) {
+            ended_inside = ended_inside || ended();
+            held_looks = window.IsReplaying() ? 0 : held_looks + 1;
+            return player.picture_changed && held_looks > 3 * XcNestedRun::kRecheckMs / 20;
+        };
+        QTest::keyClick(window.View().viewport(), Qt::Key_J);
+        EXPECT_TRUE(player.clicked) << "the dialog was still up when its bound passed, the replay "
+                                    << (window.IsReplaying() ? "running" : "ended");
+        EXPECT_TRUE(player.picture_changed);
+        EXPECT_FALSE(ended_inside) << "the end's box came over the dialog";
+        EXPECT_TRUE(PumpEventsUntil(ended, std::chrono::seconds(20)));
+        EXPECT_FALSE(window.IsReplaying());
+        EXPECT_EQ(BattleText(e), moved);
+    });
+    Global_Delay_In_Replay = delay;
+}
+
 // The battle a recording's replay leaves is the recording's, not the one of the
 // file on screen before: whatever the answer to the save question that follows
 // (here File > Open's), the player's file stays as it was; Yes asks for a name.
@@ -160,16 +231,7 @@ TEST_F(GameWindow, TheReplayOfARecordingNeverWritesOverTheFileOnScreenBefore)
     Run({}, [&](MainWindow& window) {
         GameEngine& e = window.Engine();
         const std::string recording = m_home.Path() + "/Saves/turn1.btr";
-        TestPrompts().QueueFileName(QString::fromStdString(recording));
-        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
-        ASSERT_EQ(window.Mode(), kModeRecord);
-        const std::optional<FreeStep> step = FindFreeStep(e);
-        ASSERT_TRUE(step);
-        int selection[1] = {1};
-        ASSERT_TRUE(e.MoveTo(step->from.column, step->from.row, step->to.column, step->to.row, selection, 1));
-        window.ModemMove(step->from, step->to);
-        window.OnCommand(ModemMenu::ID_MODEM_RECORD);
-        ASSERT_EQ(window.Mode(), kModeOff);
+        ASSERT_EQ(RecordMoves(window, recording, 1).size(), 1u);
         // The player's own battle, a turn on.
         e.SetTurn(2);
         const std::string mine = m_home.Path() + "/Saves/mine.btl";

@@ -22,10 +22,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include <strings.h>
@@ -55,42 +56,44 @@ const MenuEntry kFileMenu[] = {
 constexpr std::uint32_t kOpenFlags = 0x100C;
 constexpr std::uint32_t kSaveFlags = 14;
 constexpr const char* kScenarioFilter = "Scenario Files (*.scn)|*.scn|";
-constexpr const char* kReplayFilter = "Replay Files (*.btr)|*.btr|";
 constexpr const char* kSnapshotFilter = "PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg|";
 
-// The battle file kind of a special mode.
+// The battle file kinds a battle is saved as: the dialogs' filter, the extension
+// and default name, whether the file is binary, what a player calls the kind, and
+// the special modes that save it (-1 none: a recording is never saved over). A
+// campaign battle's ".btc" is the campaign's own and named by it alone.
 struct BattleKind {
     const char* filter;
     const char* extension;
     const char* name;
     bool encrypted;
+    const char* what;
+    std::array<int, 3> modes;
+};
+constexpr BattleKind kBattleKinds[] = {
+    {"Battle Files (*.btl)|*.btl|", "btl", "battle.btl", false, "battle file", {0, 4, -1}},
+    {"PBEM Battle Files (*.bte)|*.bte|", "bte", "battle.bte", false, "play-by-e-mail file", {3, -1, -1}},
+    {"Hot Seat Battle Files (*.btt)|*.btt|", "btt", "battle.btt", false, "hot-seat file", {5, -1, -1}},
+    {"Encrypted Battle Files (*.btx)|*.btx|", "btx", "battle.btx", true, "network battle file", {1, 2, 6}},
+    {"Replay Files (*.btr)|*.btr|", "btr", "main.btr", false, "recording", {-1, -1, -1}},
 };
 
-BattleKind KindOfMode(int mode)
+const BattleKind& KindWithExtension(std::string_view extension)
 {
-    switch (mode) {
-    case 0:
-    case 4:
-        return {"Battle Files (*.btl)|*.btl|", "btl", "battle.btl", false};
-    case 3:
-        return {"PBEM Battle Files (*.bte)|*.bte|", "bte", "battle.bte", false};
-    case 5:
-        return {"Hot Seat Battle Files (*.btt)|*.btt|", "btt", "battle.btt", false};
-    default:
-        return {"Encrypted Battle Files (*.btx)|*.btx|", "btx", "battle.btx", true};
-    }
+    for (const BattleKind& kind : kBattleKinds)
+        if (extension == kind.extension)
+            return kind;
+    return kBattleKinds[0];
 }
 
-// The battle file kinds a battle is saved as, by extension, and what a player calls
-// each. A campaign battle's ".btc" is the campaign's own and named by it alone.
-struct KindName {
-    const char* extension;
-    const char* what;
-};
-constexpr KindName kKindNames[] = {
-    {"btl", "battle file"},         {"bte", "play-by-e-mail file"}, {"btt", "hot-seat file"},
-    {"btx", "network battle file"}, {"btr", "recording"},
-};
+// The kind a mode saves its battles as; a mode of none the encrypted kind.
+const BattleKind& KindOfMode(int mode)
+{
+    for (const BattleKind& kind : kBattleKinds)
+        if (std::find(kind.modes.begin(), kind.modes.end(), mode) != kind.modes.end())
+            return kind;
+    return KindWithExtension("btx");
+}
 
 // The extension of a name's last component, in lower case, without its dot.
 std::string ExtensionOf(const std::string& name)
@@ -103,31 +106,21 @@ std::string ExtensionOf(const std::string& name)
     return extension;
 }
 
-// What a player calls the kind the name says, when it is a battle kind other than
-// the one of `mode`; nullptr otherwise.
-const char* OtherKindOf(const std::string& name, int mode)
+// The battle kind the name says, when it is another than the one of `mode`;
+// nullptr otherwise.
+const BattleKind* OtherKindOf(const std::string& name, int mode)
 {
     const std::string extension = ExtensionOf(name);
-    if (extension == KindOfMode(mode).extension)
-        return nullptr;
-    for (const KindName& kind : kKindNames)
-        if (extension == kind.extension)
-            return kind.what;
+    const BattleKind& own = KindOfMode(mode);
+    for (const BattleKind& kind : kBattleKinds)
+        if (&kind != &own && extension == kind.extension)
+            return &kind;
     return nullptr;
-}
-
-const char* KindWhat(int mode)
-{
-    const char* extension = KindOfMode(mode).extension;
-    for (const KindName& kind : kKindNames)
-        if (std::strcmp(extension, kind.extension) == 0)
-            return kind.what;
-    return "battle file";
 }
 
 void FillKind(XCData& data, std::uint32_t flags, int mode)
 {
-    const BattleKind kind = KindOfMode(mode);
+    const BattleKind& kind = KindOfMode(mode);
     data = XCData(flags, kind.filter, "", "", kind.extension, kind.encrypted);
     char name[512];
     std::snprintf(name, sizeof name, "%s\\%s", _saves_folder.Text(), kind.name);
@@ -1246,7 +1239,9 @@ void FileMenu::OnReplay()
         return;
     AutoScrollPause pause;
     SetFolder(_saves_folder.Text());
-    XCFileOpenDialog dialog(_saves_folder.Text(), "btr", "main.btr", kOpenFlags, kReplayFilter, this);
+    const BattleKind& recording = KindWithExtension("btr");
+    XCFileOpenDialog dialog(_saves_folder.Text(), recording.extension, recording.name, kOpenFlags, recording.filter,
+                            this);
     if (!dialog.DoModal())
         return;
     HideAllModeless();
@@ -1267,8 +1262,8 @@ bool FileMenu::RefusesSaveName(const std::string& name)
     else if (!m_received_turn.empty() && SameFileKey(name) == m_received_turn)
         text = base + " is the turn file you received: it is never written over.\n\n"
                       "Save your turn under another name.";
-    else if (const char* other = IsCampaign() ? nullptr : OtherKindOf(name, Mode()))
-        text = base + " names a " + other + ": this battle is saved only as a " + KindWhat(Mode()) +
+    else if (const BattleKind* other = IsCampaign() ? nullptr : OtherKindOf(name, Mode()))
+        text = base + " names a " + other->what + ": this battle is saved only as a " + KindOfMode(Mode()).what +
                ".\n\nSave the battle under a name ending in \"." + KindOfMode(Mode()).extension + "\".";
     if (text.empty())
         return false;

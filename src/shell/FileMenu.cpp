@@ -1142,11 +1142,19 @@ void FileMenu::OnFileSave()
         return;
     }
     SetFolder(_saves_folder.Text());
-    // A file of another form is no file of this battle's any more: the name of one
-    // of the mode's own kind is asked for, as for a battle without a file.
-    if (!SavesUnderItsName())
-        SetFileName("");
+    if (SavesUnderItsName()) {
+        XCWindow::OnFileSave();
+        return;
+    }
+    // A file of another form is no file of this battle's in this mode: the name of
+    // one of the mode's own kind is asked for, as for a battle without a file. A
+    // name cancelled or refused there leaves the battle its file, which it is saved
+    // under again back in the file's mode.
+    const std::string kept = FileName();
+    SetFileName("");
     XCWindow::OnFileSave();
+    if (FileName()[0] == '\0')
+        SetFileName(kept.c_str());
 }
 
 // A battle is written under its file's name only in the form that file holds it:
@@ -1299,8 +1307,10 @@ bool FileMenu::AdvanceNext(bool flag)
         CoverBattle(true);
         SetFolder(_saves_folder.Text());
         OnFileSave();
+        // Only a hot-seat file is read back: with its Save As cancelled the battle
+        // keeps a file of another kind (or none), which is no turn to hand over.
         bool read = false;
-        if (CanClose()) {
+        if (CanClose() && SavesUnderItsName()) {
             Reset();
             const std::string name = FileName();
             read = OldBattle(name.c_str());

@@ -177,7 +177,14 @@ class ModemMenu::Readers : public ModemWindow
         ResolveOrgPaths(m_w.m_players, m_w.Engine().Ob(), paths);
         m_w.m_keep_assignments = true;
     }
-    void BattleCopied(bool, uint64_t number) override { m_w.m_read_number = number; }
+    void BattleCopied(bool, uint64_t number) override
+    {
+        m_w.m_read_number = number;
+        // The host's battle is no battle of the caller's own file: once the caller
+        // has left the game, or become host, its saves ask for a name.
+        if (m_w.m_state.mode == kModeCaller)
+            m_w.SetFileName("");
+    }
     std::string ResendBattle(uint32_t id) override { return m_w.m_net.SendCopy(id); }
     std::string AnswerRefusedResync(uint32_t id) override { return m_w.m_net.AnswerRefusedResync(id); }
     std::string TakesBattleOf(uint32_t id) const override { return m_w.m_net.TakesBattleOf(id); }

@@ -521,6 +521,88 @@ TEST_F(GameWindow, ACallerWhoHostsBeforeAnyBattleCameWaitsForAKeyAndTellsTheOthe
     });
 }
 
+// A unit of the side to move steps to a free neighbour through the window's move
+// command, as a player's drag moves it.
+void StepOne(MainWindow& window)
+{
+    const std::optional<FreeStep> step = FindFreeStep(window.Engine());
+    ASSERT_TRUE(step) << "no unit can move";
+    const int rows[1] = {0};
+    window.SetHexRange(step->from.column, step->from.row, rows, 1);
+    ASSERT_TRUE(window.Move(step->to.column, step->to.row)) << window.StatusLine().toStdString();
+}
+
+// A caller started on its own battle file ("kdx -o mine.btl") takes the host's
+// battle, which is no battle of that file: once it has left the game (Direct-Play
+// Caller again, or, having become host when the host left, Direct-Play Host) and
+// made a move, every save asks for a name (File > Save, the Auto Save at the next
+// phase end, Yes at the save question of Exit), and mine.btl stays as it was.
+TEST_F(GameWindow, ABattleFromTheHostIsNoBattleOfTheCallersOwnFile)
+{
+    const std::string mine = "Saves/mine.btl";
+    Run({}, [&](MainWindow& window) {
+        TestPrompts().QueueFileName(QString::fromStdString(m_home.Path() + "/" + mine));
+        window.OnCommand(ID_FILE_SAVE_AS);
+    });
+    std::ifstream in(mine, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string kept = bytes.str();
+    ASSERT_FALSE(kept.empty());
+    auto unchanged = [&] {
+        std::ifstream now_in(mine, std::ios::binary);
+        std::ostringstream now;
+        now << now_in.rdbuf();
+        return now.str() == kept;
+    };
+    for (const bool became_host : {false, true}) {
+        SCOPED_TRACE(became_host ? "the caller became host" : "the caller left");
+        std::ofstream(mine, std::ios::binary) << kept;
+        Run({"-o", "mine.btl"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            OptionRegistry::SetValue("save", 1);
+            window.SetPeerOptions(Loopback());
+            XCPeerDP host(kBreviskAppId);
+            host.SetOptions(Loopback());
+            ASSERT_TRUE(host.Init() && host.SetPlayerName("Host") && host.Host("Brevisk"));
+            AcceptPlayer("Caller");
+            TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
+                static_cast<IPAddressDialog&>(dialog).Edit()->setText(
+                    QString::fromStdString("127.0.0.1:" + std::to_string(host.Port())));
+                return int(QDialog::Accepted);
+            });
+            window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+            ASSERT_EQ(window.Mode(), kModeCaller);
+            host.SendText(0, message_text::Battle(window.Engine(), 0, 4242));
+            ASSERT_TRUE(PumpUntil([&] { return window.State().copy_from_host; }, kPatientMs));
+            if (became_host) {
+                host.Close();
+                ASSERT_TRUE(PumpUntil([&] { return window.Mode() == kModeHost; }, kPatientMs));
+                TestPrompts().ExpectBox(IDNO);
+                window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+            } else {
+                window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+            }
+            ASSERT_EQ(window.Mode(), kModeOff);
+            TestPrompts().Clear();
+            StepOne(window);
+            ASSERT_TRUE(window.IsChanged());
+            const size_t dialogs = TestPrompts().Dialogs().size();
+            window.OnCommand(ID_FILE_SAVE);
+            EXPECT_EQ(TestPrompts().Dialogs().size(), dialogs + 1) << "File > Save asked no name";
+            EXPECT_TRUE(unchanged()) << "File > Save wrote over mine.btl";
+            window.OnCommand(PhaseMenu::kNextPhase);
+            EXPECT_EQ(TestPrompts().Dialogs().size(), dialogs + 2) << "the Auto Save asked no name";
+            EXPECT_TRUE(unchanged()) << "the Auto Save wrote over mine.btl";
+            TestPrompts().ExpectBox(IDYES);
+            EXPECT_FALSE(window.CanClose());
+            EXPECT_EQ(TestPrompts().Dialogs().size(), dialogs + 3) << "Yes at Exit asked no name";
+            EXPECT_TRUE(unchanged()) << "Yes at Exit wrote over mine.btl";
+            window.XCWindow::SetChanged(false);
+        });
+    }
+}
+
 // The host's saves folder: every file with its bytes and its time of last change.
 std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> SavesState()
 {

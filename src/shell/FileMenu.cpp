@@ -576,6 +576,10 @@ bool FileMenu::NewScenario(const char* name)
 {
     const std::string path = GameFile(_scenarios_folder, name).Text();
     std::string bytes;
+    if (IsCampaign() && !_unattended_test && !FileExists(path.c_str())) {
+        TellCampaignScenarioMissing(path);
+        return false;
+    }
     if (!TakeFile(path, path, false, bytes)) {
         if (_unattended_test) {
             // Nobody can answer: the run ends, the window closing in order.
@@ -614,6 +618,23 @@ bool FileMenu::NewScenario(const char* name)
     Startup();
     ResumeAI();
     return true;
+}
+
+// The campaign launcher puts the battle's scenario in the scenarios folder under
+// the battle's name with ".btc", and starts the game with that name alone: the
+// player is told which file is missing, where it is looked for, and that the
+// campaign's battle file is left as it was.
+void FileMenu::TellCampaignScenarioMissing(const std::string& path)
+{
+    logit(LOG_ERRORS, false, LOG_ERROR, 100, __FILE__, __LINE__, "FileMenu::NewScenario", "%s not found",
+          path.c_str());
+    const std::string folder = std::string(_GameHomeDirectory.Text()) + "/" + _scenarios_folder.Text();
+    const std::string text =
+        path + " not found\n\nA campaign battle starts from the scenario that the campaign launcher puts in "
+               "the folder " + folder + " under the battle's name with \".btc\" added: \"kdx -k0 b3\" (-k1 for "
+               "the Confederate side) reads " + _scenarios_folder.Text() + "\\b3.btc.\n\nNo battle was started, "
+               "and the campaign's saved battle " + SavedBattleName(m_filename) + " is left as it was.";
+    MessageBoxX(text.c_str(), "Campaign Battle", MB_OK | MB_ICONWARNING);
 }
 
 // Who plays each side, the advantage and the rules, asked before the scenario is
@@ -1282,8 +1303,12 @@ bool FileMenu::RefusesSaveName(const std::string& name)
 bool FileMenu::CanClose()
 {
     if (IsCampaign()) {
-        SetFolder(_saves_folder.Text());
-        OnFileSave();
+        // Without a battle read (its scenario or saved battle missing or damaged)
+        // the campaign's battle file is kept as it was.
+        if (HasBattle()) {
+            SetFolder(_saves_folder.Text());
+            OnFileSave();
+        }
         return true;
     }
     return DisplayMenu::CanClose();

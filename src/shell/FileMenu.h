@@ -118,6 +118,8 @@ class FileMenu : public DisplayMenu
     // the answers given to the battle read, the battle shared in the special
     // modes that hold it here, and its file name and changed flag.
     void AskScenarioStart(ScenarioStart& start);
+    // The box of a campaign battle whose scenario (`path`) is not there.
+    void TellCampaignScenarioMissing(const std::string& path);
     void ApplyScenarioStart(const ScenarioStart& start);
     void ShareNewScenario(const ScenarioStart& start);
     void KeepNewScenario();

@@ -763,6 +763,47 @@ TEST_F(FileMenuWindow, ABattleSavedInTheComputersPhaseGoesOnWithItsPlay)
     }
 }
 
+// A campaign battle whose scenario is not where the launcher puts it ("kdx -k0
+// foo" with Saves\foo.btc kept and no Scenarios\foo.btc): one box names the file
+// missing and the folder it is looked for in, the window stays empty, and closing
+// it writes nothing over the campaign's saved battle; nor does a saved campaign
+// battle that is missing ("-o").
+TEST_F(FileMenuWindow, ACampaignBattleThatCouldNotStartWritesNothing)
+{
+    const std::string saved = Saves("foo.btc");
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "-o" : "scenario");
+        std::ofstream(saved) << "the campaign's battle in progress\n";
+        TestPrompts().Clear();
+        TestPrompts().ExpectBox(IDOK);
+        std::vector<const char*> arguments = {"-k0", "foo"};
+        if (old) {
+            arguments.insert(arguments.begin() + 1, "-o");
+            fs::rename(saved, Saves("foo.kept"));
+        }
+        EXPECT_EQ(Run(arguments, [&](MainWindow& window) {
+                      EXPECT_TRUE(window.IsCampaign());
+                      EXPECT_FALSE(window.HasBattle());
+                      window.close();
+                      EXPECT_FALSE(window.isVisible());
+                  }),
+                  0);
+        if (old) {
+            EXPECT_FALSE(fs::exists(saved)) << "an empty battle was written";
+            fs::rename(Saves("foo.kept"), saved);
+        }
+        EXPECT_EQ(Bytes(saved), "the campaign's battle in progress\n");
+        ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+        const std::string& text = TestPrompts().Boxes()[0].text;
+        EXPECT_NE(text.find(old ? "Saves\\foo.btc not found" : "Scenarios\\foo.btc not found"),
+                  std::string::npos)
+            << text;
+        if (!old) {
+            EXPECT_NE(text.find(m_home.Path() + "/Scenarios"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(FileMenuWindow, UnattendedSaveAsAndAMissingScenario)
 {
     EXPECT_EQ(Run({"-T", "kessick.scn"}, [&](MainWindow& window) {

@@ -64,6 +64,15 @@ bool EmailPlay::RestartLog()
     return false;
 }
 
+bool EmailPlay::ReopenLog()
+{
+    if (m_log.Open(TurnLogPath(), true))
+        return true;
+    logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "EmailPlay::ReopenLog",
+          "Error opening log file: %s", "Saves/pbemail.yyy");
+    return false;
+}
+
 // Hot-seat files are never enciphered, nor are those of a campaign battle.
 bool EmailPlay::IsEncrypted() const
 {

@@ -83,6 +83,8 @@ class EmailPlay
 
     // The turn log closed, deleted and made again empty.
     bool RestartLog();
+    // The turn log on the disk kept and opened for records to follow it.
+    bool ReopenLog();
     bool IsEncrypted() const;
     // Writes the file; a battle that has ended (the process-wide game-over flag)
     // is written as ended, and one whose end is agreed or reached with no bids.

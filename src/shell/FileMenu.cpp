@@ -915,14 +915,13 @@ bool FileMenu::CheckStartup()
     bool selected = false;
     if (OptionRegistry::GetBool("prompt") && m_game_mode == 0 && m_filename.empty())
         selected = FileSelection();
-    StartGameMode();
-    // The campaign's battle file lies in Saves, as every battle file does.
-    if (IsCampaign() && !m_filename.empty())
-        SetFileName(SavedBattleName(m_filename).c_str());
     // A battle read has started itself; with none read the map stays empty, without
     // a phase box over it, and the commands that act on a battle stay greyed.
     MarkNoBattle();
-    OpenStartFile(selected);
+    // The campaign's battle file lies in Saves, as every battle file does.
+    if (IsCampaign() && !m_filename.empty())
+        SetFileName(SavedBattleName(m_filename).c_str());
+    StartModeAndOpen(selected, true);
     if (!m_last_read_ok && m_exit_code == 0)
         AnnounceStartup();
     // Without a battle read the commands that act on one are greyed, and the
@@ -1221,8 +1220,10 @@ void FileMenu::OnFileSelection()
     const int old_mode = m_game_mode;
     const bool old_saved = m_saved_battle;
     const bool old_waiting = m_waiting_for_key;
+    const int mode_before = Mode();
     if (!FileSelection())
         return;
+    const bool old_mode_on_screen = !HasBattle() || mode_before == m_game_mode;
     HideAllModeless();
     // Leaving the special mode may ask to save the battle; Cancel there keeps it,
     // and the request it was in.
@@ -1233,8 +1234,21 @@ void FileMenu::OnFileSelection()
         m_waiting_for_key = old_waiting;
         return;
     }
+    StartModeAndOpen(true, old_mode_on_screen);
+}
+
+// The special mode of the request started, then its file read. Play by e-mail and
+// hot-seat started again in the mode of the turn on screen, or with no battle on
+// screen, keep the turn log until a battle is taken (the read writes its own, a
+// new scenario begins one): a file refused (its key wrong, say), the Open dialog
+// or the replay question cancelled, leave the log as it was.
+void FileMenu::StartModeAndOpen(bool selected, bool keep_turn_log)
+{
+    KeepTurnLogAtStart(keep_turn_log);
     StartGameMode();
-    OpenStartFile(true);
+    KeepTurnLogAtStart(false);
+    m_last_read_ok = false;
+    OpenStartFile(selected);
 }
 
 void FileMenu::OnSnapshot()

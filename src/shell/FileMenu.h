@@ -147,6 +147,7 @@ class FileMenu : public DisplayMenu
     void TellKeyCannotStart(uint32_t sender, KeyRead read);
     void StartGameMode();
     void OpenStartFile(bool selected);
+    void StartModeAndOpen(bool selected, bool keep_turn_log);
     void ShowDataError(const char* name, bool box);
     // After a read of a saved battle named `name`: a battle taken becomes current;
     // a refusal is shown (with the log's own box when `log_box`, else the File

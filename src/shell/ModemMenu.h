@@ -286,6 +286,10 @@ class ModemMenu : public OptionsMenu
 
     // A new scenario starts.
     virtual void ModemNew();
+    // The next start of play by e-mail or hot-seat keeps the turn log on the disk
+    // instead of beginning it anew: a battle file read right after the start takes
+    // its own log, and one refused leaves the log of the turn on screen as it was.
+    void KeepTurnLogAtStart(bool keep) { m_keep_turn_log = keep; }
     // Starts the replay of a recording or a turn log.
     virtual void ModemReplay(const char* path);
     // One replay step (timer 5).
@@ -474,6 +478,8 @@ class ModemMenu : public OptionsMenu
     // machine's own, which draws one at its start.
     std::optional<uint64_t> m_read_number;
     bool m_turn_started = false;
+    // See KeepTurnLogAtStart.
+    bool m_keep_turn_log = false;
     // See SetReadEnd and BattleReadEnded.
     std::optional<int> m_read_end;
     bool m_battle_read_ended = false;

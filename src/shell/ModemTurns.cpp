@@ -173,7 +173,7 @@ void ModemMenu::TakeBattleIntoFileMode()
 // A file mode on, with a new empty turn log, the local side the first.
 bool ModemMenu::StartFileMode(int mode)
 {
-    if (!m_email.RestartLog())
+    if (!(std::exchange(m_keep_turn_log, false) ? m_email.ReopenLog() : m_email.RestartLog()))
         return false;
     m_email.SetAgreedLevel(-1);
     m_state.mode = mode;

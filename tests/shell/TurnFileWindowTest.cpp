@@ -14,6 +14,7 @@
 #include "platform/DrawnToolBar.h"
 #include "platform/Splash.h"
 #include "shell/Application.h"
+#include "shell/FileSelDialog.h"
 #include "shell/ModemDialogs.h"
 #include "shell/NewBattleDialogs.h"
 #include "shell/PhaseMenu.h"
@@ -22,6 +23,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -780,6 +782,66 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         }
         window.SetMode(kModeOff);
     });
+    SetPromptService(old);
+}
+
+// A turn file refused for a wrong key of its side changes nothing: the turn log of
+// the turn on screen (Saves\pbemail.yyy) is as it was, also while the key is asked,
+// whether the file is chosen in File > Selection in the middle of a turn or named
+// on the command line at start-up.
+TEST_F(TurnFiles, ATurnFileRefusedForItsKeyLeavesTheTurnLogAsItWas)
+{
+    const fs::path log = Saves() / "pbemail.yyy";
+    std::string at_key;
+    auto wrong_key = [&] {
+        TestPrompts().ScriptDialog("KeyDialog", [&](QDialog& dialog) {
+            at_key = FileBytes(log);
+            dynamic_cast<KeyDialog&>(dialog).Edit()->setText("wrong key");
+            dialog.accept();
+            return int(QDialog::Accepted);
+        });
+    };
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    PlayRebel();
+    Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("encrypt", 1);
+        OptionRegistry::SetValue("sound", 0);
+        ASSERT_TRUE(StepOne(window));
+        TypeKey("rebel key");
+        SaveAs(window, "-e", "mid.bte");
+        ASSERT_TRUE(StepOne(window, 1));
+        const std::string before = FileBytes(log);
+        ASSERT_FALSE(before.empty());
+        wrong_key();
+        TestPrompts().ScriptDialog("FileSelDialog", [](QDialog& shown) {
+            auto& dialog = dynamic_cast<FileSelDialog&>(shown);
+            dialog.Button(FileSelDialog::kOldByName)->click();
+            dialog.Button(FileSelDialog::kEmail)->click();
+            const auto found = dialog.Files()->findItems("mid.bte", Qt::MatchExactly);
+            EXPECT_EQ(found.size(), 1);
+            if (!found.isEmpty())
+                dialog.Files()->setCurrentItem(found.front());
+            EXPECT_EQ(dialog.ChosenName(), "mid.bte");
+            return int(QDialog::Accepted);
+        });
+        window.OnCommand(ID_FILE_SELECTION);
+        EXPECT_EQ(prompts.Count("Incorrect password: mid.bte was not opened"), 1)
+            << ::testing::PrintToString(prompts.boxes);
+        EXPECT_TRUE(at_key == before) << "the turn log was emptied before the key was asked";
+        EXPECT_TRUE(FileBytes(log) == before) << "the turn log changed";
+        window.SetMode(kModeOff);
+    });
+    const std::string before = "s the turn log of a battle played before\n|\n";
+    std::ofstream(log, std::ios::binary) << before;
+    at_key.clear();
+    wrong_key();
+    Run({"-e", "-o", "Saves\\mid.bte"}, [&](MainWindow& window) {
+        EXPECT_FALSE(window.HasBattle());
+        window.SetMode(kModeOff);
+    });
+    EXPECT_TRUE(at_key == before) << "the turn log was emptied before the key was asked at start-up";
+    EXPECT_TRUE(FileBytes(log) == before) << "the turn log changed at start-up";
     SetPromptService(old);
 }
 

@@ -527,10 +527,11 @@ bool FileMenu::WriteData(std::ostream& out)
     if (IsNormalMode()) {
         if (!Engine().Write(out))
             return false;
-        // A campaign battle that has ended, after its last phase or by an accepted
-        // bid (which ends it at once: the window closes), says so after the battle,
-        // with the level agreed on, so that it opens ended at that level.
-        if (IsCampaign() && (_game_over || AgreedLevel() != -1))
+        // A battle that has ended (in whatever mode it was played) says so after the
+        // battle, with the level agreed on, so that it opens ended with the ending it
+        // had; so does a campaign battle whose bid was accepted, which ends at once
+        // (the window closes).
+        if (_game_over || (IsCampaign() && AgreedLevel() != -1))
             out << kEndedWord << ' ' << AgreedLevel() << '\n';
         return out.good();
     }

@@ -537,11 +537,12 @@ bool ModemMenu::Startup()
     // scenario) draws a new one: every question open here or on a peer is void in it.
     const std::optional<uint64_t> number = std::exchange(m_read_number, std::nullopt);
     m_state.battle = number ? *number : NewBattleNumber();
-    // A plain battle (a file, a new scenario, a recording's) is agreed on and ended
-    // only as its file says; the e-mail modes keep their own agreement.
+    // A plain battle (a file, a new scenario, a recording's, a peer's copy) is agreed
+    // on and ended only as its file says; the e-mail modes keep the agreement their
+    // file brought.
     const std::optional<int> read_end = std::exchange(m_read_end, std::nullopt);
     m_battle_read_ended = IsNormalMode() && read_end.has_value();
-    if (IsNormalMode())
+    if (!IsEmailGame())
         m_email.SetAgreedLevel(read_end.value_or(-1));
     // After a copy from a peer every player keeps what it held; any other read
     // hands each side to its Commander, on the host and, told by it, everywhere.

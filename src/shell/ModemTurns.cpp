@@ -175,7 +175,8 @@ bool ModemMenu::StartFileMode(int mode)
 {
     if (!(std::exchange(m_keep_turn_log, false) ? m_email.ReopenLog() : m_email.RestartLog()))
         return false;
-    m_email.SetAgreedLevel(-1);
+    // The battle on screen keeps its agreed ending in the mode that takes it over;
+    // a battle read or begun afterwards brings its own.
     m_state.mode = mode;
     m_state.local_side = 0;
     m_state.same_side_as_host = false;

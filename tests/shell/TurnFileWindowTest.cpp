@@ -11,6 +11,7 @@
 #include "foundation/Auxiliary.h"
 #include "foundation/ReadError.h"
 #include "model/Misc.h"
+#include "multiplayer/Bids.h"
 #include "platform/DrawnToolBar.h"
 #include "platform/Splash.h"
 #include "shell/Application.h"
@@ -220,6 +221,44 @@ std::string EndingOutcome(MainWindow& window, const std::function<void()>& begin
         },
         std::chrono::seconds(60)))
         << "no Victory report";
+    return outcome;
+}
+
+// The battle at the start of its last phase, played here by the side to move, its
+// turn log begun anew with it as a turn's start begins it.
+void ToLastPhase(MainWindow& window)
+{
+    GameEngine& e = window.Engine();
+    e.SetSideToMove(OtherSide(e.GetPdata().FirstSide() == 1 ? 1 : 0));
+    e.SetPhase(MeleePhase);
+    e.EndWithTurn(e.Turn());
+    window.SetLocalSide(e.SideToMove());
+    window.ModemNew();
+    window.SendAll();
+}
+
+// The battle's end agreed at `level` (seen from the point side) as an accepted bid
+// agrees it, with its last phase played here; the save of the accept cancelled.
+void AgreeOnEnd(MainWindow& window, int level)
+{
+    const VictoryStanding standing = CurrentVictoryLevel(window.Engine());
+    window.SetBids(-1, level);
+    TestPrompts().QueueFileName(std::nullopt);
+    window.EndByBid(standing.side);
+    window.SetLocalSide(window.Engine().SideToMove());
+    window.SetBattleCompleted(false);
+}
+
+// The Outcome of Info > Victory.
+std::string VictoryOutcome(MainWindow& window)
+{
+    std::string outcome;
+    const bool leaders = window.Engine().HasRule(kRuleLeaderVictoryPoints);
+    TestPrompts().ScriptDialog(leaders ? "VictoryLeader" : "VictoryDialog", [&](QDialog& dialog) {
+        outcome = dynamic_cast<VictoryDialog&>(dialog).FieldText(VictoryDialog::kOutcome).toStdString();
+        return int(QDialog::Accepted);
+    });
+    window.OnVictory();
     return outcome;
 }
 
@@ -1508,15 +1547,7 @@ TEST_F(TurnFiles, AHotSeatBattleSavedAfterItsEndOpensEnded)
     PromptService* old = SetPromptService(&prompts);
     Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
         OptionRegistry::SetValue("sound", 0);
-        GameEngine& e = window.Engine();
-        // The battle at the start of its last phase, its turn log begun anew with
-        // it as a turn's start begins it.
-        e.SetSideToMove(OtherSide(e.GetPdata().FirstSide() == 1 ? 1 : 0));
-        e.SetPhase(MeleePhase);
-        e.EndWithTurn(e.Turn());
-        window.SetLocalSide(e.SideToMove());
-        window.ModemNew();
-        window.SendAll();
+        ToLastPhase(window);
         outcome = EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
         ASSERT_FALSE(outcome.empty());
         TestPrompts().QueueFileName(QString::fromStdString((Saves() / "ended.btt").string()));
@@ -1541,6 +1572,102 @@ TEST_F(TurnFiles, AHotSeatBattleSavedAfterItsEndOpensEnded)
         ExpectClosesUnasked(window, reopened);
         window.SetMode(kModeOff);
     });
+}
+
+// A battle saved after its end opens ended, with the ending it had, whatever mode
+// held it and whatever kind it is saved as: a hot-seat battle played to its end,
+// and an e-mail battle ended at an agreed level, left from the Modes menu and saved
+// as a ".btl", or taken over by the other file mode (hot-seat chosen in play by
+// e-mail, or Play by E-Mail off and on again) and saved in its kind. Through every
+// mode change Info > Victory says the ending the battle had.
+TEST_F(TurnFiles, AnEndedBattleOpensEndedWhateverModeHeldIt)
+{
+    const struct {
+        const char* what;
+        const char* start;
+        std::vector<int> commands;
+        const char* file;
+        const char* reopen;
+    } cases[] = {
+        {"hot-seat, left", "-t", {ModemMenu::ID_MODEM_HOTSEAT}, "hs.btl", nullptr},
+        {"agreed by e-mail, left", "-e", {ModemMenu::ID_MODEM_EMAIL}, "em.btl", nullptr},
+        {"agreed by e-mail, then hot-seat", "-e", {ModemMenu::ID_MODEM_HOTSEAT}, "em.btt", "-t"},
+        {"agreed by e-mail, off and on", "-e", {ModemMenu::ID_MODEM_EMAIL, ModemMenu::ID_MODEM_EMAIL}, "em.bte",
+         "-e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool agreed = std::string(c.start) == "-e";
+        std::string outcome;
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        if (agreed)
+            PlayRebel();
+        Run({c.start, "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            OptionRegistry::SetValue("save", 0);
+            if (agreed)
+                AgreeOnEnd(window, 0);
+            else
+                ToLastPhase(window);
+            ASSERT_TRUE(window.IsLocalControl());
+            outcome = EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+            ASSERT_FALSE(outcome.empty());
+            EXPECT_EQ(outcome.find("by agreement") != std::string::npos, agreed) << outcome;
+            for (const int command : c.commands)
+                window.OnCommand(command);
+            EXPECT_EQ(VictoryOutcome(window), outcome) << "the ending changed with the mode";
+            TestPrompts().QueueFileName(QString::fromStdString((Saves() / c.file).string()));
+            window.OnCommand(ID_FILE_SAVE);
+            ASSERT_TRUE(fs::exists(Saves() / c.file));
+            window.SetMode(kModeOff);
+        });
+        prompts.Take();
+        const std::string name = std::string("Saves\\") + c.file;
+        std::vector<const char*> arguments = {"-o", name.c_str()};
+        if (c.reopen)
+            arguments.insert(arguments.begin(), c.reopen);
+        Run(arguments, [&](MainWindow& window) {
+            ASSERT_EQ(EndingOutcome(window, [] {}), outcome);
+            EXPECT_EQ(prompts.Count("Do you want to see the "), 0);
+            window.OnCommand(PhaseMenu::kNextPhase);
+            EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: File New starts another");
+            EXPECT_EQ(VictoryOutcome(window), outcome);
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+}
+
+// A hot-seat battle whose window is closed right after its end asks to save it: the
+// automatic save at the end of the last phase holds the battle from before the end.
+// Saved, it opens ended.
+TEST_F(TurnFiles, AHotSeatBattleClosedRightAfterItsEndAsksToSaveIt)
+{
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    std::string outcome;
+    Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        OptionRegistry::SetValue("save", 1);
+        ToLastPhase(window);
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "end.btt").string()));
+        outcome = EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+        ASSERT_TRUE(fs::exists(Saves() / "end.btt")) << "the automatic save wrote no file";
+        const int asked = prompts.Count("Do you want to save the current file?");
+        EXPECT_FALSE(window.CanClose() && prompts.Count("Do you want to save the current file?") == asked)
+            << "closing the ended battle asked nothing";
+        EXPECT_EQ(prompts.Count("Do you want to save the current file?"), asked + 1);
+        window.OnCommand(ID_FILE_SAVE);
+        EXPECT_FALSE(window.IsChanged());
+        window.SetMode(kModeOff);
+    });
+    prompts.Take();
+    Run({"-t", "-o", "Saves\\end.btt"}, [&](MainWindow& window) {
+        ASSERT_EQ(EndingOutcome(window, [] {}), outcome);
+        window.SetMode(kModeOff);
+    });
+    SetPromptService(old);
 }
 
 } // namespace

@@ -418,6 +418,7 @@ bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
         m_last_read_ok = true;
         KeepFileForm();
         KeepReceivedTurn(name);
+        KeepFileBattle();
         return true;
     }
     const bool network_save = !email && !IsNormalMode() && NetworkSaveRefused();

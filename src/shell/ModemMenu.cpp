@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <random>
+#include <sstream>
 #include <utility>
 
 namespace
@@ -445,18 +446,23 @@ void ModemMenu::NumberOwnBattle()
 
 bool ModemMenu::ModemOff()
 {
+    return LeaveMode(true);
+}
+
+bool ModemMenu::LeaveMode(bool ask)
+{
     switch (m_state.mode) {
     case kModeOff:
-        return CanClose();
+        return !ask || CanClose();
     case kModeHost:
     case kModeCaller:
-        if (!CanClose())
+        if (ask && !CanClose())
             return false;
         StopMode();
         return true;
     case kModeEmail:
     case kModeHotSeat:
-        if (!CanClose())
+        if (ask && !CanClose())
             return false;
         StopMode();
         Reset();
@@ -465,6 +471,22 @@ bool ModemMenu::ModemOff()
         StopMode();
         return true;
     }
+}
+
+void ModemMenu::KeepFileBattle()
+{
+    std::ostringstream battle;
+    Engine().Write(battle);
+    m_file_battle = std::move(battle).str();
+}
+
+bool ModemMenu::UnchangedSinceFile()
+{
+    if (m_file_battle.empty() || !HasBattle())
+        return false;
+    std::ostringstream battle;
+    Engine().Write(battle);
+    return battle.str() == m_file_battle;
 }
 
 void ModemMenu::StopMode()

@@ -262,6 +262,15 @@ class ModemMenu : public OptionsMenu
     void LostPlayer();
     // Whether the current mode may be left; leaves it.
     virtual bool ModemOff();
+    // Leaves the current mode, asking the save question first when `ask`; false
+    // when it was cancelled.
+    bool LeaveMode(bool ask);
+    // The battle as its file was just read: a mode chosen from the Modes menu
+    // before anything is done to it asks nothing (see UnchangedSinceFile).
+    void KeepFileBattle();
+    // The battle on screen is the one its file was read as: the changed flag may be
+    // set all the same (a turn the read started, a hex looked at).
+    bool UnchangedSinceFile();
     // Leaves the mode: the session or the message log closed, mode 0.
     void StopMode();
     // A caller's key has become the key of the network saves.
@@ -412,7 +421,7 @@ class ModemMenu : public OptionsMenu
     void EndReplay();
     // The own turn after the opponent's replay, in play by e-mail and hot-seat.
     void StartTurnAfterReplay();
-    void ToggleFileMode(int mode);
+    bool ToggleFileMode(int mode, bool ask);
     bool StartFileMode(int mode);
     void FileModeChosen(int mode);
     // The battle on screen taken into the file mode just entered from its menu item.
@@ -480,6 +489,8 @@ class ModemMenu : public OptionsMenu
     bool m_turn_started = false;
     // See KeepTurnLogAtStart.
     bool m_keep_turn_log = false;
+    // See KeepFileBattle ("" none).
+    std::string m_file_battle;
     // See SetReadEnd and BattleReadEnded.
     std::optional<int> m_read_end;
     bool m_battle_read_ended = false;

@@ -74,7 +74,7 @@ class TurnPrompts : public PromptService
         if (text.startsWith("Do you want to see the "))
             return replay_answer;
         if (text.startsWith("Do you want to save the current file?"))
-            return IDNO;
+            return save_answer;
         return FirstButton(type);
     }
     std::optional<QString> FileName(const FileDialogRequest& request) override
@@ -96,6 +96,7 @@ class TurnPrompts : public PromptService
 
     std::vector<std::string> boxes;
     int replay_answer = IDNO;
+    int save_answer = IDNO;
     // Runs while each box is up, before it is answered.
     std::function<void(const std::string&)> on_box;
 };
@@ -311,7 +312,9 @@ class TurnFiles : public GameWindow
 
     // The Rebel's first turn by e-mail from the scenario: one step, a bid of `bid`
     // placed when it is a level (none for -1), the turn saved in Saves as `name`.
-    Written RebelFirstTurn(int bid, const std::string& name)
+    // Enciphered with `rebel_key` when one is given (the setting "encrypt" on for
+    // this turn only).
+    Written RebelFirstTurn(int bid, const std::string& name, const char* rebel_key = nullptr)
     {
         Written turn;
         PlayRebel();
@@ -319,14 +322,18 @@ class TurnFiles : public GameWindow
         PromptService* old = SetPromptService(&prompts);
         Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
             OptionRegistry::SetValue("sound", 0);
+            OptionRegistry::SetValue("encrypt", rebel_key ? 1 : 0);
             ASSERT_TRUE(StepOne(window));
             if (bid >= 0) {
                 PlaceBid(window, bid);
             }
             TestPrompts().QueueFileName(QString::fromStdString((Saves() / name).string()));
+            if (rebel_key)
+                TypeKey(rebel_key);
             EndTurn(window);
             ASSERT_EQ(window.Engine().SideToMove(), 0);
             turn = Kept(window, "-e", name, 1);
+            OptionRegistry::SetValue("encrypt", 0);
             window.SetMode(kModeOff);
         });
         SetPromptService(old);
@@ -1535,6 +1542,51 @@ TEST_F(TurnFiles, AModeChosenFromTheMenuHandsTheBattleToTheSideToMoveAndKeepsIts
         });
         SetPromptService(old);
     }
+}
+
+// An e-mail turn opened (the opponent's enciphered file, PBEM Encryption off here),
+// looked at and switched to hot-seat from the Modes menu, with nothing changed:
+// no save question and no key; the battle goes on in hot-seat, and closing still
+// asks to save it. Hot-seat chosen on a battle not yet saved, Yes at the save
+// question and Cancel at the name: the player is told that hot-seat did not start.
+TEST_F(TurnFiles, ASwitchToHotSeatAsksOnlyWhatItMustAndSaysWhenItDidNotStart)
+{
+    const Written rebel_turn = RebelFirstTurn(-1, "reb.bte", "rebel key");
+    ASSERT_EQ(rebel_turn.bytes.rfind("----- PEMX Header -----", 0), 0u);
+    TurnPrompts prompts;
+    ReadInFreshFolder(rebel_turn, prompts, [&](MainWindow& window, bool read) {
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(window.IsLocalControl());
+        const std::optional<FreeStep> step = FindFreeStep(window.Engine());
+        ASSERT_TRUE(step);
+        window.FocusHex(step->from.column, step->from.row);
+        prompts.Take();
+        TestPrompts().ForgetModalDialogs();
+        window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+        EXPECT_EQ(window.Mode(), kModeHotSeat);
+        EXPECT_EQ(prompts.Take(), std::vector<std::string>{"Hot-Seat Play: Ready for Union player"});
+        const auto& modals = TestPrompts().ModalDialogs();
+        EXPECT_EQ(std::count(modals.begin(), modals.end(), "KeyDialog"), 0) << "a key was asked";
+        window.CanClose();
+        EXPECT_EQ(prompts.Count("Do you want to save the current file?"), 1)
+            << "the hot-seat battle, never saved, closes unasked";
+        window.SetMode(kModeOff);
+    });
+
+    TurnPrompts unsaved;
+    PromptService* old = SetPromptService(&unsaved);
+    Run({}, [&](MainWindow& window) {
+        ASSERT_TRUE(window.IsChanged());
+        unsaved.save_answer = IDYES;
+        TestPrompts().QueueFileName(std::nullopt);
+        window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+        EXPECT_EQ(unsaved.Count("Do you want to save the current file?"), 1);
+        EXPECT_EQ(window.Mode(), kModeOff);
+        EXPECT_EQ(window.StatusLine().toStdString(),
+                  "Two-Player Hot-Seat was not started: the battle on screen was not saved");
+        window.XCWindow::SetChanged(false);
+    });
+    SetPromptService(old);
 }
 
 // A hot-seat battle played to its end and saved opens ended wherever it is opened:

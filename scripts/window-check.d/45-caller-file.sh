@@ -142,12 +142,8 @@ activate
 xdotool key alt+F4
 box_keys "File Has Changed" n
 check "caller file: the caller ends" poll 300 gone "$caller"
-code=none
-if gone "$caller"; then
-  code=0
-  wait "$caller" || code=$?
-fi
-check "caller file: the caller ends with 0" [ "$code" = 0 ]
+cf_ended_well() { gone "$caller" && wait "$caller"; }
+check "caller file: the caller ends with 0" cf_ended_well
 caller=""
 check "caller file: mine.btl is still as it was" cmp -s "$cf_saves/mine.btl" "$out/mine-written.btl"
 kdx=$host

@@ -51,6 +51,19 @@ void AcceptPlayer(const std::string& name = "")
     });
 }
 
+// Modes > Direct-Play Caller to a host of the test's own on 127.0.0.1, with the
+// name "Caller".
+void CallHost(MainWindow& window, const XCPeerDP& host)
+{
+    AcceptPlayer("Caller");
+    TestPrompts().ScriptDialog("IPAddressDialog", [port = host.Port()](QDialog& dialog) {
+        static_cast<IPAddressDialog&>(dialog).Edit()->setText(
+            QString::fromStdString("127.0.0.1:" + std::to_string(port)));
+        return int(QDialog::Accepted);
+    });
+    window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+}
+
 // A unit of the side to move steps to a free neighbour, and the hook tells it.
 void MoveOne(MainWindow& window)
 {
@@ -109,13 +122,7 @@ TEST_F(GameWindow, HostingFromARecordingLeavesItWholeAndCallingWhileHostingClose
         ASSERT_TRUE(other.Init() && other.SetPlayerName("Other") && other.Host("Brevisk"));
         if (window.IsChanged())
             TestPrompts().ExpectBox(IDNO);
-        AcceptPlayer("Caller");
-        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
-            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
-                QString::fromStdString("127.0.0.1:" + std::to_string(other.Port())));
-            return int(QDialog::Accepted);
-        });
-        window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+        CallHost(window, other);
         ASSERT_EQ(window.Mode(), kModeCaller);
         EXPECT_EQ(window.Session()->LocalId(), 2u);
         // The timer is the host's: a caller's item runs and refuses.
@@ -481,13 +488,7 @@ TEST_F(GameWindow, ACallerWhoHostsBeforeAnyBattleCameWaitsForAKeyAndTellsTheOthe
         ASSERT_TRUE(first.Init() && first.SetPlayerName("First") && first.Host("Brevisk"));
         if (window.IsChanged())
             TestPrompts().ExpectBox(IDNO);
-        AcceptPlayer("Caller");
-        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
-            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
-                QString::fromStdString("127.0.0.1:" + std::to_string(first.Port())));
-            return int(QDialog::Accepted);
-        });
-        window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+        CallHost(window, first);
         ASSERT_EQ(window.Mode(), kModeCaller);
         XCPeerDP third(kBreviskAppId);
         third.SetOptions(Loopback());
@@ -565,13 +566,7 @@ TEST_F(GameWindow, ABattleFromTheHostIsNoBattleOfTheCallersOwnFile)
             XCPeerDP host(kBreviskAppId);
             host.SetOptions(Loopback());
             ASSERT_TRUE(host.Init() && host.SetPlayerName("Host") && host.Host("Brevisk"));
-            AcceptPlayer("Caller");
-            TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
-                static_cast<IPAddressDialog&>(dialog).Edit()->setText(
-                    QString::fromStdString("127.0.0.1:" + std::to_string(host.Port())));
-                return int(QDialog::Accepted);
-            });
-            window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+            CallHost(window, host);
             ASSERT_EQ(window.Mode(), kModeCaller);
             host.SendText(0, message_text::Battle(window.Engine(), 0, 4242));
             ASSERT_TRUE(PumpUntil([&] { return window.State().copy_from_host; }, kPatientMs));

@@ -111,13 +111,17 @@ void PlayRebel()
     });
 }
 
-// The next key dialog takes `key`; with none it is cancelled. Its label is kept.
-void TypeKey(std::optional<std::string> key, std::string* label = nullptr)
+// The next key dialog takes `key`; with none it is cancelled. Its label is kept;
+// `while_asked` runs while it is up.
+void TypeKey(std::optional<std::string> key, std::string* label = nullptr,
+             std::function<void()> while_asked = {})
 {
-    TestPrompts().ScriptDialog("KeyDialog", [key, label](QDialog& dialog) {
+    TestPrompts().ScriptDialog("KeyDialog", [key, label, while_asked](QDialog& dialog) {
         auto& key_dialog = dynamic_cast<KeyDialog&>(dialog);
         if (label)
             *label = key_dialog.Label().toStdString();
+        if (while_asked)
+            while_asked();
         if (!key)
             return int(QDialog::Rejected);
         key_dialog.Edit()->setText(QString::fromStdString(*key));
@@ -839,14 +843,7 @@ TEST_F(TurnFiles, ATurnFileRefusedForItsKeyLeavesTheTurnLogAsItWas)
 {
     const fs::path log = Saves() / "pbemail.yyy";
     std::string at_key;
-    auto wrong_key = [&] {
-        TestPrompts().ScriptDialog("KeyDialog", [&](QDialog& dialog) {
-            at_key = FileBytes(log);
-            dynamic_cast<KeyDialog&>(dialog).Edit()->setText("wrong key");
-            dialog.accept();
-            return int(QDialog::Accepted);
-        });
-    };
+    auto wrong_key = [&] { TypeKey("wrong key", nullptr, [&] { at_key = FileBytes(log); }); };
     TurnPrompts prompts;
     PromptService* old = SetPromptService(&prompts);
     PlayRebel();

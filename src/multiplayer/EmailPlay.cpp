@@ -64,6 +64,15 @@ bool EmailPlay::RestartLog()
     return false;
 }
 
+bool EmailPlay::ReopenLog()
+{
+    if (m_log.Open(TurnLogPath(), true))
+        return true;
+    logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "EmailPlay::ReopenLog",
+          "Error opening log file: %s", "Saves/pbemail.yyy");
+    return false;
+}
+
 // Hot-seat files are never enciphered, nor are those of a campaign battle.
 bool EmailPlay::IsEncrypted() const
 {
@@ -298,12 +307,16 @@ bool EmailPlay::ParseWhole(std::istream& in, EmailFileData& data, bool& ends_bat
     return CheckReplay(scratch, data, ends_battle);
 }
 
-bool EmailPlay::Admitted(const EmailFileData& data, int side, const std::string& digest)
+bool EmailPlay::Admitted(const EmailFileData& data, int side, const std::string& digest, bool ends_battle)
 {
     if (!digest.empty() && WasPlayed(digest)) {
         m_read_end = ReadEnd::Played;
         return Fail("the turn in this file was played here already");
     }
+    // A turn that ends the battle leaves no turn to play: like every file saved
+    // after the end, it opens for either player without a key.
+    if (ends_battle)
+        return true;
     if (const ReadEnd key = Verify(data, side); key != ReadEnd::Taken) {
         m_read_end = key;
         m_host.Reset();
@@ -332,7 +345,7 @@ bool EmailPlay::Read(std::istream& in)
     // play: its file may be read again.
     const bool received = m_state.mode == kModeEmail && data.line.replay_flag == 1;
     const std::string digest = received && !ends_battle ? TurnDigest(data) : std::string();
-    if (!Admitted(data, data.line.side, digest))
+    if (!Admitted(data, data.line.side, digest, ends_battle))
         return false;
     const std::string question =
         std::string("Do you want to see the ") + SideName(OtherSide(data.line.side)) + " battle replay?";

@@ -83,6 +83,8 @@ class EmailPlay
 
     // The turn log closed, deleted and made again empty.
     bool RestartLog();
+    // The turn log on the disk kept and opened for records to follow it.
+    bool ReopenLog();
     bool IsEncrypted() const;
     // Writes the file; a battle that has ended (the process-wide game-over flag)
     // is written as ended, and one whose end is agreed or reached with no bids.
@@ -173,8 +175,9 @@ class EmailPlay
     // `ends_battle` tells whether that turn log ends the battle.
     bool ParseWhole(std::istream& in, EmailFileData& data, bool& ends_battle);
     // The file may be taken at `side`: its turn (`digest`, "" for none to check)
-    // was not played here before, and the side's key, if it has one, was typed.
-    bool Admitted(const EmailFileData& data, int side, const std::string& digest);
+    // was not played here before, and the side's key, if it has one, was typed,
+    // unless the turn `ends_battle`.
+    bool Admitted(const EmailFileData& data, int side, const std::string& digest, bool ends_battle);
     // After the file was taken: the hot-seat greeting, then a turn saved in its
     // middle goes on, and a finished turn is replayed or starts, as `answer` (the
     // replay question's, 0 when not asked yet) says.

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -166,6 +167,32 @@ class CentreOnShow : public QObject
 
   private:
     QWidget* m_parent;
+};
+
+// Qt's dialog with the asker's check of a name to save under, made before Qt's
+// own question whether to replace the file of that name: a name refused anyway
+// is not first offered for replacing.
+class CheckedFileDialog : public QFileDialog
+{
+  public:
+    explicit CheckedFileDialog(const FileDialogRequest& request)
+        : QFileDialog(request.parent, QString(), request.directory, request.filter), m_refuses(request.refuses)
+    {
+    }
+
+  protected:
+    void accept() override
+    {
+        if (m_refuses && acceptMode() == AcceptSave) {
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty() && !QFileInfo(files.first()).isDir() && m_refuses(files.first()))
+                return;
+        }
+        QFileDialog::accept();
+    }
+
+  private:
+    std::function<bool(const QString&)> m_refuses;
 };
 
 int BoxAnswer(int button)
@@ -371,7 +398,7 @@ int WidgetPrompts::MessageBox(const QString& text, const QString& caption, unsig
 std::optional<QString> WidgetPrompts::FileName(const FileDialogRequest& request)
 {
     // Qt's own dialog, so that it opens centred on its parent like every other window.
-    QFileDialog dialog(request.parent, QString(), request.directory, request.filter);
+    CheckedFileDialog dialog(request);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (!request.title.isEmpty())
         dialog.setWindowTitle(request.title);

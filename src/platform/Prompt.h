@@ -26,6 +26,11 @@ struct FileDialogRequest {
     QString default_suffix; // without the dot
     QString title;          // empty: "Open" or "Save As"
     QWidget* parent = nullptr;
+    // A save dialog's check of the name chosen, before the dialog asks whether to
+    // replace a file of that name: true when the name is refused (the refusal has
+    // been told) and the dialog stays open for another. None takes every name. A
+    // service that shows no dialog leaves the check to the asker.
+    std::function<bool(const QString&)> refuses;
 };
 
 // A dialog that a test script can drive without showing it: the answering service

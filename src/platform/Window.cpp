@@ -216,6 +216,8 @@ void XCWindow::OnFileSaveAs()
     m_binary = data.Encrypted();
     data.SetSecondSpare(m_folder.c_str());
     XCFileSaveDialog dialog(m_folder.c_str(), data.Extension(), data.FileName(), data.Flags(), data.Filter(), this);
+    // A refused name is refused in the dialog, before it asks to replace the file.
+    dialog.SetRefusal([this](const QString& name) { return RefusesSaveName(name.toStdString()); });
     update();
     // An unattended run names its save itself, unless its script has answered the
     // dialog ahead, as it answers every other file dialog.

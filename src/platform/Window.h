@@ -6,9 +6,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 
 // One file kind as the file dialogs show it: the filter in the classic form
 // ("Battle Files (*.btl)|*.btl|"), the default extension without the dot, the
@@ -72,6 +74,8 @@ class XCFileDialog
     const FileDialogRequest& Request() const { return m_request; }
     // The dialog's title; without one the dialog is titled for opening or saving.
     void SetTitle(const QString& title) { m_request.title = title; }
+    // The asker's check of a name to save under (see FileDialogRequest::refuses).
+    void SetRefusal(std::function<bool(const QString&)> refuses) { m_request.refuses = std::move(refuses); }
 
   private:
     FileDialogRequest m_request;

@@ -22,10 +22,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include <strings.h>
@@ -55,42 +56,44 @@ const MenuEntry kFileMenu[] = {
 constexpr std::uint32_t kOpenFlags = 0x100C;
 constexpr std::uint32_t kSaveFlags = 14;
 constexpr const char* kScenarioFilter = "Scenario Files (*.scn)|*.scn|";
-constexpr const char* kReplayFilter = "Replay Files (*.btr)|*.btr|";
 constexpr const char* kSnapshotFilter = "PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg|";
 
-// The battle file kind of a special mode.
+// The battle file kinds a battle is saved as: the dialogs' filter, the extension
+// and default name, whether the file is binary, what a player calls the kind, and
+// the special modes that save it (-1 none: a recording is never saved over). A
+// campaign battle's ".btc" is the campaign's own and named by it alone.
 struct BattleKind {
     const char* filter;
     const char* extension;
     const char* name;
     bool encrypted;
+    const char* what;
+    std::array<int, 3> modes;
+};
+constexpr BattleKind kBattleKinds[] = {
+    {"Battle Files (*.btl)|*.btl|", "btl", "battle.btl", false, "battle file", {0, 4, -1}},
+    {"PBEM Battle Files (*.bte)|*.bte|", "bte", "battle.bte", false, "play-by-e-mail file", {3, -1, -1}},
+    {"Hot Seat Battle Files (*.btt)|*.btt|", "btt", "battle.btt", false, "hot-seat file", {5, -1, -1}},
+    {"Encrypted Battle Files (*.btx)|*.btx|", "btx", "battle.btx", true, "network battle file", {1, 2, 6}},
+    {"Replay Files (*.btr)|*.btr|", "btr", "main.btr", false, "recording", {-1, -1, -1}},
 };
 
-BattleKind KindOfMode(int mode)
+const BattleKind& KindWithExtension(std::string_view extension)
 {
-    switch (mode) {
-    case 0:
-    case 4:
-        return {"Battle Files (*.btl)|*.btl|", "btl", "battle.btl", false};
-    case 3:
-        return {"PBEM Battle Files (*.bte)|*.bte|", "bte", "battle.bte", false};
-    case 5:
-        return {"Hot Seat Battle Files (*.btt)|*.btt|", "btt", "battle.btt", false};
-    default:
-        return {"Encrypted Battle Files (*.btx)|*.btx|", "btx", "battle.btx", true};
-    }
+    for (const BattleKind& kind : kBattleKinds)
+        if (extension == kind.extension)
+            return kind;
+    return kBattleKinds[0];
 }
 
-// The battle file kinds a battle is saved as, by extension, and what a player calls
-// each. A campaign battle's ".btc" is the campaign's own and named by it alone.
-struct KindName {
-    const char* extension;
-    const char* what;
-};
-constexpr KindName kKindNames[] = {
-    {"btl", "battle file"},         {"bte", "play-by-e-mail file"}, {"btt", "hot-seat file"},
-    {"btx", "network battle file"}, {"btr", "recording"},
-};
+// The kind a mode saves its battles as; a mode of none the encrypted kind.
+const BattleKind& KindOfMode(int mode)
+{
+    for (const BattleKind& kind : kBattleKinds)
+        if (std::find(kind.modes.begin(), kind.modes.end(), mode) != kind.modes.end())
+            return kind;
+    return KindWithExtension("btx");
+}
 
 // The extension of a name's last component, in lower case, without its dot.
 std::string ExtensionOf(const std::string& name)
@@ -103,31 +106,21 @@ std::string ExtensionOf(const std::string& name)
     return extension;
 }
 
-// What a player calls the kind the name says, when it is a battle kind other than
-// the one of `mode`; nullptr otherwise.
-const char* OtherKindOf(const std::string& name, int mode)
+// The battle kind the name says, when it is another than the one of `mode`;
+// nullptr otherwise.
+const BattleKind* OtherKindOf(const std::string& name, int mode)
 {
     const std::string extension = ExtensionOf(name);
-    if (extension == KindOfMode(mode).extension)
-        return nullptr;
-    for (const KindName& kind : kKindNames)
-        if (extension == kind.extension)
-            return kind.what;
+    const BattleKind& own = KindOfMode(mode);
+    for (const BattleKind& kind : kBattleKinds)
+        if (&kind != &own && extension == kind.extension)
+            return &kind;
     return nullptr;
-}
-
-const char* KindWhat(int mode)
-{
-    const char* extension = KindOfMode(mode).extension;
-    for (const KindName& kind : kKindNames)
-        if (std::strcmp(extension, kind.extension) == 0)
-            return kind.what;
-    return "battle file";
 }
 
 void FillKind(XCData& data, std::uint32_t flags, int mode)
 {
-    const BattleKind kind = KindOfMode(mode);
+    const BattleKind& kind = KindOfMode(mode);
     data = XCData(flags, kind.filter, "", "", kind.extension, kind.encrypted);
     char name[512];
     std::snprintf(name, sizeof name, "%s\\%s", _saves_folder.Text(), kind.name);
@@ -425,6 +418,7 @@ bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
         m_last_read_ok = true;
         KeepFileForm();
         KeepReceivedTurn(name);
+        KeepFileBattle();
         return true;
     }
     const bool network_save = !email && !IsNormalMode() && NetworkSaveRefused();
@@ -534,10 +528,11 @@ bool FileMenu::WriteData(std::ostream& out)
     if (IsNormalMode()) {
         if (!Engine().Write(out))
             return false;
-        // A campaign battle that has ended, after its last phase or by an accepted
-        // bid (which ends it at once: the window closes), says so after the battle,
-        // with the level agreed on, so that it opens ended at that level.
-        if (IsCampaign() && (_game_over || AgreedLevel() != -1))
+        // A battle that has ended (in whatever mode it was played) says so after the
+        // battle, with the level agreed on, so that it opens ended with the ending it
+        // had; so does a campaign battle whose bid was accepted, which ends at once
+        // (the window closes).
+        if (_game_over || (IsCampaign() && AgreedLevel() != -1))
             out << kEndedWord << ' ' << AgreedLevel() << '\n';
         return out.good();
     }
@@ -583,6 +578,10 @@ bool FileMenu::NewScenario(const char* name)
 {
     const std::string path = GameFile(_scenarios_folder, name).Text();
     std::string bytes;
+    if (IsCampaign() && !_unattended_test && !FileExists(path.c_str())) {
+        TellCampaignScenarioMissing(path);
+        return false;
+    }
     if (!TakeFile(path, path, false, bytes)) {
         if (_unattended_test) {
             // Nobody can answer: the run ends, the window closing in order.
@@ -621,6 +620,23 @@ bool FileMenu::NewScenario(const char* name)
     Startup();
     ResumeAI();
     return true;
+}
+
+// The campaign launcher puts the battle's scenario in the scenarios folder under
+// the battle's name with ".btc", and starts the game with that name alone: the
+// player is told which file is missing, where it is looked for, and that the
+// campaign's battle file is left as it was.
+void FileMenu::TellCampaignScenarioMissing(const std::string& path)
+{
+    logit(LOG_ERRORS, false, LOG_ERROR, 100, __FILE__, __LINE__, "FileMenu::NewScenario", "%s not found",
+          path.c_str());
+    const std::string folder = std::string(_GameHomeDirectory.Text()) + "/" + _scenarios_folder.Text();
+    const std::string text =
+        path + " not found\n\nA campaign battle starts from the scenario that the campaign launcher puts in "
+               "the folder " + folder + " under the battle's name with \".btc\" added: \"kdx -k0 b3\" (-k1 for "
+               "the Confederate side) reads " + _scenarios_folder.Text() + "\\b3.btc.\n\nNo battle was started, "
+               "and the campaign's saved battle " + SavedBattleName(m_filename) + " is left as it was.";
+    MessageBoxX(text.c_str(), "Campaign Battle", MB_OK | MB_ICONWARNING);
 }
 
 // Who plays each side, the advantage and the rules, asked before the scenario is
@@ -901,14 +917,13 @@ bool FileMenu::CheckStartup()
     bool selected = false;
     if (OptionRegistry::GetBool("prompt") && m_game_mode == 0 && m_filename.empty())
         selected = FileSelection();
-    StartGameMode();
-    // The campaign's battle file lies in Saves, as every battle file does.
-    if (IsCampaign() && !m_filename.empty())
-        SetFileName(SavedBattleName(m_filename).c_str());
     // A battle read has started itself; with none read the map stays empty, without
     // a phase box over it, and the commands that act on a battle stay greyed.
     MarkNoBattle();
-    OpenStartFile(selected);
+    // The campaign's battle file lies in Saves, as every battle file does.
+    if (IsCampaign() && !m_filename.empty())
+        SetFileName(SavedBattleName(m_filename).c_str());
+    StartModeAndOpen(selected, true);
     if (!m_last_read_ok && m_exit_code == 0)
         AnnounceStartup();
     // Without a battle read the commands that act on one are greyed, and the
@@ -1149,11 +1164,19 @@ void FileMenu::OnFileSave()
         return;
     }
     SetFolder(_saves_folder.Text());
-    // A file of another form is no file of this battle's any more: the name of one
-    // of the mode's own kind is asked for, as for a battle without a file.
-    if (!SavesUnderItsName())
-        SetFileName("");
+    if (SavesUnderItsName()) {
+        XCWindow::OnFileSave();
+        return;
+    }
+    // A file of another form is no file of this battle's in this mode: the name of
+    // one of the mode's own kind is asked for, as for a battle without a file. A
+    // name cancelled or refused there leaves the battle its file, which it is saved
+    // under again back in the file's mode.
+    const std::string kept = FileName();
+    SetFileName("");
     XCWindow::OnFileSave();
+    if (FileName()[0] == '\0')
+        SetFileName(kept.c_str());
 }
 
 // A battle is written under its file's name only in the form that file holds it:
@@ -1199,8 +1222,10 @@ void FileMenu::OnFileSelection()
     const int old_mode = m_game_mode;
     const bool old_saved = m_saved_battle;
     const bool old_waiting = m_waiting_for_key;
+    const int mode_before = Mode();
     if (!FileSelection())
         return;
+    const bool old_mode_on_screen = !HasBattle() || mode_before == m_game_mode;
     HideAllModeless();
     // Leaving the special mode may ask to save the battle; Cancel there keeps it,
     // and the request it was in.
@@ -1211,8 +1236,21 @@ void FileMenu::OnFileSelection()
         m_waiting_for_key = old_waiting;
         return;
     }
+    StartModeAndOpen(true, old_mode_on_screen);
+}
+
+// The special mode of the request started, then its file read. Play by e-mail and
+// hot-seat started again in the mode of the turn on screen, or with no battle on
+// screen, keep the turn log until a battle is taken (the read writes its own, a
+// new scenario begins one): a file refused (its key wrong, say), the Open dialog
+// or the replay question cancelled, leave the log as it was.
+void FileMenu::StartModeAndOpen(bool selected, bool keep_turn_log)
+{
+    KeepTurnLogAtStart(keep_turn_log);
     StartGameMode();
-    OpenStartFile(true);
+    KeepTurnLogAtStart(false);
+    m_last_read_ok = false;
+    OpenStartFile(selected);
 }
 
 void FileMenu::OnSnapshot()
@@ -1246,7 +1284,9 @@ void FileMenu::OnReplay()
         return;
     AutoScrollPause pause;
     SetFolder(_saves_folder.Text());
-    XCFileOpenDialog dialog(_saves_folder.Text(), "btr", "main.btr", kOpenFlags, kReplayFilter, this);
+    const BattleKind& recording = KindWithExtension("btr");
+    XCFileOpenDialog dialog(_saves_folder.Text(), recording.extension, recording.name, kOpenFlags, recording.filter,
+                            this);
     if (!dialog.DoModal())
         return;
     HideAllModeless();
@@ -1267,8 +1307,8 @@ bool FileMenu::RefusesSaveName(const std::string& name)
     else if (!m_received_turn.empty() && SameFileKey(name) == m_received_turn)
         text = base + " is the turn file you received: it is never written over.\n\n"
                       "Save your turn under another name.";
-    else if (const char* other = IsCampaign() ? nullptr : OtherKindOf(name, Mode()))
-        text = base + " names a " + other + ": this battle is saved only as a " + KindWhat(Mode()) +
+    else if (const BattleKind* other = IsCampaign() ? nullptr : OtherKindOf(name, Mode()))
+        text = base + " names a " + other->what + ": this battle is saved only as a " + KindOfMode(Mode()).what +
                ".\n\nSave the battle under a name ending in \"." + KindOfMode(Mode()).extension + "\".";
     if (text.empty())
         return false;
@@ -1279,8 +1319,12 @@ bool FileMenu::RefusesSaveName(const std::string& name)
 bool FileMenu::CanClose()
 {
     if (IsCampaign()) {
-        SetFolder(_saves_folder.Text());
-        OnFileSave();
+        // Without a battle read (its scenario or saved battle missing or damaged)
+        // the campaign's battle file is kept as it was.
+        if (HasBattle()) {
+            SetFolder(_saves_folder.Text());
+            OnFileSave();
+        }
         return true;
     }
     return DisplayMenu::CanClose();
@@ -1304,8 +1348,10 @@ bool FileMenu::AdvanceNext(bool flag)
         CoverBattle(true);
         SetFolder(_saves_folder.Text());
         OnFileSave();
+        // Only a hot-seat file is read back: with its Save As cancelled the battle
+        // keeps a file of another kind (or none), which is no turn to hand over.
         bool read = false;
-        if (CanClose()) {
+        if (CanClose() && SavesUnderItsName()) {
             Reset();
             const std::string name = FileName();
             read = OldBattle(name.c_str());

@@ -118,6 +118,8 @@ class FileMenu : public DisplayMenu
     // the answers given to the battle read, the battle shared in the special
     // modes that hold it here, and its file name and changed flag.
     void AskScenarioStart(ScenarioStart& start);
+    // The box of a campaign battle whose scenario (`path`) is not there.
+    void TellCampaignScenarioMissing(const std::string& path);
     void ApplyScenarioStart(const ScenarioStart& start);
     void ShareNewScenario(const ScenarioStart& start);
     void KeepNewScenario();
@@ -145,6 +147,7 @@ class FileMenu : public DisplayMenu
     void TellKeyCannotStart(uint32_t sender, KeyRead read);
     void StartGameMode();
     void OpenStartFile(bool selected);
+    void StartModeAndOpen(bool selected, bool keep_turn_log);
     void ShowDataError(const char* name, bool box);
     // After a read of a saved battle named `name`: a battle taken becomes current;
     // a refusal is shown (with the log's own box when `log_box`, else the File

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <random>
+#include <sstream>
 #include <utility>
 
 namespace
@@ -177,7 +178,14 @@ class ModemMenu::Readers : public ModemWindow
         ResolveOrgPaths(m_w.m_players, m_w.Engine().Ob(), paths);
         m_w.m_keep_assignments = true;
     }
-    void BattleCopied(bool, uint64_t number) override { m_w.m_read_number = number; }
+    void BattleCopied(bool, uint64_t number) override
+    {
+        m_w.m_read_number = number;
+        // The host's battle is no battle of the caller's own file: once the caller
+        // has left the game, or become host, its saves ask for a name.
+        if (m_w.m_state.mode == kModeCaller)
+            m_w.SetFileName("");
+    }
     std::string ResendBattle(uint32_t id) override { return m_w.m_net.SendCopy(id); }
     std::string AnswerRefusedResync(uint32_t id) override { return m_w.m_net.AnswerRefusedResync(id); }
     std::string TakesBattleOf(uint32_t id) const override { return m_w.m_net.TakesBattleOf(id); }
@@ -445,18 +453,23 @@ void ModemMenu::NumberOwnBattle()
 
 bool ModemMenu::ModemOff()
 {
+    return LeaveMode(true);
+}
+
+bool ModemMenu::LeaveMode(bool ask)
+{
     switch (m_state.mode) {
     case kModeOff:
-        return CanClose();
+        return !ask || CanClose();
     case kModeHost:
     case kModeCaller:
-        if (!CanClose())
+        if (ask && !CanClose())
             return false;
         StopMode();
         return true;
     case kModeEmail:
     case kModeHotSeat:
-        if (!CanClose())
+        if (ask && !CanClose())
             return false;
         StopMode();
         Reset();
@@ -465,6 +478,22 @@ bool ModemMenu::ModemOff()
         StopMode();
         return true;
     }
+}
+
+void ModemMenu::KeepFileBattle()
+{
+    std::ostringstream battle;
+    Engine().Write(battle);
+    m_file_battle = std::move(battle).str();
+}
+
+bool ModemMenu::UnchangedSinceFile()
+{
+    if (m_file_battle.empty() || !HasBattle())
+        return false;
+    std::ostringstream battle;
+    Engine().Write(battle);
+    return battle.str() == m_file_battle;
 }
 
 void ModemMenu::StopMode()
@@ -541,11 +570,12 @@ bool ModemMenu::Startup()
     // scenario) draws a new one: every question open here or on a peer is void in it.
     const std::optional<uint64_t> number = std::exchange(m_read_number, std::nullopt);
     m_state.battle = number ? *number : NewBattleNumber();
-    // A plain battle (a file, a new scenario, a recording's) is agreed on and ended
-    // only as its file says; the e-mail modes keep their own agreement.
+    // A plain battle (a file, a new scenario, a recording's, a peer's copy) is agreed
+    // on and ended only as its file says; the e-mail modes keep the agreement their
+    // file brought.
     const std::optional<int> read_end = std::exchange(m_read_end, std::nullopt);
     m_battle_read_ended = IsNormalMode() && read_end.has_value();
-    if (IsNormalMode())
+    if (!IsEmailGame())
         m_email.SetAgreedLevel(read_end.value_or(-1));
     // After a copy from a peer every player keeps what it held; any other read
     // hands each side to its Commander, on the host and, told by it, everywhere.

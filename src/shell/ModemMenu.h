@@ -255,6 +255,15 @@ class ModemMenu : public OptionsMenu
     void LostPlayer();
     // Whether the current mode may be left; leaves it.
     virtual bool ModemOff();
+    // Leaves the current mode, asking the save question first when `ask`; false
+    // when it was cancelled.
+    bool LeaveMode(bool ask);
+    // The battle as its file was just read: a mode chosen from the Modes menu
+    // before anything is done to it asks nothing (see UnchangedSinceFile).
+    void KeepFileBattle();
+    // The battle on screen is the one its file was read as: the changed flag may be
+    // set all the same (a turn the read started, a hex looked at).
+    bool UnchangedSinceFile();
     // Leaves the mode: the session or the message log closed, mode 0.
     void StopMode();
     // A caller's key has become the key of the network saves.
@@ -279,6 +288,10 @@ class ModemMenu : public OptionsMenu
 
     // A new scenario starts.
     virtual void ModemNew();
+    // The next start of play by e-mail or hot-seat keeps the turn log on the disk
+    // instead of beginning it anew: a battle file read right after the start takes
+    // its own log, and one refused leaves the log of the turn on screen as it was.
+    void KeepTurnLogAtStart(bool keep) { m_keep_turn_log = keep; }
     // Starts the replay of a recording or a turn log.
     virtual void ModemReplay(const char* path);
     // One replay step (timer 5).
@@ -401,7 +414,7 @@ class ModemMenu : public OptionsMenu
     void EndReplay();
     // The own turn after the opponent's replay, in play by e-mail and hot-seat.
     void StartTurnAfterReplay();
-    void ToggleFileMode(int mode);
+    bool ToggleFileMode(int mode, bool ask);
     bool StartFileMode(int mode);
     void FileModeChosen(int mode);
     // The battle on screen taken into the file mode just entered from its menu item.
@@ -467,6 +480,10 @@ class ModemMenu : public OptionsMenu
     // machine's own, which draws one at its start.
     std::optional<uint64_t> m_read_number;
     bool m_turn_started = false;
+    // See KeepTurnLogAtStart.
+    bool m_keep_turn_log = false;
+    // See KeepFileBattle ("" none).
+    std::string m_file_battle;
     // See SetReadEnd and BattleReadEnded.
     std::optional<int> m_read_end;
     bool m_battle_read_ended = false;

@@ -95,7 +95,7 @@ std::unique_ptr<EmailHost> ModemMenu::MakeEmailHost()
 
 void ModemMenu::OnModemEmail()
 {
-    ToggleFileMode(kModeEmail);
+    ToggleFileMode(kModeEmail, true);
 }
 
 void ModemMenu::ModemEmailStart()
@@ -106,41 +106,51 @@ void ModemMenu::ModemEmailStart()
 
 void ModemMenu::OnModemHotSeat()
 {
-    ToggleFileMode(kModeHotSeat);
+    ToggleFileMode(kModeHotSeat, true);
 }
 
 // Play by e-mail or hot-seat, from its menu item: off after the save question when
-// it is on, else on once any other mode is off.
-void ModemMenu::ToggleFileMode(int mode)
+// it is on, else on once any other mode is off (`ask`: the save question is asked).
+// True when the mode was started.
+bool ModemMenu::ToggleFileMode(int mode, bool ask)
 {
     if (IsCampaign()) {
         ErrorMessage(kCampaignRefusal);
-        return;
+        return false;
     }
     if (m_state.mode == mode) {
-        if (CanClose()) {
+        if (!ask || CanClose()) {
             StopMode();
             Reset();
         }
         ModemStatus();
-        return;
+        return false;
     }
-    if (!ModemOff())
-        return;
-    if (mode == kModeEmail)
+    if (!LeaveMode(ask)) {
+        ErrorMessage(mode == kModeEmail ? "Play by E-Mail was not started: the battle on screen was not saved"
+                                        : "Two-Player Hot-Seat was not started: the battle on screen was not saved");
+        return false;
+    }
+    if (mode == kModeEmail) {
         ModemEmailStart();
-    else
-        StartFileMode(mode);
+        return m_state.mode == mode;
+    }
+    return StartFileMode(mode);
 }
 
 // Play by E-Mail and Two-Player Hot-Seat chosen from the Modes menu: a battle on
-// screen goes on in the mode entered.
+// screen goes on in the mode entered, or, leaving the mode, in normal play. A
+// battle that nothing was done to since its file was read loses nothing by the
+// change, so the save question is not asked; it stays as changed as it was (a
+// turn the read started is still asked about on closing).
 void ModemMenu::FileModeChosen(int mode)
 {
-    const int before = m_state.mode;
-    ToggleFileMode(mode);
-    if (before != mode && m_state.mode == mode && HasBattle())
+    const bool unasked = UnchangedSinceFile();
+    const bool changed = IsChanged();
+    if (ToggleFileMode(mode, !unasked) && HasBattle())
         TakeBattleIntoFileMode();
+    if (unasked)
+        SetChanged(changed);
 }
 
 // The battle on screen goes on in the mode chosen from the Modes menu as a new
@@ -173,9 +183,10 @@ void ModemMenu::TakeBattleIntoFileMode()
 // A file mode on, with a new empty turn log, the local side the first.
 bool ModemMenu::StartFileMode(int mode)
 {
-    if (!m_email.RestartLog())
+    if (!(std::exchange(m_keep_turn_log, false) ? m_email.ReopenLog() : m_email.RestartLog()))
         return false;
-    m_email.SetAgreedLevel(-1);
+    // The battle on screen keeps its agreed ending in the mode that takes it over;
+    // a battle read or begun afterwards brings its own.
     m_state.mode = mode;
     m_state.local_side = 0;
     m_state.same_side_as_host = false;

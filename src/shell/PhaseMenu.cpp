@@ -503,6 +503,10 @@ void PhaseMenu::OfferArrivals()
 void PhaseMenu::EndGame()
 {
     MarkEnded();
+    // The ending is a change of the battle: a file saved before it (the automatic
+    // save of the last phase) holds the battle still to be played, and closing
+    // asks to save the ended one, as after any other change.
+    SetChanged(true);
     if (_unattended_test) {
         OnFileExit();
         std::fputs(_battle_base_name.Text(), stdout);

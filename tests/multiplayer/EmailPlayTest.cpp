@@ -604,35 +604,47 @@ TEST_F(EmailGame, AnEncipheredBattleWrittenAfterItsEndAsksNoKey)
 
 // The last turn itself, whose turn log ends the battle: its replay is offered and
 // the battle ends after it; its file carries no bid and, as nothing is left to
-// play, it may be read again.
+// play, it may be read again, and enciphered it opens for either player without a
+// key, as every file saved after the end does.
 TEST_F(EmailGame, TheLastTurnOfAnAgreedBattleMayBeReadAgain)
 {
-    auto a = FirstTurn(kModeEmail, false, false);
-    Control& e = a->engine;
-    EndByBid(e, e.GetPdata().FirstSide() == 1 ? 1 : 0, 2);
-    a->email.SetAgreedLevel(2);
-    a->email.SetBids(1, -1);
-    // The last phase's side plays it from a turn log of its own.
-    a->state.local_side = e.SideToMove();
-    ASSERT_TRUE(a->email.RestartLog());
-    a->sender.SendAll();
-    a->sender.ModemPhase();
-    ASSERT_FALSE(e.NextPhase());
-    a->state.turn_completed = true;
-    std::string file;
-    {
-        BattleOver over;
-        file = a->Write();
-    }
-    Core b(root / "b", kModeEmail);
-    b.host.replay_answer = 'n';
-    for (int read = 1; read <= 2; ++read) {
-        SCOPED_TRACE(read);
-        ASSERT_TRUE(b.Read(file)) << b.email.Failure();
-        EXPECT_EQ(b.host.questions, read);
-        EXPECT_TRUE(b.email.ReceivedTurnEndsBattle());
-        EXPECT_EQ(b.email.OpponentBid(), -1);
-        EXPECT_EQ(BidBoxes(b.host), 0);
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "enciphered" : "plain");
+        auto a = FirstTurn(kModeEmail, encrypt, false);
+        Control& e = a->engine;
+        EndByBid(e, e.GetPdata().FirstSide() == 1 ? 1 : 0, 2);
+        a->email.SetAgreedLevel(2);
+        a->email.SetBids(1, -1);
+        if (encrypt) {
+            a->email.SetPassword(0, "alpha");
+            a->email.SetPassword(1, "bravo");
+        }
+        // The last phase's side plays it from a turn log of its own.
+        a->state.local_side = e.SideToMove();
+        ASSERT_TRUE(a->email.RestartLog());
+        a->sender.SendAll();
+        a->sender.ModemPhase();
+        ASSERT_FALSE(e.NextPhase());
+        a->state.turn_completed = true;
+        std::string file;
+        {
+            BattleOver over;
+            file = a->Write();
+        }
+        EXPECT_EQ(file.rfind(encrypt ? "----- PEMX Header -----" : "----- PEM Header -----", 0), 0u);
+        Core b(root / "b", kModeEmail);
+        b.host.encrypt = encrypt;
+        b.host.replay_answer = 'n';
+        for (int read = 1; read <= 2; ++read) {
+            SCOPED_TRACE(read);
+            ASSERT_TRUE(b.Read(file)) << b.email.Failure();
+            EXPECT_EQ(b.host.questions, read);
+            EXPECT_TRUE(b.email.ReceivedTurnEndsBattle());
+            EXPECT_EQ(b.email.OpponentBid(), -1);
+            EXPECT_EQ(BidBoxes(b.host), 0);
+            EXPECT_EQ(b.host.asked, 0) << "a key was asked for the last turn";
+        }
+        fs::remove_all(root);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/DrawnToolBar.h"
 #include "shell/FileMenu.h"
 #include "shell/FileSelDialog.h"
+#include "shell/ModemMenu.h"
 #include "shell/NewBattleDialogs.h"
 #include "shell/RuleDialog.h"
 #include "shell/Settings.h"
@@ -365,6 +366,37 @@ TEST_F(FileMenuWindow, SaveAsOverAScenarioIsRefused)
                   EXPECT_EQ(Bytes(scenario), before);
                   EXPECT_TRUE(window.IsChanged());
                   window.SetFileName("");
+                  EXPECT_TRUE(TestPrompts().Unexpected().empty());
+              }),
+              0);
+}
+
+// File > Save in a mode whose kind is not the file's (hot-seat on a ".btl") asks for
+// a name of the mode's kind; Cancel there leaves the battle's name as it was, so
+// back in normal play Save writes the ".btl" again without asking.
+TEST_F(FileMenuWindow, ACancelledSaveOfAnotherKindKeepsTheBattlesName)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  const std::string mine = Saves("mine.btl");
+                  TestPrompts().QueueFileName(QString::fromStdString(mine));
+                  window.OnCommand(ID_FILE_SAVE_AS);
+                  ASSERT_STREQ(window.FileName(), mine.c_str());
+                  TestPrompts().ExpectBox(IDOK);
+                  window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+                  ASSERT_EQ(window.Mode(), kModeHotSeat);
+                  const size_t dialogs = TestPrompts().Dialogs().size();
+                  TestPrompts().QueueFileName(std::nullopt);
+                  window.OnCommand(ID_FILE_SAVE);
+                  ASSERT_EQ(TestPrompts().Dialogs().size(), dialogs + 1);
+                  EXPECT_EQ(TestPrompts().Dialogs().back().default_suffix.toStdString(), "btt");
+                  EXPECT_STREQ(window.FileName(), mine.c_str()) << "the cancelled Save took the battle's name";
+                  window.XCWindow::SetChanged(false);
+                  window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+                  ASSERT_EQ(window.Mode(), kModeOff);
+                  std::ofstream(mine, std::ios::trunc) << "written over\n";
+                  window.OnCommand(ID_FILE_SAVE);
+                  EXPECT_EQ(TestPrompts().Dialogs().size(), dialogs + 1) << "a name was asked again";
+                  EXPECT_TRUE(Bytes(mine) == Battle(window)) << "mine.btl was not saved";
                   EXPECT_TRUE(TestPrompts().Unexpected().empty());
               }),
               0);
@@ -728,6 +760,47 @@ TEST_F(FileMenuWindow, ABattleSavedInTheComputersPhaseGoesOnWithItsPlay)
                       plays_on(window);
                   }),
                   0);
+    }
+}
+
+// A campaign battle whose scenario is not where the launcher puts it ("kdx -k0
+// foo" with Saves\foo.btc kept and no Scenarios\foo.btc): one box names the file
+// missing and the folder it is looked for in, the window stays empty, and closing
+// it writes nothing over the campaign's saved battle; nor does a saved campaign
+// battle that is missing ("-o").
+TEST_F(FileMenuWindow, ACampaignBattleThatCouldNotStartWritesNothing)
+{
+    const std::string saved = Saves("foo.btc");
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "-o" : "scenario");
+        std::ofstream(saved) << "the campaign's battle in progress\n";
+        TestPrompts().Clear();
+        TestPrompts().ExpectBox(IDOK);
+        std::vector<const char*> arguments = {"-k0", "foo"};
+        if (old) {
+            arguments.insert(arguments.begin() + 1, "-o");
+            fs::rename(saved, Saves("foo.kept"));
+        }
+        EXPECT_EQ(Run(arguments, [&](MainWindow& window) {
+                      EXPECT_TRUE(window.IsCampaign());
+                      EXPECT_FALSE(window.HasBattle());
+                      window.close();
+                      EXPECT_FALSE(window.isVisible());
+                  }),
+                  0);
+        if (old) {
+            EXPECT_FALSE(fs::exists(saved)) << "an empty battle was written";
+            fs::rename(Saves("foo.kept"), saved);
+        }
+        EXPECT_EQ(Bytes(saved), "the campaign's battle in progress\n");
+        ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+        const std::string& text = TestPrompts().Boxes()[0].text;
+        EXPECT_NE(text.find(old ? "Saves\\foo.btc not found" : "Scenarios\\foo.btc not found"),
+                  std::string::npos)
+            << text;
+        if (!old) {
+            EXPECT_NE(text.find(m_home.Path() + "/Scenarios"), std::string::npos) << text;
+        }
     }
 }
 

@@ -51,6 +51,19 @@ void AcceptPlayer(const std::string& name = "")
     });
 }
 
+// Modes > Direct-Play Caller to a host of the test's own on 127.0.0.1, with the
+// name "Caller".
+void CallHost(MainWindow& window, const XCPeerDP& host)
+{
+    AcceptPlayer("Caller");
+    TestPrompts().ScriptDialog("IPAddressDialog", [port = host.Port()](QDialog& dialog) {
+        static_cast<IPAddressDialog&>(dialog).Edit()->setText(
+            QString::fromStdString("127.0.0.1:" + std::to_string(port)));
+        return int(QDialog::Accepted);
+    });
+    window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+}
+
 // A unit of the side to move steps to a free neighbour, and the hook tells it.
 void MoveOne(MainWindow& window)
 {
@@ -109,13 +122,7 @@ TEST_F(GameWindow, HostingFromARecordingLeavesItWholeAndCallingWhileHostingClose
         ASSERT_TRUE(other.Init() && other.SetPlayerName("Other") && other.Host("Brevisk"));
         if (window.IsChanged())
             TestPrompts().ExpectBox(IDNO);
-        AcceptPlayer("Caller");
-        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
-            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
-                QString::fromStdString("127.0.0.1:" + std::to_string(other.Port())));
-            return int(QDialog::Accepted);
-        });
-        window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+        CallHost(window, other);
         ASSERT_EQ(window.Mode(), kModeCaller);
         EXPECT_EQ(window.Session()->LocalId(), 2u);
         // The timer is the host's: a caller's item runs and refuses.
@@ -481,13 +488,7 @@ TEST_F(GameWindow, ACallerWhoHostsBeforeAnyBattleCameWaitsForAKeyAndTellsTheOthe
         ASSERT_TRUE(first.Init() && first.SetPlayerName("First") && first.Host("Brevisk"));
         if (window.IsChanged())
             TestPrompts().ExpectBox(IDNO);
-        AcceptPlayer("Caller");
-        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
-            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
-                QString::fromStdString("127.0.0.1:" + std::to_string(first.Port())));
-            return int(QDialog::Accepted);
-        });
-        window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+        CallHost(window, first);
         ASSERT_EQ(window.Mode(), kModeCaller);
         XCPeerDP third(kBreviskAppId);
         third.SetOptions(Loopback());
@@ -519,6 +520,82 @@ TEST_F(GameWindow, ACallerWhoHostsBeforeAnyBattleCameWaitsForAKeyAndTellsTheOthe
         third.Close();
         EXPECT_TRUE(PumpUntil([&] { return !window.Players().Find(3).Found(); }, kPatientMs));
     });
+}
+
+// A unit of the side to move steps to a free neighbour through the window's move
+// command, as a player's drag moves it.
+void StepOne(MainWindow& window)
+{
+    const std::optional<FreeStep> step = FindFreeStep(window.Engine());
+    ASSERT_TRUE(step) << "no unit can move";
+    const int rows[1] = {0};
+    window.SetHexRange(step->from.column, step->from.row, rows, 1);
+    ASSERT_TRUE(window.Move(step->to.column, step->to.row)) << window.StatusLine().toStdString();
+}
+
+// A caller started on its own battle file ("kdx -o mine.btl") takes the host's
+// battle, which is no battle of that file: once it has left the game (Direct-Play
+// Caller again, or, having become host when the host left, Direct-Play Host) and
+// made a move, every save asks for a name (File > Save, the Auto Save at the next
+// phase end, Yes at the save question of Exit), and mine.btl stays as it was.
+TEST_F(GameWindow, ABattleFromTheHostIsNoBattleOfTheCallersOwnFile)
+{
+    const std::string mine = "Saves/mine.btl";
+    Run({}, [&](MainWindow& window) {
+        TestPrompts().QueueFileName(QString::fromStdString(m_home.Path() + "/" + mine));
+        window.OnCommand(ID_FILE_SAVE_AS);
+    });
+    std::ifstream in(mine, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string kept = bytes.str();
+    ASSERT_FALSE(kept.empty());
+    auto unchanged = [&] {
+        std::ifstream now_in(mine, std::ios::binary);
+        std::ostringstream now;
+        now << now_in.rdbuf();
+        return now.str() == kept;
+    };
+    for (const bool became_host : {false, true}) {
+        SCOPED_TRACE(became_host ? "the caller became host" : "the caller left");
+        std::ofstream(mine, std::ios::binary) << kept;
+        Run({"-o", "mine.btl"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            OptionRegistry::SetValue("save", 1);
+            window.SetPeerOptions(Loopback());
+            XCPeerDP host(kBreviskAppId);
+            host.SetOptions(Loopback());
+            ASSERT_TRUE(host.Init() && host.SetPlayerName("Host") && host.Host("Brevisk"));
+            CallHost(window, host);
+            ASSERT_EQ(window.Mode(), kModeCaller);
+            host.SendText(0, message_text::Battle(window.Engine(), 0, 4242));
+            ASSERT_TRUE(PumpUntil([&] { return window.State().copy_from_host; }, kPatientMs));
+            if (became_host) {
+                host.Close();
+                ASSERT_TRUE(PumpUntil([&] { return window.Mode() == kModeHost; }, kPatientMs));
+                TestPrompts().ExpectBox(IDNO);
+                window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+            } else {
+                window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+            }
+            ASSERT_EQ(window.Mode(), kModeOff);
+            TestPrompts().Clear();
+            StepOne(window);
+            ASSERT_TRUE(window.IsChanged());
+            const size_t dialogs = TestPrompts().Dialogs().size();
+            window.OnCommand(ID_FILE_SAVE);
+            EXPECT_EQ(TestPrompts().Dialogs().size(), dialogs + 1) << "File > Save asked no name";
+            EXPECT_TRUE(unchanged()) << "File > Save wrote over mine.btl";
+            window.OnCommand(PhaseMenu::kNextPhase);
+            EXPECT_EQ(TestPrompts().Dialogs().size(), dialogs + 2) << "the Auto Save asked no name";
+            EXPECT_TRUE(unchanged()) << "the Auto Save wrote over mine.btl";
+            TestPrompts().ExpectBox(IDYES);
+            EXPECT_FALSE(window.CanClose());
+            EXPECT_EQ(TestPrompts().Dialogs().size(), dialogs + 3) << "Yes at Exit asked no name";
+            EXPECT_TRUE(unchanged()) << "Yes at Exit wrote over mine.btl";
+            window.XCWindow::SetChanged(false);
+        });
+    }
 }
 
 // The host's saves folder: every file with its bytes and its time of last change.

@@ -11,9 +11,11 @@
 #include "foundation/Auxiliary.h"
 #include "foundation/ReadError.h"
 #include "model/Misc.h"
+#include "multiplayer/Bids.h"
 #include "platform/DrawnToolBar.h"
 #include "platform/Splash.h"
 #include "shell/Application.h"
+#include "shell/FileSelDialog.h"
 #include "shell/ModemDialogs.h"
 #include "shell/NewBattleDialogs.h"
 #include "shell/PhaseMenu.h"
@@ -22,6 +24,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -71,7 +74,7 @@ class TurnPrompts : public PromptService
         if (text.startsWith("Do you want to see the "))
             return replay_answer;
         if (text.startsWith("Do you want to save the current file?"))
-            return IDNO;
+            return save_answer;
         return FirstButton(type);
     }
     std::optional<QString> FileName(const FileDialogRequest& request) override
@@ -93,6 +96,7 @@ class TurnPrompts : public PromptService
 
     std::vector<std::string> boxes;
     int replay_answer = IDNO;
+    int save_answer = IDNO;
     // Runs while each box is up, before it is answered.
     std::function<void(const std::string&)> on_box;
 };
@@ -107,13 +111,17 @@ void PlayRebel()
     });
 }
 
-// The next key dialog takes `key`; with none it is cancelled. Its label is kept.
-void TypeKey(std::optional<std::string> key, std::string* label = nullptr)
+// The next key dialog takes `key`; with none it is cancelled. Its label is kept;
+// `while_asked` runs while it is up.
+void TypeKey(std::optional<std::string> key, std::string* label = nullptr,
+             std::function<void()> while_asked = {})
 {
-    TestPrompts().ScriptDialog("KeyDialog", [key, label](QDialog& dialog) {
+    TestPrompts().ScriptDialog("KeyDialog", [key, label, while_asked](QDialog& dialog) {
         auto& key_dialog = dynamic_cast<KeyDialog&>(dialog);
         if (label)
             *label = key_dialog.Label().toStdString();
+        if (while_asked)
+            while_asked();
         if (!key)
             return int(QDialog::Rejected);
         key_dialog.Edit()->setText(QString::fromStdString(*key));
@@ -221,6 +229,44 @@ std::string EndingOutcome(MainWindow& window, const std::function<void()>& begin
     return outcome;
 }
 
+// The battle at the start of its last phase, played here by the side to move, its
+// turn log begun anew with it as a turn's start begins it.
+void ToLastPhase(MainWindow& window)
+{
+    GameEngine& e = window.Engine();
+    e.SetSideToMove(OtherSide(e.GetPdata().FirstSide() == 1 ? 1 : 0));
+    e.SetPhase(MeleePhase);
+    e.EndWithTurn(e.Turn());
+    window.SetLocalSide(e.SideToMove());
+    window.ModemNew();
+    window.SendAll();
+}
+
+// The battle's end agreed at `level` (seen from the point side) as an accepted bid
+// agrees it, with its last phase played here; the save of the accept cancelled.
+void AgreeOnEnd(MainWindow& window, int level)
+{
+    const VictoryStanding standing = CurrentVictoryLevel(window.Engine());
+    window.SetBids(-1, level);
+    TestPrompts().QueueFileName(std::nullopt);
+    window.EndByBid(standing.side);
+    window.SetLocalSide(window.Engine().SideToMove());
+    window.SetBattleCompleted(false);
+}
+
+// The Outcome of Info > Victory.
+std::string VictoryOutcome(MainWindow& window)
+{
+    std::string outcome;
+    const bool leaders = window.Engine().HasRule(kRuleLeaderVictoryPoints);
+    TestPrompts().ScriptDialog(leaders ? "VictoryLeader" : "VictoryDialog", [&](QDialog& dialog) {
+        outcome = dynamic_cast<VictoryDialog&>(dialog).FieldText(VictoryDialog::kOutcome).toStdString();
+        return int(QDialog::Accepted);
+    });
+    window.OnVictory();
+    return outcome;
+}
+
 // Where a box of that text stands among the boxes, -1 when it never came.
 int BoxAt(const std::vector<std::string>& boxes, const std::string& part)
 {
@@ -270,7 +316,9 @@ class TurnFiles : public GameWindow
 
     // The Rebel's first turn by e-mail from the scenario: one step, a bid of `bid`
     // placed when it is a level (none for -1), the turn saved in Saves as `name`.
-    Written RebelFirstTurn(int bid, const std::string& name)
+    // Enciphered with `rebel_key` when one is given (the setting "encrypt" on for
+    // this turn only).
+    Written RebelFirstTurn(int bid, const std::string& name, const char* rebel_key = nullptr)
     {
         Written turn;
         PlayRebel();
@@ -278,14 +326,18 @@ class TurnFiles : public GameWindow
         PromptService* old = SetPromptService(&prompts);
         Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
             OptionRegistry::SetValue("sound", 0);
+            OptionRegistry::SetValue("encrypt", rebel_key ? 1 : 0);
             ASSERT_TRUE(StepOne(window));
             if (bid >= 0) {
                 PlaceBid(window, bid);
             }
             TestPrompts().QueueFileName(QString::fromStdString((Saves() / name).string()));
+            if (rebel_key)
+                TypeKey(rebel_key);
             EndTurn(window);
             ASSERT_EQ(window.Engine().SideToMove(), 0);
             turn = Kept(window, "-e", name, 1);
+            OptionRegistry::SetValue("encrypt", 0);
             window.SetMode(kModeOff);
         });
         SetPromptService(old);
@@ -780,6 +832,59 @@ TEST_F(TurnFiles, TurnFilesThatMustNotBePlayedOverwrittenOrMisread)
         }
         window.SetMode(kModeOff);
     });
+    SetPromptService(old);
+}
+
+// A turn file refused for a wrong key of its side changes nothing: the turn log of
+// the turn on screen (Saves\pbemail.yyy) is as it was, also while the key is asked,
+// whether the file is chosen in File > Selection in the middle of a turn or named
+// on the command line at start-up.
+TEST_F(TurnFiles, ATurnFileRefusedForItsKeyLeavesTheTurnLogAsItWas)
+{
+    const fs::path log = Saves() / "pbemail.yyy";
+    std::string at_key;
+    auto wrong_key = [&] { TypeKey("wrong key", nullptr, [&] { at_key = FileBytes(log); }); };
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    PlayRebel();
+    Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("encrypt", 1);
+        OptionRegistry::SetValue("sound", 0);
+        ASSERT_TRUE(StepOne(window));
+        TypeKey("rebel key");
+        SaveAs(window, "-e", "mid.bte");
+        ASSERT_TRUE(StepOne(window, 1));
+        const std::string before = FileBytes(log);
+        ASSERT_FALSE(before.empty());
+        wrong_key();
+        TestPrompts().ScriptDialog("FileSelDialog", [](QDialog& shown) {
+            auto& dialog = dynamic_cast<FileSelDialog&>(shown);
+            dialog.Button(FileSelDialog::kOldByName)->click();
+            dialog.Button(FileSelDialog::kEmail)->click();
+            const auto found = dialog.Files()->findItems("mid.bte", Qt::MatchExactly);
+            EXPECT_EQ(found.size(), 1);
+            if (!found.isEmpty())
+                dialog.Files()->setCurrentItem(found.front());
+            EXPECT_EQ(dialog.ChosenName(), "mid.bte");
+            return int(QDialog::Accepted);
+        });
+        window.OnCommand(ID_FILE_SELECTION);
+        EXPECT_EQ(prompts.Count("Incorrect password: mid.bte was not opened"), 1)
+            << ::testing::PrintToString(prompts.boxes);
+        EXPECT_TRUE(at_key == before) << "the turn log was emptied before the key was asked";
+        EXPECT_TRUE(FileBytes(log) == before) << "the turn log changed";
+        window.SetMode(kModeOff);
+    });
+    const std::string before = "s the turn log of a battle played before\n|\n";
+    std::ofstream(log, std::ios::binary) << before;
+    at_key.clear();
+    wrong_key();
+    Run({"-e", "-o", "Saves\\mid.bte"}, [&](MainWindow& window) {
+        EXPECT_FALSE(window.HasBattle());
+        window.SetMode(kModeOff);
+    });
+    EXPECT_TRUE(at_key == before) << "the turn log was emptied before the key was asked at start-up";
+    EXPECT_TRUE(FileBytes(log) == before) << "the turn log changed at start-up";
     SetPromptService(old);
 }
 
@@ -1483,6 +1588,51 @@ TEST_F(TurnFiles, AModeChosenFromTheMenuHandsTheBattleToTheSideToMoveAndKeepsIts
     }
 }
 
+// An e-mail turn opened (the opponent's enciphered file, PBEM Encryption off here),
+// looked at and switched to hot-seat from the Modes menu, with nothing changed:
+// no save question and no key; the battle goes on in hot-seat, and closing still
+// asks to save it. Hot-seat chosen on a battle not yet saved, Yes at the save
+// question and Cancel at the name: the player is told that hot-seat did not start.
+TEST_F(TurnFiles, ASwitchToHotSeatAsksOnlyWhatItMustAndSaysWhenItDidNotStart)
+{
+    const Written rebel_turn = RebelFirstTurn(-1, "reb.bte", "rebel key");
+    ASSERT_EQ(rebel_turn.bytes.rfind("----- PEMX Header -----", 0), 0u);
+    TurnPrompts prompts;
+    ReadInFreshFolder(rebel_turn, prompts, [&](MainWindow& window, bool read) {
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(window.IsLocalControl());
+        const std::optional<FreeStep> step = FindFreeStep(window.Engine());
+        ASSERT_TRUE(step);
+        window.FocusHex(step->from.column, step->from.row);
+        prompts.Take();
+        TestPrompts().ForgetModalDialogs();
+        window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+        EXPECT_EQ(window.Mode(), kModeHotSeat);
+        EXPECT_EQ(prompts.Take(), std::vector<std::string>{"Hot-Seat Play: Ready for Union player"});
+        const auto& modals = TestPrompts().ModalDialogs();
+        EXPECT_EQ(std::count(modals.begin(), modals.end(), "KeyDialog"), 0) << "a key was asked";
+        window.CanClose();
+        EXPECT_EQ(prompts.Count("Do you want to save the current file?"), 1)
+            << "the hot-seat battle, never saved, closes unasked";
+        window.SetMode(kModeOff);
+    });
+
+    TurnPrompts unsaved;
+    PromptService* old = SetPromptService(&unsaved);
+    Run({}, [&](MainWindow& window) {
+        ASSERT_TRUE(window.IsChanged());
+        unsaved.save_answer = IDYES;
+        TestPrompts().QueueFileName(std::nullopt);
+        window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+        EXPECT_EQ(unsaved.Count("Do you want to save the current file?"), 1);
+        EXPECT_EQ(window.Mode(), kModeOff);
+        EXPECT_EQ(window.StatusLine().toStdString(),
+                  "Two-Player Hot-Seat was not started: the battle on screen was not saved");
+        window.XCWindow::SetChanged(false);
+    });
+    SetPromptService(old);
+}
+
 // A hot-seat battle played to its end and saved opens ended wherever it is opened:
 // the ending is shown again, with no greeting, no replay and no phase to play.
 TEST_F(TurnFiles, AHotSeatBattleSavedAfterItsEndOpensEnded)
@@ -1493,15 +1643,7 @@ TEST_F(TurnFiles, AHotSeatBattleSavedAfterItsEndOpensEnded)
     PromptService* old = SetPromptService(&prompts);
     Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
         OptionRegistry::SetValue("sound", 0);
-        GameEngine& e = window.Engine();
-        // The battle at the start of its last phase, its turn log begun anew with
-        // it as a turn's start begins it.
-        e.SetSideToMove(OtherSide(e.GetPdata().FirstSide() == 1 ? 1 : 0));
-        e.SetPhase(MeleePhase);
-        e.EndWithTurn(e.Turn());
-        window.SetLocalSide(e.SideToMove());
-        window.ModemNew();
-        window.SendAll();
+        ToLastPhase(window);
         outcome = EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
         ASSERT_FALSE(outcome.empty());
         TestPrompts().QueueFileName(QString::fromStdString((Saves() / "ended.btt").string()));
@@ -1526,6 +1668,102 @@ TEST_F(TurnFiles, AHotSeatBattleSavedAfterItsEndOpensEnded)
         ExpectClosesUnasked(window, reopened);
         window.SetMode(kModeOff);
     });
+}
+
+// A battle saved after its end opens ended, with the ending it had, whatever mode
+// held it and whatever kind it is saved as: a hot-seat battle played to its end,
+// and an e-mail battle ended at an agreed level, left from the Modes menu and saved
+// as a ".btl", or taken over by the other file mode (hot-seat chosen in play by
+// e-mail, or Play by E-Mail off and on again) and saved in its kind. Through every
+// mode change Info > Victory says the ending the battle had.
+TEST_F(TurnFiles, AnEndedBattleOpensEndedWhateverModeHeldIt)
+{
+    const struct {
+        const char* what;
+        const char* start;
+        std::vector<int> commands;
+        const char* file;
+        const char* reopen;
+    } cases[] = {
+        {"hot-seat, left", "-t", {ModemMenu::ID_MODEM_HOTSEAT}, "hs.btl", nullptr},
+        {"agreed by e-mail, left", "-e", {ModemMenu::ID_MODEM_EMAIL}, "em.btl", nullptr},
+        {"agreed by e-mail, then hot-seat", "-e", {ModemMenu::ID_MODEM_HOTSEAT}, "em.btt", "-t"},
+        {"agreed by e-mail, off and on", "-e", {ModemMenu::ID_MODEM_EMAIL, ModemMenu::ID_MODEM_EMAIL}, "em.bte",
+         "-e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool agreed = std::string(c.start) == "-e";
+        std::string outcome;
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        if (agreed)
+            PlayRebel();
+        Run({c.start, "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            OptionRegistry::SetValue("save", 0);
+            if (agreed)
+                AgreeOnEnd(window, 0);
+            else
+                ToLastPhase(window);
+            ASSERT_TRUE(window.IsLocalControl());
+            outcome = EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+            ASSERT_FALSE(outcome.empty());
+            EXPECT_EQ(outcome.find("by agreement") != std::string::npos, agreed) << outcome;
+            for (const int command : c.commands)
+                window.OnCommand(command);
+            EXPECT_EQ(VictoryOutcome(window), outcome) << "the ending changed with the mode";
+            TestPrompts().QueueFileName(QString::fromStdString((Saves() / c.file).string()));
+            window.OnCommand(ID_FILE_SAVE);
+            ASSERT_TRUE(fs::exists(Saves() / c.file));
+            window.SetMode(kModeOff);
+        });
+        prompts.Take();
+        const std::string name = std::string("Saves\\") + c.file;
+        std::vector<const char*> arguments = {"-o", name.c_str()};
+        if (c.reopen)
+            arguments.insert(arguments.begin(), c.reopen);
+        Run(arguments, [&](MainWindow& window) {
+            ASSERT_EQ(EndingOutcome(window, [] {}), outcome);
+            EXPECT_EQ(prompts.Count("Do you want to see the "), 0);
+            window.OnCommand(PhaseMenu::kNextPhase);
+            EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: File New starts another");
+            EXPECT_EQ(VictoryOutcome(window), outcome);
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+}
+
+// A hot-seat battle whose window is closed right after its end asks to save it: the
+// automatic save at the end of the last phase holds the battle from before the end.
+// Saved, it opens ended.
+TEST_F(TurnFiles, AHotSeatBattleClosedRightAfterItsEndAsksToSaveIt)
+{
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    std::string outcome;
+    Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        OptionRegistry::SetValue("save", 1);
+        ToLastPhase(window);
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "end.btt").string()));
+        outcome = EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+        ASSERT_TRUE(fs::exists(Saves() / "end.btt")) << "the automatic save wrote no file";
+        const int asked = prompts.Count("Do you want to save the current file?");
+        EXPECT_FALSE(window.CanClose() && prompts.Count("Do you want to save the current file?") == asked)
+            << "closing the ended battle asked nothing";
+        EXPECT_EQ(prompts.Count("Do you want to save the current file?"), asked + 1);
+        window.OnCommand(ID_FILE_SAVE);
+        EXPECT_FALSE(window.IsChanged());
+        window.SetMode(kModeOff);
+    });
+    prompts.Take();
+    Run({"-t", "-o", "Saves\\end.btt"}, [&](MainWindow& window) {
+        ASSERT_EQ(EndingOutcome(window, [] {}), outcome);
+        window.SetMode(kModeOff);
+    });
+    SetPromptService(old);
 }
 
 } // namespace

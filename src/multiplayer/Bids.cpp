@@ -1,6 +1,9 @@
 #include "multiplayer/Bids.h"
 
 #include "ai/Control.h"
+#include "multiplayer/EmailFile.h"
+
+#include <istream>
 
 namespace
 {
@@ -50,4 +53,23 @@ int EndByBid(Control& engine, int side, int opponent_bid)
     engine.SetPhase(MeleePhase);
     engine.EndWithTurn(engine.Turn());
     return result;
+}
+
+namespace
+{
+constexpr const char* kEndedWord = "ended";
+} // namespace
+
+std::string EndLine(int agreed_level)
+{
+    return std::string(kEndedWord) + ' ' + std::to_string(agreed_level) + '\n';
+}
+
+std::optional<int> ReadEndLine(std::istream& in)
+{
+    std::string word;
+    int level = -1;
+    if (!(in >> word) || word != kEndedWord || !(in >> level))
+        return std::nullopt;
+    return SanitizedBid(level);
 }

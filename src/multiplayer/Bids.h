@@ -2,6 +2,10 @@
 
 #include "foundation/TextString.h"
 
+#include <iosfwd>
+#include <optional>
+#include <string>
+
 class Control;
 
 // Termination bids: a victory level 0 (Major Defeat) to 4 (Major Victory) of the
@@ -22,3 +26,12 @@ TextString LevelName(int side, int level);
 // the battle. The battle is cut to that turn as a whole (Units::EndWithTurn), so
 // that it is written as a battle of that length and reads back.
 int EndByBid(Control& engine, int side, int opponent_bid);
+
+// The line a battle's text may carry after the battle: "ended" and the agreed
+// level (-1 for none) of a battle that had ended when it was written, so that it
+// opens ended with the ending it had. The engine's reader stops before it, so a
+// reader of the battle alone passes over it.
+std::string EndLine(int agreed_level);
+// The end line where the stream stands, with its level made a bid or none;
+// nothing when the stream holds no end line there.
+std::optional<int> ReadEndLine(std::istream& in);

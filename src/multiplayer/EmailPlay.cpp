@@ -117,20 +117,20 @@ bool EmailPlay::Write(std::ostream& out, bool with_turn)
         AskPassword();
     const bool local = IsLocalControl(m_state, m_engine) || IsEmailAutoFire(m_state, m_engine);
     // A battle whose end is agreed or reached carries no bid any more.
-    const bool bids_open = m_agreed_level == -1 && !ended;
+    const bool bids_open = m_state.agreed_level == -1 && !ended;
     const int own = bids_open ? m_own_bid : -1;
     const int opponent = bids_open ? m_opponent_bid : -1;
     // A finished turn carries both bids to the reader: the writer's as the reader's
     // opponent's, and the opponent's bid (the reader's own) back to its bidder, so
     // that a bid declined (left standing) may still be accepted a file later.
     const EmailBattleLine line =
-        local ? EmailBattleLine{0, m_state.local_side, opponent, own, m_agreed_level, ended}
-              : EmailBattleLine{1, OtherSide(m_state.local_side), own, opponent, m_agreed_level, ended};
+        local ? EmailBattleLine{0, m_state.local_side, opponent, own, m_state.agreed_level, ended}
+              : EmailBattleLine{1, OtherSide(m_state.local_side), own, opponent, m_state.agreed_level, ended};
     std::ostringstream battle;
     m_engine.Write(battle);
     if (!with_turn) {
         std::ostringstream record;
-        PutRecord(record, message_text::Battle(m_engine, m_state.local_side, m_state.battle));
+        PutRecord(record, message_text::Battle(m_engine, m_state.local_side, m_state.battle, 0, BattleEnd(m_state)));
         if (!WriteEmailFile(out, enciphered, m_passwords, line, battle.str(), record.str())) {
             logit(LOG_ERRORS, true, LOG_ERROR, 1000, __FILE__, __LINE__, "EmailPlay::Write",
                   "%s file data write error", "e-mail");
@@ -260,7 +260,7 @@ bool EmailPlay::Take(const EmailFileData& data, int local_side, bool bids_open)
     // file still carries is neither announced nor offered for an answer.
     m_opponent_bid = bids_open ? data.line.bid_a : -1;
     m_own_bid = bids_open ? data.line.bid_b : -1;
-    m_agreed_level = data.line.agreed;
+    m_state.agreed_level = data.line.agreed;
     m_state.local_side = local_side;
     m_sent_last_turn.clear();
     m_log.Close();

@@ -114,8 +114,8 @@ class EmailPlay
     // The result level (0-4, seen from side 0) that an accepted bid fixed, -1 for
     // none. It travels in every file written afterwards, so that both machines end
     // the battle at it.
-    int AgreedLevel() const { return m_agreed_level; }
-    void SetAgreedLevel(int level) { m_agreed_level = level; }
+    int AgreedLevel() const { return m_state.agreed_level; }
+    void SetAgreedLevel(int level) { m_state.agreed_level = level; }
     // Why the last read or write failed.
     const std::string& Failure() const { return m_failure; }
     // The line of the file (counted from 1) where the last refused read stopped,
@@ -197,7 +197,6 @@ class EmailPlay
     bool m_enciphered = false;
     int m_own_bid = -1;
     int m_opponent_bid = -1;
-    int m_agreed_level = -1;
     std::string m_failure;
     int m_failure_line = 0;
     ReadEnd m_read_end = ReadEnd::Taken;

@@ -5,6 +5,7 @@
 #include "foundation/ReadError.h"
 #include "model/Misc.h"
 #include "multiplayer/Players.h"
+#include "multiplayer/Bids.h"
 #include "multiplayer/ChatLine.h"
 #include "multiplayer/CommandRights.h"
 #include "multiplayer/ReceiptRights.h"
@@ -1047,6 +1048,8 @@ bool MessageReader::TakeBattle(MessageSource source, const std::string& battle, 
     ClearReadError();
     if (!ok)
         return false;
+    // An ended battle's copy says so after the battle, with the level agreed on.
+    m_window.BattleEndRead(ReadEndLine(in));
     if (plan && !m_engine.RestorePlan(*plan))
         logit(LOG_ENGINE, false, LOG_WARNING, 900, __FILE__, __LINE__, "MessageReader::TakeBattle",
               "the computer's plan could not be kept through a copy of the battle: the copy's stands");

@@ -1,6 +1,7 @@
 #include "multiplayer/MessageSender.h"
 
 #include "ai/Control.h"
+#include "multiplayer/Bids.h"
 #include "multiplayer/SessionMessage.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ std::string AmmoAndLosses(const Control& e)
     return out.str();
 }
 
-std::string Battle(const Control& e, int local_side, uint64_t battle, uint32_t resync_of)
+std::string Battle(const Control& e, int local_side, uint64_t battle, uint32_t resync_of, std::optional<int> end)
 {
     std::ostringstream out;
     // The number follows the side on the head line, where a reader that knows
@@ -101,6 +102,8 @@ std::string Battle(const Control& e, int local_side, uint64_t battle, uint32_t r
         out << ' ' << resync_of;
     out << '\n';
     e.Write(out);
+    if (end)
+        out << EndLine(*end);
     return out.str();
 }
 } // namespace message_text
@@ -334,6 +337,6 @@ void MessageSender::SendAll()
 {
     if (Silent())
         return;
-    PutMessage(message_text::Battle(m_engine, m_state.local_side, m_state.battle));
+    PutMessage(message_text::Battle(m_engine, m_state.local_side, m_state.battle, 0, BattleEnd(m_state)));
     RememberSpotting();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,10 @@ std::string Fallen(const Control& e);
 std::string AmmoAndLosses(const Control& e);
 // The whole battle with the sender's side and the battle's number (none when 0);
 // the host's answer to a player's resync it took names that player (`resync_of`).
-std::string Battle(const Control& e, int local_side, uint64_t battle, uint32_t resync_of = 0);
+// A battle that has ended carries its end line (`end`: the level agreed on, -1
+// for none) after the battle.
+std::string Battle(const Control& e, int local_side, uint64_t battle, uint32_t resync_of = 0,
+                   std::optional<int> end = std::nullopt);
 } // namespace message_text
 
 // The broadcast hooks of a window in a special mode: each turns an action into

@@ -1,5 +1,6 @@
 #include "multiplayer/ModeState.h"
 
+#include "model/Misc.h"
 #include "model/Units.h"
 
 namespace
@@ -11,6 +12,11 @@ constexpr int kFullComputerControl = 2;
 PhasePlace PlaceOf(const ModeState& s, const Units& engine)
 {
     return {s.battle, engine.Turn(), engine.SideToMove(), engine.CurrentPhase()};
+}
+
+std::optional<int> BattleEnd(const ModeState& s)
+{
+    return _game_over ? std::optional<int>(s.agreed_level) : std::nullopt;
 }
 
 bool IsLocalControl(const ModeState& s, int side_to_move)

@@ -3,6 +3,7 @@
 #include "model/Direction.h"
 
 #include <cstdint>
+#include <optional>
 
 class Units;
 
@@ -57,6 +58,10 @@ struct ModeState {
     // every copy of it. A peer's copy that carries it is the same battle (a
     // resync); any other number is another battle, even of the same scenario.
     uint64_t battle = 0;
+    // The result level (0-4, seen from side 0) the players agreed on by an accepted
+    // termination bid, -1 for none: the battle ends at it. Every copy of an ended
+    // battle carries it.
+    int agreed_level = -1;
 };
 
 // Where the battle stands: which battle (a peer's copy of the same battle is no new
@@ -71,6 +76,9 @@ struct PhasePlace {
     bool operator==(const PhasePlace&) const = default;
 };
 PhasePlace PlaceOf(const ModeState& s, const Units& engine);
+// The battle on the engine has ended: the level agreed on (-1 for none), which
+// every copy of it carries; nothing while it has not.
+std::optional<int> BattleEnd(const ModeState& s);
 
 inline bool IsNetworkPlay(const ModeState& s)
 {

@@ -64,6 +64,9 @@ class ModemWindow
     // The countdown stops; the next one (ModemStatus) begins afresh: the minutes
     // were set anew or the sides swapped.
     virtual void KillTurnTimer() {}
+    // The battle a copy (message s) just put on the engine had ended when it was
+    // sent: the level agreed on, -1 for none; nothing when it had not.
+    virtual void BattleEndRead(std::optional<int> /*agreed_level*/) {}
     // The window's start after a battle was read; false stops.
     virtual bool Startup() { return true; }
     // The next phase; false when the battle cannot go on.

@@ -732,7 +732,7 @@ void NetSession::RecordCopy(uint32_t id)
 
 void NetSession::SendBattle(uint32_t to, uint32_t resync_of)
 {
-    PutData(message_text::Battle(m_engine, m_state.local_side, m_state.battle, resync_of), to);
+    PutData(message_text::Battle(m_engine, m_state.local_side, m_state.battle, resync_of, BattleEnd(m_state)), to);
 }
 
 // A player's resync is a copy of the battle like the host's, and the host decides

@@ -2,6 +2,7 @@
 
 #include "ai/Control.h"
 #include "foundation/ReadError.h"
+#include "multiplayer/Bids.h"
 
 #include <istream>
 #include <ostream>
@@ -31,12 +32,15 @@ bool ModemDecrypt(std::string& bytes, const std::string& key)
     return true;
 }
 
-bool ModemWrite(std::ostream& out, const Control& engine, int local_side, const std::string& key)
+bool ModemWrite(std::ostream& out, const Control& engine, int local_side, const std::string& key,
+                std::optional<int> end)
 {
     std::ostringstream text;
     text << local_side << '\n';
     if (!engine.Write(text))
         return false;
+    if (end)
+        text << EndLine(*end);
     std::string bytes = text.str();
     ModemEncrypt(bytes, key);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 class Control;
@@ -18,8 +19,10 @@ void ModemEncrypt(std::string& bytes, const std::string& key);
 // only as the last one). False when it is not: a wrong or missing key.
 bool ModemDecrypt(std::string& bytes, const std::string& key);
 
-// Writes the network save; whether the stream is still good.
-bool ModemWrite(std::ostream& out, const Control& engine, int local_side, const std::string& key);
+// Writes the network save, with the end line of a battle that has ended (`end`:
+// the level agreed on, -1 for none) after the battle; whether the stream is still good.
+bool ModemWrite(std::ostream& out, const Control& engine, int local_side, const std::string& key,
+                std::optional<int> end = std::nullopt);
 
 // Takes a network save of at most kMaxNetworkSave bytes apart: deciphered, its
 // side (0 or 1) and the battle's text. False, with the reason, when the file is

@@ -8,6 +8,7 @@
 #include "foundation/ReadError.h"
 #include "foundation/Startup.h"
 #include "model/Misc.h"
+#include "multiplayer/Bids.h"
 #include "platform/Prompt.h"
 #include "platform/Xc.h"
 #include "shell/Application.h"
@@ -136,20 +137,6 @@ bool IsSeparator(char c)
 bool IsAbsoluteName(const std::string& name)
 {
     return (!name.empty() && IsSeparator(name[0])) || (name.size() > 1 && name[1] == ':');
-}
-
-// The line a plain battle file may carry after the battle: "ended" and the agreed
-// level (-1 for none) of a battle that had ended when it was written. The engine's
-// reader stops before it, so a reader of the battle alone passes over it.
-constexpr const char* kEndedWord = "ended";
-
-std::optional<int> ReadEndLine(std::istream& in)
-{
-    std::string word;
-    int level = -1;
-    if (!(in >> word) || word != kEndedWord || !(in >> level))
-        return std::nullopt;
-    return SanitizedBid(level);
 }
 
 // The process-wide state a validating read may touch and must give back. A read
@@ -466,7 +453,11 @@ bool FileMenu::ReadSavedStream(std::istream& in)
 
 bool FileMenu::ReadSavedBattle(const std::string& text)
 {
-    return ReadBattle(text, ReadKind::Saved, nullptr);
+    std::optional<int> end;
+    if (!ReadBattle(text, ReadKind::Saved, nullptr, &end))
+        return false;
+    SetReadEnd(end);
+    return true;
 }
 
 bool FileMenu::ReadData(std::istream& in, const char*)
@@ -488,6 +479,7 @@ bool FileMenu::ReadData(std::istream& in, const char*)
     // its phase) goes on with the computer's play, as a new scenario's start does.
     if (ok && !IsEmailGame()) {
         NumberOwnBattle();
+        TellReadEndInCopies();
         if (IsHostSide())
             SendAll();
         Startup();
@@ -533,7 +525,7 @@ bool FileMenu::WriteData(std::ostream& out)
         // had; so does a campaign battle whose bid was accepted, which ends at once
         // (the window closes).
         if (_game_over || (IsCampaign() && AgreedLevel() != -1))
-            out << kEndedWord << ' ' << AgreedLevel() << '\n';
+            out << EndLine(AgreedLevel());
         return out.good();
     }
     if (IsEmailGame())

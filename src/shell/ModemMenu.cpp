@@ -133,7 +133,16 @@ class ModemMenu::Readers : public ModemWindow
     void ShowStatus() override { m_w.ShowStatus(); }
     void LastMinuteTold() override { m_w.m_shared->LastMinuteTold(); }
     void KillTurnTimer() override { m_w.m_shared->StopCountdown(); }
-    bool Startup() override { return m_w.Startup(); }
+    void BattleEndRead(std::optional<int> agreed_level) override { m_w.SetReadEnd(agreed_level); }
+    // A peer's copy of an ended battle shows its ending once it has started, as a
+    // file's does.
+    bool Startup() override
+    {
+        const bool ok = m_w.Startup();
+        if (ok && m_w.IsNetworkPlay() && m_w.BattleReadEnded())
+            QTimer::singleShot(0, &m_w, [w = &m_w] { w->AfterReplay(); });
+        return ok;
+    }
     bool AdvanceNext(bool tell) override { return m_w.AdvanceNext(tell); }
     bool KeyArrived(const std::string& key, uint32_t sender) override { return m_w.KeyArrived(key, sender); }
     void SignalKey(const std::string&) override { m_w.SignalKey(); }
@@ -574,7 +583,7 @@ bool ModemMenu::Startup()
     // on and ended only as its file says; the e-mail modes keep the agreement their
     // file brought.
     const std::optional<int> read_end = std::exchange(m_read_end, std::nullopt);
-    m_battle_read_ended = IsNormalMode() && read_end.has_value();
+    m_battle_read_ended = HoldsPlainBattle() && read_end.has_value();
     if (!IsEmailGame())
         m_email.SetAgreedLevel(read_end.value_or(-1));
     // After a copy from a peer every player keeps what it held; any other read
@@ -589,6 +598,13 @@ bool ModemMenu::Startup()
     ModemStatus();
     CoverBattle(false);
     return OptionsMenu::Startup();
+}
+
+void ModemMenu::TellReadEndInCopies()
+{
+    _game_over = m_read_end.has_value();
+    if (m_read_end && !IsEmailGame())
+        m_email.SetAgreedLevel(*m_read_end);
 }
 
 // A caller's battle is the host's to save; a half-replayed battle is no one's.

@@ -167,13 +167,12 @@ class ModemMenu : public OptionsMenu
     // bid in play by e-mail or a campaign battle, -1 for none: the battle ends at it.
     // A plain battle file read carries it in its end line (a campaign's battle, saved
     // after the accept), wherever it is opened.
-    int AgreedLevel() const
-    {
-        return IsEmailGame() || IsCampaign() || IsNormalMode() ? m_email.AgreedLevel() : -1;
-    }
-    // The plain battle file read last had ended when it was written (its end line):
-    // it shows its ending, with no phase to play.
-    bool BattleReadEnded() const { return IsNormalMode() && m_battle_read_ended; }
+    // A network save and a peer's copy carry it too.
+    int AgreedLevel() const { return m_email.AgreedLevel(); }
+    // The battle read last (a plain battle file, a network save, a peer's copy) had
+    // ended when it was written (its end line): it shows its ending, with no phase
+    // to play.
+    bool BattleReadEnded() const { return HoldsPlainBattle() && m_battle_read_ended; }
     // The play-by-e-mail passwords of side 0 and side 1 ("" none).
     const std::string& Password(int side) const { return m_email.Password(side); }
     void SetPassword(int side, const std::string& password) { m_email.SetPassword(side, password); }
@@ -369,6 +368,12 @@ class ModemMenu : public OptionsMenu
     // for none) of a battle that had ended, nothing for one that had not. Taken by
     // the read's start, which every battle without it begins unended and unagreed.
     void SetReadEnd(std::optional<int> agreed_level) { m_read_end = agreed_level; }
+    // The copies of the battle just read that go out before its start say whether
+    // it had ended, as its file said (the ending itself is shown once it has started).
+    void TellReadEndInCopies();
+    // Battles are plain battle text here, however they travel: normal play and
+    // recording, and the network game.
+    bool HoldsPlainBattle() const { return IsNormalMode() || IsNetworkPlay(); }
     // A battle of this machine's own read (a file, a new scenario) is on the
     // engine: it takes a new number before its first copy goes out.
     void NumberOwnBattle();

@@ -425,7 +425,7 @@ void ModemMenu::RefuseKey(uint32_t sender, const std::string& file_name)
 
 bool ModemMenu::ModemWrite(std::ostream& out)
 {
-    return ::ModemWrite(out, Engine(), m_state.local_side, m_reader.ModemKey());
+    return ::ModemWrite(out, Engine(), m_state.local_side, m_reader.ModemKey(), BattleEnd(m_state));
 }
 
 // A caller who took over as host takes new callers at the port the battle was

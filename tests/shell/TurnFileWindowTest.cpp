@@ -12,6 +12,7 @@
 #include "foundation/ReadError.h"
 #include "model/Misc.h"
 #include "multiplayer/Bids.h"
+#include "multiplayer/MessageSender.h"
 #include "platform/DrawnToolBar.h"
 #include "platform/Splash.h"
 #include "shell/Application.h"
@@ -1767,4 +1768,57 @@ TEST_F(TurnFiles, AHotSeatBattleClosedRightAfterItsEndAsksToSaveIt)
 }
 
 } // namespace
+// A network battle that has ended opens ended from its network save (.btx), as
+// from every file kind, on the host that opens it; and every copy of an ended
+// battle carries its ending, so a caller's copy shows the ending there too.
+TEST_F(TurnFiles, AnEndedNetworkBattleOpensEndedAndItsCopiesShowTheEnding)
+{
+    std::string outcome;
+    std::string copy;
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    Run({"kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        OptionRegistry::SetValue("save", 0);
+        ToLastPhase(window);
+        outcome = EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
+        ASSERT_FALSE(outcome.empty());
+        window.SetMode(kModeHost);
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "end.btx").string()));
+        window.OnCommand(ID_FILE_SAVE_AS);
+        ASSERT_TRUE(fs::exists(Saves() / "end.btx"));
+        copy = message_text::Battle(window.Engine(), 0, 4242, 0, BattleEnd(window.State()));
+        window.SetMode(kModeOff);
+    });
+    Run({}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        window.SetMode(kModeHost);
+        TestPrompts().QueueFileName(QString::fromStdString((Saves() / "end.btx").string()));
+        window.SetLocalSide(window.Engine().SideToMove());
+        window.XCWindow::SetChanged(false);
+        ASSERT_EQ(EndingOutcome(window, [&] { window.OnCommand(ID_FILE_OPEN); }), outcome) << "the host's .btx";
+        window.OnCommand(PhaseMenu::kNextPhase);
+        EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: File New starts another");
+        window.SetMode(kModeOff);
+    });
+    Run({}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        constexpr uint32_t kHost = 7;
+        window.SetMode(kModeCaller);
+        window.SetHostPlayer(kHost);
+        ASSERT_EQ(EndingOutcome(window,
+                                [&] {
+                                    EXPECT_TRUE(
+                                        window.ProcessMessage(MessageSource::Peer(kHost), copy).ok);
+                                }),
+                  outcome)
+            << "the caller's copy";
+        window.OnCommand(PhaseMenu::kNextPhase);
+        EXPECT_EQ(window.StatusLine().toStdString(), "Battle has ended: File New starts another");
+        window.SetMode(kModeOff);
+    });
+    prompts.Take();
+    SetPromptService(old);
+}
+
 } // namespace window_test

@@ -105,6 +105,12 @@ class LineProcess
         stopped_ = true;
         ASSERT_TRUE(PollUntil([&] { return AllThreadsStopped(pid); })) << "the process did not stop";
     }
+    // Lets a stopped process run on.
+    void Continue()
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+        stopped_ = false;
+    }
     void Kill()
     {
         if (process_.state() == QProcess::NotRunning)

@@ -36,24 +36,41 @@ void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<Pee
 
 void PeerWorker::ConnectTo(const QHostAddress& address, uint16_t port, int bound_ms)
 {
+    host_link_ = Dial(address, port, bound_ms, true).socket;
+}
+
+PeerWorker::Conn& PeerWorker::Dial(const QHostAddress& address, uint16_t port, int bound_ms, bool host_link)
+{
     QAbstractSocket* socket = NewSocket(this);
-    Conn& conn = AddConn(socket, true);
+    Conn& conn = AddConn(socket, host_link);
     conn.address = AddressText(address);
-    host_link_ = socket;
-    conn.timer = new QTimer(this);
-    conn.timer->setSingleShot(true);
-    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
-        if (Conn* late = Find(socket); late && !late->closing) {
-            Log(*late, "no welcome within the time limit");
-            Lost(*late);
-        }
-    });
-    conn.timer->start(bound_ms);
+    Bound(conn, bound_ms);
     connect(socket, &QAbstractSocket::connected, this, [this, socket] {
         if (Conn* now = Find(socket))
             OnConnected(*now);
     });
     socket->connectToHost(address, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    return conn;
+}
+
+void PeerWorker::Bound(Conn& conn, int bound_ms)
+{
+    if (conn.timer) {
+        conn.timer->disconnect(this);
+        conn.timer->stop();
+        conn.timer->deleteLater();
+    }
+    conn.timer = new QTimer(this);
+    conn.timer->setSingleShot(true);
+    QAbstractSocket* socket = conn.socket;
+    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
+        if (Conn* late = Find(socket); late && !late->closing) {
+            if (late->host_link)
+                Log(*late, "no welcome within the time limit");
+            Lost(*late);
+        }
+    });
+    conn.timer->start(bound_ms);
 }
 
 PeerHello PeerWorker::OwnHello(PeerHelloKind kind) const
@@ -77,7 +94,6 @@ void PeerWorker::OnConnected(Conn& conn)
         // A new host's announcement: the player keeps it, or returns over it.
         if (conn.timer)
             conn.timer->stop();
-        announce_delay_.erase(conn.announce_to);
         Send(conn, EncodeHello(Announcement()));
         return;
     }
@@ -256,7 +272,7 @@ void PeerWorker::OnPlayerLeft(Conn& conn, const PeerFrameReader::Frame& frame)
     }
     // What it announced, or a return it began, no longer counts: it is not in the
     // session its host holds.
-    DropKept(id, true, true);
+    DropKept(id, Kept::kBoth);
 }
 
 void PeerWorker::OnHostMoved(Conn& conn, const PeerFrameReader::Frame& frame)

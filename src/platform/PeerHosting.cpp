@@ -146,7 +146,7 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
         if (conn.timer)
             conn.timer->stop();
         EndPending(conn);
-        DropKept(hello.id, true, false);
+        DropKept(hello.id, Kept::kReturns);
         conn.parked = hello;
         return;
     }
@@ -158,20 +158,8 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
         Drop(conn, "return of player " + std::to_string(hello.id) + " not proven");
         return;
     }
-    if (conn.timer)
-        conn.timer->stop();
-    conn.id = hello.id;
-    conn.spoke = true;
-    conn.announce_to = 0;
-    EndPending(conn);
-    conn.reader.SetMaxFrame(kPeerMaxFrame);
     awaiting_.erase(hello.id);
-    absent_.erase(hello.id);
-    announce_delay_.erase(hello.id);
-    for (auto& [socket, other] : conns_)
-        if (other.get() != &conn && !other->closing && other->announce_to == hello.id)
-            Close(*other);
-    Send(conn, EncodeWelcome(ReturnWelcome(conn, hello.id)));
+    Readmit(conn, hello.id);
     if (awaiting_.empty())
         FinishMigration();
 }

@@ -23,19 +23,13 @@
 
 using namespace peer_worker;
 
-namespace
-{
-// The longest wait between two announcements to a player that cannot be reached.
-constexpr int kMaxAnnounceDelayMs = 30000;
-} // namespace
-
 void PeerWorker::OnHostLost(bool lost_while_returning)
 {
     const uint32_t old = host_id_;
     if (!lost_while_returning) {
         // A new host change: whom an earlier one waited for is no longer awaited.
         absent_.clear();
-        announce_delay_.clear();
+        announce_backoff_.clear();
         other_hosts_.clear();
     }
     const auto it = table_.find(old);
@@ -52,7 +46,7 @@ void PeerWorker::OnHostLost(bool lost_while_returning)
         const std::string who = "player " + std::to_string(old);
         Log(who, who, "did not take this player back as the new host");
     }
-    DropKept(old, true, true);
+    DropKept(old, Kept::kBoth);
     // A player that hosts already, and said so, is where the others are.
     if (Conn* kept = KeptAnnouncement()) {
         const uint32_t host = kept->announced->id;
@@ -100,23 +94,13 @@ void PeerWorker::BecomeHost()
         awaiting_.insert(id);
         absent_[id] = record;
     }
-    std::vector<Conn*> parked;
-    for (auto& [socket, conn] : conns_)
-        if (conn->parked && !conn->closing)
-            parked.push_back(conn.get());
-    // Those on their way back are not told where this host is; the others are.
+    // Those on their way back (a return kept) are not told where this host is; the
+    // others are.
     for (const auto& [id, record] : std::map<uint32_t, PeerRecord>(absent_))
         Announce(id);
     const int round = ++migration_round_;
-    for (Conn* conn : parked) {
-        if (!Find(conn->socket) || conn->closing || !conn->parked)
-            continue;
-        const PeerHello hello = *conn->parked;
-        conn->parked.reset();
-        OnHello(*conn, hello);
-        if (state_ != State::kMigrating || round != migration_round_)
-            return; // the parked returns finished it
-    }
+    if (!TakeParkedReturns())
+        return; // the parked returns finished it
     if (awaiting_.empty()) {
         FinishMigration();
         return;
@@ -150,17 +134,27 @@ void PeerWorker::FinishMigration()
     FlushPending();
     // Those that came back after the wait was over, or after this peer had given up
     // on them, come in now, once the game has been told that this peer hosts.
-    std::vector<Conn*> late;
+    TakeParkedReturns();
+}
+
+bool PeerWorker::TakeParkedReturns()
+{
+    const State state = state_;
+    const int round = migration_round_;
+    std::vector<Conn*> parked;
     for (auto& [socket, conn] : conns_)
         if (conn->parked && !conn->closing)
-            late.push_back(conn.get());
-    for (Conn* conn : late) {
+            parked.push_back(conn.get());
+    for (Conn* conn : parked) {
         if (!Find(conn->socket) || conn->closing || !conn->parked)
             continue;
         const PeerHello hello = *conn->parked;
         conn->parked.reset();
         OnHello(*conn, hello);
+        if (state_ != state || round != migration_round_)
+            return false;
     }
+    return true;
 }
 
 bool PeerWorker::Proven(const PeerHello& hello) const
@@ -226,7 +220,7 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
             Close(conn);
             return;
         }
-        DropKept(id, false, true);
+        DropKept(id, Kept::kAnnouncements);
         conn.announced = hello;
         return;
     case State::kReturning: {
@@ -236,7 +230,7 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
         }
         if (returning_to_host_) {
             // On its way to a host already: this one is kept as a caller keeps it.
-            DropKept(id, false, true);
+            DropKept(id, Kept::kAnnouncements);
             conn.announced = hello;
             return;
         }
@@ -303,21 +297,7 @@ void PeerWorker::ReturnOver(Conn& conn, uint32_t host)
     returning_to_host_ = true;
     // The welcome names every player.
     conn.reader.SetMaxFrame(kPeerMaxFrame);
-    if (conn.timer) {
-        conn.timer->disconnect(this);
-        conn.timer->stop();
-        conn.timer->deleteLater();
-    }
-    conn.timer = new QTimer(this);
-    conn.timer->setSingleShot(true);
-    QAbstractSocket* socket = conn.socket;
-    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
-        if (Conn* late = Find(socket); late && !late->closing) {
-            Log(*late, "no welcome within the time limit");
-            Lost(*late);
-        }
-    });
-    conn.timer->start(options_.return_ms);
+    Bound(conn, options_.return_ms);
     SendReturn(conn);
 }
 
@@ -357,8 +337,21 @@ void PeerWorker::TakeBack(Conn& conn, const PeerHello& hello)
         return;
     }
     PeerRecord record = it->second;
-    absent_.erase(it);
-    announce_delay_.erase(id);
+    if (hello.listen_port != 0)
+        record.port = hello.listen_port;
+    record.address = AddressText(conn.socket->peerAddress());
+    record.name = hello.name;
+    Readmit(conn, id);
+    Send(conn, EncodeId(PeerFrameType::kHostMoved, own_id_));
+    Broadcast(EncodePlayerJoined(record), id);
+    table_[id] = record;
+    const std::string who = "player " + std::to_string(id);
+    Log(who, who, "came back after the new host's wait and is taken back");
+    QueuePlayer(record.name, id, true);
+}
+
+void PeerWorker::Readmit(Conn& conn, uint32_t id)
+{
     if (conn.timer)
         conn.timer->stop();
     conn.id = id;
@@ -368,22 +361,14 @@ void PeerWorker::TakeBack(Conn& conn, const PeerHello& hello)
     conn.announce_to = 0;
     EndPending(conn);
     conn.reader.SetMaxFrame(kPeerMaxFrame);
-    if (hello.listen_port != 0)
-        record.port = hello.listen_port;
-    record.address = AddressText(conn.socket->peerAddress());
-    record.name = hello.name;
+    absent_.erase(id);
+    announce_backoff_.erase(id);
     // Its other ways here (an announcement, a return kept) are spent.
     for (auto& [socket, other] : conns_)
         if (other.get() != &conn && !other->closing &&
             (other->announce_to == id || (other->parked && other->parked->id == id)))
             Close(*other);
     Send(conn, EncodeWelcome(ReturnWelcome(conn, id)));
-    Send(conn, EncodeId(PeerFrameType::kHostMoved, own_id_));
-    Broadcast(EncodePlayerJoined(record), id);
-    table_[id] = record;
-    const std::string who = "player " + std::to_string(id);
-    Log(who, who, "came back after the new host's wait and is taken back");
-    QueuePlayer(record.name, id, true);
 }
 
 void PeerWorker::FollowWelcome(const PeerWelcome& welcome)
@@ -402,7 +387,7 @@ void PeerWorker::FollowWelcome(const PeerWelcome& welcome)
         const uint32_t id = it->first;
         const std::string name = it->second.name;
         it = table_.erase(it);
-        DropKept(id, true, true);
+        DropKept(id, Kept::kBoth);
         QueuePlayer(name, id, false);
     }
     for (auto& [id, record] : now) {
@@ -428,23 +413,16 @@ void PeerWorker::Announce(uint32_t id)
     QHostAddress address;
     if (it->second.port == 0 || !address.setAddress(QString::fromStdString(it->second.address)))
         return;
-    QAbstractSocket* socket = NewSocket(this);
-    Conn& conn = AddConn(socket, false);
-    conn.address = AddressText(address);
+    Backoff& backoff = announce_backoff_[id];
+    if (backoff.made >= kPeerMaxAnnouncements)
+        return;
+    if (++backoff.made == kPeerMaxAnnouncements) {
+        const std::string who = "player " + std::to_string(id);
+        Log(who, who, "announced to " + std::to_string(kPeerMaxAnnouncements) + " times: no more");
+    }
+    Conn& conn = Dial(address, it->second.port, options_.connect_ms, false);
     conn.announce_to = id;
     conn.reader.SetMaxFrame(kPeerMaxHelloFrame);
-    conn.timer = new QTimer(this);
-    conn.timer->setSingleShot(true);
-    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
-        if (Conn* late = Find(socket); late && !late->closing && late->id == 0)
-            Lost(*late);
-    });
-    conn.timer->start(options_.connect_ms);
-    connect(socket, &QAbstractSocket::connected, this, [this, socket] {
-        if (Conn* now = Find(socket))
-            OnConnected(*now);
-    });
-    socket->connectToHost(address, it->second.port, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void PeerWorker::AnnounceLater(uint32_t id)
@@ -452,12 +430,18 @@ void PeerWorker::AnnounceLater(uint32_t id)
     if ((state_ != State::kMigrating && state_ != State::kHost) || !absent_.count(id) ||
         other_hosts_.count(id))
         return;
-    int& delay = announce_delay_[id];
-    if (delay <= 0)
-        delay = std::max(1, options_.announce_ms);
-    const int wait = delay;
-    delay = std::min(kMaxAnnounceDelayMs, delay * 2);
-    QTimer::singleShot(wait, this, [this, id] { Announce(id); });
+    Backoff& backoff = announce_backoff_[id];
+    if (backoff.made >= kPeerMaxAnnouncements)
+        return;
+    const int first = std::max(1, options_.announce_ms);
+    const int wait = backoff.delay_ms <= 0 ? first : backoff.delay_ms;
+    backoff.delay_ms = std::min(first * kPeerMaxAnnounceDelays, wait * 2);
+    const int due = backoff.due = ++announce_tickets_;
+    QTimer::singleShot(wait, this, [this, id, due] {
+        const auto it = announce_backoff_.find(id);
+        if (it != announce_backoff_.end() && it->second.due == due)
+            Announce(id);
+    });
 }
 
 void PeerWorker::StopHosting()
@@ -475,13 +459,15 @@ void PeerWorker::StopHosting()
     for (Conn* conn : spent)
         Close(*conn);
     absent_.clear();
-    announce_delay_.clear();
+    announce_backoff_.clear();
     other_hosts_.clear();
     shared_->port = server_ && server_->isListening() ? server_->serverPort() : 0;
 }
 
-void PeerWorker::DropKept(uint32_t id, bool returns, bool announcements)
+void PeerWorker::DropKept(uint32_t id, Kept kind)
 {
+    const bool returns = kind != Kept::kAnnouncements;
+    const bool announcements = kind != Kept::kReturns;
     std::vector<Conn*> spent;
     for (auto& [socket, conn] : conns_) {
         if (conn->closing)

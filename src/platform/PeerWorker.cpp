@@ -188,7 +188,7 @@ void PeerWorker::Shutdown()
     told_host_ = 0;
     awaiting_.clear();
     absent_.clear();
-    announce_delay_.clear();
+    announce_backoff_.clear();
     other_hosts_.clear();
     ++migration_round_;
     pending_.clear();

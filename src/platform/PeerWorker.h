@@ -243,6 +243,12 @@ class PeerWorker : public QObject
     void FinishEnum(bool ok, uint32_t code);
 
     void ConnectTo(const QHostAddress& address, uint16_t port, int bound_ms);
+    // A connection this peer makes (to its host, or to announce itself): it says its
+    // hello once connected (`OnConnected`) and is lost when `bound_ms` passes first.
+    Conn& Dial(const QHostAddress& address, uint16_t port, int bound_ms, bool host_link);
+    // The connection is lost, with a line in the log when it is a host's, unless it
+    // is answered within `bound_ms` (a welcome; an announcement's hello sent).
+    void Bound(Conn& conn, int bound_ms);
     void OnConnected(Conn& conn);
     // The hello of this peer's return to the host it goes to (`host_id_`).
     void SendReturn(Conn& conn);
@@ -284,18 +290,29 @@ class PeerWorker : public QObject
     // A player that came back to a new host after its wait was over, or after this
     // host gave up on it: the session takes it back (see `absent_`).
     void TakeBack(Conn& conn, const PeerHello& hello);
+    // What every proven return to this new host does: the connection becomes the
+    // player's, its other ways here are closed, it is announced to no more, and it is
+    // welcomed with every player this host counts in.
+    void Readmit(Conn& conn, uint32_t id);
+    // Takes in the returns kept until this peer hosts, in the order they came. False
+    // when one of them changed what this peer is doing (it finished the migration).
+    bool TakeParkedReturns();
     // The returning player's welcome: its id, this host's, and every other player.
     PeerWelcome ReturnWelcome(Conn& conn, uint32_t id) const;
     // A return's welcome names every player the new host counts in: this peer's
     // table follows it, telling the game who joined and who left.
     void FollowWelcome(const PeerWelcome& welcome);
-    // A new host tells each absent player where it is (see `absent_`).
+    // A new host tells each absent player where it is (see `absent_`), at most
+    // `kMaxAnnouncements` times.
     void Announce(uint32_t id);
+    // The next announcement, after the player's back-off (see `announce_backoff_`).
     void AnnounceLater(uint32_t id);
     // A peer that no longer hosts: no announcements, no probes, no session port.
     void StopHosting();
-    // Closes the kept returns and announcements of a player (0: of every player).
-    void DropKept(uint32_t id, bool returns, bool announcements);
+    // What a player has kept on this peer's connections.
+    enum class Kept { kReturns, kAnnouncements, kBoth };
+    // Closes what a player (0: every player) kept here of that kind.
+    void DropKept(uint32_t id, Kept kind);
 
     std::shared_ptr<PeerShared> shared_;
     XCPeerDP* session_;
@@ -317,9 +334,17 @@ class PeerWorker : public QObject
     // it waited for that have not come back (told to the game as left once the wait
     // was over) and those it gave up on as host before it took over.
     std::map<uint32_t, PeerRecord> absent_;
-    // The next announcement's delay for each absent player: it doubles while the
-    // player cannot be reached.
-    std::map<uint32_t, int> announce_delay_;
+    // Each absent player's announcements: how many were made, the wait before the
+    // next (doubling after each that did not bring the player back, whatever the
+    // other end did: refused it, or took the connection and closed it), and which
+    // of the scheduled ones is due, so that one wait is never cut short by another.
+    struct Backoff {
+        int made = 0;
+        int delay_ms = 0;
+        int due = 0;
+    };
+    std::map<uint32_t, Backoff> announce_backoff_;
+    int announce_tickets_ = 0; // numbers the scheduled announcements
     // Other hosts of the session that give way no more than this one does: they are
     // announced to no more.
     std::set<uint32_t> other_hosts_;

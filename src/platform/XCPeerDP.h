@@ -57,9 +57,9 @@ struct PeerOptions {
     int connect_ms = 5000;            // connecting and the welcome
     int hello_ms = 5000;              // a caller's hello
     int return_ms = 5000;             // players returning to a new host
-    // A new host announces itself to each player that has not come back; when the
-    // player cannot be reached it tries again after this, then after twice as long,
-    // up to half a minute.
+    // A new host announces itself to each player that has not come back; until the
+    // player does, it tries again after this, then after twice as long each time, up
+    // to 30 times this (half a minute), `kPeerMaxAnnouncements` times in all.
     int announce_ms = 1000;
     // A frame begun must bring at least a kilobyte more (or end) this often, or
     // its connection is closed: a peer cannot hold its place with a frame it
@@ -83,6 +83,11 @@ struct PeerOptions {
     // tests take another to play a peer of another version of the game.
     uint16_t session_version = kPeerVersion;
 };
+
+// A new host's announcements to one player that has not come back: the last of
+// them some 7.5 minutes after it took over, on the default waits.
+constexpr int kPeerMaxAnnouncements = 20;
+constexpr int kPeerMaxAnnounceDelays = 30; // the longest wait, in `announce_ms`
 
 // How many of one player's received messages the queue holds before the host
 // reads that player's connection no more, until the game has taken half of them:

@@ -157,17 +157,17 @@ bool PeerWorker::TakeParkedReturns()
     return true;
 }
 
-bool PeerWorker::Proven(const PeerHello& hello) const
+const PeerRecord* PeerWorker::RecordOf(uint32_t id) const
 {
-    if (hello.id == own_id_)
-        return false;
-    auto it = table_.find(hello.id);
+    if (id == own_id_)
+        return nullptr;
+    auto it = table_.find(id);
     if (it == table_.end()) {
-        it = absent_.find(hello.id);
+        it = absent_.find(id);
         if (it == absent_.end())
-            return false;
+            return nullptr;
     }
-    return Hash(hello.secret) == it->second.hash;
+    return &it->second;
 }
 
 bool PeerWorker::HasPlayers() const
@@ -206,8 +206,8 @@ PeerHello PeerWorker::Announcement() const
 void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
 {
     const uint32_t id = hello.id;
-    if (!Proven(hello)) {
-        Drop(conn, "announcement of player " + std::to_string(id) + " not proven");
+    if (!RecordOf(id)) {
+        Drop(conn, "announcement of player " + std::to_string(id) + ", who is not in the session");
         return;
     }
     if (conn.timer)
@@ -263,7 +263,7 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
         // This peer hosts on; the other gives way over the same connection.
         conn.announce_to = id;
         conn.reader.SetMaxFrame(kPeerMaxHelloFrame);
-        Send(conn, EncodeHello(Announcement()));
+        SendProven(conn, PeerHelloKind::kHost, id);
         if (conn.timer)
             conn.timer->start(options_.hello_ms);
         return;
@@ -279,7 +279,13 @@ void PeerWorker::GiveWay(Conn& conn, uint32_t host)
     Log("this player", "this player",
         "gives way to player " + std::to_string(host) + ", which hosts the session already");
     conn.announce_to = 0;
+    // The other host may be one this peer gave up on: its record, which checks its
+    // welcome, stays while this peer returns to it.
+    const PeerRecord* other = RecordOf(host);
+    const std::optional<PeerRecord> record = other ? std::optional<PeerRecord>(*other) : std::nullopt;
     StopHosting();
+    if (record && !table_.count(host))
+        absent_[host] = *record;
     awaiting_.clear();
     ++migration_round_;
     ReturnOver(conn, host);
@@ -305,7 +311,7 @@ PeerWorker::Conn* PeerWorker::KeptAnnouncement()
 {
     Conn* best = nullptr;
     for (auto& [socket, conn] : conns_) {
-        if (!conn->announced || conn->closing || !Proven(*conn->announced))
+        if (!conn->announced || conn->closing || !RecordOf(conn->announced->id))
             continue;
         const PeerHello& one = *conn->announced;
         if (!best || (one.established && !best->announced->established) ||
@@ -315,7 +321,7 @@ PeerWorker::Conn* PeerWorker::KeptAnnouncement()
     return best;
 }
 
-PeerWelcome PeerWorker::ReturnWelcome(Conn& conn, uint32_t id) const
+std::optional<PeerWelcome> PeerWorker::ReturnWelcome(Conn& conn, uint32_t id) const
 {
     PeerWelcome welcome;
     welcome.version = options_.session_version;
@@ -325,6 +331,15 @@ PeerWelcome PeerWorker::ReturnWelcome(Conn& conn, uint32_t id) const
     for (const auto& [other, record] : table_)
         if (other != id)
             welcome.peers.push_back(record);
+    const PeerRecord* returning = RecordOf(id);
+    welcome.proof = PeerProofBytes{};
+    if (returning && keys_ && conn.their_nonce)
+        welcome.proof = keys_->Prove(returning->key, static_cast<uint8_t>(PeerFrameType::kWelcome), id,
+                                     *conn.their_nonce, WelcomeClaim(welcome));
+    else
+        welcome.proof.reset();
+    if (!welcome.proof)
+        return std::nullopt;
     return welcome;
 }
 
@@ -341,7 +356,8 @@ void PeerWorker::TakeBack(Conn& conn, const PeerHello& hello)
         record.port = hello.listen_port;
     record.address = AddressText(conn.socket->peerAddress());
     record.name = hello.name;
-    Readmit(conn, id);
+    if (!Readmit(conn, id))
+        return;
     Send(conn, EncodeId(PeerFrameType::kHostMoved, own_id_));
     Broadcast(EncodePlayerJoined(record), id);
     table_[id] = record;
@@ -350,7 +366,7 @@ void PeerWorker::TakeBack(Conn& conn, const PeerHello& hello)
     QueuePlayer(record.name, id, true);
 }
 
-void PeerWorker::Readmit(Conn& conn, uint32_t id)
+bool PeerWorker::Readmit(Conn& conn, uint32_t id)
 {
     if (conn.timer)
         conn.timer->stop();
@@ -361,6 +377,7 @@ void PeerWorker::Readmit(Conn& conn, uint32_t id)
     conn.announce_to = 0;
     EndPending(conn);
     conn.reader.SetMaxFrame(kPeerMaxFrame);
+    const std::optional<PeerWelcome> welcome = ReturnWelcome(conn, id);
     absent_.erase(id);
     announce_backoff_.erase(id);
     // Its other ways here (an announcement, a return kept) are spent.
@@ -368,7 +385,12 @@ void PeerWorker::Readmit(Conn& conn, uint32_t id)
         if (other.get() != &conn && !other->closing &&
             (other->announce_to == id || (other->parked && other->parked->id == id)))
             Close(*other);
-    Send(conn, EncodeWelcome(ReturnWelcome(conn, id)));
+    if (!welcome) {
+        Drop(conn, "cannot prove this host to player " + std::to_string(id));
+        return false;
+    }
+    Send(conn, EncodeWelcome(*welcome));
+    return true;
 }
 
 void PeerWorker::FollowWelcome(const PeerWelcome& welcome)

@@ -13,7 +13,6 @@
 #include "platform/PeerWorkerHelpers.h"
 
 #include <QAbstractSocket>
-#include <QCryptographicHash>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -23,15 +22,6 @@ using namespace peer_worker;
 
 namespace peer_worker
 {
-PeerHash Hash(const PeerSecret& secret)
-{
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(reinterpret_cast<const char*>(secret.data()), secret.size()), QCryptographicHash::Sha256);
-    PeerHash hash{};
-    std::memcpy(hash.data(), digest.constData(), hash.size());
-    return hash;
-}
-
 // An IPv4 peer on a dual-stack socket shows as "::ffff:1.2.3.4"; the others need
 // the plain form to reach it.
 std::string AddressText(const QHostAddress& address)
@@ -185,6 +175,7 @@ void PeerWorker::Shutdown()
     written_.clear();
     state_ = State::kIdle;
     table_.clear();
+    keys_.reset();
     told_host_ = 0;
     awaiting_.clear();
     absent_.clear();

@@ -110,6 +110,15 @@ class PeerWorker : public QObject
         // This new host's announcement to a player who has not come back (its id): the
         // player returns over it, or answers that it hosts too.
         uint32_t announce_to = 0;
+        // The challenges of a connection on which players prove who they are: the one
+        // this peer gave (in its claim, or in answer to the other end's) and the other
+        // end's. Each proof is made over the other end's.
+        std::optional<PeerNonce> own_nonce;
+        std::optional<PeerNonce> their_nonce;
+        // What this peer claimed here and proves once the other end's challenge
+        // comes, and whom it proves itself to.
+        std::optional<PeerHelloKind> to_prove;
+        uint32_t counterpart = 0;
         QByteArray out; // small texts gathered for one write
         // Frames waiting for the system to take them, written piece by piece from
         // the arrays themselves (see `Pump`); `sent` bytes of the first are gone.
@@ -195,8 +204,22 @@ class PeerWorker : public QObject
     void WriteGathered();
 
     void OnFrame(Conn& conn, PeerFrameReader::Frame& frame);
+    // A hello as it came: a join, a claim (answered with a challenge), or a proven
+    // return or announcement, checked against the challenge this peer gave.
     void OnHello(Conn& conn, const PeerFrameReader::Frame& frame);
+    // A join, or a return or announcement whose proof has been checked.
     void OnHello(Conn& conn, const PeerHello& hello);
+    void OnClaim(Conn& conn, const PeerHello& hello);
+    // The other end's challenge to what this peer claimed on the connection.
+    void OnChallenge(Conn& conn, const PeerFrameReader::Frame& frame);
+    // Sends this peer's return or announcement to `verifier`: proven over its
+    // challenge when the connection has it, else claimed with a challenge of this
+    // peer's, and proven once the other end's comes.
+    void SendProven(Conn& conn, PeerHelloKind kind, uint32_t verifier);
+    // Whether the hello's proof is the one its claimed player makes over the
+    // challenge this peer gave on the connection.
+    bool ProofHolds(const Conn& conn, const PeerHello& hello) const;
+    bool WelcomeProofHolds(const Conn& conn, const PeerWelcome& welcome) const;
     void OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame);
     void OnHostAnswer(Conn& conn, const PeerFrameReader::Frame& frame);
     void TakeWelcome(const PeerWelcome& welcome);
@@ -258,9 +281,9 @@ class PeerWorker : public QObject
     void FinishMigration();
     void FlushPending();
 
-    // Whether the hello proves a player of the session: one this peer counts in, or
-    // one this new host waits for however late.
-    bool Proven(const PeerHello& hello) const;
+    // A player of the session: one this peer counts in, or one this new host waits
+    // for however late (none for this peer itself, or a stranger).
+    const PeerRecord* RecordOf(uint32_t id) const;
     // A host's announcement arriving on a connection: a caller keeps it for when its
     // own host goes, a returning peer goes there at once, a peer that hosts gives way
     // or answers with its own.
@@ -276,7 +299,8 @@ class PeerWorker : public QObject
     // unless both have players: they stay apart.
     bool GivesWayTo(const PeerHello& other) const;
     // This peer's hello of a kind: its version, application, port and name, and for
-    // a return or a host's announcement its id and secret.
+    // a join its public key, for a return or a host's announcement its id (the
+    // announcement as `Announcement` makes it).
     PeerHello OwnHello(PeerHelloKind kind) const;
     // The hello of this peer's announcement, or its answer to another's.
     PeerHello Announcement() const;
@@ -292,13 +316,15 @@ class PeerWorker : public QObject
     void TakeBack(Conn& conn, const PeerHello& hello);
     // What every proven return to this new host does: the connection becomes the
     // player's, its other ways here are closed, it is announced to no more, and it is
-    // welcomed with every player this host counts in.
-    void Readmit(Conn& conn, uint32_t id);
+    // welcomed with every player this host counts in. False when the welcome could
+    // not be proven (the connection is then dropped).
+    bool Readmit(Conn& conn, uint32_t id);
     // Takes in the returns kept until this peer hosts, in the order they came. False
     // when one of them changed what this peer is doing (it finished the migration).
     bool TakeParkedReturns();
-    // The returning player's welcome: its id, this host's, and every other player.
-    PeerWelcome ReturnWelcome(Conn& conn, uint32_t id) const;
+    // The returning player's welcome: its id, this host's, and every other player,
+    // proven over the player's challenge; none when it cannot be proven.
+    std::optional<PeerWelcome> ReturnWelcome(Conn& conn, uint32_t id) const;
     // A return's welcome names every player the new host counts in: this peer's
     // table follows it, telling the game who joined and who left.
     void FollowWelcome(const PeerWelcome& welcome);
@@ -326,7 +352,8 @@ class PeerWorker : public QObject
     uint32_t host_id_ = 0;
     uint32_t next_id_ = 2;
     uint32_t max_seen_ = 1;
-    PeerSecret secret_{};
+    // This peer's key pair, made when it hosts or calls (see PeerProof.h).
+    std::optional<PeerKeys> keys_;
     std::array<uint8_t, 16> instance_{};
     std::map<uint32_t, PeerRecord> table_; // every other player
     std::set<uint32_t> awaiting_;          // players a new host waits for

@@ -112,3 +112,115 @@ TEST(PeerMigration, AnnouncementsToAnAddressThatTakesTheConnectionAndClosesItBac
         EXPECT_TRUE(session.alpha.IsHosting());
     }
 }
+
+namespace
+{
+// A program at an address the session connects to, which takes what comes and keeps
+// the frames of its first connection; it answers a hello with a challenge of its
+// own, as the player it pretends to be would.
+class FrameRecorder
+{
+  public:
+    FrameRecorder(const QHostAddress& address, uint16_t port)
+    {
+        EXPECT_TRUE(server_.listen(address, port));
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                if (first_) {
+                    socket->close();
+                    socket->deleteLater();
+                    continue;
+                }
+                first_ = socket;
+                QObject::connect(socket, &QTcpSocket::readyRead, [this] { Read(); });
+            }
+        });
+    }
+    // The frames it was sent, whole, in order.
+    const std::vector<std::string>& Frames() const { return frames_; }
+    bool HasHello() const
+    {
+        return std::any_of(frames_.begin(), frames_.end(),
+                           [](const std::string& frame) { return frame[4] == char(PeerFrameType::kHello); });
+    }
+
+  private:
+    void Read()
+    {
+        const QByteArray bytes = first_->readAll();
+        reader_.Feed(bytes.constData(), static_cast<size_t>(bytes.size()));
+        PeerFrameReader::Frame frame;
+        while (reader_.Next(frame) == PeerFrameReader::Result::kFrame) {
+            frames_.push_back(EncodeFrame(frame.type, frame.body));
+            if (frame.type == PeerFrameType::kHello && !challenged_) {
+                challenged_ = true;
+                const std::string challenge = EncodeFrame(PeerFrameType::kChallenge, std::string(32, 'c'));
+                first_->write(challenge.data(), static_cast<qint64>(challenge.size()));
+            }
+        }
+    }
+
+    QTcpServer server_;
+    QTcpSocket* first_ = nullptr;
+    PeerFrameReader reader_;
+    bool challenged_ = false;
+    std::vector<std::string> frames_;
+};
+} // namespace
+
+// Whatever now listens where an absent player was (here a program that also
+// challenges, as that player would) records the new host's announcement and sends
+// it to another player of the session that has not yet learned that its host went
+// (and cannot be reached where the host saw it). That player finds no proof in it
+// over a challenge of its own and drops it; when it learns, it returns to the new
+// host, never over the recorded announcement: nothing it sends there could be
+// taken for it.
+TEST(PeerMigration, ARecordedAnnouncementSentAgainToAPlayerCapturesNobody)
+{
+    PeerOptions options = FastOptions();
+    options.return_ms = 800;
+    options.hello_ms = 1000;
+    HeldBravo session(options);
+    XCPeerDP charlie(kBreviskAppId);
+    Recorder heard_charlie(charlie);
+    charlie.SetOptions(options);
+    ASSERT_TRUE(charlie.Init() && charlie.SetPlayerName("Charlie") &&
+                charlie.EnumHosts("127.0.0.3:" + std::to_string(session.old_host.Port())) && charlie.Connect());
+    ASSERT_EQ(charlie.LocalId(), 4u);
+    ASSERT_TRUE(heard_charlie.WaitCount(Heard::kJoined, 3));
+    FrameRecorder recorder(session.bravo_at, session.bravo.Port());
+
+    session.old_host.Close();
+    ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.HasHello(); }));
+    // What the new host proved, if anything, is in by now.
+    PumpUntil([&] { return recorder.Frames().size() >= 2; }, 1000);
+
+    QTcpSocket replay;
+    replay.connectToHost(QHostAddress::LocalHost, charlie.Port());
+    ASSERT_TRUE(replay.waitForConnected(3000));
+    for (const std::string& frame : recorder.Frames())
+        replay.write(frame.data(), static_cast<qint64>(frame.size()));
+    PeerFrameReader answers;
+    std::vector<PeerFrameType> answered;
+    const auto read = [&] {
+        const QByteArray bytes = replay.readAll();
+        answers.Feed(bytes.constData(), static_cast<size_t>(bytes.size()));
+        PeerFrameReader::Frame frame;
+        while (answers.Next(frame) == PeerFrameReader::Result::kFrame)
+            answered.push_back(frame.type);
+    };
+    QObject::connect(&replay, &QTcpSocket::readyRead, read);
+    EXPECT_TRUE(PumpUntil([&] { return replay.state() == QAbstractSocket::UnconnectedState; }, 4000))
+        << "the replay is dropped";
+    EXPECT_NE(ErrorLog().find("announcement of player 2 not proven"), std::string::npos);
+
+    // Charlie learns that its host went, and returns to the new host.
+    session.relay->Release();
+    ASSERT_TRUE(heard_charlie.WaitCount(Heard::kHostChanged, 1));
+    EXPECT_FALSE(charlie.IsHosting());
+    EXPECT_EQ(charlie.HostId(), 2u);
+    read();
+    EXPECT_EQ(std::count(answered.begin(), answered.end(), PeerFrameType::kHello), 0)
+        << "Charlie said hello over the replay";
+}

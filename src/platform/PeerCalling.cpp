@@ -68,11 +68,16 @@ void PeerWorker::Bound(Conn& conn, int bound_ms)
     conn.timer->setSingleShot(true);
     QAbstractSocket* socket = conn.socket;
     connect(conn.timer, &QTimer::timeout, this, [this, socket] {
-        if (Conn* late = Find(socket); late && !late->closing) {
-            if (late->host_link)
-                Log(*late, "no welcome within the time limit");
-            Lost(*late);
+        Conn* late = Find(socket);
+        if (!late)
+            return;
+        if (late->closing) {
+            Close(*late);
+            return;
         }
+        if (late->host_link)
+            Log(*late, "no welcome within the time limit");
+        Lost(*late);
     });
     conn.timer->start(bound_ms);
 }
@@ -95,6 +100,7 @@ PeerHello PeerWorker::OwnHello(PeerHelloKind kind) const
 void PeerWorker::SendProven(Conn& conn, PeerHelloKind kind, uint32_t verifier)
 {
     PeerHello hello = kind == PeerHelloKind::kHost ? Announcement() : OwnHello(kind);
+    conn.announced_here = conn.announced_here || kind == PeerHelloKind::kHost;
     if (!conn.own_nonce)
         conn.own_nonce = RandomBytes<32>();
     hello.nonce = *conn.own_nonce;
@@ -190,6 +196,18 @@ void PeerWorker::OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame)
     case PeerFrameType::kHostMoved:
         OnHostMoved(conn, frame);
         return;
+    case PeerFrameType::kReceipt:
+        OnReceipt(conn, frame);
+        return;
+    case PeerFrameType::kSplit: {
+        PeerSplit split;
+        if (!ParseSplit(frame.body, split)) {
+            Drop(conn, "damaged split");
+            return;
+        }
+        TellSplit(split);
+        return;
+    }
     default:
         Drop(conn, "unexpected frame of type " + std::to_string(static_cast<int>(frame.type)));
         return;

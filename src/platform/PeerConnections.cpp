@@ -250,6 +250,11 @@ void PeerWorker::Refuse(Conn& conn, const std::string& reason)
 {
     Log(conn, reason);
     Send(conn, EncodeRefused({kPeerFail, reason}));
+    Goodbye(conn);
+}
+
+void PeerWorker::Goodbye(Conn& conn)
+{
     conn.closing = true;
     conn.socket->disconnectFromHost();
     // Whatever happens to the goodbye, the connection is gone within the bound.

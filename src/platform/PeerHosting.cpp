@@ -89,6 +89,10 @@ void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
     }
     data.sender = conn.id;
     conn.spoke = true;
+    // A chat line is acknowledged: its sender sends it again to the next host when
+    // this one goes before the line is known to have come.
+    if (MayGoPrivately(data.bytes))
+        Send(conn, EncodeReceipt(++conn.chat_received));
     if (scanned ? TerminateText(data.bytes, zero) : TerminateText(data.bytes))
         Log(conn, "data without its zero byte; one added");
     Route(std::move(data), conn.id);

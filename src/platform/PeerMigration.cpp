@@ -20,17 +20,24 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 using namespace peer_worker;
 
 void PeerWorker::OnHostLost(bool lost_while_returning)
 {
     const uint32_t old = host_id_;
+    // The chat lines the host did not acknowledge go to the next one, first.
+    pending_.insert(pending_.begin(), std::make_move_iterator(unconfirmed_.begin()),
+                    std::make_move_iterator(unconfirmed_.end()));
+    unconfirmed_.clear();
+    chat_confirmed_ = 0;
     if (!lost_while_returning) {
         // A new host change: whom an earlier one waited for is no longer awaited.
         absent_.clear();
         announce_backoff_.clear();
         other_hosts_.clear();
+        pending_splits_.clear();
     }
     const auto it = table_.find(old);
     if (it != table_.end()) {
@@ -131,6 +138,8 @@ void PeerWorker::FinishMigration()
     state_ = State::kHost;
     Broadcast(EncodeId(PeerFrameType::kHostMoved, own_id_), 0);
     PostHostChanged(own_id_, true);
+    for (const PeerSplit& split : std::exchange(pending_splits_, {}))
+        TellSplit(split);
     FlushPending();
     // Those that came back after the wait was over, or after this peer had given up
     // on them, come in now, once the game has been told that this peer hosts.
@@ -195,12 +204,46 @@ bool PeerWorker::GivesWayTo(const PeerHello& other) const
     return own_id_ > other.id;
 }
 
+std::vector<PeerPlayer> PeerWorker::PlayersHere() const
+{
+    std::vector<PeerPlayer> players;
+    for (const auto& [socket, conn] : conns_)
+        if (conn->id != 0 && !conn->host_link && !conn->closing) {
+            const auto it = table_.find(conn->id);
+            players.push_back({conn->id, it == table_.end() ? std::string() : it->second.name});
+        }
+    std::sort(players.begin(), players.end(),
+              [](const PeerPlayer& a, const PeerPlayer& b) { return a.id < b.id; });
+    return players;
+}
+
 PeerHello PeerWorker::Announcement() const
 {
     PeerHello own = OwnHello(PeerHelloKind::kHost);
     own.established = Established();
-    own.with_players = HasPlayers();
+    own.players = PlayersHere();
+    own.with_players = !own.players.empty();
     return own;
+}
+
+void PeerWorker::Split(const PeerSplit& split)
+{
+    if (state_ == State::kMigrating) {
+        pending_splits_.push_back(split);
+        return;
+    }
+    TellSplit(split);
+}
+
+void PeerWorker::TellSplit(const PeerSplit& split)
+{
+    {
+        std::lock_guard<std::mutex> lock(shared_->notes_mutex);
+        shared_->splits.push_back(split);
+    }
+    Post(kSplit);
+    if (state_ == State::kHost)
+        Broadcast(EncodeSplit(split), 0);
 }
 
 void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
@@ -248,10 +291,15 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
         }
         const std::string who = "player " + std::to_string(id);
         if (HasPlayers() && hello.with_players) {
-            // Each has players that came back to it: they stay apart.
+            // Each has players that came back to it: they stay apart. The other learns
+            // it from this peer's announcement, and every player is told.
             Log(who, who, "hosts this session too, and neither gives way: its players stay with it");
             other_hosts_.insert(id);
-            Close(conn);
+            if (!conn.announced_here)
+                SendProven(conn, PeerHelloKind::kHost, id);
+            if (!conn.closing)
+                Goodbye(conn);
+            Split({id, hello.name, hello.players});
             return;
         }
         if (conn.announce_to == id) {

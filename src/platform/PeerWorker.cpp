@@ -183,4 +183,7 @@ void PeerWorker::Shutdown()
     other_hosts_.clear();
     ++migration_round_;
     pending_.clear();
+    pending_splits_.clear();
+    unconfirmed_.clear();
+    chat_confirmed_ = 0;
 }

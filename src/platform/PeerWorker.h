@@ -119,6 +119,10 @@ class PeerWorker : public QObject
         // comes, and whom it proves itself to.
         std::optional<PeerHelloKind> to_prove;
         uint32_t counterpart = 0;
+        // The host: the chat lines the player has sent it on this connection, each
+        // acknowledged (see `unconfirmed_`).
+        uint32_t chat_received = 0;
+        bool announced_here = false; // this peer's announcement went out on it
         QByteArray out; // small texts gathered for one write
         // Frames waiting for the system to take them, written piece by piece from
         // the arrays themselves (see `Pump`); `sent` bytes of the first are gone.
@@ -177,6 +181,8 @@ class PeerWorker : public QObject
     void Drop(Conn& conn, const std::string& reason);
     // Answers "refused" and closes.
     void Refuse(Conn& conn, const std::string& reason);
+    // Closes once what was sent has gone (or the hello's bound has passed).
+    void Goodbye(Conn& conn);
     void Close(Conn& conn);
     // What a connection's end means: a player left, or this caller lost its host.
     void Lost(Conn& conn);
@@ -280,6 +286,9 @@ class PeerWorker : public QObject
     void BecomeHost();
     void FinishMigration();
     void FlushPending();
+    // A chat line of this peer's own that reached nobody, told to the game.
+    void Undelivered(const PeerOutgoing& data);
+    void OnReceipt(Conn& conn, const PeerFrameReader::Frame& frame);
 
     // A player of the session: one this peer counts in, or one this new host waits
     // for however late (none for this peer itself, or a stranger).
@@ -288,8 +297,14 @@ class PeerWorker : public QObject
     // own host goes, a returning peer goes there at once, a peer that hosts gives way
     // or answers with its own.
     void OnAnnouncement(Conn& conn, const PeerHello& hello);
-    // Whether a player has come back to this new host (or joined it).
+    // Whether a player has come back to this new host (or joined it), and who.
     bool HasPlayers() const;
+    std::vector<PeerPlayer> PlayersHere() const;
+    // Another host of the session that keeps players of its own: this peer's game
+    // and players are told that the session split, once the game knows it hosts.
+    void Split(const PeerSplit& split);
+    // Tells the game of a split (and the players, on a host).
+    void TellSplit(const PeerSplit& split);
     // Whether this new host has been told that it hosts, or has players.
     bool Established() const;
     // Whether this peer gives way to another that hosts the session. A host with
@@ -375,6 +390,8 @@ class PeerWorker : public QObject
     // Other hosts of the session that give way no more than this one does: they are
     // announced to no more.
     std::set<uint32_t> other_hosts_;
+    // Splits learnt before the game was told that this peer hosts.
+    std::vector<PeerSplit> pending_splits_;
     // Counts the host changes this peer took over in: a wait's end belongs to its own.
     int migration_round_ = 0;
     // Returning to a player that announced it hosts, rather than to the one of the
@@ -395,6 +412,12 @@ class PeerWorker : public QObject
     QAbstractSocket* host_link_ = nullptr;
     std::shared_ptr<PeerCall> connect_call_;
     std::vector<PeerOutgoing> pending_; // the game's own data while there is no host to send it to
+    // A caller's chat lines sent to its host that the host has not yet acknowledged,
+    // and how many it has on the connection: when the host goes, those that may not
+    // have reached it are sent again to the next host (or, on a peer that then hosts
+    // with nobody to take them, told to the game as undelivered).
+    std::deque<PeerOutgoing> unconfirmed_;
+    uint32_t chat_confirmed_ = 0;
     std::vector<QAbstractSocket*> gathered_; // connections with small texts waiting
     std::vector<QByteArray> written_;    // large frames handed to sockets
     QTimer* spare_timer_ = nullptr;      // spare frames go when none came back for a while

@@ -262,6 +262,26 @@ uint32_t XCPeerDP::GetPlayerId()
     return id;
 }
 
+std::optional<PeerSplit> XCPeerDP::GetSplit()
+{
+    std::lock_guard<std::mutex> lock(shared_->notes_mutex);
+    if (shared_->splits.empty())
+        return std::nullopt;
+    PeerSplit split = std::move(shared_->splits.front());
+    shared_->splits.pop_front();
+    return split;
+}
+
+std::optional<std::string> XCPeerDP::GetUndelivered()
+{
+    std::lock_guard<std::mutex> lock(shared_->notes_mutex);
+    if (shared_->undelivered.empty())
+        return std::nullopt;
+    std::string text = std::move(shared_->undelivered.front());
+    shared_->undelivered.pop_front();
+    return text;
+}
+
 void XCPeerDP::TakeEvents()
 {
     std::lock_guard<std::mutex> lock(shared_->events_mutex);
@@ -319,6 +339,12 @@ void XCPeerDP::TellQueued()
         case Event::kLeft:
             AnnounceDeparture();
             emit PlayerLeft();
+            break;
+        case Event::kSplit:
+            emit SessionSplit();
+            break;
+        case Event::kUndelivered:
+            emit ChatUndelivered();
             break;
         }
     }

@@ -126,6 +126,12 @@ struct PeerShared {
     std::deque<uint32_t> player_ids;
     std::set<uint32_t> known_ids; // the other players now in the session
 
+    // The splits of the session and this peer's chat lines that reached nobody, for
+    // the game (`XCPeerDP::GetSplit`, `GetUndelivered`), each told by its event.
+    std::mutex notes_mutex;
+    std::deque<PeerSplit> splits;
+    std::deque<std::string> undelivered;
+
     std::mutex received_mutex;
     // Each message with the player whose share it counts in (see
     // `kPeerShareMessages`): its sender on the host, 0 (no share) for what comes
@@ -222,6 +228,12 @@ class XCPeerDP : public QObject
     // The oldest joined or left player's name (none when empty) and id (0).
     std::optional<std::string> GetPlayerName();
     uint32_t GetPlayerId();
+    // The oldest split of the session not yet taken: another host kept players of
+    // its own, and this peer plays on apart from them.
+    std::optional<PeerSplit> GetSplit();
+    // The oldest chat line (the whole text) that this peer sent and that reached
+    // nobody: no other player was there to take it.
+    std::optional<std::string> GetUndelivered();
     // Tells the events queued so far, each by its signal, from inside a slot that
     // is waiting (a box it opened waits for the player): the session tells nothing
     // else while a slot runs, and the events after it need not wait for the
@@ -260,10 +272,12 @@ class XCPeerDP : public QObject
     void PlayerJoined();
     void HostChanged();
     void PlayerLeft();
+    void SessionSplit();
+    void ChatUndelivered();
 
   private:
     friend class PeerWorker;
-    enum class Event { kReceived, kJoined, kHostChanged, kLeft };
+    enum class Event { kReceived, kJoined, kHostChanged, kLeft, kSplit, kUndelivered };
     // Called on this object's thread by the worker's queued call: one signal for
     // each event queued since.
     void Notify();

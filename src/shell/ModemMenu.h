@@ -260,6 +260,10 @@ class ModemMenu : public OptionsMenu
     // join at port N)"; else empty.
     std::string CallersPortNote() const;
     void LostPlayer();
+    // The session split: another host kept players of its own.
+    void SessionSplit();
+    // One of this player's chat lines reached nobody.
+    void ChatUndelivered();
     // Whether the current mode may be left; leaves it.
     virtual bool ModemOff();
     // Leaves the mode: the session or the message log closed, mode 0.

@@ -30,6 +30,8 @@ bool ModemMenu::OpenSession()
     connect(m_session.get(), &XCPeerDP::PlayerJoined, this, [this] { NewPlayer(); });
     connect(m_session.get(), &XCPeerDP::HostChanged, this, [this] { NewHost(); });
     connect(m_session.get(), &XCPeerDP::PlayerLeft, this, [this] { LostPlayer(); });
+    connect(m_session.get(), &XCPeerDP::SessionSplit, this, [this] { SessionSplit(); });
+    connect(m_session.get(), &XCPeerDP::ChatUndelivered, this, [this] { ChatUndelivered(); });
     if (!m_session->Init() || !m_session->CreateDeviceAddress()) {
         m_session.reset();
         logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OpenSession",
@@ -257,6 +259,23 @@ void ModemMenu::LostPlayer()
     if (!name)
         return;
     HandleSessionEvent([&] { m_net.LostPlayer(*name, id); });
+}
+
+void ModemMenu::SessionSplit()
+{
+    const std::optional<PeerSplit> split = m_session ? m_session->GetSplit() : std::nullopt;
+    if (!split)
+        return;
+    std::vector<std::string> players;
+    for (const PeerPlayer& player : split->players)
+        players.push_back(player.name);
+    HandleSessionEvent([&] { Window().Box(SessionSplitText(split->host_name, players), "Multi-Player Message"); });
+}
+
+void ModemMenu::ChatUndelivered()
+{
+    if (const std::optional<std::string> message = m_session ? m_session->GetUndelivered() : std::nullopt)
+        m_shared->ChatUndelivered(*message);
 }
 
 void ModemMenu::NewHost()

@@ -17,13 +17,22 @@ namespace
 // 3) through a relay at 127.0.0.3 that holds Bravo's end open when the host goes:
 // the host sees Bravo at 127.0.0.3, where nobody listens on Bravo's port, so that
 // a new host's announcements to Bravo go where the test says.
+// Where Alpha cannot be reached at the address the host saw (`alpha_apart`), it
+// calls through a relay at 127.0.0.4 that does not hold its end.
 struct HeldBravo {
-    explicit HeldBravo(const PeerOptions& options)
+    explicit HeldBravo(const PeerOptions& options, bool alpha_apart = false)
     {
         EXPECT_TRUE(StartHost(old_host, "Old", options));
         relay = std::make_unique<HoldingRelay>(bravo_at, old_host.Port(), bravo_at);
         EXPECT_TRUE(relay->Listening());
-        for (auto [session, name, at] : {std::tuple{&alpha, "Alpha", Address(old_host)},
+        std::string alpha_calls = Address(old_host);
+        if (alpha_apart) {
+            const QHostAddress alpha_at("127.0.0.4");
+            alpha_relay = std::make_unique<HoldingRelay>(alpha_at, old_host.Port(), alpha_at, false);
+            EXPECT_TRUE(alpha_relay->Listening());
+            alpha_calls = "127.0.0.4:" + std::to_string(old_host.Port());
+        }
+        for (auto [session, name, at] : {std::tuple{&alpha, "Alpha", alpha_calls},
                                          std::tuple{&bravo, "Bravo", "127.0.0.3:" + std::to_string(old_host.Port())}}) {
             session->SetOptions(options);
             EXPECT_TRUE(session->Init() && session->SetPlayerName(name) && session->EnumHosts(at) &&
@@ -36,7 +45,7 @@ struct HeldBravo {
 
     const QHostAddress bravo_at{"127.0.0.3"};
     XCPeerDP old_host{kBreviskAppId};
-    std::unique_ptr<HoldingRelay> relay;
+    std::unique_ptr<HoldingRelay> relay, alpha_relay;
     XCPeerDP alpha{kBreviskAppId}, bravo{kBreviskAppId};
     Recorder heard_alpha{alpha}, heard_bravo{bravo};
 };
@@ -223,4 +232,101 @@ TEST(PeerMigration, ARecordedAnnouncementSentAgainToAPlayerCapturesNobody)
     read();
     EXPECT_EQ(std::count(answered.begin(), answered.end(), PeerFrameType::kHello), 0)
         << "Charlie said hello over the replay";
+}
+
+// A chat line sent while its sender has not yet learned that its host went goes
+// into a connection nobody reads. Once the sender is in a session again the line
+// reaches its players; where it takes over and nobody comes back to it, the game
+// is told that the line reached nobody.
+TEST(PeerMigration, AChatLineSentBeforeItsSenderLearnsThatTheHostWentIsDeliveredOrToldUndelivered)
+{
+    const std::string line = std::string("c00Bravo: are you there?") + '\0';
+    for (const bool alone : {false, true}) {
+        SCOPED_TRACE(alone ? "the sender takes over alone" : "the sender comes back to the new host");
+        PeerOptions options = FastOptions();
+        options.return_ms = 600;
+        HeldBravo session(options, alone);
+        session.old_host.Close();
+        ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1));
+        ASSERT_TRUE(PumpUntil([&] { return session.relay->Held() == 1; }));
+        ASSERT_TRUE(session.bravo.SendText(0, line.c_str()));
+        ASSERT_TRUE(PumpUntil([&] { return session.relay->LostBytes() > 0; })) << "sent into the gap";
+
+        session.relay->Release();
+        ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kHostChanged, 1));
+        if (alone) {
+            EXPECT_TRUE(session.bravo.IsHosting());
+            ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kUndelivered, 1));
+            EXPECT_EQ(session.heard_bravo.Of(Heard::kUndelivered)[0].text, line.substr(0, line.size() - 1));
+            EXPECT_EQ(session.heard_alpha.Count(Heard::kReceived), 0u);
+        } else {
+            EXPECT_EQ(session.bravo.HostId(), 2u);
+            ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kReceived, 1));
+            EXPECT_EQ(session.heard_alpha.Of(Heard::kReceived)[0].id, 3u);
+            EXPECT_EQ(session.heard_alpha.Of(Heard::kReceived)[0].text, line);
+            EXPECT_EQ(session.heard_bravo.Count(Heard::kUndelivered), 0u);
+        }
+        // A line sent once the session stands again goes straight on, or is told at once.
+        ASSERT_TRUE(session.bravo.SendText(0, "c00Bravo: again"));
+        if (alone)
+            EXPECT_TRUE(session.heard_bravo.WaitCount(Heard::kUndelivered, 2));
+        else
+            EXPECT_TRUE(session.heard_alpha.WaitCount(Heard::kReceived, 2));
+    }
+}
+
+// Two players take over, each unable to reach the other, and each gets players of
+// its own: Charlie comes back to Alpha; Bravo, who learns last, takes over, and
+// Echo calls it. When the two hosts reach each other they stay apart, and every
+// player is told that the session split and who plays on in the other game.
+TEST(PeerMigration, TwoHostsWithPlayersStayApartAndEveryPlayerIsToldWhoPlaysInTheOtherGame)
+{
+    PeerOptions options = FastOptions();
+    options.return_ms = 600;
+    options.announce_ms = 100;
+    HeldBravo session(options, true);
+    const QHostAddress charlie_at("127.0.0.5");
+    HoldingRelay charlie_relay(charlie_at, session.old_host.Port());
+    ASSERT_TRUE(charlie_relay.Listening());
+    XCPeerDP charlie(kBreviskAppId), echo(kBreviskAppId);
+    Recorder heard_charlie(charlie), heard_echo(echo);
+    charlie.SetOptions(options);
+    ASSERT_TRUE(charlie.Init() && charlie.SetPlayerName("Charlie") &&
+                charlie.EnumHosts("127.0.0.5:" + std::to_string(session.old_host.Port())) && charlie.Connect());
+    ASSERT_EQ(charlie.LocalId(), 4u);
+    ASSERT_TRUE(heard_charlie.WaitCount(Heard::kJoined, 3));
+
+    session.old_host.Close();
+    ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1));
+    EXPECT_TRUE(session.alpha.IsHosting());
+    charlie_relay.Release();
+    ASSERT_TRUE(heard_charlie.WaitCount(Heard::kHostChanged, 1));
+    ASSERT_EQ(charlie.HostId(), 2u) << "Charlie came back to Alpha";
+    session.relay->Release();
+    ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kHostChanged, 1));
+    ASSERT_TRUE(session.bravo.IsHosting()) << "Alpha could not be reached";
+    echo.SetOptions(options);
+    ASSERT_TRUE(echo.Init() && echo.SetPlayerName("Echo") &&
+                echo.EnumHosts("127.0.0.1:" + std::to_string(session.bravo.Port())) && echo.Connect());
+    ASSERT_EQ(echo.LocalId(), 5u);
+
+    // Alpha's next announcement reaches Bravo where the old host saw it.
+    HoldingRelay mended(session.bravo_at, session.bravo.Port(), QHostAddress(QHostAddress::LocalHost), false);
+    ASSERT_TRUE(mended.Listening());
+    for (Recorder* heard : {&session.heard_alpha, &heard_charlie})
+        ASSERT_TRUE(heard->WaitCount(Heard::kSplit, 1));
+    for (Recorder* heard : {&session.heard_bravo, &heard_echo})
+        ASSERT_TRUE(heard->WaitCount(Heard::kSplit, 1));
+    for (Recorder* heard : {&session.heard_alpha, &heard_charlie}) {
+        EXPECT_EQ(heard->Of(Heard::kSplit)[0].id, 3u);
+        EXPECT_EQ(heard->Of(Heard::kSplit)[0].text, "Bravo: 5 Echo");
+    }
+    for (Recorder* heard : {&session.heard_bravo, &heard_echo}) {
+        EXPECT_EQ(heard->Of(Heard::kSplit)[0].id, 2u);
+        EXPECT_EQ(heard->Of(Heard::kSplit)[0].text, "Alpha: 4 Charlie");
+    }
+    EXPECT_TRUE(session.alpha.IsHosting());
+    EXPECT_TRUE(session.bravo.IsHosting());
+    EXPECT_EQ(charlie.HostId(), 2u);
+    EXPECT_EQ(echo.HostId(), 3u);
 }

@@ -132,10 +132,12 @@ void PeerWorker::FinishMigration()
         Broadcast(EncodeId(PeerFrameType::kPlayerLeft, id), 0);
     }
     awaiting_.clear();
-    // The session's port may have come free while the others returned.
+    // The session's port may have come free while the others returned; else it is
+    // watched for as long as this peer hosts.
     ListenAtSessionPort();
     shared_->port = CallerPort();
     state_ = State::kHost;
+    WatchSessionPort();
     Broadcast(EncodeId(PeerFrameType::kHostMoved, own_id_), 0);
     PostHostChanged(own_id_, true);
     for (const PeerSplit& split : std::exchange(pending_splits_, {}))
@@ -522,6 +524,8 @@ void PeerWorker::StopHosting()
     session_probes_ = nullptr;
     if (session_server_)
         session_server_->close();
+    if (session_port_timer_)
+        session_port_timer_->stop();
     std::vector<Conn*> spent;
     for (auto& [socket, conn] : conns_)
         if (!conn->closing && (conn->announce_to != 0 || conn->parked))

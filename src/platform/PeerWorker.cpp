@@ -163,6 +163,7 @@ void PeerWorker::Shutdown()
     probe_socket_ = nullptr;
     session_server_ = nullptr;
     session_probes_ = nullptr;
+    session_port_timer_ = nullptr;
     session_port_ = 0;
     enum_socket_ = nullptr;
     enum_timer_ = nullptr;

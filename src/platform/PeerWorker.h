@@ -261,8 +261,14 @@ class PeerWorker : public QObject
     // 0, or the system's error number when the probe port cannot be bound.
     int BindProbes();
     // A new host: takes callers at the session's port as well, when that is free
-    // here. False when it does not.
-    bool ListenAtSessionPort();
+    // here. False when it does not (logged unless `quiet`).
+    bool ListenAtSessionPort(bool quiet = false);
+    // A host that takes callers at a port of its own tries the session's port again
+    // every `kSessionPortRetryMs`, for as long as it hosts, and takes it once it is
+    // free: a port that another program held, or that a host on this machine held
+    // until its crash had been cleared away.
+    void WatchSessionPort();
+    static constexpr int kSessionPortRetryMs = 1000;
     // The port a host tells callers to connect to.
     uint16_t CallerPort() const;
     void OnProbe();
@@ -408,6 +414,7 @@ class PeerWorker : public QObject
     uint16_t session_port_ = 0;
     QTcpServer* session_server_ = nullptr;
     PeerProbeSocket* session_probes_ = nullptr;
+    QTimer* session_port_timer_ = nullptr;
     std::map<QAbstractSocket*, std::unique_ptr<Conn>> conns_;
     QAbstractSocket* host_link_ = nullptr;
     std::shared_ptr<PeerCall> connect_call_;

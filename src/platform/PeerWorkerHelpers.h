@@ -16,7 +16,7 @@ class QHostAddress;
 namespace peer_worker
 {
 // The events posted to the session, in the order of its own.
-enum { kReceived, kJoined, kHostChanged, kLeft, kSplit, kUndelivered };
+enum { kReceived, kJoined, kHostChanged, kLeft, kSplit, kUndelivered, kPortChanged };
 
 template <size_t N> inline std::array<uint8_t, N> RandomBytes()
 {

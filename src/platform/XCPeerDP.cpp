@@ -346,6 +346,9 @@ void XCPeerDP::TellQueued()
         case Event::kUndelivered:
             emit ChatUndelivered();
             break;
+        case Event::kPortChanged:
+            emit PortChanged();
+            break;
         }
     }
 }

@@ -274,10 +274,12 @@ class XCPeerDP : public QObject
     void PlayerLeft();
     void SessionSplit();
     void ChatUndelivered();
+    // This new host now takes callers at another port (see `Port`).
+    void PortChanged();
 
   private:
     friend class PeerWorker;
-    enum class Event { kReceived, kJoined, kHostChanged, kLeft, kSplit, kUndelivered };
+    enum class Event { kReceived, kJoined, kHostChanged, kLeft, kSplit, kUndelivered, kPortChanged };
     // Called on this object's thread by the worker's queued call: one signal for
     // each event queued since.
     void Notify();

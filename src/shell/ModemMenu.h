@@ -429,6 +429,9 @@ class ModemMenu : public OptionsMenu
     // The host refused this caller and said why (another version of the game): the
     // player is shown its words.
     void ShowCallerRefusal(const std::string& reason);
+    // The call found no host at the address, or the host found did not take it:
+    // the player is told so in plain words.
+    void ShowCallFailure(const std::string& address, bool host_found);
     void CloseSession();
     bool NetworkModeWanted(int mode);
     // The message being read only waits for the player's answer to a box.

@@ -330,3 +330,61 @@ TEST(PeerMigration, TwoHostsWithPlayersStayApartAndEveryPlayerIsToldWhoPlaysInTh
     EXPECT_EQ(charlie.HostId(), 2u);
     EXPECT_EQ(echo.HostId(), 3u);
 }
+
+// The host crashes, then the player that took over on another machine crashes
+// too; the last player hosts on the first host's machine, where the battle's port
+// is not yet free when it takes over (a program holds it here, as a crashed host's
+// port may be held for a moment). It takes callers at a port of its own, and at
+// the battle's port once that is free: a newcomer who calls the battle's address
+// finds it there.
+TEST(PeerMigration, AfterTwoCrashesTheLastHostTakesTheBattlesPortOnceItIsFree)
+{
+    PeerProcess old_host, first_new;
+    for (PeerProcess* peer : {&old_host, &first_new})
+        peer->Tell("waits 1000 600 150 3000 3000 800");
+    old_host.Tell("host 0 Old");
+    const std::string hosting = old_host.WaitFor("hosting ");
+    ASSERT_FALSE(hosting.empty());
+    const uint16_t battle_port = static_cast<uint16_t>(std::stoi(hosting.substr(8, hosting.find(' ', 8) - 8)));
+    const std::string battle = "127.0.0.1:" + std::to_string(battle_port);
+    // The first to take over is on another machine, 127.0.0.2, where the old host
+    // sees it (it calls through a relay from there).
+    const QHostAddress there("127.0.0.2");
+    HoldingRelay from_there(QHostAddress("127.0.0.6"), battle_port, there, false);
+    ASSERT_TRUE(from_there.Listening());
+    first_new.Tell("listen 127.0.0.2");
+    first_new.Tell("call 127.0.0.6:" + std::to_string(battle_port) + " First");
+    ASSERT_FALSE(first_new.WaitFor("connected 2").empty());
+    PeerOptions options = FastOptions();
+    options.return_ms = 800;
+    XCPeerDP last(kBreviskAppId);
+    Recorder heard(last);
+    size_t port_changes = 0;
+    QObject::connect(&last, &XCPeerDP::PortChanged, [&] { ++port_changes; });
+    last.SetOptions(options);
+    ASSERT_TRUE(last.Init() && last.SetPlayerName("Last") && last.EnumHosts(battle) && last.Connect());
+    ASSERT_EQ(last.LocalId(), 3u);
+
+    old_host.Kill();
+    ASSERT_TRUE(heard.WaitCount(Heard::kHostChanged, 1));
+    EXPECT_EQ(last.HostId(), 2u);
+    QTcpServer holder;
+    ASSERT_TRUE(PumpUntil([&] { return holder.listen(QHostAddress::LocalHost, battle_port); }))
+        << "the old host's port comes free";
+
+    first_new.Kill();
+    ASSERT_TRUE(heard.WaitCount(Heard::kHostChanged, 2));
+    ASSERT_TRUE(last.IsHosting());
+    EXPECT_NE(last.Port(), battle_port) << "the battle's port is held";
+    EXPECT_EQ(last.SessionPort(), battle_port);
+
+    holder.close();
+    EXPECT_TRUE(PumpUntil([&] { return last.Port() == battle_port; }, 5000)) << "taken once free";
+    EXPECT_TRUE(PumpUntil([&] { return port_changes == 1; }));
+    XCPeerDP newcomer(kBreviskAppId);
+    newcomer.SetOptions(FastOptions());
+    ASSERT_TRUE(newcomer.Init() && newcomer.SetPlayerName("Newcomer") && newcomer.EnumHosts(battle) &&
+                newcomer.Connect());
+    EXPECT_EQ(newcomer.HostId(), 3u);
+    EXPECT_TRUE(heard.WaitCount(Heard::kJoined, 3));
+}

@@ -3,6 +3,7 @@
 // and the network benchmark. Commands:
 //   waits <lookup> <probe> <interval> <connect> <hello> <return> [<announce>]   milliseconds
 //   version <n>                 the version of the session's frames this peer speaks
+//   listen <address>            where this peer listens (127.0.0.1 unless told)
 //   rate <burst> <per second>   the host's cap on a player's messages (0: none)
 //   host <port> <name>          -> "hosting <port> <id>" or "host failed"
 //   call <address> <name>       -> "connected <id> <port>" or "call failed[ <the host's words>]"
@@ -129,6 +130,8 @@ class Peer : public QObject
                 options_.announce_ms = announce_ms;
         } else if (command == "version") {
             in >> options_.session_version;
+        } else if (command == "listen") {
+            options_.listen_address = QHostAddress(QString::fromStdString(Rest(in)));
         } else if (command == "rate") {
             in >> options_.message_burst >> options_.messages_a_second;
         } else if (command == "host") {

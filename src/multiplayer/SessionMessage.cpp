@@ -305,9 +305,10 @@ std::string SessionSplitText(const std::string& other_host, const std::vector<st
         out += '\'';
         return out;
     };
-    std::string text = "The network game has split in two: when the host left, the players could not all reach "
-                       "the same new host. " +
-                       quoted(other_host) + " hosts the other game";
+    std::string text =
+        "The network game has split in two: when the host left, the players could not all reach "
+        "the same new host. " +
+        quoted(other_host) + " hosts the other game";
     if (players.empty()) {
         text += ", alone";
     } else {

@@ -197,7 +197,8 @@ std::string HelloClaim(const PeerHello& hello)
 std::string EncodeHello(const PeerHello& hello)
 {
     const bool proves = hello.kind != PeerHelloKind::kJoin;
-    return EncodeFrame(PeerFrameType::kHello, WithProof(HelloClaim(hello), proves ? hello.proof : std::nullopt));
+    return EncodeFrame(PeerFrameType::kHello,
+                       WithProof(HelloClaim(hello), proves ? hello.proof : std::nullopt));
 }
 
 std::string WelcomeClaim(const PeerWelcome& welcome)

@@ -126,8 +126,8 @@ void PeerWorker::OnHello(Conn& conn, const PeerFrameReader::Frame& frame)
             return;
         }
         if (!ProofHolds(conn, hello)) {
-            Drop(conn, (hello.kind == PeerHelloKind::kHost ? "announcement" : "return") + std::string(" of player ") +
-                           std::to_string(hello.id) + " not proven");
+            Drop(conn, (hello.kind == PeerHelloKind::kHost ? "announcement" : "return") +
+                           std::string(" of player ") + std::to_string(hello.id) + " not proven");
             return;
         }
         conn.their_nonce = hello.nonce;
@@ -141,7 +141,8 @@ void PeerWorker::OnHello(Conn& conn, const PeerFrameReader::Frame& frame)
 void PeerWorker::OnClaim(Conn& conn, const PeerHello& hello)
 {
     if (!RecordOf(hello.id) || conn.own_nonce) {
-        Drop(conn, "claim of player " + std::to_string(hello.id) + ", who is not in the session, or claimed again");
+        Drop(conn,
+             "claim of player " + std::to_string(hello.id) + ", who is not in the session, or claimed again");
         return;
     }
     conn.their_nonce = hello.nonce;

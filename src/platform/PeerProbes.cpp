@@ -157,8 +157,8 @@ bool PeerWorker::ListenAtSessionPort(bool quiet)
     const std::string port = std::to_string(session_port_);
     if (!quiet)
         Log("session port", "this host",
-            "cannot take callers at the session's port " + port + ", which is in use on this machine (" + why +
-                "); takes them at " + std::to_string(server_->serverPort()) + " until it is free");
+            "cannot take callers at the session's port " + port + ", which is in use on this machine (" +
+                why + "); takes them at " + std::to_string(server_->serverPort()) + " until it is free");
     return false;
 }
 
@@ -179,7 +179,8 @@ void PeerWorker::WatchSessionPort()
             }
             shared_->port = CallerPort();
             Log("session port", "this host",
-                "takes callers at the session's port " + std::to_string(session_port_) + " now that it is free");
+                "takes callers at the session's port " + std::to_string(session_port_) +
+                    " now that it is free");
             Post(kPortChanged);
         });
     }

@@ -32,7 +32,8 @@ void AppendBigEndian(std::string& out, uint32_t value)
 // The key this peer and the holder of `theirs` share: the X25519 agreement of the
 // two, digested with a label. None when `theirs` is not a key (the agreement of a
 // point of small order is refused).
-std::optional<std::array<uint8_t, 32>> PairKey(const std::array<uint8_t, 32>& mine, const PeerPublicKey& theirs)
+std::optional<std::array<uint8_t, 32>> PairKey(const std::array<uint8_t, 32>& mine,
+                                               const PeerPublicKey& theirs)
 {
     const Pkey own(EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, mine.data(), mine.size()));
     const Pkey other(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, theirs.data(), theirs.size()));
@@ -41,7 +42,8 @@ std::optional<std::array<uint8_t, 32>> PairKey(const std::array<uint8_t, 32>& mi
     const Ctx ctx(EVP_PKEY_CTX_new(own.get(), nullptr));
     std::array<uint8_t, 32> shared{};
     size_t size = shared.size();
-    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 || EVP_PKEY_derive_set_peer(ctx.get(), other.get()) != 1 ||
+    if (!ctx || EVP_PKEY_derive_init(ctx.get()) != 1 ||
+        EVP_PKEY_derive_set_peer(ctx.get(), other.get()) != 1 ||
         EVP_PKEY_derive(ctx.get(), shared.data(), &size) != 1 || size != shared.size())
         return std::nullopt;
     std::string input(kPairLabel);

@@ -15,6 +15,17 @@ void PrintFailure(const char* format, uint32_t code)
     std::fflush(stdout);
 }
 
+// The oldest entry of a queue the worker fills, taken under its lock.
+template <class T> std::optional<T> PopFront(std::mutex& mutex, std::deque<T>& queue)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (queue.empty())
+        return std::nullopt;
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+}
+
 // Some slack over the worker's own bound: the worker always answers first unless
 // its thread is starved, as on a machine loaded far beyond its cores, where two
 // seconds have been seen to pass before the worker ran at all. The slack is spent
@@ -244,12 +255,7 @@ std::optional<PeerMessage> XCPeerDP::GetReceived()
 
 std::optional<std::string> XCPeerDP::GetPlayerName()
 {
-    std::lock_guard<std::mutex> lock(shared_->players_mutex);
-    if (shared_->player_names.empty())
-        return std::nullopt;
-    std::string name = std::move(shared_->player_names.front());
-    shared_->player_names.pop_front();
-    return name;
+    return PopFront(shared_->players_mutex, shared_->player_names);
 }
 
 uint32_t XCPeerDP::GetPlayerId()
@@ -264,22 +270,12 @@ uint32_t XCPeerDP::GetPlayerId()
 
 std::optional<PeerSplit> XCPeerDP::GetSplit()
 {
-    std::lock_guard<std::mutex> lock(shared_->notes_mutex);
-    if (shared_->splits.empty())
-        return std::nullopt;
-    PeerSplit split = std::move(shared_->splits.front());
-    shared_->splits.pop_front();
-    return split;
+    return PopFront(shared_->notes_mutex, shared_->splits);
 }
 
 std::optional<std::string> XCPeerDP::GetUndelivered()
 {
-    std::lock_guard<std::mutex> lock(shared_->notes_mutex);
-    if (shared_->undelivered.empty())
-        return std::nullopt;
-    std::string text = std::move(shared_->undelivered.front());
-    shared_->undelivered.pop_front();
-    return text;
+    return PopFront(shared_->notes_mutex, shared_->undelivered);
 }
 
 void XCPeerDP::TakeEvents()

@@ -133,16 +133,18 @@ void ModemMenu::ShowCallerRefusal(const std::string& reason)
 void ModemMenu::ShowCallFailure(const std::string& address, bool host_found)
 {
     const bool readable = ParsePeerAddress(address).has_value();
-    const char* why = !readable ? "the address cannot be read" : host_found ? "the host did not take the call"
-                                                                            : "no host answered";
+    const char* why = !readable    ? "the address cannot be read"
+                      : host_found ? "the host did not take the call"
+                                   : "no host answered";
     logit(LOG_ERRORS, false, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemClient",
           "Error establishing system as caller: %s", why);
     // The address is the player's own text: shown as text, no more.
     const std::string at = "'" + EscapeChatText(address) + "'";
     std::string text;
     if (!readable)
-        text = at + " is not an address this game can call.\n\nGive the host's name or address, followed by "
-                    "\":\" and the port when the host uses another one than " +
+        text = at +
+               " is not an address this game can call.\n\nGive the host's name or address, followed by "
+               "\":\" and the port when the host uses another one than " +
                std::to_string(kPeerDefaultPort) + ", and choose Direct-Play Caller again.";
     else if (host_found)
         text = "A network battle answered at " + at +
@@ -299,7 +301,8 @@ void ModemMenu::SessionSplit()
     std::vector<std::string> players;
     for (const PeerPlayer& player : split->players)
         players.push_back(player.name);
-    HandleSessionEvent([&] { Window().Box(SessionSplitText(split->host_name, players), "Multi-Player Message"); });
+    HandleSessionEvent(
+        [&] { Window().Box(SessionSplitText(split->host_name, players), "Multi-Player Message"); });
 }
 
 void ModemMenu::ChatUndelivered()

@@ -167,13 +167,17 @@ TEST(ChatLine, AnUndeliveredLineIsToldAsItWasShown)
 // and who plays in it, names shown as plain text.
 TEST(ChatLine, ASplitNamesTheOtherHostAndItsPlayers)
 {
-    const std::string head = "The network game has split in two: when the host left, the players could not all "
-                             "reach the same new host. ";
-    const std::string tail = ". They have left this game; you play on in it with the players the Multi-Player "
-                             "Dialog lists.";
-    EXPECT_EQ(SessionSplitText("Bravo", {"Echo"}), head + "'Bravo' hosts the other game, and 'Echo' plays on with him there" + tail);
-    EXPECT_EQ(SessionSplitText("Bravo", {"Echo", "Fox\ntrot", "Golf"}),
-              head + "'Bravo' hosts the other game, and 'Echo', 'Fox\\u{a}trot' and 'Golf' play on with him there" +
-                  tail);
+    const std::string head =
+        "The network game has split in two: when the host left, the players could not all "
+        "reach the same new host. ";
+    const std::string tail =
+        ". They have left this game; you play on in it with the players the Multi-Player "
+        "Dialog lists.";
+    EXPECT_EQ(SessionSplitText("Bravo", {"Echo"}),
+              head + "'Bravo' hosts the other game, and 'Echo' plays on with him there" + tail);
+    EXPECT_EQ(
+        SessionSplitText("Bravo", {"Echo", "Fox\ntrot", "Golf"}),
+        head + "'Bravo' hosts the other game, and 'Echo', 'Fox\\u{a}trot' and 'Golf' play on with him there" +
+            tail);
     EXPECT_EQ(SessionSplitText("Bravo", {}), head + "'Bravo' hosts the other game, alone" + tail);
 }

@@ -32,11 +32,10 @@ struct HeldBravo {
             EXPECT_TRUE(alpha_relay->Listening());
             alpha_calls = "127.0.0.4:" + std::to_string(old_host.Port());
         }
-        for (auto [session, name, at] : {std::tuple{&alpha, "Alpha", alpha_calls},
-                                         std::tuple{&bravo, "Bravo", "127.0.0.3:" + std::to_string(old_host.Port())}}) {
-            session->SetOptions(options);
-            EXPECT_TRUE(session->Init() && session->SetPlayerName(name) && session->EnumHosts(at) &&
-                        session->Connect());
+        for (auto [session, name, at] :
+             {std::tuple{&alpha, "Alpha", alpha_calls},
+              std::tuple{&bravo, "Bravo", "127.0.0.3:" + std::to_string(old_host.Port())}}) {
+            EXPECT_TRUE(Join(*session, name, at, options));
         }
         EXPECT_EQ(alpha.LocalId(), 2u);
         EXPECT_EQ(bravo.LocalId(), 3u);
@@ -105,8 +104,8 @@ TEST(PeerMigration, AnnouncementsToAnAddressThatTakesTheConnectionAndClosesItBac
 
         if (c.window_ms > 0) {
             PumpUntil([&] { return !taken.empty() && clock.elapsed() > c.window_ms; }, 8000);
-            const auto within = std::count_if(taken.begin(), taken.end(),
-                                              [&](qint64 at) { return at <= c.window_ms; });
+            const auto within =
+                std::count_if(taken.begin(), taken.end(), [&](qint64 at) { return at <= c.window_ms; });
             EXPECT_GE(within, 3) << "announced again";
             EXPECT_LE(within, AnnouncementsAllowed(c.announce_ms, c.window_ms))
                 << "connections in " << c.window_ms << " ms";
@@ -192,9 +191,7 @@ TEST(PeerMigration, ARecordedAnnouncementSentAgainToAPlayerCapturesNobody)
     HeldBravo session(options);
     XCPeerDP charlie(kBreviskAppId);
     Recorder heard_charlie(charlie);
-    charlie.SetOptions(options);
-    ASSERT_TRUE(charlie.Init() && charlie.SetPlayerName("Charlie") &&
-                charlie.EnumHosts("127.0.0.3:" + std::to_string(session.old_host.Port())) && charlie.Connect());
+    ASSERT_TRUE(Join(charlie, "Charlie", "127.0.0.3:" + std::to_string(session.old_host.Port()), options));
     ASSERT_EQ(charlie.LocalId(), 4u);
     ASSERT_TRUE(heard_charlie.WaitCount(Heard::kJoined, 3));
     FrameRecorder recorder(session.bravo_at, session.bravo.Port());
@@ -290,9 +287,7 @@ TEST(PeerMigration, TwoHostsWithPlayersStayApartAndEveryPlayerIsToldWhoPlaysInTh
     ASSERT_TRUE(charlie_relay.Listening());
     XCPeerDP charlie(kBreviskAppId), echo(kBreviskAppId);
     Recorder heard_charlie(charlie), heard_echo(echo);
-    charlie.SetOptions(options);
-    ASSERT_TRUE(charlie.Init() && charlie.SetPlayerName("Charlie") &&
-                charlie.EnumHosts("127.0.0.5:" + std::to_string(session.old_host.Port())) && charlie.Connect());
+    ASSERT_TRUE(Join(charlie, "Charlie", "127.0.0.5:" + std::to_string(session.old_host.Port()), options));
     ASSERT_EQ(charlie.LocalId(), 4u);
     ASSERT_TRUE(heard_charlie.WaitCount(Heard::kJoined, 3));
 
@@ -305,9 +300,7 @@ TEST(PeerMigration, TwoHostsWithPlayersStayApartAndEveryPlayerIsToldWhoPlaysInTh
     session.relay->Release();
     ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kHostChanged, 1));
     ASSERT_TRUE(session.bravo.IsHosting()) << "Alpha could not be reached";
-    echo.SetOptions(options);
-    ASSERT_TRUE(echo.Init() && echo.SetPlayerName("Echo") &&
-                echo.EnumHosts("127.0.0.1:" + std::to_string(session.bravo.Port())) && echo.Connect());
+    ASSERT_TRUE(Join(echo, "Echo", "127.0.0.1:" + std::to_string(session.bravo.Port()), options));
     ASSERT_EQ(echo.LocalId(), 5u);
 
     // Alpha's next announcement reaches Bravo where the old host saw it.
@@ -345,7 +338,8 @@ TEST(PeerMigration, AfterTwoCrashesTheLastHostTakesTheBattlesPortOnceItIsFree)
     old_host.Tell("host 0 Old");
     const std::string hosting = old_host.WaitFor("hosting ");
     ASSERT_FALSE(hosting.empty());
-    const uint16_t battle_port = static_cast<uint16_t>(std::stoi(hosting.substr(8, hosting.find(' ', 8) - 8)));
+    const uint16_t battle_port =
+        static_cast<uint16_t>(std::stoi(hosting.substr(8, hosting.find(' ', 8) - 8)));
     const std::string battle = "127.0.0.1:" + std::to_string(battle_port);
     // The first to take over is on another machine, 127.0.0.2, where the old host
     // sees it (it calls through a relay from there).
@@ -361,8 +355,7 @@ TEST(PeerMigration, AfterTwoCrashesTheLastHostTakesTheBattlesPortOnceItIsFree)
     Recorder heard(last);
     size_t port_changes = 0;
     QObject::connect(&last, &XCPeerDP::PortChanged, [&] { ++port_changes; });
-    last.SetOptions(options);
-    ASSERT_TRUE(last.Init() && last.SetPlayerName("Last") && last.EnumHosts(battle) && last.Connect());
+    ASSERT_TRUE(Join(last, "Last", battle, options));
     ASSERT_EQ(last.LocalId(), 3u);
 
     old_host.Kill();
@@ -382,9 +375,7 @@ TEST(PeerMigration, AfterTwoCrashesTheLastHostTakesTheBattlesPortOnceItIsFree)
     EXPECT_TRUE(PumpUntil([&] { return last.Port() == battle_port; }, 5000)) << "taken once free";
     EXPECT_TRUE(PumpUntil([&] { return port_changes == 1; }));
     XCPeerDP newcomer(kBreviskAppId);
-    newcomer.SetOptions(FastOptions());
-    ASSERT_TRUE(newcomer.Init() && newcomer.SetPlayerName("Newcomer") && newcomer.EnumHosts(battle) &&
-                newcomer.Connect());
+    ASSERT_TRUE(Join(newcomer, "Newcomer", battle, FastOptions()));
     EXPECT_EQ(newcomer.HostId(), 3u);
     EXPECT_TRUE(heard.WaitCount(Heard::kJoined, 3));
 }

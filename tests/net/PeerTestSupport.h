@@ -308,12 +308,14 @@ class Recorder : public QObject
             const std::optional<PeerSplit> split = session_.GetSplit();
             std::string text = split ? split->host_name + ":" : "?";
             for (size_t i = 0; split && i < split->players.size(); ++i)
-                text += (i ? ", " : " ") + std::to_string(split->players[i].id) + " " + split->players[i].name;
-            heard.push_back({Heard::kSplit, split ? split->host_id : 0, text, session_.IsHosting(), session_.HostId()});
+                text +=
+                    (i ? ", " : " ") + std::to_string(split->players[i].id) + " " + split->players[i].name;
+            heard.push_back(
+                {Heard::kSplit, split ? split->host_id : 0, text, session_.IsHosting(), session_.HostId()});
         });
         connect(&session, &XCPeerDP::ChatUndelivered, this, [this] {
-            heard.push_back({Heard::kUndelivered, 0, session_.GetUndelivered().value_or("?"), session_.IsHosting(),
-                             session_.HostId()});
+            heard.push_back({Heard::kUndelivered, 0, session_.GetUndelivered().value_or("?"),
+                             session_.IsHosting(), session_.HostId()});
         });
     }
 
@@ -354,6 +356,14 @@ inline bool StartHost(XCPeerDP& session, const std::string& name, PeerOptions op
 {
     session.SetOptions(options);
     return session.Init() && session.SetPlayerName(name) && session.Host("Brevisk");
+}
+
+// An in-process caller that calls the address and joins its host.
+inline bool Join(XCPeerDP& session, const std::string& name, const std::string& address,
+                 PeerOptions options = FastOptions())
+{
+    session.SetOptions(options);
+    return session.Init() && session.SetPlayerName(name) && session.EnumHosts(address) && session.Connect();
 }
 
 // The frame written `times` times over, as one block.

@@ -250,10 +250,11 @@ TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
         bool apart; // neither reaches the other until both took over
         bool stalls = false; // the one that took over stops for a while as the late one learns
     };
-    for (const Case& c : {Case{"the player of the lowest id learns first", false, false},
-                          Case{"the player of the lowest id learns last", true, false},
-                          Case{"both take over before either can reach the other", true, true},
-                          Case{"the one that took over is slow to take the late one back", true, false, true}}) {
+    for (const Case& c :
+         {Case{"the player of the lowest id learns first", false, false},
+          Case{"the player of the lowest id learns last", true, false},
+          Case{"both take over before either can reach the other", true, true},
+          Case{"the one that took over is slow to take the late one back", true, false, true}}) {
         SCOPED_TRACE(c.name);
         PeerProcess old_host, alpha, bravo;
         const bool waits_long[] = {false, c.lowest_late && !c.apart, !c.lowest_late};

@@ -100,7 +100,8 @@ class Peer : public QObject
             std::string line = "split " + std::to_string(split->host_id) + " " + split->host_name + ":";
             std::vector<std::string> names;
             for (size_t i = 0; i < split->players.size(); ++i) {
-                line += (i ? ", " : " ") + std::to_string(split->players[i].id) + " " + split->players[i].name;
+                line +=
+                    (i ? ", " : " ") + std::to_string(split->players[i].id) + " " + split->players[i].name;
                 names.push_back(split->players[i].name);
             }
             Say(line);

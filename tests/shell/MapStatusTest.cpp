@@ -25,13 +25,22 @@ QImage Sheet()
     return sheet;
 }
 
+// A bar of 400 pixels on the screen, with the sheet's icons.
+struct ShownBar {
+    ShownBar()
+    {
+        bar.SetSymbols(&sheet);
+        bar.resize(400, 40);
+        bar.show();
+    }
+    const XCBitmap sheet{Sheet()};
+    MapStatus bar;
+};
+
 TEST(MapStatus, PanesAndTheIconOfEachState)
 {
-    const XCBitmap sheet(Sheet());
-    MapStatus bar;
-    bar.SetSymbols(&sheet);
-    bar.resize(400, 40);
-    bar.show();
+    ShownBar shown;
+    MapStatus& bar = shown.bar;
     bar.SetText(0, "status line");
     bar.SetText(1, "12,34");
     EXPECT_EQ(bar.Text(0), "status line");
@@ -70,11 +79,8 @@ TEST(MapStatus, PanesAndTheIconOfEachState)
 // icon the line takes the whole pane.
 TEST(MapStatus, TheIconCoversNoTextOfTheLine)
 {
-    const XCBitmap sheet(Sheet());
-    MapStatus bar;
-    bar.SetSymbols(&sheet);
-    bar.resize(400, 40);
-    bar.show();
+    ShownBar shown;
+    MapStatus& bar = shown.bar;
     bar.SetText(0, QString(200, QChar('M')));
     QLabel* pane = bar.Pane(0);
     for (const int state : {MapStatus::kLocal, MapStatus::kNone}) {
@@ -84,8 +90,8 @@ TEST(MapStatus, TheIconCoversNoTextOfTheLine)
         const QRgb background = shot.pixel(shot.width() - 1, 0);
         // The icon's own square is drawn in its centre; the rest of its cell shows
         // whatever lies under it.
-        const QRect icon(shot.width() - MapStatus::kIconSize + 8, (shot.height() - MapStatus::kIconSize) / 2 + 8, 16,
-                         16);
+        const QRect icon(shot.width() - MapStatus::kIconSize + 8,
+                         (shot.height() - MapStatus::kIconSize) / 2 + 8, 16, 16);
         int text_under_icon = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = shot.width() - MapStatus::kIconSize; x < shot.width(); ++x)

@@ -24,11 +24,11 @@
 #include "shell/SharedCommand.h"
 
 #include <QAbstractButton>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTcpSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <filesystem>
@@ -48,6 +48,15 @@ void AcceptPlayer(const std::string& name = "")
     TestPrompts().ScriptDialog("PlayerDialog", [name](QDialog& dialog) {
         if (!name.empty())
             static_cast<PlayerDialog&>(dialog).NameEdit()->setText(QString::fromStdString(name));
+        return int(QDialog::Accepted);
+    });
+}
+
+// The next IP Address Dialog takes the address and OK.
+void AcceptAddress(const std::string& address)
+{
+    TestPrompts().ScriptDialog("IPAddressDialog", [address](QDialog& dialog) {
+        static_cast<IPAddressDialog&>(dialog).Edit()->setText(QString::fromStdString(address));
         return int(QDialog::Accepted);
     });
 }
@@ -111,11 +120,7 @@ TEST_F(GameWindow, HostingFromARecordingLeavesItWholeAndCallingWhileHostingClose
         if (window.IsChanged())
             TestPrompts().ExpectBox(IDNO);
         AcceptPlayer("Caller");
-        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
-            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
-                QString::fromStdString("127.0.0.1:" + std::to_string(other.Port())));
-            return int(QDialog::Accepted);
-        });
+        AcceptAddress("127.0.0.1:" + std::to_string(other.Port()));
         window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
         ASSERT_EQ(window.Mode(), kModeCaller);
         EXPECT_EQ(window.Session()->LocalId(), 2u);
@@ -200,11 +205,7 @@ TEST_F(GameWindow, CallingAHostOfAnotherVersionSaysSoInPlainWords)
         ASSERT_TRUE(other.Init() && other.SetPlayerName("Newer") && other.Host("Brevisk"));
         window.SetPeerOptions(Loopback());
         AcceptPlayer("Caller");
-        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
-            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
-                QString::fromStdString("127.0.0.1:" + std::to_string(other.Port())));
-            return int(QDialog::Accepted);
-        });
+        AcceptAddress("127.0.0.1:" + std::to_string(other.Port()));
         TestPrompts().ExpectBox(IDOK);
         window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
         EXPECT_EQ(window.Mode(), kModeOff);
@@ -240,21 +241,20 @@ TEST_F(GameWindow, ACallThatFindsNoHostSaysSoInPlainWords)
         };
         const std::string nobody = "127.0.0.1:" + std::to_string(free_port);
         for (const Case& c :
-             {Case{nobody, "No network battle answered at '" + nobody +
-                               "': no game is hosting one there now. Its host may have left it or not started it "
-                               "yet, or the address or port may be wrong.\n\nCheck the address with the host and "
-                               "choose Direct-Play Caller again."},
-              Case{"[::1", "'[::1' is not an address this game can call.\n\nGive the host's name or address, "
-                           "followed by \":\" and the port when the host uses another one than 29701, and choose "
-                           "Direct-Play Caller again."}}) {
+             {Case{nobody,
+                   "No network battle answered at '" + nobody +
+                       "': no game is hosting one there now. Its host may have left it or not started it "
+                       "yet, or the address or port may be wrong.\n\nCheck the address with the host and "
+                       "choose Direct-Play Caller again."},
+              Case{"[::1",
+                   "'[::1' is not an address this game can call.\n\nGive the host's name or address, "
+                   "followed by \":\" and the port when the host uses another one than 29701, and choose "
+                   "Direct-Play Caller again."}}) {
             SCOPED_TRACE(c.address);
             TestPrompts().Clear();
             window.SetPeerOptions(Loopback());
             AcceptPlayer("Caller");
-            TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
-                static_cast<IPAddressDialog&>(dialog).Edit()->setText(QString::fromStdString(c.address));
-                return int(QDialog::Accepted);
-            });
+            AcceptAddress(c.address);
             TestPrompts().ExpectBox(IDOK);
             window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
             EXPECT_EQ(window.Mode(), kModeOff);
@@ -528,11 +528,7 @@ TEST_F(GameWindow, ACallerWhoHostsBeforeAnyBattleCameWaitsForAKeyAndTellsTheOthe
         if (window.IsChanged())
             TestPrompts().ExpectBox(IDNO);
         AcceptPlayer("Caller");
-        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
-            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
-                QString::fromStdString("127.0.0.1:" + std::to_string(first.Port())));
-            return int(QDialog::Accepted);
-        });
+        AcceptAddress("127.0.0.1:" + std::to_string(first.Port()));
         window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
         ASSERT_EQ(window.Mode(), kModeCaller);
         XCPeerDP third(kBreviskAppId);

@@ -295,8 +295,9 @@ TEST_F(GameWindow, AChatLineThatReachesNobodyIsSaidSo)
         ASSERT_TRUE(PumpUntil([&] { return !window.Players().Find(rebel).Found(); }));
         chat.Input()->setText("anyone?");
         chat.OnSend();
-        EXPECT_TRUE(PumpUntil([&] { return chat.History().Text().ends_with("Host: anyone?" + undelivered + "Host: anyone?"); }))
-            << chat.History().Text();
+        EXPECT_TRUE(PumpUntil([&] {
+            return chat.History().Text().ends_with("Host: anyone?" + undelivered + "Host: anyone?");
+        })) << chat.History().Text();
     });
 }
 

@@ -140,9 +140,12 @@ void PeerWorker::OnHello(Conn& conn, const PeerFrameReader::Frame& frame)
 // claim counts once its proof over it has come (within the hello's bound).
 void PeerWorker::OnClaim(Conn& conn, const PeerHello& hello)
 {
-    if (!RecordOf(hello.id) || conn.own_nonce) {
-        Drop(conn,
-             "claim of player " + std::to_string(hello.id) + ", who is not in the session, or claimed again");
+    if (conn.own_nonce) {
+        Drop(conn, "a second claim, of player " + std::to_string(hello.id));
+        return;
+    }
+    if (!RecordOf(hello.id)) {
+        Drop(conn, "claim of player " + std::to_string(hello.id) + ", who is not in the session");
         return;
     }
     conn.their_nonce = hello.nonce;

@@ -159,6 +159,10 @@ bool PeerWorker::TakeParkedReturns()
     for (Conn* conn : parked) {
         if (!Find(conn->socket) || conn->closing || !conn->parked)
             continue;
+        if (ClosedByPeer(conn->socket)) {
+            Close(*conn);
+            continue;
+        }
         const PeerHello hello = *conn->parked;
         conn->parked.reset();
         OnHello(*conn, hello);
@@ -295,13 +299,17 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
         if (HasPlayers() && hello.with_players) {
             // Each has players that came back to it: they stay apart. The other learns
             // it from this peer's announcement, and every player is told.
-            Log(who, who, "hosts this session too, and neither gives way: its players stay with it");
-            other_hosts_.insert(id);
+            // A host that announces again has not heard this peer's answer: it is
+            // answered again, and the players are told once.
+            const bool known = !other_hosts_.insert(id).second;
+            if (!known)
+                Log(who, who, "hosts this session too, and neither gives way: its players stay with it");
             if (!conn.announced_here)
                 SendProven(conn, PeerHelloKind::kHost, id);
             if (!conn.closing)
                 Goodbye(conn);
-            Split({id, hello.name, hello.players});
+            if (!known)
+                Split({id, hello.name, hello.players});
             return;
         }
         if (conn.announce_to == id) {
@@ -421,6 +429,7 @@ bool PeerWorker::Readmit(Conn& conn, uint32_t id)
     if (conn.timer)
         conn.timer->stop();
     conn.id = id;
+    conn.returned = true;
     conn.spoke = true;
     conn.admitted = Clock::now();
     conn.parked.reset();

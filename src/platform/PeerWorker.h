@@ -104,6 +104,9 @@ class PeerWorker : public QObject
         PeerFrameReader reader;
         QTimer* timer = nullptr; // the hello's or the connection's bound
         std::optional<PeerHello> parked; // a return that came before this peer saw its host go
+        // The player came back to this new host with a return: a link that breaks
+        // then leaves the player in the session's records (see `Lost`).
+        bool returned = false;
         // Another player's announcement that it hosts the session now, kept until this
         // peer's own host goes (see `OnAnnouncement`).
         std::optional<PeerHello> announced;
@@ -340,9 +343,14 @@ class PeerWorker : public QObject
     // welcomed with every player this host counts in. False when the welcome could
     // not be proven (the connection is then dropped).
     bool Readmit(Conn& conn, uint32_t id);
-    // Takes in the returns kept until this peer hosts, in the order they came. False
-    // when one of them changed what this peer is doing (it finished the migration).
+    // Takes in the returns kept until this peer hosts, in the order they came: a
+    // return whose player has closed its end meanwhile (it stopped waiting, and took
+    // over or went elsewhere) is not taken. False when one of them changed what this
+    // peer is doing (it finished the migration).
     bool TakeParkedReturns();
+    // Whether the other end has closed the connection, or it broke, before this peer
+    // has read as much: the system knows it before the socket tells it.
+    static bool ClosedByPeer(QAbstractSocket* socket);
     // The returning player's welcome: its id, this host's, and every other player,
     // proven over the player's challenge; none when it cannot be proven.
     std::optional<PeerWelcome> ReturnWelcome(Conn& conn, uint32_t id) const;

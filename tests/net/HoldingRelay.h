@@ -114,10 +114,13 @@ class RelayWorks : public QObject
         connect(l->host, &QTcpSocket::disconnected, this, [this, l] {
             if (l->caller->state() != QAbstractSocket::ConnectedState)
                 return;
-            if (hold_ && !released_)
+            if (hold_ && !released_) {
                 l->held = true;
-            else
-                l->caller->abort();
+                return;
+            }
+            // As a link does: what the host sent before it closed still arrives.
+            l->caller->write(l->host->readAll());
+            l->caller->disconnectFromHost();
         });
         connect(caller, &QTcpSocket::disconnected, this, [l] {
             l->held = false;

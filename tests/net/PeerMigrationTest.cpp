@@ -40,6 +40,7 @@ struct HeldBravo {
         EXPECT_EQ(alpha.LocalId(), 2u);
         EXPECT_EQ(bravo.LocalId(), 3u);
         EXPECT_TRUE(heard_alpha.WaitCount(Heard::kJoined, 2));
+        EXPECT_TRUE(heard_bravo.WaitCount(Heard::kJoined, 2));
     }
 
     const QHostAddress bravo_at{"127.0.0.3"};
@@ -193,7 +194,8 @@ TEST(PeerMigration, ARecordedAnnouncementSentAgainToAPlayerCapturesNobody)
     Recorder heard_charlie(charlie);
     ASSERT_TRUE(Join(charlie, "Charlie", "127.0.0.3:" + std::to_string(session.old_host.Port()), options));
     ASSERT_EQ(charlie.LocalId(), 4u);
-    ASSERT_TRUE(heard_charlie.WaitCount(Heard::kJoined, 3));
+    for (Recorder* heard : {&session.heard_alpha, &heard_charlie})
+        ASSERT_TRUE(heard->WaitCount(Heard::kJoined, 3));
     FrameRecorder recorder(session.bravo_at, session.bravo.Port());
 
     session.old_host.Close();
@@ -289,7 +291,8 @@ TEST(PeerMigration, TwoHostsWithPlayersStayApartAndEveryPlayerIsToldWhoPlaysInTh
     Recorder heard_charlie(charlie), heard_echo(echo);
     ASSERT_TRUE(Join(charlie, "Charlie", "127.0.0.5:" + std::to_string(session.old_host.Port()), options));
     ASSERT_EQ(charlie.LocalId(), 4u);
-    ASSERT_TRUE(heard_charlie.WaitCount(Heard::kJoined, 3));
+    for (Recorder* heard : {&session.heard_alpha, &session.heard_bravo, &heard_charlie})
+        ASSERT_TRUE(heard->WaitCount(Heard::kJoined, 3));
 
     session.old_host.Close();
     ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1));
@@ -306,10 +309,8 @@ TEST(PeerMigration, TwoHostsWithPlayersStayApartAndEveryPlayerIsToldWhoPlaysInTh
     // Alpha's next announcement reaches Bravo where the old host saw it.
     HoldingRelay mended(session.bravo_at, session.bravo.Port(), QHostAddress(QHostAddress::LocalHost), false);
     ASSERT_TRUE(mended.Listening());
-    for (Recorder* heard : {&session.heard_alpha, &heard_charlie})
-        ASSERT_TRUE(heard->WaitCount(Heard::kSplit, 1));
-    for (Recorder* heard : {&session.heard_bravo, &heard_echo})
-        ASSERT_TRUE(heard->WaitCount(Heard::kSplit, 1));
+    for (Recorder* heard : {&session.heard_alpha, &heard_charlie, &session.heard_bravo, &heard_echo})
+        ASSERT_TRUE(heard->WaitCount(Heard::kSplit, 1)) << ErrorLog();
     for (Recorder* heard : {&session.heard_alpha, &heard_charlie}) {
         EXPECT_EQ(heard->Of(Heard::kSplit)[0].id, 3u);
         EXPECT_EQ(heard->Of(Heard::kSplit)[0].text, "Bravo: 5 Echo");
@@ -333,8 +334,6 @@ TEST(PeerMigration, TwoHostsWithPlayersStayApartAndEveryPlayerIsToldWhoPlaysInTh
 TEST(PeerMigration, AfterTwoCrashesTheLastHostTakesTheBattlesPortOnceItIsFree)
 {
     PeerProcess old_host, first_new;
-    for (PeerProcess* peer : {&old_host, &first_new})
-        peer->Tell("waits 1000 600 150 3000 3000 800");
     old_host.Tell("host 0 Old");
     const std::string hosting = old_host.WaitFor("hosting ");
     ASSERT_FALSE(hosting.empty());
@@ -349,14 +348,14 @@ TEST(PeerMigration, AfterTwoCrashesTheLastHostTakesTheBattlesPortOnceItIsFree)
     first_new.Tell("listen 127.0.0.2");
     first_new.Tell("call 127.0.0.6:" + std::to_string(battle_port) + " First");
     ASSERT_FALSE(first_new.WaitFor("connected 2").empty());
-    PeerOptions options = FastOptions();
-    options.return_ms = 800;
+    const PeerOptions options = FastOptions();
     XCPeerDP last(kBreviskAppId);
     Recorder heard(last);
     size_t port_changes = 0;
     QObject::connect(&last, &XCPeerDP::PortChanged, [&] { ++port_changes; });
     ASSERT_TRUE(Join(last, "Last", battle, options));
     ASSERT_EQ(last.LocalId(), 3u);
+    ASSERT_FALSE(first_new.WaitFor("joined 3 Last").empty()) << "the first to take over knows the last";
 
     old_host.Kill();
     ASSERT_TRUE(heard.WaitCount(Heard::kHostChanged, 1));
@@ -378,4 +377,107 @@ TEST(PeerMigration, AfterTwoCrashesTheLastHostTakesTheBattlesPortOnceItIsFree)
     ASSERT_TRUE(Join(newcomer, "Newcomer", battle, FastOptions()));
     EXPECT_EQ(newcomer.HostId(), 3u);
     EXPECT_TRUE(heard.WaitCount(Heard::kJoined, 3));
+}
+
+namespace
+{
+// Between a player's address as the others saw it and the player itself: it passes
+// the first connection on, and when the connecting end closes it keeps the
+// player's end open, refusing every other connection, until the test lets go. The
+// player so holds a return whose sender has stopped waiting, as a busy machine
+// that has not yet read the close does.
+class StaleLink
+{
+  public:
+    StaleLink(const QHostAddress& at, uint16_t port, uint16_t player_port) : player_port_(player_port)
+    {
+        EXPECT_TRUE(server_.listen(at, port));
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                if (!released_ && (from_ || closed_)) {
+                    socket->abort();
+                    socket->deleteLater();
+                } else {
+                    Pass(socket);
+                }
+            }
+        });
+    }
+    // The connecting end of the first connection has closed.
+    bool Closed() const { return closed_; }
+    void Release()
+    {
+        released_ = true;
+        if (to_)
+            to_->disconnectFromHost();
+    }
+
+  private:
+    void Pass(QTcpSocket* from)
+    {
+        auto* to = new QTcpSocket(from);
+        const bool first = !from_ && !released_;
+        if (first) {
+            from_ = from;
+            to_ = to;
+        }
+        QObject::connect(from, &QTcpSocket::readyRead, [from, to] { to->write(from->readAll()); });
+        QObject::connect(to, &QTcpSocket::readyRead, [from, to] { from->write(to->readAll()); });
+        QObject::connect(from, &QTcpSocket::disconnected, [this, to, first] {
+            if (first && !released_)
+                closed_ = true;
+            else
+                to->disconnectFromHost();
+        });
+        QObject::connect(to, &QTcpSocket::disconnected, [from] { from->disconnectFromHost(); });
+        to->connectToHost(QHostAddress::LocalHost, player_port_);
+    }
+
+    uint16_t player_port_;
+    QTcpServer server_;
+    QTcpSocket* from_ = nullptr;
+    QTcpSocket* to_ = nullptr;
+    bool closed_ = false;
+    bool released_ = false;
+};
+} // namespace
+
+// Bravo learns first that the host went and returns to Alpha, the player of the
+// lowest id, who has not yet learned it and keeps the return; Bravo stops waiting,
+// closes it and takes over. Alpha, busy, has not read that close when it learns
+// too: it takes the return in and welcomes Bravo, then finds the link closed. It
+// does not forget Bravo: the two hosts find each other and end in one session
+// (both alone and established, the one of the higher id gives way).
+TEST(PeerMigration, AReturnTakenAfterItsPlayerStoppedWaitingLeavesOneSession)
+{
+    PeerOptions options = FastOptions();
+    options.return_ms = 500;
+    options.announce_ms = 100;
+    XCPeerDP old_host(kBreviskAppId), alpha(kBreviskAppId), bravo(kBreviskAppId);
+    ASSERT_TRUE(StartHost(old_host, "Old", options));
+    // The host sees Alpha at 127.0.0.7, where the test's link stands for it.
+    const QHostAddress alpha_at("127.0.0.7");
+    HoldingRelay held(QHostAddress("127.0.0.3"), old_host.Port(), alpha_at);
+    ASSERT_TRUE(held.Listening());
+    Recorder heard_alpha(alpha), heard_bravo(bravo);
+    ASSERT_TRUE(Join(alpha, "Alpha", "127.0.0.3:" + std::to_string(old_host.Port()), options));
+    ASSERT_TRUE(Join(bravo, "Bravo", Address(old_host), options));
+    ASSERT_TRUE(heard_alpha.WaitCount(Heard::kJoined, 2));
+    StaleLink link(alpha_at, alpha.Port(), alpha.Port());
+
+    old_host.Close();
+    ASSERT_TRUE(heard_bravo.WaitCount(Heard::kHostChanged, 1));
+    ASSERT_TRUE(bravo.IsHosting()) << "Bravo stopped waiting for Alpha and took over";
+    ASSERT_TRUE(PumpUntil([&] { return link.Closed(); }));
+    held.Release();
+    ASSERT_TRUE(heard_alpha.WaitCount(Heard::kHostChanged, 1));
+    link.Release();
+
+    // One session: Bravo gives way to Alpha and is taken back.
+    EXPECT_TRUE(PumpUntil([&] { return !bravo.IsHosting() && bravo.HostId() == 2u; }, 8000));
+    EXPECT_TRUE(alpha.IsHosting());
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<Heard> joined = heard_alpha.Of(Heard::kJoined);
+        return joined.size() >= 3 && joined.back().id == 3u;
+    }));
 }

@@ -125,9 +125,14 @@ void PeerWorker::OnHello(Conn& conn, const PeerFrameReader::Frame& frame)
             OnClaim(conn, hello);
             return;
         }
+        const std::string what = (hello.kind == PeerHelloKind::kHost ? "announcement" : "return") +
+                                 std::string(" of player ") + std::to_string(hello.id);
+        if (!RecordOf(hello.id)) {
+            Drop(conn, what + ", who is not in the session");
+            return;
+        }
         if (!ProofHolds(conn, hello)) {
-            Drop(conn, (hello.kind == PeerHelloKind::kHost ? "announcement" : "return") +
-                           std::string(" of player ") + std::to_string(hello.id) + " not proven");
+            Drop(conn, what + " not proven");
             return;
         }
         conn.their_nonce = hello.nonce;

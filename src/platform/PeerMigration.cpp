@@ -389,15 +389,16 @@ std::optional<PeerWelcome> PeerWorker::ReturnWelcome(Conn& conn, uint32_t id) co
     for (const auto& [other, record] : table_)
         if (other != id)
             welcome.peers.push_back(record);
-    const PeerRecord* returning = RecordOf(id);
+    // The proof covers the welcome with its proof's flag set.
     welcome.proof = PeerProofBytes{};
+    const PeerRecord* returning = RecordOf(id);
+    std::optional<PeerProofBytes> proof;
     if (returning && keys_ && conn.their_nonce)
-        welcome.proof = keys_->Prove(returning->key, static_cast<uint8_t>(PeerFrameType::kWelcome), id,
-                                     *conn.their_nonce, WelcomeClaim(welcome));
-    else
-        welcome.proof.reset();
-    if (!welcome.proof)
+        proof = keys_->Prove(returning->key, static_cast<uint8_t>(PeerFrameType::kWelcome), id,
+                             *conn.their_nonce, WelcomeClaim(welcome));
+    if (!proof)
         return std::nullopt;
+    welcome.proof = proof;
     return welcome;
 }
 

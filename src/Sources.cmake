@@ -126,6 +126,7 @@ set(kdx_platform_sources
   src/platform/PeerMigration.cpp
   src/platform/PeerOutgoingQueues.cpp
   src/platform/PeerProbes.cpp
+  src/platform/PeerProof.cpp
   src/platform/PeerReadTurns.cpp
   src/platform/PeerWorker.cpp
   src/platform/Profile.cpp

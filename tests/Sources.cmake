@@ -214,6 +214,7 @@ set(kdx_net_test_sources
   tests/net/PeerAttackTest.cpp
   tests/net/PeerCapsTest.cpp
   tests/net/PeerFramesTest.cpp
+  tests/net/PeerMigrationTest.cpp
   tests/net/PeerSessionTest.cpp
   tests/net/SessionTest.cpp
   tests/net/TwoWindowsTest.cpp

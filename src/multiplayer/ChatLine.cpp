@@ -225,6 +225,17 @@ std::string ShownChatLine(std::string_view name, bool is_private, std::string_vi
     return EscapeChatText(Head(name, is_private)) + EscapeChatText(FirstChars(text, kChatTextChars));
 }
 
+std::string UndeliveredChatLine(std::string_view name, std::string_view message)
+{
+    std::string why;
+    const std::optional<ChatMessage> chat =
+        !message.empty() && message.front() == 'c' ? ParseChat(message.substr(1), why) : std::nullopt;
+    std::string line = "Not delivered, no other player was there to take it";
+    if (chat)
+        line += ": " + ShownChatLine(CutUtf8(name, kChatNameBytes), chat->is_private, chat->line);
+    return line;
+}
+
 std::string UnknownChatSender(unsigned id)
 {
     return std::string("Player ").append(std::to_string(id));

@@ -51,6 +51,10 @@ std::string EscapeChatText(std::string_view text);
 // characters of text, escaped as above.
 std::string ShownChatLine(std::string_view name, bool is_private, std::string_view line);
 
+// The history line that tells a sender known by `name` that its message c (the
+// whole text as sent) reached nobody: no other player was there to take it.
+std::string UndeliveredChatLine(std::string_view name, std::string_view message);
+
 // The name shown for a sender the player lists do not hold.
 std::string UnknownChatSender(unsigned id);
 

@@ -1,5 +1,7 @@
 #include "multiplayer/SessionMessage.h"
 
+#include "multiplayer/ChatLine.h"
+
 #include <algorithm>
 #include <charconv>
 #include <type_traits>
@@ -293,6 +295,31 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
     default:
         return true;
     }
+}
+
+std::string SessionSplitText(const std::string& other_host, const std::vector<std::string>& players)
+{
+    const auto quoted = [](const std::string& name) {
+        std::string out(1, '\'');
+        out += EscapeChatText(name);
+        out += '\'';
+        return out;
+    };
+    std::string text =
+        "The network game has split in two: when the host left, the players could not all reach "
+        "the same new host. " +
+        quoted(other_host) + " hosts the other game";
+    if (players.empty()) {
+        text += ", alone";
+    } else {
+        text += ", and ";
+        for (size_t i = 0; i < players.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == players.size() ? " and " : ", ") + quoted(players[i]);
+        text += players.size() == 1 ? " plays" : " play";
+        text += " on with him there";
+    }
+    text += ". They have left this game; you play on in it with the players the Multi-Player Dialog lists.";
+    return text;
 }
 
 namespace session_text

@@ -73,6 +73,11 @@ bool GoesToHostAlone(char kind);
 // levels 0 to 2; a removal names 1 to 128 units, each once.
 bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::string& why);
 
+// What every player of a game is told when another host of the session kept
+// players of its own and the two games stay apart: who hosts the other game and
+// who plays in it (names shown as plain text).
+std::string SessionSplitText(const std::string& other_host, const std::vector<std::string>& players);
+
 // The texts of the session's messages.
 namespace session_text
 {

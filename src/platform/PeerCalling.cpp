@@ -22,8 +22,12 @@ void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<Pee
         }
         host = shared_->hosts.front();
     }
+    keys_ = PeerKeys::Make();
+    if (!keys_) {
+        call->Finish(false, kPeerFail);
+        return;
+    }
     name_ = name;
-    secret_ = RandomBytes<kPeerSecretSize>();
     // Callers listen too, so that one of them can take over as host.
     if (!Listen(0))
         Log("this player", "this player", "cannot listen; it cannot become the host");
@@ -36,24 +40,46 @@ void PeerWorker::StartConnect(const std::string& name, const std::shared_ptr<Pee
 
 void PeerWorker::ConnectTo(const QHostAddress& address, uint16_t port, int bound_ms)
 {
+    host_link_ = Dial(address, port, bound_ms, true).socket;
+}
+
+PeerWorker::Conn& PeerWorker::Dial(const QHostAddress& address, uint16_t port, int bound_ms, bool host_link)
+{
     QAbstractSocket* socket = NewSocket(this);
-    Conn& conn = AddConn(socket, true);
+    Conn& conn = AddConn(socket, host_link);
     conn.address = AddressText(address);
-    host_link_ = socket;
-    conn.timer = new QTimer(this);
-    conn.timer->setSingleShot(true);
-    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
-        if (Conn* late = Find(socket); late && !late->closing) {
-            Log(*late, "no welcome within the time limit");
-            Lost(*late);
-        }
-    });
-    conn.timer->start(bound_ms);
+    Bound(conn, bound_ms);
     connect(socket, &QAbstractSocket::connected, this, [this, socket] {
         if (Conn* now = Find(socket))
             OnConnected(*now);
     });
     socket->connectToHost(address, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    return conn;
+}
+
+void PeerWorker::Bound(Conn& conn, int bound_ms)
+{
+    if (conn.timer) {
+        conn.timer->disconnect(this);
+        conn.timer->stop();
+        conn.timer->deleteLater();
+    }
+    conn.timer = new QTimer(this);
+    conn.timer->setSingleShot(true);
+    QAbstractSocket* socket = conn.socket;
+    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
+        Conn* late = Find(socket);
+        if (!late)
+            return;
+        if (late->closing) {
+            Close(*late);
+            return;
+        }
+        if (late->host_link)
+            Log(*late, "no welcome within the time limit");
+        Lost(*late);
+    });
+    conn.timer->start(bound_ms);
 }
 
 PeerHello PeerWorker::OwnHello(PeerHelloKind kind) const
@@ -64,11 +90,66 @@ PeerHello PeerWorker::OwnHello(PeerHelloKind kind) const
     hello.kind = kind;
     hello.listen_port = server_ && server_->isListening() ? server_->serverPort() : 0;
     hello.name = name_;
-    if (kind != PeerHelloKind::kJoin) {
+    if (kind == PeerHelloKind::kJoin)
+        hello.key = keys_ ? keys_->Public() : PeerPublicKey{};
+    else
         hello.id = own_id_;
-        hello.secret = secret_;
-    }
     return hello;
+}
+
+void PeerWorker::SendProven(Conn& conn, PeerHelloKind kind, uint32_t verifier)
+{
+    PeerHello hello = kind == PeerHelloKind::kHost ? Announcement() : OwnHello(kind);
+    conn.announced_here = conn.announced_here || kind == PeerHelloKind::kHost;
+    if (!conn.own_nonce)
+        conn.own_nonce = RandomBytes<32>();
+    hello.nonce = *conn.own_nonce;
+    conn.counterpart = verifier;
+    if (!conn.their_nonce) {
+        conn.to_prove = kind;
+        Send(conn, EncodeHello(hello));
+        return;
+    }
+    conn.to_prove.reset();
+    const PeerRecord* record = RecordOf(verifier);
+    hello.proof = PeerProofBytes{};
+    std::optional<PeerProofBytes> proof;
+    if (record && keys_)
+        proof = keys_->Prove(record->key, static_cast<uint8_t>(PeerFrameType::kHello), verifier,
+                             *conn.their_nonce, HelloClaim(hello));
+    if (!proof) {
+        Drop(conn, "cannot prove this player to player " + std::to_string(verifier));
+        return;
+    }
+    hello.proof = proof;
+    Send(conn, EncodeHello(hello));
+}
+
+void PeerWorker::OnChallenge(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    PeerNonce nonce{};
+    if (!conn.to_prove || conn.their_nonce || !ParseChallenge(frame.body, nonce)) {
+        Drop(conn, "a challenge to nothing this player claimed");
+        return;
+    }
+    conn.their_nonce = nonce;
+    SendProven(conn, *conn.to_prove, conn.counterpart);
+}
+
+bool PeerWorker::ProofHolds(const Conn& conn, const PeerHello& hello) const
+{
+    const PeerRecord* record = RecordOf(hello.id);
+    return record && keys_ && conn.own_nonce && hello.proof &&
+           keys_->Holds(record->key, static_cast<uint8_t>(PeerFrameType::kHello), own_id_, *conn.own_nonce,
+                        HelloClaim(hello), *hello.proof);
+}
+
+bool PeerWorker::WelcomeProofHolds(const Conn& conn, const PeerWelcome& welcome) const
+{
+    const PeerRecord* record = RecordOf(welcome.host_id);
+    return record && keys_ && conn.own_nonce && welcome.proof && welcome.your_id == own_id_ &&
+           keys_->Holds(record->key, static_cast<uint8_t>(PeerFrameType::kWelcome), own_id_, *conn.own_nonce,
+                        WelcomeClaim(welcome), *welcome.proof);
 }
 
 void PeerWorker::OnConnected(Conn& conn)
@@ -77,8 +158,7 @@ void PeerWorker::OnConnected(Conn& conn)
         // A new host's announcement: the player keeps it, or returns over it.
         if (conn.timer)
             conn.timer->stop();
-        announce_delay_.erase(conn.announce_to);
-        Send(conn, EncodeHello(Announcement()));
+        SendProven(conn, PeerHelloKind::kHost, conn.announce_to);
         return;
     }
     if (state_ == State::kReturning) {
@@ -90,7 +170,7 @@ void PeerWorker::OnConnected(Conn& conn)
 
 void PeerWorker::SendReturn(Conn& conn)
 {
-    Send(conn, EncodeHello(OwnHello(PeerHelloKind::kReturn)));
+    SendProven(conn, PeerHelloKind::kReturn, host_id_);
 }
 
 // A caller's connection to its host: first the host's answer to the hello, then
@@ -116,6 +196,18 @@ void PeerWorker::OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame)
     case PeerFrameType::kHostMoved:
         OnHostMoved(conn, frame);
         return;
+    case PeerFrameType::kReceipt:
+        OnReceipt(conn, frame);
+        return;
+    case PeerFrameType::kSplit: {
+        PeerSplit split;
+        if (!ParseSplit(frame.body, split)) {
+            Drop(conn, "damaged split");
+            return;
+        }
+        TellSplit(split);
+        return;
+    }
     default:
         Drop(conn, "unexpected frame of type " + std::to_string(static_cast<int>(frame.type)));
         return;
@@ -149,12 +241,18 @@ void PeerWorker::OnHostAnswer(Conn& conn, const PeerFrameReader::Frame& frame)
         Drop(conn, "no welcome");
         return;
     }
+    // A new host proves who it is: whatever else listens where this peer returns
+    // cannot take it in.
+    if (state_ == State::kReturning && (welcome.host_id != host_id_ || !WelcomeProofHolds(conn, welcome))) {
+        Drop(conn, "welcome of player " + std::to_string(welcome.host_id) + " not proven");
+        return;
+    }
     conn.timer->stop();
     conn.id = welcome.host_id;
     TakeWelcome(welcome);
 }
 
-// A return to a new host keeps this player's id, secret and table: the welcome
+// A return to a new host keeps this player's id, keys and table: the welcome
 // only confirms it. A first welcome gives them all, and every player already
 // there is told to the game as joined before the call returns.
 void PeerWorker::TakeWelcome(const PeerWelcome& welcome)
@@ -181,7 +279,6 @@ void PeerWorker::TakeWelcome(const PeerWelcome& welcome)
         shared_->session_port = session_port_;
     }
     shared_->host_id = host_id_;
-    secret_ = welcome.secret;
     SeeId(own_id_);
     shared_->local_id = own_id_;
     state_ = State::kCaller;
@@ -256,7 +353,7 @@ void PeerWorker::OnPlayerLeft(Conn& conn, const PeerFrameReader::Frame& frame)
     }
     // What it announced, or a return it began, no longer counts: it is not in the
     // session its host holds.
-    DropKept(id, true, true);
+    DropKept(id, Kept::kBoth);
 }
 
 void PeerWorker::OnHostMoved(Conn& conn, const PeerFrameReader::Frame& frame)

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include <sys/resource.h>
@@ -250,6 +251,11 @@ void PeerWorker::Refuse(Conn& conn, const std::string& reason)
 {
     Log(conn, reason);
     Send(conn, EncodeRefused({kPeerFail, reason}));
+    Goodbye(conn);
+}
+
+void PeerWorker::Goodbye(Conn& conn)
+{
     conn.closing = true;
     conn.socket->disconnectFromHost();
     // Whatever happens to the goodbye, the connection is gone within the bound.
@@ -304,6 +310,7 @@ void PeerWorker::Lost(Conn& conn)
 {
     const uint32_t id = conn.id;
     const bool host_link = conn.host_link;
+    const bool returned = conn.returned;
     const uint32_t announced_to = id == 0 && !host_link ? conn.announce_to : 0;
     Close(conn);
     if (announced_to != 0) {
@@ -326,6 +333,21 @@ void PeerWorker::Lost(Conn& conn)
     if (it == table_.end())
         return;
     const std::string name = it->second.name;
+    // A player that came back to this new host may be in the same trouble as the
+    // host that went, or may have stopped waiting for this host's welcome and taken
+    // over itself: it stays in the records, is announced to and is taken back
+    // however late, so that two hosts of the session find each other.
+    if (returned)
+        absent_[id] = it->second;
     table_.erase(it);
     QueuePlayer(name, id, false, true);
+    if (returned)
+        AnnounceLater(id);
+}
+
+bool PeerWorker::ClosedByPeer(QAbstractSocket* socket)
+{
+    char byte = 0;
+    const ssize_t got = ::recv(static_cast<int>(socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }

@@ -39,8 +39,23 @@ void PutRecord(std::string& out, const PeerRecord& record)
     PutName(out, record.name, kPeerMaxName);
     PutName(out, record.address, kPeerMaxAddress);
     PutU16(out, record.port);
-    PutBytes(out, record.hash);
+    PutBytes(out, record.key);
 }
+// A count of at most the session's other players, and each one's id and name.
+void PutPlayers(std::string& out, const std::vector<PeerPlayer>& players)
+{
+    const size_t count = std::min<size_t>(players.size(), kPeerMaxPlayers - 1);
+    PutU8(out, static_cast<uint8_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        PutU32(out, players[i].id);
+        PutName(out, players[i].name, kPeerMaxName);
+    }
+}
+
+// The flags of a return or an announcement.
+constexpr uint8_t kEstablished = 1;
+constexpr uint8_t kWithPlayers = 2;
+constexpr uint8_t kProven = 4;
 
 // Reads fields in order; once a read fails every later one fails too, so a parser
 // checks `ok` once at the end.
@@ -114,10 +129,35 @@ PeerRecord ReadRecord(Cursor& in)
     record.name = in.Name(kPeerMaxName);
     record.address = in.Name(kPeerMaxAddress);
     record.port = in.U16();
-    record.hash = in.Bytes<32>();
+    record.key = in.Bytes<32>();
     if (record.id == 0)
         in.ok = false;
     return record;
+}
+
+std::vector<PeerPlayer> ReadPlayers(Cursor& in)
+{
+    std::vector<PeerPlayer> players;
+    const size_t count = in.U8();
+    if (count > kPeerMaxPlayers - 1)
+        in.ok = false;
+    for (size_t i = 0; i < count && in.ok; ++i) {
+        PeerPlayer player;
+        player.id = in.U32();
+        player.name = in.Name(kPeerMaxName);
+        if (player.id == 0)
+            in.ok = false;
+        players.push_back(std::move(player));
+    }
+    return players;
+}
+
+// A body and its proof, when it has one.
+std::string WithProof(std::string body, const std::optional<PeerProofBytes>& proof)
+{
+    if (proof)
+        PutBytes(body, *proof);
+    return body;
 }
 } // namespace
 
@@ -131,7 +171,7 @@ std::string EncodeFrame(PeerFrameType type, std::string_view body)
     return frame;
 }
 
-std::string EncodeHello(const PeerHello& hello)
+std::string HelloClaim(const PeerHello& hello)
 {
     std::string body;
     PutU16(body, hello.version);
@@ -139,28 +179,69 @@ std::string EncodeHello(const PeerHello& hello)
     PutU8(body, static_cast<uint8_t>(hello.kind));
     PutU16(body, hello.listen_port);
     PutName(body, hello.name, kPeerMaxName);
-    if (hello.kind != PeerHelloKind::kJoin) {
-        PutU32(body, hello.id);
-        PutBytes(body, hello.secret);
+    if (hello.kind == PeerHelloKind::kJoin) {
+        PutBytes(body, hello.key);
+        return body;
     }
-    if (hello.kind == PeerHelloKind::kHost)
-        PutU8(body, static_cast<uint8_t>((hello.established ? 1 : 0) | (hello.with_players ? 2 : 0)));
-    return EncodeFrame(PeerFrameType::kHello, body);
+    PutU32(body, hello.id);
+    PutBytes(body, hello.nonce);
+    const bool host = hello.kind == PeerHelloKind::kHost;
+    PutU8(body, static_cast<uint8_t>((host && hello.established ? kEstablished : 0) |
+                                     (host && hello.with_players ? kWithPlayers : 0) |
+                                     (hello.proof ? kProven : 0)));
+    if (host)
+        PutPlayers(body, hello.players);
+    return body;
 }
 
-std::string EncodeWelcome(const PeerWelcome& welcome)
+std::string EncodeHello(const PeerHello& hello)
+{
+    const bool proves = hello.kind != PeerHelloKind::kJoin;
+    return EncodeFrame(PeerFrameType::kHello,
+                       WithProof(HelloClaim(hello), proves ? hello.proof : std::nullopt));
+}
+
+std::string WelcomeClaim(const PeerWelcome& welcome)
 {
     std::string body;
     PutU16(body, welcome.version);
     PutU32(body, welcome.your_id);
     PutU32(body, welcome.host_id);
-    PutBytes(body, welcome.secret);
     const size_t count = std::min<size_t>(welcome.peers.size(), 255);
     PutU8(body, static_cast<uint8_t>(count));
     for (size_t i = 0; i < count; ++i)
         PutRecord(body, welcome.peers[i]);
     PutU16(body, welcome.session_port);
-    return EncodeFrame(PeerFrameType::kWelcome, body);
+    PutU8(body, welcome.proof ? kProven : 0);
+    return body;
+}
+
+std::string EncodeWelcome(const PeerWelcome& welcome)
+{
+    return EncodeFrame(PeerFrameType::kWelcome, WithProof(WelcomeClaim(welcome), welcome.proof));
+}
+
+std::string EncodeChallenge(const PeerNonce& nonce)
+{
+    std::string body;
+    PutBytes(body, nonce);
+    return EncodeFrame(PeerFrameType::kChallenge, body);
+}
+
+std::string EncodeReceipt(uint32_t count)
+{
+    std::string body;
+    PutU32(body, count);
+    return EncodeFrame(PeerFrameType::kReceipt, body);
+}
+
+std::string EncodeSplit(const PeerSplit& split)
+{
+    std::string body;
+    PutU32(body, split.host_id);
+    PutName(body, split.host_name, kPeerMaxName);
+    PutPlayers(body, split.players);
+    return EncodeFrame(PeerFrameType::kSplit, body);
 }
 
 std::string EncodeRefused(const PeerRefused& refused)
@@ -241,23 +322,30 @@ bool ParseHello(std::string_view body, PeerHello& hello)
     if (kind > 2)
         return false;
     hello.kind = static_cast<PeerHelloKind>(kind);
+    hello.key = {};
     hello.id = 0;
-    hello.secret = {};
+    hello.nonce = {};
     hello.established = false;
     hello.with_players = false;
-    if (hello.kind != PeerHelloKind::kJoin) {
-        hello.id = in.U32();
-        hello.secret = in.Bytes<kPeerSecretSize>();
-        if (hello.id == 0)
-            return false;
+    hello.players.clear();
+    hello.proof.reset();
+    if (hello.kind == PeerHelloKind::kJoin) {
+        hello.key = in.Bytes<32>();
+        return in.Done();
     }
-    if (hello.kind == PeerHelloKind::kHost) {
-        const uint8_t flags = in.U8();
-        if (flags > 3)
-            return false;
-        hello.established = (flags & 1) != 0;
-        hello.with_players = (flags & 2) != 0;
-    }
+    hello.id = in.U32();
+    hello.nonce = in.Bytes<32>();
+    const uint8_t flags = in.U8();
+    const bool host = hello.kind == PeerHelloKind::kHost;
+    if (hello.id == 0 || (flags & ~(kEstablished | kWithPlayers | kProven)) != 0 ||
+        (!host && (flags & (kEstablished | kWithPlayers)) != 0))
+        return false;
+    hello.established = (flags & kEstablished) != 0;
+    hello.with_players = (flags & kWithPlayers) != 0;
+    if (host)
+        hello.players = ReadPlayers(in);
+    if (flags & kProven)
+        hello.proof = in.Bytes<32>();
     return in.Done();
 }
 
@@ -267,13 +355,39 @@ bool ParseWelcome(std::string_view body, PeerWelcome& welcome)
     welcome.version = in.U16();
     welcome.your_id = in.U32();
     welcome.host_id = in.U32();
-    welcome.secret = in.Bytes<kPeerSecretSize>();
     const size_t count = in.U8();
     welcome.peers.clear();
     for (size_t i = 0; i < count && in.ok; ++i)
         welcome.peers.push_back(ReadRecord(in));
     welcome.session_port = in.U16();
-    return in.Done() && welcome.your_id != 0 && welcome.host_id != 0;
+    const uint8_t flags = in.U8();
+    welcome.proof.reset();
+    if (flags & kProven)
+        welcome.proof = in.Bytes<32>();
+    return in.Done() && (flags & ~kProven) == 0 && welcome.your_id != 0 && welcome.host_id != 0;
+}
+
+bool ParseChallenge(std::string_view body, PeerNonce& nonce)
+{
+    Cursor in(body);
+    nonce = in.Bytes<32>();
+    return in.Done();
+}
+
+bool ParseReceipt(std::string_view body, uint32_t& count)
+{
+    Cursor in(body);
+    count = in.U32();
+    return in.Done();
+}
+
+bool ParseSplit(std::string_view body, PeerSplit& split)
+{
+    Cursor in(body);
+    split.host_id = in.U32();
+    split.host_name = in.Name(kPeerMaxName);
+    split.players = ReadPlayers(in);
+    return in.Done() && split.host_id != 0;
 }
 
 bool ParseRefused(std::string_view body, PeerRefused& refused)

@@ -4,6 +4,8 @@
 // TCP, probes and answers on UDP, and the address text of the address box. No Qt
 // here, so that the codec is tested and fuzzed on its own.
 
+#include "platform/PeerProof.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +22,11 @@
 // would skip, losing the removal's record. Version 4: a new host announces itself
 // to the players who have not come back to it (a hello of kind 2) and takes them
 // back however late; a peer of version 3 would drop the announcement and host a
-// session of its own beside it.
-constexpr uint16_t kPeerVersion = 4;
+// session of its own beside it. Version 5: a player proves who it is with a keyed
+// digest of a fresh challenge (see PeerProof.h), never with a secret it sends; a
+// host acknowledges each chat line a caller sends it; and two hosts that stay
+// apart tell their players that the session split.
+constexpr uint16_t kPeerVersion = 5;
 // The form of the probes and their answers, which has not changed: a caller finds
 // a host of another session version and hears from it why it cannot join.
 constexpr uint16_t kPeerProbeVersion = 1;
@@ -33,11 +38,12 @@ constexpr size_t kPeerMaxAddress = 64;           // bytes of an address's text
 constexpr size_t kPeerMaxSessionName = 32;       // bytes
 constexpr int kPeerMaxPlayers = 16;              // the host included
 constexpr size_t kPeerProbeSize = 96;
-constexpr size_t kPeerSecretSize = 32;
 constexpr size_t kPeerDataHead = 13; // a data frame's length, type, sender and addressee
-// The longest hello (a host's announcement, with a name of the longest) after its
-// length field: before its hello a connection is held to frames of this size.
-constexpr size_t kPeerMaxHelloFrame = 1 + 2 + 16 + 1 + 2 + 1 + kPeerMaxName + 4 + kPeerSecretSize + 1;
+// The longest hello (a host's proven announcement, with names of the longest and
+// every other player with it) after its length field: before its hello a
+// connection is held to frames of this size.
+constexpr size_t kPeerMaxHelloFrame = 1 + 2 + 16 + 1 + 2 + 1 + kPeerMaxName + 4 + 32 + 1 + 1 +
+                                      (kPeerMaxPlayers - 1) * (4 + 1 + kPeerMaxName) + 32;
 constexpr size_t kPeerSpareFrom = 256u << 10;  // frames this large are kept for reuse
 constexpr size_t kPeerMaxSpare = 64u << 20;    // bytes of such frames kept at most
 
@@ -48,8 +54,6 @@ constexpr uint32_t kPeerTimedOut = 0x800705B4;
 constexpr uint32_t kPeerPortInUse = 0x80072740; // the address and port are taken
 
 using PeerAppId = std::array<uint8_t, 16>;
-using PeerSecret = std::array<uint8_t, kPeerSecretSize>;
-using PeerHash = std::array<uint8_t, 32>;
 
 // The id of this game's sessions: probes and hellos with another are not answered.
 constexpr PeerAppId kBreviskAppId = {0x66, 0x0f, 0x25, 0xf8, 0x6f, 0x76, 0x4d, 0x43,
@@ -63,17 +67,27 @@ enum class PeerFrameType : uint8_t {
     kPlayerLeft = 5,
     kData = 6,
     kHostMoved = 7,
+    kChallenge = 8,
+    kReceipt = 9,
+    kSplit = 10,
 };
 
-// What every peer knows of another: enough to find it and to check it when it
-// returns to a new host.
+// What every peer knows of another: enough to find it and to check its proofs
+// when it returns to a new host or announces itself.
 struct PeerRecord {
     uint32_t id = 0;
     std::string name;
     std::string address; // as the host saw it: "127.0.0.1", "fe80::1"
     uint16_t port = 0;   // where the peer listens
-    PeerHash hash{};     // of the peer's secret
+    PeerPublicKey key{}; // the peer's public key
     bool operator==(const PeerRecord&) const = default;
+};
+
+// A player as a host names it to another host: its id and name.
+struct PeerPlayer {
+    uint32_t id = 0;
+    std::string name;
+    bool operator==(const PeerPlayer&) const = default;
 };
 
 // A join of a new player; a player's return to the session's new host; a new
@@ -81,18 +95,28 @@ struct PeerRecord {
 // takes, or answers with an announcement of its own when it hosts too).
 enum class PeerHelloKind : uint8_t { kJoin = 0, kReturn = 1, kHost = 2 };
 
+// A return or an announcement claims an id; it counts only once proven. The peer
+// that says it first on a connection sends it without a proof (a claim) and with a
+// challenge of its own; the other end answers with a challenge (kChallenge), and
+// the claim comes again with its proof over that challenge. A peer that has the
+// other end's challenge already proves at once.
 struct PeerHello {
     uint16_t version = kPeerVersion;
     PeerAppId app{};
     PeerHelloKind kind = PeerHelloKind::kJoin;
     uint16_t listen_port = 0;
     std::string name;
-    uint32_t id = 0;       // kReturn and kHost
-    PeerSecret secret{};   // kReturn and kHost
+    PeerPublicKey key{}; // kJoin: the joining player's public key
+    uint32_t id = 0;     // kReturn and kHost
+    PeerNonce nonce{};   // kReturn and kHost: the sender's challenge to the other end
     // kHost: the announcer's game has been told it hosts, or a player has come back
-    // to it; and whether a player has (then it gives way to no other host).
+    // to it; and whether a player has (then it gives way to no other host), and
+    // who: the players with it, at most 15.
     bool established = false;
     bool with_players = false;
+    std::vector<PeerPlayer> players;
+    // kReturn and kHost: the proof over the other end's challenge; none on a claim.
+    std::optional<PeerProofBytes> proof;
     bool operator==(const PeerHello&) const = default;
 };
 
@@ -100,11 +124,21 @@ struct PeerWelcome {
     uint16_t version = kPeerVersion;
     uint32_t your_id = 0;
     uint32_t host_id = 0;
-    PeerSecret secret{};
     std::vector<PeerRecord> peers;
     // The session's port: where its first host took callers (0: not named).
     uint16_t session_port = 0;
+    // On a return: the new host's proof over the returning player's challenge.
+    std::optional<PeerProofBytes> proof;
     bool operator==(const PeerWelcome&) const = default;
+};
+
+// A host that stays apart from another host of the session, each with players of
+// its own, to its callers: who hosts the other game, and who plays in it.
+struct PeerSplit {
+    uint32_t host_id = 0;
+    std::string host_name;
+    std::vector<PeerPlayer> players;
+    bool operator==(const PeerSplit&) const = default;
 };
 
 struct PeerRefused {
@@ -124,6 +158,13 @@ struct PeerData {
 std::string EncodeFrame(PeerFrameType type, std::string_view body);
 std::string EncodeHello(const PeerHello& hello);
 std::string EncodeWelcome(const PeerWelcome& welcome);
+// What a proof covers: the body as encoded with the proof's flag set and without the
+// proof itself.
+std::string HelloClaim(const PeerHello& hello);
+std::string WelcomeClaim(const PeerWelcome& welcome);
+std::string EncodeChallenge(const PeerNonce& nonce);
+std::string EncodeReceipt(uint32_t count); // chat lines received on the connection
+std::string EncodeSplit(const PeerSplit& split);
 std::string EncodeRefused(const PeerRefused& refused);
 std::string EncodePlayerJoined(const PeerRecord& record);
 std::string EncodeId(PeerFrameType type, uint32_t id); // player left, host moved
@@ -144,6 +185,9 @@ std::string VersionRefusal(uint16_t host, uint16_t caller);
 // Bodies: false when the body is short, long, or a field is out of range.
 bool ParseHello(std::string_view body, PeerHello& hello);
 bool ParseWelcome(std::string_view body, PeerWelcome& welcome);
+bool ParseChallenge(std::string_view body, PeerNonce& nonce);
+bool ParseReceipt(std::string_view body, uint32_t& count);
+bool ParseSplit(std::string_view body, PeerSplit& split);
 bool ParseRefused(std::string_view body, PeerRefused& refused);
 bool ParsePlayerJoined(std::string_view body, PeerRecord& record);
 bool ParseId(std::string_view body, uint32_t& id);

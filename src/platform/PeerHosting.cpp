@@ -40,7 +40,8 @@ void PeerWorker::StartHost(const std::string& name, const std::string& session_n
         if (options_.port != 0)
             break;
     }
-    if (!bound) {
+    keys_ = PeerKeys::Make();
+    if (!bound || !keys_) {
         if (server_)
             server_->close();
         call->Finish(false, failure);
@@ -51,7 +52,6 @@ void PeerWorker::StartHost(const std::string& name, const std::string& session_n
     own_id_ = host_id_ = told_host_ = 1;
     shared_->host_id = host_id_;
     next_id_ = 2;
-    secret_ = RandomBytes<kPeerSecretSize>();
     instance_ = RandomBytes<16>();
     state_ = State::kHost;
     shared_->local_id = own_id_;
@@ -64,6 +64,10 @@ void PeerWorker::StartHost(const std::string& name, const std::string& session_n
 
 void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
 {
+    if (frame.type == PeerFrameType::kChallenge) {
+        OnChallenge(conn, frame);
+        return;
+    }
     if (conn.host_link) {
         OnHostFrame(conn, frame);
         return;
@@ -85,6 +89,10 @@ void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
     }
     data.sender = conn.id;
     conn.spoke = true;
+    // A chat line is acknowledged: its sender sends it again to the next host when
+    // this one goes before the line is known to have come.
+    if (MayGoPrivately(data.bytes))
+        Send(conn, EncodeReceipt(++conn.chat_received));
     if (scanned ? TerminateText(data.bytes, zero) : TerminateText(data.bytes))
         Log(conn, "data without its zero byte; one added");
     Route(std::move(data), conn.id);
@@ -112,7 +120,43 @@ void PeerWorker::OnHello(Conn& conn, const PeerFrameReader::Frame& frame)
         Drop(conn, "hello of another application");
         return;
     }
+    if (hello.kind != PeerHelloKind::kJoin) {
+        if (!hello.proof) {
+            OnClaim(conn, hello);
+            return;
+        }
+        const std::string what = (hello.kind == PeerHelloKind::kHost ? "announcement" : "return") +
+                                 std::string(" of player ") + std::to_string(hello.id);
+        if (!RecordOf(hello.id)) {
+            Drop(conn, what + ", who is not in the session");
+            return;
+        }
+        if (!ProofHolds(conn, hello)) {
+            Drop(conn, what + " not proven");
+            return;
+        }
+        conn.their_nonce = hello.nonce;
+        conn.counterpart = hello.id;
+    }
     OnHello(conn, hello);
+}
+
+// A claim of a player this peer knows is answered with a fresh challenge; the
+// claim counts once its proof over it has come (within the hello's bound).
+void PeerWorker::OnClaim(Conn& conn, const PeerHello& hello)
+{
+    if (conn.own_nonce) {
+        Drop(conn, "a second claim, of player " + std::to_string(hello.id));
+        return;
+    }
+    if (!RecordOf(hello.id)) {
+        Drop(conn, "claim of player " + std::to_string(hello.id) + ", who is not in the session");
+        return;
+    }
+    conn.their_nonce = hello.nonce;
+    conn.counterpart = hello.id;
+    conn.own_nonce = RandomBytes<32>();
+    Send(conn, EncodeChallenge(*conn.own_nonce));
 }
 
 void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
@@ -133,8 +177,8 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
         OnAnnouncement(conn, hello);
         return;
     }
-    if (!Proven(hello)) {
-        Drop(conn, "return of player " + std::to_string(hello.id) + " not proven");
+    if (!RecordOf(hello.id)) {
+        Drop(conn, "return of player " + std::to_string(hello.id) + ", who is not in the session");
         return;
     }
     const bool awaited = state_ == State::kMigrating && awaiting_.count(hello.id);
@@ -146,7 +190,7 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
         if (conn.timer)
             conn.timer->stop();
         EndPending(conn);
-        DropKept(hello.id, true, false);
+        DropKept(hello.id, Kept::kReturns);
         conn.parked = hello;
         return;
     }
@@ -158,20 +202,9 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
         Drop(conn, "return of player " + std::to_string(hello.id) + " not proven");
         return;
     }
-    if (conn.timer)
-        conn.timer->stop();
-    conn.id = hello.id;
-    conn.spoke = true;
-    conn.announce_to = 0;
-    EndPending(conn);
-    conn.reader.SetMaxFrame(kPeerMaxFrame);
+    if (!Readmit(conn, hello.id))
+        return;
     awaiting_.erase(hello.id);
-    absent_.erase(hello.id);
-    announce_delay_.erase(hello.id);
-    for (auto& [socket, other] : conns_)
-        if (other.get() != &conn && !other->closing && other->announce_to == hello.id)
-            Close(*other);
-    Send(conn, EncodeWelcome(ReturnWelcome(conn, hello.id)));
     if (awaiting_.empty())
         FinishMigration();
 }
@@ -183,7 +216,7 @@ PeerRecord PeerWorker::OwnRecord(QAbstractSocket* socket) const
     own.name = name_;
     own.address = socket ? AddressText(socket->localAddress()) : std::string();
     own.port = server_ ? server_->serverPort() : 0;
-    own.hash = Hash(secret_);
+    own.key = keys_ ? keys_->Public() : PeerPublicKey{};
     return own;
 }
 
@@ -212,7 +245,6 @@ void PeerWorker::Admit(Conn& conn, const PeerHello& hello)
     welcome.version = options_.session_version;
     welcome.your_id = next_id_++;
     welcome.host_id = own_id_;
-    welcome.secret = RandomBytes<kPeerSecretSize>();
     welcome.session_port = session_port_;
     SeeId(welcome.your_id);
     welcome.peers.push_back(OwnRecord(conn.socket));
@@ -223,7 +255,7 @@ void PeerWorker::Admit(Conn& conn, const PeerHello& hello)
     record.name = hello.name;
     record.address = AddressText(conn.socket->peerAddress());
     record.port = hello.listen_port;
-    record.hash = Hash(welcome.secret);
+    record.key = hello.key;
     conn.id = record.id;
     Send(conn, EncodeWelcome(welcome));
     Broadcast(EncodePlayerJoined(record), record.id);

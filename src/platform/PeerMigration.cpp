@@ -20,23 +20,24 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 using namespace peer_worker;
-
-namespace
-{
-// The longest wait between two announcements to a player that cannot be reached.
-constexpr int kMaxAnnounceDelayMs = 30000;
-} // namespace
 
 void PeerWorker::OnHostLost(bool lost_while_returning)
 {
     const uint32_t old = host_id_;
+    // The chat lines the host did not acknowledge go to the next one, first.
+    pending_.insert(pending_.begin(), std::make_move_iterator(unconfirmed_.begin()),
+                    std::make_move_iterator(unconfirmed_.end()));
+    unconfirmed_.clear();
+    chat_confirmed_ = 0;
     if (!lost_while_returning) {
         // A new host change: whom an earlier one waited for is no longer awaited.
         absent_.clear();
-        announce_delay_.clear();
+        announce_backoff_.clear();
         other_hosts_.clear();
+        pending_splits_.clear();
     }
     const auto it = table_.find(old);
     if (it != table_.end()) {
@@ -52,7 +53,7 @@ void PeerWorker::OnHostLost(bool lost_while_returning)
         const std::string who = "player " + std::to_string(old);
         Log(who, who, "did not take this player back as the new host");
     }
-    DropKept(old, true, true);
+    DropKept(old, Kept::kBoth);
     // A player that hosts already, and said so, is where the others are.
     if (Conn* kept = KeptAnnouncement()) {
         const uint32_t host = kept->announced->id;
@@ -100,23 +101,13 @@ void PeerWorker::BecomeHost()
         awaiting_.insert(id);
         absent_[id] = record;
     }
-    std::vector<Conn*> parked;
-    for (auto& [socket, conn] : conns_)
-        if (conn->parked && !conn->closing)
-            parked.push_back(conn.get());
-    // Those on their way back are not told where this host is; the others are.
+    // Those on their way back (a return kept) are not told where this host is; the
+    // others are.
     for (const auto& [id, record] : std::map<uint32_t, PeerRecord>(absent_))
         Announce(id);
     const int round = ++migration_round_;
-    for (Conn* conn : parked) {
-        if (!Find(conn->socket) || conn->closing || !conn->parked)
-            continue;
-        const PeerHello hello = *conn->parked;
-        conn->parked.reset();
-        OnHello(*conn, hello);
-        if (state_ != State::kMigrating || round != migration_round_)
-            return; // the parked returns finished it
-    }
+    if (!TakeParkedReturns())
+        return; // the parked returns finished it
     if (awaiting_.empty()) {
         FinishMigration();
         return;
@@ -141,39 +132,57 @@ void PeerWorker::FinishMigration()
         Broadcast(EncodeId(PeerFrameType::kPlayerLeft, id), 0);
     }
     awaiting_.clear();
-    // The session's port may have come free while the others returned.
+    // The session's port may have come free while the others returned; else it is
+    // watched for as long as this peer hosts.
     ListenAtSessionPort();
     shared_->port = CallerPort();
     state_ = State::kHost;
+    WatchSessionPort();
     Broadcast(EncodeId(PeerFrameType::kHostMoved, own_id_), 0);
     PostHostChanged(own_id_, true);
+    for (const PeerSplit& split : std::exchange(pending_splits_, {}))
+        TellSplit(split);
     FlushPending();
     // Those that came back after the wait was over, or after this peer had given up
     // on them, come in now, once the game has been told that this peer hosts.
-    std::vector<Conn*> late;
+    TakeParkedReturns();
+}
+
+bool PeerWorker::TakeParkedReturns()
+{
+    const State state = state_;
+    const int round = migration_round_;
+    std::vector<Conn*> parked;
     for (auto& [socket, conn] : conns_)
         if (conn->parked && !conn->closing)
-            late.push_back(conn.get());
-    for (Conn* conn : late) {
+            parked.push_back(conn.get());
+    for (Conn* conn : parked) {
         if (!Find(conn->socket) || conn->closing || !conn->parked)
             continue;
+        if (ClosedByPeer(conn->socket)) {
+            Close(*conn);
+            continue;
+        }
         const PeerHello hello = *conn->parked;
         conn->parked.reset();
         OnHello(*conn, hello);
-    }
-}
-
-bool PeerWorker::Proven(const PeerHello& hello) const
-{
-    if (hello.id == own_id_)
-        return false;
-    auto it = table_.find(hello.id);
-    if (it == table_.end()) {
-        it = absent_.find(hello.id);
-        if (it == absent_.end())
+        if (state_ != state || round != migration_round_)
             return false;
     }
-    return Hash(hello.secret) == it->second.hash;
+    return true;
+}
+
+const PeerRecord* PeerWorker::RecordOf(uint32_t id) const
+{
+    if (id == own_id_)
+        return nullptr;
+    auto it = table_.find(id);
+    if (it == table_.end()) {
+        it = absent_.find(id);
+        if (it == absent_.end())
+            return nullptr;
+    }
+    return &it->second;
 }
 
 bool PeerWorker::HasPlayers() const
@@ -201,19 +210,53 @@ bool PeerWorker::GivesWayTo(const PeerHello& other) const
     return own_id_ > other.id;
 }
 
+std::vector<PeerPlayer> PeerWorker::PlayersHere() const
+{
+    std::vector<PeerPlayer> players;
+    for (const auto& [socket, conn] : conns_)
+        if (conn->id != 0 && !conn->host_link && !conn->closing) {
+            const auto it = table_.find(conn->id);
+            players.push_back({conn->id, it == table_.end() ? std::string() : it->second.name});
+        }
+    std::sort(players.begin(), players.end(),
+              [](const PeerPlayer& a, const PeerPlayer& b) { return a.id < b.id; });
+    return players;
+}
+
 PeerHello PeerWorker::Announcement() const
 {
     PeerHello own = OwnHello(PeerHelloKind::kHost);
     own.established = Established();
-    own.with_players = HasPlayers();
+    own.players = PlayersHere();
+    own.with_players = !own.players.empty();
     return own;
+}
+
+void PeerWorker::Split(const PeerSplit& split)
+{
+    if (state_ == State::kMigrating) {
+        pending_splits_.push_back(split);
+        return;
+    }
+    TellSplit(split);
+}
+
+void PeerWorker::TellSplit(const PeerSplit& split)
+{
+    {
+        std::lock_guard<std::mutex> lock(shared_->notes_mutex);
+        shared_->splits.push_back(split);
+    }
+    Post(kSplit);
+    if (state_ == State::kHost)
+        Broadcast(EncodeSplit(split), 0);
 }
 
 void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
 {
     const uint32_t id = hello.id;
-    if (!Proven(hello)) {
-        Drop(conn, "announcement of player " + std::to_string(id) + " not proven");
+    if (!RecordOf(id)) {
+        Drop(conn, "announcement of player " + std::to_string(id) + ", who is not in the session");
         return;
     }
     if (conn.timer)
@@ -226,7 +269,7 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
             Close(conn);
             return;
         }
-        DropKept(id, false, true);
+        DropKept(id, Kept::kAnnouncements);
         conn.announced = hello;
         return;
     case State::kReturning: {
@@ -236,7 +279,7 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
         }
         if (returning_to_host_) {
             // On its way to a host already: this one is kept as a caller keeps it.
-            DropKept(id, false, true);
+            DropKept(id, Kept::kAnnouncements);
             conn.announced = hello;
             return;
         }
@@ -254,10 +297,19 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
         }
         const std::string who = "player " + std::to_string(id);
         if (HasPlayers() && hello.with_players) {
-            // Each has players that came back to it: they stay apart.
-            Log(who, who, "hosts this session too, and neither gives way: its players stay with it");
-            other_hosts_.insert(id);
-            Close(conn);
+            // Each has players that came back to it: they stay apart. The other learns
+            // it from this peer's announcement, and every player is told.
+            // A host that announces again has not heard this peer's answer: it is
+            // answered again, and the players are told once.
+            const bool known = !other_hosts_.insert(id).second;
+            if (!known)
+                Log(who, who, "hosts this session too, and neither gives way: its players stay with it");
+            if (!conn.announced_here)
+                SendProven(conn, PeerHelloKind::kHost, id);
+            if (!conn.closing)
+                Goodbye(conn);
+            if (!known)
+                Split({id, hello.name, hello.players});
             return;
         }
         if (conn.announce_to == id) {
@@ -269,7 +321,7 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
         // This peer hosts on; the other gives way over the same connection.
         conn.announce_to = id;
         conn.reader.SetMaxFrame(kPeerMaxHelloFrame);
-        Send(conn, EncodeHello(Announcement()));
+        SendProven(conn, PeerHelloKind::kHost, id);
         if (conn.timer)
             conn.timer->start(options_.hello_ms);
         return;
@@ -285,7 +337,13 @@ void PeerWorker::GiveWay(Conn& conn, uint32_t host)
     Log("this player", "this player",
         "gives way to player " + std::to_string(host) + ", which hosts the session already");
     conn.announce_to = 0;
+    // The other host may be one this peer gave up on: its record, which checks its
+    // welcome, stays while this peer returns to it.
+    const PeerRecord* other = RecordOf(host);
+    const std::optional<PeerRecord> record = other ? std::optional<PeerRecord>(*other) : std::nullopt;
     StopHosting();
+    if (record && !table_.count(host))
+        absent_[host] = *record;
     awaiting_.clear();
     ++migration_round_;
     ReturnOver(conn, host);
@@ -303,21 +361,7 @@ void PeerWorker::ReturnOver(Conn& conn, uint32_t host)
     returning_to_host_ = true;
     // The welcome names every player.
     conn.reader.SetMaxFrame(kPeerMaxFrame);
-    if (conn.timer) {
-        conn.timer->disconnect(this);
-        conn.timer->stop();
-        conn.timer->deleteLater();
-    }
-    conn.timer = new QTimer(this);
-    conn.timer->setSingleShot(true);
-    QAbstractSocket* socket = conn.socket;
-    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
-        if (Conn* late = Find(socket); late && !late->closing) {
-            Log(*late, "no welcome within the time limit");
-            Lost(*late);
-        }
-    });
-    conn.timer->start(options_.return_ms);
+    Bound(conn, options_.return_ms);
     SendReturn(conn);
 }
 
@@ -325,7 +369,7 @@ PeerWorker::Conn* PeerWorker::KeptAnnouncement()
 {
     Conn* best = nullptr;
     for (auto& [socket, conn] : conns_) {
-        if (!conn->announced || conn->closing || !Proven(*conn->announced))
+        if (!conn->announced || conn->closing || !RecordOf(conn->announced->id))
             continue;
         const PeerHello& one = *conn->announced;
         if (!best || (one.established && !best->announced->established) ||
@@ -335,7 +379,7 @@ PeerWorker::Conn* PeerWorker::KeptAnnouncement()
     return best;
 }
 
-PeerWelcome PeerWorker::ReturnWelcome(Conn& conn, uint32_t id) const
+std::optional<PeerWelcome> PeerWorker::ReturnWelcome(Conn& conn, uint32_t id) const
 {
     PeerWelcome welcome;
     welcome.version = options_.session_version;
@@ -345,6 +389,16 @@ PeerWelcome PeerWorker::ReturnWelcome(Conn& conn, uint32_t id) const
     for (const auto& [other, record] : table_)
         if (other != id)
             welcome.peers.push_back(record);
+    // The proof covers the welcome with its proof's flag set.
+    welcome.proof = PeerProofBytes{};
+    const PeerRecord* returning = RecordOf(id);
+    std::optional<PeerProofBytes> proof;
+    if (returning && keys_ && conn.their_nonce)
+        proof = keys_->Prove(returning->key, static_cast<uint8_t>(PeerFrameType::kWelcome), id,
+                             *conn.their_nonce, WelcomeClaim(welcome));
+    if (!proof)
+        return std::nullopt;
+    welcome.proof = proof;
     return welcome;
 }
 
@@ -357,33 +411,46 @@ void PeerWorker::TakeBack(Conn& conn, const PeerHello& hello)
         return;
     }
     PeerRecord record = it->second;
-    absent_.erase(it);
-    announce_delay_.erase(id);
-    if (conn.timer)
-        conn.timer->stop();
-    conn.id = id;
-    conn.spoke = true;
-    conn.admitted = Clock::now();
-    conn.parked.reset();
-    conn.announce_to = 0;
-    EndPending(conn);
-    conn.reader.SetMaxFrame(kPeerMaxFrame);
     if (hello.listen_port != 0)
         record.port = hello.listen_port;
     record.address = AddressText(conn.socket->peerAddress());
     record.name = hello.name;
-    // Its other ways here (an announcement, a return kept) are spent.
-    for (auto& [socket, other] : conns_)
-        if (other.get() != &conn && !other->closing &&
-            (other->announce_to == id || (other->parked && other->parked->id == id)))
-            Close(*other);
-    Send(conn, EncodeWelcome(ReturnWelcome(conn, id)));
+    if (!Readmit(conn, id))
+        return;
     Send(conn, EncodeId(PeerFrameType::kHostMoved, own_id_));
     Broadcast(EncodePlayerJoined(record), id);
     table_[id] = record;
     const std::string who = "player " + std::to_string(id);
     Log(who, who, "came back after the new host's wait and is taken back");
     QueuePlayer(record.name, id, true);
+}
+
+bool PeerWorker::Readmit(Conn& conn, uint32_t id)
+{
+    if (conn.timer)
+        conn.timer->stop();
+    conn.id = id;
+    conn.returned = true;
+    conn.spoke = true;
+    conn.admitted = Clock::now();
+    conn.parked.reset();
+    conn.announce_to = 0;
+    EndPending(conn);
+    conn.reader.SetMaxFrame(kPeerMaxFrame);
+    const std::optional<PeerWelcome> welcome = ReturnWelcome(conn, id);
+    absent_.erase(id);
+    announce_backoff_.erase(id);
+    // Its other ways here (an announcement, a return kept) are spent.
+    for (auto& [socket, other] : conns_)
+        if (other.get() != &conn && !other->closing &&
+            (other->announce_to == id || (other->parked && other->parked->id == id)))
+            Close(*other);
+    if (!welcome) {
+        Drop(conn, "cannot prove this host to player " + std::to_string(id));
+        return false;
+    }
+    Send(conn, EncodeWelcome(*welcome));
+    return true;
 }
 
 void PeerWorker::FollowWelcome(const PeerWelcome& welcome)
@@ -402,7 +469,7 @@ void PeerWorker::FollowWelcome(const PeerWelcome& welcome)
         const uint32_t id = it->first;
         const std::string name = it->second.name;
         it = table_.erase(it);
-        DropKept(id, true, true);
+        DropKept(id, Kept::kBoth);
         QueuePlayer(name, id, false);
     }
     for (auto& [id, record] : now) {
@@ -428,23 +495,16 @@ void PeerWorker::Announce(uint32_t id)
     QHostAddress address;
     if (it->second.port == 0 || !address.setAddress(QString::fromStdString(it->second.address)))
         return;
-    QAbstractSocket* socket = NewSocket(this);
-    Conn& conn = AddConn(socket, false);
-    conn.address = AddressText(address);
+    Backoff& backoff = announce_backoff_[id];
+    if (backoff.made >= kPeerMaxAnnouncements)
+        return;
+    if (++backoff.made == kPeerMaxAnnouncements) {
+        const std::string who = "player " + std::to_string(id);
+        Log(who, who, "announced to " + std::to_string(kPeerMaxAnnouncements) + " times: no more");
+    }
+    Conn& conn = Dial(address, it->second.port, options_.connect_ms, false);
     conn.announce_to = id;
     conn.reader.SetMaxFrame(kPeerMaxHelloFrame);
-    conn.timer = new QTimer(this);
-    conn.timer->setSingleShot(true);
-    connect(conn.timer, &QTimer::timeout, this, [this, socket] {
-        if (Conn* late = Find(socket); late && !late->closing && late->id == 0)
-            Lost(*late);
-    });
-    conn.timer->start(options_.connect_ms);
-    connect(socket, &QAbstractSocket::connected, this, [this, socket] {
-        if (Conn* now = Find(socket))
-            OnConnected(*now);
-    });
-    socket->connectToHost(address, it->second.port, QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void PeerWorker::AnnounceLater(uint32_t id)
@@ -452,12 +512,18 @@ void PeerWorker::AnnounceLater(uint32_t id)
     if ((state_ != State::kMigrating && state_ != State::kHost) || !absent_.count(id) ||
         other_hosts_.count(id))
         return;
-    int& delay = announce_delay_[id];
-    if (delay <= 0)
-        delay = std::max(1, options_.announce_ms);
-    const int wait = delay;
-    delay = std::min(kMaxAnnounceDelayMs, delay * 2);
-    QTimer::singleShot(wait, this, [this, id] { Announce(id); });
+    Backoff& backoff = announce_backoff_[id];
+    if (backoff.made >= kPeerMaxAnnouncements)
+        return;
+    const int first = std::max(1, options_.announce_ms);
+    const int wait = backoff.delay_ms <= 0 ? first : backoff.delay_ms;
+    backoff.delay_ms = std::min(first * kPeerMaxAnnounceDelays, wait * 2);
+    const int due = backoff.due = ++announce_tickets_;
+    QTimer::singleShot(wait, this, [this, id, due] {
+        const auto it = announce_backoff_.find(id);
+        if (it != announce_backoff_.end() && it->second.due == due)
+            Announce(id);
+    });
 }
 
 void PeerWorker::StopHosting()
@@ -468,6 +534,8 @@ void PeerWorker::StopHosting()
     session_probes_ = nullptr;
     if (session_server_)
         session_server_->close();
+    if (session_port_timer_)
+        session_port_timer_->stop();
     std::vector<Conn*> spent;
     for (auto& [socket, conn] : conns_)
         if (!conn->closing && (conn->announce_to != 0 || conn->parked))
@@ -475,13 +543,15 @@ void PeerWorker::StopHosting()
     for (Conn* conn : spent)
         Close(*conn);
     absent_.clear();
-    announce_delay_.clear();
+    announce_backoff_.clear();
     other_hosts_.clear();
     shared_->port = server_ && server_->isListening() ? server_->serverPort() : 0;
 }
 
-void PeerWorker::DropKept(uint32_t id, bool returns, bool announcements)
+void PeerWorker::DropKept(uint32_t id, Kept kind)
 {
+    const bool returns = kind != Kept::kAnnouncements;
+    const bool announcements = kind != Kept::kReturns;
     std::vector<Conn*> spent;
     for (auto& [socket, conn] : conns_) {
         if (conn->closing)

@@ -233,8 +233,11 @@ void PeerWorker::FlushPending()
 {
     // The host stamps its own texts with its id and those its game relays with
     // their sender's; a caller's go out with 0, the host stamping them with the
-    // connection's. A departure goes out in its place among the game's texts.
-    if (state_ == State::kHost || state_ == State::kMigrating) {
+    // connection's. A departure goes out in its place among the game's texts. A
+    // peer taking over keeps them until it hosts (its game still takes it for a
+    // caller), and its own chat lines then reach the players who came back, or are
+    // told as undelivered.
+    if (state_ == State::kHost) {
         for (PeerOutgoing& data : pending_) {
             if (data.left != 0) {
                 Broadcast(EncodeId(PeerFrameType::kPlayerLeft, data.left), data.left);
@@ -242,7 +245,10 @@ void PeerWorker::FlushPending()
             }
             const uint32_t sender = data.sender != 0 ? data.sender : own_id_;
             PutDataHead(data.frame.data(), sender, data.addressee, data.TextSize());
-            for (Conn* target : Targets(sender, data.addressee))
+            const std::vector<Conn*> targets = Targets(sender, data.addressee);
+            if (targets.empty() && data.sender == 0)
+                Undelivered(data);
+            for (Conn* target : targets)
                 Send(*target, data);
         }
         pending_.clear();
@@ -257,6 +263,32 @@ void PeerWorker::FlushPending()
             continue;
         PutDataHead(data.frame.data(), 0, data.addressee, data.TextSize());
         Send(*host, data);
+        if (MayGoPrivately(std::string_view(data.frame.constData() + kPeerDataHead, data.TextSize())))
+            unconfirmed_.push_back(data);
     }
     pending_.clear();
+}
+
+void PeerWorker::Undelivered(const PeerOutgoing& data)
+{
+    const std::string_view text(data.frame.constData() + kPeerDataHead, data.TextSize());
+    if (!MayGoPrivately(text))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(shared_->notes_mutex);
+        shared_->undelivered.emplace_back(text.substr(0, text.find('\0')));
+    }
+    Post(kUndelivered);
+}
+
+void PeerWorker::OnReceipt(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    uint32_t count = 0;
+    if (!ParseReceipt(frame.body, count) || count < chat_confirmed_ ||
+        count - chat_confirmed_ > unconfirmed_.size()) {
+        Drop(conn, "damaged receipt");
+        return;
+    }
+    for (; chat_confirmed_ < count; ++chat_confirmed_)
+        unconfirmed_.pop_front();
 }

@@ -132,7 +132,7 @@ int PeerWorker::BindProbes()
     return 0;
 }
 
-bool PeerWorker::ListenAtSessionPort()
+bool PeerWorker::ListenAtSessionPort(bool quiet)
 {
     if (session_server_ && session_server_->isListening())
         return true;
@@ -155,10 +155,36 @@ bool PeerWorker::ListenAtSessionPort()
     delete probes;
     session_server_->close();
     const std::string port = std::to_string(session_port_);
-    Log("session port", "this host",
-        "cannot take callers at the session's port " + port + ", which is in use on this machine (" + why +
-            "); takes them at " + std::to_string(server_->serverPort()));
+    if (!quiet)
+        Log("session port", "this host",
+            "cannot take callers at the session's port " + port + ", which is in use on this machine (" +
+                why + "); takes them at " + std::to_string(server_->serverPort()) + " until it is free");
     return false;
+}
+
+void PeerWorker::WatchSessionPort()
+{
+    if (state_ != State::kHost || session_port_ == 0 || CallerPort() == session_port_ || !server_ ||
+        !server_->isListening() || server_->serverPort() == session_port_)
+        return;
+    if (!session_port_timer_) {
+        session_port_timer_ = new QTimer(this);
+        session_port_timer_->setSingleShot(true);
+        connect(session_port_timer_, &QTimer::timeout, this, [this] {
+            if (state_ != State::kHost)
+                return;
+            if (!ListenAtSessionPort(true)) {
+                WatchSessionPort();
+                return;
+            }
+            shared_->port = CallerPort();
+            Log("session port", "this host",
+                "takes callers at the session's port " + std::to_string(session_port_) +
+                    " now that it is free");
+            Post(kPortChanged);
+        });
+    }
+    session_port_timer_->start(kSessionPortRetryMs);
 }
 
 // A new host that took the session's port answers the probes there too, with

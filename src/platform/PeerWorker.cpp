@@ -13,7 +13,6 @@
 #include "platform/PeerWorkerHelpers.h"
 
 #include <QAbstractSocket>
-#include <QCryptographicHash>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -23,15 +22,6 @@ using namespace peer_worker;
 
 namespace peer_worker
 {
-PeerHash Hash(const PeerSecret& secret)
-{
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(reinterpret_cast<const char*>(secret.data()), secret.size()), QCryptographicHash::Sha256);
-    PeerHash hash{};
-    std::memcpy(hash.data(), digest.constData(), hash.size());
-    return hash;
-}
-
 // An IPv4 peer on a dual-stack socket shows as "::ffff:1.2.3.4"; the others need
 // the plain form to reach it.
 std::string AddressText(const QHostAddress& address)
@@ -173,6 +163,7 @@ void PeerWorker::Shutdown()
     probe_socket_ = nullptr;
     session_server_ = nullptr;
     session_probes_ = nullptr;
+    session_port_timer_ = nullptr;
     session_port_ = 0;
     enum_socket_ = nullptr;
     enum_timer_ = nullptr;
@@ -185,11 +176,15 @@ void PeerWorker::Shutdown()
     written_.clear();
     state_ = State::kIdle;
     table_.clear();
+    keys_.reset();
     told_host_ = 0;
     awaiting_.clear();
     absent_.clear();
-    announce_delay_.clear();
+    announce_backoff_.clear();
     other_hosts_.clear();
     ++migration_round_;
     pending_.clear();
+    pending_splits_.clear();
+    unconfirmed_.clear();
+    chat_confirmed_ = 0;
 }

@@ -104,12 +104,28 @@ class PeerWorker : public QObject
         PeerFrameReader reader;
         QTimer* timer = nullptr; // the hello's or the connection's bound
         std::optional<PeerHello> parked; // a return that came before this peer saw its host go
+        // The player came back to this new host with a return: a link that breaks
+        // then leaves the player in the session's records (see `Lost`).
+        bool returned = false;
         // Another player's announcement that it hosts the session now, kept until this
         // peer's own host goes (see `OnAnnouncement`).
         std::optional<PeerHello> announced;
         // This new host's announcement to a player who has not come back (its id): the
         // player returns over it, or answers that it hosts too.
         uint32_t announce_to = 0;
+        // The challenges of a connection on which players prove who they are: the one
+        // this peer gave (in its claim, or in answer to the other end's) and the other
+        // end's. Each proof is made over the other end's.
+        std::optional<PeerNonce> own_nonce;
+        std::optional<PeerNonce> their_nonce;
+        // What this peer claimed here and proves once the other end's challenge
+        // comes, and whom it proves itself to.
+        std::optional<PeerHelloKind> to_prove;
+        uint32_t counterpart = 0;
+        // The host: the chat lines the player has sent it on this connection, each
+        // acknowledged (see `unconfirmed_`).
+        uint32_t chat_received = 0;
+        bool announced_here = false; // this peer's announcement went out on it
         QByteArray out; // small texts gathered for one write
         // Frames waiting for the system to take them, written piece by piece from
         // the arrays themselves (see `Pump`); `sent` bytes of the first are gone.
@@ -168,6 +184,8 @@ class PeerWorker : public QObject
     void Drop(Conn& conn, const std::string& reason);
     // Answers "refused" and closes.
     void Refuse(Conn& conn, const std::string& reason);
+    // Closes once what was sent has gone (or the hello's bound has passed).
+    void Goodbye(Conn& conn);
     void Close(Conn& conn);
     // What a connection's end means: a player left, or this caller lost its host.
     void Lost(Conn& conn);
@@ -195,8 +213,22 @@ class PeerWorker : public QObject
     void WriteGathered();
 
     void OnFrame(Conn& conn, PeerFrameReader::Frame& frame);
+    // A hello as it came: a join, a claim (answered with a challenge), or a proven
+    // return or announcement, checked against the challenge this peer gave.
     void OnHello(Conn& conn, const PeerFrameReader::Frame& frame);
+    // A join, or a return or announcement whose proof has been checked.
     void OnHello(Conn& conn, const PeerHello& hello);
+    void OnClaim(Conn& conn, const PeerHello& hello);
+    // The other end's challenge to what this peer claimed on the connection.
+    void OnChallenge(Conn& conn, const PeerFrameReader::Frame& frame);
+    // Sends this peer's return or announcement to `verifier`: proven over its
+    // challenge when the connection has it, else claimed with a challenge of this
+    // peer's, and proven once the other end's comes.
+    void SendProven(Conn& conn, PeerHelloKind kind, uint32_t verifier);
+    // Whether the hello's proof is the one its claimed player makes over the
+    // challenge this peer gave on the connection.
+    bool ProofHolds(const Conn& conn, const PeerHello& hello) const;
+    bool WelcomeProofHolds(const Conn& conn, const PeerWelcome& welcome) const;
     void OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame);
     void OnHostAnswer(Conn& conn, const PeerFrameReader::Frame& frame);
     void TakeWelcome(const PeerWelcome& welcome);
@@ -232,8 +264,14 @@ class PeerWorker : public QObject
     // 0, or the system's error number when the probe port cannot be bound.
     int BindProbes();
     // A new host: takes callers at the session's port as well, when that is free
-    // here. False when it does not.
-    bool ListenAtSessionPort();
+    // here. False when it does not (logged unless `quiet`).
+    bool ListenAtSessionPort(bool quiet = false);
+    // A host that takes callers at a port of its own tries the session's port again
+    // every `kSessionPortRetryMs`, for as long as it hosts, and takes it once it is
+    // free: a port that another program held, or that a host on this machine held
+    // until its crash had been cleared away.
+    void WatchSessionPort();
+    static constexpr int kSessionPortRetryMs = 1000;
     // The port a host tells callers to connect to.
     uint16_t CallerPort() const;
     void OnProbe();
@@ -243,6 +281,12 @@ class PeerWorker : public QObject
     void FinishEnum(bool ok, uint32_t code);
 
     void ConnectTo(const QHostAddress& address, uint16_t port, int bound_ms);
+    // A connection this peer makes (to its host, or to announce itself): it says its
+    // hello once connected (`OnConnected`) and is lost when `bound_ms` passes first.
+    Conn& Dial(const QHostAddress& address, uint16_t port, int bound_ms, bool host_link);
+    // The connection is lost, with a line in the log when it is a host's, unless it
+    // is answered within `bound_ms` (a welcome; an announcement's hello sent).
+    void Bound(Conn& conn, int bound_ms);
     void OnConnected(Conn& conn);
     // The hello of this peer's return to the host it goes to (`host_id_`).
     void SendReturn(Conn& conn);
@@ -251,16 +295,25 @@ class PeerWorker : public QObject
     void BecomeHost();
     void FinishMigration();
     void FlushPending();
+    // A chat line of this peer's own that reached nobody, told to the game.
+    void Undelivered(const PeerOutgoing& data);
+    void OnReceipt(Conn& conn, const PeerFrameReader::Frame& frame);
 
-    // Whether the hello proves a player of the session: one this peer counts in, or
-    // one this new host waits for however late.
-    bool Proven(const PeerHello& hello) const;
+    // A player of the session: one this peer counts in, or one this new host waits
+    // for however late (none for this peer itself, or a stranger).
+    const PeerRecord* RecordOf(uint32_t id) const;
     // A host's announcement arriving on a connection: a caller keeps it for when its
     // own host goes, a returning peer goes there at once, a peer that hosts gives way
     // or answers with its own.
     void OnAnnouncement(Conn& conn, const PeerHello& hello);
-    // Whether a player has come back to this new host (or joined it).
+    // Whether a player has come back to this new host (or joined it), and who.
     bool HasPlayers() const;
+    std::vector<PeerPlayer> PlayersHere() const;
+    // Another host of the session that keeps players of its own: this peer's game
+    // and players are told that the session split, once the game knows it hosts.
+    void Split(const PeerSplit& split);
+    // Tells the game of a split (and the players, on a host).
+    void TellSplit(const PeerSplit& split);
     // Whether this new host has been told that it hosts, or has players.
     bool Established() const;
     // Whether this peer gives way to another that hosts the session. A host with
@@ -270,7 +323,8 @@ class PeerWorker : public QObject
     // unless both have players: they stay apart.
     bool GivesWayTo(const PeerHello& other) const;
     // This peer's hello of a kind: its version, application, port and name, and for
-    // a return or a host's announcement its id and secret.
+    // a join its public key, for a return or a host's announcement its id (the
+    // announcement as `Announcement` makes it).
     PeerHello OwnHello(PeerHelloKind kind) const;
     // The hello of this peer's announcement, or its answer to another's.
     PeerHello Announcement() const;
@@ -284,18 +338,36 @@ class PeerWorker : public QObject
     // A player that came back to a new host after its wait was over, or after this
     // host gave up on it: the session takes it back (see `absent_`).
     void TakeBack(Conn& conn, const PeerHello& hello);
-    // The returning player's welcome: its id, this host's, and every other player.
-    PeerWelcome ReturnWelcome(Conn& conn, uint32_t id) const;
+    // What every proven return to this new host does: the connection becomes the
+    // player's, its other ways here are closed, it is announced to no more, and it is
+    // welcomed with every player this host counts in. False when the welcome could
+    // not be proven (the connection is then dropped).
+    bool Readmit(Conn& conn, uint32_t id);
+    // Takes in the returns kept until this peer hosts, in the order they came: a
+    // return whose player has closed its end meanwhile (it stopped waiting, and took
+    // over or went elsewhere) is not taken. False when one of them changed what this
+    // peer is doing (it finished the migration).
+    bool TakeParkedReturns();
+    // Whether the other end has closed the connection, or it broke, before this peer
+    // has read as much: the system knows it before the socket tells it.
+    static bool ClosedByPeer(QAbstractSocket* socket);
+    // The returning player's welcome: its id, this host's, and every other player,
+    // proven over the player's challenge; none when it cannot be proven.
+    std::optional<PeerWelcome> ReturnWelcome(Conn& conn, uint32_t id) const;
     // A return's welcome names every player the new host counts in: this peer's
     // table follows it, telling the game who joined and who left.
     void FollowWelcome(const PeerWelcome& welcome);
-    // A new host tells each absent player where it is (see `absent_`).
+    // A new host tells each absent player where it is (see `absent_`), at most
+    // `kMaxAnnouncements` times.
     void Announce(uint32_t id);
+    // The next announcement, after the player's back-off (see `announce_backoff_`).
     void AnnounceLater(uint32_t id);
     // A peer that no longer hosts: no announcements, no probes, no session port.
     void StopHosting();
-    // Closes the kept returns and announcements of a player (0: of every player).
-    void DropKept(uint32_t id, bool returns, bool announcements);
+    // What a player has kept on this peer's connections.
+    enum class Kept { kReturns, kAnnouncements, kBoth };
+    // Closes what a player (0: every player) kept here of that kind.
+    void DropKept(uint32_t id, Kept kind);
 
     std::shared_ptr<PeerShared> shared_;
     XCPeerDP* session_;
@@ -309,7 +381,8 @@ class PeerWorker : public QObject
     uint32_t host_id_ = 0;
     uint32_t next_id_ = 2;
     uint32_t max_seen_ = 1;
-    PeerSecret secret_{};
+    // This peer's key pair, made when it hosts or calls (see PeerProof.h).
+    std::optional<PeerKeys> keys_;
     std::array<uint8_t, 16> instance_{};
     std::map<uint32_t, PeerRecord> table_; // every other player
     std::set<uint32_t> awaiting_;          // players a new host waits for
@@ -317,12 +390,22 @@ class PeerWorker : public QObject
     // it waited for that have not come back (told to the game as left once the wait
     // was over) and those it gave up on as host before it took over.
     std::map<uint32_t, PeerRecord> absent_;
-    // The next announcement's delay for each absent player: it doubles while the
-    // player cannot be reached.
-    std::map<uint32_t, int> announce_delay_;
+    // Each absent player's announcements: how many were made, the wait before the
+    // next (doubling after each that did not bring the player back, whatever the
+    // other end did: refused it, or took the connection and closed it), and which
+    // of the scheduled ones is due, so that one wait is never cut short by another.
+    struct Backoff {
+        int made = 0;
+        int delay_ms = 0;
+        int due = 0;
+    };
+    std::map<uint32_t, Backoff> announce_backoff_;
+    int announce_tickets_ = 0; // numbers the scheduled announcements
     // Other hosts of the session that give way no more than this one does: they are
     // announced to no more.
     std::set<uint32_t> other_hosts_;
+    // Splits learnt before the game was told that this peer hosts.
+    std::vector<PeerSplit> pending_splits_;
     // Counts the host changes this peer took over in: a wait's end belongs to its own.
     int migration_round_ = 0;
     // Returning to a player that announced it hosts, rather than to the one of the
@@ -339,10 +422,17 @@ class PeerWorker : public QObject
     uint16_t session_port_ = 0;
     QTcpServer* session_server_ = nullptr;
     PeerProbeSocket* session_probes_ = nullptr;
+    QTimer* session_port_timer_ = nullptr;
     std::map<QAbstractSocket*, std::unique_ptr<Conn>> conns_;
     QAbstractSocket* host_link_ = nullptr;
     std::shared_ptr<PeerCall> connect_call_;
     std::vector<PeerOutgoing> pending_; // the game's own data while there is no host to send it to
+    // A caller's chat lines sent to its host that the host has not yet acknowledged,
+    // and how many it has on the connection: when the host goes, those that may not
+    // have reached it are sent again to the next host (or, on a peer that then hosts
+    // with nobody to take them, told to the game as undelivered).
+    std::deque<PeerOutgoing> unconfirmed_;
+    uint32_t chat_confirmed_ = 0;
     std::vector<QAbstractSocket*> gathered_; // connections with small texts waiting
     std::vector<QByteArray> written_;    // large frames handed to sockets
     QTimer* spare_timer_ = nullptr;      // spare frames go when none came back for a while

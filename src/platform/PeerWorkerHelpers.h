@@ -1,7 +1,7 @@
 #pragma once
 
 // What the peer worker's files share: the events it posts to the session, and the
-// forms of secrets and addresses it sends.
+// form of the addresses it sends.
 
 #include "platform/PeerFrames.h"
 
@@ -16,7 +16,7 @@ class QHostAddress;
 namespace peer_worker
 {
 // The events posted to the session, in the order of its own.
-enum { kReceived, kJoined, kHostChanged, kLeft };
+enum { kReceived, kJoined, kHostChanged, kLeft, kSplit, kUndelivered, kPortChanged };
 
 template <size_t N> inline std::array<uint8_t, N> RandomBytes()
 {
@@ -26,8 +26,6 @@ template <size_t N> inline std::array<uint8_t, N> RandomBytes()
     std::memcpy(bytes.data(), words.data(), N);
     return bytes;
 }
-
-PeerHash Hash(const PeerSecret& secret);
 
 // An IPv4 peer on a dual-stack socket shows as "::ffff:1.2.3.4"; the others need
 // the plain form to reach it.

@@ -15,6 +15,17 @@ void PrintFailure(const char* format, uint32_t code)
     std::fflush(stdout);
 }
 
+// The oldest entry of a queue the worker fills, taken under its lock.
+template <class T> std::optional<T> PopFront(std::mutex& mutex, std::deque<T>& queue)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (queue.empty())
+        return std::nullopt;
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+}
+
 // Some slack over the worker's own bound: the worker always answers first unless
 // its thread is starved, as on a machine loaded far beyond its cores, where two
 // seconds have been seen to pass before the worker ran at all. The slack is spent
@@ -244,12 +255,7 @@ std::optional<PeerMessage> XCPeerDP::GetReceived()
 
 std::optional<std::string> XCPeerDP::GetPlayerName()
 {
-    std::lock_guard<std::mutex> lock(shared_->players_mutex);
-    if (shared_->player_names.empty())
-        return std::nullopt;
-    std::string name = std::move(shared_->player_names.front());
-    shared_->player_names.pop_front();
-    return name;
+    return PopFront(shared_->players_mutex, shared_->player_names);
 }
 
 uint32_t XCPeerDP::GetPlayerId()
@@ -260,6 +266,16 @@ uint32_t XCPeerDP::GetPlayerId()
     const uint32_t id = shared_->player_ids.front();
     shared_->player_ids.pop_front();
     return id;
+}
+
+std::optional<PeerSplit> XCPeerDP::GetSplit()
+{
+    return PopFront(shared_->notes_mutex, shared_->splits);
+}
+
+std::optional<std::string> XCPeerDP::GetUndelivered()
+{
+    return PopFront(shared_->notes_mutex, shared_->undelivered);
 }
 
 void XCPeerDP::TakeEvents()
@@ -319,6 +335,15 @@ void XCPeerDP::TellQueued()
         case Event::kLeft:
             AnnounceDeparture();
             emit PlayerLeft();
+            break;
+        case Event::kSplit:
+            emit SessionSplit();
+            break;
+        case Event::kUndelivered:
+            emit ChatUndelivered();
+            break;
+        case Event::kPortChanged:
+            emit PortChanged();
             break;
         }
     }

@@ -57,9 +57,9 @@ struct PeerOptions {
     int connect_ms = 5000;            // connecting and the welcome
     int hello_ms = 5000;              // a caller's hello
     int return_ms = 5000;             // players returning to a new host
-    // A new host announces itself to each player that has not come back; when the
-    // player cannot be reached it tries again after this, then after twice as long,
-    // up to half a minute.
+    // A new host announces itself to each player that has not come back; until the
+    // player does, it tries again after this, then after twice as long each time, up
+    // to 30 times this (half a minute), `kPeerMaxAnnouncements` times in all.
     int announce_ms = 1000;
     // A frame begun must bring at least a kilobyte more (or end) this often, or
     // its connection is closed: a peer cannot hold its place with a frame it
@@ -83,6 +83,11 @@ struct PeerOptions {
     // tests take another to play a peer of another version of the game.
     uint16_t session_version = kPeerVersion;
 };
+
+// A new host's announcements to one player that has not come back: the last of
+// them some 7.5 minutes after it took over, on the default waits.
+constexpr int kPeerMaxAnnouncements = 20;
+constexpr int kPeerMaxAnnounceDelays = 30; // the longest wait, in `announce_ms`
 
 // How many of one player's received messages the queue holds before the host
 // reads that player's connection no more, until the game has taken half of them:
@@ -120,6 +125,12 @@ struct PeerShared {
     std::deque<std::string> player_names;
     std::deque<uint32_t> player_ids;
     std::set<uint32_t> known_ids; // the other players now in the session
+
+    // The splits of the session and this peer's chat lines that reached nobody, for
+    // the game (`XCPeerDP::GetSplit`, `GetUndelivered`), each told by its event.
+    std::mutex notes_mutex;
+    std::deque<PeerSplit> splits;
+    std::deque<std::string> undelivered;
 
     std::mutex received_mutex;
     // Each message with the player whose share it counts in (see
@@ -217,6 +228,12 @@ class XCPeerDP : public QObject
     // The oldest joined or left player's name (none when empty) and id (0).
     std::optional<std::string> GetPlayerName();
     uint32_t GetPlayerId();
+    // The oldest split of the session not yet taken: another host kept players of
+    // its own, and this peer plays on apart from them.
+    std::optional<PeerSplit> GetSplit();
+    // The oldest chat line (the whole text) that this peer sent and that reached
+    // nobody: no other player was there to take it.
+    std::optional<std::string> GetUndelivered();
     // Tells the events queued so far, each by its signal, from inside a slot that
     // is waiting (a box it opened waits for the player): the session tells nothing
     // else while a slot runs, and the events after it need not wait for the
@@ -255,10 +272,14 @@ class XCPeerDP : public QObject
     void PlayerJoined();
     void HostChanged();
     void PlayerLeft();
+    void SessionSplit();
+    void ChatUndelivered();
+    // This new host now takes callers at another port (see `Port`).
+    void PortChanged();
 
   private:
     friend class PeerWorker;
-    enum class Event { kReceived, kJoined, kHostChanged, kLeft };
+    enum class Event { kReceived, kJoined, kHostChanged, kLeft, kSplit, kUndelivered, kPortChanged };
     // Called on this object's thread by the worker's queued call: one signal for
     // each event queued since.
     void Notify();

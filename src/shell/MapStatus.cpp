@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-// Pane 0: the text, then the icon at its right end over it, clipped to the pane.
+// Pane 0: the text, then the icon at its right end, clipped to the pane. While an
+// icon shows the text keeps clear of it (see `MapStatus::MakeRoomForIcon`).
 class MapStatus::MessagePane : public QLabel
 {
   public:
@@ -63,6 +64,7 @@ int MapStatus::IconCell(int state)
 void MapStatus::SetStatus(int state)
 {
     m_state = state;
+    MakeRoomForIcon();
     update();
     m_message->update();
 }
@@ -70,13 +72,21 @@ void MapStatus::SetStatus(int state)
 void MapStatus::SetCovered(bool covered)
 {
     m_covered = covered;
+    MakeRoomForIcon();
     m_message->update();
 }
 
 void MapStatus::SetSymbols(const XCBitmap* sheet)
 {
     m_symbols = sheet;
+    MakeRoomForIcon();
     m_message->update();
+}
+
+void MapStatus::MakeRoomForIcon()
+{
+    const bool icon = !m_covered && IconCell(m_state) >= 0 && m_symbols != nullptr && !m_symbols->IsEmpty();
+    m_message->setContentsMargins(0, 0, icon ? kIconSize : 0, 0);
 }
 
 QLabel* MapStatus::Pane(int pane) const

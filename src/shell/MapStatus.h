@@ -48,6 +48,10 @@ class MapStatus : public QStatusBar
   private:
     class MessagePane;
 
+    // The text of pane 0 ends where the icon begins while one shows, so that the
+    // icon covers none of it.
+    void MakeRoomForIcon();
+
     int m_state = kNone;
     bool m_covered = false;
     const XCBitmap* m_symbols = nullptr;

@@ -252,6 +252,10 @@ class ModemMenu : public OptionsMenu
     // join at port N)"; else empty.
     std::string CallersPortNote() const;
     void LostPlayer();
+    // The session split: another host kept players of its own.
+    void SessionSplit();
+    // One of this player's chat lines reached nobody.
+    void ChatUndelivered();
     // Whether the current mode may be left; leaves it.
     virtual bool ModemOff();
     // Leaves the current mode, asking the save question first when `ask`; false
@@ -436,6 +440,9 @@ class ModemMenu : public OptionsMenu
     // The host refused this caller and said why (another version of the game): the
     // player is shown its words.
     void ShowCallerRefusal(const std::string& reason);
+    // The call found no host at the address, or the host found did not take it:
+    // the player is told so in plain words.
+    void ShowCallFailure(const std::string& address, bool host_found);
     void CloseSession();
     bool NetworkModeWanted(int mode);
     // The message being read only waits for the player's answer to a box.

@@ -30,6 +30,11 @@ bool ModemMenu::OpenSession()
     connect(m_session.get(), &XCPeerDP::PlayerJoined, this, [this] { NewPlayer(); });
     connect(m_session.get(), &XCPeerDP::HostChanged, this, [this] { NewHost(); });
     connect(m_session.get(), &XCPeerDP::PlayerLeft, this, [this] { LostPlayer(); });
+    connect(m_session.get(), &XCPeerDP::SessionSplit, this, [this] { SessionSplit(); });
+    connect(m_session.get(), &XCPeerDP::ChatUndelivered, this, [this] { ChatUndelivered(); });
+    // The status line names the port a new host takes callers at while it is not
+    // the battle's.
+    connect(m_session.get(), &XCPeerDP::PortChanged, this, [this] { ShowStatus(); });
     if (!m_session->Init() || !m_session->CreateDeviceAddress()) {
         m_session.reset();
         logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OpenSession",
@@ -125,6 +130,35 @@ void ModemMenu::ShowCallerRefusal(const std::string& reason)
         MessageBoxX(text.c_str(), "Direct-Play Caller", MB_OK | MB_ICONWARNING);
 }
 
+void ModemMenu::ShowCallFailure(const std::string& address, bool host_found)
+{
+    const bool readable = ParsePeerAddress(address).has_value();
+    const char* why = !readable    ? "the address cannot be read"
+                      : host_found ? "the host did not take the call"
+                                   : "no host answered";
+    logit(LOG_ERRORS, false, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemClient",
+          "Error establishing system as caller: %s", why);
+    // The address is the player's own text: shown as text, no more.
+    const std::string at = "'" + EscapeChatText(address) + "'";
+    std::string text;
+    if (!readable)
+        text = at +
+               " is not an address this game can call.\n\nGive the host's name or address, followed by "
+               "\":\" and the port when the host uses another one than " +
+               std::to_string(kPeerDefaultPort) + ", and choose Direct-Play Caller again.";
+    else if (host_found)
+        text = "A network battle answered at " + at +
+               ", but its host did not take this caller in: it may have left the battle just then, or the "
+               "connection was lost.\n\nChoose Direct-Play Caller again.";
+    else
+        text = "No network battle answered at " + at +
+               ": no game is hosting one there now. Its host may have left it or not started it yet, or the "
+               "address or port may be wrong.\n\nCheck the address with the host and choose Direct-Play "
+               "Caller again.";
+    if (!_unattended_test)
+        MessageBoxX(text.c_str(), "Direct-Play Caller", MB_OK | MB_ICONWARNING);
+}
+
 void ModemMenu::OnModemClient()
 {
     if (!NetworkModeWanted(kModeCaller))
@@ -143,15 +177,15 @@ void ModemMenu::OnModemClient()
     if (!OpenSession())
         return;
     m_session->SetPlayerName(name);
-    if (!m_session->EnumHosts(host) || !m_session->Connect()) {
+    const bool enumerated = m_session->EnumHosts(host);
+    const bool host_found = enumerated && m_session->HostCount() > 0;
+    if (!enumerated || !m_session->Connect()) {
         const std::string refusal = m_session->Refusal();
         CloseSession();
-        if (!refusal.empty()) {
+        if (!refusal.empty())
             ShowCallerRefusal(refusal);
-            return;
-        }
-        logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemClient",
-              "Error establishing system as caller");
+        else
+            ShowCallFailure(host, host_found);
         return;
     }
     m_state.mode = kModeCaller;
@@ -257,6 +291,24 @@ void ModemMenu::LostPlayer()
     if (!name)
         return;
     HandleSessionEvent([&] { m_net.LostPlayer(*name, id); });
+}
+
+void ModemMenu::SessionSplit()
+{
+    const std::optional<PeerSplit> split = m_session ? m_session->GetSplit() : std::nullopt;
+    if (!split)
+        return;
+    std::vector<std::string> players;
+    for (const PeerPlayer& player : split->players)
+        players.push_back(player.name);
+    HandleSessionEvent(
+        [&] { Window().Box(SessionSplitText(split->host_name, players), "Multi-Player Message"); });
+}
+
+void ModemMenu::ChatUndelivered()
+{
+    if (const std::optional<std::string> message = m_session ? m_session->GetUndelivered() : std::nullopt)
+        m_shared->ChatUndelivered(*message);
 }
 
 void ModemMenu::NewHost()

@@ -238,9 +238,19 @@ void SharedCommand::SendChat()
         return;
     }
     // A line for the own side goes to its players only.
+    bool sent = false;
     for (const MultiPlayer& player : m_w.m_players.Side(m_w.m_state.local_side))
-        if (player.id != m_w.m_state.local_player)
+        if (player.id != m_w.m_state.local_player) {
             m_w.m_net.PutData(text, player.id);
+            sent = true;
+        }
+    if (!sent)
+        ChatUndelivered(text);
+}
+
+void SharedCommand::ChatUndelivered(const std::string& message)
+{
+    m_chat->AddText(UndeliveredChatLine(m_w.m_session ? m_w.m_session->LocalName() : std::string(), message));
 }
 
 void SharedCommand::ShowChat(const std::string& line)

@@ -45,6 +45,8 @@ class SharedCommand : public QObject
     void SendChat();
     // A received line, as shown.
     void ShowChat(const std::string& line);
+    // One of this player's chat lines (the whole message c) reached nobody.
+    void ChatUndelivered(const std::string& message);
 
     // The turn timer: the countdown of the phase standing (from ModemStatus: it goes
     // on where it stood through a copy of the same phase), one expiry of timer 6,

@@ -35,6 +35,12 @@ void Body(const PeerFrameReader::Frame& frame)
     case PeerFrameType::kPlayerJoined:
         RoundTrip<PeerRecord>(frame.body, ParsePlayerJoined, EncodePlayerJoined);
         break;
+    case PeerFrameType::kChallenge:
+        RoundTrip<PeerNonce>(frame.body, ParseChallenge, EncodeChallenge);
+        break;
+    case PeerFrameType::kSplit:
+        RoundTrip<PeerSplit>(frame.body, ParseSplit, EncodeSplit);
+        break;
     case PeerFrameType::kData: {
         PeerData data;
         if (ParseData(frame.body, data)) {

@@ -2,6 +2,7 @@
 // player lists, UTF-8 and the characters that would change how a line shows.
 
 #include "multiplayer/ChatLine.h"
+#include "multiplayer/SessionMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -150,3 +151,33 @@ TEST(ChatLine, HistoryKeepsTheLast1023Characters)
 }
 
 } // namespace
+
+// A line that reached nobody is told under the sender's name, as it was shown when
+// sent; a message that is no chat line is told without it.
+TEST(ChatLine, AnUndeliveredLineIsToldAsItWasShown)
+{
+    EXPECT_EQ(UndeliveredChatLine("Host", "c01Host: anyone?"),
+              "Not delivered, no other player was there to take it: Host: anyone?");
+    EXPECT_EQ(UndeliveredChatLine("Host", "c11(Host): just us\x07"),
+              "Not delivered, no other player was there to take it: (Host): just us\\u{7}");
+    EXPECT_EQ(UndeliveredChatLine("Host", "x"), "Not delivered, no other player was there to take it");
+}
+
+// The players of a game that split from another are told who hosts the other game
+// and who plays in it, names shown as plain text.
+TEST(ChatLine, ASplitNamesTheOtherHostAndItsPlayers)
+{
+    const std::string head =
+        "The network game has split in two: when the host left, the players could not all "
+        "reach the same new host. ";
+    const std::string tail =
+        ". They have left this game; you play on in it with the players the Multi-Player "
+        "Dialog lists.";
+    EXPECT_EQ(SessionSplitText("Bravo", {"Echo"}),
+              head + "'Bravo' hosts the other game, and 'Echo' plays on with him there" + tail);
+    EXPECT_EQ(
+        SessionSplitText("Bravo", {"Echo", "Fox\ntrot", "Golf"}),
+        head + "'Bravo' hosts the other game, and 'Echo', 'Fox\\u{a}trot' and 'Golf' play on with him there" +
+            tail);
+    EXPECT_EQ(SessionSplitText("Bravo", {}), head + "'Bravo' hosts the other game, alone" + tail);
+}

@@ -65,6 +65,8 @@ class RelayWorks : public QObject
             held += link->held;
         return held;
     }
+    // Bytes the held callers sent after their host's end closed: gone to nobody.
+    size_t LostBytes() const { return lost_; }
     // The held callers learn now that their host went, and the others when it goes.
     void Release()
     {
@@ -92,9 +94,11 @@ class RelayWorks : public QObject
         l->host = new QTcpSocket(this);
         l->host->bind(source_, 0);
         links_.push_back(std::move(link));
-        connect(caller, &QTcpSocket::readyRead, this, [l] {
+        connect(caller, &QTcpSocket::readyRead, this, [this, l] {
             const QByteArray bytes = l->caller->readAll();
-            if (l->host->state() == QAbstractSocket::ConnectedState)
+            if (l->held)
+                lost_ += static_cast<size_t>(bytes.size());
+            else if (l->host->state() == QAbstractSocket::ConnectedState)
                 l->host->write(bytes);
             else
                 l->early += bytes;
@@ -110,10 +114,13 @@ class RelayWorks : public QObject
         connect(l->host, &QTcpSocket::disconnected, this, [this, l] {
             if (l->caller->state() != QAbstractSocket::ConnectedState)
                 return;
-            if (hold_ && !released_)
+            if (hold_ && !released_) {
                 l->held = true;
-            else
-                l->caller->abort();
+                return;
+            }
+            // As a link does: what the host sent before it closed still arrives.
+            l->caller->write(l->host->readAll());
+            l->caller->disconnectFromHost();
         });
         connect(caller, &QTcpSocket::disconnected, this, [l] {
             l->held = false;
@@ -141,6 +148,7 @@ class RelayWorks : public QObject
     QHostAddress source_;
     bool hold_;
     bool released_ = false;
+    size_t lost_ = 0;
     QTcpServer server_;
     QUdpSocket probes_;
     bool listening_ = false;
@@ -191,6 +199,13 @@ class HoldingRelay
     {
         QMetaObject::invokeMethod(
             works_, [this] { works_->Release(); }, Qt::BlockingQueuedConnection);
+    }
+    size_t LostBytes()
+    {
+        size_t lost = 0;
+        QMetaObject::invokeMethod(
+            works_, [&] { lost = works_->LostBytes(); }, Qt::BlockingQueuedConnection);
+        return lost;
     }
 
   private:

@@ -16,7 +16,7 @@ PeerRecord Record(uint32_t id, const std::string& name)
     record.name = name;
     record.address = "127.0.0.1";
     record.port = 40000;
-    record.hash.fill(static_cast<uint8_t>(id));
+    record.key.fill(static_cast<uint8_t>(id));
     return record;
 }
 
@@ -34,24 +34,41 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
     back_hello.listen_port = 1234;
     back_hello.name = "Caller";
     back_hello.id = 7;
-    back_hello.secret.fill(0xAB);
-    // A new host's announcement: the longest hello, with its flag.
+    back_hello.nonce.fill(0xAB);
+    back_hello.proof = PeerProofBytes{};
+    back_hello.proof->fill(0xCD);
+    // A new host's proven announcement with every other player: the longest hello,
+    // with its flags.
     PeerHello announcement = back_hello;
     announcement.kind = PeerHelloKind::kHost;
     announcement.name = std::string(kPeerMaxName, 'n');
     announcement.established = true;
     announcement.with_players = true;
+    for (uint32_t id = 2; id <= static_cast<uint32_t>(kPeerMaxPlayers); ++id)
+        announcement.players.push_back({id, std::string(kPeerMaxName, static_cast<char>('a' + id))});
     PeerWelcome welcome;
     welcome.your_id = 3;
     welcome.host_id = 1;
-    welcome.secret.fill(0x5A);
     welcome.peers = {Record(1, "Host"), Record(2, "Second")};
     welcome.session_port = 47624;
+    welcome.proof = PeerProofBytes{};
+    welcome.proof->fill(0x5A);
+    // A join with its key, a claim without a proof, a split and a challenge.
+    PeerHello join;
+    join.app = kBreviskAppId;
+    join.name = "Joiner";
+    join.key.fill(0x11);
+    PeerHello claim = back_hello;
+    claim.proof.reset();
+    const PeerSplit other_game{4, "Other host", {{5, "Echo"}, {6, "Foxtrot"}}};
+    PeerNonce nonce{};
+    nonce.fill(0x77);
     const std::string big(300000, 'x');
     const std::string stream = EncodeHello(back_hello) + EncodeWelcome(welcome) +
                                EncodeData({5, 0, std::string("hi\0", 3)}) + EncodeData({0, 9, big}) +
                                EncodeId(PeerFrameType::kPlayerLeft, 4) + EncodeRefused({kPeerFail, "full"}) +
-                               EncodeHello(announcement);
+                               EncodeHello(announcement) + EncodeHello(join) + EncodeHello(claim) +
+                               EncodeSplit(other_game) + EncodeChallenge(nonce) + EncodeReceipt(12);
     // A split reader gives data frames' texts apart from their senders; both
     // read every frame the same.
     for (const bool split : {false, true})
@@ -65,7 +82,7 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
             while (reader.Next(frame) == PeerFrameReader::Result::kFrame)
                 frames.push_back(frame);
         }
-        ASSERT_EQ(frames.size(), 7u) << "chunk " << chunk;
+        ASSERT_EQ(frames.size(), 12u) << "chunk " << chunk;
         EXPECT_EQ(reader.Buffered(), 0u);
         PeerHello hello;
         ASSERT_TRUE(ParseHello(frames[0].body, hello));
@@ -90,6 +107,20 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
         EXPECT_EQ(frames[6].body.size() + 1, kPeerMaxHelloFrame);
         ASSERT_TRUE(ParseHello(frames[6].body, hello));
         EXPECT_EQ(hello, announcement);
+        ASSERT_TRUE(ParseHello(frames[7].body, hello));
+        EXPECT_EQ(hello, join);
+        ASSERT_TRUE(ParseHello(frames[8].body, hello));
+        EXPECT_EQ(hello, claim);
+        EXPECT_FALSE(hello.proof);
+        PeerSplit split_read;
+        ASSERT_TRUE(ParseSplit(frames[9].body, split_read));
+        EXPECT_EQ(split_read, other_game);
+        PeerNonce nonce_read{};
+        ASSERT_TRUE(ParseChallenge(frames[10].body, nonce_read));
+        EXPECT_EQ(nonce_read, nonce);
+        uint32_t count = 0;
+        ASSERT_TRUE(ParseReceipt(frames[11].body, count));
+        EXPECT_EQ(count, 12u);
     }
 }
 
@@ -164,6 +195,7 @@ TEST(PeerFrames, BodiesRefuseShortLongAndOutOfRangeFields)
     PeerHello hello;
     hello.app = kBreviskAppId;
     hello.name = "Host";
+    PeerWelcome read_welcome;
     const std::string good = Body(EncodeHello(hello));
     std::string long_name = good;
     long_name[2 + 16 + 1 + 2] = 80; // the name's length byte
@@ -186,11 +218,32 @@ TEST(PeerFrames, BodiesRefuseShortLongAndOutOfRangeFields)
     const std::string announced = Body(EncodeHello(announcement));
     EXPECT_TRUE(ParseHello(announced, read));
     EXPECT_FALSE(read.established);
+    const size_t flags_at = announced.size() - 2; // then the count of players, 0
     std::string bad_flags = announced;
-    bad_flags.back() = 4;
-    EXPECT_FALSE(ParseHello(bad_flags, read)) << "an announcement's flags are two bits";
+    bad_flags[flags_at] = 8;
+    EXPECT_FALSE(ParseHello(bad_flags, read)) << "the flags are three bits";
+    std::string proof_missing = announced;
+    proof_missing[flags_at] = 4;
+    EXPECT_FALSE(ParseHello(proof_missing, read)) << "a proven announcement has its proof";
     EXPECT_FALSE(ParseHello(announced.substr(0, announced.size() - 1), read))
-        << "an announcement has its flag";
+        << "an announcement names its players";
+    std::string too_many = announced;
+    too_many.back() = static_cast<char>(kPeerMaxPlayers);
+    for (int i = 0; i < kPeerMaxPlayers; ++i)
+        too_many += std::string("\0\0\0\x05\x01x", 6);
+    EXPECT_FALSE(ParseHello(too_many, read)) << "at most 15 players are with another";
+    PeerHello returning = hello;
+    returning.kind = PeerHelloKind::kReturn;
+    returning.id = 2;
+    std::string host_flag = Body(EncodeHello(returning));
+    host_flag.back() = 1;
+    EXPECT_FALSE(ParseHello(host_flag, read)) << "a return is established as host by no flag";
+    PeerWelcome welcome;
+    welcome.your_id = 2;
+    welcome.host_id = 1;
+    const std::string welcomed = Body(EncodeWelcome(welcome));
+    EXPECT_TRUE(ParseWelcome(welcomed, read_welcome));
+    EXPECT_FALSE(ParseWelcome(welcomed.substr(0, welcomed.size() - 1), read_welcome)) << "the proof's flag";
 
     uint32_t id = 0;
     EXPECT_FALSE(ParseId(std::string(4, '\0'), id)) << "id 0 is nobody";

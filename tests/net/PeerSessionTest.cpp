@@ -239,7 +239,7 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
 
 // A peer of another version of the session's frames cannot join, and is told so
 // in words its player is shown: a caller of the earlier form (a raw hello of
-// version 2, which knows no removal message) reads the host's refusal, and a
+// version 4, which proves who it is with a secret it sends) reads the host's refusal, and a
 // caller of another version, or one that calls a host of another version, fails
 // its call with the host's words.
 TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
@@ -251,7 +251,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     raw.connectToHost(QHostAddress::LocalHost, host.Port());
     ASSERT_TRUE(raw.waitForConnected(3000));
     PeerHello hello;
-    hello.version = 2;
+    hello.version = 4;
     hello.app = kBreviskAppId;
     hello.name = "Earlier";
     const std::string hello_frame = EncodeHello(hello);
@@ -268,19 +268,19 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     PeerRefused refused;
     ASSERT_TRUE(ParseRefused(frame.body, refused));
     EXPECT_EQ(refused.reason,
-              "The host plays network battles of version 4 and this game those of version 2: both "
+              "The host plays network battles of version 5 and this game those of version 4: both "
               "must run the same version of the game.");
     EXPECT_TRUE(raw.state() == QTcpSocket::UnconnectedState || raw.waitForDisconnected(4000));
     EXPECT_EQ(heard.Count(Heard::kJoined), 0u);
 
     // The headless peer says what its player would be shown.
     PeerProcess older;
-    older.Tell("version 2");
+    older.Tell("version 4");
     older.Tell("call " + Address(host) + " Older");
     EXPECT_EQ(older.WaitFor("call failed"), "call failed " + refused.reason);
 
     PeerProcess newer;
-    newer.Tell("version 5");
+    newer.Tell("version 6");
     newer.Tell("host 0 Newer");
     const std::string hosting = newer.WaitFor("hosting ");
     ASSERT_FALSE(hosting.empty());
@@ -292,7 +292,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     ASSERT_TRUE(caller.EnumHosts("127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8)));
     EXPECT_FALSE(caller.Connect());
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(caller.Refusal(), VersionRefusal(5, 4));
+    EXPECT_EQ(caller.Refusal(), VersionRefusal(6, 5));
     EXPECT_TRUE(heard.Count(Heard::kJoined) == 0u);
 }
 

@@ -105,6 +105,12 @@ class LineProcess
         stopped_ = true;
         ASSERT_TRUE(PollUntil([&] { return AllThreadsStopped(pid); })) << "the process did not stop";
     }
+    // Lets a stopped process run on.
+    void Continue()
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), SIGCONT);
+        stopped_ = false;
+    }
     void Kill()
     {
         if (process_.state() == QProcess::NotRunning)
@@ -267,9 +273,12 @@ auto AskUntil(LineProcess& peer, Ask&& ask, Done&& done, int milliseconds = 8000
 
 // What one session told its receiver, one entry per signal, the queue entry taken.
 struct Heard {
-    enum Kind { kReceived, kJoined, kHostChanged, kLeft } kind;
-    uint32_t id = 0; // the sender, or the player
-    std::string text; // the received text with its zero byte, or the player's name
+    enum Kind { kReceived, kJoined, kHostChanged, kLeft, kSplit, kUndelivered } kind;
+    uint32_t id = 0; // the sender, or the player, or the other host
+    // The received text with its zero byte, or the player's name, or the other host's
+    // name and its players' ("Bravo: 5 Echo, 6 Foxtrot"), or the chat line that
+    // reached nobody.
+    std::string text;
     bool hosting = false; // as the session said at the signal
     uint32_t host = 0;    // the host's id, as the session said at the signal
     bool relay = false;   // a caller's message for every player, which the host relays
@@ -294,6 +303,19 @@ class Recorder : public QObject
         connect(&session, &XCPeerDP::HostChanged, this, [this] {
             heard.push_back(
                 {Heard::kHostChanged, session_.LocalId(), "", session_.IsHosting(), session_.HostId()});
+        });
+        connect(&session, &XCPeerDP::SessionSplit, this, [this] {
+            const std::optional<PeerSplit> split = session_.GetSplit();
+            std::string text = split ? split->host_name + ":" : "?";
+            for (size_t i = 0; split && i < split->players.size(); ++i)
+                text +=
+                    (i ? ", " : " ") + std::to_string(split->players[i].id) + " " + split->players[i].name;
+            heard.push_back(
+                {Heard::kSplit, split ? split->host_id : 0, text, session_.IsHosting(), session_.HostId()});
+        });
+        connect(&session, &XCPeerDP::ChatUndelivered, this, [this] {
+            heard.push_back({Heard::kUndelivered, 0, session_.GetUndelivered().value_or("?"),
+                             session_.IsHosting(), session_.HostId()});
         });
     }
 
@@ -334,6 +356,14 @@ inline bool StartHost(XCPeerDP& session, const std::string& name, PeerOptions op
 {
     session.SetOptions(options);
     return session.Init() && session.SetPlayerName(name) && session.Host("Brevisk");
+}
+
+// An in-process caller that calls the address and joins its host.
+inline bool Join(XCPeerDP& session, const std::string& name, const std::string& address,
+                 PeerOptions options = FastOptions())
+{
+    session.SetOptions(options);
+    return session.Init() && session.SetPlayerName(name) && session.EnumHosts(address) && session.Connect();
 }
 
 // The frame written `times` times over, as one block.

@@ -235,20 +235,32 @@ TEST_F(Game, WhenTheHostLeavesTheLowestIdHostsAndItsMessagesAreTaken)
 // the host saw (each called through a relay) until both have taken over alone,
 // the one of the higher id gives way once they can: it hosts no more, is told so,
 // and plays on in the other's game.
+//
+// Each waits 1.5 s for the players it expects back, in vain here, while the late
+// one waits the game's 5 s for the welcome of the host it goes to: a host that is
+// slow to answer (a machine busy for a while, as a sanitizer's build on a cold,
+// loaded machine is) still takes it back, and the late one never takes over
+// alone. In the last case the one that took over stops for 2.5 s just as the late
+// one learns.
 TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
 {
     struct Case {
         const char* name;
         bool lowest_late;
         bool apart; // neither reaches the other until both took over
+        bool stalls = false; // the one that took over stops for a while as the late one learns
     };
-    for (const Case& c : {Case{"the player of the lowest id learns first", false, false},
-                          Case{"the player of the lowest id learns last", true, false},
-                          Case{"both take over before either can reach the other", true, true}}) {
+    for (const Case& c :
+         {Case{"the player of the lowest id learns first", false, false},
+          Case{"the player of the lowest id learns last", true, false},
+          Case{"both take over before either can reach the other", true, true},
+          Case{"the one that took over is slow to take the late one back", true, false, true}}) {
         SCOPED_TRACE(c.name);
         PeerProcess old_host, alpha, bravo;
-        for (PeerProcess* peer : {&old_host, &alpha, &bravo})
-            peer->Tell("waits 1000 600 150 3000 3000 1500 200");
+        const bool waits_long[] = {false, c.lowest_late && !c.apart, !c.lowest_late};
+        for (int i = 0; PeerProcess* peer : {&old_host, &alpha, &bravo})
+            peer->Tell(waits_long[i++] ? "waits 1000 600 150 3000 3000 5000 200"
+                                       : "waits 1000 600 150 3000 3000 1500 200");
         const uint16_t old_port = StartGameHost(old_host);
         ASSERT_NE(old_port, 0);
         // The late caller's relay holds its end; in the last case the host sees each
@@ -287,7 +299,15 @@ TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
         }
         EXPECT_TRUE(late.Lines("left ").empty());
 
+        if (c.stalls)
+            early.Stop();
         held.Release();
+        if (c.stalls) {
+            // The hang outlasts the 1.5 s the late one would once have waited.
+            EXPECT_FALSE(late.WaitFor("left 1 ").empty());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            early.Continue();
+        }
         PeerProcess& host = c.apart ? late : early;
         PeerProcess& caller = c.apart ? early : late;
         std::unique_ptr<HoldingRelay> mended;

@@ -3,6 +3,7 @@
 // and the network benchmark. Commands:
 //   waits <lookup> <probe> <interval> <connect> <hello> <return> [<announce>]   milliseconds
 //   version <n>                 the version of the session's frames this peer speaks
+//   listen <address>            where this peer listens (127.0.0.1 unless told)
 //   rate <burst> <per second>   the host's cap on a player's messages (0: none)
 //   host <port> <name>          -> "hosting <port> <id>" or "host failed"
 //   call <address> <name>       -> "connected <id> <port>" or "call failed[ <the host's words>]"
@@ -51,7 +52,9 @@
 //   dump <path>                 the battle as the engine writes it
 //   save <path>, load <path>    -> "saved"/"load ok"/"load refused <why>": the network save
 // Events: "joined <id> <name>", "left <id> <name>", "hostchanged <hosting> <id>",
-// "received <sender> <length> <text>" (the length counts the zero byte); in the
+// "received <sender> <length> <text>" (the length counts the zero byte), "split
+// <host id> <host name>: <player id> <name>, ..." (and in the game its box),
+// "undelivered <text>"; in the
 // game "took <kind> <sender> ok|dropped <why>|stale <why>", "box <title>: <text>",
 // "askkey <kind>", "status <text>".
 
@@ -90,6 +93,23 @@ class Peer : public QObject
         connect(&session_, &XCPeerDP::MessageReceived, this, &Peer::OnMessage);
         connect(&session_, &XCPeerDP::PlayerJoined, this, [this] { OnPlayer("joined"); });
         connect(&session_, &XCPeerDP::PlayerLeft, this, [this] { OnPlayer("left"); });
+        connect(&session_, &XCPeerDP::SessionSplit, this, [this] {
+            const std::optional<PeerSplit> split = session_.GetSplit();
+            if (!split)
+                return;
+            std::string line = "split " + std::to_string(split->host_id) + " " + split->host_name + ":";
+            std::vector<std::string> names;
+            for (size_t i = 0; i < split->players.size(); ++i) {
+                line +=
+                    (i ? ", " : " ") + std::to_string(split->players[i].id) + " " + split->players[i].name;
+                names.push_back(split->players[i].name);
+            }
+            Say(line);
+            if (playing_)
+                game_.Box(SessionSplitText(split->host_name, names), "Multi-Player Message");
+        });
+        connect(&session_, &XCPeerDP::ChatUndelivered, this,
+                [this] { Say("undelivered " + session_.GetUndelivered().value_or("?")); });
         connect(&session_, &XCPeerDP::HostChanged, this, [this] {
             Say("hostchanged " + std::to_string(session_.IsHosting()) + " " + std::to_string(session_.LocalId()));
             if (playing_)
@@ -111,6 +131,8 @@ class Peer : public QObject
                 options_.announce_ms = announce_ms;
         } else if (command == "version") {
             in >> options_.session_version;
+        } else if (command == "listen") {
+            options_.listen_address = QHostAddress(QString::fromStdString(Rest(in)));
         } else if (command == "rate") {
             in >> options_.message_burst >> options_.messages_a_second;
         } else if (command == "host") {

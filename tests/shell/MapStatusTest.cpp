@@ -25,13 +25,22 @@ QImage Sheet()
     return sheet;
 }
 
+// A bar of 400 pixels on the screen, with the sheet's icons.
+struct ShownBar {
+    ShownBar()
+    {
+        bar.SetSymbols(&sheet);
+        bar.resize(400, 40);
+        bar.show();
+    }
+    const XCBitmap sheet{Sheet()};
+    MapStatus bar;
+};
+
 TEST(MapStatus, PanesAndTheIconOfEachState)
 {
-    const XCBitmap sheet(Sheet());
-    MapStatus bar;
-    bar.SetSymbols(&sheet);
-    bar.resize(400, 40);
-    bar.show();
+    ShownBar shown;
+    MapStatus& bar = shown.bar;
     bar.SetText(0, "status line");
     bar.SetText(1, "12,34");
     EXPECT_EQ(bar.Text(0), "status line");
@@ -63,5 +72,34 @@ TEST(MapStatus, PanesAndTheIconOfEachState)
         }
     }
     EXPECT_EQ(MapStatus::IconCell(5), -1);
+}
+
+// A line longer than the pane ends before the icon: the icon covers none of it (the
+// port a new host takes callers at, which ends the line, included). Without an
+// icon the line takes the whole pane.
+TEST(MapStatus, TheIconCoversNoTextOfTheLine)
+{
+    ShownBar shown;
+    MapStatus& bar = shown.bar;
+    bar.SetText(0, QString(200, QChar('M')));
+    QLabel* pane = bar.Pane(0);
+    for (const int state : {MapStatus::kLocal, MapStatus::kNone}) {
+        SCOPED_TRACE(state);
+        bar.SetStatus(state);
+        const QImage shot = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb background = shot.pixel(shot.width() - 1, 0);
+        // The icon's own square is drawn in its centre; the rest of its cell shows
+        // whatever lies under it.
+        const QRect icon(shot.width() - MapStatus::kIconSize + 8,
+                         (shot.height() - MapStatus::kIconSize) / 2 + 8, 16, 16);
+        int text_under_icon = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = shot.width() - MapStatus::kIconSize; x < shot.width(); ++x)
+                text_under_icon += !icon.contains(x, y) && shot.pixel(x, y) != background;
+        if (state == MapStatus::kNone)
+            EXPECT_GT(text_under_icon, 0) << "the line runs to the pane's end";
+        else
+            EXPECT_EQ(text_under_icon, 0);
+    }
 }
 } // namespace

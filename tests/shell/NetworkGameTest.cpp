@@ -24,9 +24,10 @@
 #include "shell/SharedCommand.h"
 
 #include <QAbstractButton>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -51,16 +52,21 @@ void AcceptPlayer(const std::string& name = "")
     });
 }
 
+// The next IP Address Dialog takes the address and OK.
+void AcceptAddress(const std::string& address)
+{
+    TestPrompts().ScriptDialog("IPAddressDialog", [address](QDialog& dialog) {
+        static_cast<IPAddressDialog&>(dialog).Edit()->setText(QString::fromStdString(address));
+        return int(QDialog::Accepted);
+    });
+}
+
 // Modes > Direct-Play Caller to a host of the test's own on 127.0.0.1, with the
 // name "Caller".
 void CallHost(MainWindow& window, const XCPeerDP& host)
 {
     AcceptPlayer("Caller");
-    TestPrompts().ScriptDialog("IPAddressDialog", [port = host.Port()](QDialog& dialog) {
-        static_cast<IPAddressDialog&>(dialog).Edit()->setText(
-            QString::fromStdString("127.0.0.1:" + std::to_string(port)));
-        return int(QDialog::Accepted);
-    });
+    AcceptAddress("127.0.0.1:" + std::to_string(host.Port()));
     window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
 }
 
@@ -206,11 +212,7 @@ TEST_F(GameWindow, CallingAHostOfAnotherVersionSaysSoInPlainWords)
         ASSERT_TRUE(other.Init() && other.SetPlayerName("Newer") && other.Host("Brevisk"));
         window.SetPeerOptions(Loopback());
         AcceptPlayer("Caller");
-        TestPrompts().ScriptDialog("IPAddressDialog", [&](QDialog& dialog) {
-            static_cast<IPAddressDialog&>(dialog).Edit()->setText(
-                QString::fromStdString("127.0.0.1:" + std::to_string(other.Port())));
-            return int(QDialog::Accepted);
-        });
+        AcceptAddress("127.0.0.1:" + std::to_string(other.Port()));
         TestPrompts().ExpectBox(IDOK);
         window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
         EXPECT_EQ(window.Mode(), kModeOff);
@@ -224,6 +226,50 @@ TEST_F(GameWindow, CallingAHostOfAnotherVersionSaysSoInPlainWords)
                       std::to_string(kPeerVersion + 1) + " and this game those of version " +
                       std::to_string(kPeerVersion) + ": both must run the same version of the game.");
         other.Close();
+    });
+}
+
+// A call that finds no host (the host left, or nothing hosts at the address), or
+// an address that cannot be read, is said so in plain words; the window stays out
+// of the network mode.
+TEST_F(GameWindow, ACallThatFindsNoHostSaysSoInPlainWords)
+{
+    Run({}, [](MainWindow& window) {
+        // A port nobody hosts at: one a server held a moment ago.
+        uint16_t free_port = 0;
+        {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+            free_port = probe.serverPort();
+        }
+        struct Case {
+            std::string address;
+            std::string says;
+        };
+        const std::string nobody = "127.0.0.1:" + std::to_string(free_port);
+        for (const Case& c :
+             {Case{nobody,
+                   "No network battle answered at '" + nobody +
+                       "': no game is hosting one there now. Its host may have left it or not started it "
+                       "yet, or the address or port may be wrong.\n\nCheck the address with the host and "
+                       "choose Direct-Play Caller again."},
+              Case{"[::1",
+                   "'[::1' is not an address this game can call.\n\nGive the host's name or address, "
+                   "followed by \":\" and the port when the host uses another one than 29701, and choose "
+                   "Direct-Play Caller again."}}) {
+            SCOPED_TRACE(c.address);
+            TestPrompts().Clear();
+            window.SetPeerOptions(Loopback());
+            AcceptPlayer("Caller");
+            AcceptAddress(c.address);
+            TestPrompts().ExpectBox(IDOK);
+            window.OnCommand(ModemMenu::ID_MODEM_CLIENT);
+            EXPECT_EQ(window.Mode(), kModeOff);
+            EXPECT_EQ(window.Session(), nullptr);
+            ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+            EXPECT_EQ(TestPrompts().Boxes()[0].caption, "Direct-Play Caller");
+            EXPECT_EQ(TestPrompts().Boxes()[0].text, c.says);
+        }
     });
 }
 

@@ -276,6 +276,33 @@ TEST_F(GameWindow, ChatLinesToAllAndToTheOwnSideOnly)
     });
 }
 
+// A chat line that reaches nobody is said so in the chat window: one for the own
+// side when no other player plays it, and one for all once the other player left.
+TEST_F(GameWindow, AChatLineThatReachesNobodyIsSaidSo)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window);
+        ASSERT_TRUE(game.ok);
+        CommDialog& chat = window.Shared().Chat();
+        const std::string undelivered = "\r\nNot delivered, no other player was there to take it: ";
+        chat.PrivateBox()->setChecked(true);
+        chat.Input()->setText("just us");
+        chat.OnSend();
+        EXPECT_TRUE(chat.History().Text().ends_with("(Host): just us" + undelivered + "(Host): just us"));
+        chat.PrivateBox()->setChecked(false);
+        const uint32_t rebel = game.peer.LocalId();
+        TestPrompts().ExpectBox(IDOK); // the player has left
+        TestPrompts().ExpectBox(IDOK); // its side has no player left
+        game.peer.Close();
+        ASSERT_TRUE(PumpUntil([&] { return !window.Players().Find(rebel).Found(); }));
+        chat.Input()->setText("anyone?");
+        chat.OnSend();
+        EXPECT_TRUE(PumpUntil([&] {
+            return chat.History().Text().ends_with("Host: anyone?" + undelivered + "Host: anyone?");
+        })) << chat.History().Text();
+    });
+}
+
 TEST_F(GameWindow, TurnTimerOnAShortMinute)
 {
     Run({}, [](MainWindow& window) {

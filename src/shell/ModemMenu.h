@@ -445,6 +445,8 @@ class ModemMenu : public OptionsMenu
     void ShowCallFailure(const std::string& address, bool host_found);
     void CloseSession();
     bool NetworkModeWanted(int mode);
+    std::optional<std::string> AskPlayerName(const char* default_name, bool& same_side);
+    void EnterNetworkMode(int mode, int local_side);
     // The message being read only waits for the player's answer to a box.
     bool WaitsForAnswerOnly() const;
     // The box reader's look: the events queued meanwhile are told while every run

@@ -77,25 +77,46 @@ void ModemMenu::OnModemServer()
 {
     if (!NetworkModeWanted(kModeHost))
         return;
-    PlayerDialog dialog("Host", true, this);
-    if (RunModalDialog(dialog, "PlayerDialog") != QDialog::Accepted)
+    bool same_side = true;
+    const std::optional<std::string> name = AskPlayerName("Host", same_side);
+    if (!name)
         return;
-    const std::string name = dialog.Name().toStdString();
     update();
     m_state.same_side_as_host = true;
     if (!OpenSession())
         return;
-    m_session->SetPlayerName(name);
+    m_session->SetPlayerName(*name);
     if (!m_session->Host("Brevisk")) {
         const uint32_t failure = m_session->HostFailure();
         CloseSession();
         ShowHostFailure(failure);
         return;
     }
-    m_state.mode = kModeHost;
-    m_state.local_side = 0;
+    EnterNetworkMode(kModeHost, 0);
+}
+
+// The Player Dialog of hosting and calling: the player's name, and whether a caller
+// plays on the host's side (a host always does: its box is checked and fixed).
+// Nothing on Cancel.
+std::optional<std::string> ModemMenu::AskPlayerName(const char* default_name, bool& same_side)
+{
+    PlayerDialog dialog(default_name, same_side, this);
+    if (RunModalDialog(dialog, "PlayerDialog") != QDialog::Accepted)
+        return std::nullopt;
+    same_side = dialog.SameSide();
+    return dialog.Name().toStdString();
+}
+
+// The session stands: this machine's player lists begin, a caller announces itself
+// to the host, the chat window opens, and the battle on screen goes on in the mode.
+void ModemMenu::EnterNetworkMode(int mode, int local_side)
+{
+    m_state.mode = mode;
+    m_state.local_side = local_side;
     m_net.Attach(m_link.get());
     m_net.StartPlayer();
+    if (mode == kModeCaller)
+        m_net.SendJoin();
     m_shared->OnModemComm();
     Reset();
 }
@@ -163,11 +184,10 @@ void ModemMenu::OnModemClient()
 {
     if (!NetworkModeWanted(kModeCaller))
         return;
-    PlayerDialog dialog("Caller", false, this);
-    if (RunModalDialog(dialog, "PlayerDialog") != QDialog::Accepted)
+    bool same_side = false;
+    const std::optional<std::string> name = AskPlayerName("Caller", same_side);
+    if (!name)
         return;
-    const std::string name = dialog.Name().toStdString();
-    const bool same_side = dialog.SameSide();
     IPAddressDialog address(this);
     if (RunModalDialog(address, "IPAddressDialog") != QDialog::Accepted)
         return;
@@ -176,7 +196,7 @@ void ModemMenu::OnModemClient()
     m_state.same_side_as_host = same_side;
     if (!OpenSession())
         return;
-    m_session->SetPlayerName(name);
+    m_session->SetPlayerName(*name);
     const bool enumerated = m_session->EnumHosts(host);
     const bool host_found = enumerated && m_session->HostCount() > 0;
     if (!enumerated || !m_session->Connect()) {
@@ -188,13 +208,7 @@ void ModemMenu::OnModemClient()
             ShowCallFailure(host, host_found);
         return;
     }
-    m_state.mode = kModeCaller;
-    m_state.local_side = same_side ? 0 : 1;
-    m_net.Attach(m_link.get());
-    m_net.StartPlayer();
-    m_net.SendJoin();
-    m_shared->OnModemComm();
-    Reset();
+    EnterNetworkMode(kModeCaller, same_side ? 0 : 1);
 }
 
 void ModemMenu::OnModemData()

@@ -1,5 +1,6 @@
 #include "multiplayer/Players.h"
 
+#include "ai/AI.h"
 #include "model/Item.h"
 #include "model/OB.h"
 #include "model/Units.h"
@@ -137,7 +138,7 @@ void PlayerLists::AssignWholeSide(const OB& ob, int side, List<Item*>& organisat
 
 bool ComputerPlays(const PlayerLists& players, const Units& engine, int side)
 {
-    return (side == 0 || side == 1) && players.Count(side) == 0 && engine.AIMode(side) != 0;
+    return (side == 0 || side == 1) && players.Count(side) == 0 && engine.AIMode(side) != AI::kManual;
 }
 
 bool HostPlaysForComputer(const ModeState& state, const PlayerLists& players, const Units& engine, int side)

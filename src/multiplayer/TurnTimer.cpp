@@ -7,15 +7,17 @@
 #include <cstring>
 #include <string>
 
+bool HostEndsPhasesByHand(const ModeState& s, const PlayerLists& players, const Units& engine, int side)
+{
+    return HostEndsPhasesOf(s, players, side) && !ComputerPlays(players, engine, side);
+}
+
 std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units& engine,
                                              const PlayerLists& players) const
 {
     if (!IsNetworkPlay(state) || state.timer_minutes <= 0 || !ValidTimerMinutes(state.timer_minutes))
         return std::nullopt;
-    // The computer ends the phases it plays itself.
-    const int mover = engine.SideToMove();
-    const bool for_absent = HostEndsPhasesOf(state, players, mover) && !ComputerPlays(players, engine, mover);
-    if (!IsCommander(state, engine) && !for_absent)
+    if (!IsCommander(state, engine) && !HostEndsPhasesByHand(state, players, engine, engine.SideToMove()))
         return std::nullopt;
     return Ms(state.timer_minutes - 1);
 }

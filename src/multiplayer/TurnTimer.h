@@ -17,6 +17,9 @@ inline bool HostEndsPhasesOf(const ModeState& s, const PlayerLists& players, int
 {
     return s.mode == kModeHost && s.session_open && side != s.local_side && players.Abandoned(side);
 }
+// The host ends such a side's phases by hand (its Next, its turn timer) unless the
+// battle hands the side to the computer, which ends the phases it plays itself.
+bool HostEndsPhasesByHand(const ModeState& s, const PlayerLists& players, const Units& engine, int side);
 
 // The host's turn timer of network play: the side to move has a number of minutes
 // for each phase. The countdown runs on the machine of the side's Commander only,

@@ -342,9 +342,7 @@ void ModemMenu::NewHost()
 
 bool ModemMenu::HostEndsPhase()
 {
-    const int mover = Engine().SideToMove();
-    return IsNetworkPlay() && HostEndsPhasesOf(m_state, m_players, mover) &&
-           !ComputerPlays(m_players, Engine(), mover);
+    return IsNetworkPlay() && HostEndsPhasesByHand(m_state, m_players, Engine(), Engine().SideToMove());
 }
 
 void ModemMenu::EndPhaseOfAbsentPlayer()

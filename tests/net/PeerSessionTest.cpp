@@ -54,12 +54,25 @@ TEST(PeerSession, HostingOnAPortInUseFailsWithTheInUseCode)
 {
     for (const bool tcp : {true, false}) {
         SCOPED_TRACE(tcp ? "TCP" : "UDP");
+        // A port free for both kinds, so that once freed it hosts whatever other
+        // programs (the tests beside this one) hold at other ports; the kind not
+        // under test is let go at once.
         QTcpServer tcp_holder;
         QUdpSocket udp_holder;
-        ASSERT_TRUE(tcp ? tcp_holder.listen(QHostAddress::LocalHost, 0)
-                        : udp_holder.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
+        bool both = false;
+        for (int tries = 0; tries < 100 && !both; ++tries) {
+            ASSERT_TRUE(tcp_holder.listen(QHostAddress::LocalHost, 0));
+            both = udp_holder.bind(QHostAddress::LocalHost, tcp_holder.serverPort(), QUdpSocket::DontShareAddress);
+            if (!both)
+                tcp_holder.close();
+        }
+        ASSERT_TRUE(both) << "no port free for both kinds";
         PeerOptions options = FastOptions();
-        options.port = tcp ? tcp_holder.serverPort() : udp_holder.localPort();
+        options.port = tcp_holder.serverPort();
+        if (tcp)
+            udp_holder.close();
+        else
+            tcp_holder.close();
         XCPeerDP session(kBreviskAppId);
         testing::internal::CaptureStdout();
         EXPECT_FALSE(StartHost(session, "Host", options));

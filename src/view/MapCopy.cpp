@@ -202,7 +202,7 @@ void MapCopy::SetGestureCallback(Gesture gesture, GestureCallback callback)
 
 HexCoor MapCopy::HexAtClientPoint(QPoint point) const
 {
-    return PixelToHex(point.x() + ScrollPixelX(), point.y() + ScrollPixelY());
+    return HexDrawnAt(point.x() + ScrollPixelX(), point.y() + ScrollPixelY());
 }
 
 void MapCopy::Report(Gesture gesture, HexCoor hex)

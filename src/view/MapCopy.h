@@ -56,7 +56,8 @@ class MapCopy : public JumpMap
     HexCoor RangeHex() const { return m_range; }
     // A left press or double click landed on the map and no release was handled since.
     bool Pressed() const { return m_pressed; }
-    // The hex under a client point.
+    // The hex drawn under a client point (MapDraw::HexDrawnAt): what every mouse
+    // gesture acts on.
     HexCoor HexAtClientPoint(QPoint point) const;
 
     // A whole-map pixel (as the overview map computes it) made current and scrolled

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace
@@ -111,15 +112,35 @@ void MapDraw::LoadSet(SheetId sheet, const char* folder)
     for (auto& file : set.files)
         file.reset();
     int files = layout.is_3d ? 2 : kScales;
-    for (int i = 0; i < files; ++i)
-        set.files[std::size_t(i)] = LoadMapBitmap(std::string(folder) + FileName(sheet, i) + ".bmp");
+    for (int i = 0; i < files; ++i) {
+        const std::string name = std::string(folder) + FileName(sheet, i) + ".bmp";
+        std::unique_ptr<XCBitmap> bitmap = LoadMapBitmap(name);
+        const QSize size = SheetSize(sheet, i);
+        if (bitmap && (bitmap->Width() != size.width() || bitmap->Height() != size.height())) {
+            logit(LOG_ENGINE, false, LOG_NOTICE, 102, __FILE__, __LINE__, "LoadSet",
+                  "in %s(), Map\\%s is %d by %d pixels, not %d by %d", "LoadSet", name.c_str(), bitmap->Width(),
+                  bitmap->Height(), size.width(), size.height());
+            // A larger sheet still holds every cell where its layout puts it; a
+            // smaller one would draw pieces of cells, or nothing but its key colour.
+            if (bitmap->Width() < size.width() || bitmap->Height() < size.height())
+                bitmap.reset();
+        }
+        set.files[std::size_t(i)] = std::move(bitmap);
+    }
 }
 
 std::unique_ptr<XCBitmap> MapDraw::LoadMapBitmap(const std::string& name)
 {
-    Dib dib(("Map\\" + name).c_str());
-    if (dib.IsEmpty())
+    const std::string path = "Map\\" + name;
+    Dib dib(path.c_str());
+    if (dib.IsEmpty()) {
+        // Dib names a file it cannot find or open; one it opened and could not
+        // read as a bitmap is named here.
+        if (FileExists(path.c_str()) && std::ifstream(OpenablePath(path.c_str()), std::ios::binary))
+            logit(LOG_ENGINE, false, LOG_NOTICE, 102, __FILE__, __LINE__, "LoadMapBitmap",
+                  "in %s(), %s file data error", "LoadMapBitmap", path.c_str());
         return nullptr;
+    }
     return std::make_unique<XCBitmap>(dib);
 }
 
@@ -729,34 +750,19 @@ void MapDraw::DrawMap(Canvas& dc, const QRect& rect)
 
 void MapDraw::DrawHexTiles(Canvas& dc, const QRect& rect)
 {
-    DrawBorder(dc, rect);
+    DrawBackground(dc, rect);
     HexRange range = VisibleHexes(rect.x(), rect.y(), rect.width(), rect.height());
     HexPasses(dc, range);
     DrawMapSymbols(dc, rect);
     DrawOutlinesAndContours(dc, range);
 }
 
-void MapDraw::DrawBorder(Canvas& dc, const QRect& rect)
+void MapDraw::DrawBackground(Canvas& dc, const QRect& rect)
 {
-    // The bottom of the frame keeps (height - 3): the hexes drawn afterwards cover
-    // the strip between it and the last row.
-    const int left = ColumnPitch();
-    const int right = ColumnPitch() * GetMap().Width();
-    const int top = RowPitch() + TopMargin();
-    const int bottom = (GetMap().Height() - 3) * RowPitch() + HalfRowPitch() + TopMargin();
-    const int r_left = rect.x();
-    const int r_top = rect.y();
-    const int r_right = rect.x() + rect.width();
-    const int r_bottom = rect.y() + rect.height();
-    const QColor black(0, 0, 0);
-    if (r_top < top)
-        dc.Fill(r_left, r_top, r_right, std::min(top, r_bottom), black);
-    if (r_bottom > bottom)
-        dc.Fill(r_left, std::max(bottom, r_top), r_right, r_bottom, black);
-    if (r_left < left)
-        dc.Fill(r_left, r_top, std::min(left, r_right), r_bottom, black);
-    if (r_right > right)
-        dc.Fill(std::max(right, r_left), r_top, r_right, r_bottom, black);
+    // Black under everything: what no tile covers (beyond the map's edges, between
+    // raised hexes, wherever a sheet is missing) shows the background, never a
+    // picture drawn there before.
+    dc.Fill(rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height(), QColor(0, 0, 0));
 }
 
 void MapDraw::HexPasses(Canvas& dc, const HexRange& range)
@@ -1119,6 +1125,47 @@ QRegion MapDraw::FrontPrisms(int column, int row) const
         prisms += QRegion(QPolygon(QList<QPoint>(prism.begin(), prism.end())), Qt::OddEvenFill);
     }
     return prisms;
+}
+
+bool MapDraw::TileCovers(int column, int row, int px, int py) const
+{
+    const ZoomMetrics& m = Metrics();
+    // The pixel's middle from the hex centre, as the art measures its tiles.
+    const double x = std::abs(px + 0.5 - HexX(column, row));
+    const double y = py + 0.5 - HexY(column, row);
+    const double s = m.half_top_edge, e = m.column_pitch - m.half_top_edge, h = m.half_row_pitch;
+    if (x > e)
+        return false;
+    // The hexagon's upper and lower sides lie `edge` above and below the centre.
+    const double edge = x <= s ? h : h * (e - x) / (e - s);
+    const double wall = Is3D() ? ZoomScale(Ground3D::kWall) : 0;
+    return y >= -edge && y <= edge + wall;
+}
+
+HexCoor MapDraw::HexDrawnAt(int px, int py) const
+{
+    const Map& map = GetMap();
+    // A hexagon reaches less than a column pitch past its column's band, and
+    // elevation moves hexes only up and down: three columns, every row.
+    const int near = (px - HalfColumnPitch()) / ColumnPitch();
+    const int first = std::max(0, near - 1);
+    const int last = std::min(map.Width() - 1, near + 1);
+    HexCoor drawn(-1, -1);
+    std::int64_t drawn_order = -1;
+    for (int c = first; c <= last; ++c)
+        for (int r = 0; r < map.Height(); ++r) {
+            if (!TileCovers(c, r, px, py))
+                continue;
+            // The place in the drawing order: in 2D column by column and down each
+            // column, in 3D the painter's walk (rows, odd columns before even ones).
+            const std::int64_t order = Is3D() ? (std::int64_t(r) * 2 + (c % 2 == 0 ? 1 : 0)) * map.Width() + c
+                                              : std::int64_t(c) * map.Height() + r;
+            if (order > drawn_order) {
+                drawn_order = order;
+                drawn = HexCoor(c, r);
+            }
+        }
+    return drawn_order >= 0 ? drawn : PixelToHex(px, py);
 }
 
 void MapDraw::DrawHandDrawnMap(Canvas& dc, const QRect& rect)

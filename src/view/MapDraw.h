@@ -181,7 +181,8 @@ class MapDraw : public Geometry
 
     // The terrain layer and its parts.
     void DrawHexTiles(Canvas& dc, const QRect& rect);
-    void DrawBorder(Canvas& dc, const QRect& rect);
+    // Fills the rectangle with the view's black background.
+    void DrawBackground(Canvas& dc, const QRect& rect);
     void HexPasses(Canvas& dc, const HexRange& range);
     void DrawMapSymbols(Canvas& dc, const QRect& rect);
     void DrawSprite(Canvas& dc, SheetId sheet, int x, int y, int width, int height, int source_x,
@@ -210,6 +211,11 @@ class MapDraw : public Geometry
     // Pushes the clip of the figures of a hex in 3D: the hex's box between its side
     // corners less the prisms of the higher front neighbours. The caller pops it.
     void UnitClip(Canvas& dc, int column, int row);
+    // The hex drawn at a map pixel, the one a click there picks: in 2D the hex whose
+    // hexagon holds the pixel, in 3D the last hex of the painter's walk whose raised
+    // top or earth wall does. Where no hex is drawn (off the map, a gap below a steep
+    // drop) it is PixelToHex's hex.
+    HexCoor HexDrawnAt(int px, int py) const;
     // The hand-drawn map over a map-pixel rectangle (3D zooms): the picture at 100 %
     // from map pixel (0, 0), its zoom-3 copy at zoom 3, black beyond it.
     void DrawHandDrawnMap(Canvas& dc, const QRect& rect);
@@ -252,6 +258,9 @@ class MapDraw : public Geometry
     // The prisms of the front neighbours (Down-Left, Down, Down-Right) that stand
     // higher than the hex, in map pixels.
     QRegion FrontPrisms(int column, int row) const;
+    // Whether the hex's tile as the terrain layer draws it covers the pixel: the
+    // hexagon, and in 3D the earth wall under its lower sides.
+    bool TileCovers(int column, int row, int px, int py) const;
     void LoadSet(SheetId sheet, const char* folder);
     bool RedrawEnabled() const { return m_redraw; }
     void SetTextSwitch(int which);

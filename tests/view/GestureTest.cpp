@@ -245,6 +245,119 @@ TEST_F(GestureTest, JumpToScrollsToTheHexAndSelectsItWithoutAGesture)
     EXPECT_TRUE(calls_.empty());
 }
 
+// A point near a hex, as an offset from its centre, and the hex drawn there: the
+// hex itself (no direction) or its neighbour in a direction.
+struct Probe {
+    const char* where;
+    int dx, dy;
+    Direction toward;
+};
+
+// The points of a hexagon at a zoom: just inside each corner and in the strips by
+// the left and right points that lie outside the column's band, just past each
+// point and beyond the top and bottom sides.
+std::vector<Probe> HexagonProbes(const ZoomMetrics& m)
+{
+    const int s = m.half_top_edge, h = m.half_row_pitch, e = m.column_pitch - m.half_top_edge;
+    const int strip = (e + m.half_column_pitch) / 2;
+    const Direction self = Direction::None;
+    return {
+        {"inside the left point", -e + 2, 0, self},
+        {"inside the right point", e - 2, 0, self},
+        {"left strip, above the middle", -strip, -1, self},
+        {"right strip, by the middle", strip - 1, 0, self},
+        {"inside the top-left corner", -s + 2, -h + 2, self},
+        {"inside the top-right corner", s - 2, -h + 2, self},
+        {"inside the bottom-left corner", -s + 2, h - 2, self},
+        {"inside the bottom-right corner", s - 2, h - 2, self},
+        {"past the left point, above", -e - 2, -3, Direction::UpLeft},
+        {"past the left point, below", -e - 2, 3, Direction::DownLeft},
+        {"past the right point, above", e + 1, -3, Direction::UpRight},
+        {"past the right point, below", e + 1, 3, Direction::DownRight},
+        {"above the top side", 0, -h - 2, Direction::Up},
+        {"below the bottom side", 0, h + 1, Direction::Down},
+    };
+}
+
+HexCoor Expected(const Map& map, HexCoor hex, Direction toward)
+{
+    HexCoor n = hex;
+    if (toward.IsValid()) {
+        EXPECT_TRUE(map.Adjacent(toward, hex.column, hex.row, n));
+    }
+    return n;
+}
+
+// A click anywhere inside a hex's drawn hexagon picks that hex, at every zoom, for
+// even and odd columns; in 3D on level ground the raised tops tile as the flat
+// hexagons do, each front neighbour drawn over the earth wall of the hex behind.
+TEST_F(GestureTest, AClickPicksTheHexDrawnUnderThePointer)
+{
+    for (int zoom = 0; zoom < Geometry::kZoomLevels; ++zoom) {
+        view_.SetZoom(zoom, 10, 8);
+        for (const HexCoor hex : {HexCoor(10, 8), HexCoor(11, 8)})
+            for (const Probe& probe : HexagonProbes(MetricsOf(zoom))) {
+                const QPoint at = view_.HexCentre(hex.column, hex.row) + QPoint(probe.dx, probe.dy);
+                EXPECT_EQ(view_.HexDrawnAt(at.x(), at.y()), Expected(map_, hex, probe.toward))
+                    << "zoom " << zoom << ", hex " << HexText(hex) << ", " << probe.where << " (" << probe.dx
+                    << ", " << probe.dy << ")";
+            }
+    }
+}
+
+// In 3D a higher front neighbour, drawn after the hex behind, covers that hex's
+// front edge: a click there picks the neighbour. A higher hex behind covers
+// nothing of the hex in front, whose top is drawn over its wall.
+TEST_F(GestureTest, InTheRaisedViewsTheHexDrawnLastIsPicked)
+{
+    const HexCoor even(10, 8), odd(13, 8);
+    for (const HexCoor hex : {even, odd})
+        for (Direction d : {Direction::DownLeft, Direction::DownRight, Direction::Up}) {
+            HexCoor n;
+            ASSERT_TRUE(map_.Adjacent(d, hex.column, hex.row, n));
+            map_.SetLevel(n.column, n.row, 3);
+        }
+    for (int zoom : {3, 4}) {
+        view_.SetZoom(zoom, 10, 8);
+        const ZoomMetrics& m = MetricsOf(zoom);
+        const int s = m.half_top_edge, h = m.half_row_pitch, e = m.column_pitch - m.half_top_edge;
+        // On the lower sides, inside the hexagon, about halfway along.
+        const int along = (e + s) / 2 - 2, down = h / 2 - 3;
+        const Probe probes[] = {
+            {"front edge under the higher Down-Right neighbour", along, down, Direction::DownRight},
+            {"front edge under the higher Down-Left neighbour", -along, down, Direction::DownLeft},
+            {"top side under the higher Up neighbour's wall", 0, -h + 3, Direction::None},
+            {"the middle", 0, 0, Direction::None},
+        };
+        for (const HexCoor hex : {even, odd})
+            for (const Probe& probe : probes) {
+                const QPoint at = view_.HexCentre(hex.column, hex.row) + QPoint(probe.dx, probe.dy);
+                EXPECT_EQ(view_.HexDrawnAt(at.x(), at.y()), Expected(map_, hex, probe.toward))
+                    << "zoom " << zoom << ", hex " << HexText(hex) << ", " << probe.where;
+            }
+    }
+}
+
+// The gestures act on the hex drawn under the pointer: a press by a hex's left point
+// selects it, a drag released by another's right point drops there and a right click
+// by a left point pokes there. Qt gives a screen of twice the density half pixels.
+TEST_F(GestureTest, GesturesByTheHexagonsPointsActOnTheHexDrawnThere)
+{
+    view_.SetZoom(2, 6, 6);
+    const int e = view_.ColumnPitch() - view_.HalfTopEdge();
+    auto near = [this, e](HexCoor hex, int side) { return view_.ClientPoint(hex) + QPoint(side * (e - 3), 0); };
+    view_.OnLButtonDown(near({6, 6}, -1));
+    view_.OnLButtonUp(near({8, 5}, 1));
+    view_.OnRButtonDown(near({7, 7}, -1));
+    const QPoint half = near({9, 6}, 1);
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(half) + QPointF(0.5, 0.5),
+                      view_.viewport()->mapToGlobal(QPointF(half)), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(view_.viewport(), &event);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"select current 6,6 pointer 0,0", "drop current 6,6 pointer 8,5",
+                                                "poke current 6,6 pointer 7,7", "poke current 6,6 pointer 9,6"}));
+}
+
 TEST_F(GestureTest, RedrawsOfAHexWithItsNeighboursAndOfAList)
 {
     auto hex_rect = [this](int c, int r) {

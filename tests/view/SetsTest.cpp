@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -31,6 +34,13 @@ class ScratchHome
             std::string path = Path() + "/Map/Alt/" + stem + size + ".bmp";
             ASSERT_TRUE(Dib(image.mirrored(false, true)).WriteFile(path.c_str()));
         }
+    }
+    // Every generated sheet, as a link to the build's copy.
+    void LinkAll()
+    {
+        const QDir art(QString(KDX_GAME_COPY) + "/Map");
+        for (const QString& name : art.entryList({"*.bmp"}, QDir::Files))
+            ASSERT_TRUE(QFile::link(art.filePath(name), m_dir.path() + "/Map/" + name));
     }
     std::string Path() const { return m_dir.path().toStdString(); }
 
@@ -97,6 +107,104 @@ TEST(Sets, SwappingTheAlternativeArtBackRestoresTheNormalSets)
     for (int s = 0; s < kSheetCount; ++s)
         for (int i = 0; i < kScales; ++i)
             EXPECT_EQ(Picture(view, SheetId(s), i), normal[std::size_t(s * kScales + i)]) << s << " " << i;
+}
+
+// A view whose back buffer can be stained, as a picture drawn before leaves it.
+class StainedView : public TestView
+{
+  public:
+    using TestView::TestView;
+    void Stain() { MutableBackBuffer().fill(QColor(200, 30, 160)); }
+};
+
+// The pixels of the buffer's client rectangle that are not the view's black background.
+int DrawnPixels(const MapDraw& view, const QRect& client)
+{
+    const QImage& buffer = view.BackBuffer();
+    const qreal ratio = buffer.devicePixelRatio();
+    const QRect area(client.topLeft() * ratio, client.size() * ratio);
+    int drawn = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            drawn += (buffer.pixel(x, y) & 0xFFFFFF) != 0;
+    return drawn;
+}
+
+std::string EngineLog()
+{
+    std::ifstream in(_engine_log_path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// A sheet missing, unreadable or too small draws nothing: the tiles it should give
+// are left as the view's black background at its zoom, however stained the buffer
+// was and after each scroll, while another zoom draws them from its own file. The
+// log names the sheet once.
+TEST(Sets, ASheetMissingOrSpoiltLeavesItsTilesEmpty)
+{
+    enum Spoil { Removed, Text, Tiny };
+    struct Case {
+        const char* file;
+        Spoil spoil;
+        int terrain;
+        int zoom, other_zoom;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"2DGround100.bmp", Removed, TerrainClear, 2, 1, "not found"},
+        {"2DFeatures50.bmp", Text, TerrainWater, 1, 2, "file data error"},
+        {"3DGround50.bmp", Tiny, TerrainClear, 3, 4, "is 8 by 8 pixels, not 450 by 799"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.file);
+        ScratchHome scratch;
+        scratch.LinkAll();
+        const std::string path = scratch.Path() + "/Map/" + test.file;
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+        if (test.spoil == Text) {
+            std::ofstream(path) << "This is no bitmap.\n";
+        } else if (test.spoil == Tiny) {
+            QImage tiny(8, 8, QImage::Format_RGB32);
+            tiny.fill(Qt::darkGreen);
+            ASSERT_TRUE(Dib(tiny).WriteFile(path.c_str()));
+        }
+        ArtHome home(scratch.Path().c_str());
+        Map map(30, 20);
+        for (int c = 0; c < 30; ++c)
+            for (int r = 0; r < 20; ++r)
+                map.SetTerrain(c, r, test.terrain);
+        StainedView view(map, test.zoom);
+        view.resize(420, 320);
+        view.show();
+        view.SetZoom(test.zoom, 20, 12);
+        for (const char* step : {"redraw", "scroll right", "scroll down", "scroll left"}) {
+            view.Stain();
+            if (std::string(step) == "redraw")
+                view.Redraw();
+            else if (std::string(step) == "scroll right")
+                view.LineRight();
+            else if (std::string(step) == "scroll down")
+                view.LineDown();
+            else
+                view.LineLeft();
+            EXPECT_EQ(DrawnPixels(view, view.LastCopiedRect()), 0) << step;
+        }
+        view.SetZoom(test.other_zoom, 20, 12);
+        EXPECT_GT(DrawnPixels(view, view.LastCopiedRect()), 1000) << "zoom " << test.other_zoom;
+        const std::string log = EngineLog();
+        EXPECT_EQ(Occurrences(log, std::string("Map\\") + test.file), 1) << log;
+        EXPECT_EQ(Occurrences(log, test.logged), 1) << log;
+    }
 }
 
 TEST(Sets, HandDrawnMapNamesInLookupOrder)

@@ -275,19 +275,22 @@ TEST_F(TerrainTest, StyleTwoMapsAreFlatColouredHexagons)
     }
 }
 
-TEST_F(TerrainTest, BorderFillsWhatNoHexReaches)
+// The tiles are drawn on the view's black background, beyond the map's edges as
+// inside them, so that nothing drawn there before shows where no tile covers.
+TEST_F(TerrainTest, TilesAreDrawnOnABlackBackground)
 {
     Map map(10, 10);
     TestView view(map, 1);
-    RecordingCanvas canvas;
-    view.DrawBorder(canvas, QRect(0, 0, 400, 400));
-    // The frame: x 26 to 260, y 45 to (10 - 3) x 30 + 15 + 15.
-    EXPECT_EQ(canvas.Lines(),
-              (std::vector<std::string>{"fill 0,0,400,45 #000000", "fill 0,240,400,400 #000000",
-                                        "fill 0,0,26,400 #000000", "fill 260,0,400,400 #000000"}));
-    canvas.Clear();
-    view.DrawBorder(canvas, QRect(100, 100, 50, 50));
-    EXPECT_TRUE(canvas.Lines().empty());
+    for (const QRect rect : {QRect(0, 0, 400, 400), QRect(100, 100, 50, 50)}) {
+        RecordingCanvas canvas;
+        view.DrawHexTiles(canvas, rect);
+        ASSERT_FALSE(canvas.Lines().empty());
+        std::ostringstream fill;
+        fill << "fill " << rect.x() << "," << rect.y() << "," << rect.right() + 1 << "," << rect.bottom() + 1
+             << " #000000";
+        EXPECT_EQ(canvas.Lines().front(), fill.str());
+        EXPECT_EQ(LinesStarting(canvas.Lines(), "fill").size(), 1u);
+    }
 }
 
 // Every pattern of land and water around a water hex, as the 64 records of its

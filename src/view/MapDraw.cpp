@@ -118,8 +118,8 @@ void MapDraw::LoadSet(SheetId sheet, const char* folder)
         const QSize size = SheetSize(sheet, i);
         if (bitmap && (bitmap->Width() != size.width() || bitmap->Height() != size.height())) {
             logit(LOG_ENGINE, false, LOG_NOTICE, 102, __FILE__, __LINE__, "LoadSet",
-                  "in %s(), Map\\%s is %d by %d pixels, not %d by %d", "LoadSet", name.c_str(), bitmap->Width(),
-                  bitmap->Height(), size.width(), size.height());
+                  "in %s(), Map\\%s is %d by %d pixels, not %d by %d", "LoadSet", name.c_str(),
+                  bitmap->Width(), bitmap->Height(), size.width(), size.height());
             // A larger sheet still holds every cell where its layout puts it; a
             // smaller one would draw pieces of cells, or nothing but its key colour.
             if (bitmap->Width() < size.width() || bitmap->Height() < size.height())

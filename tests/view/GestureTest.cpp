@@ -345,7 +345,9 @@ TEST_F(GestureTest, GesturesByTheHexagonsPointsActOnTheHexDrawnThere)
 {
     view_.SetZoom(2, 6, 6);
     const int e = view_.ColumnPitch() - view_.HalfTopEdge();
-    auto near = [this, e](HexCoor hex, int side) { return view_.ClientPoint(hex) + QPoint(side * (e - 3), 0); };
+    auto near = [this, e](HexCoor hex, int side) {
+        return view_.ClientPoint(hex) + QPoint(side * (e - 3), 0);
+    };
     view_.OnLButtonDown(near({6, 6}, -1));
     view_.OnLButtonUp(near({8, 5}, 1));
     view_.OnRButtonDown(near({7, 7}, -1));
@@ -354,8 +356,9 @@ TEST_F(GestureTest, GesturesByTheHexagonsPointsActOnTheHexDrawnThere)
                       view_.viewport()->mapToGlobal(QPointF(half)), Qt::RightButton, Qt::RightButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(view_.viewport(), &event);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"select current 6,6 pointer 0,0", "drop current 6,6 pointer 8,5",
-                                                "poke current 6,6 pointer 7,7", "poke current 6,6 pointer 9,6"}));
+    EXPECT_EQ(calls_,
+              (std::vector<std::string>{"select current 6,6 pointer 0,0", "drop current 6,6 pointer 8,5",
+                                        "poke current 6,6 pointer 7,7", "poke current 6,6 pointer 9,6"}));
 }
 
 TEST_F(GestureTest, RedrawsOfAHexWithItsNeighboursAndOfAList)

@@ -376,6 +376,15 @@ inline std::string Repeated(const std::string& frame, size_t times)
     return out;
 }
 
+// A public key of a key pair of its own, as a joining player gives: a host refuses
+// a key that makes no pair key, and one that another player holds.
+inline PeerPublicKey FreshKey()
+{
+    const std::optional<PeerKeys> keys = PeerKeys::Make();
+    EXPECT_TRUE(keys);
+    return keys ? keys->Public() : PeerPublicKey{};
+}
+
 inline std::string Address(const XCPeerDP& host)
 {
     return "127.0.0.1:" + std::to_string(host.Port());

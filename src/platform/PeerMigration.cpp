@@ -5,9 +5,11 @@
 // The players learn that their host went at different moments: a slow link or a
 // crashed host may tell one of them seconds after another. So a new host
 // announces itself to every player that has not come back to it and takes each
-// back however late, and a player that learns late goes to a host that announced
-// itself rather than host a session of its own. Two peers that both took over
-// settle on one: a host that no player came back to gives way (see `GivesWayTo`).
+// back however late, and a player that learns late returns over the announcement
+// of the player of the lowest id where that one made one. Two peers that both took
+// over settle on one: a host that no player came back to gives way (see
+// `GivesWayTo`). An announcement is a player's own word: it never puts a player
+// before the order of the ids, nor reaches a host from one of its own players.
 
 #include "platform/PeerWorker.h"
 
@@ -91,7 +93,6 @@ void PeerWorker::ChooseHost()
     }
     state_ = State::kReturning;
     host_id_ = lowest;
-    returning_to_host_ = false;
     ConnectTo(address, record.port, options_.return_ms);
 }
 
@@ -366,7 +367,6 @@ void PeerWorker::ReturnOver(Conn& conn, uint32_t host)
     host_link_ = conn.socket;
     state_ = State::kReturning;
     host_id_ = host;
-    returning_to_host_ = true;
     // The welcome names every player.
     conn.reader.SetMaxFrame(kPeerMaxFrame);
     Bound(conn, options_.return_ms);

@@ -310,9 +310,10 @@ class PeerWorker : public QObject
     // A player of the session: one this peer counts in, or one this new host waits
     // for however late (none for this peer itself, or a stranger).
     const PeerRecord* RecordOf(uint32_t id) const;
-    // A host's announcement arriving on a connection: a caller keeps it for when its
-    // own host goes, a returning peer goes there at once, a peer that hosts gives way
-    // or answers with its own.
+    // A host's announcement arriving on a connection: a caller, or a peer on its way
+    // to a new host, keeps it for when the order of `ChooseHost` comes to its player;
+    // a peer that took over gives way or answers with its own, unless the announcer
+    // is one of its players (see `AnnouncementRefusal`).
     void OnAnnouncement(Conn& conn, const PeerHello& hello);
     // Whether a player has come back to this new host (or joined it), and who.
     bool HasPlayers() const;
@@ -424,9 +425,6 @@ class PeerWorker : public QObject
     // This peer hosts since it took over in a host change, not as the session's
     // first host: only such a host meets another host of the session.
     bool took_over_ = false;
-    // Returning to a player that announced it hosts, rather than to the one of the
-    // lowest id, which may not have taken over yet.
-    bool returning_to_host_ = false;
     // The host the game was last told of (see `PostHostChanged`).
     uint32_t told_host_ = 0;
 

@@ -120,9 +120,10 @@ class RawPlayer
         const PeerPublicKey theirs = keys[to];
         link->on_frame = [this, raw, hello, to, theirs](const PeerFrameReader::Frame& frame) mutable {
             PeerNonce challenge{};
-            if (frame.type != PeerFrameType::kChallenge || hello.proof || !ParseChallenge(frame.body, challenge))
+            if (frame.type != PeerFrameType::kChallenge || hello.proof ||
+                !ParseChallenge(frame.body, challenge))
                 return;
-            hello.proof = PeerProofBytes{};
+            hello.proof = PeerProofBytes{}; // the proof covers the hello with its proof's flag set
             hello.proof = keys_->Prove(theirs, static_cast<uint8_t>(PeerFrameType::kHello), to, challenge,
                                        HelloClaim(hello));
             EXPECT_TRUE(hello.proof);
@@ -216,7 +217,8 @@ TEST(PeerClaims, AHostTakesNoAnnouncementFromItsOwnPlayer)
         }
         RawPlayer& rogue = took_over ? rogue_again : session.rogue;
         const size_t left_before = heard_host->Count(Heard::kLeft);
-        const std::string refusal = took_over ? ", a player of this host, refused" : " to the session's first host, refused";
+        const std::string refusal =
+            took_over ? ", a player of this host, refused" : " to the session's first host, refused";
         const size_t logged = LogLines("announcement of player " + std::to_string(rogue.id) + refusal);
 
         const std::unique_ptr<RawLink> link = rogue.Announce(host->Port(), host->LocalId(), players);
@@ -248,7 +250,8 @@ TEST(PeerClaims, CallersFollowNoAnnouncementMadeWhileTheirHostPlaysOn)
     const size_t logged = LogLines("player 4: announced that it hosts; not followed while player 2");
     std::vector<std::unique_ptr<RawLink>> links;
     for (XCPeerDP* caller : {&session.alpha, &session.bravo})
-        links.push_back(session.rogue.Announce(caller->Port(), caller->LocalId(), {{2, "Alpha"}, {3, "Bravo"}}));
+        links.push_back(
+            session.rogue.Announce(caller->Port(), caller->LocalId(), {{2, "Alpha"}, {3, "Bravo"}}));
     // Each caller checked the proof: its challenge came and the claim was proven.
     for (const auto& link : links)
         ASSERT_TRUE(link->WaitFrame(PeerFrameType::kChallenge)) << "the claim was closed";
@@ -298,9 +301,10 @@ TEST(PeerClaims, AJoinWithAKeyThatCannotProveOrIsAnotherPlayersIsRefusedInWords)
     const std::vector<Case> cases = {
         {"zero", PeerPublicKey{}, false},
         {"one", key("0100000000000000000000000000000000000000000000000000000000000000"), false},
-        {"a point of order 8", key("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800"), false},
-        {"the other point of order 8", key("5f9c95bca3508c24b1d0b1559c83ef5b04445cc4581c8e86d8224eddd09f1157"),
+        {"a point of order 8", key("e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800"),
          false},
+        {"the other point of order 8",
+         key("5f9c95bca3508c24b1d0b1559c83ef5b04445cc4581c8e86d8224eddd09f1157"), false},
         {"p - 1", key("ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"), false},
         {"p", key("edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"), false},
         {"p + 1", key("eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"), false},

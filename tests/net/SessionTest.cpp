@@ -113,8 +113,8 @@ bool BytesWaitUnreadAt(qint64 pid)
             std::istringstream fields(line);
             std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
             Entry entry;
-            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
-                  entry.inode))
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                  timeout >> entry.inode))
                 continue;
             entry.port = std::stoul(local.substr(local.find(':') + 1), nullptr, 16);
             entry.state = std::stoul(state, nullptr, 16);

@@ -313,8 +313,8 @@ TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
         PeerProcess old_host, alpha, bravo;
         const bool waits_long[] = {false, c.lowest_late && !c.apart, !c.lowest_late};
         for (int i = 0; PeerProcess* peer : {&old_host, &alpha, &bravo})
-            peer->Tell(waits_long[i++] ? "waits 1000 600 150 3000 3000 5000 200"
-                                       : "waits 1000 600 150 3000 3000 1500 200");
+            peer->Tell(waits_long[i++] ? "waits 1000 3000 150 3000 3000 5000 200"
+                                       : "waits 1000 3000 150 3000 3000 1500 200");
         const uint16_t old_port = StartGameHost(old_host);
         ASSERT_NE(old_port, 0);
         // The late caller's relay holds its end; in the last case the host sees each

@@ -213,6 +213,7 @@ set(kdx_shell_test_sources
 set(kdx_net_test_sources
   tests/net/PeerAttackTest.cpp
   tests/net/PeerCapsTest.cpp
+  tests/net/PeerClaimsTest.cpp
   tests/net/PeerFramesTest.cpp
   tests/net/PeerMigrationTest.cpp
   tests/net/PeerSessionTest.cpp

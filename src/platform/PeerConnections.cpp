@@ -247,9 +247,9 @@ void PeerWorker::Drop(Conn& conn, const std::string& reason)
     Lost(conn);
 }
 
-void PeerWorker::Refuse(Conn& conn, const std::string& reason)
+void PeerWorker::Refuse(Conn& conn, const std::string& reason, const std::string& logged)
 {
-    Log(conn, reason);
+    Log(conn, logged.empty() ? reason : logged);
     Send(conn, EncodeRefused({kPeerFail, reason}));
     Goodbye(conn);
 }

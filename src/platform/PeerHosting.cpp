@@ -153,6 +153,11 @@ void PeerWorker::OnClaim(Conn& conn, const PeerHello& hello)
         Drop(conn, "claim of player " + std::to_string(hello.id) + ", who is not in the session");
         return;
     }
+    if (hello.kind == PeerHelloKind::kHost && (state_ == State::kHost || state_ == State::kMigrating))
+        if (const std::optional<std::string> refusal = AnnouncementRefusal(hello.id)) {
+            Drop(conn, *refusal);
+            return;
+        }
     conn.their_nonce = hello.nonce;
     conn.counterpart = hello.id;
     conn.own_nonce = RandomBytes<32>();
@@ -164,6 +169,10 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
     if (hello.kind == PeerHelloKind::kJoin) {
         if (state_ != State::kHost) {
             Refuse(conn, "this player is not the host");
+            return;
+        }
+        if (const std::optional<KeyRefused> refusal = KeyRefusal(hello.key)) {
+            Refuse(conn, refusal->reason, refusal->logged);
             return;
         }
         if (table_.size() + 1 >= static_cast<size_t>(kPeerMaxPlayers) && !MakeRoom()) {
@@ -207,6 +216,24 @@ void PeerWorker::OnHello(Conn& conn, const PeerHello& hello)
     awaiting_.erase(hello.id);
     if (awaiting_.empty())
         FinishMigration();
+}
+
+// A joining player's key must make a pair key with every other player, and be its
+// own: with a key of small order it could prove nothing to a new host, and with
+// another player's key it could prove itself as that player.
+std::optional<PeerWorker::KeyRefused> PeerWorker::KeyRefusal(const PeerPublicKey& key) const
+{
+    if (!keys_ || !keys_->Agrees(key))
+        return KeyRefused{"This game's key cannot prove who it is: call again for a new one.",
+                          "join refused: its key makes no pair key (zero or of small order)"};
+    bool taken = key == keys_->Public();
+    for (const auto* records : {&table_, &absent_})
+        for (const auto& [id, record] : *records)
+            taken = taken || record.key == key;
+    if (taken)
+        return KeyRefused{"Another player in this battle has this game's key: call again for a new one.",
+                          "join refused: its key is another player's"};
+    return std::nullopt;
 }
 
 PeerRecord PeerWorker::OwnRecord(QAbstractSocket* socket) const

@@ -5,9 +5,11 @@
 // The players learn that their host went at different moments: a slow link or a
 // crashed host may tell one of them seconds after another. So a new host
 // announces itself to every player that has not come back to it and takes each
-// back however late, and a player that learns late goes to a host that announced
-// itself rather than host a session of its own. Two peers that both took over
-// settle on one: a host that no player came back to gives way (see `GivesWayTo`).
+// back however late, and a player that learns late returns over the announcement
+// of the player of the lowest id where that one made one. Two peers that both took
+// over settle on one: a host that no player came back to gives way (see
+// `GivesWayTo`). An announcement is a player's own word: it never puts a player
+// before the order of the ids, nor reaches a host from one of its own players.
 
 #include "platform/PeerWorker.h"
 
@@ -54,22 +56,32 @@ void PeerWorker::OnHostLost(bool lost_while_returning)
         Log(who, who, "did not take this player back as the new host");
     }
     DropKept(old, Kept::kBoth);
-    // A player that hosts already, and said so, is where the others are.
-    if (Conn* kept = KeptAnnouncement()) {
-        const uint32_t host = kept->announced->id;
-        ReturnOver(*kept, host);
-        return;
-    }
     ChooseHost();
 }
 
+// The next host is the remaining player of the lowest id, whoever announced what:
+// an announcement is a player's own word, which any player can give while the
+// host still plays. The one of that player is followed (over its connection, which
+// reaches it also where its address cannot); the others wait, for the case that
+// the order comes to their players.
 void PeerWorker::ChooseHost()
 {
     uint32_t lowest = own_id_;
     for (const auto& [id, record] : table_)
         lowest = std::min(lowest, id);
+    for (const auto& [socket, conn] : conns_)
+        if (conn->announced && !conn->closing && conn->announced->id != lowest) {
+            const std::string who = "player " + std::to_string(conn->announced->id);
+            Log(who, who,
+                "announced that it hosts; not followed while player " + std::to_string(lowest) +
+                    ", of a lower id, may host");
+        }
     if (lowest == own_id_) {
         BecomeHost();
+        return;
+    }
+    if (Conn* kept = KeptAnnouncement(lowest)) {
+        ReturnOver(*kept, lowest);
         return;
     }
     const PeerRecord& record = table_[lowest];
@@ -81,13 +93,13 @@ void PeerWorker::ChooseHost()
     }
     state_ = State::kReturning;
     host_id_ = lowest;
-    returning_to_host_ = false;
     ConnectTo(address, record.port, options_.return_ms);
 }
 
 void PeerWorker::BecomeHost()
 {
     state_ = State::kMigrating;
+    took_over_ = true;
     host_id_ = own_id_;
     next_id_ = max_seen_ + 1;
     instance_ = RandomBytes<16>();
@@ -272,25 +284,22 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
         DropKept(id, Kept::kAnnouncements);
         conn.announced = hello;
         return;
-    case State::kReturning: {
+    case State::kReturning:
         if (id == host_id_) {
             Close(conn); // the return to it is on its way
             return;
         }
-        if (returning_to_host_) {
-            // On its way to a host already: this one is kept as a caller keeps it.
-            DropKept(id, Kept::kAnnouncements);
-            conn.announced = hello;
-            return;
-        }
-        // A host that serves the session already, rather than one that may take over.
-        if (Conn* link = host_link_ ? Find(host_link_) : nullptr)
-            Close(*link);
-        ReturnOver(conn, id);
+        // On its way to the player of the lowest id: kept as a caller keeps it, for
+        // when the order comes to this one (see `ChooseHost`).
+        DropKept(id, Kept::kAnnouncements);
+        conn.announced = hello;
         return;
-    }
     case State::kMigrating:
     case State::kHost: {
+        if (const std::optional<std::string> refusal = AnnouncementRefusal(id)) {
+            Drop(conn, *refusal);
+            return;
+        }
         if (GivesWayTo(hello)) {
             GiveWay(conn, id);
             return;
@@ -358,25 +367,28 @@ void PeerWorker::ReturnOver(Conn& conn, uint32_t host)
     host_link_ = conn.socket;
     state_ = State::kReturning;
     host_id_ = host;
-    returning_to_host_ = true;
     // The welcome names every player.
     conn.reader.SetMaxFrame(kPeerMaxFrame);
     Bound(conn, options_.return_ms);
     SendReturn(conn);
 }
 
-PeerWorker::Conn* PeerWorker::KeptAnnouncement()
+PeerWorker::Conn* PeerWorker::KeptAnnouncement(uint32_t id)
 {
-    Conn* best = nullptr;
-    for (auto& [socket, conn] : conns_) {
-        if (!conn->announced || conn->closing || !RecordOf(conn->announced->id))
-            continue;
-        const PeerHello& one = *conn->announced;
-        if (!best || (one.established && !best->announced->established) ||
-            (one.established == best->announced->established && one.id < best->announced->id))
-            best = conn.get();
-    }
-    return best;
+    for (auto& [socket, conn] : conns_)
+        if (conn->announced && !conn->closing && conn->announced->id == id && RecordOf(id))
+            return conn.get();
+    return nullptr;
+}
+
+std::optional<std::string> PeerWorker::AnnouncementRefusal(uint32_t id) const
+{
+    const std::string what = "announcement of player " + std::to_string(id);
+    if (!took_over_)
+        return what + " to the session's first host, refused: no host change happened";
+    if (table_.count(id) && !absent_.count(id))
+        return what + ", a player of this host, refused";
+    return std::nullopt;
 }
 
 std::optional<PeerWelcome> PeerWorker::ReturnWelcome(Conn& conn, uint32_t id) const

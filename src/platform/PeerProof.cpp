@@ -77,6 +77,15 @@ std::optional<PeerKeys> PeerKeys::Make()
     return keys;
 }
 
+bool PeerKeys::Agrees(const PeerPublicKey& theirs) const
+{
+    std::optional<std::array<uint8_t, 32>> key = PairKey(private_, theirs);
+    if (!key)
+        return false;
+    OPENSSL_cleanse(key->data(), key->size());
+    return true;
+}
+
 std::optional<PeerProofBytes> PeerKeys::Prove(const PeerPublicKey& theirs, uint8_t type, uint32_t verifier,
                                               const PeerNonce& nonce, std::string_view claim) const
 {

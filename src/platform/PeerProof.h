@@ -26,6 +26,10 @@ class PeerKeys
     // A fresh pair; none when the system's random source or the library fails.
     static std::optional<PeerKeys> Make();
     const PeerPublicKey& Public() const { return public_; }
+    // Whether a pair key can be made with the player of `theirs`: false for a key
+    // whose agreement with any private key is all zero (zero, or another point of
+    // small order), with which that player could prove nothing to anyone.
+    bool Agrees(const PeerPublicKey& theirs) const;
 
     // The proof, for the player whose public key is `theirs` and who gave `nonce`
     // as its challenge on this connection (`verifier` its id), of the frame of type

@@ -183,6 +183,7 @@ void PeerWorker::Shutdown()
     announce_backoff_.clear();
     other_hosts_.clear();
     ++migration_round_;
+    took_over_ = false;
     pending_.clear();
     pending_splits_.clear();
     unconfirmed_.clear();

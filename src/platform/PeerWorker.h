@@ -182,8 +182,9 @@ class PeerWorker : public QObject
     void OnGone(QAbstractSocket* socket);
     // Closes a connection for a breach of the rules and logs why.
     void Drop(Conn& conn, const std::string& reason);
-    // Answers "refused" and closes.
-    void Refuse(Conn& conn, const std::string& reason);
+    // Answers "refused" with `reason`, logs `logged` (when given, else the reason)
+    // and closes.
+    void Refuse(Conn& conn, const std::string& reason, const std::string& logged = {});
     // Closes once what was sent has gone (or the hello's bound has passed).
     void Goodbye(Conn& conn);
     void Close(Conn& conn);
@@ -239,6 +240,13 @@ class PeerWorker : public QObject
     // A join to a full session: the player that has sent nothing for longest since
     // it joined, over the bound, gives up its place. False when none may.
     bool MakeRoom();
+    // Why a join with this public key is refused, in words for the joining player;
+    // none when the key is sound and no other player's.
+    struct KeyRefused {
+        std::string reason; // for the player
+        std::string logged; // for the log, which never holds the key
+    };
+    std::optional<KeyRefused> KeyRefusal(const PeerPublicKey& key) const;
     void Admit(Conn& conn, const PeerHello& hello);
     // Where a text goes: every other player's connection for 0, else the one
     // addressee's (none, and logged, when that player is not here).
@@ -302,9 +310,10 @@ class PeerWorker : public QObject
     // A player of the session: one this peer counts in, or one this new host waits
     // for however late (none for this peer itself, or a stranger).
     const PeerRecord* RecordOf(uint32_t id) const;
-    // A host's announcement arriving on a connection: a caller keeps it for when its
-    // own host goes, a returning peer goes there at once, a peer that hosts gives way
-    // or answers with its own.
+    // A host's announcement arriving on a connection: a caller, or a peer on its way
+    // to a new host, keeps it for when the order of `ChooseHost` comes to its player;
+    // a peer that took over gives way or answers with its own, unless the announcer
+    // is one of its players (see `AnnouncementRefusal`).
     void OnAnnouncement(Conn& conn, const PeerHello& hello);
     // Whether a player has come back to this new host (or joined it), and who.
     bool HasPlayers() const;
@@ -332,9 +341,14 @@ class PeerWorker : public QObject
     // connection its announcement came on.
     void GiveWay(Conn& conn, uint32_t host);
     void ReturnOver(Conn& conn, uint32_t host);
-    // The announcement kept for this peer's next host, if any: of a player it counts
-    // in, an established host first, then the lowest id.
-    Conn* KeptAnnouncement();
+    // The announcement the player of `id` made to this peer, kept until its host
+    // goes, if any (and that player is still counted in).
+    Conn* KeptAnnouncement(uint32_t id);
+    // Why this hosting peer takes no announcement from the player of `id`: it took
+    // over in no host change (a host whose players never lost it meets no other
+    // host), or that player is one of its own (it has no host to announce beside
+    // this one, and would only claim this host's players). None when it takes it.
+    std::optional<std::string> AnnouncementRefusal(uint32_t id) const;
     // A player that came back to a new host after its wait was over, or after this
     // host gave up on it: the session takes it back (see `absent_`).
     void TakeBack(Conn& conn, const PeerHello& hello);
@@ -408,9 +422,9 @@ class PeerWorker : public QObject
     std::vector<PeerSplit> pending_splits_;
     // Counts the host changes this peer took over in: a wait's end belongs to its own.
     int migration_round_ = 0;
-    // Returning to a player that announced it hosts, rather than to the one of the
-    // lowest id, which may not have taken over yet.
-    bool returning_to_host_ = false;
+    // This peer hosts since it took over in a host change, not as the session's
+    // first host: only such a host meets another host of the session.
+    bool took_over_ = false;
     // The host the game was last told of (see `PostHostChanged`).
     uint32_t told_host_ = 0;
 

@@ -216,6 +216,7 @@ Joined JoinRogue(uint16_t port, uint32_t from_address = 0x7f000002)
     PeerHello hello;
     hello.app = kBreviskAppId;
     hello.name = "Rogue";
+    hello.key = FreshKey();
     if (rogue.fd < 0 || !SendAll(rogue.fd, EncodeHello(hello), until))
         return rogue;
     PeerFrameReader reader;

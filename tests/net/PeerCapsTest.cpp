@@ -22,6 +22,7 @@ std::string Hello(const std::string& name, const PeerAppId& app = kBreviskAppId)
     PeerHello hello;
     hello.app = app;
     hello.name = name;
+    hello.key = FreshKey();
     return EncodeHello(hello);
 }
 

@@ -324,6 +324,7 @@ TEST(PeerSession, LargeTextsGoOutAsFreshFramesWhateverBuffersTheyReuse)
     PeerHello hello;
     hello.app = kBreviskAppId;
     hello.name = "Raw";
+    hello.key = FreshKey();
     const std::string hello_frame = EncodeHello(hello);
     raw.write(hello_frame.data(), static_cast<qint64>(hello_frame.size()));
     PeerFrameReader reader;

@@ -30,21 +30,24 @@
 
 namespace peertest
 {
-// Short waits: everything is on this machine.
+// Short waits: everything is on this machine. The probes' window is the game's:
+// a call to one address ends at the host's answer, so the window costs nothing
+// while the host answers, and a host that a busy machine holds up for a moment
+// (a whole suite of tests on two cores) is still found.
 inline PeerOptions FastOptions()
 {
     PeerOptions options;
     options.listen_address = QHostAddress::LocalHost;
     options.port = 0;
     options.lookup_ms = 1000;
-    options.probe_ms = 600;
+    options.probe_ms = 3000;
     options.probe_interval_ms = 150;
     options.connect_ms = 3000;
     options.hello_ms = 3000;
     options.return_ms = 4000; // a loaded machine may take a while to notice and come back
     return options;
 }
-inline const char* kFastWaits = "waits 1000 600 150 3000 3000 4000";
+inline const char* kFastWaits = "waits 1000 3000 150 3000 3000 4000";
 
 // Runs this thread's events until `done` holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 8000)
@@ -374,6 +377,15 @@ inline std::string Repeated(const std::string& frame, size_t times)
     for (size_t i = 0; i < times; ++i)
         out += frame;
     return out;
+}
+
+// A public key of a key pair of its own, as a joining player gives: a host refuses
+// a key that makes no pair key, and one that another player holds.
+inline PeerPublicKey FreshKey()
+{
+    const std::optional<PeerKeys> keys = PeerKeys::Make();
+    EXPECT_TRUE(keys);
+    return keys ? keys->Public() : PeerPublicKey{};
 }
 
 inline std::string Address(const XCPeerDP& host)

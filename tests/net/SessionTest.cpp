@@ -6,9 +6,13 @@
 #include "HoldingRelay.h"
 #include "PeerTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <set>
 
 using namespace peertest;
 
@@ -79,6 +83,54 @@ bool SameGame(const GameState& a, const GameState& b)
 {
     return a.digest == b.digest && a.players[0] == b.players[0] && a.players[1] == b.players[1] &&
            a.phase == b.phase && a.mover == b.mover;
+}
+
+// Whether bytes wait unread at the process: on a connection it holds, or on one
+// the system took at one of its listening ports that it has not yet accepted (a
+// stopped process reads and accepts nothing).
+bool BytesWaitUnreadAt(qint64 pid)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> inodes;
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0)
+            inodes.insert(target.substr(8, target.size() - 9));
+    }
+    struct Entry {
+        unsigned long port = 0;
+        unsigned long state = 0;
+        unsigned long unread = 0;
+        std::string inode;
+    };
+    std::vector<Entry> entries;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the heads
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+            Entry entry;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                  timeout >> entry.inode))
+                continue;
+            entry.port = std::stoul(local.substr(local.find(':') + 1), nullptr, 16);
+            entry.state = std::stoul(state, nullptr, 16);
+            entry.unread = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+            entries.push_back(entry);
+        }
+    }
+    constexpr unsigned long kListening = 0x0A;
+    std::set<unsigned long> listening;
+    for (const Entry& entry : entries)
+        if (entry.state == kListening && inodes.count(entry.inode))
+            listening.insert(entry.port);
+    return std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
+        return entry.unread > 0 && entry.state != kListening &&
+               (inodes.count(entry.inode) || (entry.inode == "0" && listening.count(entry.port)));
+    });
 }
 
 class Game : public testing::Test
@@ -237,11 +289,13 @@ TEST_F(Game, WhenTheHostLeavesTheLowestIdHostsAndItsMessagesAreTaken)
 // and plays on in the other's game.
 //
 // Each waits 1.5 s for the players it expects back, in vain here, while the late
-// one waits the game's 5 s for the welcome of the host it goes to: a host that is
-// slow to answer (a machine busy for a while, as a sanitizer's build on a cold,
-// loaded machine is) still takes it back, and the late one never takes over
-// alone. In the last case the one that took over stops for 2.5 s just as the late
-// one learns.
+// one waits the game's 5 s: for the welcome of the host it goes to, or, as the
+// player of the lowest id, for that host's answer to its own announcement. A host
+// that is slow to answer (a machine busy for a while, as a sanitizer's build on a
+// cold, loaded machine is) still takes it back, and the late one is never told
+// that it hosts. In the last case the one that took over stops just as the late
+// one learns, and stays stopped until the late one's hello has waited unread at
+// it for longer than the 1.5 s the late one would once have waited.
 TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
 {
     struct Case {
@@ -259,8 +313,8 @@ TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
         PeerProcess old_host, alpha, bravo;
         const bool waits_long[] = {false, c.lowest_late && !c.apart, !c.lowest_late};
         for (int i = 0; PeerProcess* peer : {&old_host, &alpha, &bravo})
-            peer->Tell(waits_long[i++] ? "waits 1000 600 150 3000 3000 5000 200"
-                                       : "waits 1000 600 150 3000 3000 1500 200");
+            peer->Tell(waits_long[i++] ? "waits 1000 3000 150 3000 3000 5000 200"
+                                       : "waits 1000 3000 150 3000 3000 1500 200");
         const uint16_t old_port = StartGameHost(old_host);
         ASSERT_NE(old_port, 0);
         // The late caller's relay holds its end; in the last case the host sees each
@@ -303,9 +357,18 @@ TEST_F(Game, CallersThatLearnAtDifferentMomentsThatTheHostLeftEndInOneSession)
             early.Stop();
         held.Release();
         if (c.stalls) {
-            // The hang outlasts the 1.5 s the late one would once have waited.
             EXPECT_FALSE(late.WaitFor("left 1 ").empty());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            // Until the late one's hello has waited unread for longer than 1.5 s.
+            QElapsedTimer unread;
+            EXPECT_TRUE(PollUntil([&] {
+                if (!BytesWaitUnreadAt(early.Pid())) {
+                    unread.invalidate();
+                    return false;
+                }
+                if (!unread.isValid())
+                    unread.start();
+                return unread.elapsed() > 1500;
+            })) << "the late one's hello did not reach the stopped one";
             early.Continue();
         }
         PeerProcess& host = c.apart ? late : early;

@@ -247,13 +247,18 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
     }
     case 'E': {
         int32_t minutes = -1;
-        if (!Flag(in, out.abandoned[0], why) || !(in.Blank() || Fail(why, "cut payload")) ||
-            !Flag(in, out.abandoned[1], why) || !(in.Blank() || Fail(why, "cut payload")))
-            return false;
+        for (int& hand : out.hands) {
+            int32_t value = -1;
+            if (!in.Number(value) || value < 0 || value > 2)
+                return Fail(why, "bad hand");
+            hand = value;
+            if (!in.Blank())
+                return Fail(why, "cut payload");
+        }
         if (!in.Number(minutes) || minutes < 0)
             return Fail(why, "bad minutes");
         out.number = minutes;
-        return in.AtEnd() || Fail(why, "more than two flags and the minutes");
+        return in.AtEnd() || Fail(why, "more than two hands and the minutes");
     }
     case 't': {
         int32_t count = -1;
@@ -396,9 +401,9 @@ std::string Promote(int position, int side)
     return Compose('y', position, side);
 }
 
-std::string EmptySides(bool side0, bool side1, int minutes)
+std::string Hands(int side0, int side1, int minutes)
 {
-    return Compose('E', side0 ? 1 : 0, side1 ? 1 : 0, minutes);
+    return Compose('E', side0, side1, minutes);
 }
 
 std::string AutoFire(int side, int infantry, int guns)

@@ -31,9 +31,10 @@ struct ParsedMessage {
     // X: the hex the units left the map from.
     int column = -1;
     int row = -1;
-    // E: by absolute side, the side has no player left and the host ends its phases
-    // (the turn timer's minutes in `number`).
-    bool abandoned[2] = {false, false};
+    // E: by absolute side, who plays the side now (a SideHand: 0 its players, 1
+    // nobody, the host ends its phases, 2 the host's computer); the turn timer's
+    // minutes in `number`.
+    int hands[2] = {0, 0};
     // p: the turn timer (or the host for a side with nobody) ended the phase; and,
     // when the phase end names the phase it ends, its turn, side to move (`side`)
     // and phase (0 to 3). A plain p or p1 names none.
@@ -93,9 +94,9 @@ std::string KeyRefused(KeyRefusal why = KeyRefusal::NotOpened, const std::string
 std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths); // t
 std::string Switch(int side, uint32_t id, const std::string& name);       // u
 std::string Promote(int position, int side);                              // y
-// The host's word on which sides have no player left, side 0's flag first, and
+// The host's word on who plays each side now (a SideHand), side 0's first, and
 // on the turn timer's minutes that the side to move has for a phase.
-std::string EmptySides(bool side0, bool side1, int minutes);              // E
+std::string Hands(int side0, int side1, int minutes);                     // E
 // The automatic defensive fire levels a side's Commander set, infantry's then guns'.
 std::string AutoFire(int side, int infantry, int guns);                   // F
 // A caller's request for the host's whole battle: its own could not follow a

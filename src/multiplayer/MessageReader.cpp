@@ -137,6 +137,10 @@ class ReceiptCheck
             return message.id == m_sender ? "" : "names another player";
         case 'j':
             return message.id == m_sender ? "" : "names another player";
+        case 'P':
+            // The plan of the computer that plays the side to move, from the machine
+            // that runs its phases.
+            return EndsPhases() ? "" : "neither the Commander of the side to move nor the host for a side it plays";
         case 't':
             return FromHost() || m_players.IsSideCommander(message.side, m_sender)
                        ? ""
@@ -215,6 +219,7 @@ bool MessageReader::IsSessionKind(char kind)
     case 'j':
     case 'k':
     case 'K':
+    case 'P':
     case 'q':
     case 'R':
     case 'S':
@@ -1135,6 +1140,13 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     }
     case 'F':
         return ReadAutoFire(message, why);
+    case 'P':
+        // The computer that plays the side to move planned on its own machine: every
+        // other machine takes its plan, so that the battles stay one, and whichever
+        // machine plays the side next goes on with it.
+        if (!m_engine.RestorePlan(ComputerPlan{message.text, message.ranks}))
+            return Fail(why, "the plan names an item or hex the battle does not have");
+        return true;
     case 'c':
         return ReadChat(payload, sender, why);
     case 'k':

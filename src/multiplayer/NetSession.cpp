@@ -385,6 +385,7 @@ void NetSession::DecideHands(bool tell)
     m_hands_pending = false;
     bool changed = false;
     bool mover_changed = false;
+    const bool was_computer = m_state.hands[m_engine.SideToMove()] == SideHand::kHostComputer;
     for (int side = 0; side < 2; ++side) {
         const bool computer = side != m_state.local_side && m_engine.AIMode(side) != Control::kManual;
         const SideHand hand = m_players.DecideHand(side, computer, m_state.hands[side]);
@@ -394,10 +395,22 @@ void NetSession::DecideHands(bool tell)
         changed = true;
         mover_changed = mover_changed || side == m_engine.SideToMove();
     }
+    // The computer that leaves the side to move hands on its plan first: whoever
+    // plays on goes on with it, and every battle holds it.
+    if (mover_changed && was_computer)
+        SendPlan();
     if (changed || tell)
         SendHands(0);
     if (mover_changed)
         MoverChangedHands();
+}
+
+void NetSession::SendPlan()
+{
+    if (!IsOpen())
+        return;
+    const ComputerPlan plan = m_engine.SavePlan();
+    PutData(session_text::Plan(plan.ranks, plan.text), 0);
 }
 
 void NetSession::ComputerActionEnded()

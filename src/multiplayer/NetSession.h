@@ -104,6 +104,10 @@ class NetSession : public MessageTransport
     // Host: its computer ended an action; a decision on who plays each side that
     // waited for it is made now.
     void ComputerActionEnded();
+    // The plan of this machine's computer, which plays the side to move, to every
+    // other machine (P): at the end of each phase it plays and when it leaves the
+    // side to a player.
+    void SendPlan();
     // The session's host moved. The new host is the battle's authority at once: it
     // sends every other player its whole battle, unless it holds no battle of the
     // session (it never had the old host's copy and waits for a key), and its lists

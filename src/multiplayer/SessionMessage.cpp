@@ -260,6 +260,25 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
         out.number = minutes;
         return in.AtEnd() || Fail(why, "more than two hands and the minutes");
     }
+    case 'P': {
+        int32_t count = -1;
+        if (!in.Number(count) || count < 0)
+            return Fail(why, "bad count");
+        // Every rank takes at least four bytes, which bounds the count by the payload.
+        if (static_cast<size_t>(count) > payload.size() / 4)
+            return Fail(why, "count beyond the payload");
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t priority = 0;
+            int32_t goal = 0;
+            if (!in.Blank() || !in.Number(priority) || !in.Blank() || !in.Number(goal))
+                return Fail(why, "bad rank");
+            out.ranks.emplace_back(priority, goal);
+        }
+        if (!in.LineFeed())
+            return Fail(why, "cut payload");
+        out.text = std::string(in.Rest());
+        return true;
+    }
     case 't': {
         int32_t count = -1;
         if (!Side(in, out.side, why) || !(in.Blank() || Fail(why, "cut payload")) || !Id(in, out.id, why) ||
@@ -399,6 +418,14 @@ std::string Switch(int side, uint32_t id, const std::string& name)
 std::string Promote(int position, int side)
 {
     return Compose('y', position, side);
+}
+
+std::string Plan(const std::vector<std::pair<uint32_t, int32_t>>& ranks, const std::string& text)
+{
+    std::string message = "P" + std::to_string(ranks.size());
+    for (const auto& [priority, goal] : ranks)
+        message.append(" ").append(std::to_string(priority)).append(" ").append(std::to_string(goal));
+    return message.append("\n").append(text);
 }
 
 std::string Hands(int side0, int side1, int minutes)

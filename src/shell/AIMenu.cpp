@@ -596,6 +596,10 @@ void AIMenu::AICallback()
         PopContinuous();
         if (sub == AIStep::kAnnounce)
             RepaintForStep();
+        // In a network game every machine takes the plan of the computer that
+        // played the phase before its end, so that the battles stay one.
+        if (tick == AIStep::Tick::PhaseEnds && IsNetworkPlay())
+            Net().SendPlan();
         if (tick == AIStep::Tick::PhaseEnds ||
             (tick == AIStep::Tick::ManualPassDone && kind == AIStep::kManualFire && IsEmailAutoFire()))
             AdvanceNext(true);

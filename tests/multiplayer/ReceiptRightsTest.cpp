@@ -308,6 +308,21 @@ TEST_F(RightsOnReceipt, TheHostsComputerPlaysASideWhileTheHostSaysSo)
     EXPECT_EQ(b_window.advances, advances + 1) << "the phase did not end";
 }
 
+// The computer plans on the machine that plays the side to move; every other
+// machine takes its plan (P) from that machine alone, so that the battles stay one.
+TEST_F(RightsOnReceipt, TheComputersPlanComesFromTheMachineThatPlaysTheSide)
+{
+    a->SetFull(mover, false);
+    const ComputerPlan plan = a->SavePlan();
+    ASSERT_FALSE(b->SavePlan() == plan) << "the computer planned nothing";
+    const std::string message = session_text::Plan(plan.ranks, plan.text);
+    EXPECT_FALSE(Taken(kSecond, message)) << "a player who does not run the phase";
+    EXPECT_FALSE(b->SavePlan() == plan);
+    std::string why;
+    EXPECT_TRUE(Taken(kHost, message, &why)) << why;
+    EXPECT_TRUE(b->SavePlan() == plan);
+}
+
 TEST_F(RightsOnReceipt, TimerMinutesOutsideADayAreDropped)
 {
     EXPECT_FALSE(Taken(kHost, "A1441"));

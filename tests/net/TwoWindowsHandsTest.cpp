@@ -17,10 +17,11 @@ namespace
 using twowindows::Said;
 
 // The host gives the Rebels to the computer in the A/I Selection Dialog and hosts
-// the Union; once `callers` players have joined, the turn timer ends the Union's
-// phases. At the Union's second turn the timer goes and the host writes its
-// battle; the others write theirs when it says so.
-std::string HostScript(int callers, bool top_speed)
+// the Union; once `callers` players have joined it runs `speed` (its computer's
+// pace) and the turn timer ends the Union's phases. At the Union's turn `turn`
+// the timer goes and the host writes its battle; the others write theirs when it
+// says so.
+std::string HostScript(int callers, const std::string& speed, int turn = 2)
 {
     std::string script = "dialog ChooseDialog OK 109=1\n"
                          "timeout " +
@@ -35,16 +36,21 @@ std::string HostScript(int callers, bool top_speed)
                          "portfile host.port\n";
     for (int i = 0; i < callers; ++i)
         script += "wait e\n";
-    if (top_speed)
-        script += "command 1622\n";
-    return script + "dialog TimerDialog OK 101=1\n"
-                    "command 1012\n"
-                    "phase 2 0 0\n"
-                    "dialog TimerDialog OK 101=0\n"
-                    "command 1012\n"
-                    "write turn2.btl\n"
-                    "chat host wrote turn two\n";
+    return script + speed +
+           "dialog TimerDialog OK 101=1\n"
+           "command 1012\n"
+           "phase " +
+           std::to_string(turn) +
+           " 0 0\n"
+           "dialog TimerDialog OK 101=0\n"
+           "command 1012\n"
+           "write turn2.btl\n"
+           "chat host wrote turn two\n";
 }
+
+// The host's computer at a pace a player can follow (the A/I Play delay slowed
+// down three times).
+const char* const kSlowComputer = "command 1616\ncommand 1616\ncommand 1616\n";
 
 // A caller of the Union (beside the host) or of the Rebels (the Commander of a
 // side the host does not play, asked for the key), and what it does once in the game.
@@ -117,7 +123,7 @@ void SameBattles(const fs::path& root, const std::vector<std::string>& homes)
 // the Union's second turn with one battle.
 TEST_F(TwoWindows, TheHostsComputerTakesUpTheRestOfAPhaseWhoseRebelPlayerDied)
 {
-    std::unique_ptr<LineProcess> host = StartWindow("union", HostScript(2, true), "5");
+    std::unique_ptr<LineProcess> host = StartWindow("union", HostScript(2, "command 1622\n"), "5");
     const std::string port = HostPort(*host, "union");
     ASSERT_FALSE(port.empty()) << host->StandardError();
     std::unique_ptr<LineProcess> second =
@@ -148,28 +154,36 @@ TEST_F(TwoWindows, TheHostsComputerTakesUpTheRestOfAPhaseWhoseRebelPlayerDied)
 }
 
 // The Rebels' player (Carol) joins while the host's computer moves the Rebels in
-// the first turn: the host's computer stops at one message, after which her
-// computer plays on; no machine refuses an act of either, and all three reach the
-// Union's second turn with one battle.
+// their second turn: the host's computer stops at one message, after which her
+// computer plays on; no machine refuses an act of either, her computer plays the
+// Rebels' third turn, and all three reach the Union's third turn with one battle.
 TEST_F(TwoWindows, ARebelWhoJoinsWhileTheHostsComputerMovesTheRebelsTakesThemOverAtOneAct)
 {
-    std::unique_ptr<LineProcess> host = StartWindow("union", HostScript(2, false), "5");
+    std::unique_ptr<LineProcess> host = StartWindow("union", HostScript(1, kSlowComputer, 3), "5");
     const std::string port = HostPort(*host, "union");
     ASSERT_FALSE(port.empty()) << host->StandardError();
     std::unique_ptr<LineProcess> second =
         StartWindow("second", CallerScript("Bob", true, port, WritesOnTheHostsWord("second")), "5");
-    // Carol calls once Bob has seen the host's computer move the Rebels.
-    ASSERT_TRUE(PumpUntil([&] { return TookSince(*second, "script: took s ", 'x', 1) || !second->Running(); },
-                          kStartMs))
+    // Carol calls once Bob has seen the host's computer move the Rebels in their second turn.
+    ASSERT_TRUE(PumpUntil([&] { return TookAfter(*second, "2 1 0", 'x', 1) || !second->Running(); }, kGameMs))
         << Said(*second);
     std::unique_ptr<LineProcess> rebel =
         StartWindow("rebel", CallerScript("Carol", false, port, WritesOnTheHostsWord("rebel")), "5");
 
     FinishWindows({{"host", host.get()}, {"second", second.get()}, {"rebel", rebel.get()}});
-    // Carol's computer moved the Rebels in the second turn, and the others took it.
-    EXPECT_TRUE(TookAfter(*host, "2 1 0", 'x', 3)) << Said(*host);
-    EXPECT_TRUE(TookAfter(*second, "2 1 0", 'x', 3)) << Said(*second);
+    // Carol joined in the Rebels' second turn, and her computer moved them in the
+    // third; the others took it.
+    EXPECT_TRUE(TookAfter(*rebel, "2 1", 'x', 1) || TookAfter(*rebel, "2 1", 'p', 1)) << Said(*rebel);
+    EXPECT_TRUE(TookAfter(*host, "3 1 0", 'x', 3)) << Said(*host);
+    EXPECT_TRUE(TookAfter(*second, "3 1 0", 'x', 3)) << Said(*second);
     SameBattles(root_, {"union", "second", "rebel"});
+    if (HasFailure() && std::getenv("KDX_KEEP_RUN")) {
+        m_dir.setAutoRemove(false);
+        std::ofstream(root_ / "host.txt") << Said(*host);
+        std::ofstream(root_ / "second.txt") << Said(*second);
+        std::ofstream(root_ / "rebel.txt") << Said(*rebel);
+        std::cerr << "kept in " << root_ << "\n";
+    }
 }
 
 // The host's computer plays the Rebels with two callers on the Union. The host's
@@ -178,7 +192,7 @@ TEST_F(TwoWindows, ARebelWhoJoinsWhileTheHostsComputerMovesTheRebelsTakesThemOve
 // second turn with one battle.
 TEST_F(TwoWindows, WhenTheHostDiesInItsComputersPhaseTheNextHostsComputerPlaysItOut)
 {
-    std::unique_ptr<LineProcess> host = StartWindow("union", HostScript(2, false), "5");
+    std::unique_ptr<LineProcess> host = StartWindow("union", HostScript(2, kSlowComputer), "5");
     const std::string port = HostPort(*host, "union");
     ASSERT_FALSE(port.empty()) << host->StandardError();
     const std::string new_host = "phase 2 0 0\n"

@@ -6,11 +6,12 @@
 # with the Union (Modes > Direct-Play Host). A second real window calls it for the
 # other side ("-c", 127.0.0.1): he is the Rebels' Commander and his own computer
 # plays them under the mode the battle gives them. The host sets a turn timer of
-# one minute (four seconds here) for the Union's phases. Once the Rebels' second
-# turn has begun on the caller's window (its Phase Box, answered) and his computer
-# has moved a few times, his program is killed: the host's status line names its
-# own computer as the Rebels' hand, and the Union's next turn comes on the host
-# (its Phase Box) without anyone pressing Next.
+# one minute (four seconds here) for the Union's phases. The caller may join while
+# the host's computer moves the Rebels: it leaves them to him at once. Once a
+# Rebel phase has begun on the caller's window (its Phase Box, answered) and his
+# computer has moved for a few seconds, his program is killed: the host is told
+# that the Rebel side has no player left and that its computer plays it, and the
+# Union's next turn comes on the host (its Phase Box) without anyone pressing Next.
 ch_home() {
   rm -rf "${out:?}/$1"
   mkdir -p "$out/$1"
@@ -29,7 +30,7 @@ ch_key() {
   local pid=$1 title=$2 id=""
   shift 2
   for _ in $(seq 300); do
-    id=$(ch_window "$pid" "^$title\$")
+    id=$(ch_window "$pid" "^$title\$") || true
     [ -n "$id" ] && break
     sleep 0.1
   done
@@ -52,11 +53,11 @@ ch_key "$ch_host" "File Selection Dialog" Return
 ch_key "$ch_host" "A/I Selection Dialog" Return
 ch_key "$ch_host" "Phase Box" Return
 poll 50 ch_shut "$ch_host" '^Phase Box$' || true
-ch_main=$(ch_window "$ch_host" "^$main_title\$")
+ch_main=$(ch_window "$ch_host" "^$main_title\$") || true
 check "computer side: the host's window" [ -n "$ch_main" ]
-xdotool windowmove --sync "$ch_main" 0 0 windowsize --sync "$ch_main" 1200 800
+[ -n "$ch_main" ] && xdotool windowmove --sync "$ch_main" 0 0 windowsize --sync "$ch_main" 1200 800
 # A/I > Rebel (Automatic): the menu opened with a click, its seventh item chosen with the keys.
-xdotool windowactivate --sync "$ch_main"
+xdotool windowactivate --sync "$ch_main" 2>/dev/null || true
 poll 50 has_focus "$ch_main" || true
 xdotool mousemove 344 9 click 1
 sleep 0.5
@@ -77,7 +78,10 @@ xdotool key Return
 ch_key "$ch_caller" "Multi-Player Message" Return
 ch_key "$ch_caller" "Key Dialog" Return
 ch_caller_main=""
-ch_caller_holds() { ch_caller_main=$(ch_window "$ch_caller" "^$main_title\$"); [ -n "$ch_caller_main" ]; }
+ch_caller_holds() {
+  ch_caller_main=$(ch_window "$ch_caller" "^$main_title\$") || true
+  [ -n "$ch_caller_main" ]
+}
 check "computer side: the caller holds the battle" poll 300 ch_caller_holds
 [ -n "$ch_caller_main" ] && xdotool windowmove --sync "$ch_caller_main" 60 40 windowsize --sync "$ch_caller_main" 1100 740
 # Modes > Set Multi-Player Timer, 1 minute: the Union's phases end by themselves.
@@ -86,16 +90,16 @@ ch_key "$ch_host" "Timer Dialog" ctrl+a
 xdotool type 1
 xdotool key Return
 poll 50 ch_shut "$ch_host" '^Timer Dialog$' || true
-# The Rebels' next turn begins on the caller: his Phase Box (the first he gets:
-# he joined while the host's computer or the Union moved).
-check "computer side: the Rebels' turn begins on the caller" poll 900 ch_shows "$ch_caller" '^Phase Box$'
+# A Rebel phase begins on the caller: his Phase Box (the first he gets: he joined
+# while the host's computer or the Union moved).
+check "computer side: a Rebel phase begins on the caller" poll 900 ch_shows "$ch_caller" '^Phase Box$'
 ch_key "$ch_caller" "Phase Box" Return
 sleep 4
 grab computer-2-caller-plays-the-rebels
 # His program dies in the middle of the phase.
 kill -9 "$ch_caller" 2>/dev/null || true
 stop "$ch_caller"
-# The host is told, and its computer plays on: its status line says so.
+# The host is told, and its computer plays on: its status bar says so.
 ch_key "$ch_host" "Multi-Player Message" Return
 xdotool windowactivate --sync "$ch_main" 2>/dev/null || true
 grab computer-3-host-computer-plays-on

@@ -140,7 +140,9 @@ class ReceiptCheck
         case 'P':
             // The plan of the computer that plays the side to move, from the machine
             // that runs its phases.
-            return EndsPhases() ? "" : "neither the Commander of the side to move nor the host for a side it plays";
+            return EndsPhases()
+                       ? ""
+                       : "neither the Commander of the side to move nor the host for a side it plays";
         case 't':
             return FromHost() || m_players.IsSideCommander(message.side, m_sender)
                        ? ""
@@ -974,8 +976,7 @@ bool MessageReader::ComputerPlaysHere() const
         return false;
     for (int side = 0; side < 2; ++side)
         if (m_engine.AIMode(side) != Control::kManual &&
-            (m_players->IsSideCommander(side, m_state.local_player) ||
-             HostPlaysForComputer(m_state, side)))
+            (m_players->IsSideCommander(side, m_state.local_player) || HostPlaysForComputer(m_state, side)))
             return true;
     return false;
 }

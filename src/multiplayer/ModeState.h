@@ -131,7 +131,8 @@ inline bool IsReplaying(const ModeState& s)
 // Who plays the side now (network play; kPlayers otherwise).
 inline SideHand HandOf(const ModeState& s, int side)
 {
-    return IsNetworkPlay(s) && s.session_open && (side == 0 || side == 1) ? s.hands[side] : SideHand::kPlayers;
+    return IsNetworkPlay(s) && s.session_open && (side == 0 || side == 1) ? s.hands[side]
+                                                                          : SideHand::kPlayers;
 }
 // The host's computer plays the side now, on every machine.
 inline bool ComputerPlays(const ModeState& s, int side)

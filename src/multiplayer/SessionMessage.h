@@ -100,7 +100,7 @@ std::string Switch(int side, uint32_t id, const std::string& name);       // u
 std::string Promote(int position, int side);                              // y
 // The host's word on who plays each side now (a SideHand), side 0's first, and
 // on the turn timer's minutes that the side to move has for a phase.
-std::string Hands(int side0, int side1, int minutes);                     // E
+std::string Hands(int side0, int side1, int minutes); // E
 // The computer's plan as the machine that plays the side to move holds it: each
 // order's priority and goal code, then, after a line feed, the plan's text.
 std::string Plan(const std::vector<std::pair<uint32_t, int32_t>>& ranks, const std::string& text); // P

@@ -511,7 +511,8 @@ void AIMenu::ResumeAI()
 
 bool AIMenu::ComputerMidAction() const
 {
-    return InStep() || (IsArmed() && m_steps->SubStepNow() == AIStep::kCarryOut && m_steps->KindNow() != AIStep::kMove);
+    return InStep() ||
+           (IsArmed() && m_steps->SubStepNow() == AIStep::kCarryOut && m_steps->KindNow() != AIStep::kMove);
 }
 
 // The side to move changed hands mid-phase, at the same message on every machine.

@@ -128,11 +128,14 @@ TEST_F(TwoWindows, TheHostsComputerTakesUpTheRestOfAPhaseWhoseRebelPlayerDied)
     ASSERT_FALSE(port.empty()) << host->StandardError();
     std::unique_ptr<LineProcess> second =
         StartWindow("second", CallerScript("Bob", true, port, WritesOnTheHostsWord("second")), "5");
-    ASSERT_TRUE(PumpUntil([&] { return !host->Lines("script: took e 2").empty() || !host->Running(); }, kStartMs))
+    ASSERT_TRUE(
+        PumpUntil([&] { return !host->Lines("script: took e 2").empty() || !host->Running(); }, kStartMs))
         << Said(*host);
-    ASSERT_TRUE(PumpUntil([&] { return !host->Lines("script: at 1 0 0").empty() || !host->Running(); }, kStartMs))
+    ASSERT_TRUE(
+        PumpUntil([&] { return !host->Lines("script: at 1 0 0").empty() || !host->Running(); }, kStartMs))
         << Said(*host);
-    std::unique_ptr<LineProcess> rebel = StartWindow("rebel", CallerScript("Carol", false, port, "phase 9 1 0\n"), "5");
+    std::unique_ptr<LineProcess> rebel =
+        StartWindow("rebel", CallerScript("Carol", false, port, "phase 9 1 0\n"), "5");
 
     // Carol moves in the Rebels' second turn; then her program dies.
     ASSERT_TRUE(PumpUntil([&] { return TookAfter(*host, "2 1 0", 'x', 3) || !host->Running(); }, kGameMs))
@@ -144,13 +147,6 @@ TEST_F(TwoWindows, TheHostsComputerTakesUpTheRestOfAPhaseWhoseRebelPlayerDied)
     EXPECT_TRUE(TookAfter(*second, "2 1 0", 'x', 1)) << Said(*second);
     EXPECT_TRUE(TookAfter(*second, "2 1 3", 'p', 1)) << Said(*second);
     SameBattles(root_, {"union", "second"});
-    if (HasFailure() && std::getenv("KDX_KEEP_RUN")) {
-        m_dir.setAutoRemove(false);
-        std::ofstream(root_ / "host.txt") << Said(*host);
-        std::ofstream(root_ / "second.txt") << Said(*second);
-        std::ofstream(root_ / "rebel.txt") << Said(*rebel);
-        std::cerr << "kept in " << root_ << "\n";
-    }
 }
 
 // The Rebels' player (Carol) joins while the host's computer moves the Rebels in
@@ -177,13 +173,6 @@ TEST_F(TwoWindows, ARebelWhoJoinsWhileTheHostsComputerMovesTheRebelsTakesThemOve
     EXPECT_TRUE(TookAfter(*host, "3 1 0", 'x', 3)) << Said(*host);
     EXPECT_TRUE(TookAfter(*second, "3 1 0", 'x', 3)) << Said(*second);
     SameBattles(root_, {"union", "second", "rebel"});
-    if (HasFailure() && std::getenv("KDX_KEEP_RUN")) {
-        m_dir.setAutoRemove(false);
-        std::ofstream(root_ / "host.txt") << Said(*host);
-        std::ofstream(root_ / "second.txt") << Said(*second);
-        std::ofstream(root_ / "rebel.txt") << Said(*rebel);
-        std::cerr << "kept in " << root_ << "\n";
-    }
 }
 
 // The host's computer plays the Rebels with two callers on the Union. The host's
@@ -202,7 +191,8 @@ TEST_F(TwoWindows, WhenTheHostDiesInItsComputersPhaseTheNextHostsComputerPlaysIt
                                  "chat host wrote turn two\n"
                                  "wait c dave wrote turn two\n";
     std::unique_ptr<LineProcess> bob = StartWindow("second", CallerScript("Bob", true, port, new_host), "5");
-    ASSERT_TRUE(PumpUntil([&] { return !host->Lines("script: took e 2").empty() || !host->Running(); }, kStartMs))
+    ASSERT_TRUE(
+        PumpUntil([&] { return !host->Lines("script: took e 2").empty() || !host->Running(); }, kStartMs))
         << Said(*host);
     std::unique_ptr<LineProcess> dave =
         StartWindow("rebel", CallerScript("Dave", true, port, WritesOnTheHostsWord("dave")), "5");

@@ -422,7 +422,8 @@ std::string Promote(int position, int side)
 
 std::string Plan(const std::vector<std::pair<uint32_t, int32_t>>& ranks, const std::string& text)
 {
-    std::string message = "P" + std::to_string(ranks.size());
+    std::string message(1, 'P');
+    message.append(std::to_string(ranks.size()));
     for (const auto& [priority, goal] : ranks)
         message.append(" ").append(std::to_string(priority)).append(" ").append(std::to_string(goal));
     return message.append("\n").append(text);

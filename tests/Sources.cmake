@@ -224,6 +224,7 @@ set(kdx_net_test_sources
   tests/net/TwoWindowsSidesTest.cpp
   tests/net/TwoWindowsMigrateTest.cpp
   tests/net/TwoWindowsRightsTest.cpp
+  tests/net/TwoWindowsHandsTest.cpp
   tests/net/TwoWindowsDriftTest.cpp
   tests/net/TwoWindowsHostSideTest.cpp
   tests/net/TwoWindowsPassTest.cpp

@@ -103,12 +103,14 @@ class ReceiptCheck
     bool FromHost() const { return ::FromHost(m_state, m_sender); }
     bool OfMover() const { return m_players.Find(m_sender).side == m_engine.SideToMove(); }
     // The side's Commander ends its phases (its other players report done, j) and
-    // counts them down; the host does for a side with no player left.
+    // counts them down while its players play it; the host does while its computer
+    // plays it or nobody does.
     bool EndsPhases() const
     {
         const int mover = m_engine.SideToMove();
-        return m_players.IsSideCommander(mover, m_sender) ||
-               (FromHost() && (m_players.Abandoned(mover) || ComputerPlays(m_players, m_engine, mover)));
+        if (HandOf(m_state, mover) != SideHand::kPlayers)
+            return FromHost();
+        return m_players.IsSideCommander(mover, m_sender);
     }
 
     // The session's own kinds: the host's, the callers', each player's.
@@ -135,6 +137,12 @@ class ReceiptCheck
             return message.id == m_sender ? "" : "names another player";
         case 'j':
             return message.id == m_sender ? "" : "names another player";
+        case 'P':
+            // The plan of the computer that plays the side to move, from the machine
+            // that runs its phases.
+            return EndsPhases()
+                       ? ""
+                       : "neither the Commander of the side to move nor the host for a side it plays";
         case 't':
             return FromHost() || m_players.IsSideCommander(message.side, m_sender)
                        ? ""
@@ -158,10 +166,14 @@ class ReceiptCheck
         default:
             // The hexes and the fallen leaders the host sends with a battle it has
             // just read come whichever side is to move; the host may send the whole
-            // battle anyway. The host's computer plays a side nobody plays.
-            if (IsBattleKind(kind) && !OfMover() &&
-                !(FromHost() &&
-                  (kind == 'h' || kind == 'l' || ComputerPlays(m_players, m_engine, m_engine.SideToMove()))))
+            // battle anyway. While the host's computer plays the side to move, its
+            // acts are the host's alone: a player who joined the side plays it
+            // once the host has said so (E).
+            if (!IsBattleKind(kind))
+                return {};
+            if (ComputerPlays(m_state, m_engine.SideToMove()))
+                return FromHost() ? "" : "the host's computer plays the side to move";
+            if (!OfMover() && !(FromHost() && (kind == 'h' || kind == 'l')))
                 return "not a player of the side to move";
             return {};
         }
@@ -209,6 +221,7 @@ bool MessageReader::IsSessionKind(char kind)
     case 'j':
     case 'k':
     case 'K':
+    case 'P':
     case 'q':
     case 'R':
     case 'S':
@@ -963,8 +976,7 @@ bool MessageReader::ComputerPlaysHere() const
         return false;
     for (int side = 0; side < 2; ++side)
         if (m_engine.AIMode(side) != Control::kManual &&
-            (m_players->IsSideCommander(side, m_state.local_player) ||
-             HostPlaysForComputer(m_state, *m_players, m_engine, side)))
+            (m_players->IsSideCommander(side, m_state.local_player) || HostPlaysForComputer(m_state, side)))
             return true;
     return false;
 }
@@ -1129,6 +1141,13 @@ bool MessageReader::ReadSessionKind(const ParsedMessage& message, uint32_t sende
     }
     case 'F':
         return ReadAutoFire(message, why);
+    case 'P':
+        // The computer that plays the side to move planned on its own machine: every
+        // other machine takes its plan, so that the battles stay one, and whichever
+        // machine plays the side next goes on with it.
+        if (!m_engine.RestorePlan(ComputerPlan{message.text, message.ranks}))
+            return Fail(why, "the plan names an item or hex the battle does not have");
+        return true;
     case 'c':
         return ReadChat(payload, sender, why);
     case 'k':

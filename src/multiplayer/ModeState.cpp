@@ -26,6 +26,7 @@ bool IsLocalControl(const ModeState& s, int side_to_move)
     switch (s.mode) {
     case kModeHost:
     case kModeCaller:
+        return s.local_side == side_to_move && !ComputerPlays(s, side_to_move);
     case kModeHotSeat:
         return s.local_side == side_to_move;
     case kModeEmail:

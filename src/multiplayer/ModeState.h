@@ -21,6 +21,20 @@ enum ModemMode : int {
     kModeHotSeat = 5,  // two-player hot-seat
 };
 
+// Who plays a side of a network game now. The host decides it and tells every
+// machine (message E), which takes it where that message stands among the host's
+// others: every machine changes hands at the same act.
+enum class SideHand : uint8_t {
+    // The side's players play it (before the first comes, nobody does).
+    kPlayers = 0,
+    // No player is left and the computer does not play it: the host ends its
+    // phases by hand (its Next, its turn timer).
+    kNobody = 1,
+    // No player plays it and the battle hands it to the computer: the host's
+    // computer plays it, on every machine.
+    kHostComputer = 2,
+};
+
 // The state of the special modes that decides who may act and what the view
 // follows. Kept apart from the window so that the message readers, the e-mail
 // file and the tests answer the same questions without one.
@@ -46,6 +60,9 @@ struct ModeState {
     // answer: by the turn timer, here or (message "p1") on the machine that ran
     // the countdown, or by the host for a side with no player left.
     bool timer_ends_phase = false;
+    // Network play: who plays each side now (by absolute side), as the host last
+    // said; the host's own decision on the host.
+    SideHand hands[2] = {SideHand::kPlayers, SideHand::kPlayers};
     // Network play: the transport's id of the local player.
     uint32_t local_player = 0;
     // Network play: the transport's id of the session's current host.
@@ -111,7 +128,36 @@ inline bool IsReplaying(const ModeState& s)
     return s.replaying;
 }
 
-// Whether the player at this machine may act now, the engine's side to move given.
+// Who plays the side now (network play; kPlayers otherwise).
+inline SideHand HandOf(const ModeState& s, int side)
+{
+    return IsNetworkPlay(s) && s.session_open && (side == 0 || side == 1) ? s.hands[side]
+                                                                          : SideHand::kPlayers;
+}
+// The host's computer plays the side now, on every machine.
+inline bool ComputerPlays(const ModeState& s, int side)
+{
+    return HandOf(s, side) == SideHand::kHostComputer;
+}
+// This machine hosts and its computer plays the side.
+inline bool HostPlaysForComputer(const ModeState& s, int side)
+{
+    return s.mode == kModeHost && side != s.local_side && ComputerPlays(s, side);
+}
+// This machine hosts and ends the side's phases: its computer plays them, or,
+// with no player left, its Next and its turn timer end them.
+inline bool HostEndsPhasesOf(const ModeState& s, int side)
+{
+    return s.mode == kModeHost && side != s.local_side && HandOf(s, side) != SideHand::kPlayers;
+}
+// The host ends the side's phases by hand: nobody plays it, not even the computer.
+inline bool HostEndsPhasesByHand(const ModeState& s, int side)
+{
+    return s.mode == kModeHost && side != s.local_side && HandOf(s, side) == SideHand::kNobody;
+}
+
+// Whether the player at this machine may act now, the engine's side to move given:
+// its side is to move, and not while the host's computer plays it.
 bool IsLocalControl(const ModeState& s, int side_to_move);
 bool IsLocalControl(const ModeState& s, const Units& engine);
 // Local control, and either no session or the local player commands the side.

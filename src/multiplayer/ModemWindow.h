@@ -58,6 +58,13 @@ class ModemWindow
     virtual void ModemStatus() {}
     // The status line says again who is to move (and who moves the battle on).
     virtual void ShowStatus() {}
+    // The side to move changed hands here (message E, or this machine became host):
+    // this machine's computer takes up the rest of its phase when it plays the side
+    // now, and takes no further step of it when it does not.
+    virtual void HandsChanged() {}
+    // This machine's computer is in the middle of an action (a step runs, or a fire
+    // or melee was announced and not yet carried out): a change of hands waits.
+    virtual bool ComputerMidAction() const { return false; }
     // Message z: the last minute of the phase standing has begun; the icon shows it
     // through any copy of that phase.
     virtual void LastMinuteTold() {}

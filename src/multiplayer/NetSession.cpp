@@ -85,6 +85,8 @@ void NetSession::Attach(PeerLink* link)
     m_state.host_player = link ? link->HostId() : 0;
     if (!link) {
         m_players.Clear();
+        m_state.hands[0] = m_state.hands[1] = SideHand::kPlayers;
+        m_hands_pending = m_hands_tell = false;
         m_joined.clear();
         m_early_joins.clear();
         m_departed.clear();
@@ -204,6 +206,8 @@ void NetSession::StartPlayer()
     m_key_offered = false;
     m_sent_empty_key = false;
     m_players.Clear();
+    m_state.hands[0] = m_state.hands[1] = SideHand::kPlayers;
+    m_hands_pending = m_hands_tell = false;
     m_window.FillPlayerLists();
     m_window.FillTrees();
     m_state.scroll_to_enemy = true;
@@ -248,15 +252,17 @@ void NetSession::NewPlayer(const std::string& name, uint32_t id)
     }
     m_window.StatusMessage("Player '" + name +
                            (returned ? "' has come back to the game" : "' has joined the game"));
+    // Who plays each side comes first, with the turn timer, whose countdown is the
+    // joiner's once it commands the side to move: the copy after it begins no phase
+    // of a side the host's computer plays, and the host's acts for such a side
+    // that follow the copy are taken. The joiner learns them without a box: they
+    // are not news to anyone.
+    SendHands(id);
     // With its copy the player gets the battle's key, none included: it may come
     // to host the battle, and must not save with a key of an earlier one.
     if (SendCopy(id).empty())
         SendBattleKey(id);
     SendPlayers(id);
-    // Before any phase end the host may send for a side with nobody left, with
-    // the turn timer, whose countdown is the joiner's once it commands the side to
-    // move. The joiner learns them without a box: they are not news to anyone.
-    SendEmptySides(id);
     // A player that comes back sends no join message: it counts itself in still,
     // and plays the side it played, entered like a joiner after the copy and the list.
     if (returned) {
@@ -284,12 +290,12 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
     m_copies.erase(id);
     m_unread_copies.erase(id);
     m_owed_copies.erase(id);
-    // On the host a side left empty is decided here and told (E): its countdown
-    // runs for the side to move from now, and every status line says who moves
-    // the battle on. A caller waits for the host's word.
+    // On the host a side left empty is decided here and told (E): its computer
+    // takes the side's phase up at once, or its countdown runs for it, and every
+    // status line says who moves the battle on. A caller waits for the host's word.
     RemovePlayer(id);
     RefreshCommander();
-    const bool left_empty = place.Found() && HostEndsPhasesOf(m_state, m_players, place.side);
+    const bool left_empty = place.Found() && HostEndsPhasesOf(m_state, place.side);
     m_window.ShowStatus();
     m_window.Box("Player '" + name + "' has left the game", kTitle);
     if (left_empty)
@@ -347,70 +353,120 @@ void NetSession::NewHost()
     // Every machine takes the new host's lists too: one that came back to it on
     // time may have counted out a player that this host still counts in.
     SendPlayers(0);
-    // The new host decides from its own lists which sides nobody plays and tells
-    // every machine, whatever the host before said.
-    DecideEmptySides(true);
-    if (HostEndsPhasesOf(m_state, m_players, m_engine.SideToMove()))
-        m_window.ModemStatus();
+    // The new host decides from its own lists who plays each side and tells every
+    // machine, whatever the host before said. Its computer takes up at once the
+    // phase of a side the host before played for its computer, or ends it by hand.
+    DecideHands(true);
+    m_window.ModemStatus();
     m_window.ShowStatus();
+    m_window.HandsChanged();
     m_window.Box(m_players.Count(0) + m_players.Count(1) > 1 ? kNewHostText : kNewHostAloneText, kTitle);
     for (int side = 0; side < 2; ++side)
-        if (HostEndsPhasesOf(m_state, m_players, side))
+        if (HostEndsPhasesOf(m_state, side))
             TellSideLeftEmpty(side);
 }
 
-// Host: which sides have nobody left, decided again from the lists; when that
-// changed (or `tell` asks), every machine is told (E). A side to move that gets a
-// player or loses its last one changes hands at once: the host's countdown stops
-// or starts for it.
-void NetSession::DecideEmptySides(bool tell)
+// Host: who plays each side, decided again from the lists and the battle; when
+// that changed (or `tell` asks), every machine is told (E). A side to move that
+// changes hands does so at once, at that message: the host's computer takes up
+// or leaves its phase, the host's countdown starts or stops for it. While the
+// host's computer is in the middle of an action the decision waits for the
+// action's end, so that no act of the computer's follows the message.
+void NetSession::DecideHands(bool tell)
 {
     if (!IsHost())
         return;
+    if (m_window.ComputerMidAction()) {
+        m_hands_pending = true;
+        m_hands_tell = m_hands_tell || tell;
+        return;
+    }
+    tell = tell || std::exchange(m_hands_tell, false);
+    m_hands_pending = false;
     bool changed = false;
     bool mover_changed = false;
+    const bool was_computer = m_state.hands[m_engine.SideToMove()] == SideHand::kHostComputer;
     for (int side = 0; side < 2; ++side) {
-        const bool empty = m_players.DecideAbandoned(side);
-        if (empty == m_players.Abandoned(side))
+        const bool computer = side != m_state.local_side && m_engine.AIMode(side) != Control::kManual;
+        const SideHand hand = m_players.DecideHand(side, computer, m_state.hands[side]);
+        if (hand == m_state.hands[side])
             continue;
-        m_players.SetAbandoned(side, empty);
+        m_state.hands[side] = hand;
         changed = true;
         mover_changed = mover_changed || side == m_engine.SideToMove();
     }
+    // The computer that leaves the side to move hands on its plan first: whoever
+    // plays on goes on with it, and every battle holds it.
+    if (mover_changed && was_computer)
+        SendPlan();
     if (changed || tell)
-        SendEmptySides(0);
-    if (mover_changed) {
-        m_window.ModemStatus();
-        m_window.ShowStatus();
-    }
+        SendHands(0);
+    if (mover_changed)
+        MoverChangedHands();
 }
 
-void NetSession::SendEmptySides(uint32_t to)
+void NetSession::SendPlan()
+{
+    if (!IsOpen())
+        return;
+    const ComputerPlan plan = m_engine.SavePlan();
+    PutData(session_text::Plan(plan.ranks, plan.text), 0);
+}
+
+void NetSession::ComputerActionEnded()
+{
+    if (m_hands_pending)
+        DecideHands(false);
+}
+
+void NetSession::SendHands(uint32_t to)
 {
     if (IsHost())
-        PutData(
-            session_text::EmptySides(m_players.Abandoned(0), m_players.Abandoned(1), m_state.timer_minutes),
-            to);
+        PutData(session_text::Hands(static_cast<int>(m_state.hands[0]), static_cast<int>(m_state.hands[1]),
+                                    m_state.timer_minutes),
+                to);
 }
 
-// Every machine: the host's word on the sides nobody plays. When it changed for
-// the side to move, that side's phases change hands: its Commander's countdown
-// starts here (or the host's stops), and the status line says who ends them.
-void NetSession::EmptySidesTold(const bool abandoned[2], int minutes)
+// Every machine: the host's word on who plays each side. When it changed for the
+// side to move, that side's phase changes hands here and now: the host's computer
+// leaves it or takes it up, its Commander's countdown starts (or the host's
+// stops), and the status line says who plays it.
+void NetSession::HandsTold(const int hands[2], int minutes)
 {
-    const bool mover_changed = m_players.Abandoned(m_engine.SideToMove()) != abandoned[m_engine.SideToMove()];
+    const int mover = m_engine.SideToMove();
+    const SideHand before = m_state.hands[mover];
     const bool timer_changed = minutes != m_state.timer_minutes;
     for (int side = 0; side < 2; ++side)
-        m_players.SetAbandoned(side, abandoned[side]);
+        m_state.hands[side] = static_cast<SideHand>(hands[side]);
     m_state.timer_minutes = minutes;
-    if (mover_changed || timer_changed)
+    if (m_state.hands[mover] != before) {
+        MoverChangedHands();
+        if (before == SideHand::kHostComputer && mover == m_state.local_side)
+            m_window.StatusMessage(std::string("The host's computer has left the ") + SideName(mover) +
+                                   " side to its players: you play on from here");
+        return;
+    }
+    if (timer_changed)
         m_window.ModemStatus();
     m_window.ShowStatus();
 }
 
-// The host is the one who can move on a battle whose side has nobody left.
+void NetSession::MoverChangedHands()
+{
+    m_window.ModemStatus();
+    m_window.ShowStatus();
+    m_window.HandsChanged();
+}
+
+// The host is the one who can move on a battle whose side has nobody left. A side
+// its computer plays goes on by itself: the host is only told.
 void NetSession::TellSideLeftEmpty(int side)
 {
+    if (ComputerPlays(m_state, side)) {
+        m_window.StatusMessage(std::string("The ") + SideName(side) +
+                               " side has no player left: this computer plays it");
+        return;
+    }
     const std::string who =
         std::string("The ") + SideName(side) + " side has no player left. As the host you end its phases: ";
     const std::string how =
@@ -424,7 +480,7 @@ void NetSession::TellSideLeftEmpty(int side)
 void NetSession::AddPlayer(const std::string& name, int side, uint32_t id)
 {
     Enter(name, side, id);
-    DecideEmptySides(false);
+    DecideHands(false);
 }
 
 // The host's Switch: the player's new place (d), the switch itself (u), and only
@@ -438,7 +494,7 @@ void NetSession::SwitchPlayer(uint32_t id, int side)
     Enter(player->name, side, id);
     if (const MultiPlayer* moved = m_players.Player(id))
         SendSwitch(*moved, side & 1);
-    DecideEmptySides(false);
+    DecideHands(false);
 }
 
 void NetSession::Enter(const std::string& name, int side, uint32_t id)
@@ -544,7 +600,7 @@ void NetSession::RemovePlayer(uint32_t id)
         return;
     PassOrganisations(*gone, place.side);
     RefreshCommander();
-    DecideEmptySides(false);
+    DecideHands(false);
 }
 
 std::optional<MultiPlayer> NetSession::TakeOut(uint32_t id)
@@ -632,7 +688,9 @@ void NetSession::ClearDone()
 
 void NetSession::SwapPlayerLists()
 {
+    // Who plays a side goes with its players.
     m_players.SwapPlayerLists();
+    std::swap(m_state.hands[0], m_state.hands[1]);
     m_window.FillPlayerLists();
     m_window.FillTrees();
     RefreshCommander();
@@ -925,7 +983,7 @@ bool NetSession::Receive(const ParsedMessage& message, uint32_t sender, std::str
         KeyRefused(message.number, message.text);
         return true;
     case 'E':
-        EmptySidesTold(message.abandoned, message.number);
+        HandsTold(message.hands, message.number);
         return true;
     case 'k':
         // A caller's key, taken or given back (a save it does not open): every

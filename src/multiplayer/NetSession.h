@@ -101,6 +101,13 @@ class NetSession : public MessageTransport
     // The session's notifications.
     void NewPlayer(const std::string& name, uint32_t id);
     void LostPlayer(const std::string& name, uint32_t id);
+    // Host: its computer ended an action; a decision on who plays each side that
+    // waited for it is made now.
+    void ComputerActionEnded();
+    // The plan of this machine's computer, which plays the side to move, to every
+    // other machine (P): at the end of each phase it plays and when it leaves the
+    // side to a player.
+    void SendPlan();
     // The session's host moved. The new host is the battle's authority at once: it
     // sends every other player its whole battle, unless it holds no battle of the
     // session (it never had the old host's copy and waits for a key), and its lists
@@ -216,13 +223,17 @@ class NetSession : public MessageTransport
     // Caller: the session entered this machine's own player, `switched` when the
     // host's Switch moved it from the other side.
     void EnteredHere(bool alone_on_side, bool switched);
-    // Host: decides again which sides have nobody left; tells every machine (E)
-    // when that changed, or always with `tell`.
-    void DecideEmptySides(bool tell);
-    void SendEmptySides(uint32_t to);
-    // The host's word on the sides nobody plays (E), by absolute side, and on the
-    // turn timer's minutes, taken without a box.
-    void EmptySidesTold(const bool abandoned[2], int minutes);
+    // Host: decides again who plays each side; tells every machine (E) when that
+    // changed, or always with `tell`. Waits while its computer is in the middle of
+    // an action (ComputerActionEnded decides then).
+    void DecideHands(bool tell);
+    void SendHands(uint32_t to);
+    // The host's word on who plays each side (E), by absolute side, and on the turn
+    // timer's minutes, taken without a box.
+    void HandsTold(const int hands[2], int minutes);
+    // The side to move changed hands here: the status, the countdown and this
+    // machine's computer follow.
+    void MoverChangedHands();
     // Host: tells its player that the side has nobody left and how its phases end.
     void TellSideLeftEmpty(int side);
     // Caller: the host's answer that the key sent did not start its battle: the
@@ -249,6 +260,10 @@ class NetSession : public MessageTransport
     bool m_key_offered = false;
     // Caller: the last key sent was the empty one (never the key itself is kept).
     bool m_sent_empty_key = false;
+    // Host: a decision on who plays each side waits for its computer's action to
+    // end, and whether every machine is to be told then whatever it decides.
+    bool m_hands_pending = false;
+    bool m_hands_tell = false;
     // The players the session has told of (joined, not yet left).
     std::set<uint32_t> m_joined;
     // A message being read on this machine.

@@ -1,9 +1,7 @@
 #include "multiplayer/Players.h"
 
-#include "ai/AI.h"
 #include "model/Item.h"
 #include "model/OB.h"
-#include "model/Units.h"
 
 #include <utility>
 
@@ -49,7 +47,6 @@ void PlayerLists::Clear()
     m_sides[0].Clear();
     m_sides[1].Clear();
     m_left[0] = m_left[1] = false;
-    m_abandoned[0] = m_abandoned[1] = false;
 }
 
 MultiPlayer& PlayerLists::AddPlayer(const std::string& name, int side, uint32_t id, const OB* ob)
@@ -125,7 +122,6 @@ void PlayerLists::SwapPlayerLists()
 {
     std::swap(m_sides[0], m_sides[1]);
     std::swap(m_left[0], m_left[1]);
-    std::swap(m_abandoned[0], m_abandoned[1]);
 }
 
 void PlayerLists::AssignWholeSide(const OB& ob, int side, List<Item*>& organisations)
@@ -136,13 +132,11 @@ void PlayerLists::AssignWholeSide(const OB& ob, int side, List<Item*>& organisat
             organisations.Add(item);
 }
 
-bool ComputerPlays(const PlayerLists& players, const Units& engine, int side)
+SideHand PlayerLists::DecideHand(int side, bool computer, SideHand now) const
 {
-    return (side == 0 || side == 1) && players.Count(side) == 0 && engine.AIMode(side) != AI::kManual;
-}
-
-bool HostPlaysForComputer(const ModeState& state, const PlayerLists& players, const Units& engine, int side)
-{
-    return state.mode == kModeHost && state.session_open && side != state.local_side &&
-           ComputerPlays(players, engine, side);
+    if (Count(side) > 0)
+        return SideHand::kPlayers;
+    if (computer)
+        return SideHand::kHostComputer;
+    return m_left[side & 1] || now != SideHand::kPlayers ? SideHand::kNobody : SideHand::kPlayers;
 }

@@ -71,16 +71,13 @@ class PlayerLists
     // The side's last player has left it (or moved to the other side) and no
     // player has come to it since, as this machine saw it.
     bool EmptiedByDeparture(int side) const { return m_left[side & 1]; }
-    // The host's word on the side: nobody is there to play its phases, and the host
-    // ends them. Every machine keeps what its host last told it; the host its own.
-    bool Abandoned(int side) const { return m_abandoned[side & 1]; }
-    void SetAbandoned(int side, bool abandoned) { m_abandoned[side & 1] = abandoned; }
-    // What a host decides for the side from these lists: it has no player, and its
-    // last one left it here or the host before said it had none.
-    bool DecideAbandoned(int side) const
-    {
-        return Count(side) == 0 && (m_left[side & 1] || m_abandoned[side & 1]);
-    }
+    // What a host decides for the side from these lists, with `computer` when the
+    // battle hands the side to the computer (its mode is not Manual) and `now` who
+    // plays it as the host last said: its players while it has any (or none has
+    // come yet); else the host's computer when the battle hands it to the computer;
+    // else nobody (the host ends its phases) once its last player left it here or
+    // the host before said it had none.
+    SideHand DecideHand(int side, bool computer, SideHand now) const;
     // Exchanges the two lists, each side's flags with them.
     void SwapPlayerLists();
 
@@ -90,13 +87,4 @@ class PlayerLists
   private:
     List<MultiPlayer> m_sides[2];
     bool m_left[2] = {false, false};
-    bool m_abandoned[2] = {false, false};
 };
-
-// The computer plays a side that no player of the session plays: the battle hands
-// it to the computer (its mode is not Manual). The host's machine plays it, and
-// every machine takes the host's acts and phase ends for it, as for a side with no
-// player left. A player who comes to the side plays it from then on.
-bool ComputerPlays(const PlayerLists& players, const Units& engine, int side);
-// This machine hosts a network game and its computer plays the side (above).
-bool HostPlaysForComputer(const ModeState& state, const PlayerLists& players, const Units& engine, int side);

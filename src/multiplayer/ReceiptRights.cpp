@@ -30,7 +30,7 @@ const Counter* FindByItem(const List<Counter>& stack, const Item* item)
 bool ReceiptRights::ActsForSide(uint32_t sender) const
 {
     const int mover = m_engine.SideToMove();
-    if (FromHost(sender) && ComputerPlays(m_players, m_engine, mover))
+    if (FromHost(sender) && ComputerPlays(m_state, mover))
         return true;
     return m_players.IsSideCommander(mover, sender) && m_engine.AIMode(mover) != Control::kManual;
 }

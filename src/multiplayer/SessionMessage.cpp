@@ -247,13 +247,37 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
     }
     case 'E': {
         int32_t minutes = -1;
-        if (!Flag(in, out.abandoned[0], why) || !(in.Blank() || Fail(why, "cut payload")) ||
-            !Flag(in, out.abandoned[1], why) || !(in.Blank() || Fail(why, "cut payload")))
-            return false;
+        for (int& hand : out.hands) {
+            int32_t value = -1;
+            if (!in.Number(value) || value < 0 || value > 2)
+                return Fail(why, "bad hand");
+            hand = value;
+            if (!in.Blank())
+                return Fail(why, "cut payload");
+        }
         if (!in.Number(minutes) || minutes < 0)
             return Fail(why, "bad minutes");
         out.number = minutes;
-        return in.AtEnd() || Fail(why, "more than two flags and the minutes");
+        return in.AtEnd() || Fail(why, "more than two hands and the minutes");
+    }
+    case 'P': {
+        int32_t count = -1;
+        if (!in.Number(count) || count < 0)
+            return Fail(why, "bad count");
+        // Every rank takes at least four bytes, which bounds the count by the payload.
+        if (static_cast<size_t>(count) > payload.size() / 4)
+            return Fail(why, "count beyond the payload");
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t priority = 0;
+            int32_t goal = 0;
+            if (!in.Blank() || !in.Number(priority) || !in.Blank() || !in.Number(goal))
+                return Fail(why, "bad rank");
+            out.ranks.emplace_back(priority, goal);
+        }
+        if (!in.LineFeed())
+            return Fail(why, "cut payload");
+        out.text = std::string(in.Rest());
+        return true;
     }
     case 't': {
         int32_t count = -1;
@@ -396,9 +420,18 @@ std::string Promote(int position, int side)
     return Compose('y', position, side);
 }
 
-std::string EmptySides(bool side0, bool side1, int minutes)
+std::string Plan(const std::vector<std::pair<uint32_t, int32_t>>& ranks, const std::string& text)
 {
-    return Compose('E', side0 ? 1 : 0, side1 ? 1 : 0, minutes);
+    std::string message(1, 'P');
+    message.append(std::to_string(ranks.size()));
+    for (const auto& [priority, goal] : ranks)
+        message.append(" ").append(std::to_string(priority)).append(" ").append(std::to_string(goal));
+    return message.append("\n").append(text);
+}
+
+std::string Hands(int side0, int side1, int minutes)
+{
+    return Compose('E', side0, side1, minutes);
 }
 
 std::string AutoFire(int side, int infantry, int guns)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The longest player name and modem key the session takes.
@@ -31,9 +32,10 @@ struct ParsedMessage {
     // X: the hex the units left the map from.
     int column = -1;
     int row = -1;
-    // E: by absolute side, the side has no player left and the host ends its phases
-    // (the turn timer's minutes in `number`).
-    bool abandoned[2] = {false, false};
+    // E: by absolute side, who plays the side now (a SideHand: 0 its players, 1
+    // nobody, the host ends its phases, 2 the host's computer); the turn timer's
+    // minutes in `number`.
+    int hands[2] = {0, 0};
     // p: the turn timer (or the host for a side with nobody) ended the phase; and,
     // when the phase end names the phase it ends, its turn, side to move (`side`)
     // and phase (0 to 3). A plain p or p1 names none.
@@ -41,6 +43,9 @@ struct ParsedMessage {
     bool names_phase = false;
     int turn = 0;
     int phase = -1;
+    // P: the computer's plan: its text (`text`) and each order's priority and goal
+    // code, side 0's orders, side 1's, then the Need queue's.
+    std::vector<std::pair<uint32_t, int32_t>> ranks;
     // F: the automatic defensive fire levels of the side (`side`), its infantry's
     // then its guns' (0 Min, 1 Med, 2 Max).
     int levels[2] = {-1, -1};
@@ -64,7 +69,7 @@ bool IsBattleKind(char kind);
 // through the host's game, which relays what it took.
 bool GoesToHostAlone(char kind);
 
-// Parses the payload of a session kind (d e j k t u y A E F K; R and the other
+// Parses the payload of a session kind (d e j k t u y A E F K P; R and the other
 // battle kinds only take their kind), of the phase end p and of the removal X. K
 // without a payload is NotOpened; a K whose payload does not begin with a code is
 // a reason in the host's own words, taken as it stands. False, with the reason,
@@ -93,9 +98,12 @@ std::string KeyRefused(KeyRefusal why = KeyRefusal::NotOpened, const std::string
 std::string Assign(int side, uint32_t id, const std::vector<std::string>& paths); // t
 std::string Switch(int side, uint32_t id, const std::string& name);       // u
 std::string Promote(int position, int side);                              // y
-// The host's word on which sides have no player left, side 0's flag first, and
+// The host's word on who plays each side now (a SideHand), side 0's first, and
 // on the turn timer's minutes that the side to move has for a phase.
-std::string EmptySides(bool side0, bool side1, int minutes);              // E
+std::string Hands(int side0, int side1, int minutes); // E
+// The computer's plan as the machine that plays the side to move holds it: each
+// order's priority and goal code, then, after a line feed, the plan's text.
+std::string Plan(const std::vector<std::pair<uint32_t, int32_t>>& ranks, const std::string& text); // P
 // The automatic defensive fire levels a side's Commander set, infantry's then guns'.
 std::string AutoFire(int side, int infantry, int guns);                   // F
 // A caller's request for the host's whole battle: its own could not follow a

@@ -7,25 +7,19 @@
 #include <cstring>
 #include <string>
 
-bool HostEndsPhasesByHand(const ModeState& s, const PlayerLists& players, const Units& engine, int side)
-{
-    return HostEndsPhasesOf(s, players, side) && !ComputerPlays(players, engine, side);
-}
-
-std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units& engine,
-                                             const PlayerLists& players) const
+std::optional<int> TurnTimer::CountdownStart(const ModeState& state, const Units& engine) const
 {
     if (!IsNetworkPlay(state) || state.timer_minutes <= 0 || !ValidTimerMinutes(state.timer_minutes))
         return std::nullopt;
-    if (!IsCommander(state, engine) && !HostEndsPhasesByHand(state, players, engine, engine.SideToMove()))
+    if (!IsCommander(state, engine) && !HostEndsPhasesByHand(state, engine.SideToMove()))
         return std::nullopt;
     return Ms(state.timer_minutes - 1);
 }
 
 std::optional<TurnTimer::Countdown> TurnTimer::CountdownAt(const ModeState& state, const Units& engine,
-                                                           const PlayerLists& players, int64_t now_ms)
+                                                           int64_t now_ms)
 {
-    const std::optional<int> first = CountdownStart(state, engine, players);
+    const std::optional<int> first = CountdownStart(state, engine);
     if (!first) {
         m_running.reset();
         return std::nullopt;

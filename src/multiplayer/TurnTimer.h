@@ -10,20 +10,9 @@
 
 class Units;
 
-// The host of a network game ends the phases of a side whose players have all
-// left: its own Next does, and its turn timer counts them down. Otherwise nobody
-// could move the battle on.
-inline bool HostEndsPhasesOf(const ModeState& s, const PlayerLists& players, int side)
-{
-    return s.mode == kModeHost && s.session_open && side != s.local_side && players.Abandoned(side);
-}
-// The host ends such a side's phases by hand (its Next, its turn timer) unless the
-// battle hands the side to the computer, which ends the phases it plays itself.
-bool HostEndsPhasesByHand(const ModeState& s, const PlayerLists& players, const Units& engine, int side);
-
 // The host's turn timer of network play: the side to move has a number of minutes
 // for each phase. The countdown runs on the machine of the side's Commander only,
-// or on the host's for a side with no player left; the others learn the last
+// or on the host's for a side nobody plays (not even the computer); the others learn the last
 // minute from message z and the end from message p.
 //
 // A phase's countdown runs from its start: whatever copies of that phase are read
@@ -51,8 +40,7 @@ class TurnTimer
     // network play (a host or a caller), the local player the Commander of the side
     // to move (or the host, when that side has no player left), and a timer set.
     // The last minute starts at the first expiry.
-    std::optional<int> CountdownStart(const ModeState& state, const Units& engine,
-                                      const PlayerLists& players) const;
+    std::optional<int> CountdownStart(const ModeState& state, const Units& engine) const;
 
     // The countdown as it stands at `now_ms` (a steady clock in milliseconds), when
     // one runs here: the time to its next expiry and whether its last minute has
@@ -63,8 +51,7 @@ class TurnTimer
         bool last_minute = false;
         bool operator==(const Countdown&) const = default;
     };
-    std::optional<Countdown> CountdownAt(const ModeState& state, const Units& engine,
-                                         const PlayerLists& players, int64_t now_ms);
+    std::optional<Countdown> CountdownAt(const ModeState& state, const Units& engine, int64_t now_ms);
     // The countdown's first expiry came at `now_ms`: its last minute runs from then.
     // The time to the phase's end.
     int LastMinuteBegins(int64_t now_ms);

@@ -26,7 +26,10 @@
 // digest of a fresh challenge (see PeerProof.h), never with a secret it sends; a
 // host acknowledges each chat line a caller sends it; and two hosts that stay
 // apart tell their players that the session split.
-constexpr uint16_t kPeerVersion = 5;
+// Version 6: the host's word on each side (E) names who plays it, its players,
+// nobody or the host's computer, which a peer of version 5 would refuse, and so
+// never learn that the host's computer plays a side or has left it to a player.
+constexpr uint16_t kPeerVersion = 6;
 // The form of the probes and their answers, which has not changed: a caller finds
 // a host of another session version and hears from it why it cannot join.
 constexpr uint16_t kPeerProbeVersion = 1;

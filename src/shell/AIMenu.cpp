@@ -416,6 +416,9 @@ void AIMenu::ArmTimer()
 
 void AIMenu::EndOfStep()
 {
+    // Who plays a side is decided between the computer's actions, never inside one.
+    if (!ComputerMidAction())
+        Net().ComputerActionEnded();
     WaitService& waits = WaitService::Instance();
     if (m_close_requested) {
         m_close_requested = false;
@@ -478,6 +481,9 @@ void AIMenu::StopMachine(bool drop)
             View().RedrawHexAndAdjacent(melee.column, melee.row);
         View().Redraw();
     }
+    // A change of hands that waited for the computer's action waits no more.
+    if (!InStep())
+        Net().ComputerActionEnded();
 }
 
 void AIMenu::StartAI()
@@ -501,6 +507,30 @@ void AIMenu::ResumeAI()
 {
     if (Engine().AIMode(Engine().SideToMove()) != AI::kManual && (!IsNetworkPlay() || RunsPhase()))
         StartAI();
+}
+
+bool AIMenu::ComputerMidAction() const
+{
+    return InStep() ||
+           (IsArmed() && m_steps->SubStepNow() == AIStep::kCarryOut && m_steps->KindNow() != AIStep::kMove);
+}
+
+// The side to move changed hands mid-phase, at the same message on every machine.
+// A machine that no longer plays it stops its computer where it stands, between
+// two actions; the one that plays it now starts its computer on the rest of the
+// phase, once the event that told it has returned (a phase that begins meanwhile
+// starts it itself).
+void AIMenu::MoverChangedHands()
+{
+    if (!RunsPhase()) {
+        if (IsArmed())
+            StopMachine(true);
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (RunsPhase() && !IsArmed() && !InStep() && !_game_over)
+            ResumeAI();
+    });
 }
 
 void AIMenu::OnActivateAI()
@@ -567,6 +597,10 @@ void AIMenu::AICallback()
         PopContinuous();
         if (sub == AIStep::kAnnounce)
             RepaintForStep();
+        // In a network game every machine takes the plan of the computer that
+        // played the phase before its end, so that the battles stay one.
+        if (tick == AIStep::Tick::PhaseEnds && IsNetworkPlay())
+            Net().SendPlan();
         if (tick == AIStep::Tick::PhaseEnds ||
             (tick == AIStep::Tick::ManualPassDone && kind == AIStep::kManualFire && IsEmailAutoFire()))
             AdvanceNext(true);

@@ -129,6 +129,8 @@ class AIMenu : public ModemMenu
     OrderDialog* Orders() const { return m_orders; }
     // Whether a step (or a reaction-fire display) runs now.
     bool InStep() const { return m_guard > 0; }
+    void MoverChangedHands() override;
+    bool ComputerMidAction() const override;
     // Whether the machine waits for a tick: timer 1 armed (or held by the pause),
     // or the action window holding the next step.
     bool IsArmed() const;

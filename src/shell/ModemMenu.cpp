@@ -131,6 +131,8 @@ class ModemMenu::Readers : public ModemWindow
     }
     void ModemStatus() override { m_w.ModemStatus(); }
     void ShowStatus() override { m_w.ShowStatus(); }
+    void HandsChanged() override { m_w.MoverChangedHands(); }
+    bool ComputerMidAction() const override { return m_w.ComputerMidAction(); }
     void LastMinuteTold() override { m_w.m_shared->LastMinuteTold(); }
     void KillTurnTimer() override { m_w.m_shared->StopCountdown(); }
     void BattleEndRead(std::optional<int> agreed_level) override { m_w.SetReadEnd(agreed_level); }
@@ -277,8 +279,7 @@ bool ModemMenu::IsCommander()
 
 bool ModemMenu::RunsPhase()
 {
-    return IsCommander() ||
-           (IsNetworkPlay() && HostPlaysForComputer(m_state, m_players, Engine(), Engine().SideToMove()));
+    return IsCommander() || HostPlaysForComputer(m_state, Engine().SideToMove());
 }
 
 bool ModemMenu::IsVisibleToWatcher(HexCoor hex)
@@ -555,13 +556,14 @@ void ModemMenu::GetStatusLine(TextString& text)
     std::string line = text.Text();
     if (m_state.turn_completed)
         line += " (Completed)";
+    else if (ComputerPlays(m_state, Engine().SideToMove()))
+        // No player plays the side to move, and the battle hands it to the computer.
+        line += std::string(" (Remote Control: ") +
+                (m_state.mode == kModeHost ? "this computer plays the " : "the host's computer plays the ") +
+                SideName(Engine().SideToMove()) + " side)";
     else if (!IsNormalMode() && m_state.local_side == Engine().SideToMove())
         line += " (Local Control)";
-    else if (IsNetworkPlay() && ComputerPlays(m_players, Engine(), Engine().SideToMove()))
-        // Nobody plays the side to move, and the battle hands it to the computer.
-        line += std::string(" (Remote Control: the host's computer plays the ") +
-                SideName(Engine().SideToMove()) + " side)";
-    else if (!IsNormalMode() && IsNetworkPlay() && m_players.Abandoned(Engine().SideToMove()))
+    else if (HandOf(m_state, Engine().SideToMove()) == SideHand::kNobody)
         // Nobody plays the side to move: everyone learns who moves the battle on.
         line += std::string(" (Remote Control: no ") + SideName(Engine().SideToMove()) + " player is left; " +
                 (m_state.mode == kModeHost ? "Next ends the phase)" : "the host ends the phase)");

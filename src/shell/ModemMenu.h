@@ -353,6 +353,13 @@ class ModemMenu : public OptionsMenu
     // Ends the phase for a player who is not there (the turn timer's end, the
     // host's Next for a side with no player): sent as such, saved without asking.
     void EndPhaseOfAbsentPlayer();
+    // The side to move changed hands in the middle of its phase: this machine's
+    // computer takes the rest of it up, or takes no further step of it (the A/I
+    // layer's).
+    virtual void MoverChangedHands() {}
+    // This machine's computer is in the middle of an action, which a change of
+    // hands waits for (the A/I layer's).
+    virtual bool ComputerMidAction() const { return false; }
 
     // Where the battle stands now.
     PhasePlace PlaceNow();

@@ -342,7 +342,7 @@ void ModemMenu::NewHost()
 
 bool ModemMenu::HostEndsPhase()
 {
-    return IsNetworkPlay() && HostEndsPhasesByHand(m_state, m_players, Engine(), Engine().SideToMove());
+    return HostEndsPhasesByHand(m_state, Engine().SideToMove());
 }
 
 void ModemMenu::EndPhaseOfAbsentPlayer()

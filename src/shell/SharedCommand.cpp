@@ -277,7 +277,7 @@ void SharedCommand::StartCountdown()
     m_timer.SetEndPending(false);
     m_idle_retry->stop();
     const std::optional<TurnTimer::Countdown> countdown =
-        m_timer.CountdownAt(m_w.m_state, m_w.Engine(), m_w.m_players, NowMs());
+        m_timer.CountdownAt(m_w.m_state, m_w.Engine(), NowMs());
     // The last minute shows through a copy of its phase, on the machine that counts
     // it down and on those it told.
     const bool last_minute =

@@ -1,4 +1,4 @@
-// The session's own messages from another player (d e j k t u y A) and the
+// The session's own messages from another player (d e j k t u y A E P) and the
 // removal from the map (X): a text is parsed whole or refused; an accepted one is
 // written again from its fields and reads back to the same fields.
 
@@ -26,6 +26,10 @@ std::string Compose(const ParsedMessage& m)
         return session_text::Promote(m.number, m.side);
     case 'X':
         return session_text::Removal(m.column, m.row, m.paths);
+    case 'E':
+        return session_text::Hands(m.hands[0], m.hands[1], m.number);
+    case 'P':
+        return session_text::Plan(m.ranks, m.text);
     default:
         return {};
     }
@@ -34,7 +38,8 @@ std::string Compose(const ParsedMessage& m)
 bool Same(const ParsedMessage& a, const ParsedMessage& b)
 {
     return a.kind == b.kind && a.side == b.side && a.id == b.id && a.number == b.number && a.text == b.text &&
-           a.paths == b.paths && a.column == b.column && a.row == b.row;
+           a.paths == b.paths && a.column == b.column && a.row == b.row && a.hands[0] == b.hands[0] &&
+           a.hands[1] == b.hands[1] && a.ranks == b.ranks;
 }
 } // namespace
 
@@ -48,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    static const char kKinds[] = "dejktuyAX";
-    const char kind = kKinds[data[0] % 9];
+    static const char kKinds[] = "dejktuyAXEP";
+    const char kind = kKinds[data[0] % 11];
     const std::string payload(fuzz::Text(data + 1, size - 1));
     ParsedMessage parsed;
     std::string why;
@@ -58,7 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     FUZZ_CHECK(parsed.kind == kind);
-    FUZZ_CHECK(parsed.text.size() <= (kind == 'k' ? kMaxModemKey : kMaxPlayerName));
+    if (kind != 'P')
+        FUZZ_CHECK(parsed.text.size() <= (kind == 'k' ? kMaxModemKey : kMaxPlayerName));
+    if (kind == 'E')
+        FUZZ_CHECK(parsed.hands[0] >= 0 && parsed.hands[0] <= 2 && parsed.hands[1] >= 0 &&
+                   parsed.hands[1] <= 2);
     if (kind == 'd' || kind == 'e' || kind == 't' || kind == 'u' || kind == 'y')
         FUZZ_CHECK(parsed.side == 0 || parsed.side == 1);
     if (kind == 'X')

@@ -101,21 +101,18 @@ TEST_F(PlayersTest, TheFirstPlayerOfASideCommandsItWhole)
     EXPECT_TRUE(lists.EmptiedByDeparture(1));
     EXPECT_FALSE(lists.EmptiedByDeparture(0));
 
-    // Whether nobody plays a side is the host's word, never what the lists saw:
-    // a host decides it from a departure seen here or from what it was told, and
-    // a player's coming ends it; the word goes with its side's list in a swap.
-    EXPECT_FALSE(lists.Abandoned(1)) << "nobody said so";
-    EXPECT_TRUE(lists.DecideAbandoned(1));
+    // Who plays a side is the host's decision from its lists and the battle: its
+    // players while it has any (or none has come yet); else the host's computer
+    // when the battle hands the side to the computer; else nobody, once its last
+    // player left it here or the host before said so.
+    EXPECT_EQ(lists.DecideHand(1, false, SideHand::kPlayers), SideHand::kNobody) << "its last player left";
+    EXPECT_EQ(lists.DecideHand(1, true, SideHand::kPlayers), SideHand::kHostComputer);
+    EXPECT_EQ(lists.DecideHand(0, true, SideHand::kHostComputer), SideHand::kPlayers) << "a player came";
     lists.Clear();
-    lists.SetAbandoned(1, true);
-    EXPECT_TRUE(lists.DecideAbandoned(1)) << "told by the host before, seen empty here";
-    EXPECT_FALSE(lists.DecideAbandoned(0)) << "never had a player";
-    lists.AddPlayer("Dave", 1, 5, &ob);
-    EXPECT_FALSE(lists.DecideAbandoned(1));
-    EXPECT_TRUE(lists.Abandoned(1)) << "until the host says otherwise";
-    lists.SwapPlayerLists();
-    EXPECT_TRUE(lists.Abandoned(0));
-    EXPECT_FALSE(lists.Abandoned(1));
+    EXPECT_EQ(lists.DecideHand(0, false, SideHand::kPlayers), SideHand::kPlayers) << "none has come yet";
+    EXPECT_EQ(lists.DecideHand(1, false, SideHand::kNobody), SideHand::kNobody) << "told by the host before";
+    EXPECT_EQ(lists.DecideHand(1, false, SideHand::kHostComputer), SideHand::kNobody)
+        << "the battle no longer hands it to the computer";
 }
 
 // One machine of a network game, headless: its link keeps what it sends, its
@@ -328,7 +325,7 @@ TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
     const int mover = engine->SideToMove();
     const int other = OtherSide(mover);
     const auto word = [&](bool mover_empty) {
-        return session_text::EmptySides(mover == 0 && mover_empty, mover == 1 && mover_empty, 1);
+        return session_text::Hands(mover == 0 && mover_empty, mover == 1 && mover_empty, 1);
     };
     struct Peer {
         Peer(uint32_t id, int mode, int side, Control& engine)
@@ -366,9 +363,9 @@ TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
     host.session.LostPlayer("Mover", 2);
     EXPECT_EQ(host.machine.sent.back(), std::make_pair(0u, word(true)));
     EXPECT_GT(host.machine.statuses, statuses);
-    EXPECT_TRUE(HostEndsPhasesOf(host.state, host.players, mover));
+    EXPECT_TRUE(HostEndsPhasesOf(host.state, mover));
 
-    // a joiner gets the word after the players, before anything else of the host's
+    // a joiner gets the word first, before its copy of the battle and the players
     size_t from = host.machine.sent.size();
     host.session.NewPlayer("Joiner", 3);
     std::vector<std::string> to_joiner;
@@ -376,13 +373,14 @@ TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
         if (host.machine.sent[i].first == 3)
             to_joiner.push_back(host.machine.sent[i].second);
     ASSERT_GE(to_joiner.size(), 2u);
-    EXPECT_EQ(to_joiner.back(), word(true));
-    EXPECT_EQ(to_joiner[to_joiner.size() - 2][0], 't');
+    EXPECT_EQ(to_joiner.front(), word(true));
+    EXPECT_EQ(to_joiner[1][0], 's');
+    EXPECT_EQ(to_joiner.back()[0], 't');
     host.session.AddPlayer("Joiner", other, 3);
     joiner.state.timer_minutes = 0;
     joiner.Take(host.machine, from);
-    EXPECT_TRUE(joiner.players.Abandoned(mover));
-    EXPECT_FALSE(joiner.players.Abandoned(other));
+    EXPECT_EQ(joiner.state.hands[mover], SideHand::kNobody);
+    EXPECT_EQ(joiner.state.hands[other], SideHand::kPlayers);
     EXPECT_EQ(joiner.state.timer_minutes, 1) << "the joiner learns the host's timer";
     EXPECT_TRUE(joiner.machine.boxes.empty()) << "without a box: it is not news";
 
@@ -394,9 +392,9 @@ TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
     host.session.AddPlayer("Newcomer", mover, 4);
     EXPECT_EQ(host.machine.sent.back(), std::make_pair(0u, word(false)));
     EXPECT_GT(host.machine.statuses, statuses);
-    EXPECT_FALSE(HostEndsPhasesOf(host.state, host.players, mover));
+    EXPECT_FALSE(HostEndsPhasesOf(host.state, mover));
     joiner.Take(host.machine, from);
-    EXPECT_FALSE(joiner.players.Abandoned(mover));
+    EXPECT_EQ(joiner.state.hands[mover], SideHand::kPlayers);
     EXPECT_GT(joiner.machine.statuses, joiner_statuses);
     newcomer.Take(host.machine, 0);
     EXPECT_EQ(newcomer.players.Find(4).side, mover);
@@ -406,13 +404,13 @@ TEST_F(PlayersTest, EveryMachineHoldsTheHostsWordOnWhichSideNobodyPlays)
     // a caller that sees the newcomer leave waits for the host's word; once it
     // becomes host it decides itself and tells everyone
     joiner.session.LostPlayer("Newcomer", 4);
-    EXPECT_FALSE(joiner.players.Abandoned(mover));
+    EXPECT_EQ(joiner.state.hands[mover], SideHand::kPlayers);
     joiner.session.LostPlayer("Host", 1);
     joiner.machine.host = 3;
     from = joiner.machine.sent.size();
     joiner.session.NewHost();
-    EXPECT_TRUE(joiner.players.Abandoned(mover));
-    EXPECT_TRUE(HostEndsPhasesOf(joiner.state, joiner.players, mover));
+    EXPECT_EQ(joiner.state.hands[mover], SideHand::kNobody);
+    EXPECT_TRUE(HostEndsPhasesOf(joiner.state, mover));
     EXPECT_TRUE(joiner.state.same_side_as_host);
     ASSERT_GT(joiner.machine.sent.size(), from);
     EXPECT_EQ(joiner.machine.sent.back(), std::make_pair(0u, word(true)));
@@ -443,7 +441,7 @@ TEST_F(PlayersTest, ASwitchTellsTheSidesNobodyPlaysOnceItHasSettled)
     for (const auto& [to, text] : machine.sent)
         kinds += text[0];
     EXPECT_EQ(kinds, "duE");
-    EXPECT_EQ(machine.sent.back().second, session_text::EmptySides(mover == 0, mover == 1, 0));
+    EXPECT_EQ(machine.sent.back().second, session_text::Hands(mover == 0, mover == 1, 0));
     EXPECT_EQ(machine.statuses, statuses + 1);
     EXPECT_EQ(players.Find(2).side, other);
 }
@@ -813,7 +811,7 @@ TEST_F(PlayersTest, TheCountdownPassesWithTheCommandOfTheSideToMove)
         }
         bool Counts(const Control& engine) const
         {
-            return TurnTimer().CountdownStart(state, engine, players).has_value();
+            return TurnTimer().CountdownStart(state, engine).has_value();
         }
         Machine machine;
         ModeState state;
@@ -1306,9 +1304,14 @@ TEST_F(Receipt, RolesAndRanges)
         {"K from a caller", "K", 3, false},
         {"E from the host", "E0 1 0", 1, true},
         {"E from a caller", "E0 1 0", 3, false},
-        {"E with one flag", "E1", 1, false},
+        {"E with the host's computer on a side", "E0 2 0", 1, true},
+        {"P from the side to move's Commander", "P1 3 -1\nplan", 1, true},
+        {"P from another player of the side to move", "P1 3 -1\nplan", 2, false},
+        {"P with more ranks than its payload holds", "P9 3 -1\nplan", 1, false},
+        {"P without its text", "P1 3 -1", 1, false},
+        {"E with one hand", "E1", 1, false},
         {"E without the minutes", "E0 1", 1, false},
-        {"E with a flag out of range", "E0 2 0", 1, false},
+        {"E with a hand out of range", "E0 3 0", 1, false},
         {"E with minutes out of range", "E0 1 1441", 1, false},
         {"E with a fourth field", "E0 1 5 1", 1, false},
         {"t from the side's Commander", "t" + o + " 3 1\n" + path_o, 3, true},
@@ -1358,7 +1361,7 @@ TEST_F(Receipt, RolesAndRanges)
     players.RemovePlayer(2);
     // a caller that saw them go waits for the host's word (E)
     EXPECT_NE(Check("p1 " + here, 3), "");
-    players.SetAbandoned(mover, true);
+    b_state.hands[mover] = SideHand::kNobody;
     for (const std::string& text : {"p0 " + here, "p1 " + here, std::string("z")}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Check(text, 3), "");

@@ -267,11 +267,13 @@ TEST_F(RightsOnReceipt, UnderAComputerModeTheCommanderActsForTheWholeSide)
     EXPECT_TRUE(Taken(kHost, move));
 }
 
-// The battle hands the side to move to the computer and no player plays it: the
-// host's computer plays it, and B (a caller on the host's side) takes the host's
-// moves and phase end for it, as for a side with no player left, and no one
-// else's. Once a player comes to the side, it is his.
-TEST_F(RightsOnReceipt, TheHostsComputerPlaysASideNobodyPlays)
+// The host's computer plays the side to move once the host says so (E), whatever
+// the lists and the battle on this machine say: B (a caller on the host's side)
+// takes the host's moves and phase end for it, and no one else's, not even those
+// of a player who has joined the side, until the host hands the side to its
+// players at a message of its own; from then on the player's acts are taken and
+// the host's no more.
+TEST_F(RightsOnReceipt, TheHostsComputerPlaysASideWhileTheHostSaysSo)
 {
     players.Clear();
     players.AddPlayer("Host", OtherSide(mover), kHost, &b->Ob());
@@ -282,19 +284,43 @@ TEST_F(RightsOnReceipt, TheHostsComputerPlaysASideNobodyPlays)
     std::string why;
     EXPECT_FALSE(Taken(kHost, move, &why)) << "the side is played by hand";
     EXPECT_EQ(why, "not a player of the side to move");
-
     b->SetAIMode(mover, 2);
+    EXPECT_FALSE(Taken(kHost, move)) << "the host has not said that its computer plays the side";
+
+    b_state.hands[mover] = SideHand::kHostComputer;
     EXPECT_FALSE(Taken(kSecond, move)) << "a player who is not the host";
     EXPECT_FALSE(Taken(kSecond, phase_end));
+    // a player joined the side: until the host hands it over, the computer plays on
+    constexpr uint32_t kYank = kSecond + 10;
+    players.AddPlayer("Yank", mover, kYank, &b->Ob());
     const std::string before = Written(*b);
-    players.AddPlayer("Yank", mover, kSecond + 10, &b->Ob());
-    EXPECT_FALSE(Taken(kHost, move, &why)) << "the side has a player";
+    EXPECT_FALSE(Taken(kYank, move, &why)) << "two hands on one side";
+    EXPECT_EQ(why, "the host's computer plays the side to move");
     EXPECT_EQ(Written(*b), before);
-    players.RemovePlayer(kSecond + 10);
+    EXPECT_FALSE(Taken(kYank, phase_end));
     EXPECT_TRUE(Taken(kHost, move, &why)) << why;
-    const int advances = b_window.advances;
-    EXPECT_TRUE(Taken(kHost, phase_end, &why)) << why;
+
+    // the host hands the side over: the player's acts count, the host's no more
+    b_state.hands[mover] = SideHand::kPlayers;
+    EXPECT_FALSE(Taken(kHost, Move(own), &why)) << "the side has a player";
+    int advances = b_window.advances;
+    EXPECT_TRUE(Taken(kYank, phase_end, &why)) << why;
     EXPECT_EQ(b_window.advances, advances + 1) << "the phase did not end";
+}
+
+// The computer plans on the machine that plays the side to move; every other
+// machine takes its plan (P) from that machine alone, so that the battles stay one.
+TEST_F(RightsOnReceipt, TheComputersPlanComesFromTheMachineThatPlaysTheSide)
+{
+    a->SetFull(mover, false);
+    const ComputerPlan plan = a->SavePlan();
+    ASSERT_FALSE(b->SavePlan() == plan) << "the computer planned nothing";
+    const std::string message = session_text::Plan(plan.ranks, plan.text);
+    EXPECT_FALSE(Taken(kSecond, message)) << "a player who does not run the phase";
+    EXPECT_FALSE(b->SavePlan() == plan);
+    std::string why;
+    EXPECT_TRUE(Taken(kHost, message, &why)) << why;
+    EXPECT_TRUE(b->SavePlan() == plan);
 }
 
 TEST_F(RightsOnReceipt, TimerMinutesOutsideADayAreDropped)

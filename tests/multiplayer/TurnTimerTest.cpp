@@ -69,9 +69,9 @@ TEST_F(TurnTimerDemo, CountsDownOnlyOnTheCommanderOfTheSideToMoveOrTheHostOfASid
         if (c.movers == kGone) {
             players.RemovePlayer(7);
             // what a host decides and tells every machine
-            players.SetAbandoned(mover, players.DecideAbandoned(mover));
+            s.hands[mover] = players.DecideHand(mover, false, s.hands[mover]);
         }
-        EXPECT_EQ(timer.CountdownStart(s, engine, players), c.first);
+        EXPECT_EQ(timer.CountdownStart(s, engine), c.first);
     }
 }
 
@@ -90,38 +90,37 @@ TEST_F(TurnTimerDemo, TheCountdownOfAPhaseGoesOnThroughCopiesOfThatPhase)
     s.local_side = engine.SideToMove();
     s.timer_minutes = 3;
     s.battle = 7;
-    const PlayerLists players;
     using Countdown = TurnTimer::Countdown;
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 1000), (Countdown{200, false}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, 1000), (Countdown{200, false}));
     // a copy of the same phase 150 ms on
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 1150), (Countdown{50, false}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, 1150), (Countdown{50, false}));
     // late: the expiry is due at once
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 1300), (Countdown{0, false}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, 1300), (Countdown{0, false}));
     // the first expiry at 1210 starts the last minute, which a copy keeps
     EXPECT_EQ(timer.LastMinuteBegins(1210), 100);
     EXPECT_TRUE(timer.LastMinuteMarked(PlaceOf(s, engine)));
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 1260), (Countdown{50, true}));
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 1400), (Countdown{0, true}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, 1260), (Countdown{50, true}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, 1400), (Countdown{0, true}));
 
     // another battle of the same phase, other minutes: afresh
     s.battle = 8;
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2000), (Countdown{200, false}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, 2000), (Countdown{200, false}));
     s.timer_minutes = 2;
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2050), (Countdown{100, false}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, 2050), (Countdown{100, false}));
     // the same minutes set again (Forget): afresh
     timer.Forget();
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2070), (Countdown{100, false}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, 2070), (Countdown{100, false}));
     // this machine stopped counting (another side is local here) and takes it up again
     s.local_side = OtherSide(engine.SideToMove());
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2080), std::nullopt);
+    EXPECT_EQ(timer.CountdownAt(s, engine, 2080), std::nullopt);
     s.local_side = engine.SideToMove();
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2090), (Countdown{100, false}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, 2090), (Countdown{100, false}));
     // the next phase
     const PhasePlace before = PlaceOf(s, engine);
     ASSERT_TRUE(engine.NextPhase());
     s.local_side = engine.SideToMove();
     EXPECT_FALSE(PlaceOf(s, engine) == before);
-    EXPECT_EQ(timer.CountdownAt(s, engine, players, 2095), (Countdown{100, false}));
+    EXPECT_EQ(timer.CountdownAt(s, engine, 2095), (Countdown{100, false}));
 
     // A machine that does not count down keeps the last minute another told (z)
     // through a copy of the phase, and forgets it for the next.

@@ -281,7 +281,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     PeerRefused refused;
     ASSERT_TRUE(ParseRefused(frame.body, refused));
     EXPECT_EQ(refused.reason,
-              "The host plays network battles of version 5 and this game those of version 4: both "
+              "The host plays network battles of version 6 and this game those of version 4: both "
               "must run the same version of the game.");
     EXPECT_TRUE(raw.state() == QTcpSocket::UnconnectedState || raw.waitForDisconnected(4000));
     EXPECT_EQ(heard.Count(Heard::kJoined), 0u);
@@ -293,7 +293,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     EXPECT_EQ(older.WaitFor("call failed"), "call failed " + refused.reason);
 
     PeerProcess newer;
-    newer.Tell("version 6");
+    newer.Tell("version 7");
     newer.Tell("host 0 Newer");
     const std::string hosting = newer.WaitFor("hosting ");
     ASSERT_FALSE(hosting.empty());
@@ -305,7 +305,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     ASSERT_TRUE(caller.EnumHosts("127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8)));
     EXPECT_FALSE(caller.Connect());
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(caller.Refusal(), VersionRefusal(6, 5));
+    EXPECT_EQ(caller.Refusal(), VersionRefusal(7, 6));
     EXPECT_TRUE(heard.Count(Heard::kJoined) == 0u);
 }
 

@@ -225,15 +225,29 @@ std::string ShownChatLine(std::string_view name, bool is_private, std::string_vi
     return EscapeChatText(Head(name, is_private)) + EscapeChatText(FirstChars(text, kChatTextChars));
 }
 
-std::string UndeliveredChatLine(std::string_view name, std::string_view message)
+std::string UndeliveredChatLine(std::string_view name, std::string_view message,
+                                const std::vector<std::string>& missed)
 {
     std::string why;
     const std::optional<ChatMessage> chat =
         !message.empty() && message.front() == 'c' ? ParseChat(message.substr(1), why) : std::nullopt;
     std::string line = "Not delivered, no other player was there to take it";
+    if (!missed.empty())
+        line = "Not delivered to " + QuotedNames(missed) +
+               (missed.size() == 1 ? ", who was not there to take it" : ", who were not there to take it");
     if (chat)
         line += ": " + ShownChatLine(CutUtf8(name, kChatNameBytes), chat->is_private, chat->line);
     return line;
+}
+
+std::string QuotedNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+        text += '\'' + EscapeChatText(CutUtf8(names[i], kChatNameBytes)) + '\'';
+    }
+    return text;
 }
 
 std::string UnknownChatSender(unsigned id)

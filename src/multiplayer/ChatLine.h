@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The chat lines of network play. A line is outside input: the shown name comes
 // from the player lists by the transport's id, never from the text, and the text
@@ -52,8 +53,14 @@ std::string EscapeChatText(std::string_view text);
 std::string ShownChatLine(std::string_view name, bool is_private, std::string_view line);
 
 // The history line that tells a sender known by `name` that its message c (the
-// whole text as sent) reached nobody: no other player was there to take it.
-std::string UndeliveredChatLine(std::string_view name, std::string_view message);
+// whole text as sent) did not reach the players named in `missed`, or, when none
+// is named, reached nobody: no other player was there to take it.
+std::string UndeliveredChatLine(std::string_view name, std::string_view message,
+                                const std::vector<std::string>& missed = {});
+
+// Players' names as a box or the chat window shows them: each in single quotes as
+// plain text, "'A'", "'A' and 'B'", "'A', 'B' and 'C'".
+std::string QuotedNames(const std::vector<std::string>& names);
 
 // The name shown for a sender the player lists do not hold.
 std::string UnknownChatSender(unsigned id);

@@ -248,9 +248,10 @@ void SharedCommand::SendChat()
         ChatUndelivered(text);
 }
 
-void SharedCommand::ChatUndelivered(const std::string& message)
+void SharedCommand::ChatUndelivered(const std::string& message, const std::vector<std::string>& missed)
 {
-    m_chat->AddText(UndeliveredChatLine(m_w.m_session ? m_w.m_session->LocalName() : std::string(), message));
+    m_chat->AddText(
+        UndeliveredChatLine(m_w.m_session ? m_w.m_session->LocalName() : std::string(), message, missed));
 }
 
 void SharedCommand::ShowChat(const std::string& line)

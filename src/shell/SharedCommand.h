@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CommDialog;
 class ModemMenu;
@@ -45,8 +46,9 @@ class SharedCommand : public QObject
     void SendChat();
     // A received line, as shown.
     void ShowChat(const std::string& line);
-    // One of this player's chat lines (the whole message c) reached nobody.
-    void ChatUndelivered(const std::string& message);
+    // One of this player's chat lines (the whole message c) did not reach the
+    // players named in `missed`, or (none named) reached nobody.
+    void ChatUndelivered(const std::string& message, const std::vector<std::string>& missed = {});
 
     // The turn timer: the countdown of the phase standing (from ModemStatus: it goes
     // on where it stood through a copy of the same phase), one expiry of timer 6,

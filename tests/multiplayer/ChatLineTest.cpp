@@ -161,6 +161,11 @@ TEST(ChatLine, AnUndeliveredLineIsToldAsItWasShown)
     EXPECT_EQ(UndeliveredChatLine("Host", "c11(Host): just us\x07"),
               "Not delivered, no other player was there to take it: (Host): just us\\u{7}");
     EXPECT_EQ(UndeliveredChatLine("Host", "x"), "Not delivered, no other player was there to take it");
+    // A line that others had, or that was for one player alone, names whom it missed.
+    EXPECT_EQ(UndeliveredChatLine("Alpha", "c01Alpha: back?", {"Bravo"}),
+              "Not delivered to 'Bravo', who was not there to take it: Alpha: back?");
+    EXPECT_EQ(UndeliveredChatLine("Alpha", "c11(Alpha): us", {"Bra\nvo", "Echo", "Fox"}),
+              "Not delivered to 'Bra\\u{a}vo', 'Echo' and 'Fox', who were not there to take it: (Alpha): us");
 }
 
 // The players of a game that split from another are told who hosts the other game

@@ -303,6 +303,35 @@ TEST_F(GameWindow, AChatLineThatReachesNobodyIsSaidSo)
     });
 }
 
+// The host's game acknowledges a caller's chat line once it has shown it: when the
+// host then goes, the caller, alone, does not send the line again (it would be
+// told undelivered), while a line sent after is.
+TEST_F(GameWindow, AChatLineTheHostShowedIsNotSentAgainOnceTheHostWent)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window);
+        ASSERT_TRUE(game.ok);
+        CommDialog& chat = window.Shared().Chat();
+        game.peer.SendText(0, "c00Rebel: seen?");
+        ASSERT_TRUE(PumpUntil([&] { return chat.History().Text().ends_with("Rebel: seen?"); }));
+        // A line of the host's after it: the receipt, sent before, has come too.
+        chat.Input()->setText("yes");
+        chat.OnSend();
+        ASSERT_TRUE(game.Got("c01Host: yes"));
+
+        window.Session()->Close();
+        ASSERT_TRUE(PumpUntil([&] { return game.peer.IsHosting(); }));
+        game.peer.SendText(0, "c00Rebel: alone?");
+        std::vector<std::string> undelivered;
+        EXPECT_TRUE(PumpUntil([&] {
+            while (const std::optional<PeerUndelivered> note = game.peer.GetUndelivered())
+                undelivered.push_back(note->text);
+            return !undelivered.empty() && undelivered.back() == "c00Rebel: alone?";
+        }));
+        EXPECT_EQ(undelivered, std::vector<std::string>{"c00Rebel: alone?"});
+    });
+}
+
 TEST_F(GameWindow, TurnTimerOnAShortMinute)
 {
     Run({}, [](MainWindow& window) {

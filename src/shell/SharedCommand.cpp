@@ -15,6 +15,7 @@
 #include "shell/Settings.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <chrono>
@@ -42,7 +43,7 @@ bool Holds(const List<Item*>& organisations, const Item* organisation)
 } // namespace
 
 SharedCommand::SharedCommand(ModemMenu& window)
-    : m_w(window), m_chat(std::make_unique<CommDialog>(&window)),
+    : m_w(window), m_chat(std::make_unique<CommDialog>(&window)), m_chat_number(QRandomGenerator::global()->generate()),
       m_dialog(std::make_unique<MultiDialog>(window.Engine(), window.m_players, &window))
 {
     m_chat->SetSendCallback([this] { SendChat(); });
@@ -231,7 +232,9 @@ void SharedCommand::PlayerSwitched(uint32_t id, const std::string& name, bool lo
 
 void SharedCommand::SendChat()
 {
-    const ChatMessage message{m_chat->IsPrivate(), m_w.m_state.same_side_as_host, m_chat->Line()};
+    if (++m_chat_number == 0)
+        m_chat_number = 1;
+    const ChatMessage message{m_chat->IsPrivate(), m_w.m_state.same_side_as_host, m_chat->Line(), m_chat_number};
     const std::string text = ChatMessageText(message);
     if (!message.is_private) {
         m_w.m_net.PutData(text, 0);

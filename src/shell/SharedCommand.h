@@ -76,6 +76,9 @@ class SharedCommand : public QObject
 
     ModemMenu& m_w;
     std::unique_ptr<CommDialog> m_chat;
+    // The number of this player's last chat line: counted on from a random start, so
+    // that the lines of one program, also in another session, are told apart.
+    uint32_t m_chat_number;
     std::unique_ptr<MultiDialog> m_dialog;
     TurnTimer m_timer;
     QTimer* m_idle_retry = nullptr;

@@ -104,6 +104,19 @@ class Hosted
             return false;
         });
     }
+    // A chat line the window sent: as `text`, its number aside.
+    bool GotChat(const std::string& text)
+    {
+        return PumpUntil([&] {
+            std::string why;
+            for (const std::string& r : Received()) {
+                std::optional<ChatMessage> chat = r.starts_with('c') ? ParseChat(r.substr(1), why) : std::nullopt;
+                if (chat && chat->number != 0 && ChatMessageText({chat->is_private, chat->same_side_as_host, chat->line}) == text)
+                    return true;
+            }
+            return false;
+        });
+    }
 
     MainWindow& w;
     XCPeerDP peer;
@@ -247,7 +260,7 @@ TEST_F(GameWindow, ChatLinesToAllAndToTheOwnSideOnly)
         EXPECT_TRUE(chat.isVisible()) << "hosting opens the chat window";
         chat.Input()->setText("hello all");
         chat.OnSend();
-        EXPECT_TRUE(game.Got("c01Host: hello all"));
+        EXPECT_TRUE(game.GotChat("c01Host: hello all"));
         // A line for the own side never reaches the other side's player.
         chat.PrivateBox()->setChecked(true);
         chat.Input()->setText("secret");
@@ -255,7 +268,7 @@ TEST_F(GameWindow, ChatLinesToAllAndToTheOwnSideOnly)
         chat.PrivateBox()->setChecked(false);
         chat.Input()->setText("after");
         chat.OnSend();
-        EXPECT_TRUE(game.Got("c01Host: after"));
+        EXPECT_TRUE(game.GotChat("c01Host: after"));
         for (const std::string& text : game.Received())
             EXPECT_EQ(text.find("secret"), std::string::npos);
 
@@ -317,7 +330,7 @@ TEST_F(GameWindow, AChatLineTheHostShowedIsNotSentAgainOnceTheHostWent)
         // A line of the host's after it: the receipt, sent before, has come too.
         chat.Input()->setText("yes");
         chat.OnSend();
-        ASSERT_TRUE(game.Got("c01Host: yes"));
+        ASSERT_TRUE(game.GotChat("c01Host: yes"));
 
         window.Session()->Close();
         ASSERT_TRUE(PumpUntil([&] { return game.peer.IsHosting(); }));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/Throttle.h"
-#include "multiplayer/ModeState.h"
 #include "multiplayer/ChatLine.h"
+#include "multiplayer/ModeState.h"
 #include "multiplayer/ModemWindow.h"
 #include "multiplayer/SessionMessage.h"
 

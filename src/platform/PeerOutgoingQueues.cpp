@@ -269,7 +269,8 @@ void PeerWorker::FlushPending(const std::vector<uint32_t>& missed)
         // has none.
         if (data.sender != 0 || data.left != 0 || data.receipt != 0)
             continue;
-        const bool chat = MayGoPrivately(std::string_view(data.frame.constData() + kPeerDataHead, data.TextSize()));
+        const bool chat =
+            MayGoPrivately(std::string_view(data.frame.constData() + kPeerDataHead, data.TextSize()));
         // A line for one player who left meanwhile (the host that went, a player who
         // did not come back to the new host) reaches nobody: its sender is told.
         if (chat && data.addressee != 0 && data.addressee != host_id_ && !table_.count(data.addressee)) {

@@ -43,7 +43,8 @@ bool Holds(const List<Item*>& organisations, const Item* organisation)
 } // namespace
 
 SharedCommand::SharedCommand(ModemMenu& window)
-    : m_w(window), m_chat(std::make_unique<CommDialog>(&window)), m_chat_number(QRandomGenerator::global()->generate()),
+    : m_w(window), m_chat(std::make_unique<CommDialog>(&window)),
+      m_chat_number(QRandomGenerator::global()->generate()),
       m_dialog(std::make_unique<MultiDialog>(window.Engine(), window.m_players, &window))
 {
     m_chat->SetSendCallback([this] { SendChat(); });
@@ -234,7 +235,8 @@ void SharedCommand::SendChat()
 {
     if (++m_chat_number == 0)
         m_chat_number = 1;
-    const ChatMessage message{m_chat->IsPrivate(), m_w.m_state.same_side_as_host, m_chat->Line(), m_chat_number};
+    const ChatMessage message{m_chat->IsPrivate(), m_w.m_state.same_side_as_host, m_chat->Line(),
+                              m_chat_number};
     const std::string text = ChatMessageText(message);
     if (!message.is_private) {
         m_w.m_net.PutData(text, 0);

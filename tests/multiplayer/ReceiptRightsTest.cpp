@@ -152,9 +152,10 @@ TEST_F(RightsOnReceipt, AChatLineSentAgainAfterAHostChangeIsShownOnce)
         const char* text;
         bool shown;
     };
-    for (const Line& line : {Line{kSecond, "c01#7 Second: hi", true}, Line{kSecond, "c01#7 Second: hi", false},
-                             Line{kSecond, "c01#8 Second: again", true}, Line{kRebel, "c00#7 Rebel: hi", true},
-                             Line{kSecond, "c01Second: plain", true}, Line{kSecond, "c01Second: plain", true}}) {
+    for (const Line& line :
+         {Line{kSecond, "c01#7 Second: hi", true}, Line{kSecond, "c01#7 Second: hi", false},
+          Line{kSecond, "c01#8 Second: again", true}, Line{kRebel, "c00#7 Rebel: hi", true},
+          Line{kSecond, "c01Second: plain", true}, Line{kSecond, "c01Second: plain", true}}) {
         SCOPED_TRACE(line.text);
         const size_t before = b_window.chats.size();
         const MessageOutcome outcome = b_reader->ProcessMessage(MessageSource::Peer(line.sender), line.text);

@@ -245,12 +245,13 @@ TEST(PeerMigration, AChatLineSentBeforeItsSenderLearnsThatTheHostWentIsDelivered
         uint32_t addressee; // 0: every player; 1: the old host alone (its only side-mate)
         const char* missed; // whom it is told the line missed ("": nobody had it)
     };
-    for (const Case& c : {Case{"comes back to the new host", false, 0, nullptr},
-                          Case{"takes over alone", true, 0, ""},
-                          Case{"comes back, a line for the host alone", false, 1, " missed Old"},
-                          Case{"takes over alone, a line for the host alone", true, 1, " missed Old"}}) {
+    for (const Case& c :
+         {Case{"comes back to the new host", false, 0, nullptr}, Case{"takes over alone", true, 0, ""},
+          Case{"comes back, a line for the host alone", false, 1, " missed Old"},
+          Case{"takes over alone, a line for the host alone", true, 1, " missed Old"}}) {
         SCOPED_TRACE(c.name);
-        const std::string line = std::string(c.addressee ? "c10(Bravo): are you there?" : "c00Bravo: are you there?");
+        const std::string line =
+            std::string(c.addressee ? "c10(Bravo): are you there?" : "c00Bravo: are you there?");
         PeerOptions options = FastOptions();
         options.return_ms = 600;
         HeldBravo session(options, c.alone);
@@ -281,7 +282,8 @@ TEST(PeerMigration, AChatLineSentBeforeItsSenderLearnsThatTheHostWentIsDelivered
             EXPECT_TRUE(session.heard_bravo.WaitCount(Heard::kUndelivered, 2));
         } else {
             ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kReceived, received + 1));
-            EXPECT_EQ(session.heard_alpha.Of(Heard::kReceived).back().text, std::string("c00Bravo: again") + '\0');
+            EXPECT_EQ(session.heard_alpha.Of(Heard::kReceived).back().text,
+                      std::string("c00Bravo: again") + '\0');
         }
     }
 }
@@ -372,7 +374,8 @@ TEST(PeerMigration, AChatLineTheHostWentBeforeTakingIsSentToTheNextHostAndOneItT
             return !got.empty() && got.back().text == after;
         }));
         const std::vector<Heard> got = heard_alpha.Of(Heard::kReceived);
-        EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const Heard& one) { return one.text == line; }), 1)
+        EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const Heard& one) { return one.text == line; }),
+                  1)
             << "the line reaches Alpha once";
     }
 }

@@ -108,14 +108,13 @@ class Peer : public QObject
             if (playing_)
                 game_.Box(SessionSplitText(split->host_name, names), "Multi-Player Message");
         });
-        connect(&session_, &XCPeerDP::ChatUndelivered, this,
-                [this] {
-                    const std::optional<PeerUndelivered> note = session_.GetUndelivered();
-                    std::string line = "undelivered " + (note ? note->text : std::string("?"));
-                    for (size_t i = 0; note && i < note->missed.size(); ++i)
-                        line += (i ? ", " : " missed ") + note->missed[i];
-                    Say(line);
-                });
+        connect(&session_, &XCPeerDP::ChatUndelivered, this, [this] {
+            const std::optional<PeerUndelivered> note = session_.GetUndelivered();
+            std::string line = "undelivered " + (note ? note->text : std::string("?"));
+            for (size_t i = 0; note && i < note->missed.size(); ++i)
+                line += (i ? ", " : " missed ") + note->missed[i];
+            Say(line);
+        });
         connect(&session_, &XCPeerDP::HostChanged, this, [this] {
             Say("hostchanged " + std::to_string(session_.IsHosting()) + " " + std::to_string(session_.LocalId()));
             if (playing_)

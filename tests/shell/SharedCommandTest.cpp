@@ -110,8 +110,10 @@ class Hosted
         return PumpUntil([&] {
             std::string why;
             for (const std::string& r : Received()) {
-                std::optional<ChatMessage> chat = r.starts_with('c') ? ParseChat(r.substr(1), why) : std::nullopt;
-                if (chat && chat->number != 0 && ChatMessageText({chat->is_private, chat->same_side_as_host, chat->line}) == text)
+                std::optional<ChatMessage> chat =
+                    r.starts_with('c') ? ParseChat(r.substr(1), why) : std::nullopt;
+                if (chat && chat->number != 0 &&
+                    ChatMessageText({chat->is_private, chat->same_side_as_host, chat->line}) == text)
                     return true;
             }
             return false;

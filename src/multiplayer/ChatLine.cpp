@@ -1,5 +1,6 @@
 #include "multiplayer/ChatLine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -150,9 +151,30 @@ std::string ChatMessageText(const ChatMessage& message)
     std::string text = "c";
     text += message.is_private ? '1' : '0';
     text += message.same_side_as_host ? '1' : '0';
+    if (message.number != 0)
+        text += '#' + std::to_string(message.number) + ' ';
     text += message.line;
     return text;
 }
+
+namespace
+{
+// "#" + 1 to 10 digits of a number from 1 to 4294967295 + a blank, at `at`.
+std::optional<uint32_t> ReadNumber(std::string_view payload, size_t& at)
+{
+    size_t end = at + 1;
+    uint64_t value = 0;
+    if (at >= payload.size() || payload[at] != '#')
+        return std::nullopt;
+    while (end < payload.size() && end - at <= 10 && payload[end] >= '0' && payload[end] <= '9')
+        value = value * 10 + static_cast<uint64_t>(payload[end++] - '0');
+    if (end == at + 1 || end - at > 11 || end >= payload.size() || payload[end] != ' ' || value == 0 ||
+        value > UINT32_MAX)
+        return std::nullopt;
+    at = end + 1;
+    return static_cast<uint32_t>(value);
+}
+} // namespace
 
 std::optional<ChatMessage> ParseChat(std::string_view payload, std::string& why)
 {
@@ -172,6 +194,8 @@ std::optional<ChatMessage> ParseChat(std::string_view payload, std::string& why)
     // separates the fields of a writer that puts blanks between them.
     if (at < payload.size() && payload[at] == ' ')
         ++at;
+    if (const std::optional<uint32_t> number = ReadNumber(payload, at))
+        message.number = *number;
     const std::string_view line = payload.substr(at);
     if (line.size() > kChatLineBytes) {
         why = "line too long";
@@ -225,20 +249,47 @@ std::string ShownChatLine(std::string_view name, bool is_private, std::string_vi
     return EscapeChatText(Head(name, is_private)) + EscapeChatText(FirstChars(text, kChatTextChars));
 }
 
-std::string UndeliveredChatLine(std::string_view name, std::string_view message)
+std::string UndeliveredChatLine(std::string_view name, std::string_view message,
+                                const std::vector<std::string>& missed)
 {
     std::string why;
     const std::optional<ChatMessage> chat =
         !message.empty() && message.front() == 'c' ? ParseChat(message.substr(1), why) : std::nullopt;
     std::string line = "Not delivered, no other player was there to take it";
+    if (!missed.empty())
+        line = "Not delivered to " + QuotedNames(missed) +
+               (missed.size() == 1 ? ", who was not there to take it" : ", who were not there to take it");
     if (chat)
         line += ": " + ShownChatLine(CutUtf8(name, kChatNameBytes), chat->is_private, chat->line);
     return line;
 }
 
+std::string QuotedNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+        text += '\'' + EscapeChatText(CutUtf8(names[i], kChatNameBytes)) + '\'';
+    }
+    return text;
+}
+
 std::string UnknownChatSender(unsigned id)
 {
     return std::string("Player ").append(std::to_string(id));
+}
+
+bool ChatRepeats::Repeated(uint32_t sender, uint32_t number)
+{
+    if (number == 0)
+        return false;
+    std::deque<uint32_t>& seen = m_seen[sender];
+    if (std::find(seen.begin(), seen.end(), number) != seen.end())
+        return true;
+    seen.push_back(number);
+    if (seen.size() > kKept)
+        seen.pop_front();
+    return false;
 }
 
 size_t Utf8Chars(std::string_view text)

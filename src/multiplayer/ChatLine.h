@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The chat lines of network play. A line is outside input: the shown name comes
 // from the player lists by the transport's id, never from the text, and the text
@@ -18,19 +22,38 @@ constexpr size_t kChatTextChars = 1023;
 constexpr size_t kChatLineBytes = 1 + kChatNameBytes + 3 + kChatTextChars;
 
 // The payload of message c: the private flag, the sender's same-side-as-host flag,
-// then the line.
+// the line's number, then the line.
 struct ChatMessage {
     bool is_private = false;
     bool same_side_as_host = false;
     std::string line;
+    // The sender's number for the line (0: none): a line its sender sends again
+    // after a host change, which the players may have had, is known by it.
+    uint32_t number = 0;
 };
 
-// The whole message c: "c", the two flags as "0" or "1" and the line.
+// The whole message c: "c", the two flags as "0" or "1", "#" + the number + a blank
+// when it has one, and the line.
 std::string ChatMessageText(const ChatMessage& message);
 // Reads a c payload (after the letter). None, with the reason, for flags other
 // than "0" and "1" or a line longer than kChatLineBytes. One blank after each
-// flag is also taken.
+// flag is also taken, and the number where "#", 1 to 10 digits (1 to 4294967295)
+// and a blank follow the flags.
 std::optional<ChatMessage> ParseChat(std::string_view payload, std::string& why);
+
+// The numbered lines a receiver has shown, the last kKept of each sender's: a
+// line sent again after a host change is shown once.
+class ChatRepeats
+{
+  public:
+    static constexpr size_t kKept = 64;
+    // Whether the sender's line of this number was seen before; it is noted as seen.
+    // A line without a number (0) is never a repeat.
+    bool Repeated(uint32_t sender, uint32_t number);
+
+  private:
+    std::map<uint32_t, std::deque<uint32_t>> m_seen;
+};
 
 // The longest prefix of `text` of at most `max_bytes` bytes that ends at a
 // character boundary (a UTF-8 sequence is never cut).
@@ -52,8 +75,14 @@ std::string EscapeChatText(std::string_view text);
 std::string ShownChatLine(std::string_view name, bool is_private, std::string_view line);
 
 // The history line that tells a sender known by `name` that its message c (the
-// whole text as sent) reached nobody: no other player was there to take it.
-std::string UndeliveredChatLine(std::string_view name, std::string_view message);
+// whole text as sent) did not reach the players named in `missed`, or, when none
+// is named, reached nobody: no other player was there to take it.
+std::string UndeliveredChatLine(std::string_view name, std::string_view message,
+                                const std::vector<std::string>& missed = {});
+
+// Players' names as a box or the chat window shows them: each in single quotes as
+// plain text, "'A'", "'A' and 'B'", "'A', 'B' and 'C'".
+std::string QuotedNames(const std::vector<std::string>& names);
 
 // The name shown for a sender the player lists do not hold.
 std::string UnknownChatSender(unsigned id);

@@ -244,6 +244,12 @@ bool MessageReader::ReadChat(std::string_view payload, uint32_t sender, std::str
     const std::optional<ChatMessage> message = ParseChat(payload, why);
     if (!message)
         return false;
+    // Sent again to the next host, which this machine may have had from the last:
+    // shown once, and not relayed again.
+    if (m_chat_repeats.Repeated(sender, message->number)) {
+        why = "a chat line shown before, sent again after a host change";
+        return false;
+    }
     const MultiPlayer* player = m_players ? m_players->Player(sender) : nullptr;
     const bool own_side = m_players && m_players->Find(sender).side == m_state.local_side;
     if (!ShowsChat(*message, own_side))

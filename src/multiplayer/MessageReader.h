@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Throttle.h"
+#include "multiplayer/ChatLine.h"
 #include "multiplayer/ModeState.h"
 #include "multiplayer/ModemWindow.h"
 #include "multiplayer/SessionMessage.h"
@@ -180,6 +181,7 @@ class MessageReader
     ModemWindow& m_window;
     std::string m_modem_key;
     const PlayerLists* m_players = nullptr;
+    ChatRepeats m_chat_repeats;
     // Caller: the requests for the host's copy sent since the last whole battle
     // came (0: none is out).
     int m_copy_asks = 0;

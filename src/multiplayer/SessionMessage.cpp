@@ -323,22 +323,14 @@ bool ParseMessage(char kind, std::string_view payload, ParsedMessage& out, std::
 
 std::string SessionSplitText(const std::string& other_host, const std::vector<std::string>& players)
 {
-    const auto quoted = [](const std::string& name) {
-        std::string out(1, '\'');
-        out += EscapeChatText(name);
-        out += '\'';
-        return out;
-    };
     std::string text =
         "The network game has split in two: when the host left, the players could not all reach "
         "the same new host. " +
-        quoted(other_host) + " hosts the other game";
+        QuotedNames({other_host}) + " hosts the other game";
     if (players.empty()) {
         text += ", alone";
     } else {
-        text += ", and ";
-        for (size_t i = 0; i < players.size(); ++i)
-            text += (i == 0 ? "" : i + 1 == players.size() ? " and " : ", ") + quoted(players[i]);
+        text += ", and " + QuotedNames(players);
         text += players.size() == 1 ? " plays" : " play";
         text += " on with him there";
     }

@@ -89,13 +89,14 @@ void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
     }
     data.sender = conn.id;
     conn.spoke = true;
-    // A chat line is acknowledged: its sender sends it again to the next host when
-    // this one goes before the line is known to have come.
+    // A chat line is acknowledged once it went on or the game took it: its sender
+    // sends it again to the next host when this one goes before that.
+    uint64_t receipt = 0;
     if (MayGoPrivately(data.bytes))
-        Send(conn, EncodeReceipt(++conn.chat_received));
+        receipt = (uint64_t{conn.serial} << 32) | ++conn.chat_received;
     if (scanned ? TerminateText(data.bytes, zero) : TerminateText(data.bytes))
         Log(conn, "data without its zero byte; one added");
-    Route(std::move(data), conn.id);
+    Route(std::move(data), conn.id, receipt);
 }
 
 void PeerWorker::OnHello(Conn& conn, const PeerFrameReader::Frame& frame)
@@ -311,11 +312,11 @@ std::vector<PeerWorker::Conn*> PeerWorker::Targets(uint32_t sender, uint32_t add
 // order the host's game did, and none that the host's game refused. A chat line
 // for one other player goes on at once; any other message for one other player
 // would be played there alone, never taken by this host's game, and is dropped.
-void PeerWorker::Route(PeerData data, uint32_t share)
+void PeerWorker::Route(PeerData data, uint32_t share, uint64_t receipt)
 {
     if (data.addressee == own_id_ || data.addressee == 0) {
         const bool relay = data.addressee == 0;
-        Deliver(std::move(data), share, relay);
+        Deliver(std::move(data), share, relay, receipt);
         return;
     }
     if (!MayGoPrivately(data.bytes)) {
@@ -329,4 +330,5 @@ void PeerWorker::Route(PeerData data, uint32_t share)
     QByteArray framed;
     for (Conn* target : Targets(data.sender, data.addressee))
         Send(*target, head, data.bytes, framed);
+    Acknowledge(receipt);
 }

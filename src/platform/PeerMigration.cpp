@@ -132,10 +132,13 @@ void PeerWorker::BecomeHost()
 
 void PeerWorker::FinishMigration()
 {
+    // What this peer's game sent while it took over was for these players too.
+    std::vector<uint32_t> missed;
     for (uint32_t id : awaiting_) {
         const auto it = table_.find(id);
         if (it == table_.end())
             continue;
+        missed.push_back(id);
         const std::string name = it->second.name;
         table_.erase(it);
         const std::string who = "player " + std::to_string(id);
@@ -154,7 +157,7 @@ void PeerWorker::FinishMigration()
     PostHostChanged(own_id_, true);
     for (const PeerSplit& split : std::exchange(pending_splits_, {}))
         TellSplit(split);
-    FlushPending();
+    FlushPending(missed);
     // Those that came back after the wait was over, or after this peer had given up
     // on them, come in now, once the game has been told that this peer hosts.
     TakeParkedReturns();

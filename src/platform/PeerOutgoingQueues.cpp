@@ -229,25 +229,32 @@ void PeerWorker::Flush()
     Recycle();
 }
 
-void PeerWorker::FlushPending()
+void PeerWorker::FlushPending(const std::vector<uint32_t>& missed)
 {
     // The host stamps its own texts with its id and those its game relays with
     // their sender's; a caller's go out with 0, the host stamping them with the
-    // connection's. A departure goes out in its place among the game's texts. A
-    // peer taking over keeps them until it hosts (its game still takes it for a
-    // caller), and its own chat lines then reach the players who came back, or are
-    // told as undelivered.
+    // connection's. A departure and a receipt go out in their place among the
+    // game's texts. A peer taking over keeps them until it hosts (its game still
+    // takes it for a caller), and its own chat lines then reach the players who
+    // came back, or are told as undelivered to those who did not.
     if (state_ == State::kHost) {
         for (PeerOutgoing& data : pending_) {
             if (data.left != 0) {
                 Broadcast(EncodeId(PeerFrameType::kPlayerLeft, data.left), data.left);
                 continue;
             }
+            if (data.receipt != 0) {
+                Acknowledge(data.receipt);
+                continue;
+            }
             const uint32_t sender = data.sender != 0 ? data.sender : own_id_;
             PutDataHead(data.frame.data(), sender, data.addressee, data.TextSize());
             const std::vector<Conn*> targets = Targets(sender, data.addressee);
-            if (targets.empty() && data.sender == 0)
-                Undelivered(data);
+            if (data.sender == 0 && targets.empty())
+                Undelivered(data, data.addressee != 0 ? std::vector<uint32_t>{data.addressee}
+                                                      : std::vector<uint32_t>{});
+            else if (data.sender == 0 && data.addressee == 0 && !missed.empty())
+                Undelivered(data, missed);
             for (Conn* target : targets)
                 Send(*target, data);
         }
@@ -258,27 +265,48 @@ void PeerWorker::FlushPending()
     if (state_ != State::kCaller || !host)
         return; // kept until this peer has a host again
     for (PeerOutgoing& data : pending_) {
-        // Relays and departures are a host's; a peer that no longer hosts has none.
-        if (data.sender != 0 || data.left != 0)
+        // Relays, departures and receipts are a host's; a peer that no longer hosts
+        // has none.
+        if (data.sender != 0 || data.left != 0 || data.receipt != 0)
             continue;
+        const bool chat =
+            MayGoPrivately(std::string_view(data.frame.constData() + kPeerDataHead, data.TextSize()));
+        // A line for one player who left meanwhile (the host that went, a player who
+        // did not come back to the new host) reaches nobody: its sender is told.
+        if (chat && data.addressee != 0 && data.addressee != host_id_ && !table_.count(data.addressee)) {
+            Undelivered(data, {data.addressee});
+            continue;
+        }
         PutDataHead(data.frame.data(), 0, data.addressee, data.TextSize());
         Send(*host, data);
-        if (MayGoPrivately(std::string_view(data.frame.constData() + kPeerDataHead, data.TextSize())))
+        if (chat)
             unconfirmed_.push_back(data);
     }
     pending_.clear();
 }
 
-void PeerWorker::Undelivered(const PeerOutgoing& data)
+void PeerWorker::Undelivered(const PeerOutgoing& data, const std::vector<uint32_t>& missed)
 {
     const std::string_view text(data.frame.constData() + kPeerDataHead, data.TextSize());
     if (!MayGoPrivately(text))
         return;
+    PeerUndelivered note;
+    note.text = std::string(text.substr(0, text.find('\0')));
+    for (uint32_t id : missed)
+        note.missed.push_back(NameOf(id));
     {
         std::lock_guard<std::mutex> lock(shared_->notes_mutex);
-        shared_->undelivered.emplace_back(text.substr(0, text.find('\0')));
+        shared_->undelivered.push_back(std::move(note));
     }
     Post(kUndelivered);
+}
+
+std::string PeerWorker::NameOf(uint32_t id) const
+{
+    if (const PeerRecord* record = RecordOf(id))
+        return record->name;
+    const auto it = departed_.find(id);
+    return it != departed_.end() ? it->second : "player " + std::to_string(id);
 }
 
 void PeerWorker::OnReceipt(Conn& conn, const PeerFrameReader::Frame& frame)
@@ -291,4 +319,28 @@ void PeerWorker::OnReceipt(Conn& conn, const PeerFrameReader::Frame& frame)
     }
     for (; chat_confirmed_ < count; ++chat_confirmed_)
         unconfirmed_.pop_front();
+}
+
+void PeerWorker::Acknowledge(uint64_t receipt)
+{
+    if (receipt == 0)
+        return;
+    const auto serial = static_cast<uint32_t>(receipt >> 32);
+    const auto number = static_cast<uint32_t>(receipt);
+    Conn* conn = nullptr;
+    for (auto& [socket, one] : conns_)
+        if (one->serial == serial && !one->closing)
+            conn = one.get();
+    if (!conn || number <= conn->chat_acked)
+        return;
+    conn->chat_taken.insert(number);
+    const uint32_t before = conn->chat_acked;
+    while (conn->chat_taken.erase(conn->chat_acked + 1))
+        ++conn->chat_acked;
+    if (conn->chat_acked == before)
+        return;
+    // What went on for the lines (the relays gathered for the others) is handed to
+    // the system before their sender learns that they need not be sent again.
+    WriteGathered();
+    Send(*conn, EncodeReceipt(conn->chat_acked));
 }

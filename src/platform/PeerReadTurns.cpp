@@ -211,7 +211,7 @@ void PeerWorker::ResumePlayer(uint32_t id)
         OnReadyRead(conn->socket);
 }
 
-void PeerWorker::Deliver(PeerData data, uint32_t share, bool relay)
+void PeerWorker::Deliver(PeerData data, uint32_t share, bool relay, uint64_t receipt)
 {
     {
         std::lock_guard<std::mutex> lock(shared_->received_mutex);
@@ -229,7 +229,7 @@ void PeerWorker::Deliver(PeerData data, uint32_t share, bool relay)
                 filled_ = true;
             }
         }
-        shared_->received.push_back({{data.sender, std::move(data.bytes), relay}, share});
+        shared_->received.push_back({{data.sender, std::move(data.bytes), relay, receipt}, share});
     }
     Post(kReceived);
 }

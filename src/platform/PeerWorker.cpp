@@ -108,6 +108,7 @@ void PeerWorker::PostHostChanged(uint32_t host, bool hosting)
 void PeerWorker::QueuePlayer(const std::string& name, uint32_t id, bool joined, bool announce)
 {
     if (!joined) {
+        departed_[id] = name;
         std::lock_guard<std::mutex> lock(shared_->events_mutex);
         shared_->departures.emplace_back(id, announce);
     }
@@ -188,4 +189,5 @@ void PeerWorker::Shutdown()
     pending_splits_.clear();
     unconfirmed_.clear();
     chat_confirmed_ = 0;
+    departed_.clear();
 }

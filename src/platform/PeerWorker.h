@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -122,9 +123,16 @@ class PeerWorker : public QObject
         // comes, and whom it proves itself to.
         std::optional<PeerHelloKind> to_prove;
         uint32_t counterpart = 0;
-        // The host: the chat lines the player has sent it on this connection, each
-        // acknowledged (see `unconfirmed_`).
+        // Tells this connection from every other, also from one of the same player
+        // (a chat line's receipt names it).
+        uint32_t serial = NextSerial();
+        // The host: the chat lines the player has sent it on this connection, numbered
+        // from 1, and how many of them are acknowledged: the first `chat_acked`, each
+        // once it went on or the game took it; `chat_taken` holds those taken before
+        // one that came earlier (see `unconfirmed_`).
         uint32_t chat_received = 0;
+        uint32_t chat_acked = 0;
+        std::set<uint32_t> chat_taken;
         bool announced_here = false; // this peer's announcement went out on it
         QByteArray out; // small texts gathered for one write
         // Frames waiting for the system to take them, written piece by piece from
@@ -137,6 +145,11 @@ class PeerWorker : public QObject
         // every connection from one address.
         std::string Key() const;
     };
+    static uint32_t NextSerial()
+    {
+        static std::atomic<uint32_t> next{0};
+        return ++next;
+    }
     enum class State { kIdle, kHost, kCaller, kReturning, kMigrating };
 
     // The sockets read and write without Qt's buffers: a read goes from the system
@@ -255,8 +268,10 @@ class PeerWorker : public QObject
     // (0: none, see `kPeerShareMessages`). A caller's message for every player goes
     // to the host's game alone, marked for it to relay (`PeerMessage::relay`); one
     // for another player alone goes on only when it is a chat line.
-    void Route(PeerData data, uint32_t share = 0);
-    void Deliver(PeerData data, uint32_t share = 0, bool relay = false);
+    // `receipt`: a chat line's, acknowledged once the line went on or the game took
+    // it (see `PeerMessage::receipt`).
+    void Route(PeerData data, uint32_t share = 0, uint64_t receipt = 0);
+    void Deliver(PeerData data, uint32_t share = 0, bool relay = false, uint64_t receipt = 0);
 
     // `announce`: a caller that left this host, announced to the others once the
     // game is told (see `XCPeerDP::AnnounceDeparture`).
@@ -302,10 +317,18 @@ class PeerWorker : public QObject
     void ChooseHost();
     void BecomeHost();
     void FinishMigration();
-    void FlushPending();
-    // A chat line of this peer's own that reached nobody, told to the game.
-    void Undelivered(const PeerOutgoing& data);
+    // `missed`: the players a new host waited for in vain, who were still players
+    // of its game when it sent what it kept.
+    void FlushPending(const std::vector<uint32_t>& missed = {});
+    // A chat line of this peer's own that did not reach the players `missed` (none:
+    // no other player was there to take it), told to the game.
+    void Undelivered(const PeerOutgoing& data, const std::vector<uint32_t>& missed = {});
     void OnReceipt(Conn& conn, const PeerFrameReader::Frame& frame);
+    // A received chat line went on or its game took it: the receipt to its sender
+    // counts every line up to the first that has not.
+    void Acknowledge(uint64_t receipt);
+    // A player's name: one of the session, or one that left it.
+    std::string NameOf(uint32_t id) const;
 
     // A player of the session: one this peer counts in, or one this new host waits
     // for however late (none for this peer itself, or a stranger).
@@ -447,6 +470,8 @@ class PeerWorker : public QObject
     // with nobody to take them, told to the game as undelivered).
     std::deque<PeerOutgoing> unconfirmed_;
     uint32_t chat_confirmed_ = 0;
+    // The names of the players that left, for the chat lines that missed them.
+    std::map<uint32_t, std::string> departed_;
     std::vector<QAbstractSocket*> gathered_; // connections with small texts waiting
     std::vector<QByteArray> written_;    // large frames handed to sockets
     QTimer* spare_timer_ = nullptr;      // spare frames go when none came back for a while

@@ -170,6 +170,15 @@ bool XCPeerDP::RelayText(uint32_t sender, const std::string& text)
     return true;
 }
 
+void XCPeerDP::Taken(const PeerMessage& message)
+{
+    if (!worker_ || message.receipt == 0)
+        return;
+    PeerOutgoing receipt;
+    receipt.receipt = message.receipt;
+    Queue(std::move(receipt));
+}
+
 PeerOutgoing XCPeerDP::Frame(uint32_t sender, uint32_t addressee, const std::string& text)
 {
     // The text up to its first zero byte, and one zero byte.
@@ -273,7 +282,7 @@ std::optional<PeerSplit> XCPeerDP::GetSplit()
     return PopFront(shared_->notes_mutex, shared_->splits);
 }
 
-std::optional<std::string> XCPeerDP::GetUndelivered()
+std::optional<PeerUndelivered> XCPeerDP::GetUndelivered()
 {
     return PopFront(shared_->notes_mutex, shared_->undelivered);
 }

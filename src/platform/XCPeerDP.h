@@ -44,6 +44,17 @@ struct PeerMessage {
     // A caller's message for every player, on the host: the others have it only
     // when the host's game relays it.
     bool relay = false;
+    // On the host, a caller's chat line: the receipt its sender waits for, sent once
+    // the game has taken the line (`XCPeerDP::Taken`); 0 for anything else.
+    uint64_t receipt = 0;
+};
+
+// One of this peer's own chat lines that did not reach every player it was for.
+struct PeerUndelivered {
+    std::string text; // the whole message, as sent
+    // The players it did not reach, when others had it or it was for one player
+    // alone; empty when no other player was there to take it.
+    std::vector<std::string> missed;
 };
 
 // Where to listen and how long to wait. The game takes the defaults; tests bind
@@ -115,6 +126,9 @@ struct PeerOutgoing {
     uint32_t sender = 0;
     // Not a text: the player who left, announced to the others (the frame is empty).
     uint32_t left = 0;
+    // Not a text: a received chat line the game has taken, acknowledged to its
+    // sender in its place among the game's texts (see `PeerMessage::receipt`).
+    uint64_t receipt = 0;
     QByteArray frame; // a data frame: head, text, zero byte
     size_t TextSize() const { return static_cast<size_t>(frame.size()) - kPeerDataHead; }
 };
@@ -130,7 +144,7 @@ struct PeerShared {
     // the game (`XCPeerDP::GetSplit`, `GetUndelivered`), each told by its event.
     std::mutex notes_mutex;
     std::deque<PeerSplit> splits;
-    std::deque<std::string> undelivered;
+    std::deque<PeerUndelivered> undelivered;
 
     std::mutex received_mutex;
     // Each message with the player whose share it counts in (see
@@ -225,15 +239,20 @@ class XCPeerDP : public QObject
     bool RelayText(uint32_t sender, const std::string& text);
     // The oldest received message, or none.
     std::optional<PeerMessage> GetReceived();
+    // The game has taken a received message (shown it, relayed it or refused it):
+    // a caller's chat line is acknowledged to its sender only now, after what the
+    // game sent for it, so that a host that goes before leaves the line with its
+    // sender, which sends it to the next host.
+    void Taken(const PeerMessage& message);
     // The oldest joined or left player's name (none when empty) and id (0).
     std::optional<std::string> GetPlayerName();
     uint32_t GetPlayerId();
     // The oldest split of the session not yet taken: another host kept players of
     // its own, and this peer plays on apart from them.
     std::optional<PeerSplit> GetSplit();
-    // The oldest chat line (the whole text) that this peer sent and that reached
-    // nobody: no other player was there to take it.
-    std::optional<std::string> GetUndelivered();
+    // The oldest chat line of this peer's that did not reach every player it was
+    // for, and whom it missed.
+    std::optional<PeerUndelivered> GetUndelivered();
     // Tells the events queued so far, each by its signal, from inside a slot that
     // is waiting (a box it opened waits for the player): the session tells nothing
     // else while a slot runs, and the events after it need not wait for the

@@ -239,6 +239,9 @@ void ModemMenu::ReadNextMessage()
         outcome = ProcessMessage(MessageSource::Peer(message->sender, !message->relay), text);
         read.Taken(outcome.Taken());
     });
+    // Read, and relayed when taken: a caller's chat line is acknowledged only now.
+    if (m_session)
+        m_session->Taken(*message);
     if (m_message_observer)
         m_message_observer(message->sender, text, outcome);
 }
@@ -321,8 +324,8 @@ void ModemMenu::SessionSplit()
 
 void ModemMenu::ChatUndelivered()
 {
-    if (const std::optional<std::string> message = m_session ? m_session->GetUndelivered() : std::nullopt)
-        m_shared->ChatUndelivered(*message);
+    if (const std::optional<PeerUndelivered> note = m_session ? m_session->GetUndelivered() : std::nullopt)
+        m_shared->ChatUndelivered(note->text, note->missed);
 }
 
 void ModemMenu::NewHost()

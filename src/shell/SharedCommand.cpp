@@ -15,6 +15,7 @@
 #include "shell/Settings.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <chrono>
@@ -43,6 +44,7 @@ bool Holds(const List<Item*>& organisations, const Item* organisation)
 
 SharedCommand::SharedCommand(ModemMenu& window)
     : m_w(window), m_chat(std::make_unique<CommDialog>(&window)),
+      m_chat_number(QRandomGenerator::global()->generate()),
       m_dialog(std::make_unique<MultiDialog>(window.Engine(), window.m_players, &window))
 {
     m_chat->SetSendCallback([this] { SendChat(); });
@@ -231,7 +233,10 @@ void SharedCommand::PlayerSwitched(uint32_t id, const std::string& name, bool lo
 
 void SharedCommand::SendChat()
 {
-    const ChatMessage message{m_chat->IsPrivate(), m_w.m_state.same_side_as_host, m_chat->Line()};
+    if (++m_chat_number == 0)
+        m_chat_number = 1;
+    const ChatMessage message{m_chat->IsPrivate(), m_w.m_state.same_side_as_host, m_chat->Line(),
+                              m_chat_number};
     const std::string text = ChatMessageText(message);
     if (!message.is_private) {
         m_w.m_net.PutData(text, 0);
@@ -248,9 +253,10 @@ void SharedCommand::SendChat()
         ChatUndelivered(text);
 }
 
-void SharedCommand::ChatUndelivered(const std::string& message)
+void SharedCommand::ChatUndelivered(const std::string& message, const std::vector<std::string>& missed)
 {
-    m_chat->AddText(UndeliveredChatLine(m_w.m_session ? m_w.m_session->LocalName() : std::string(), message));
+    m_chat->AddText(
+        UndeliveredChatLine(m_w.m_session ? m_w.m_session->LocalName() : std::string(), message, missed));
 }
 
 void SharedCommand::ShowChat(const std::string& line)

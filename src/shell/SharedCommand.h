@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CommDialog;
 class ModemMenu;
@@ -45,8 +46,9 @@ class SharedCommand : public QObject
     void SendChat();
     // A received line, as shown.
     void ShowChat(const std::string& line);
-    // One of this player's chat lines (the whole message c) reached nobody.
-    void ChatUndelivered(const std::string& message);
+    // One of this player's chat lines (the whole message c) did not reach the
+    // players named in `missed`, or (none named) reached nobody.
+    void ChatUndelivered(const std::string& message, const std::vector<std::string>& missed = {});
 
     // The turn timer: the countdown of the phase standing (from ModemStatus: it goes
     // on where it stood through a copy of the same phase), one expiry of timer 6,
@@ -74,6 +76,9 @@ class SharedCommand : public QObject
 
     ModemMenu& m_w;
     std::unique_ptr<CommDialog> m_chat;
+    // The number of this player's last chat line: counted on from a random start, so
+    // that the lines of one program, also in another session, are told apart.
+    uint32_t m_chat_number;
     std::unique_ptr<MultiDialog> m_dialog;
     TurnTimer m_timer;
     QTimer* m_idle_retry = nullptr;

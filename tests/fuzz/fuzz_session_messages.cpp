@@ -1,8 +1,10 @@
-// The session's own messages from another player (d e j k t u y A E P) and the
-// removal from the map (X): a text is parsed whole or refused; an accepted one is
-// written again from its fields and reads back to the same fields.
+// The session's own messages from another player (d e j k t u y A E P), the
+// removal from the map (X) and a chat line (c, when the first byte is "c"): a text
+// is parsed whole or refused; an accepted one is written again from its fields and
+// reads back to the same fields.
 
 #include "FuzzSupport.h"
+#include "multiplayer/ChatLine.h"
 #include "multiplayer/SessionMessage.h"
 
 namespace
@@ -53,6 +55,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
+    if (data[0] == 'c') {
+        const std::string payload(fuzz::Text(data + 1, size - 1));
+        std::string why;
+        const std::optional<ChatMessage> chat = ParseChat(payload, why);
+        if (!chat) {
+            FUZZ_CHECK(!why.empty());
+            return 0;
+        }
+        FUZZ_CHECK(chat->line.size() <= kChatLineBytes);
+        // A line that begins with a blank is read without it: the writer never
+        // begins one so.
+        if (!chat->line.empty() && chat->line.front() == ' ')
+            return 0;
+        const std::string again = ChatMessageText(*chat);
+        const std::optional<ChatMessage> reread = ParseChat(std::string_view(again).substr(1), why);
+        FUZZ_CHECK(reread && reread->is_private == chat->is_private &&
+                   reread->same_side_as_host == chat->same_side_as_host && reread->number == chat->number &&
+                   reread->line == chat->line);
+        return 0;
+    }
     static const char kKinds[] = "dejktuyAXEP";
     const char kind = kKinds[data[0] % 11];
     const std::string payload(fuzz::Text(data + 1, size - 1));

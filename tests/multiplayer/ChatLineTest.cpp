@@ -22,6 +22,26 @@ TEST(ChatLine, MessageFormAndFlags)
     EXPECT_FALSE(read->same_side_as_host);
     EXPECT_EQ(read->line, "(Host): hello");
 
+    // A numbered line: "#", the number and a blank after the flags. What is not
+    // such a number belongs to the line.
+    EXPECT_EQ(ChatMessageText({false, true, "Host: hi", 4294967295u}), "c01#4294967295 Host: hi");
+    struct Numbered {
+        const char* payload;
+        uint32_t number;
+        const char* line;
+    };
+    for (const Numbered& one :
+         {Numbered{"01#12 Host: hi", 12, "Host: hi"}, Numbered{"0 1 #1 #2 x", 1, "#2 x"},
+          Numbered{"01#0 Host", 0, "#0 Host"}, Numbered{"01#4294967296 x", 0, "#4294967296 x"},
+          Numbered{"01#12345678901 x", 0, "#12345678901 x"}, Numbered{"01#12x", 0, "#12x"},
+          Numbered{"01#12", 0, "#12"}, Numbered{"01# x", 0, "# x"}}) {
+        SCOPED_TRACE(one.payload);
+        const auto numbered = ParseChat(one.payload, why);
+        ASSERT_TRUE(numbered);
+        EXPECT_EQ(numbered->number, one.number);
+        EXPECT_EQ(numbered->line, one.line);
+    }
+
     // A writer that puts a blank between the fields is read the same.
     const auto blanks = ParseChat("0 1 Host: hi", why);
     ASSERT_TRUE(blanks);
@@ -161,6 +181,13 @@ TEST(ChatLine, AnUndeliveredLineIsToldAsItWasShown)
     EXPECT_EQ(UndeliveredChatLine("Host", "c11(Host): just us\x07"),
               "Not delivered, no other player was there to take it: (Host): just us\\u{7}");
     EXPECT_EQ(UndeliveredChatLine("Host", "x"), "Not delivered, no other player was there to take it");
+    EXPECT_EQ(UndeliveredChatLine("Host", "c01#9 Host: numbered"),
+              "Not delivered, no other player was there to take it: Host: numbered");
+    // A line that others had, or that was for one player alone, names whom it missed.
+    EXPECT_EQ(UndeliveredChatLine("Alpha", "c01Alpha: back?", {"Bravo"}),
+              "Not delivered to 'Bravo', who was not there to take it: Alpha: back?");
+    EXPECT_EQ(UndeliveredChatLine("Alpha", "c11(Alpha): us", {"Bra\nvo", "Echo", "Fox"}),
+              "Not delivered to 'Bra\\u{a}vo', 'Echo' and 'Fox', who were not there to take it: (Alpha): us");
 }
 
 // The players of a game that split from another are told who hosts the other game

@@ -37,6 +37,8 @@ struct RecordingWindow : ModemWindow {
         ++advances;
         return true;
     }
+    void ShowChat(const std::string& line) override { chats.push_back(line); }
+    std::vector<std::string> chats;
     static std::string Text(HexCoor h) { return std::to_string(h.column) + "," + std::to_string(h.row); }
 };
 

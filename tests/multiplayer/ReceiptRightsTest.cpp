@@ -141,6 +141,30 @@ TEST_F(RightsOnReceipt, APlayerMovesAndCommandsOnlyItsOwnUnits)
         EXPECT_EQ(HexState(*a, hex, false), HexState(*b, hex, false));
 }
 
+// A chat line its sender sends again to the next host after a host change may have
+// come here from the last: a numbered line is shown once, refused the second time
+// (so a host does not relay it again); lines without a number, and another sender's
+// line of the same number, are shown each time.
+TEST_F(RightsOnReceipt, AChatLineSentAgainAfterAHostChangeIsShownOnce)
+{
+    struct Line {
+        uint32_t sender;
+        const char* text;
+        bool shown;
+    };
+    for (const Line& line :
+         {Line{kSecond, "c01#7 Second: hi", true}, Line{kSecond, "c01#7 Second: hi", false},
+          Line{kSecond, "c01#8 Second: again", true}, Line{kRebel, "c00#7 Rebel: hi", true},
+          Line{kSecond, "c01Second: plain", true}, Line{kSecond, "c01Second: plain", true}}) {
+        SCOPED_TRACE(line.text);
+        const size_t before = b_window.chats.size();
+        const MessageOutcome outcome = b_reader->ProcessMessage(MessageSource::Peer(line.sender), line.text);
+        EXPECT_EQ(outcome.ok, line.shown) << outcome.reason;
+        EXPECT_EQ(b_window.chats.size(), before + (line.shown ? 1 : 0));
+    }
+    EXPECT_EQ(b_window.chats.front(), "Second: hi");
+}
+
 TEST_F(RightsOnReceipt, FireAndMeleeNeedTheSendersUnits)
 {
     EXPECT_FALSE(Taken(kSecond, FireFrom(other)));

@@ -235,42 +235,148 @@ TEST(PeerMigration, ARecordedAnnouncementSentAgainToAPlayerCapturesNobody)
 
 // A chat line sent while its sender has not yet learned that its host went goes
 // into a connection nobody reads. Once the sender is in a session again the line
-// reaches its players; where it takes over and nobody comes back to it, the game
-// is told that the line reached nobody.
+// reaches its players; where it takes over and nobody comes back to it, or the one
+// player it was for was the host that went, the game is told whom it missed.
 TEST(PeerMigration, AChatLineSentBeforeItsSenderLearnsThatTheHostWentIsDeliveredOrToldUndelivered)
 {
-    const std::string line = std::string("c00Bravo: are you there?") + '\0';
-    for (const bool alone : {false, true}) {
-        SCOPED_TRACE(alone ? "the sender takes over alone" : "the sender comes back to the new host");
+    struct Case {
+        const char* name;
+        bool alone;         // the sender takes over alone, else it comes back to Alpha
+        uint32_t addressee; // 0: every player; 1: the old host alone (its only side-mate)
+        const char* missed; // whom it is told the line missed ("": nobody had it)
+    };
+    for (const Case& c :
+         {Case{"comes back to the new host", false, 0, nullptr}, Case{"takes over alone", true, 0, ""},
+          Case{"comes back, a line for the host alone", false, 1, " missed Old"},
+          Case{"takes over alone, a line for the host alone", true, 1, " missed Old"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string line =
+            std::string(c.addressee ? "c10(Bravo): are you there?" : "c00Bravo: are you there?");
         PeerOptions options = FastOptions();
         options.return_ms = 600;
-        HeldBravo session(options, alone);
+        HeldBravo session(options, c.alone);
         session.old_host.Close();
         ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1));
         ASSERT_TRUE(PumpUntil([&] { return session.relay->Held() == 1; }));
-        ASSERT_TRUE(session.bravo.SendText(0, line.c_str()));
+        ASSERT_TRUE(session.bravo.SendText(c.addressee, line));
         ASSERT_TRUE(PumpUntil([&] { return session.relay->LostBytes() > 0; })) << "sent into the gap";
 
         session.relay->Release();
         ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kHostChanged, 1));
-        if (alone) {
-            EXPECT_TRUE(session.bravo.IsHosting());
+        EXPECT_EQ(session.bravo.IsHosting(), c.alone);
+        if (c.missed) {
             ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kUndelivered, 1));
-            EXPECT_EQ(session.heard_bravo.Of(Heard::kUndelivered)[0].text, line.substr(0, line.size() - 1));
+            EXPECT_EQ(session.heard_bravo.Of(Heard::kUndelivered)[0].text, line + c.missed);
             EXPECT_EQ(session.heard_alpha.Count(Heard::kReceived), 0u);
         } else {
             EXPECT_EQ(session.bravo.HostId(), 2u);
             ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kReceived, 1));
             EXPECT_EQ(session.heard_alpha.Of(Heard::kReceived)[0].id, 3u);
-            EXPECT_EQ(session.heard_alpha.Of(Heard::kReceived)[0].text, line);
+            EXPECT_EQ(session.heard_alpha.Of(Heard::kReceived)[0].text, line + '\0');
             EXPECT_EQ(session.heard_bravo.Count(Heard::kUndelivered), 0u);
         }
         // A line sent once the session stands again goes straight on, or is told at once.
+        const size_t received = session.heard_alpha.Count(Heard::kReceived);
         ASSERT_TRUE(session.bravo.SendText(0, "c00Bravo: again"));
-        if (alone)
+        if (c.alone) {
             EXPECT_TRUE(session.heard_bravo.WaitCount(Heard::kUndelivered, 2));
-        else
-            EXPECT_TRUE(session.heard_alpha.WaitCount(Heard::kReceived, 2));
+        } else {
+            ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kReceived, received + 1));
+            EXPECT_EQ(session.heard_alpha.Of(Heard::kReceived).back().text,
+                      std::string("c00Bravo: again") + '\0');
+        }
+    }
+}
+
+// The player who takes over sends two lines to every player before its game learns
+// that it hosts: Charlie, who came back in time, has them; Bravo, who learns that
+// the host went only after the wait, cannot, and the sender is told so.
+TEST(PeerMigration, ChatLinesOfTheNewHostThatMissAPlayerWhoComesBackLateAreToldUndelivered)
+{
+    PeerOptions options = FastOptions();
+    options.return_ms = 3000;
+    HeldBravo session(options);
+    XCPeerDP charlie(kBreviskAppId);
+    Recorder heard_charlie(charlie);
+    ASSERT_TRUE(Join(charlie, "Charlie", Address(session.old_host), options));
+    ASSERT_EQ(charlie.LocalId(), 4u);
+    for (Recorder* heard : {&session.heard_alpha, &session.heard_bravo})
+        ASSERT_TRUE(heard->WaitCount(Heard::kJoined, 3));
+
+    session.old_host.Close();
+    const std::vector<std::string> lines = {"c00Alpha: who is here?", "c00Alpha: Charlie?"};
+    for (const std::string& line : lines)
+        ASSERT_TRUE(session.alpha.SendText(0, line));
+    ASSERT_TRUE(heard_charlie.WaitCount(Heard::kHostChanged, 1));
+    EXPECT_EQ(charlie.HostId(), 2u);
+    ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1));
+    ASSERT_TRUE(heard_charlie.WaitCount(Heard::kReceived, 2));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(heard_charlie.Of(Heard::kReceived)[i].id, 2u);
+        EXPECT_EQ(heard_charlie.Of(Heard::kReceived)[i].text, lines[i] + '\0');
+    }
+    ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kUndelivered, 2));
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(session.heard_alpha.Of(Heard::kUndelivered)[i].text, lines[i] + " missed Bravo");
+
+    // Bravo comes back later; what Alpha says now reaches him.
+    session.relay->Release();
+    ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kJoined, 4));
+    ASSERT_TRUE(session.alpha.SendText(0, "c00Alpha: welcome back"));
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<Heard> got = session.heard_bravo.Of(Heard::kReceived);
+        return !got.empty() && got.back().text == std::string("c00Alpha: welcome back") + '\0';
+    }));
+    EXPECT_EQ(session.heard_alpha.Count(Heard::kUndelivered), 2u);
+}
+
+// A host acknowledges a chat line only once its game took it. A host that goes
+// before leaves the line with its sender, which sends it to the next host; one
+// that took it (and relayed it) does not have it sent again.
+TEST(PeerMigration, AChatLineTheHostWentBeforeTakingIsSentToTheNextHostAndOneItTookIsNot)
+{
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "the host took the line" : "the host went before taking it");
+        PeerOptions options = FastOptions();
+        options.return_ms = 1500;
+        XCPeerDP old_host(kBreviskAppId), alpha(kBreviskAppId), bravo(kBreviskAppId);
+        ASSERT_TRUE(StartHost(old_host, "Old", options));
+        Recorder heard_alpha(alpha), heard_bravo(bravo);
+        ASSERT_TRUE(Join(alpha, "Alpha", Address(old_host), options));
+        ASSERT_TRUE(Join(bravo, "Bravo", Address(old_host), options));
+        ASSERT_EQ(bravo.LocalId(), 3u);
+        // The old host's game: it takes the line (relaying it) only when asked to.
+        size_t arrived = 0;
+        QObject::connect(&old_host, &XCPeerDP::MessageReceived, [&] {
+            ++arrived;
+            if (!taken)
+                return;
+            const std::optional<PeerMessage> message = old_host.GetReceived();
+            ASSERT_TRUE(message);
+            old_host.RelayText(message->sender, message->text);
+            old_host.Taken(*message);
+        });
+        const std::string line = std::string("c00Bravo: hold on") + '\0';
+        ASSERT_TRUE(bravo.SendText(0, line));
+        ASSERT_TRUE(PumpUntil([&] { return arrived == 1; }));
+        // A text of the host's after it: whatever the host sent Bravo before has come.
+        ASSERT_TRUE(old_host.SendText(3, "c00Old: noted"));
+        ASSERT_TRUE(heard_bravo.WaitCount(Heard::kReceived, 1));
+
+        old_host.Close();
+        ASSERT_TRUE(heard_alpha.WaitCount(Heard::kHostChanged, 1));
+        ASSERT_TRUE(heard_bravo.WaitCount(Heard::kHostChanged, 1));
+        EXPECT_EQ(bravo.HostId(), 2u);
+        const std::string after = std::string("c00Bravo: after") + '\0';
+        ASSERT_TRUE(bravo.SendText(0, after));
+        ASSERT_TRUE(PumpUntil([&] {
+            const std::vector<Heard> got = heard_alpha.Of(Heard::kReceived);
+            return !got.empty() && got.back().text == after;
+        }));
+        const std::vector<Heard> got = heard_alpha.Of(Heard::kReceived);
+        EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const Heard& one) { return one.text == line; }),
+                  1)
+            << "the line reaches Alpha once";
     }
 }
 

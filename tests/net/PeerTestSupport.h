@@ -280,7 +280,7 @@ struct Heard {
     uint32_t id = 0; // the sender, or the player, or the other host
     // The received text with its zero byte, or the player's name, or the other host's
     // name and its players' ("Bravo: 5 Echo, 6 Foxtrot"), or the chat line that
-    // reached nobody.
+    // did not reach every player, and after " missed " the players it missed.
     std::string text;
     bool hosting = false; // as the session said at the signal
     uint32_t host = 0;    // the host's id, as the session said at the signal
@@ -300,6 +300,8 @@ class Recorder : public QObject
                              session_.IsHosting(), session_.HostId(), message && message->relay});
             if (message && message->relay)
                 session_.RelayText(message->sender, message->text);
+            if (message)
+                session_.Taken(*message);
         });
         connect(&session, &XCPeerDP::PlayerJoined, this, [this] { Player(Heard::kJoined); });
         connect(&session, &XCPeerDP::PlayerLeft, this, [this] { Player(Heard::kLeft); });
@@ -317,8 +319,11 @@ class Recorder : public QObject
                 {Heard::kSplit, split ? split->host_id : 0, text, session_.IsHosting(), session_.HostId()});
         });
         connect(&session, &XCPeerDP::ChatUndelivered, this, [this] {
-            heard.push_back({Heard::kUndelivered, 0, session_.GetUndelivered().value_or("?"),
-                             session_.IsHosting(), session_.HostId()});
+            const std::optional<PeerUndelivered> note = session_.GetUndelivered();
+            std::string text = note ? note->text : "?";
+            for (size_t i = 0; note && i < note->missed.size(); ++i)
+                text += (i ? ", " : " missed ") + note->missed[i];
+            heard.push_back({Heard::kUndelivered, 0, text, session_.IsHosting(), session_.HostId()});
         });
     }
 

@@ -54,7 +54,7 @@
 // Events: "joined <id> <name>", "left <id> <name>", "hostchanged <hosting> <id>",
 // "received <sender> <length> <text>" (the length counts the zero byte), "split
 // <host id> <host name>: <player id> <name>, ..." (and in the game its box),
-// "undelivered <text>"; in the
+// "undelivered <text>[ missed <name>, ...]"; in the
 // game "took <kind> <sender> ok|dropped <why>|stale <why>", "box <title>: <text>",
 // "askkey <kind>", "status <text>".
 
@@ -108,8 +108,13 @@ class Peer : public QObject
             if (playing_)
                 game_.Box(SessionSplitText(split->host_name, names), "Multi-Player Message");
         });
-        connect(&session_, &XCPeerDP::ChatUndelivered, this,
-                [this] { Say("undelivered " + session_.GetUndelivered().value_or("?")); });
+        connect(&session_, &XCPeerDP::ChatUndelivered, this, [this] {
+            const std::optional<PeerUndelivered> note = session_.GetUndelivered();
+            std::string line = "undelivered " + (note ? note->text : std::string("?"));
+            for (size_t i = 0; note && i < note->missed.size(); ++i)
+                line += (i ? ", " : " missed ") + note->missed[i];
+            Say(line);
+        });
         connect(&session_, &XCPeerDP::HostChanged, this, [this] {
             Say("hostchanged " + std::to_string(session_.IsHosting()) + " " + std::to_string(session_.LocalId()));
             if (playing_)
@@ -257,6 +262,7 @@ class Peer : public QObject
                 const PeerMessage message = std::move(game_held_.front());
                 game_held_.pop_front();
                 game_.Received(message.sender, message.text, message.relay);
+                session_.Taken(message);
             }
         } else if (command == "sendkey") {
             game_.net.SendKey(Rest(in));
@@ -313,12 +319,14 @@ class Peer : public QObject
         }
         if (playing_) {
             game_.Received(message->sender, message->text, message->relay);
+            session_.Taken(*message);
             return true;
         }
         ++messages_;
         bytes_ += message->text.size();
         if (message->relay)
             session_.RelayText(message->sender, message->text);
+        session_.Taken(*message);
         if (echo_ && message->text.rfind(echo_prefix_, 0) == 0)
             session_.SendText(message->sender, message->text.c_str());
         if (!quiet_)

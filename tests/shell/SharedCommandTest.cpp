@@ -104,6 +104,21 @@ class Hosted
             return false;
         });
     }
+    // A chat line the window sent: as `text`, its number aside.
+    bool GotChat(const std::string& text)
+    {
+        return PumpUntil([&] {
+            std::string why;
+            for (const std::string& r : Received()) {
+                std::optional<ChatMessage> chat =
+                    r.starts_with('c') ? ParseChat(r.substr(1), why) : std::nullopt;
+                if (chat && chat->number != 0 &&
+                    ChatMessageText({chat->is_private, chat->same_side_as_host, chat->line}) == text)
+                    return true;
+            }
+            return false;
+        });
+    }
 
     MainWindow& w;
     XCPeerDP peer;
@@ -247,7 +262,7 @@ TEST_F(GameWindow, ChatLinesToAllAndToTheOwnSideOnly)
         EXPECT_TRUE(chat.isVisible()) << "hosting opens the chat window";
         chat.Input()->setText("hello all");
         chat.OnSend();
-        EXPECT_TRUE(game.Got("c01Host: hello all"));
+        EXPECT_TRUE(game.GotChat("c01Host: hello all"));
         // A line for the own side never reaches the other side's player.
         chat.PrivateBox()->setChecked(true);
         chat.Input()->setText("secret");
@@ -255,7 +270,7 @@ TEST_F(GameWindow, ChatLinesToAllAndToTheOwnSideOnly)
         chat.PrivateBox()->setChecked(false);
         chat.Input()->setText("after");
         chat.OnSend();
-        EXPECT_TRUE(game.Got("c01Host: after"));
+        EXPECT_TRUE(game.GotChat("c01Host: after"));
         for (const std::string& text : game.Received())
             EXPECT_EQ(text.find("secret"), std::string::npos);
 
@@ -300,6 +315,35 @@ TEST_F(GameWindow, AChatLineThatReachesNobodyIsSaidSo)
         EXPECT_TRUE(PumpUntil([&] {
             return chat.History().Text().ends_with("Host: anyone?" + undelivered + "Host: anyone?");
         })) << chat.History().Text();
+    });
+}
+
+// The host's game acknowledges a caller's chat line once it has shown it: when the
+// host then goes, the caller, alone, does not send the line again (it would be
+// told undelivered), while a line sent after is.
+TEST_F(GameWindow, AChatLineTheHostShowedIsNotSentAgainOnceTheHostWent)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window);
+        ASSERT_TRUE(game.ok);
+        CommDialog& chat = window.Shared().Chat();
+        game.peer.SendText(0, "c00Rebel: seen?");
+        ASSERT_TRUE(PumpUntil([&] { return chat.History().Text().ends_with("Rebel: seen?"); }));
+        // A line of the host's after it: the receipt, sent before, has come too.
+        chat.Input()->setText("yes");
+        chat.OnSend();
+        ASSERT_TRUE(game.GotChat("c01Host: yes"));
+
+        window.Session()->Close();
+        ASSERT_TRUE(PumpUntil([&] { return game.peer.IsHosting(); }));
+        game.peer.SendText(0, "c00Rebel: alone?");
+        std::vector<std::string> undelivered;
+        EXPECT_TRUE(PumpUntil([&] {
+            while (const std::optional<PeerUndelivered> note = game.peer.GetUndelivered())
+                undelivered.push_back(note->text);
+            return !undelivered.empty() && undelivered.back() == "c00Rebel: alone?";
+        }));
+        EXPECT_EQ(undelivered, std::vector<std::string>{"c00Rebel: alone?"});
     });
 }
 

@@ -383,6 +383,12 @@ class ModemMenu : public OptionsMenu
     void NumberOwnBattle();
     // The turn file's closing box, once the file it speaks of is on the disk.
     void FileWritten(bool saved) override;
+    // The battle on screen goes on in the file mode just entered (or at a hot-seat
+    // hand-over, with the next player): the player of the side to move plays it.
+    void TakeBattleIntoFileMode();
+    // The battles written whole under their names so far: a step that asked the
+    // save question tells by it whether the battle was saved there.
+    int m_files_written = 0;
     // Opens the turn log or recording (a new file unless `append`); false when it
     // could not be opened.
     bool OpenMessageLog(const std::string& path, bool append);
@@ -426,8 +432,6 @@ class ModemMenu : public OptionsMenu
     bool ToggleFileMode(int mode, bool ask);
     bool StartFileMode(int mode);
     void FileModeChosen(int mode);
-    // The battle on screen taken into the file mode just entered from its menu item.
-    void TakeBattleIntoFileMode();
     // A new turn from the battle file on screen, before its phase starts.
     void ShowStartedTurn(bool reset_view);
     // A text from the local player for the side's password; nothing on Cancel.

@@ -141,15 +141,18 @@ bool ModemMenu::ToggleFileMode(int mode, bool ask)
 // Play by E-Mail and Two-Player Hot-Seat chosen from the Modes menu: a battle on
 // screen goes on in the mode entered, or, leaving the mode, in normal play. A
 // battle that nothing was done to since its file was read loses nothing by the
-// change, so the save question is not asked; it stays as changed as it was (a
-// turn the read started is still asked about on closing).
+// change, so the save question is not asked. Either way the battle stays as
+// changed as it was unless it was saved there: No at the question lets nothing
+// go, as the battle is still on screen (and a turn the read started is still
+// asked about on closing).
 void ModemMenu::FileModeChosen(int mode)
 {
     const bool unasked = UnchangedSinceFile();
     const bool changed = IsChanged();
+    const int written = m_files_written;
     if (ToggleFileMode(mode, !unasked) && HasBattle())
         TakeBattleIntoFileMode();
-    if (unasked)
+    if (m_files_written == written)
         SetChanged(changed);
 }
 
@@ -243,6 +246,7 @@ void ModemMenu::FileWritten(bool saved)
     const std::string last_turn = std::exchange(m_writing_last_turn, std::string());
     if (!saved)
         return;
+    ++m_files_written;
     if (!last_turn.empty())
         m_email.SetSentLastTurn(last_turn);
     switch (notice) {

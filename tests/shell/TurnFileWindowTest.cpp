@@ -1767,6 +1767,64 @@ TEST_F(TurnFiles, AHotSeatBattleClosedRightAfterItsEndAsksToSaveIt)
     SetPromptService(old);
 }
 
+// A hot-seat battle never saved, Next to the end of the Rebel turn with every file
+// name cancelled (the Auto Save's and the hand-over's), with Auto Save on and off:
+// the turn goes to the Union player without a file, as one would have brought it.
+// The players are told so while the map is covered; the Union player is greeted,
+// sees his own view (the Rebels under fog) and plays on, his Next going on; the
+// battle stays marked changed, and closing asks to save it.
+TEST_F(TurnFiles, ACancelledHandOverSaveHandsTheTurnOverWithoutAFile)
+{
+    for (const int auto_save : {1, 0}) {
+        SCOPED_TRACE(auto_save);
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            OptionRegistry::SetValue("save", auto_save);
+            GameEngine& e = window.Engine();
+            ASSERT_EQ(e.SideToMove(), 1);
+            ASSERT_TRUE(StepOne(window));
+            prompts.Take();
+            bool covered_at_word = false;
+            prompts.on_box = [&](const std::string& text) {
+                if (text.find("handed over without") != std::string::npos)
+                    covered_at_word = window.IsBattleCovered();
+            };
+            EndTurn(window);
+            prompts.on_box = nullptr;
+            const std::vector<std::string> boxes = prompts.Take();
+            const int word = BoxAt(boxes, "Hot-Seat Play: The hot-seat file was not saved: the turn is handed over");
+            ASSERT_GE(word, 0) << ::testing::PrintToString(boxes);
+            EXPECT_TRUE(covered_at_word) << "the Rebel view showed while the players were told";
+            EXPECT_GT(BoxAt(boxes, "Ready for Union player"), word);
+            EXPECT_EQ(BoxAt(boxes, "Do you want to save the current file?"), -1);
+            EXPECT_EQ(e.SideToMove(), 0);
+            EXPECT_EQ(window.LocalSide(), 0);
+            ASSERT_TRUE(window.IsLocalControl());
+            EXPECT_FALSE(window.IsBattleCovered());
+            EXPECT_NE(window.StatusLine().toStdString().find("(Local Control)"), std::string::npos)
+                << window.StatusLine().toStdString();
+            EXPECT_TRUE(e.IsFOW(1)) << "the Rebel units are not hidden from the Union player";
+            EXPECT_FALSE(e.IsFOW(0));
+            EXPECT_TRUE(window.IsChanged());
+            // The Union player plays on, and his Next ends his phase.
+            ASSERT_TRUE(StepOne(window));
+            const int phase = e.CurrentPhase();
+            window.OnCommand(PhaseMenu::kNextPhase);
+            EXPECT_NE(e.CurrentPhase(), phase) << window.StatusLine().toStdString();
+            const int asked = prompts.Count("Do you want to save the current file?");
+            prompts.save_answer = IDCANCEL;
+            EXPECT_FALSE(window.CanClose());
+            EXPECT_EQ(prompts.Count("Do you want to save the current file?"), asked + 1);
+            for (const auto& entry : fs::directory_iterator(Saves()))
+                EXPECT_NE(entry.path().extension(), ".btt") << entry.path();
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+}
+
 } // namespace
 // A network battle that has ended opens ended from its network save (.btx), as
 // from every file kind, on the host that opens it; and every copy of an ended

@@ -15,6 +15,7 @@
 #include "platform/XCPeerDP.h"
 #include "shell/OptionsMenu.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -430,6 +431,11 @@ class ModemMenu : public OptionsMenu
     // The own turn after the opponent's replay, in play by e-mail and hot-seat.
     void StartTurnAfterReplay();
     bool ToggleFileMode(int mode, bool ask);
+    // See TakeBattleIntoFileMode and GiveBackFogIfUnplayed.
+    void GiveBackFogIfUnplayed();
+    void TellHotSeatOff();
+    // The battle as the engine writes it.
+    static std::string BattleText(const GameEngine& engine);
     bool StartFileMode(int mode);
     void FileModeChosen(int mode);
     // A new turn from the battle file on screen, before its phase starts.
@@ -502,6 +508,13 @@ class ModemMenu : public OptionsMenu
     bool m_keep_turn_log = false;
     // See KeepFileBattle ("" none).
     std::string m_file_battle;
+    // The fog of war of the battle before a file mode took it over, and the battle
+    // as the mode took it ("" none).
+    struct FogBeforeMode {
+        std::array<bool, 2> fog{false, false};
+        std::string taken;
+    };
+    FogBeforeMode m_fog_before_mode;
     // See SetReadEnd and BattleReadEnded.
     std::optional<int> m_read_end;
     bool m_battle_read_ended = false;

@@ -7,6 +7,7 @@
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
 #include "model/Misc.h"
+#include "model/Phase.h"
 #include "multiplayer/Bids.h"
 #include "platform/Prompt.h"
 #include "platform/Xc.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <array>
 #include <filesystem>
 #include <utility>
 
@@ -121,7 +123,10 @@ bool ModemMenu::ToggleFileMode(int mode, bool ask)
     if (m_state.mode == mode) {
         if (!ask || CanClose()) {
             StopMode();
+            GiveBackFogIfUnplayed();
             Reset();
+            if (mode == kModeHotSeat && HasBattle())
+                TellHotSeatOff();
         }
         ModemStatus();
         return false;
@@ -166,6 +171,7 @@ void ModemMenu::TakeBattleIntoFileMode()
 {
     GameEngine& engine = Engine();
     const int side = engine.SideToMove();
+    const std::array<bool, 2> fog = {engine.IsFOW(0), engine.IsFOW(1)};
     if (m_state.mode == kModeHotSeat) {
         if (OptionRegistry::GetBool("beep"))
             QApplication::beep();
@@ -176,11 +182,52 @@ void ModemMenu::TakeBattleIntoFileMode()
     }
     m_state.local_side = side;
     engine.SetFOW(side, false);
+    m_fog_before_mode = {fog, BattleText(engine)};
     SendAll();
     View().Redraw();
     CoverBattle(false);
     ModemStatus();
     ShowStatus();
+}
+
+// The fog of war a file mode set when it took the battle over is the mode's own:
+// left with nothing played, the battle is again as it was before (and is written
+// so). Once anything was played, the fog stays as the play left it.
+void ModemMenu::GiveBackFogIfUnplayed()
+{
+    FogBeforeMode before = std::exchange(m_fog_before_mode, {});
+    if (before.taken.empty() || !HasBattle() || BattleText(Engine()) != before.taken)
+        return;
+    Engine().SetFOW(0, before.fog[0]);
+    Engine().SetFOW(1, before.fog[1]);
+}
+
+// Hot-seat is off: the players learn that the map is not covered between turns
+// any more, and who plays each side now, in normal play at this computer.
+void ModemMenu::TellHotSeatOff()
+{
+    const GameEngine& engine = Engine();
+    auto who = [&](int side) {
+        std::string text = std::string("the ") + SideName(side) + " side ";
+        switch (engine.AIMode(side)) {
+        case AI::kManual:
+            text += "by hand";
+            break;
+        case AI::kCommanderControl:
+            text += "by the computer under the leaders you command";
+            break;
+        default:
+            text += "by the computer";
+            break;
+        }
+        if (engine.IsFOW(side))
+            text += std::string(" (its units hidden from view)");
+        return text;
+    };
+    const std::string text = "Two-Player Hot-Seat is off: the map is no longer covered between turns, and no "
+                             "turn is handed over.\n\nBoth sides are played at this computer now: " +
+                             who(0) + ", " + who(1) + ".";
+    MessageBoxX(text.c_str(), "Hot-Seat Play", MB_OK | MB_ICONINFORMATION);
 }
 
 // A file mode on, with a new empty turn log, the local side the first.

@@ -1825,6 +1825,48 @@ TEST_F(TurnFiles, ACancelledHandOverSaveHandsTheTurnOverWithoutAFile)
     }
 }
 
+// A battle opened from its ".btl", Two-Player Hot-Seat or Play by E-Mail chosen
+// from the Modes menu and left again with nothing played: nothing of the battle
+// changed, and Save writes the file as it was read. Leaving hot-seat tells the
+// players that the cover and the hand-overs have stopped and who plays each side.
+TEST_F(TurnFiles, AModeOnAndOffWithNothingPlayedWritesTheBattleAsItWasRead)
+{
+    // Both sides played by hand, neither under fog.
+    Run({}, [&](MainWindow& window) {
+        window.Engine().SetFOW(0, false);
+        window.Engine().SetFOW(1, false);
+        SaveAs(window, "", "mine.btl");
+    });
+    const std::string mine = FileBytes(Saves() / "mine.btl");
+    ASSERT_FALSE(mine.empty());
+    for (const int command : {ModemMenu::ID_MODEM_HOTSEAT, ModemMenu::ID_MODEM_EMAIL}) {
+        SCOPED_TRACE(command);
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-o", "mine.btl"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            window.OnCommand(command);
+            prompts.Take();
+            window.OnCommand(command);
+            ASSERT_EQ(window.Mode(), kModeOff);
+            const std::vector<std::string> boxes = prompts.Take();
+            if (command == ModemMenu::ID_MODEM_HOTSEAT) {
+                EXPECT_EQ(::testing::PrintToString(boxes), ::testing::PrintToString(std::vector<std::string>{"Hot-Seat Play: Two-Player Hot-Seat is off: the map is no longer covered "
+                                    "between turns, and no turn is handed over.\n\nBoth sides are played "
+                                    "at this computer now: the Union side by hand, the Rebel side by hand."}));
+            } else {
+                EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+            }
+            const size_t dialogs = TestPrompts().Dialogs().size();
+            window.OnCommand(ID_FILE_SAVE);
+            EXPECT_EQ(TestPrompts().Dialogs().size(), dialogs) << "Save asked for a name";
+            EXPECT_TRUE(FileBytes(Saves() / "mine.btl") == mine) << "the battle nobody played changed";
+        });
+        std::ofstream(Saves() / "mine.btl", std::ios::binary | std::ios::trunc) << mine;
+        SetPromptService(old);
+    }
+}
+
 } // namespace
 // A network battle that has ended opens ended from its network save (.btx), as
 // from every file kind, on the host that opens it; and every copy of an ended

@@ -119,6 +119,17 @@ const BattleKind* OtherKindOf(const std::string& name, int mode)
     return nullptr;
 }
 
+// The mode a saved battle of the name's kind is played in, when that is play by
+// e-mail or hot-seat; 0 for every other kind.
+int FileModeOfKind(const std::string& name)
+{
+    const std::string extension = ExtensionOf(name);
+    for (const int mode : {kModeEmail, kModeHotSeat})
+        if (extension == KindOfMode(mode).extension)
+            return mode;
+    return 0;
+}
+
 void FillKind(XCData& data, std::uint32_t flags, int mode)
 {
     const BattleKind& kind = KindOfMode(mode);
@@ -532,6 +543,12 @@ void FileMenu::ReadFile()
     std::string bytes;
     if (!TakeFile(name, name, IsBinary(), bytes))
         return;
+    // A play-by-e-mail or hot-seat file opened in normal play opens in its mode, as
+    // one chosen with its mode in the file selection does; refused, it leaves the
+    // battle on screen in normal play.
+    const int file_mode = Mode() == kModeOff ? FileModeOfKind(name) : 0;
+    if (file_mode != 0)
+        StartFileModeForRead(file_mode);
     BytesBuffer buffer(bytes);
     std::istream in(&buffer);
     m_error_line = 0;
@@ -539,8 +556,25 @@ void FileMenu::ReadFile()
     // not: the pause of the battle before is over, and the status line the read
     // shows says so. A refused file leaves the battle before paused as it was.
     const bool paused = std::exchange(_in_pause, false);
-    if (!EndSavedRead(ReadData(in, name.c_str()), name, true))
+    if (!EndSavedRead(ReadData(in, name.c_str()), name, true)) {
         _in_pause = paused;
+        if (file_mode != 0 && Mode() == file_mode) {
+            StopMode();
+            ModemStatus();
+        }
+    }
+}
+
+// The mode is started for the file about to be read: the turn log stays as it is
+// until the read takes the file's.
+void FileMenu::StartFileModeForRead(int mode)
+{
+    KeepTurnLogAtStart(true);
+    if (mode == kModeEmail)
+        ModemEmailStart();
+    else
+        OnModemHotSeat();
+    KeepTurnLogAtStart(false);
 }
 
 bool FileMenu::WriteData(std::ostream& out)
@@ -949,6 +983,9 @@ bool FileMenu::CheckStartup()
     // The campaign's battle file lies in Saves, as every battle file does.
     if (IsCampaign() && !m_filename.empty())
         SetFileName(SavedBattleName(m_filename).c_str());
+    // A play-by-e-mail or hot-seat file named without its mode opens in its mode.
+    if (m_saved_battle && m_game_mode == kModeOff && !IsCampaign())
+        m_game_mode = FileModeOfKind(m_filename);
     StartModeAndOpen(selected, true);
     if (!m_last_read_ok && m_exit_code == 0)
         AnnounceStartup();

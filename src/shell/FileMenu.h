@@ -148,6 +148,8 @@ class FileMenu : public DisplayMenu
     // Started nor Refused).
     void TellKeyCannotStart(uint32_t sender, KeyRead read);
     void StartGameMode();
+    // Starts play by e-mail or hot-seat for a file of its kind opened in normal play.
+    void StartFileModeForRead(int mode);
     void OpenStartFile(bool selected);
     void StartModeAndOpen(bool selected, bool keep_turn_log);
     void ShowDataError(const char* name, bool box);

@@ -264,13 +264,14 @@ bool ModemMenu::EmailWrite(std::ostream& out)
     // turn once: the first file it writes then is the last turn's, and so is every
     // later save under that file's name, which stays the file to send. Any other
     // file written after the end (there, or on a machine that read the last turn or
-    // an ended file) holds the ended battle alone, with no turn to replay.
+    // an ended file, or once the mode was left and entered again, which begins the
+    // turn log anew) holds the ended battle alone, with no turn to replay.
     const bool ended = m_state.mode == kModeEmail && _game_over;
     bool with_turn = true;
     if (ended) {
         const std::string key = SameFileKey(FileName());
         const std::string& sent = m_email.SentLastTurn();
-        with_turn = !m_email.ReceivedTurnEndsBattle() && (sent.empty() || sent == key);
+        with_turn = !m_email.ReceivedTurnEndsBattle() && !m_email.LogBegunAfterEnd() && (sent.empty() || sent == key);
         if (with_turn)
             m_writing_last_turn = key;
     }

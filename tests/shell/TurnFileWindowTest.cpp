@@ -1867,6 +1867,90 @@ TEST_F(TurnFiles, AModeOnAndOffWithNothingPlayedWritesTheBattleAsItWasRead)
     }
 }
 
+// On the machine that played the last phase of an e-mail battle ended by
+// agreement, Play by E-Mail off and on again begins the turn log anew: no file
+// written afterwards holds the last turn, and none is called ready to be
+// e-mailed. Each is a copy of the ended battle, and opens ended.
+TEST_F(TurnFiles, ACopyOfAnEndedBattleAfterTheModeWasLeftIsNeverReadyToBeMailed)
+{
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    PlayRebel();
+    Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        OptionRegistry::SetValue("save", 0);
+        AgreeOnEnd(window, 0);
+        ASSERT_FALSE(EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); }).empty());
+        window.OnCommand(ModemMenu::ID_MODEM_EMAIL);
+        window.OnCommand(ModemMenu::ID_MODEM_EMAIL);
+        ASSERT_EQ(window.Mode(), kModeEmail);
+        for (const char* name : {"copy.bte", "copy2.bte"}) {
+            prompts.Take();
+            SaveAs(window, "-e", name);
+            ASSERT_TRUE(fs::exists(Saves() / name)) << name;
+            EXPECT_EQ(prompts.Take(), std::vector<std::string>{"PBEM Message: End of Play-by-Email game"}) << name;
+        }
+        window.SetMode(kModeOff);
+    });
+    SetPromptService(old);
+}
+
+// A hot-seat or play-by-e-mail file named on the command line without its mode
+// ("kdx -o mine.btt"), or opened with File > Open in normal play, opens in its
+// mode, the turn saved in its middle going on as written; it is no damaged file.
+TEST_F(TurnFiles, ATurnFileOpenedInNormalPlayOpensInItsMode)
+{
+    Written files[2];
+    {
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            ASSERT_TRUE(StepOne(window));
+            files[0] = SaveAs(window, "-t", "mine.btt");
+            window.SetMode(kModeOff);
+        });
+        PlayRebel();
+        Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            ASSERT_TRUE(StepOne(window));
+            files[1] = SaveAs(window, "-e", "mine.bte");
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+    const int modes[2] = {kModeHotSeat, kModeEmail};
+    for (int i = 0; i < 2; ++i) {
+        const Written& file = files[i];
+        SCOPED_TRACE(file.name);
+        ASSERT_FALSE(file.bytes.empty());
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        auto expect_opened = [&](MainWindow& window, const char* how) {
+            EXPECT_EQ(window.Mode(), modes[i]) << how;
+            EXPECT_TRUE(BattleNow(window.Engine()) == file.battle) << how << ": the battle read is not the one written";
+            EXPECT_TRUE(window.IsLocalControl()) << how;
+            EXPECT_EQ(prompts.Count("file data error"), 0) << how << ": " << ::testing::PrintToString(prompts.boxes);
+            EXPECT_EQ(prompts.Count("Ready for Confederate player"), i == 0 ? 1 : 0) << how;
+            EXPECT_EQ(prompts.Count("Do you want to see the "), 0) << how;
+        };
+        const std::string named = "Saves\\" + file.name;
+        Run({"-o", named.c_str()}, [&](MainWindow& window) {
+            expect_opened(window, "-o");
+            window.SetMode(kModeOff);
+        });
+        prompts.Take();
+        Run({"kessick.scn"}, [&](MainWindow& window) {
+            window.XCWindow::SetChanged(false);
+            prompts.Take();
+            Open(window, Saves() / file.name);
+            expect_opened(window, "File > Open");
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+}
+
 } // namespace
 // A network battle that has ended opens ended from its network save (.btx), as
 // from every file kind, on the host that opens it; and every copy of an ended

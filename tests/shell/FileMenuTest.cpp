@@ -392,6 +392,7 @@ TEST_F(FileMenuWindow, ACancelledSaveOfAnotherKindKeepsTheBattlesName)
                   EXPECT_EQ(TestPrompts().Dialogs().back().default_suffix.toStdString(), "btt");
                   EXPECT_STREQ(window.FileName(), mine.c_str()) << "the cancelled Save took the battle's name";
                   window.XCWindow::SetChanged(false);
+                  TestPrompts().ExpectBox(IDOK); // hot-seat is off
                   window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
                   ASSERT_EQ(window.Mode(), kModeOff);
                   std::ofstream(mine, std::ios::trunc) << "written over\n";

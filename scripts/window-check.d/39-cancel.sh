@@ -88,28 +88,7 @@ poll 50 shut "^Hot-Seat Play$" || true
 greeting=$(find_window 300 --name "^Hot-Seat Play$") || true
 check "cancel: the Union player is greeted" [ -n "$greeting" ]
 grab cancel-4-union-greeting
-# ca_union_next: the greeting, the replay question (No) and the boxes of the turn's
-# start answered, else Ctrl+N to the window; true once Next's question is up
-# (grabbed, answered): the Union player has the move.
-ca_union_next() {
-  local id name
-  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
-    case "$name" in
-      "Ask Before Advancing")
-        grab cancel-5-union-next
-        xdotool windowactivate --sync "$id" key Escape 2>/dev/null
-        return 0 ;;
-      "Replay Message") xdotool windowactivate --sync "$id" key n 2>/dev/null; return 1 ;;
-      "Arrived Dialog") xdotool windowactivate --sync "$id" key Escape 2>/dev/null; return 1 ;;
-      "Hot-Seat Play" | "Phase Box" | *"Command Report") xdotool windowactivate --sync "$id" key Return 2>/dev/null; return 1 ;;
-    esac
-  done
-  activate
-  xdotool key ctrl+n
-  return 1
-}
-check "cancel: the Union player has the move after the hand-over" poll 300 ca_union_next
+check "cancel: the Union player has the move after the hand-over" poll 300 next_player_moves cancel-5-union-next Escape
 check "cancel: no hot-seat file was written" [ -z "$(ls "$out"/home/Saves/*.btt 2>/dev/null)" ]
 grab cancel-6-union-view
 activate

@@ -1444,7 +1444,8 @@ bool FileMenu::AdvanceNext(bool flag)
 void FileMenu::HandOverWithoutFile(bool written)
 {
     const std::string text =
-        std::string(written ? "The hot-seat file could not be read back" : "The hot-seat file was not saved") +
+        std::string(written ? "The hot-seat file could not be read back"
+                            : "The hot-seat file was not saved") +
         ": the turn is handed over without it.\n\nThe battle is not saved until File > Save writes it; "
         "closing the game asks first.";
     MessageBoxX(text.c_str(), "Hot-Seat Play", MB_OK | MB_ICONINFORMATION);

@@ -271,7 +271,8 @@ bool ModemMenu::EmailWrite(std::ostream& out)
     if (ended) {
         const std::string key = SameFileKey(FileName());
         const std::string& sent = m_email.SentLastTurn();
-        with_turn = !m_email.ReceivedTurnEndsBattle() && !m_email.LogBegunAfterEnd() && (sent.empty() || sent == key);
+        with_turn =
+            !m_email.ReceivedTurnEndsBattle() && !m_email.LogBegunAfterEnd() && (sent.empty() || sent == key);
         if (with_turn)
             m_writing_last_turn = key;
     }

@@ -1794,7 +1794,8 @@ TEST_F(TurnFiles, ACancelledHandOverSaveHandsTheTurnOverWithoutAFile)
             EndTurn(window);
             prompts.on_box = nullptr;
             const std::vector<std::string> boxes = prompts.Take();
-            const int word = BoxAt(boxes, "Hot-Seat Play: The hot-seat file was not saved: the turn is handed over");
+            const int word =
+                BoxAt(boxes, "Hot-Seat Play: The hot-seat file was not saved: the turn is handed over");
             ASSERT_GE(word, 0) << ::testing::PrintToString(boxes);
             EXPECT_TRUE(covered_at_word) << "the Rebel view showed while the players were told";
             EXPECT_GT(BoxAt(boxes, "Ready for Union player"), word);
@@ -1851,9 +1852,11 @@ TEST_F(TurnFiles, AModeOnAndOffWithNothingPlayedWritesTheBattleAsItWasRead)
             ASSERT_EQ(window.Mode(), kModeOff);
             const std::vector<std::string> boxes = prompts.Take();
             if (command == ModemMenu::ID_MODEM_HOTSEAT) {
-                EXPECT_EQ(::testing::PrintToString(boxes), ::testing::PrintToString(std::vector<std::string>{"Hot-Seat Play: Two-Player Hot-Seat is off: the map is no longer covered "
-                                    "between turns, and no turn is handed over.\n\nBoth sides are played "
-                                    "at this computer now: the Union side by hand, the Rebel side by hand."}));
+                EXPECT_EQ(::testing::PrintToString(boxes),
+                          ::testing::PrintToString(std::vector<std::string>{
+                              "Hot-Seat Play: Two-Player Hot-Seat is off: the map is no longer covered "
+                              "between turns, and no turn is handed over.\n\nBoth sides are played "
+                              "at this computer now: the Union side by hand, the Rebel side by hand."}));
             } else {
                 EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
             }
@@ -1888,7 +1891,8 @@ TEST_F(TurnFiles, ACopyOfAnEndedBattleAfterTheModeWasLeftIsNeverReadyToBeMailed)
             prompts.Take();
             SaveAs(window, "-e", name);
             ASSERT_TRUE(fs::exists(Saves() / name)) << name;
-            EXPECT_EQ(prompts.Take(), std::vector<std::string>{"PBEM Message: End of Play-by-Email game"}) << name;
+            EXPECT_EQ(prompts.Take(), std::vector<std::string>{"PBEM Message: End of Play-by-Email game"})
+                << name;
         }
         window.SetMode(kModeOff);
     });
@@ -1928,9 +1932,11 @@ TEST_F(TurnFiles, ATurnFileOpenedInNormalPlayOpensInItsMode)
         PromptService* old = SetPromptService(&prompts);
         auto expect_opened = [&](MainWindow& window, const char* how) {
             EXPECT_EQ(window.Mode(), modes[i]) << how;
-            EXPECT_TRUE(BattleNow(window.Engine()) == file.battle) << how << ": the battle read is not the one written";
+            EXPECT_TRUE(BattleNow(window.Engine()) == file.battle)
+                << how << ": the battle read is not the one written";
             EXPECT_TRUE(window.IsLocalControl()) << how;
-            EXPECT_EQ(prompts.Count("file data error"), 0) << how << ": " << ::testing::PrintToString(prompts.boxes);
+            EXPECT_EQ(prompts.Count("file data error"), 0)
+                << how << ": " << ::testing::PrintToString(prompts.boxes);
             EXPECT_EQ(prompts.Count("Ready for Confederate player"), i == 0 ? 1 : 0) << how;
             EXPECT_EQ(prompts.Count("Do you want to see the "), 0) << how;
         };

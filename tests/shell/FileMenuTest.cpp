@@ -605,6 +605,16 @@ TEST_F(FileMenuWindow, NoAtTheSaveQuestionThenACancelledStepKeepsTheBattleChange
                   window.OnCommand(ID_FILE_OPEN);
                   EXPECT_TRUE(Battle(window) == saved) << "the battle opened is not its file's";
                   EXPECT_FALSE(window.IsChanged());
+                  // A mode chosen from the Modes menu keeps the battle on screen: No
+                  // there lets nothing go.
+                  window.Engine().SetTurn(2);
+                  window.XCWindow::SetChanged(true);
+                  TestPrompts().ExpectBox(IDNO);
+                  TestPrompts().ExpectBox(IDOK); // the greeting
+                  window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+                  EXPECT_EQ(window.Mode(), kModeHotSeat);
+                  EXPECT_TRUE(window.IsChanged()) << "No at the question let the battle in hot-seat go";
+                  window.SetMode(kModeOff);
                   EXPECT_TRUE(TestPrompts().Unexpected().empty());
               }),
               0);

@@ -52,27 +52,6 @@ check "hot-seat menu: the Rebel player has the move" asks_to_advance hotseat-men
 check "hot-seat menu: the Union player is greeted at the hand-over" poll 300 turn_step "Hot-Seat Play" hs hotseat-menu-3-save-as
 check "hot-seat menu: the hand-over wrote the hot-seat file hs.btt" test -s "$hm_saves/hs.btt"
 check "hot-seat menu: mine.btl is as saved" cmp -s "$hm_saves/mine.btl" "$out/mine-saved.btl"
-# hm_union_next: one step towards Next's question in the Union's turn: the
-# greeting, the replay question (No) and the boxes of the turn's start answered,
-# else Ctrl+N to the window; true once the question is up (grabbed, answered).
-hm_union_next() {
-  local id name
-  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
-    case "$name" in
-      "Ask Before Advancing")
-        grab hotseat-menu-4-union-next
-        xdotool windowactivate --sync "$id" key Return 2>/dev/null
-        return 0 ;;
-      "Replay Message") xdotool windowactivate --sync "$id" key n 2>/dev/null; return 1 ;;
-      "Arrived Dialog") xdotool windowactivate --sync "$id" key Escape 2>/dev/null; return 1 ;;
-      "Hot-Seat Play" | "Phase Box" | *"Command Report") xdotool windowactivate --sync "$id" key Return 2>/dev/null; return 1 ;;
-    esac
-  done
-  activate
-  xdotool key ctrl+n
-  return 1
-}
-check "hot-seat menu: the Union player has the move" poll 300 hm_union_next
+check "hot-seat menu: the Union player has the move" poll 300 next_player_moves hotseat-menu-4-union-next Return
 quit_run "hot-seat menu"
 check "hot-seat menu: mine.btl is as saved at the end" cmp -s "$hm_saves/mine.btl" "$out/mine-saved.btl"

@@ -262,6 +262,28 @@ turn_step() {
   xdotool key ctrl+n
   return 1
 }
+# next_player_moves NAME KEY: one step towards Next's question of the player a
+# hot-seat hand-over has just called: the greeting, the replay question (No) and
+# the boxes of the turn's start answered, else Ctrl+N to the window; true once the
+# question is up (grabbed as NAME, answered with KEY): that player has the move.
+next_player_moves() {
+  local id name
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+    case "$name" in
+      "Ask Before Advancing")
+        grab "$1"
+        xdotool windowactivate --sync "$id" key "$2" 2>/dev/null
+        return 0 ;;
+      "Replay Message") xdotool windowactivate --sync "$id" key n 2>/dev/null; return 1 ;;
+      "Arrived Dialog") xdotool windowactivate --sync "$id" key Escape 2>/dev/null; return 1 ;;
+      "Hot-Seat Play" | "Phase Box" | *"Command Report") xdotool windowactivate --sync "$id" key Return 2>/dev/null; return 1 ;;
+    esac
+  done
+  activate
+  xdotool key ctrl+n
+  return 1
+}
 # modes_item MAIN Y TITLE: the item at height Y of the Modes menu of that main
 # window (at the screen's top left), chosen again until the window TITLE it opens
 # shows: on a loaded machine the menu may not be open yet when the item is

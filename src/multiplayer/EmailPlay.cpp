@@ -55,6 +55,7 @@ void EmailPlay::ClearPasswords()
 bool EmailPlay::RestartLog()
 {
     m_sent_last_turn.clear();
+    m_log_begun_after_end = _game_over;
     m_log.Close();
     std::remove(TurnLogPath().c_str());
     if (m_log.Open(TurnLogPath(), false))
@@ -263,6 +264,7 @@ bool EmailPlay::Take(const EmailFileData& data, int local_side, bool bids_open)
     m_state.agreed_level = data.line.agreed;
     m_state.local_side = local_side;
     m_sent_last_turn.clear();
+    m_log_begun_after_end = false;
     m_log.Close();
     if (!WriteScratchFile(BattlePath(), data.battle)) {
         logit(LOG_ERRORS, true, LOG_ERROR, 102, __FILE__, __LINE__, "EmailPlay::Read", "%s file open error",

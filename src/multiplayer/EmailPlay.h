@@ -147,6 +147,10 @@ class EmailPlay
     // ended, "" while none was: the window keeps it, and every file taken and every
     // new turn log forgets it.
     const std::string& SentLastTurn() const { return m_sent_last_turn; }
+    // The turn log was begun anew after the battle had ended (the mode left and
+    // entered again on the ended battle): it holds no turn, and a file written from
+    // it is a copy of the ended battle, never the last turn to send.
+    bool LogBegunAfterEnd() const { return m_log_begun_after_end; }
     void SetSentLastTurn(std::string path) { m_sent_last_turn = std::move(path); }
 
   private:
@@ -205,4 +209,5 @@ class EmailPlay
     // The received turn read last, recorded as played when its turn starts.
     std::string m_unplayed_digest;
     std::string m_sent_last_turn;
+    bool m_log_begun_after_end = false;
 };

@@ -119,6 +119,17 @@ const BattleKind* OtherKindOf(const std::string& name, int mode)
     return nullptr;
 }
 
+// The mode a saved battle of the name's kind is played in, when that is play by
+// e-mail or hot-seat; 0 for every other kind.
+int FileModeOfKind(const std::string& name)
+{
+    const std::string extension = ExtensionOf(name);
+    for (const int mode : {kModeEmail, kModeHotSeat})
+        if (extension == KindOfMode(mode).extension)
+            return mode;
+    return 0;
+}
+
 void FillKind(XCData& data, std::uint32_t flags, int mode)
 {
     const BattleKind& kind = KindOfMode(mode);
@@ -179,6 +190,34 @@ struct FileMenu::ScenarioStart {
     int rules = 0;
     // The side the player chose to play, taken with the battle.
     int chosen_side = 0;
+};
+
+// No at the save question lets the changed battle go only for a step that then
+// puts another battle in its place (New, Open, Selection, Replay): a step cancelled
+// or refused after the question leaves the battle on screen marked changed, so
+// that closing the window, or the next such step, asks again.
+class FileMenu::ChangedKeeper
+{
+  public:
+    explicit ChangedKeeper(FileMenu& window)
+        : m_window(window), m_changed(window.IsChanged()), m_written(window.m_files_written),
+          m_taken(window.m_battles_taken)
+    {
+    }
+    ~ChangedKeeper()
+    {
+        if (m_changed && m_window.HasBattle() && m_window.m_files_written == m_written &&
+            m_window.m_battles_taken == m_taken)
+            m_window.SetChanged(true);
+    }
+    ChangedKeeper(const ChangedKeeper&) = delete;
+    ChangedKeeper& operator=(const ChangedKeeper&) = delete;
+
+  private:
+    FileMenu& m_window;
+    bool m_changed;
+    int m_written;
+    int m_taken;
 };
 
 FileMenu::FileMenu(const char* file_name, int game_mode, bool saved_battle, bool campaign, int campaign_number)
@@ -403,6 +442,7 @@ bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
         // A turn started from a battle file is new since that file.
         XCWindow::SetChanged(email && TurnStartedByRead());
         m_last_read_ok = true;
+        ++m_battles_taken;
         KeepFileForm();
         KeepReceivedTurn(name);
         KeepFileBattle();
@@ -503,6 +543,12 @@ void FileMenu::ReadFile()
     std::string bytes;
     if (!TakeFile(name, name, IsBinary(), bytes))
         return;
+    // A play-by-e-mail or hot-seat file opened in normal play opens in its mode, as
+    // one chosen with its mode in the file selection does; refused, it leaves the
+    // battle on screen in normal play.
+    const int file_mode = Mode() == kModeOff ? FileModeOfKind(name) : 0;
+    if (file_mode != 0)
+        StartFileModeForRead(file_mode);
     BytesBuffer buffer(bytes);
     std::istream in(&buffer);
     m_error_line = 0;
@@ -510,8 +556,25 @@ void FileMenu::ReadFile()
     // not: the pause of the battle before is over, and the status line the read
     // shows says so. A refused file leaves the battle before paused as it was.
     const bool paused = std::exchange(_in_pause, false);
-    if (!EndSavedRead(ReadData(in, name.c_str()), name, true))
+    if (!EndSavedRead(ReadData(in, name.c_str()), name, true)) {
         _in_pause = paused;
+        if (file_mode != 0 && Mode() == file_mode) {
+            StopMode();
+            ModemStatus();
+        }
+    }
+}
+
+// The mode is started for the file about to be read: the turn log stays as it is
+// until the read takes the file's.
+void FileMenu::StartFileModeForRead(int mode)
+{
+    KeepTurnLogAtStart(true);
+    if (mode == kModeEmail)
+        ModemEmailStart();
+    else
+        OnModemHotSeat();
+    KeepTurnLogAtStart(false);
 }
 
 bool FileMenu::WriteData(std::ostream& out)
@@ -609,6 +672,7 @@ bool FileMenu::NewScenario(const char* name)
     if (!_unattended_test && start.report.Length() > 0 && !engine.IsFOW(engine.SideToMove()))
         MessageBoxX(start.report.Text(), "New Scenario Message", MB_OK);
     m_last_read_ok = true;
+    ++m_battles_taken;
     Startup();
     ResumeAI();
     return true;
@@ -706,38 +770,42 @@ void FileMenu::KeepNewScenario()
 
 bool FileMenu::OldBattle(const char* name)
 {
-    // What the read sets for a battle it takes, given back when it takes none.
-    const bool old_completed = std::exchange(m_state.turn_completed, false);
-    const bool old_flags[3] = {_game_over, _in_replay, _in_pause};
     const std::string old_name = FileName();
     const TextString old_base = _battle_base_name;
     const std::string given = name ? name : "";
     SetFileName(given.c_str());
     const std::string path = SavedBattleName(given);
     std::string bytes;
-    bool ok = false;
     m_error_line = 0;
-    if (TakeFile(path, path, m_game_mode == 1, bytes)) {
-        _game_over = false;
-        _in_replay = false;
-        _in_pause = false;
-        BytesBuffer buffer(bytes);
-        std::istream in(&buffer);
-        ok = EndSavedRead(ReadData(in, nullptr), path, false);
-    }
+    const bool ok = TakeFile(path, path, m_game_mode == 1, bytes) &&
+                    ReadSavedBytes(bytes, [&](bool read) { return EndSavedRead(read, path, false); });
     if (!ok) {
         SetFileName(old_name.c_str());
         _battle_base_name = old_base;
-        // A turn file refused for its key leaves the battle on screen completed.
-        const EmailPlay::ReadEnd end = EmailLastRead();
-        if (!IsEmailGame() || (end != EmailPlay::ReadEnd::Password && end != EmailPlay::ReadEnd::NoKey))
-            m_state.turn_completed = old_completed;
-        _game_over = old_flags[0];
-        _in_replay = old_flags[1];
-        _in_pause = old_flags[2];
-        return false;
     }
-    return true;
+    return ok;
+}
+
+bool FileMenu::ReadSavedBytes(const std::string& bytes, const std::function<bool(bool)>& end)
+{
+    // What the read sets for a battle it takes, given back when it takes none.
+    const bool old_completed = std::exchange(m_state.turn_completed, false);
+    const bool old_flags[3] = {_game_over, _in_replay, _in_pause};
+    _game_over = false;
+    _in_replay = false;
+    _in_pause = false;
+    BytesBuffer buffer(bytes);
+    std::istream in(&buffer);
+    if (end(ReadData(in, nullptr)))
+        return true;
+    // A turn file refused for its key leaves the battle on screen completed.
+    const EmailPlay::ReadEnd read_end = EmailLastRead();
+    if (!IsEmailGame() || (read_end != EmailPlay::ReadEnd::Password && read_end != EmailPlay::ReadEnd::NoKey))
+        m_state.turn_completed = old_completed;
+    _game_over = old_flags[0];
+    _in_replay = old_flags[1];
+    _in_pause = old_flags[2];
+    return false;
 }
 
 void FileMenu::NewAIFOWSettings(int ai_modes[2], bool fow[2], int& advantage, int& rules)
@@ -915,6 +983,9 @@ bool FileMenu::CheckStartup()
     // The campaign's battle file lies in Saves, as every battle file does.
     if (IsCampaign() && !m_filename.empty())
         SetFileName(SavedBattleName(m_filename).c_str());
+    // A play-by-e-mail or hot-seat file named without its mode opens in its mode.
+    if (m_saved_battle && m_game_mode == kModeOff && !IsCampaign())
+        m_game_mode = FileModeOfKind(m_filename);
     StartModeAndOpen(selected, true);
     if (!m_last_read_ok && m_exit_code == 0)
         AnnounceStartup();
@@ -1097,6 +1168,7 @@ void FileMenu::OnFileNew()
     SetFolder(_scenarios_folder.Text());
     // The current name and the changed flag change only with a new battle
     // (NewScenario), so a cancelled or refused scenario keeps them.
+    const ChangedKeeper keeper(*this);
     if (CanClose())
         NewData();
 }
@@ -1141,6 +1213,7 @@ void FileMenu::OnFileOpen()
     const std::string old_name = FileName();
     const TextString old_base = _battle_base_name;
     m_read_done = false;
+    const ChangedKeeper keeper(*this);
     XCWindow::OnFileOpen();
     // A refused file must not become current: Save would write the old battle over it.
     if (m_read_done && !m_last_read_ok) {
@@ -1217,6 +1290,7 @@ void FileMenu::OnFileSelection()
     const int mode_before = Mode();
     if (!FileSelection())
         return;
+    const ChangedKeeper keeper(*this);
     const bool old_mode_on_screen = !HasBattle() || mode_before == m_game_mode;
     HideAllModeless();
     // Leaving the special mode may ask to save the battle; Cancel there keeps it,
@@ -1272,6 +1346,7 @@ void FileMenu::OnReplay()
         MessageBoxX(text, "Replay Error", MB_OK);
         return;
     }
+    const ChangedKeeper keeper(*this);
     if (!CanClose())
         return;
     AutoScrollPause pause;
@@ -1285,8 +1360,10 @@ void FileMenu::OnReplay()
     ModemReplay(dialog.PathName().toStdString().c_str());
     // The battle the recording replays is not the one of the file on screen before:
     // it belongs to no file, and a save asks for a name.
-    if (IsReplaying())
+    if (IsReplaying()) {
         SetFileName("");
+        ++m_battles_taken;
+    }
 }
 
 bool FileMenu::RefusesSaveName(const std::string& name)
@@ -1339,22 +1416,54 @@ bool FileMenu::AdvanceNext(bool flag)
         // sees nothing of this player's view meanwhile.
         CoverBattle(true);
         SetFolder(_saves_folder.Text());
+        const int written = m_files_written;
         OnFileSave();
-        // Only a hot-seat file is read back: with its Save As cancelled the battle
-        // keeps a file of another kind (or none), which is no turn to hand over.
+        // Only a hot-seat file just written is read back: with its name cancelled
+        // the battle keeps a file of another kind (or none), which is no turn to
+        // hand over. The turn goes to the next player all the same.
         bool read = false;
-        if (CanClose() && SavesUnderItsName()) {
+        if (m_files_written != written && SavesUnderItsName()) {
             Reset();
             const std::string name = FileName();
             read = OldBattle(name.c_str());
         }
         if (!read)
-            CoverBattle(false);
+            HandOverWithoutFile(m_files_written != written);
     } else if (_unattended_test && Mode() != 2) {
         // A test run saves after every phase; a network caller keeps no battle file.
         OnFileSave();
     }
     return true;
+}
+
+// The turn goes to the next player as its file would have brought it (the
+// greeting, the replay of the turn just played, the other side's units hidden),
+// with nothing written: the players are told so, and the battle stays marked
+// changed until a save writes it. Should the battle not go through its file's
+// form, the next player still takes it over at the covered map.
+void FileMenu::HandOverWithoutFile(bool written)
+{
+    const std::string text =
+        std::string(written ? "The hot-seat file could not be read back"
+                            : "The hot-seat file was not saved") +
+        ": the turn is handed over without it.\n\nThe battle is not saved until File > Save writes it; "
+        "closing the game asks first.";
+    MessageBoxX(text.c_str(), "Hot-Seat Play", MB_OK | MB_ICONINFORMATION);
+    std::ostringstream turn;
+    bool read = false;
+    if (WriteData(turn)) {
+        Reset();
+        read = ReadSavedBytes(turn.str(), [this](bool ok) {
+            if (!ok || EmailLastRead() == EmailPlay::ReadEnd::Declined)
+                return false;
+            m_last_read_ok = true;
+            ++m_battles_taken;
+            return true;
+        });
+    }
+    if (!read)
+        TakeBattleIntoFileMode();
+    SetChanged(true);
 }
 
 bool FileMenu::Startup()

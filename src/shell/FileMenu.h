@@ -2,6 +2,7 @@
 
 #include "shell/DisplayMenu.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -100,6 +101,7 @@ class FileMenu : public DisplayMenu
   private:
     enum class ReadKind { Scenario, Saved };
     struct ScenarioStart;
+    class ChangedKeeper;
 
     // The refusals New and Open share, tested in this order: a campaign battle, a
     // host waiting for its caller, the caller, remote control. True (and shown) when refused.
@@ -146,6 +148,8 @@ class FileMenu : public DisplayMenu
     // Started nor Refused).
     void TellKeyCannotStart(uint32_t sender, KeyRead read);
     void StartGameMode();
+    // Starts play by e-mail or hot-seat for a file of its kind opened in normal play.
+    void StartFileModeForRead(int mode);
     void OpenStartFile(bool selected);
     void StartModeAndOpen(bool selected, bool keep_turn_log);
     void ShowDataError(const char* name, bool box);
@@ -156,6 +160,14 @@ class FileMenu : public DisplayMenu
     bool EndSavedRead(bool ok, const std::string& name, bool log_box);
     // The box of a refused play-by-e-mail or hot-seat file, in a player's words.
     void ShowTurnFileRefusal(const std::string& name);
+    // Reads the bytes of a saved battle by the special mode; `end` takes the
+    // read's answer and tells whether the battle was taken. What the read set is
+    // given back when it was not.
+    bool ReadSavedBytes(const std::string& bytes, const std::function<bool(bool)>& end);
+    // The hot-seat hand-over when no hot-seat file was written (its name cancelled,
+    // the write failed) or, `written`, it could not be read back: the next player
+    // takes the turn as from the file.
+    void HandOverWithoutFile(bool written);
     // The current file holds the battle in the form of the mode now.
     void KeepFileForm();
     void KeepReceivedTurn(const std::string& name);
@@ -181,6 +193,8 @@ class FileMenu : public DisplayMenu
     };
     FileTake m_last_take;
     bool m_last_read_ok = false;
+    // The battles taken so far (read, or begun from a scenario or a recording).
+    int m_battles_taken = 0;
     long long m_error_line = 0;
     int m_exit_code = 0;
     // The opponent's turn file read last in play by e-mail, as a path on disk; ""

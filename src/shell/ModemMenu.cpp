@@ -490,20 +490,21 @@ bool ModemMenu::LeaveMode(bool ask)
     }
 }
 
-void ModemMenu::KeepFileBattle()
+std::string ModemMenu::BattleText(const GameEngine& engine)
 {
     std::ostringstream battle;
-    Engine().Write(battle);
-    m_file_battle = std::move(battle).str();
+    engine.Write(battle);
+    return std::move(battle).str();
+}
+
+void ModemMenu::KeepFileBattle()
+{
+    m_file_battle = BattleText(Engine());
 }
 
 bool ModemMenu::UnchangedSinceFile()
 {
-    if (m_file_battle.empty() || !HasBattle())
-        return false;
-    std::ostringstream battle;
-    Engine().Write(battle);
-    return battle.str() == m_file_battle;
+    return !m_file_battle.empty() && HasBattle() && BattleText(Engine()) == m_file_battle;
 }
 
 void ModemMenu::StopMode()

@@ -15,6 +15,7 @@
 #include "platform/XCPeerDP.h"
 #include "shell/OptionsMenu.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -390,6 +391,12 @@ class ModemMenu : public OptionsMenu
     void NumberOwnBattle();
     // The turn file's closing box, once the file it speaks of is on the disk.
     void FileWritten(bool saved) override;
+    // The battle on screen goes on in the file mode just entered (or at a hot-seat
+    // hand-over, with the next player): the player of the side to move plays it.
+    void TakeBattleIntoFileMode();
+    // The battles written whole under their names so far: a step that asked the
+    // save question tells by it whether the battle was saved there.
+    int m_files_written = 0;
     // Opens the turn log or recording (a new file unless `append`); false when it
     // could not be opened.
     bool OpenMessageLog(const std::string& path, bool append);
@@ -431,10 +438,13 @@ class ModemMenu : public OptionsMenu
     // The own turn after the opponent's replay, in play by e-mail and hot-seat.
     void StartTurnAfterReplay();
     bool ToggleFileMode(int mode, bool ask);
+    // See TakeBattleIntoFileMode and GiveBackFogIfUnplayed.
+    void GiveBackFogIfUnplayed();
+    void TellHotSeatOff();
+    // The battle as the engine writes it.
+    static std::string BattleText(const GameEngine& engine);
     bool StartFileMode(int mode);
     void FileModeChosen(int mode);
-    // The battle on screen taken into the file mode just entered from its menu item.
-    void TakeBattleIntoFileMode();
     // A new turn from the battle file on screen, before its phase starts.
     void ShowStartedTurn(bool reset_view);
     // A text from the local player for the side's password; nothing on Cancel.
@@ -505,6 +515,13 @@ class ModemMenu : public OptionsMenu
     bool m_keep_turn_log = false;
     // See KeepFileBattle ("" none).
     std::string m_file_battle;
+    // The fog of war of the battle before a file mode took it over, and the battle
+    // as the mode took it ("" none).
+    struct FogBeforeMode {
+        std::array<bool, 2> fog{false, false};
+        std::string taken;
+    };
+    FogBeforeMode m_fog_before_mode;
     // See SetReadEnd and BattleReadEnded.
     std::optional<int> m_read_end;
     bool m_battle_read_ended = false;

@@ -7,6 +7,7 @@
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
 #include "model/Misc.h"
+#include "model/Phase.h"
 #include "multiplayer/Bids.h"
 #include "platform/Prompt.h"
 #include "platform/Xc.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <array>
 #include <filesystem>
 #include <utility>
 
@@ -121,7 +123,10 @@ bool ModemMenu::ToggleFileMode(int mode, bool ask)
     if (m_state.mode == mode) {
         if (!ask || CanClose()) {
             StopMode();
+            GiveBackFogIfUnplayed();
             Reset();
+            if (mode == kModeHotSeat && HasBattle())
+                TellHotSeatOff();
         }
         ModemStatus();
         return false;
@@ -141,15 +146,18 @@ bool ModemMenu::ToggleFileMode(int mode, bool ask)
 // Play by E-Mail and Two-Player Hot-Seat chosen from the Modes menu: a battle on
 // screen goes on in the mode entered, or, leaving the mode, in normal play. A
 // battle that nothing was done to since its file was read loses nothing by the
-// change, so the save question is not asked; it stays as changed as it was (a
-// turn the read started is still asked about on closing).
+// change, so the save question is not asked. Either way the battle stays as
+// changed as it was unless it was saved there: No at the question lets nothing
+// go, as the battle is still on screen (and a turn the read started is still
+// asked about on closing).
 void ModemMenu::FileModeChosen(int mode)
 {
     const bool unasked = UnchangedSinceFile();
     const bool changed = IsChanged();
+    const int written = m_files_written;
     if (ToggleFileMode(mode, !unasked) && HasBattle())
         TakeBattleIntoFileMode();
-    if (unasked)
+    if (m_files_written == written)
         SetChanged(changed);
 }
 
@@ -163,6 +171,7 @@ void ModemMenu::TakeBattleIntoFileMode()
 {
     GameEngine& engine = Engine();
     const int side = engine.SideToMove();
+    const std::array<bool, 2> fog = {engine.IsFOW(0), engine.IsFOW(1)};
     if (m_state.mode == kModeHotSeat) {
         if (OptionRegistry::GetBool("beep"))
             QApplication::beep();
@@ -173,11 +182,52 @@ void ModemMenu::TakeBattleIntoFileMode()
     }
     m_state.local_side = side;
     engine.SetFOW(side, false);
+    m_fog_before_mode = {fog, BattleText(engine)};
     SendAll();
     View().Redraw();
     CoverBattle(false);
     ModemStatus();
     ShowStatus();
+}
+
+// The fog of war a file mode set when it took the battle over is the mode's own:
+// left with nothing played, the battle is again as it was before (and is written
+// so). Once anything was played, the fog stays as the play left it.
+void ModemMenu::GiveBackFogIfUnplayed()
+{
+    FogBeforeMode before = std::exchange(m_fog_before_mode, {});
+    if (before.taken.empty() || !HasBattle() || BattleText(Engine()) != before.taken)
+        return;
+    Engine().SetFOW(0, before.fog[0]);
+    Engine().SetFOW(1, before.fog[1]);
+}
+
+// Hot-seat is off: the players learn that the map is not covered between turns
+// any more, and who plays each side now, in normal play at this computer.
+void ModemMenu::TellHotSeatOff()
+{
+    const GameEngine& engine = Engine();
+    auto who = [&](int side) {
+        std::string text = std::string("the ") + SideName(side) + " side ";
+        switch (engine.AIMode(side)) {
+        case AI::kManual:
+            text += "by hand";
+            break;
+        case AI::kCommanderControl:
+            text += "by the computer under the leaders you command";
+            break;
+        default:
+            text += "by the computer";
+            break;
+        }
+        if (engine.IsFOW(side))
+            text += std::string(" (its units hidden from view)");
+        return text;
+    };
+    const std::string text = "Two-Player Hot-Seat is off: the map is no longer covered between turns, and no "
+                             "turn is handed over.\n\nBoth sides are played at this computer now: " +
+                             who(0) + ", " + who(1) + ".";
+    MessageBoxX(text.c_str(), "Hot-Seat Play", MB_OK | MB_ICONINFORMATION);
 }
 
 // A file mode on, with a new empty turn log, the local side the first.
@@ -214,13 +264,15 @@ bool ModemMenu::EmailWrite(std::ostream& out)
     // turn once: the first file it writes then is the last turn's, and so is every
     // later save under that file's name, which stays the file to send. Any other
     // file written after the end (there, or on a machine that read the last turn or
-    // an ended file) holds the ended battle alone, with no turn to replay.
+    // an ended file, or once the mode was left and entered again, which begins the
+    // turn log anew) holds the ended battle alone, with no turn to replay.
     const bool ended = m_state.mode == kModeEmail && _game_over;
     bool with_turn = true;
     if (ended) {
         const std::string key = SameFileKey(FileName());
         const std::string& sent = m_email.SentLastTurn();
-        with_turn = !m_email.ReceivedTurnEndsBattle() && (sent.empty() || sent == key);
+        with_turn =
+            !m_email.ReceivedTurnEndsBattle() && !m_email.LogBegunAfterEnd() && (sent.empty() || sent == key);
         if (with_turn)
             m_writing_last_turn = key;
     }
@@ -243,6 +295,7 @@ void ModemMenu::FileWritten(bool saved)
     const std::string last_turn = std::exchange(m_writing_last_turn, std::string());
     if (!saved)
         return;
+    ++m_files_written;
     if (!last_turn.empty())
         m_email.SetSentLastTurn(last_turn);
     switch (notice) {

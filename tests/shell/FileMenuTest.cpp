@@ -33,6 +33,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace
@@ -391,6 +392,7 @@ TEST_F(FileMenuWindow, ACancelledSaveOfAnotherKindKeepsTheBattlesName)
                   EXPECT_EQ(TestPrompts().Dialogs().back().default_suffix.toStdString(), "btt");
                   EXPECT_STREQ(window.FileName(), mine.c_str()) << "the cancelled Save took the battle's name";
                   window.XCWindow::SetChanged(false);
+                  TestPrompts().ExpectBox(IDOK); // hot-seat is off
                   window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
                   ASSERT_EQ(window.Mode(), kModeOff);
                   std::ofstream(mine, std::ios::trunc) << "written over\n";
@@ -548,6 +550,72 @@ TEST_F(FileMenuWindow, ARefusedFileLeavesTheBattleOnScreenAsItWas)
                   // Save still writes the battle on screen to its own file.
                   window.OnCommand(ID_FILE_SAVE);
                   EXPECT_EQ(Bytes(a), good);
+              }),
+              0);
+}
+
+// No at the save question lets the changed battle go only for a step that puts
+// another battle in its place: New, Open and Replay cancelled at their dialogs,
+// Open refused for a damaged file, leave the battle on screen marked changed, and
+// closing asks again. Carried out, the step lets it go: the battle opened is its
+// file's, unchanged.
+TEST_F(FileMenuWindow, NoAtTheSaveQuestionThenACancelledStepKeepsTheBattleChanged)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  const std::string a = Saves("a.btl");
+                  TestPrompts().QueueFileName(QString::fromStdString(a));
+                  window.OnCommand(ID_FILE_SAVE_AS);
+                  const std::string saved = Bytes(a);
+                  ASSERT_FALSE(saved.empty());
+                  window.Engine().SetTurn(2);
+                  window.XCWindow::SetChanged(true);
+                  const std::string battle = Battle(window);
+                  std::ofstream(Saves("cut.btl")) << "not a battle\n";
+                  const struct {
+                      const char* what;
+                      int command;
+                      std::optional<std::string> name;
+                  } cases[] = {
+                      {"New cancelled", ID_FILE_NEW, std::nullopt},
+                      {"Open cancelled", ID_FILE_OPEN, std::nullopt},
+                      {"Open refused", ID_FILE_OPEN, Saves("cut.btl")},
+                      {"Replay cancelled", ID_FILE_REPLAY, std::nullopt},
+                  };
+                  for (const auto& c : cases) {
+                      TestPrompts().Clear();
+                      TestPrompts().ExpectBox(IDNO);
+                      if (c.name)
+                          TestPrompts().ExpectBox(IDOK); // the data error
+                      TestPrompts().QueueFileName(c.name ? std::optional(QString::fromStdString(*c.name))
+                                                         : std::nullopt);
+                      window.OnCommand(c.command);
+                      ASSERT_FALSE(TestPrompts().Boxes().empty()) << c.what;
+                      EXPECT_EQ(TestPrompts().Boxes()[0].text, "Do you want to save the current file?") << c.what;
+                      EXPECT_EQ(Battle(window), battle) << c.what;
+                      EXPECT_TRUE(window.IsChanged()) << c.what;
+                      TestPrompts().ExpectBox(IDCANCEL);
+                      EXPECT_FALSE(window.CanClose()) << c.what << ": closing asked nothing";
+                      EXPECT_EQ(TestPrompts().UnusedAnswers(), 0u) << c.what;
+                      ASSERT_TRUE(TestPrompts().Unexpected().empty())
+                          << c.what << ": " << TestPrompts().Unexpected()[0].text;
+                  }
+                  TestPrompts().Clear();
+                  TestPrompts().ExpectBox(IDNO);
+                  TestPrompts().QueueFileName(QString::fromStdString(a));
+                  window.OnCommand(ID_FILE_OPEN);
+                  EXPECT_TRUE(Battle(window) == saved) << "the battle opened is not its file's";
+                  EXPECT_FALSE(window.IsChanged());
+                  // A mode chosen from the Modes menu keeps the battle on screen: No
+                  // there lets nothing go.
+                  window.Engine().SetTurn(2);
+                  window.XCWindow::SetChanged(true);
+                  TestPrompts().ExpectBox(IDNO);
+                  TestPrompts().ExpectBox(IDOK); // the greeting
+                  window.OnCommand(ModemMenu::ID_MODEM_HOTSEAT);
+                  EXPECT_EQ(window.Mode(), kModeHotSeat);
+                  EXPECT_TRUE(window.IsChanged()) << "No at the question let the battle in hot-seat go";
+                  window.SetMode(kModeOff);
+                  EXPECT_TRUE(TestPrompts().Unexpected().empty());
               }),
               0);
 }

@@ -515,6 +515,9 @@ TEST_F(GameWindow, AHostChosenInTheSelectionStartsItsBattleOnTheKeyAndLeavingEnd
         EXPECT_EQ(window.Mode(), kModeOff);
         EXPECT_FALSE(window.WaitingForKey());
         EXPECT_TRUE(window.HasBattle()) << "the battle on screen stays";
+        // Still unsaved: Open asks about it again.
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDCANCEL);
         window.OnCommand(ID_FILE_OPEN);
         EXPECT_NE(window.StatusLine(), "Waiting for connection from Modem Caller");
         bob.peer.Close();

@@ -1767,6 +1767,196 @@ TEST_F(TurnFiles, AHotSeatBattleClosedRightAfterItsEndAsksToSaveIt)
     SetPromptService(old);
 }
 
+// A hot-seat battle never saved, Next to the end of the Rebel turn with every file
+// name cancelled (the Auto Save's and the hand-over's), with Auto Save on and off:
+// the turn goes to the Union player without a file, as one would have brought it.
+// The players are told so while the map is covered; the Union player is greeted,
+// sees his own view (the Rebels under fog) and plays on, his Next going on; the
+// battle stays marked changed, and closing asks to save it.
+TEST_F(TurnFiles, ACancelledHandOverSaveHandsTheTurnOverWithoutAFile)
+{
+    for (const int auto_save : {1, 0}) {
+        SCOPED_TRACE(auto_save);
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            OptionRegistry::SetValue("save", auto_save);
+            GameEngine& e = window.Engine();
+            ASSERT_EQ(e.SideToMove(), 1);
+            ASSERT_TRUE(StepOne(window));
+            prompts.Take();
+            bool covered_at_word = false;
+            prompts.on_box = [&](const std::string& text) {
+                if (text.find("handed over without") != std::string::npos)
+                    covered_at_word = window.IsBattleCovered();
+            };
+            EndTurn(window);
+            prompts.on_box = nullptr;
+            const std::vector<std::string> boxes = prompts.Take();
+            const int word =
+                BoxAt(boxes, "Hot-Seat Play: The hot-seat file was not saved: the turn is handed over");
+            ASSERT_GE(word, 0) << ::testing::PrintToString(boxes);
+            EXPECT_TRUE(covered_at_word) << "the Rebel view showed while the players were told";
+            EXPECT_GT(BoxAt(boxes, "Ready for Union player"), word);
+            EXPECT_EQ(BoxAt(boxes, "Do you want to save the current file?"), -1);
+            EXPECT_EQ(e.SideToMove(), 0);
+            EXPECT_EQ(window.LocalSide(), 0);
+            ASSERT_TRUE(window.IsLocalControl());
+            EXPECT_FALSE(window.IsBattleCovered());
+            EXPECT_NE(window.StatusLine().toStdString().find("(Local Control)"), std::string::npos)
+                << window.StatusLine().toStdString();
+            EXPECT_TRUE(e.IsFOW(1)) << "the Rebel units are not hidden from the Union player";
+            EXPECT_FALSE(e.IsFOW(0));
+            EXPECT_TRUE(window.IsChanged());
+            // The Union player plays on, and his Next ends his phase.
+            ASSERT_TRUE(StepOne(window));
+            const int phase = e.CurrentPhase();
+            window.OnCommand(PhaseMenu::kNextPhase);
+            EXPECT_NE(e.CurrentPhase(), phase) << window.StatusLine().toStdString();
+            const int asked = prompts.Count("Do you want to save the current file?");
+            prompts.save_answer = IDCANCEL;
+            EXPECT_FALSE(window.CanClose());
+            EXPECT_EQ(prompts.Count("Do you want to save the current file?"), asked + 1);
+            for (const auto& entry : fs::directory_iterator(Saves()))
+                EXPECT_NE(entry.path().extension(), ".btt") << entry.path();
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+}
+
+// A battle opened from its ".btl", Two-Player Hot-Seat or Play by E-Mail chosen
+// from the Modes menu and left again with nothing played: nothing of the battle
+// changed, and Save writes the file as it was read. Leaving hot-seat tells the
+// players that the cover and the hand-overs have stopped and who plays each side.
+TEST_F(TurnFiles, AModeOnAndOffWithNothingPlayedWritesTheBattleAsItWasRead)
+{
+    // Both sides played by hand, neither under fog.
+    Run({}, [&](MainWindow& window) {
+        window.Engine().SetFOW(0, false);
+        window.Engine().SetFOW(1, false);
+        SaveAs(window, "", "mine.btl");
+    });
+    const std::string mine = FileBytes(Saves() / "mine.btl");
+    ASSERT_FALSE(mine.empty());
+    for (const int command : {ModemMenu::ID_MODEM_HOTSEAT, ModemMenu::ID_MODEM_EMAIL}) {
+        SCOPED_TRACE(command);
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-o", "mine.btl"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            window.OnCommand(command);
+            prompts.Take();
+            window.OnCommand(command);
+            ASSERT_EQ(window.Mode(), kModeOff);
+            const std::vector<std::string> boxes = prompts.Take();
+            if (command == ModemMenu::ID_MODEM_HOTSEAT) {
+                EXPECT_EQ(::testing::PrintToString(boxes),
+                          ::testing::PrintToString(std::vector<std::string>{
+                              "Hot-Seat Play: Two-Player Hot-Seat is off: the map is no longer covered "
+                              "between turns, and no turn is handed over.\n\nBoth sides are played "
+                              "at this computer now: the Union side by hand, the Rebel side by hand."}));
+            } else {
+                EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+            }
+            const size_t dialogs = TestPrompts().Dialogs().size();
+            window.OnCommand(ID_FILE_SAVE);
+            EXPECT_EQ(TestPrompts().Dialogs().size(), dialogs) << "Save asked for a name";
+            EXPECT_TRUE(FileBytes(Saves() / "mine.btl") == mine) << "the battle nobody played changed";
+        });
+        std::ofstream(Saves() / "mine.btl", std::ios::binary | std::ios::trunc) << mine;
+        SetPromptService(old);
+    }
+}
+
+// On the machine that played the last phase of an e-mail battle ended by
+// agreement, Play by E-Mail off and on again begins the turn log anew: no file
+// written afterwards holds the last turn, and none is called ready to be
+// e-mailed. Each is a copy of the ended battle, and opens ended.
+TEST_F(TurnFiles, ACopyOfAnEndedBattleAfterTheModeWasLeftIsNeverReadyToBeMailed)
+{
+    TurnPrompts prompts;
+    PromptService* old = SetPromptService(&prompts);
+    PlayRebel();
+    Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+        OptionRegistry::SetValue("sound", 0);
+        OptionRegistry::SetValue("save", 0);
+        AgreeOnEnd(window, 0);
+        ASSERT_FALSE(EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); }).empty());
+        window.OnCommand(ModemMenu::ID_MODEM_EMAIL);
+        window.OnCommand(ModemMenu::ID_MODEM_EMAIL);
+        ASSERT_EQ(window.Mode(), kModeEmail);
+        for (const char* name : {"copy.bte", "copy2.bte"}) {
+            prompts.Take();
+            SaveAs(window, "-e", name);
+            ASSERT_TRUE(fs::exists(Saves() / name)) << name;
+            EXPECT_EQ(prompts.Take(), std::vector<std::string>{"PBEM Message: End of Play-by-Email game"})
+                << name;
+        }
+        window.SetMode(kModeOff);
+    });
+    SetPromptService(old);
+}
+
+// A hot-seat or play-by-e-mail file named on the command line without its mode
+// ("kdx -o mine.btt"), or opened with File > Open in normal play, opens in its
+// mode, the turn saved in its middle going on as written; it is no damaged file.
+TEST_F(TurnFiles, ATurnFileOpenedInNormalPlayOpensInItsMode)
+{
+    Written files[2];
+    {
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        Run({"-t", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            ASSERT_TRUE(StepOne(window));
+            files[0] = SaveAs(window, "-t", "mine.btt");
+            window.SetMode(kModeOff);
+        });
+        PlayRebel();
+        Run({"-e", "kessick.scn"}, [&](MainWindow& window) {
+            OptionRegistry::SetValue("sound", 0);
+            ASSERT_TRUE(StepOne(window));
+            files[1] = SaveAs(window, "-e", "mine.bte");
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+    const int modes[2] = {kModeHotSeat, kModeEmail};
+    for (int i = 0; i < 2; ++i) {
+        const Written& file = files[i];
+        SCOPED_TRACE(file.name);
+        ASSERT_FALSE(file.bytes.empty());
+        TurnPrompts prompts;
+        PromptService* old = SetPromptService(&prompts);
+        auto expect_opened = [&](MainWindow& window, const char* how) {
+            EXPECT_EQ(window.Mode(), modes[i]) << how;
+            EXPECT_TRUE(BattleNow(window.Engine()) == file.battle)
+                << how << ": the battle read is not the one written";
+            EXPECT_TRUE(window.IsLocalControl()) << how;
+            EXPECT_EQ(prompts.Count("file data error"), 0)
+                << how << ": " << ::testing::PrintToString(prompts.boxes);
+            EXPECT_EQ(prompts.Count("Ready for Confederate player"), i == 0 ? 1 : 0) << how;
+            EXPECT_EQ(prompts.Count("Do you want to see the "), 0) << how;
+        };
+        const std::string named = "Saves\\" + file.name;
+        Run({"-o", named.c_str()}, [&](MainWindow& window) {
+            expect_opened(window, "-o");
+            window.SetMode(kModeOff);
+        });
+        prompts.Take();
+        Run({"kessick.scn"}, [&](MainWindow& window) {
+            window.XCWindow::SetChanged(false);
+            prompts.Take();
+            Open(window, Saves() / file.name);
+            expect_opened(window, "File > Open");
+            window.SetMode(kModeOff);
+        });
+        SetPromptService(old);
+    }
+}
+
 } // namespace
 // A network battle that has ended opens ended from its network save (.btx), as
 // from every file kind, on the host that opens it; and every copy of an ended

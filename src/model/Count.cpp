@@ -2,6 +2,7 @@
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
+#include "foundation/ReadError.h"
 #include "foundation/Startup.h"
 
 #include <algorithm>
@@ -125,9 +126,14 @@ bool Count::ReadModuleData()
     const std::string path = ResolveGamePath(GameFile(_data_folder, _pdata_file));
     TextString message;
     int id = 0;
-    if (!_pdata.ReadFile(path.c_str(), message, &id)) {
-        logit(LOG_ERRORS, true, LOG_ERROR, id, __FILE__, __LINE__, "Count::ReadModuleData", "%s",
+    long long line = 0;
+    if (!_pdata.ReadFile(path.c_str(), message, &id, &line)) {
+        logit(LOG_ERRORS, false, LOG_ERROR, id, __FILE__, __LINE__, "Count::ReadModuleData", "%s",
               message.Text());
+        const NamedFileFault fault = id == 100   ? NamedFileFault::NotFound
+                                     : id == 102 ? NamedFileFault::NotOpened
+                                                 : NamedFileFault::Damaged;
+        TellNamedFileFault(_pdata_file.Text(), "parameter data", fault, line);
         return false;
     }
     return true;

@@ -565,7 +565,7 @@ bool Pdata::Read(std::istream& in)
     return true;
 }
 
-bool Pdata::ReadFile(const char* path, TextString& message, int* logId)
+bool Pdata::ReadFile(const char* path, TextString& message, int* logId, long long* line)
 {
     TraceScope trace(1, "Pdata::ReadFile");
     char text[4200];
@@ -592,6 +592,8 @@ bool Pdata::ReadFile(const char* path, TextString& message, int* logId)
         std::snprintf(text, sizeof text, "%s file data error, at or before line %lld", path,
                       static_cast<long long>(counting.ReportLine()));
         message = text;
+        if (line)
+            *line = counting.ReportLine();
         if (logId)
             *logId = 1000;
         return false;

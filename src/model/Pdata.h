@@ -110,8 +110,9 @@ class Pdata
     // Opens `path`, reads it through a line-counting buffer and, on failure, puts
     // the message for the player into `message`: "%s not found", "%s file open
     // error" or "%s file data error, at or before line %d". `logId`, when given,
-    // receives the log id of the failure (100, 102 or 1000).
-    bool ReadFile(const char* path, TextString& message, int* logId = nullptr);
+    // receives the log id of the failure (100, 102 or 1000), `line` the line of a
+    // data error.
+    bool ReadFile(const char* path, TextString& message, int* logId = nullptr, long long* line = nullptr);
 
     // Reads the weapon table up to its "$". The table changes only on success.
     bool WeaponRead(std::istream& in);

@@ -22,42 +22,44 @@ constexpr int kIdNotFound = 100;
 constexpr int kIdOpenError = 102;
 constexpr int kIdModuleData = 1000;
 
-// Errors the player must see: the error log with a message box. Every format
-// names the text first; the line is used only by the formats that show one, and
-// always as %lld: it is passed on as a long long.
-void ReportError(int id, const char* format, const char* text, long long line = 0,
+// Errors of the module files, on the error log. Every format names the text
+// first; the line is used only by the formats that show one, and always as %lld:
+// it is passed on as a long long. With `box` the whole line is shown as well;
+// a file the battle names that is missing, unopenable or damaged is told to the
+// player in words instead (TellNamedFileFault).
+void ReportError(int id, const char* format, const char* text, long long line = 0, bool box = false,
                  SourceLocation where = SourceLocation::current())
 {
-    logit(LOG_ERRORS, true, LOG_ERROR, id, where.file_name(), static_cast<int>(where.line()),
+    logit(LOG_ERRORS, box, LOG_ERROR, id, where.file_name(), static_cast<int>(where.line()),
           "Units::ReadModuleData", format, text, line);
 }
 
-// Finds a module file in its game folder and opens it. Each failure is reported
-// by the file's path; `what` names the file when its name is empty, and `field`
-// is the name the engine log gives it.
+// Finds a module file in its game folder and opens it. Each failure is logged by
+// the file's path and told by its name as the battle gives it, the battle's
+// `role`; `what` names the file when its name is empty, and `field` is the name
+// the engine log gives it.
 bool OpenModuleFile(const TextString& folder, const TextString& name, const char* field, const char* what,
-                    std::ios::openmode mode, std::ifstream& file, std::string& path)
+                    const char* role, std::ios::openmode mode, std::ifstream& file, std::string& path)
 {
     if (_loglevel >= 2)
         logit(LOG_ENGINE, false, LOG_DEBUG, 0, __FILE__, __LINE__, "Units::ReadModuleData",
               "in %s(), %s is %s", "Units::ReadModuleData", field, name.Text());
     if (name.Length() == 0) {
-        ReportError(kIdModuleData, "%s is empty", what);
+        ReportError(kIdModuleData, "%s is empty", what, 0, true);
         return false;
     }
     path = ResolveGamePath(GameFile(folder, name));
     if (!FileExists(path.c_str())) {
         ReportError(kIdNotFound, "%s not found", path.c_str());
+        TellNamedFileFault(name.Text(), role, NamedFileFault::NotFound);
         return false;
     }
     // Only regular files: a named pipe would block the reader, a device never end.
-    if (!IsRegularFile(path)) {
+    if (IsRegularFile(path))
+        file.open(path, mode);
+    if (!file.is_open()) {
         ReportError(kIdOpenError, "%s file open error", path.c_str());
-        return false;
-    }
-    file.open(path, mode);
-    if (!file) {
-        ReportError(kIdOpenError, "%s file open error", path.c_str());
+        TellNamedFileFault(name.Text(), role, NamedFileFault::NotOpened);
         return false;
     }
     return true;
@@ -306,7 +308,7 @@ bool Units::ReadMapPart()
 {
     std::ifstream in;
     std::string path;
-    if (!OpenModuleFile(_maps_folder, _map_file, "_map_file", "The map file name",
+    if (!OpenModuleFile(_maps_folder, _map_file, "_map_file", "The map file name", "map",
                         std::ios::in | std::ios::binary, in, path))
         return false;
     // The map reader's own report would show a second box; its reason goes to the engine log.
@@ -315,6 +317,7 @@ bool Units::ReadMapPart()
     MapFileError error;
     if (!Map::Read(in, path.c_str(), options, &error)) {
         ReportError(kIdModuleData, "%s data read error", path.c_str());
+        TellNamedFileFault(_map_file.Text(), "map", NamedFileFault::Damaged, error.line);
         logit(LOG_ENGINE, false, LOG_DEBUG, kIdModuleData, __FILE__, __LINE__, "Units::ReadModuleData",
               "in %s(), %s: %s", "Units::ReadModuleData", error.message.Text(), error.reason.Text());
         return false;
@@ -326,8 +329,8 @@ bool Units::ReadOobPart()
 {
     std::ifstream file;
     std::string path;
-    if (!OpenModuleFile(_oobs_folder, _oob_file, "_oob_file", "The order-of-battle file name", std::ios::in,
-                        file, path))
+    if (!OpenModuleFile(_oobs_folder, _oob_file, "_oob_file", "The order-of-battle file name",
+                        "order of battle", std::ios::in, file, path))
         return false;
     CountingStreamBuffer counting(file.rdbuf());
     std::istream in(&counting);
@@ -335,6 +338,8 @@ bool Units::ReadOobPart()
     if (!_ob.Read(in)) {
         ReportError(kIdModuleData, "%s file data error, at or before line %lld", path.c_str(),
                     counting.ReportLine());
+        TellNamedFileFault(_oob_file.Text(), "order of battle", NamedFileFault::Damaged,
+                           counting.ReportLine());
         return false;
     }
     return true;

@@ -51,9 +51,11 @@ bool GameFileExists(const TextString& name)
     return FileExists(ResolveGamePath(name).c_str());
 }
 
+// Logged only: the player is told once, by the reader that gives up on the file
+// (TellNamedFileFault).
 void ReportMissing(const TextString& name)
 {
-    logit(LOG_ERRORS, true, LOG_ERROR, kIdNotFound, __FILE__, __LINE__, "Units::Read", "%s not found",
+    logit(LOG_ERRORS, false, LOG_ERROR, kIdNotFound, __FILE__, __LINE__, "Units::Read", "%s not found",
           ResolveGamePath(name).c_str());
 }
 
@@ -171,9 +173,9 @@ bool Units::ReadHeader(std::istream& in)
     return true;
 }
 
-// Rows 9 to 11. A missing map or order of battle is reported and the reading
-// goes on (the module reader then refuses the battle with its own message); a
-// missing parameter data file refuses it here.
+// Rows 9 to 11. A missing map or order of battle is logged and the reading goes
+// on (the module reader then refuses the battle and tells the player); a missing
+// parameter data file refuses it here.
 bool Units::ReadNames(std::istream& in)
 {
     TextString map, oob, pdata;
@@ -192,6 +194,7 @@ bool Units::ReadNames(std::istream& in)
     // A battle may name no parameter data file: it keeps the data it has.
     if (_pdata_file.Length() > 0 && !GameFileExists(_pdata_file)) {
         ReportMissing(_pdata_file);
+        TellNamedFileFault(_pdata_file.Text(), "parameter data", NamedFileFault::NotFound);
         return Refuse("parameter data file missing");
     }
     return true;

@@ -433,7 +433,7 @@ void FileMenu::ShowTurnFileRefusal(const std::string& name)
         MessageBoxX(text.c_str(), "Error reading battle file", MB_OK | MB_ICONWARNING);
 }
 
-bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
+bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box, bool fault_told)
 {
     const bool email = IsEmailGame();
     if (ok && email && EmailLastRead() == EmailPlay::ReadEnd::Declined)
@@ -448,6 +448,9 @@ bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box)
         KeepFileBattle();
         return true;
     }
+    // The battle file is whole: a file it names was at fault, and has been told.
+    if (fault_told)
+        return false;
     const bool network_save = !email && !IsNormalMode() && NetworkSaveRefused();
     if (network_save && m_reading_for_key) {
         // The caller whose key it was is told; the log has the reason.
@@ -556,7 +559,9 @@ void FileMenu::ReadFile()
     // not: the pause of the battle before is over, and the status line the read
     // shows says so. A refused file leaves the battle before paused as it was.
     const bool paused = std::exchange(_in_pause, false);
-    if (!EndSavedRead(ReadData(in, name.c_str()), name, true)) {
+    const ReadingBattleFile reading(name);
+    const bool read = ReadData(in, name.c_str());
+    if (!EndSavedRead(read, name, true, reading.FaultTold())) {
         _in_pause = paused;
         if (file_mode != 0 && Mode() == file_mode) {
             StopMode();
@@ -655,11 +660,14 @@ bool FileMenu::NewScenario(const char* name)
     const int old_local_side = m_state.local_side;
     ScenarioStart start;
     AskScenarioStart(start);
+    const ReadingBattleFile reading(path);
     if (!ReadBattle(bytes, ReadKind::Scenario, &start)) {
         _isai[0] = old_isai[0];
         _isai[1] = old_isai[1];
         m_state.local_side = old_local_side;
-        ShowDataError(path.c_str(), true);
+        // A file the scenario names was at fault, and has been told.
+        if (!reading.FaultTold())
+            ShowDataError(path.c_str(), true);
         return false;
     }
     SetEncipheredHeader(false);
@@ -777,8 +785,11 @@ bool FileMenu::OldBattle(const char* name)
     const std::string path = SavedBattleName(given);
     std::string bytes;
     m_error_line = 0;
-    const bool ok = TakeFile(path, path, m_game_mode == 1, bytes) &&
-                    ReadSavedBytes(bytes, [&](bool read) { return EndSavedRead(read, path, false); });
+    bool ok = false;
+    if (TakeFile(path, path, m_game_mode == 1, bytes)) {
+        const ReadingBattleFile reading(path);
+        ok = ReadSavedBytes(bytes, [&](bool read) { return EndSavedRead(read, path, false, reading.FaultTold()); });
+    }
     if (!ok) {
         SetFileName(old_name.c_str());
         _battle_base_name = old_base;

@@ -155,9 +155,10 @@ class FileMenu : public DisplayMenu
     void ShowDataError(const char* name, bool box);
     // After a read of a saved battle named `name`: a battle taken becomes current;
     // a refusal is shown (with the log's own box when `log_box`, else the File
-    // menu's); Cancel at the replay question of a turn file took nothing. True
+    // menu's), unless `fault_told`: a file the battle names was at fault and has
+    // been told; Cancel at the replay question of a turn file took nothing. True
     // when the battle was taken.
-    bool EndSavedRead(bool ok, const std::string& name, bool log_box);
+    bool EndSavedRead(bool ok, const std::string& name, bool log_box, bool fault_told);
     // The box of a refused play-by-e-mail or hot-seat file, in a player's words.
     void ShowTurnFileRefusal(const std::string& name);
     // Reads the bytes of a saved battle by the special mode; `end` takes the

@@ -4,6 +4,7 @@
 #include "model/Item.h"
 #include "panels/DialogUnits.h"
 #include "platform/PdfHelp.h"
+#include "shell/OrgDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -125,6 +126,9 @@ void FindDialog::OnSearch()
     List<Item*> items;
     m_engine.Ob().FindByName(text.toUtf8().constData(), items);
     for (Item* item : items) {
+        // Of a side under fog of war nothing is listed, as the organisation dialog shows none of it.
+        if (OrgDialog::HidesItem(m_engine, *item))
+            continue;
         m_found.push_back(item);
         m_list->addItem(NameOf(item));
     }
@@ -151,10 +155,14 @@ void FindDialog::OnDestroy()
             NameOf(m_found[std::size_t(m_picked)]) == text) {
             m_result = m_found[std::size_t(m_picked)];
         } else {
+            // The first item of that name the fog shows; a name of a hidden side
+            // alone is refused by the search command for the fog.
             List<Item*> items;
             m_engine.Ob().FindByName(text.toUtf8().constData(), items);
-            if (!items.IsEmpty())
-                m_result = items.Head()->data;
+            for (Item* item : items)
+                if (m_result == nullptr ||
+                    (OrgDialog::HidesItem(m_engine, *m_result) && !OrgDialog::HidesItem(m_engine, *item)))
+                    m_result = item;
         }
     }
     CSmartDialog::OnDestroy();

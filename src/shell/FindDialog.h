@@ -14,9 +14,11 @@ class QPushButton;
 
 // The search of the order of battle by name. Search (the default button) lists the
 // names of the matching items and puts the first into the field; picking a result
-// puts its name there. When the dialog closes, the field's text names the result:
-// the picked row's item while the field still holds that row's name (two units may
-// share one), else the first item of that name; none for an empty field.
+// puts its name there. Items of a side under fog of war are never listed (the
+// organisation dialog's rule). When the dialog closes, the field's text names the
+// result: the picked row's item while the field still holds that row's name (two
+// units may share one), else the first item of that name the fog shows, else the
+// first of a hidden side (which the search command refuses); none for an empty field.
 class FindDialog : public CSmartDialog, public ScriptedDialog
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "shell/OrgDialog.h"
 
+#include "model/Item.h"
 #include "panels/DialogUnits.h"
 #include "panels/OrgTree.h"
 #include "platform/PdfHelp.h"
@@ -57,14 +58,25 @@ bool OrgDialog::OnInitDialog()
         const QSignalBlocker block(m_tree);
         if (m_tree->ImageCount() == 0)
             m_tree->LoadImageList("Sides", 18, qRgb(255, 255, 255));
-        m_tree->SetHideSide(0, m_engine.IsFOW(0));
-        m_tree->SetHideSide(1, m_engine.IsFOW(1));
+        m_tree->SetHideSide(0, HidesSide(m_engine, 0));
+        m_tree->SetHideSide(1, HidesSide(m_engine, 1));
         m_tree->SetGroupBySide(true);
         m_tree->Fill();
     }
     SetControlLayout({{m_tree, 9, 3}, {m_ok, 10, 0}, {m_cancel, 10, 0}, {m_help, 6, 0}}, 0);
     m_tree->setFocus();
     return true;
+}
+
+bool OrgDialog::HidesSide(const GameEngine& engine, int side)
+{
+    return engine.IsFOW(side);
+}
+
+bool OrgDialog::HidesItem(const GameEngine& engine, const Item& item)
+{
+    const int side = item.Side();
+    return (side == 0 || side == 1) && HidesSide(engine, side);
 }
 
 void OrgDialog::OnSelectionChanged()

@@ -35,6 +35,12 @@ class OrgDialog : public CSmartDialog, public ScriptedDialog
     void OnHelp();
     void SetSelectionCallback(std::function<void()> callback) { m_callback = std::move(callback); }
 
+    // The fog of war hides a side's organisations from this machine, in this
+    // dialog and in every list of names (Find): the engine's fog of that side.
+    static bool HidesSide(const GameEngine& engine, int side);
+    // An item of a hidden side, with all it holds.
+    static bool HidesItem(const GameEngine& engine, const Item& item);
+
     // The item of the selected entry; null for none, the root and the side entries.
     const Item* SelectedItem() const { return m_selected; }
     OrgTree& Tree() const { return *m_tree; }

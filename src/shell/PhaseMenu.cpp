@@ -550,6 +550,8 @@ void PhaseMenu::MarkEnded()
     Steps().EndGame();
     View().Redraw();
     ShowCurrentHex();
+    // The status line says the battle has ended, on every machine where it ends.
+    ShowStatus();
 }
 
 void PhaseMenu::ShowEnding(bool save_turn)

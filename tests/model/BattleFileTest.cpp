@@ -267,13 +267,17 @@ TEST_F(BattleFileTest, MissingFilesAreReportedByName)
 {
     // A short map name gets no picture name: the map is simply not found.
     EXPECT_FALSE(ReadText(units, WithLine(Full(), 9, "ab")));
-    ASSERT_FALSE(RecordedBoxes().empty());
-    EXPECT_NE(RecordedBoxes().front().find("Maps/ab not found"), std::string::npos);
+    EXPECT_TRUE(ErrorLogHas("ID 100]", "Maps/ab not found"));
+    ASSERT_EQ(RecordedBoxes().size(), 1u);
+    EXPECT_NE(RecordedBoxes().front().find("The file Maps\\ab is missing."), std::string::npos)
+        << RecordedBoxes().front();
 
     RecordedBoxes().clear();
     EXPECT_FALSE(ReadText(units, WithLine(Full(), 11, "missing.pdt")));
+    EXPECT_TRUE(ErrorLogHas("ID 100]", "Data/missing.pdt not found"));
     ASSERT_EQ(RecordedBoxes().size(), 1u);
-    EXPECT_NE(RecordedBoxes().front().find("Data/missing.pdt not found"), std::string::npos);
+    EXPECT_NE(RecordedBoxes().front().find("The file Data\\missing.pdt is missing."), std::string::npos)
+        << RecordedBoxes().front();
     EXPECT_TRUE(_read_error);
 }
 
@@ -407,8 +411,10 @@ TEST_F(BattleFileTest, AnOrderOfBattleThatIsNoRegularFileIsNotOpened)
     ASSERT_EQ(mkfifo(folder.Path("OOBs/pipe.oob").c_str(), 0600), 0);
     EXPECT_FALSE(ReadText(units, WithLine(Full(), 10, "pipe.oob")));
     EXPECT_TRUE(_read_error);
-    ASSERT_FALSE(RecordedBoxes().empty());
-    EXPECT_NE(RecordedBoxes().back().find("pipe.oob file open error"), std::string::npos) << RecordedBoxes().back();
+    EXPECT_TRUE(ErrorLogHas("ID 102]", "pipe.oob file open error"));
+    ASSERT_EQ(RecordedBoxes().size(), 1u);
+    EXPECT_NE(RecordedBoxes().back().find("The file OOBs\\pipe.oob cannot be opened."), std::string::npos)
+        << RecordedBoxes().back();
 }
 
 // Ten thousand objectives of a 10,000-turn battle: tables per turn would take over a

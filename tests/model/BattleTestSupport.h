@@ -108,6 +108,16 @@ class BattleTest : public ::testing::Test
         return out.str();
     }
 
+    // Whether one line of the error log holds both parts (its id and its text).
+    bool ErrorLogHas(const std::string& id, const std::string& text) const
+    {
+        std::istringstream log(FileText((logs_ / "Logs" / "error.log").string()));
+        for (std::string line; std::getline(log, line);)
+            if (line.find(id) != std::string::npos && line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
     // The text with its 1-based line n replaced.
     static std::string WithLine(const std::string& text, int n, const std::string& replacement)
     {

@@ -532,11 +532,10 @@ TEST_F(CountFileTest, AMissingOrDamagedFileFailsAndLeavesNoOldParameterData)
 {
     const struct {
         const char* name;
-        const char* id;
         const char* message;
     } cases[] = {
-        {"Data\\missing.pdt", "ID 100]", "missing.pdt not found"},
-        {"Data\\bad.pdt", "ID 1000]", "bad.pdt file data error, at or before line 5"},
+        {"Data\\missing.pdt", "The file Data\\missing.pdt is missing."},
+        {"Data\\bad.pdt", "The file Data\\bad.pdt is damaged: reading stopped at line 5."},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -548,7 +547,6 @@ TEST_F(CountFileTest, AMissingOrDamagedFileFailsAndLeavesNoOldParameterData)
         EXPECT_FALSE(count.ReadModuleData());
         ASSERT_EQ(s_boxes.size(), 1u);
         EXPECT_NE(s_boxes[0].find(test.message), std::string::npos) << s_boxes[0];
-        EXPECT_NE(s_boxes[0].find(test.id), std::string::npos) << s_boxes[0];
         EXPECT_EQ(count.GetPdata().DawnMinute(), 0);
     }
 }

@@ -107,21 +107,24 @@ TEST_F(UnitsTest, ReadingASecondBattleReplacesTheFirst)
 
 TEST_F(UnitsTest, ModuleDataFailuresLeaveAClearedBattle)
 {
+    // The error log has the reader's line; the player is told in one box, in
+    // words, of a named file that is missing or damaged.
     struct Case {
         int line;
         const char* name;
+        const char* id;
         const char* message;
+        const char* box;
     };
     const Case cases[] = {
-        {9, "", "The map file name is empty"},
-        {9, "missing.map", "Maps/missing.map not found"},
-        {9, "broken.map", "Maps/broken.map data read error"},
-        {10, "", "The order-of-battle file name is empty"},
-        {10, "missing.oob", "OOBs/missing.oob not found"},
-        {10, "broken.oob", "OOBs/broken.oob file data error, at or before line 4"},
+        {9, "", "ID 1000]", "The map file name is empty", "The map file name is empty"},
+        {9, "missing.map", "ID 100]", "Maps/missing.map not found", "The file Maps\\missing.map is missing."},
+        {9, "broken.map", "ID 1000]", "Maps/broken.map data read error", "The file Maps\\broken.map is damaged"},
+        {10, "", "ID 1000]", "The order-of-battle file name is empty", "The order-of-battle file name is empty"},
+        {10, "missing.oob", "ID 100]", "OOBs/missing.oob not found", "The file OOBs\\missing.oob is missing."},
+        {10, "broken.oob", "ID 1000]", "OOBs/broken.oob file data error, at or before line 4",
+         "The file OOBs\\broken.oob is damaged: reading stopped at line 4."},
     };
-    const char* ids[] = {"ID 1000]", "ID 100]", "ID 1000]", "ID 1000]", "ID 100]", "ID 1000]"};
-    int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         Units units;
@@ -129,8 +132,9 @@ TEST_F(UnitsTest, ModuleDataFailuresLeaveAClearedBattle)
         RecordedBoxes().clear();
         EXPECT_FALSE(ReadText(units, WithLine(Full(), c.line, c.name)));
         EXPECT_TRUE(_read_error);
-        EXPECT_TRUE(LastBoxSays(c.message)) << (RecordedBoxes().empty() ? "" : RecordedBoxes().back());
-        EXPECT_TRUE(LastBoxSays(ids[i++]));
+        EXPECT_TRUE(ErrorLogHas(c.id, c.message));
+        ASSERT_EQ(RecordedBoxes().size(), 1u);
+        EXPECT_TRUE(LastBoxSays(c.box)) << RecordedBoxes().back();
         ExpectClearedBattle(units);
     }
 }

@@ -872,6 +872,98 @@ TEST_F(FileMenuWindow, ACampaignBattleThatCouldNotStartWritesNothing)
     }
 }
 
+// A file that a battle names (its order of battle, map or parameter data) that is
+// missing or damaged: one plain box names that file and the battle file that
+// needs it, and nothing calls the battle file damaged; a campaign's battle file is
+// not written over. Scenarios and saved battles, plain and of a campaign, at
+// start-up and from File > Open.
+TEST_F(FileMenuWindow, AFileTheBattleNamesIsToldInOneBoxThatBlamesOnlyIt)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  TestPrompts().QueueFileName(QString::fromStdString(Saves("x.btl")));
+                  window.OnCommand(ID_FILE_SAVE_AS);
+              }),
+              0);
+    ASSERT_TRUE(fs::exists(Saves("x.btl")));
+    fs::copy_file(m_home.Path() + "/Scenarios/kessick.scn", m_home.Path() + "/Scenarios/foo.btc");
+    fs::copy_file(Saves("x.btl"), Saves("foo.btc"));
+    const std::string campaign_file = Bytes(Saves("foo.btc"));
+    const std::string oob = m_home.Path() + "/OOBs/kessick.oob";
+    const std::string oob_bytes = Bytes(oob);
+
+    struct Case {
+        const char* file; // removed, or damaged when `damage` is set
+        const char* name; // as the battle names it
+        std::vector<const char*> arguments;
+        const char* needer;
+        bool damage = false;
+        bool open = false; // read by File > Open of the needer instead
+    };
+    const Case cases[] = {
+        {"OOBs/kessick.oob", "OOBs\\kessick.oob", {"-k0", "foo"}, "Scenarios\\foo.btc"},
+        {"OOBs/kessick.oob", "OOBs\\kessick.oob", {"-k0", "-o", "foo"}, "Saves\\foo.btc"},
+        {"OOBs/kessick.oob", "OOBs\\kessick.oob", {"-C", "kessick.scn"}, "Scenarios\\kessick.scn"},
+        {"OOBs/kessick.oob", "OOBs\\kessick.oob", {"-o", "x.btl"}, "Saves\\x.btl"},
+        {"Maps/kessick.map", "Maps\\kessick.map", {"-C", "kessick.scn"}, "Scenarios\\kessick.scn"},
+        {"Maps/kessick.map", "Maps\\kessick.map", {"-k0", "-o", "foo"}, "Saves\\foo.btc"},
+        {"Data/kessick.pdt", "Data\\kessick.pdt", {"-k0", "foo"}, "Scenarios\\foo.btc"},
+        {"Data/kessick.pdt", "Data\\kessick.pdt", {"-o", "x.btl"}, "Saves\\x.btl"},
+        {"OOBs/kessick.oob", "OOBs\\kessick.oob", {"-o", "x.btl"}, "Saves\\x.btl", true},
+        {"OOBs/kessick.oob", "OOBs\\kessick.oob", {}, "x.btl", false, true},
+    };
+    for (const Case& c : cases) {
+        std::string trace = std::string(c.file) + (c.damage ? " damaged," : " missing,");
+        for (const char* argument : c.arguments)
+            trace += std::string(" ") + argument;
+        SCOPED_TRACE(trace);
+        const std::string path = m_home.Path() + "/" + c.file;
+        const std::string kept = Bytes(path);
+        auto spoil = [&] {
+            if (c.damage)
+                std::ofstream(path, std::ios::binary) << oob_bytes.substr(0, oob_bytes.find('\n') + 1)
+                                                      << "### nothing of an order of battle\n";
+            else
+                fs::rename(path, path + ".kept");
+        };
+        TestPrompts().Clear();
+        if (!c.open) {
+            spoil();
+            TestPrompts().ExpectBox(IDOK);
+        }
+        EXPECT_EQ(Run(c.arguments, [&](MainWindow& window) {
+                      if (c.open) {
+                          spoil();
+                          TestPrompts().ExpectBox(IDOK);
+                          window.XCWindow::SetChanged(false); // Open asks nothing first
+                          const std::string battle = Battle(window);
+                          TestPrompts().QueueFileName(QString::fromStdString(Saves(c.needer)));
+                          window.OnCommand(ID_FILE_OPEN);
+                          EXPECT_EQ(Battle(window), battle) << "the battle on screen stays";
+                      } else {
+                          EXPECT_FALSE(window.HasBattle());
+                          // Closing a campaign battle writes its file, when it has a battle.
+                          window.close();
+                      }
+                  }),
+                  0);
+        if (c.damage)
+            std::ofstream(path, std::ios::binary) << kept;
+        else
+            fs::rename(path + ".kept", path);
+        EXPECT_EQ(Bytes(Saves("foo.btc")), campaign_file) << "the campaign's battle file is written over";
+        ASSERT_EQ(TestPrompts().Boxes().size(), 1u) << ::testing::PrintToString(TestPrompts().Boxes()[0].text);
+        const std::string& text = TestPrompts().Boxes()[0].text;
+        EXPECT_NE(text.find(std::string("The file ") + c.name + (c.damage ? " is damaged: reading stopped at line"
+                                                                           : " is missing.")),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(std::string(c.needer) + " names it as its "), std::string::npos) << text;
+        EXPECT_NE(text.find("itself is not damaged"), std::string::npos) << text;
+        EXPECT_EQ(text.find("file data error"), std::string::npos) << text;
+        EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
+    }
+}
+
 TEST_F(FileMenuWindow, UnattendedSaveAsAndAMissingScenario)
 {
     EXPECT_EQ(Run({"-T", "kessick.scn"}, [&](MainWindow& window) {

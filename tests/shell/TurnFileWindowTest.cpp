@@ -1138,6 +1138,8 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
                     EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
                 EXPECT_EQ(outcome, c.outcome);
                 EXPECT_EQ(_campaign_result_level, c.result);
+                EXPECT_NE(window.StatusLine().toStdString().find("(Completed)"), std::string::npos)
+                    << window.StatusLine().toStdString();
                 EXPECT_EQ(union_prompts.Count("Command Report: The battle ends by the players' agreement"),
                           1);
                 EXPECT_EQ(union_prompts.Count("Time limit reached"), 0);
@@ -1175,6 +1177,8 @@ TEST_F(TurnFiles, AnAcceptedBidEndsTheBattleAtItsLevelOnBothMachines)
                     EndingOutcome(window, [&] { window.OnCommand(PhaseMenu::kNextPhase); });
                 EXPECT_EQ(outcome, c.outcome);
                 EXPECT_EQ(_campaign_result_level, c.result);
+                EXPECT_NE(window.StatusLine().toStdString().find("(Completed)"), std::string::npos)
+                    << window.StatusLine().toStdString();
                 EXPECT_EQ(last_prompts.Count("Command Report: The battle ends by the players' agreement"), 1);
                 union_turn = SentHere(window, "union.bte");
                 EXPECT_FALSE(TestPrompts().HasFileAnswer());

@@ -621,6 +621,10 @@ TEST_F(TurnMenuWindow, ThePhaseEndSavesTheCommandReportComesOnceAndTheLastTurnEn
                   window.VictoryWindow()->OnTimer(XCSplashDS::kTimer);
                   PumpEventsUntil([&] { return !window.VictoryWindow()->isVisible(); });
                   EXPECT_FALSE(picture_shown);
+                  // The status line says the battle has ended, as it says of the ended
+                  // battle opened from its file.
+                  EXPECT_NE(window.StatusLine().toStdString().find("(Completed)"), std::string::npos)
+                      << window.StatusLine().toStdString();
                   bool asked = false;
                   for (const auto& box : TestPrompts().Boxes())
                       asked = asked || (box.text == "Time limit reached in scenario" && box.caption == "Command Report");

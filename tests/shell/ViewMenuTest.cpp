@@ -586,6 +586,68 @@ TEST_F(ViewMenu, FindRefusalsAndOrganisations)
     });
 }
 
+// Under fog of war Find lists nothing of the hidden side, as the organisation
+// dialog shows none of it: neither its units, leaders nor organisations. A name
+// both sides share finds the own side's item.
+TEST_F(ViewMenu, FindListsOfASideUnderFogOfWarNothing)
+{
+    Run({}, [](MainWindow& window) {
+        HexCoor hexes[2];
+        Item* units[2] = {};
+        for (int side = 0; side < 2; ++side) {
+            units[side] = const_cast<Item*>(UnitOnMap(window, side, hexes[side]));
+            ASSERT_NE(units[side], nullptr);
+            units[side]->SetName("Zebulon Scouts");
+        }
+        const Item* hidden_organisation = nullptr;
+        for (const Item* item : window.Engine().Ob().Items())
+            if (item->Side() == 1)
+                hidden_organisation = item;
+        ASSERT_NE(hidden_organisation, nullptr);
+        auto rows = [&](const QString& text, int result = 1) {
+            QStringList found;
+            TestPrompts().ScriptDialog("FindDialog", [&](QDialog& shown) {
+                auto& dialog = dynamic_cast<FindDialog&>(shown);
+                TypeAndSearch(dialog, text);
+                for (int row = 0; row < dialog.Results()->count(); ++row)
+                    found << dialog.Results()->item(row)->text();
+                return result;
+            });
+            window.TriggerCommand(719);
+            return found;
+        };
+        const QString organisation = QString::fromUtf8(hidden_organisation->Name().Text());
+        EXPECT_EQ(rows("Zebulon Scouts").size(), 2) << "without fog both sides are listed";
+        EXPECT_EQ(rows(organisation), QStringList{organisation});
+        TestPrompts().Clear();
+
+        FogGame::s_fog[1] = true;
+        // The name both sides share: the own side's unit is listed and gone to.
+        EXPECT_EQ(rows("Zebulon Scouts"), QStringList{"Zebulon Scouts"});
+        EXPECT_EQ(window.View().CurrentHex(), hexes[0]);
+        EXPECT_TRUE(TestPrompts().Boxes().empty());
+        // The hidden side's organisation is not listed; going to it is refused for the fog.
+        EXPECT_EQ(rows(organisation), QStringList());
+        ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
+        EXPECT_EQ(TestPrompts().Boxes()[0].text, "Cannot attempt to find units under Extreme FOW");
+        TestPrompts().Clear();
+        // Nor any of its leaders and brigades by a part of their names.
+        int hidden = 0;
+        for (const QString& part : {QStringLiteral("Brig"), QStringLiteral("Col"), QStringLiteral("'s")}) {
+            List<Item*> all;
+            window.Engine().Ob().FindByName(part.toUtf8().constData(), all);
+            QStringList own;
+            for (const Item* item : all)
+                if (item->Side() != 1)
+                    own << QString::fromUtf8(item->Name().Text());
+                else
+                    ++hidden;
+            EXPECT_EQ(rows(part, 0), own) << part.toStdString();
+        }
+        EXPECT_GT(hidden, 0) << "the parts match names of the hidden side";
+    });
+}
+
 TEST_F(ViewMenu, OrganisationDialogPicksGoToTheLeaderCancelTurnsTheHighlightOff)
 {
     Run({}, [](MainWindow& window) {

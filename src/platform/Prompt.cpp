@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -79,14 +81,39 @@ class SeeThroughWatch : public QObject
 // User-interface thread only.
 SeeThroughWatch* g_see_through = nullptr;
 
-// A box or dialog asked for while a see-through dialog is up comes once it has
-// closed; the battle's own play holds meanwhile, as under any box.
-void WaitForSeeThroughDialog()
+// A box or dialog asked for while a see-through dialog was up, not yet shown.
+struct AskedUnder {
+    const std::function<void()>* ask;
+    bool asked = false;
+};
+// In the order asked. User-interface thread only.
+std::deque<AskedUnder*> g_asked_under;
+
+// Asks (shows a box or runs a dialog through `ask`) at once, or, while a
+// see-through dialog is up, once it has closed; the battle's own play holds
+// meanwhile, as under any box. Those asked meanwhile each wait in a loop of
+// their own, one inside the other, and the last one asked is the first to wake:
+// the one that wakes shows every one asked before it, in turn, and then its own,
+// so that they come in the order they were asked. Each one shown so gives its
+// answer to its asker when that one wakes.
+void AskInTurn(const std::function<void()>& ask)
 {
-    if (g_see_through == nullptr || !g_see_through->IsOpen())
+    if (g_see_through == nullptr || !g_see_through->IsOpen()) {
+        ask();
         return;
-    XcNestedRun nested(XcNestedRun::kAnswer);
-    g_see_through->WaitForClose();
+    }
+    AskedUnder mine{&ask};
+    g_asked_under.push_back(&mine);
+    {
+        XcNestedRun nested(XcNestedRun::kAnswer);
+        g_see_through->WaitForClose();
+    }
+    while (!mine.asked && !g_asked_under.empty()) {
+        AskedUnder* first = g_asked_under.front();
+        g_asked_under.pop_front();
+        first->asked = true;
+        (*first->ask)();
+    }
 }
 
 bool OnGuiThread()
@@ -112,10 +139,13 @@ int RoutedBox(const char* text, const char* caption, unsigned type)
                 Qt::QueuedConnection);
         return IDOK;
     }
-    WaitForSeeThroughDialog();
-    PromptService* service = g_service.load();
-    XcNestedRun nested(XcNestedRun::kAnswer);
-    return service ? service->MessageBox(box_text, box_caption, type) : FirstButton(type);
+    int answer = IDOK;
+    AskInTurn([&] {
+        PromptService* service = g_service.load();
+        XcNestedRun nested(XcNestedRun::kAnswer);
+        answer = service ? service->MessageBox(box_text, box_caption, type) : FirstButton(type);
+    });
+    return answer;
 }
 
 QMessageBox::Icon BoxIcon(unsigned type)
@@ -307,9 +337,12 @@ std::optional<QString> AskFileName(const FileDialogRequest& request)
     PromptService* service = g_service.load();
     if (service == nullptr)
         return std::nullopt;
-    WaitForSeeThroughDialog();
-    XcNestedRun nested(XcNestedRun::kAnswer);
-    return service->FileName(request);
+    std::optional<QString> name;
+    AskInTurn([&] {
+        XcNestedRun nested(XcNestedRun::kAnswer);
+        name = service->FileName(request);
+    });
+    return name;
 }
 
 bool FileAnswerQueued()
@@ -336,17 +369,25 @@ int RunModalAs(QDialog& dialog, const std::string& template_name, XcNestedRun::K
 
 int RunModalDialog(QDialog& dialog, const std::string& template_name)
 {
-    WaitForSeeThroughDialog();
+    int result = QDialog::Rejected;
+    AskInTurn([&] { result = RunModalAs(dialog, template_name, XcNestedRun::kAnswer); });
+    return result;
+}
+
+int RunSelfClosingDialog(QDialog& dialog, const std::string& template_name)
+{
     return RunModalAs(dialog, template_name, XcNestedRun::kAnswer);
 }
 
 int RunSeeThroughDialog(QDialog& dialog, const std::string& template_name)
 {
-    WaitForSeeThroughDialog();
-    SeeThroughWatch watch(dialog);
-    SeeThroughWatch* outer = std::exchange(g_see_through, &watch);
-    const int result = RunModalAs(dialog, template_name, XcNestedRun::kSeeThrough);
-    g_see_through = outer;
+    int result = QDialog::Rejected;
+    AskInTurn([&] {
+        SeeThroughWatch watch(dialog);
+        SeeThroughWatch* outer = std::exchange(g_see_through, &watch);
+        result = RunModalAs(dialog, template_name, XcNestedRun::kSeeThrough);
+        g_see_through = outer;
+    });
     return result;
 }
 

@@ -71,10 +71,16 @@ std::optional<QString> AskFileName(const FileDialogRequest& request);
 bool FileAnswerQueued();
 // Runs a modal dialog through the installed service, or on the screen when none is.
 int RunModalDialog(QDialog& dialog, const std::string& template_name);
+// Runs a modal dialog that asks for nothing and closes itself after a while (a
+// report box in continuous play) as RunModalDialog does, but at once even while a
+// see-through dialog is up: the battle that plays on under that dialog does not
+// stop at a box that nobody has to answer.
+int RunSelfClosingDialog(QDialog& dialog, const std::string& template_name);
 // Runs a modal dialog under which the battle plays on (the jump dialog) as
 // RunModalDialog does: the computer's steps and a replay go on while it is up, and
-// every box, file dialog or modal dialog asked for meanwhile waits, the events
-// handled, until it has closed. Such a dialog asks for none itself.
+// every box, file dialog or modal dialog asked for meanwhile (but a self-closing
+// one) waits, the events handled, until it has closed, and then they come in the
+// order they were asked. Such a dialog asks for none itself.
 int RunSeeThroughDialog(QDialog& dialog, const std::string& template_name);
 // Whether a see-through dialog is up: run, and not yet closed or hidden.
 bool SeeThroughDialogOpen();

@@ -1095,7 +1095,13 @@ void ApplWindow::ReportMessage(const char* text, const char* title, int x, int y
     ReportDialog box("ReportOKDialog", m_report_parent, true);
     box.SetAutoClose(OptionRegistry::GetBool("continuous"), m_report_time);
     box.SetReport(text, title);
-    if (Delay(m_engine->SideToMove()) >= 1024)
+    if (Delay(m_engine->SideToMove()) < 1024)
+        return;
+    // A report that closes itself is no question: the computer that plays on under
+    // the jump dialog shows it there and goes on.
+    if (box.AutoClose())
+        RunSelfClosingDialog(box, "ReportOKDialog");
+    else
         RunModalDialog(box, "ReportOKDialog");
 }
 

@@ -104,6 +104,25 @@ void CommDialog::EndSession()
 
 void CommDialog::StartSession()
 {
+    // Play has started again: the history no longer says that it ended. The
+    // lines before it stay.
+    if (!m_session_open) {
+        std::string text = m_history.Text();
+        const size_t at = text.rfind(kEndedLine);
+        if (at != std::string::npos) {
+            size_t from = at;
+            if (from >= 2 && text.compare(from - 2, 2, "\r\n") == 0)
+                from -= 2;
+            size_t to = at + std::string_view(kEndedLine).size();
+            if (from == at && text.compare(to, 2, "\r\n") == 0)
+                to += 2;
+            text.erase(from, to - from);
+            m_history.Clear();
+            if (!text.empty())
+                m_history.Append(text);
+            ShowHistory();
+        }
+    }
     m_session_open = true;
     for (QWidget* control :
          {static_cast<QWidget*>(m_input), static_cast<QWidget*>(m_private_box), static_cast<QWidget*>(m_ok)})
@@ -122,6 +141,11 @@ void CommDialog::AddText(const std::string& line)
 void CommDialog::AppendLine(const std::string& line)
 {
     m_history.Append(line);
+    ShowHistory();
+}
+
+void CommDialog::ShowHistory()
+{
     // The history holds only escaped lines, so its one kind of line break is ours.
     QString shown = QString::fromUtf8(m_history.Text().data(), static_cast<qsizetype>(m_history.Text().size()));
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

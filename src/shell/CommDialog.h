@@ -51,7 +51,8 @@ class CommDialog : public QDialog
     void AddText(const std::string& line);
     // The network session the window sends into has ended: the history says so,
     // and the input, the check box and OK are disabled until a session starts
-    // again, so that no line seems sent that reaches no one.
+    // again, so that no line seems sent that reaches no one. When one starts
+    // again, they are enabled and the history's line of the end is taken out.
     void EndSession();
     void StartSession();
     bool SessionOpen() const { return m_session_open; }
@@ -72,6 +73,8 @@ class CommDialog : public QDialog
   private:
     // The line at the end of the history, the window left as it is.
     void AppendLine(const std::string& line);
+    // The history box shows the history, its newest line in view.
+    void ShowHistory();
 
     std::string m_player_name;
     std::string m_line;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -90,6 +91,70 @@ TEST(Prompt, BoxesWaitForASeeThroughDialogToClose)
     });
     EXPECT_EQ(RunSeeThroughDialog(see_through, "SeeThrough"), QDialog::Accepted);
     EXPECT_EQ(seen, (std::vector<std::string>{"box waiting", "box answered"}));
+    EXPECT_FALSE(SeeThroughDialogOpen());
+    EXPECT_FALSE(XcNestedRun::Active());
+}
+
+// Boxes and dialogs asked for one after the other while a see-through dialog is
+// up come, once it has closed, in the order they were asked (each waits in a loop
+// of its own, the last asked innermost), and each asker gets its own answer.
+TEST(Prompt, WhatWaitsForASeeThroughDialogComesInTheOrderAsked)
+{
+    QDialog see_through;
+    QDialog modal;
+    std::vector<std::string> asked;
+    std::vector<std::string> answered;
+    size_t boxes_before_modal = 99;
+    TestPrompts().ExpectBox(IDYES);
+    TestPrompts().ExpectBox(IDNO);
+    TestPrompts().ScriptDialog("Third", [&](QDialog&) {
+        boxes_before_modal = TestPrompts().Boxes().size();
+        return 7;
+    });
+    TestPrompts().ScriptDialog("SeeThrough", [&](QDialog& dialog) {
+        // Each asked from a timer of its own, which fires under the loop of the one before.
+        QTimer askers[3];
+        auto ask = [&](int i, std::function<void()> asking) {
+            askers[i].setSingleShot(true);
+            QObject::connect(&askers[i], &QTimer::timeout, asking);
+            askers[i].start(0);
+        };
+        auto box = [&](const char* text) {
+            return [&, text] {
+                asked.push_back(text);
+                const int answer = MessageBoxX(text, "Multi-Player Message", MB_YESNO);
+                answered.push_back(std::string(text) + " " + std::to_string(answer));
+            };
+        };
+        ask(0, box("New encryption key has been received"));
+        ask(1, box("Player 'A' has left the game"));
+        ask(2, [&] {
+            asked.push_back("Third");
+            answered.push_back("Third " + std::to_string(RunModalDialog(modal, "Third")));
+        });
+        // The player closes the dialog once all three wait.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (asked.size() < 3)
+                return;
+            closer.stop();
+            EXPECT_TRUE(TestPrompts().Boxes().empty());
+            dialog.accept();
+        });
+        closer.start(0);
+        EXPECT_TRUE(PumpEventsUntil([&] { return answered.size() == 3; }));
+        return dialog.result();
+    });
+    EXPECT_EQ(RunSeeThroughDialog(see_through, "SeeThrough"), QDialog::Accepted);
+    ASSERT_EQ(TestPrompts().Boxes().size(), 2u);
+    EXPECT_EQ(TestPrompts().Boxes()[0].text, "New encryption key has been received");
+    EXPECT_EQ(TestPrompts().Boxes()[1].text, "Player 'A' has left the game");
+    EXPECT_EQ(boxes_before_modal, 2u);
+    // Each asker has its own answer, whichever loop showed its box.
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, (std::vector<std::string>{"New encryption key has been received " + std::to_string(IDYES),
+                                                  "Player 'A' has left the game " + std::to_string(IDNO),
+                                                  "Third 7"}));
     EXPECT_FALSE(SeeThroughDialogOpen());
     EXPECT_FALSE(XcNestedRun::Active());
 }

@@ -1428,6 +1428,51 @@ TEST_F(AIPlayWindow, TheActionSpeedBoxHoldsTheComputerUntilItIsClosed)
               0);
 }
 
+// The computer plays on under the jump dialog through reaction fire too: the
+// report of a reaction fire in a computer's step closes itself (the action
+// window runs) and asks nothing, so it comes at once, over the dialog, and the
+// step goes on while the dialog is up; at the player's speed the report would
+// wait for a click.
+TEST_F(AIPlayWindow, AReactionFireOfAComputerStepGoesOnUnderTheJumpDialog)
+{
+    EXPECT_EQ(Run({}, [&](MainWindow& window) {
+                  GameEngine& engine = window.Engine();
+                  Plain(window, false);
+                  engine.SetOptions(engine.Rules() & ~kRuleManualDefensiveFire);
+                  const ReactionFireAt found = FindReactionFire(Written(engine));
+                  ASSERT_FALSE(found.hex.IsNone()) << "no reaction fire found in the demo";
+                  const int side = engine.SideToMove();
+                  // The reports are shown at this speed; the pauses for reading pass at once.
+                  SetDelay(side, 1024);
+                  std::chrono::milliseconds now(0);
+                  WaitService::Instance().SetClock([&now] { return now += std::chrono::milliseconds(100); });
+                  TestPrompts().ForgetModalDialogs();
+                  int fired = -1;
+                  bool open_after = false;
+                  size_t reports = 0;
+                  JumpDialogPlayer player(std::chrono::seconds(30));
+                  player.look = [&](JumpDialog& dialog) {
+                      if (fired < 0) {
+                          // As a computer's step that runs shows its reactions.
+                          window.PushContinuous(window.ActionWindow(), true, 1024);
+                          Seed(found.seed);
+                          fired = window.CheckReactionFire(found.hex, false) ? 1 : 0;
+                          window.PopContinuous();
+                          open_after = dialog.isVisible() && SeeThroughDialogOpen();
+                          const auto& asked = TestPrompts().ModalDialogs();
+                          reports = std::count(asked.begin(), asked.end(), "ReportOKDialog");
+                      }
+                      return fired >= 0;
+                  };
+                  QTest::keyClick(window.View().viewport(), Qt::Key_J);
+                  EXPECT_TRUE(player.clicked);
+                  EXPECT_EQ(fired, 1);
+                  EXPECT_TRUE(open_after) << "the fire's report waited for the dialog to close";
+                  EXPECT_GE(reports, 1u);
+              }),
+              0);
+}
+
 // The jump dialog opened with J while the computer plays a side: the computer's
 // steps go on under it and its picture follows them, and the phase's end, whose
 // box would come over the dialog, waits until a click on the picture has closed

@@ -80,7 +80,8 @@ TEST(ChatWindow, AReceivedLineShowsTheWindowAndFlashesItBriefly)
 }
 
 // The session's end: the history says so, Enter sends nothing and shows nothing
-// as sent; a closed window stays closed. A new session takes lines again.
+// as sent; a closed window stays closed. A new session takes lines again, and
+// its history no longer says that play has ended.
 TEST(ChatWindow, AfterTheSessionEndsNothingTypedIsSent)
 {
     CommDialog chat;
@@ -101,11 +102,22 @@ TEST(ChatWindow, AfterTheSessionEndsNothingTypedIsSent)
     chat.EndSession();
     EXPECT_EQ(chat.HistoryBox()->toPlainText().count(CommDialog::kEndedLine), 1) << "said once";
 
+    // Play starts again: the line of the end goes, the lines before it stay.
     chat.StartSession();
+    EXPECT_EQ(chat.HistoryBox()->toPlainText(), QString("Eve: hello"));
     chat.Input()->setText("back");
     QTest::keyClick(chat.Input(), Qt::Key_Return);
     EXPECT_EQ(sent, 1);
+    EXPECT_EQ(chat.HistoryBox()->toPlainText(), QString("Eve: hello\nHost: back"));
     chat.close();
+
+    // A window that held nothing but the end's line is empty again.
+    CommDialog fresh;
+    fresh.EndSession();
+    fresh.StartSession();
+    EXPECT_EQ(fresh.HistoryBox()->toPlainText(), QString());
+    EXPECT_TRUE(fresh.Input()->isEnabled());
+    fresh.close();
 }
 
 TEST(ChatWindow, TimerDialogTakesNoMinutesOutsideTheDay)

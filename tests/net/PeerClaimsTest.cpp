@@ -16,6 +16,10 @@ using namespace peertest;
 
 namespace
 {
+// A new host waits the fast waits' 4 s for the raw player, who never comes back,
+// before it says that it hosts: the bound on that, generous for a busy machine.
+constexpr int kMigrated = 20000;
+
 // One connection of the raw player: the frames it was sent, in order, and whether
 // the other end closed it.
 class RawLink
@@ -205,8 +209,8 @@ TEST(PeerClaims, AHostTakesNoAnnouncementFromItsOwnPlayer)
         if (took_over) {
             // Alpha takes over; the raw player joins it afresh and claims Bravo.
             session.host.Close();
-            ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1));
-            ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kHostChanged, 1));
+            ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1, kMigrated));
+            ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kHostChanged, 1, kMigrated));
             ASSERT_TRUE(session.alpha.IsHosting());
             ASSERT_TRUE(rogue_again.Join(session.alpha.Port()));
             ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kJoined, 4));
@@ -262,8 +266,8 @@ TEST(PeerClaims, CallersFollowNoAnnouncementMadeWhileTheirHostPlaysOn)
         EXPECT_FALSE(link->Closed()) << "an announcement is kept until the host goes";
 
     session.host.Close();
-    ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1));
-    ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kHostChanged, 1));
+    ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1, kMigrated));
+    ASSERT_TRUE(session.heard_bravo.WaitCount(Heard::kHostChanged, 1, kMigrated));
     EXPECT_TRUE(session.alpha.IsHosting());
     EXPECT_EQ(session.bravo.HostId(), 2u);
     for (const Heard& change : session.heard_bravo.Of(Heard::kHostChanged))

@@ -149,7 +149,11 @@ bool XCPeerDP::SendText(uint32_t player, const std::string& text)
     uint32_t code = 0;
     if (!worker_ || shared_->local_id == 0) {
         code = kPeerFail;
-    } else if (player != 0) {
+    } else if (player == shared_->local_id) {
+        code = kPeerBadArgument;
+    } else if (player != 0 && !MayGoPrivately(text)) {
+        // A chat line for a player who has just left (the game may not know yet) goes
+        // to the worker all the same, which tells the game whom it did not reach.
         std::lock_guard<std::mutex> lock(shared_->players_mutex);
         if (!shared_->known_ids.count(player))
             code = kPeerBadArgument;

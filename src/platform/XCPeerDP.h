@@ -231,7 +231,9 @@ class XCPeerDP : public QObject
     // Connects to the first host listed; on success every player already there
     // has been queued as joined.
     bool Connect();
-    // Queues the text and its zero byte for one player, or every other for 0.
+    // Queues the text and its zero byte for one player, or every other for 0. A chat
+    // line for a player no longer in the session is told back as undelivered
+    // (`ChatUndelivered`); any other text for him fails.
     bool SendText(uint32_t player, const std::string& text);
     // The host: a received message marked `relay`, which its game took, to every
     // other player but its sender, stamped with the sender's id (a peer that no

@@ -293,8 +293,7 @@ TEST(PeerMigration, AChatLineSentBeforeItsSenderLearnsThatTheHostWentIsDelivered
 // the host went only after the wait, cannot, and the sender is told so.
 TEST(PeerMigration, ChatLinesOfTheNewHostThatMissAPlayerWhoComesBackLateAreToldUndelivered)
 {
-    PeerOptions options = FastOptions();
-    options.return_ms = 3000;
+    const PeerOptions options = FastOptions();
     HeldBravo session(options);
     XCPeerDP charlie(kBreviskAppId);
     Recorder heard_charlie(charlie);
@@ -307,7 +306,8 @@ TEST(PeerMigration, ChatLinesOfTheNewHostThatMissAPlayerWhoComesBackLateAreToldU
     const std::vector<std::string> lines = {"c00Alpha: who is here?", "c00Alpha: Charlie?"};
     for (const std::string& line : lines)
         ASSERT_TRUE(session.alpha.SendText(0, line));
-    ASSERT_TRUE(heard_charlie.WaitCount(Heard::kHostChanged, 1));
+    // Alpha waits for Bravo for the whole of its wait.
+    ASSERT_TRUE(heard_charlie.WaitCount(Heard::kHostChanged, 1, 3 * options.return_ms));
     EXPECT_EQ(charlie.HostId(), 2u);
     ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kHostChanged, 1));
     ASSERT_TRUE(heard_charlie.WaitCount(Heard::kReceived, 2));
@@ -337,8 +337,7 @@ TEST(PeerMigration, AChatLineTheHostWentBeforeTakingIsSentToTheNextHostAndOneItT
 {
     for (const bool taken : {false, true}) {
         SCOPED_TRACE(taken ? "the host took the line" : "the host went before taking it");
-        PeerOptions options = FastOptions();
-        options.return_ms = 1500;
+        const PeerOptions options = FastOptions();
         XCPeerDP old_host(kBreviskAppId), alpha(kBreviskAppId), bravo(kBreviskAppId);
         ASSERT_TRUE(StartHost(old_host, "Old", options));
         Recorder heard_alpha(alpha), heard_bravo(bravo);

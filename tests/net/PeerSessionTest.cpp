@@ -248,6 +248,11 @@ TEST(PeerSession, TextsKeepTheirOrderAndReachOnlyTheirAddressees)
     EXPECT_FALSE(host.SendText(1, "myself"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Failed sending data: 0x80070057\nFailed sending data: 0x80070057\n");
+    // A chat line for a player who is not there (one the game still lists a moment
+    // after he left) is told back as not delivered to him.
+    EXPECT_TRUE(host.SendText(9, "c10(Host): nobody"));
+    ASSERT_TRUE(heard.WaitCount(Heard::kUndelivered, 1));
+    EXPECT_EQ(heard.Of(Heard::kUndelivered)[0].text, "c10(Host): nobody missed player 9");
 }
 
 // A peer of another version of the session's frames cannot join, and is told so

@@ -15,6 +15,7 @@
 #include "multiplayer/NetworkSave.h"
 #include "multiplayer/ReplayStepper.h"
 #include "multiplayer/SessionMessage.h"
+#include "platform/Splash.h"
 #include "shell/CommDialog.h"
 #include "shell/FileSelDialog.h"
 #include "shell/ModemDialogs.h"
@@ -829,6 +830,53 @@ TEST_F(GameWindow, TimerEndOfACallersPhaseMovesTheHostOnBeforeItsSaveAsks)
             window.OnCommand(ModemMenu::ID_MODEM_SERVER);
         });
     }
+}
+
+// The battle ends on the host by the caller's end of the last phase of its last
+// turn, a message: the host's status line says that the battle has ended.
+TEST_F(GameWindow, ABattleEndedByACallersPhaseEndSaysSoInTheHostsStatusLine)
+{
+    Run({}, [](MainWindow& window) {
+        window.SetPeerOptions(Loopback());
+        AcceptPlayer("Alice");
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        ASSERT_EQ(window.Mode(), kModeHost);
+        OptionRegistry::SetValue("ask", 0);
+        OptionRegistry::SetValue("save", 0);
+        GameEngine& engine = window.Engine();
+        const int mover = engine.SideToMove();
+        window.SetLocalSide(mover);
+        BareCaller bob;
+        ASSERT_TRUE(bob.Join(window, "Bob", OtherSide(mover)));
+        engine.SetLastTurn(engine.Turn());
+        TestPrompts().ExpectBox(IDOK); // "Time limit reached in scenario"
+        bool by_message = false;
+        for (int guard = 0; !_game_over && guard < 12; ++guard) {
+            const int turn = engine.Turn(), phase = engine.CurrentPhase(), side = engine.SideToMove();
+            by_message = side != mover;
+            if (by_message)
+                bob.peer.SendText(0, PhaseEndHere(engine));
+            else
+                window.OnCommand(PhaseMenu::kNextPhase);
+            ASSERT_TRUE(PumpUntil(
+                [&] {
+                    bob.Take();
+                    return _game_over || engine.Turn() != turn || engine.CurrentPhase() != phase ||
+                           engine.SideToMove() != side;
+                },
+                kPatientMs));
+        }
+        ASSERT_TRUE(_game_over);
+        EXPECT_TRUE(by_message) << "the host's Next ended the battle";
+        ASSERT_TRUE(PumpUntil([&] { return TestPrompts().UnusedAnswers() == 0; }, kPatientMs));
+        EXPECT_NE(window.StatusLine().toStdString().find("(Completed)"), std::string::npos)
+            << window.StatusLine().toStdString();
+        if (window.VictoryWindow() != nullptr)
+            window.VictoryWindow()->close();
+        bob.peer.Close();
+        window.XCWindow::SetChanged(false);
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+    });
 }
 
 // A box or dialog that a message opens waits for its player without holding back

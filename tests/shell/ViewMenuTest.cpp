@@ -614,20 +614,20 @@ TEST_F(ViewMenu, FindListsOfASideUnderFogOfWarNothing)
                 return result;
             });
             window.TriggerCommand(719);
-            return found;
+            return found.join(" | ").toStdString();
         };
         const QString organisation = QString::fromUtf8(hidden_organisation->Name().Text());
-        EXPECT_EQ(rows("Zebulon Scouts").size(), 2) << "without fog both sides are listed";
-        EXPECT_EQ(rows(organisation), QStringList{organisation});
+        EXPECT_EQ(rows("Zebulon Scouts"), "Zebulon Scouts | Zebulon Scouts") << "both sides without fog";
+        EXPECT_EQ(rows(organisation), organisation.toStdString());
         TestPrompts().Clear();
 
         FogGame::s_fog[1] = true;
         // The name both sides share: the own side's unit is listed and gone to.
-        EXPECT_EQ(rows("Zebulon Scouts"), QStringList{"Zebulon Scouts"});
+        EXPECT_EQ(rows("Zebulon Scouts"), "Zebulon Scouts");
         EXPECT_EQ(window.View().CurrentHex(), hexes[0]);
         EXPECT_TRUE(TestPrompts().Boxes().empty());
         // The hidden side's organisation is not listed; going to it is refused for the fog.
-        EXPECT_EQ(rows(organisation), QStringList());
+        EXPECT_EQ(rows(organisation), "");
         ASSERT_EQ(TestPrompts().Boxes().size(), 1u);
         EXPECT_EQ(TestPrompts().Boxes()[0].text, "Cannot attempt to find units under Extreme FOW");
         TestPrompts().Clear();
@@ -642,7 +642,7 @@ TEST_F(ViewMenu, FindListsOfASideUnderFogOfWarNothing)
                     own << QString::fromUtf8(item->Name().Text());
                 else
                     ++hidden;
-            EXPECT_EQ(rows(part, 0), own) << part.toStdString();
+            EXPECT_EQ(rows(part, 0), own.join(" | ").toStdString()) << part.toStdString();
         }
         EXPECT_GT(hidden, 0) << "the parts match names of the hidden side";
     });

@@ -434,6 +434,42 @@ TEST_F(GameWindow, ResyncsOfTheSideToMoveLeaveTheTurnTimerCountingFromThePhasesS
     });
 }
 
+// A player's resync changes the host's battle, not where the host looks: its map
+// stays scrolled where its player had it, its current hex stays.
+TEST_F(GameWindow, AResyncOfAnotherPlayerLeavesTheHostsViewWhereItWas)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window, true);
+        ASSERT_TRUE(game.ok);
+        std::string copy;
+        for (const std::string& text : game.Received())
+            if (copy.empty() && text.rfind('s', 0) == 0)
+                copy = text;
+        ASSERT_FALSE(copy.empty());
+        // The host's player looks at a corner of the map, far from the forces' middle.
+        MapView& view = window.View();
+        window.MoveToHex(HexCoor(1, 1), false);
+        view.ScrollTo(0, 0);
+        const HexCoor current = view.CurrentHex();
+        const int x = view.XPos(), y = view.YPos();
+        const uint64_t battle = window.State().battle;
+        const size_t before = game.Received().size();
+        game.peer.SendText(0, copy);
+        ASSERT_TRUE(PumpUntil([&] {
+            const std::vector<std::string>& received = game.Received();
+            for (size_t i = before; i < received.size(); ++i)
+                if (received[i].rfind('s', 0) == 0)
+                    return true;
+            return false;
+        })) << "the host did not take the resync";
+        EXPECT_EQ(window.State().battle, battle);
+        EXPECT_TRUE(view.CurrentHex() == current);
+        EXPECT_EQ(view.XPos(), x);
+        EXPECT_EQ(view.YPos(), y);
+        TestPrompts().Clear();
+    });
+}
+
 // A move's message as the bare peer's machine would send it: the first counter of
 // the side to move that stands alone with a free neighbour steps there.
 struct MoveText {

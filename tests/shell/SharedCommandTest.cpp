@@ -303,6 +303,67 @@ TEST_F(GameWindow, AChatLineThatReachesNobodyIsSaidSo)
     });
 }
 
+namespace
+{
+// A player who reads the box of one text a while: inside it `meanwhile` runs (its
+// events handled, as under a real box), then it is answered OK. Every box goes
+// on to the test's prompts, whose record keeps them all.
+class SlowReader : public PromptService
+{
+  public:
+    SlowReader(std::string text, std::function<void()> meanwhile)
+        : m_text(std::move(text)), m_meanwhile(std::move(meanwhile)), m_next(SetPromptService(this))
+    {
+    }
+    ~SlowReader() override { SetPromptService(m_next); }
+    SlowReader(const SlowReader&) = delete;
+    SlowReader& operator=(const SlowReader&) = delete;
+
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override
+    {
+        const int answer = m_next->MessageBox(text, caption, type);
+        if (text.toStdString() == m_text && m_meanwhile)
+            std::exchange(m_meanwhile, {})();
+        return answer;
+    }
+    std::optional<QString> FileName(const FileDialogRequest& request) override { return m_next->FileName(request); }
+    int RunModal(QDialog& dialog, const std::string& name) override { return m_next->RunModal(dialog, name); }
+
+  private:
+    std::string m_text;
+    std::function<void()> m_meanwhile;
+    PromptService* m_next;
+};
+} // namespace
+
+// The only player of a side leaves and, while the host still reads "has left the
+// game", the side has a player again: the box that the side has no player left,
+// no longer true, is not shown.
+TEST_F(GameWindow, NoBoxThatTheSideIsEmptyOnceItHasAPlayerAgain)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window);
+        ASSERT_TRUE(game.ok);
+        const int side = OtherSide(game.mover);
+        XCPeerDP again(kBreviskAppId);
+        bool back = false;
+        SlowReader reader("Player 'Rebel' has left the game", [&] {
+            again.SetOptions(Loopback());
+            ASSERT_TRUE(again.Init() && again.SetPlayerName("Rebel") &&
+                        again.EnumHosts("127.0.0.1:" + std::to_string(window.Session()->Port())) && again.Connect());
+            again.SendText(0, "e" + std::to_string(again.LocalId()) + " 1 Rebel");
+            back = PumpUntil([&] { return window.Players().Find(again.LocalId()).side == side; });
+        });
+        const uint32_t rebel = game.peer.LocalId();
+        game.peer.Close();
+        ASSERT_TRUE(PumpUntil([&] { return !window.Players().Find(rebel).Found() && back; }));
+        for (const AnsweringPrompts::Box& box : TestPrompts().Boxes())
+            EXPECT_EQ(box.text.find("has no player left"), std::string::npos) << box.text;
+        again.Close();
+        TestPrompts().Clear();
+    });
+}
+
 TEST_F(GameWindow, TurnTimerOnAShortMinute)
 {
     Run({}, [](MainWindow& window) {

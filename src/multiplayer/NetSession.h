@@ -215,7 +215,7 @@ class NetSession : public MessageTransport
     void EnterJoined(const std::string& name, int side, uint32_t id);
     // Caller: the session entered this machine's own player, `switched` when the
     // host's Switch moved it from the other side.
-    void EnteredHere(bool alone_on_side, bool switched);
+    void EnteredHere(bool alone_on_side);
     // Host: decides again which sides have nobody left; tells every machine (E)
     // when that changed, or always with `tell`.
     void DecideEmptySides(bool tell);

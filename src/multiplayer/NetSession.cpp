@@ -34,6 +34,8 @@ constexpr const char* kNotStartedText = "The host has not started the battle: se
                                         "> New Encryption Key when it is ready";
 constexpr const char* kNoKeySentText = "No encryption key sent: the host waits for the key of its battle. "
                                        "Send it with Modes > New Encryption Key";
+constexpr const char* kNoKeyGivenText = "No encryption key sent: the host's network saves of this battle stay "
+                                        "without one. Send one with Modes > New Encryption Key";
 constexpr const char* kSendAgain =
     "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
 // What a caller's status line says of its resync once the host's copy has come.
@@ -298,7 +300,9 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
     const bool left_empty = place.Found() && HostEndsPhasesOf(m_state, place.side);
     m_window.ShowStatus();
     m_window.Box("Player '" + name + "' has left the game", kTitle);
-    if (left_empty)
+    // The side may have a player again by the time that box is answered (the one
+    // who left called again): then it is told nothing more.
+    if (left_empty && HostEndsPhasesOf(m_state, m_players, place.side))
         TellSideLeftEmpty(place.side);
     if (!was_commander && m_players.IsSideCommander(m_state.local_side, LocalId())) {
         m_window.Box("You are the Commander for your side", kTitle);
@@ -504,9 +508,6 @@ void NetSession::Enter(const std::string& name, int side, uint32_t id)
     // Told of itself again (a repeated list), the side's only player was its
     // Commander already and is not asked for the key a second time.
     const bool was_alone = m_players.Count(side) == 1 && m_players.At(side, 0)->id == id;
-    // Entered before on the other side: the host's Switch moved the player here.
-    const PlayerLists::Place before = m_players.Find(id);
-    const bool switched = before.Found() && before.side != side;
     // The name may be the record that TakeOut deletes.
     const std::string entered = name;
     const PlayerLists::Place was = m_players.Find(id);
@@ -519,20 +520,21 @@ void NetSession::Enter(const std::string& name, int side, uint32_t id)
         PassOrganisations(*left, was.side);
     RefreshCommander();
     if (m_state.mode == kModeCaller && id == LocalId())
-        EnteredHere(m_players.Count(side) == 1 && !was_alone, switched);
+        EnteredHere(m_players.Count(side) == 1 && !was_alone);
     if (side != m_state.local_side && m_players.Count(side) > 1)
         m_state.scroll_to_enemy = false;
     m_window.PauseEdgeScroll(false);
 }
 
 // The caller's own entry. The Commander of a side not shared with the host is
-// asked for the key of the network saves; not one the host switched into that
-// side of a battle that has its key already (every machine holds the battle's
-// key): the question would only bring the key back or, cancelled, nothing. A
-// host that sent no copy of the battle before this entry waits for a key to start
-// its battle: whichever side this caller plays, it is asked, once, so that a
-// battle can start at all.
-void NetSession::EnteredHere(bool alone_on_side, bool switched)
+// asked for the key of the network saves when the battle has none; not of a
+// battle that has its key already (a player who joins, comes back or is switched
+// into the side gets it from the host with its copy): the question would only
+// bring the key back or, cancelled, nothing. Cancel there sends nothing and says
+// so. A host that sent no copy of the battle before this entry waits for a key to
+// start its battle: whichever side this caller plays, it is asked, once, so that
+// a battle can start at all.
+void NetSession::EnteredHere(bool alone_on_side)
 {
     const bool commander = !m_state.same_side_as_host && alone_on_side;
     const bool host_waits = !m_state.copy_from_host && !m_key_offered;
@@ -541,12 +543,17 @@ void NetSession::EnteredHere(bool alone_on_side, bool switched)
         m_window.SetCommanderControls(true);
     }
     const bool keyed = m_keys != nullptr && !m_keys->ModemKey().empty();
-    if (!host_waits && (!commander || (switched && keyed)))
+    if (!host_waits && (!commander || keyed))
         return;
     m_key_offered = true;
     if (host_waits)
         m_window.StatusMessage(kHostWaitsText);
     const std::optional<std::string> key = m_window.AskKey(-1);
+    // A running battle without a key keeps none: an empty key would change nothing.
+    if (!key && !host_waits) {
+        m_window.StatusMessage(kNoKeyGivenText);
+        return;
+    }
     SendKey(key.value_or(std::string()));
     if (host_waits && !m_state.copy_from_host)
         m_window.StatusMessage(kKeySentText);

@@ -220,9 +220,8 @@ class NetSession : public MessageTransport
     void ReadSwitch(int side, uint32_t id);
     // Host: enters a joining player from its join message (side relative to a host on side 0).
     void EnterJoined(const std::string& name, int side, uint32_t id);
-    // Caller: the session entered this machine's own player, `switched` when the
-    // host's Switch moved it from the other side.
-    void EnteredHere(bool alone_on_side, bool switched);
+    // Caller: the session entered this machine's own player.
+    void EnteredHere(bool alone_on_side);
     // Host: decides again who plays each side; tells every machine (E) when that
     // changed, or always with `tell`. Waits while its computer is in the middle of
     // an action (ComputerActionEnded decides then).

@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 void PlaceAtThreeQuarters(QWidget& dialog)
 {
@@ -33,6 +34,7 @@ CommDialog::CommDialog(QWidget* parent) : QDialog(parent)
     setObjectName("CommDialog");
     setWindowTitle("Comm Dialog");
     setModal(false);
+
     m_history_box = new QPlainTextEdit(this);
     m_history_box->setObjectName(QString::number(kHistory));
     m_history_box->setReadOnly(true);
@@ -63,6 +65,14 @@ CommDialog::~CommDialog() = default;
 
 void CommDialog::showEvent(QShowEvent* event)
 {
+    // The window belongs to the game's window only as a member of the program's
+    // windows, not as a dialog of that window: a window manager minimizes a dialog
+    // together with the window it belongs to, and one without a task bar would
+    // then leave no way to get the game back. So minimized, it goes alone, and
+    // Modes > Communication Dialog or the next line shows it again. This is set
+    // before the window is mapped.
+    if (QWindow* window = windowHandle())
+        window->setTransientParent(nullptr);
     QDialog::showEvent(event);
     if (!m_placed && !event->spontaneous()) {
         m_placed = true;
@@ -129,9 +139,17 @@ void CommDialog::StartSession()
         control->setEnabled(true);
 }
 
+void CommDialog::Reveal()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+}
+
 void CommDialog::AddText(const std::string& line)
 {
-    show();
+    Reveal();
     AppendLine(line);
     m_flashing = true;
     QApplication::alert(this, kFlashMs);

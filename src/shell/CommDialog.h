@@ -19,7 +19,8 @@ void PlaceAtThreeQuarters(QWidget& dialog);
 
 // The chat window of network play: a one-line input, the history of the lines
 // sent and received, and "Send to my side only". Closing it only hides it; a line
-// that arrives shows it again and flashes its caption for 100 ms.
+// that arrives shows it again and flashes its caption for 100 ms. It minimizes
+// alone, the game's window staying where it is.
 class CommDialog : public QDialog
 {
     Q_OBJECT
@@ -47,7 +48,9 @@ class CommDialog : public QDialog
     // as every receiver shows it and runs the send callback. An input that is empty
     // or blanks only sends nothing.
     void OnSend();
-    // Appends a shown line to the history and shows the window.
+    // Shows the window, minimized or closed as it may be, over the others.
+    void Reveal();
+    // Appends a shown line to the history and shows the window (Reveal).
     void AddText(const std::string& line);
     // The network session the window sends into has ended: the history says so,
     // and the input, the check box and OK are disabled until a session starts

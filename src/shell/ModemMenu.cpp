@@ -189,9 +189,10 @@ class ModemMenu::Readers : public ModemWindow
         ResolveOrgPaths(m_w.m_players, m_w.Engine().Ob(), paths);
         m_w.m_keep_assignments = true;
     }
-    void BattleCopied(bool, uint64_t number) override
+    void BattleCopied(bool same, uint64_t number) override
     {
         m_w.m_read_number = number;
+        m_w.m_keep_view = same;
         // The host's battle is no battle of the caller's own file: once the caller
         // has left the game, or become host, its saves ask for a name.
         if (m_w.m_state.mode == kModeCaller)
@@ -600,7 +601,17 @@ bool ModemMenu::Startup()
     m_readers->FillTrees();
     ModemStatus();
     CoverBattle(false);
-    return OptionsMenu::Startup();
+    // Another machine's resync changes the battle, not where this player looks.
+    const bool keep_view = std::exchange(m_keep_view, false);
+    const HexCoor current = View().CurrentHex();
+    const int x = View().XPos();
+    const int y = View().YPos();
+    const bool started = OptionsMenu::Startup();
+    if (keep_view && Engine().OnMap(current.column, current.row)) {
+        SetHex(current.column, current.row);
+        View().ScrollTo(x, y);
+    }
+    return started;
 }
 
 void ModemMenu::TellReadEndInCopies()

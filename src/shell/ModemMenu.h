@@ -510,6 +510,9 @@ class ModemMenu : public OptionsMenu
     // NumberOwnBattle drew for a read of this machine's own. None: a read of this
     // machine's own, which draws one at its start.
     std::optional<uint64_t> m_read_number;
+    // A peer's copy of the battle on screen (a resync) was read: its start leaves
+    // the map where this machine's player has it.
+    bool m_keep_view = false;
     bool m_turn_started = false;
     // See KeepTurnLogAtStart.
     bool m_keep_turn_log = false;

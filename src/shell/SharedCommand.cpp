@@ -69,8 +69,7 @@ void SharedCommand::OnModemComm()
     }
     m_chat->SetPlayerName(m_w.m_session->LocalName());
     m_chat->StartSession();
-    m_chat->show();
-    m_chat->raise();
+    m_chat->Reveal();
 }
 
 void SharedCommand::OnModemMulti()

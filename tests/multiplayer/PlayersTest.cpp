@@ -146,8 +146,9 @@ struct Machine : ModemWindow, PeerLink {
     std::optional<std::string> AskKey(int) override
     {
         ++asked;
-        return std::string("Vicksburg");
+        return key_answer;
     }
+    void StatusMessage(const std::string& text) override { statuses_shown.push_back(text); }
     uint32_t id;
     uint32_t host = 1;
     // False: a host that waits for a key to start its battle.
@@ -156,6 +157,9 @@ struct Machine : ModemWindow, PeerLink {
     std::vector<std::pair<uint32_t, std::string>> relayed;
     std::vector<std::string> boxes;
     int asked = 0;
+    // What the player answers in the Key Dialog (nothing: Cancel).
+    std::optional<std::string> key_answer = std::string("Vicksburg");
+    std::vector<std::string> statuses_shown;
     // The machine's mode as each box opened; the times the timer was restarted.
     const ModeState* state = nullptr;
     std::vector<int> box_modes;
@@ -575,6 +579,52 @@ TEST_F(PlayersTest, ACallerSwitchedIntoTheEmptySideIsAskedNoKeyThatTheBattleHas)
     }
 }
 
+// A caller who joins (or calls again into) a running battle as the Commander of
+// a side of its own gets the battle's key from the host with its copy: a keyed
+// battle asks him nothing. A battle without a key asks him for one; Cancel sends
+// nothing and says so.
+TEST_F(PlayersTest, ACommanderJoiningARunningBattleIsAskedOnlyForAKeyItHasNot)
+{
+    struct Case {
+        const char* name;
+        const char* battle_key;
+        std::optional<std::string> answer;
+        int asked;
+        size_t sent;
+        bool told_none;
+    };
+    for (const Case& c : {Case{"a keyed battle", "Gettysburg", std::string("Shiloh"), 0, 0, false},
+                          Case{"no key, one given", "", std::string("Shiloh"), 1, 1, false},
+                          Case{"no key, Cancel", "", std::nullopt, 1, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        ModeState state;
+        state.mode = kModeCaller;
+        Machine machine(2);
+        machine.key_answer = c.answer;
+        PlayerLists players;
+        MessageReader keys(state, *engine, machine);
+        NetSession caller(state, *engine, machine, players);
+        caller.SetKeyHolder(&keys);
+        caller.Attach(&machine);
+        caller.StartPlayer();
+        state.local_side = 1;
+        state.copy_from_host = true;
+        keys.SetModemKey(c.battle_key);
+        machine.sent.clear();
+        std::string why;
+        for (const std::string& text :
+             {session_text::Player(0, 1, "Host"), session_text::Player(1, 2, "Caller")})
+            caller.Receive(Parsed(text), 1, why);
+        EXPECT_TRUE(players.IsSideCommander(1, 2));
+        EXPECT_EQ(machine.asked, c.asked);
+        EXPECT_EQ(machine.sent.size(), c.sent);
+        const bool told = std::find_if(machine.statuses_shown.begin(), machine.statuses_shown.end(),
+                                       [](const std::string& s) { return s.rfind("No encryption key sent", 0) == 0; }) !=
+                          machine.statuses_shown.end();
+        EXPECT_EQ(told, c.told_none);
+    }
+}
+
 // A waiting host answers a key that did not open its battle with K, to that
 // caller alone. The caller is told and asked again; Cancel sends no key, as on
 // joining, unless no key was what the host refused: then nothing is sent. Once the
@@ -939,8 +989,6 @@ struct SessionMachine : Machine {
     void CopyRead(uint32_t resync_of) override { session->TellCopyRead(resync_of); }
     std::string ResendBattle(uint32_t player) override { return session->SendCopy(player); }
     std::string AnswerRefusedResync(uint32_t player) override { return session->AnswerRefusedResync(player); }
-    void StatusMessage(const std::string& text) override { statuses_shown.push_back(text); }
-    std::vector<std::string> statuses_shown;
     bool CopyUnread(uint32_t player) const override { return session->CopyUnread(player); }
     std::string TakesBattleOf(uint32_t player) const override { return session->TakesBattleOf(player); }
     void AnswerPlayersBattle(uint32_t player) override { session->AnswerPlayersBattle(player); }

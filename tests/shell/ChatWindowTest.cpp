@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWindow>
+
 namespace
 {
 
@@ -118,6 +120,27 @@ TEST(ChatWindow, AfterTheSessionEndsNothingTypedIsSent)
     EXPECT_EQ(fresh.HistoryBox()->toPlainText(), QString());
     EXPECT_TRUE(fresh.Input()->isEnabled());
     fresh.close();
+}
+
+// The chat window is no dialog of the game's window to the window manager (which
+// minimizes such a dialog with the window it belongs to): minimized, it goes
+// alone, and Reveal (Modes > Communication Dialog, a line that arrives) shows it
+// again.
+TEST(ChatWindow, MinimizesAloneAndComesBack)
+{
+    QWidget game;
+    game.show();
+    CommDialog chat(&game);
+    chat.show();
+    ASSERT_NE(chat.windowHandle(), nullptr);
+    EXPECT_EQ(chat.windowHandle()->transientParent(), nullptr);
+    chat.showMinimized();
+    EXPECT_TRUE(chat.isMinimized());
+    chat.AddText("Eve: still there?");
+    EXPECT_FALSE(chat.isMinimized());
+    EXPECT_TRUE(chat.isVisible());
+    EXPECT_FALSE(game.isMinimized());
+    chat.close();
 }
 
 TEST(ChatWindow, TimerDialogTakesNoMinutesOutsideTheDay)

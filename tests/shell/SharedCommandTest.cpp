@@ -347,6 +347,67 @@ TEST_F(GameWindow, AChatLineTheHostShowedIsNotSentAgainOnceTheHostWent)
     });
 }
 
+namespace
+{
+// A player who reads the box of one text a while: inside it `meanwhile` runs (its
+// events handled, as under a real box), then it is answered OK. Every box goes
+// on to the test's prompts, whose record keeps them all.
+class SlowReader : public PromptService
+{
+  public:
+    SlowReader(std::string text, std::function<void()> meanwhile)
+        : m_text(std::move(text)), m_meanwhile(std::move(meanwhile)), m_next(SetPromptService(this))
+    {
+    }
+    ~SlowReader() override { SetPromptService(m_next); }
+    SlowReader(const SlowReader&) = delete;
+    SlowReader& operator=(const SlowReader&) = delete;
+
+    int MessageBox(const QString& text, const QString& caption, unsigned type) override
+    {
+        const int answer = m_next->MessageBox(text, caption, type);
+        if (text.toStdString() == m_text && m_meanwhile)
+            std::exchange(m_meanwhile, {})();
+        return answer;
+    }
+    std::optional<QString> FileName(const FileDialogRequest& request) override { return m_next->FileName(request); }
+    int RunModal(QDialog& dialog, const std::string& name) override { return m_next->RunModal(dialog, name); }
+
+  private:
+    std::string m_text;
+    std::function<void()> m_meanwhile;
+    PromptService* m_next;
+};
+} // namespace
+
+// The only player of a side leaves and, while the host still reads "has left the
+// game", the side has a player again: the box that the side has no player left,
+// no longer true, is not shown.
+TEST_F(GameWindow, NoBoxThatTheSideIsEmptyOnceItHasAPlayerAgain)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window);
+        ASSERT_TRUE(game.ok);
+        const int side = OtherSide(game.mover);
+        XCPeerDP again(kBreviskAppId);
+        bool back = false;
+        SlowReader reader("Player 'Rebel' has left the game", [&] {
+            again.SetOptions(Loopback());
+            ASSERT_TRUE(again.Init() && again.SetPlayerName("Rebel") &&
+                        again.EnumHosts("127.0.0.1:" + std::to_string(window.Session()->Port())) && again.Connect());
+            again.SendText(0, "e" + std::to_string(again.LocalId()) + " 1 Rebel");
+            back = PumpUntil([&] { return window.Players().Find(again.LocalId()).side == side; });
+        });
+        const uint32_t rebel = game.peer.LocalId();
+        game.peer.Close();
+        ASSERT_TRUE(PumpUntil([&] { return !window.Players().Find(rebel).Found() && back; }));
+        for (const AnsweringPrompts::Box& box : TestPrompts().Boxes())
+            EXPECT_EQ(box.text.find("has no player left"), std::string::npos) << box.text;
+        again.Close();
+        TestPrompts().Clear();
+    });
+}
+
 TEST_F(GameWindow, TurnTimerOnAShortMinute)
 {
     Run({}, [](MainWindow& window) {
@@ -474,6 +535,42 @@ TEST_F(GameWindow, ResyncsOfTheSideToMoveLeaveTheTurnTimerCountingFromThePhasesS
             PumpUntil([&] { return engine.Turn() != turn || engine.CurrentPhase() != phase; }, 6 * kMinute));
         EXPECT_LT(clock.elapsed() - last_minute, kMinute + kMinute / 2)
             << "the phase ended a full countdown after the resync";
+        TestPrompts().Clear();
+    });
+}
+
+// A player's resync changes the host's battle, not where the host looks: its map
+// stays scrolled where its player had it, its current hex stays.
+TEST_F(GameWindow, AResyncOfAnotherPlayerLeavesTheHostsViewWhereItWas)
+{
+    Run({}, [](MainWindow& window) {
+        Hosted game(window, true);
+        ASSERT_TRUE(game.ok);
+        std::string copy;
+        for (const std::string& text : game.Received())
+            if (copy.empty() && text.rfind('s', 0) == 0)
+                copy = text;
+        ASSERT_FALSE(copy.empty());
+        // The host's player looks at a corner of the map, far from the forces' middle.
+        MapView& view = window.View();
+        window.MoveToHex(HexCoor(1, 1), false);
+        view.ScrollTo(0, 0);
+        const HexCoor current = view.CurrentHex();
+        const int x = view.XPos(), y = view.YPos();
+        const uint64_t battle = window.State().battle;
+        const size_t before = game.Received().size();
+        game.peer.SendText(0, copy);
+        ASSERT_TRUE(PumpUntil([&] {
+            const std::vector<std::string>& received = game.Received();
+            for (size_t i = before; i < received.size(); ++i)
+                if (received[i].rfind('s', 0) == 0)
+                    return true;
+            return false;
+        })) << "the host did not take the resync";
+        EXPECT_EQ(window.State().battle, battle);
+        EXPECT_TRUE(view.CurrentHex() == current);
+        EXPECT_EQ(view.XPos(), x);
+        EXPECT_EQ(view.YPos(), y);
         TestPrompts().Clear();
     });
 }

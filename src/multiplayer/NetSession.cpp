@@ -302,7 +302,7 @@ void NetSession::LostPlayer(const std::string& name, uint32_t id)
     m_window.Box("Player '" + name + "' has left the game", kTitle);
     // The side may have a player again by the time that box is answered (the one
     // who left called again): then it is told nothing more.
-    if (left_empty && HostEndsPhasesOf(m_state, m_players, place.side))
+    if (left_empty && HostEndsPhasesOf(m_state, place.side))
         TellSideLeftEmpty(place.side);
     if (!was_commander && m_players.IsSideCommander(m_state.local_side, LocalId())) {
         m_window.Box("You are the Commander for your side", kTitle);

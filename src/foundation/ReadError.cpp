@@ -3,15 +3,17 @@
 #include "foundation/Logging.h"
 #include "foundation/Startup.h"
 
+#include <atomic>
 #include <utility>
 
 bool _read_error = false;
 
 namespace
 {
-// Only the user-interface thread reads battles.
+// The battle file named for the boxes: only the user-interface thread reads
+// battle files; the count of faults told is shared with any reader.
 const ReadingBattleFile* g_reading = nullptr;
-unsigned long g_faults_told = 0;
+std::atomic<unsigned long> g_faults_told{0};
 } // namespace
 
 ReadingBattleFile::ReadingBattleFile(std::string name)

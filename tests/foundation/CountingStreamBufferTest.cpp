@@ -1,5 +1,7 @@
 #include "foundation/CountingStreamBuffer.h"
+#include "foundation/Logging.h"
 #include "foundation/ReadError.h"
+#include "foundation/Startup.h"
 #include "foundation/TextString.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -231,4 +234,43 @@ TEST_F(CountingStreamBufferTest, LinesBeyondTwoToTheThirtyOneAreCounted)
     EXPECT_EQ(counter.ReportLine(), first + 2);
     in.seekg(0);
     EXPECT_EQ(counter.Line(), first);
+}
+
+// A file the battle being read names, told once in words: the box names that file
+// and the innermost battle file being read (a scope without a name keeps the outer
+// one's), and the scopes open meanwhile learn that it was told; in unattended test
+// play it is counted, with no box.
+TEST(NamedFileFault, TheBoxNamesTheFileAndTheBattleFileThatNeedsIt)
+{
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    const MessageBoxHook old_hook = SetMessageBoxHook([](const char* text, const char* caption, unsigned) {
+        boxes.push_back(std::string(caption) + ": " + text);
+        return int(IDOK);
+    });
+    const bool old_unattended = _unattended_test;
+    _unattended_test = false;
+    TellNamedFileFault("OOBs\\a.oob", "order of battle", NamedFileFault::NotFound);
+    {
+        const ReadingBattleFile outer("Scenarios\\b3.btc");
+        {
+            const ReadingBattleFile inner("");
+            EXPECT_FALSE(inner.FaultTold());
+            TellNamedFileFault("Data\\a.pdt", "parameter data", NamedFileFault::Damaged, 7);
+            EXPECT_TRUE(inner.FaultTold());
+        }
+        EXPECT_TRUE(outer.FaultTold());
+        const ReadingBattleFile later("Saves\\x.btl");
+        _unattended_test = true;
+        TellNamedFileFault("Maps\\a.map", "map", NamedFileFault::NotOpened);
+        EXPECT_TRUE(later.FaultTold());
+    }
+    _unattended_test = old_unattended;
+    SetMessageBoxHook(old_hook);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "File Not Found: The file OOBs\\a.oob is missing.\n\nThe battle being read names it as its "
+                        "order of battle and cannot be played without it.");
+    EXPECT_EQ(boxes[1], "File Data Error: The file Data\\a.pdt is damaged: reading stopped at line 7.\n\n"
+                        "Scenarios\\b3.btc names it as its parameter data and cannot be played without it; "
+                        "Scenarios\\b3.btc itself is not damaged.");
 }

@@ -28,7 +28,10 @@
 // apart tell their players that the session split.
 // Version 6: the host's word on each side (E) names who plays it, its players,
 // nobody or the host's computer, which a peer of version 5 would refuse, and so
-// never learn that the host's computer plays a side or has left it to a player.
+// never learn that the host's computer plays a side or has left it to a player;
+// the computer's plan travels (P); and a chat line carries its sender's number, so
+// that a line sent again to the next host is shown once (a peer of version 5 would
+// show the number as part of the line).
 constexpr uint16_t kPeerVersion = 6;
 // The form of the probes and their answers, which has not changed: a caller finds
 // a host of another session version and hears from it why it cannot join.

@@ -279,69 +279,83 @@ void PeerWorker::OnAnnouncement(Conn& conn, const PeerHello& hello)
     EndPending(conn);
     switch (state_) {
     case State::kCaller:
-        // Kept for when this peer's own host goes; until then the host it has stands.
-        if (id == host_id_) {
-            Close(conn);
-            return;
-        }
-        DropKept(id, Kept::kAnnouncements);
-        conn.announced = hello;
-        return;
     case State::kReturning:
-        if (id == host_id_) {
-            Close(conn); // the return to it is on its way
-            return;
-        }
-        // On its way to the player of the lowest id: kept as a caller keeps it, for
-        // when the order comes to this one (see `ChooseHost`).
-        DropKept(id, Kept::kAnnouncements);
-        conn.announced = hello;
+        KeepAnnouncement(conn, hello);
         return;
     case State::kMigrating:
-    case State::kHost: {
-        if (const std::optional<std::string> refusal = AnnouncementRefusal(id)) {
-            Drop(conn, *refusal);
-            return;
-        }
-        if (GivesWayTo(hello)) {
-            GiveWay(conn, id);
-            return;
-        }
-        const std::string who = "player " + std::to_string(id);
-        if (HasPlayers() && hello.with_players) {
-            // Each has players that came back to it: they stay apart. The other learns
-            // it from this peer's announcement, and every player is told.
-            // A host that announces again has not heard this peer's answer: it is
-            // answered again, and the players are told once.
-            const bool known = !other_hosts_.insert(id).second;
-            if (!known)
-                Log(who, who, "hosts this session too, and neither gives way: its players stay with it");
-            if (!conn.announced_here)
-                SendProven(conn, PeerHelloKind::kHost, id);
-            if (!conn.closing)
-                Goodbye(conn);
-            if (!known)
-                Split({id, hello.name, hello.players});
-            return;
-        }
-        if (conn.announce_to == id) {
-            // Its answer, from what it knew before this peer's own changed: asked again.
-            Close(conn);
-            AnnounceLater(id);
-            return;
-        }
-        // This peer hosts on; the other gives way over the same connection.
-        conn.announce_to = id;
-        conn.reader.SetMaxFrame(kPeerMaxHelloFrame);
-        SendProven(conn, PeerHelloKind::kHost, id);
-        if (conn.timer)
-            conn.timer->start(options_.hello_ms);
+    case State::kHost:
+        AnswerAnnouncement(conn, hello);
         return;
-    }
     case State::kIdle:
         break;
     }
     Drop(conn, "announcement of player " + std::to_string(id) + " to a peer in no session");
+}
+
+// A caller keeps an announcement for when its own host goes: until then the host it
+// has stands. A peer on its way to the player of the lowest id keeps it for when
+// the order comes to the announcer (see `ChooseHost`). One from the host it has, or
+// returns to, is closed: the return to it is on its way.
+void PeerWorker::KeepAnnouncement(Conn& conn, const PeerHello& hello)
+{
+    if (hello.id == host_id_) {
+        Close(conn);
+        return;
+    }
+    DropKept(hello.id, Kept::kAnnouncements);
+    conn.announced = hello;
+}
+
+// A host (or a peer taking over) that another announces itself to: it refuses a
+// claim no host change allows, gives way, stays apart from a host that has players
+// too, or announces itself back so that the other gives way.
+void PeerWorker::AnswerAnnouncement(Conn& conn, const PeerHello& hello)
+{
+    const uint32_t id = hello.id;
+    if (const std::optional<std::string> refusal = AnnouncementRefusal(id)) {
+        Drop(conn, *refusal);
+        return;
+    }
+    if (GivesWayTo(hello)) {
+        GiveWay(conn, id);
+        return;
+    }
+    if (HasPlayers() && hello.with_players) {
+        StayApart(conn, hello);
+        return;
+    }
+    if (conn.announce_to == id) {
+        // Its answer, from what it knew before this peer's own changed: asked again.
+        Close(conn);
+        AnnounceLater(id);
+        return;
+    }
+    // This peer hosts on; the other gives way over the same connection.
+    conn.announce_to = id;
+    conn.reader.SetMaxFrame(kPeerMaxHelloFrame);
+    SendProven(conn, PeerHelloKind::kHost, id);
+    if (conn.timer)
+        conn.timer->start(options_.hello_ms);
+}
+
+// Each host has players that came back to it: they stay apart. The other learns it
+// from this peer's announcement, and every player is told. A host that announces
+// again has not heard this peer's answer: it is answered again, and the players are
+// told once.
+void PeerWorker::StayApart(Conn& conn, const PeerHello& hello)
+{
+    const uint32_t id = hello.id;
+    const bool known = !other_hosts_.insert(id).second;
+    if (!known) {
+        const std::string who = "player " + std::to_string(id);
+        Log(who, who, "hosts this session too, and neither gives way: its players stay with it");
+    }
+    if (!conn.announced_here)
+        SendProven(conn, PeerHelloKind::kHost, id);
+    if (!conn.closing)
+        Goodbye(conn);
+    if (!known)
+        Split({id, hello.name, hello.players});
 }
 
 void PeerWorker::GiveWay(Conn& conn, uint32_t host)

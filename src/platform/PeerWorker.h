@@ -338,6 +338,9 @@ class PeerWorker : public QObject
     // a peer that took over gives way or answers with its own, unless the announcer
     // is one of its players (see `AnnouncementRefusal`).
     void OnAnnouncement(Conn& conn, const PeerHello& hello);
+    void KeepAnnouncement(Conn& conn, const PeerHello& hello);
+    void AnswerAnnouncement(Conn& conn, const PeerHello& hello);
+    void StayApart(Conn& conn, const PeerHello& hello);
     // Whether a player has come back to this new host (or joined it), and who.
     bool HasPlayers() const;
     std::vector<PeerPlayer> PlayersHere() const;

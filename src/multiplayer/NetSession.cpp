@@ -34,8 +34,9 @@ constexpr const char* kNotStartedText = "The host has not started the battle: se
                                         "> New Encryption Key when it is ready";
 constexpr const char* kNoKeySentText = "No encryption key sent: the host waits for the key of its battle. "
                                        "Send it with Modes > New Encryption Key";
-constexpr const char* kNoKeyGivenText = "No encryption key sent: the host's network saves of this battle stay "
-                                        "without one. Send one with Modes > New Encryption Key";
+constexpr const char* kNoKeyGivenText =
+    "No encryption key sent: the host's network saves of this battle stay "
+    "without one. Send one with Modes > New Encryption Key";
 constexpr const char* kSendAgain =
     "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
 // What a caller's status line says of its resync once the host's copy has come.

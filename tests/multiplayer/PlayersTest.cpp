@@ -621,8 +621,9 @@ TEST_F(PlayersTest, ACommanderJoiningARunningBattleIsAskedOnlyForAKeyItHasNot)
         EXPECT_EQ(machine.asked, c.asked);
         EXPECT_EQ(machine.sent.size(), c.sent);
         const bool told = std::find_if(machine.statuses_shown.begin(), machine.statuses_shown.end(),
-                                       [](const std::string& s) { return s.rfind("No encryption key sent", 0) == 0; }) !=
-                          machine.statuses_shown.end();
+                                       [](const std::string& s) {
+                                           return s.rfind("No encryption key sent", 0) == 0;
+                                       }) != machine.statuses_shown.end();
         EXPECT_EQ(told, c.told_none);
     }
 }

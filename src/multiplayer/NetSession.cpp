@@ -34,8 +34,9 @@ constexpr const char* kNotStartedText = "The host has not started the battle: se
                                         "> New Encryption Key when it is ready";
 constexpr const char* kNoKeySentText = "No encryption key sent: the host waits for the key of its battle. "
                                        "Send it with Modes > New Encryption Key";
-constexpr const char* kNoKeyGivenText = "No encryption key sent: the host's network saves of this battle stay "
-                                        "without one. Send one with Modes > New Encryption Key";
+constexpr const char* kNoKeyGivenText =
+    "No encryption key given: the host's network saves of this battle stay "
+    "without one. Send one with Modes > New Encryption Key";
 constexpr const char* kSendAgain =
     "\n\nSend your key again with Modes > New Encryption Key when the host is ready.";
 // What a caller's status line says of its resync once the host's copy has come.
@@ -530,10 +531,10 @@ void NetSession::Enter(const std::string& name, int side, uint32_t id)
 // asked for the key of the network saves when the battle has none; not of a
 // battle that has its key already (a player who joins, comes back or is switched
 // into the side gets it from the host with its copy): the question would only
-// bring the key back or, cancelled, nothing. Cancel there sends nothing and says
-// so. A host that sent no copy of the battle before this entry waits for a key to
-// start its battle: whichever side this caller plays, it is asked, once, so that
-// a battle can start at all.
+// bring the key back or, cancelled, nothing. Cancel there sends an empty key, as
+// on joining, which keeps the battle without one, and says so. A host that sent no copy of the battle before
+// this entry waits for a key to start its battle: whichever side this caller plays, it is asked, once, so
+// that a battle can start at all.
 void NetSession::EnteredHere(bool alone_on_side)
 {
     const bool commander = !m_state.same_side_as_host && alone_on_side;
@@ -549,12 +550,12 @@ void NetSession::EnteredHere(bool alone_on_side)
     if (host_waits)
         m_window.StatusMessage(kHostWaitsText);
     const std::optional<std::string> key = m_window.AskKey(-1);
-    // A running battle without a key keeps none: an empty key would change nothing.
+    SendKey(key.value_or(std::string()));
+    // The empty key of a Cancel changes no key of a running battle: it stays without one.
     if (!key && !host_waits) {
         m_window.StatusMessage(kNoKeyGivenText);
         return;
     }
-    SendKey(key.value_or(std::string()));
     if (host_waits && !m_state.copy_from_host)
         m_window.StatusMessage(kKeySentText);
 }

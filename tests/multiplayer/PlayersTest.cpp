@@ -582,7 +582,7 @@ TEST_F(PlayersTest, ACallerSwitchedIntoTheEmptySideIsAskedNoKeyThatTheBattleHas)
 // A caller who joins (or calls again into) a running battle as the Commander of
 // a side of its own gets the battle's key from the host with its copy: a keyed
 // battle asks him nothing. A battle without a key asks him for one; Cancel sends
-// nothing and says so.
+// the empty key, as on joining, and says that the battle stays without one.
 TEST_F(PlayersTest, ACommanderJoiningARunningBattleIsAskedOnlyForAKeyItHasNot)
 {
     struct Case {
@@ -595,7 +595,7 @@ TEST_F(PlayersTest, ACommanderJoiningARunningBattleIsAskedOnlyForAKeyItHasNot)
     };
     for (const Case& c : {Case{"a keyed battle", "Gettysburg", std::string("Shiloh"), 0, 0, false},
                           Case{"no key, one given", "", std::string("Shiloh"), 1, 1, false},
-                          Case{"no key, Cancel", "", std::nullopt, 1, 0, true}}) {
+                          Case{"no key, Cancel", "", std::nullopt, 1, 1, true}}) {
         SCOPED_TRACE(c.name);
         ModeState state;
         state.mode = kModeCaller;
@@ -619,8 +619,9 @@ TEST_F(PlayersTest, ACommanderJoiningARunningBattleIsAskedOnlyForAKeyItHasNot)
         EXPECT_EQ(machine.asked, c.asked);
         EXPECT_EQ(machine.sent.size(), c.sent);
         const bool told = std::find_if(machine.statuses_shown.begin(), machine.statuses_shown.end(),
-                                       [](const std::string& s) { return s.rfind("No encryption key sent", 0) == 0; }) !=
-                          machine.statuses_shown.end();
+                                       [](const std::string& s) {
+                                           return s.rfind("No encryption key given", 0) == 0;
+                                       }) != machine.statuses_shown.end();
         EXPECT_EQ(told, c.told_none);
     }
 }

@@ -152,9 +152,9 @@ TEST(Prompt, WhatWaitsForASeeThroughDialogComesInTheOrderAsked)
     EXPECT_EQ(boxes_before_modal, 2u);
     // Each asker has its own answer, whichever loop showed its box.
     std::sort(answered.begin(), answered.end());
-    EXPECT_EQ(answered, (std::vector<std::string>{"New encryption key has been received " + std::to_string(IDYES),
-                                                  "Player 'A' has left the game " + std::to_string(IDNO),
-                                                  "Third 7"}));
+    EXPECT_EQ(answered,
+              (std::vector<std::string>{"New encryption key has been received " + std::to_string(IDYES),
+                                        "Player 'A' has left the game " + std::to_string(IDNO), "Third 7"}));
     EXPECT_FALSE(SeeThroughDialogOpen());
     EXPECT_FALSE(XcNestedRun::Active());
 }

@@ -370,7 +370,10 @@ class SlowReader : public PromptService
             std::exchange(m_meanwhile, {})();
         return answer;
     }
-    std::optional<QString> FileName(const FileDialogRequest& request) override { return m_next->FileName(request); }
+    std::optional<QString> FileName(const FileDialogRequest& request) override
+    {
+        return m_next->FileName(request);
+    }
     int RunModal(QDialog& dialog, const std::string& name) override { return m_next->RunModal(dialog, name); }
 
   private:
@@ -394,7 +397,8 @@ TEST_F(GameWindow, NoBoxThatTheSideIsEmptyOnceItHasAPlayerAgain)
         SlowReader reader("Player 'Rebel' has left the game", [&] {
             again.SetOptions(Loopback());
             ASSERT_TRUE(again.Init() && again.SetPlayerName("Rebel") &&
-                        again.EnumHosts("127.0.0.1:" + std::to_string(window.Session()->Port())) && again.Connect());
+                        again.EnumHosts("127.0.0.1:" + std::to_string(window.Session()->Port())) &&
+                        again.Connect());
             again.SendText(0, "e" + std::to_string(again.LocalId()) + " 1 Rebel");
             back = PumpUntil([&] { return window.Players().Find(again.LocalId()).side == side; });
         });

@@ -147,10 +147,11 @@ xdotool windowactivate --sync "$caller_main" mousemove --window "$caller_main" 3
 check "resync boxes: a click makes another hex current" \
   poll 50 rb_coordinates_not rb-caller-centre rb-caller-now "$caller_main"
 grab rb-2-guns
-# The host's resync: the caller's forces' centre is current again.
+# The host's resync: the caller reads the host's battle and keeps his view, the
+# hex his click made current.
 rb_menu "$host_main" 385 164 || true
-check "resync boxes: the caller reads the host's resync" \
-  poll 100 rb_coordinates_is rb-caller-centre rb-caller-now "$caller_main"
+check "resync boxes: the host's resync leaves the caller's view where he had it" \
+  never rb_coordinates_is rb-caller-centre rb-caller-now "$caller_main"
 check "resync boxes: the caller's Guns Dialog stays open" never rb_shut "$caller" "Guns Dialog"
 check "resync boxes: the caller gets no Phase Box" rb_shut "$caller" "Phase Box"
 grab rb-3-after-hosts-resync

@@ -104,7 +104,14 @@ ch_key "$ch_host" "Multi-Player Message" Return
 xdotool windowactivate --sync "$ch_main" 2>/dev/null || true
 grab computer-3-host-computer-plays-on
 check "computer side: no refusal on the host" never shows '^Modem Error$'
-# The Union's next turn comes without anyone pressing Next.
-check "computer side: the Union's turn comes on the host" poll 900 ch_shows "$ch_host" '^Phase Box$'
+# The Union's next turn comes without anyone pressing Next; the host's player
+# answers the reports of the Rebel turn that his computer now plays.
+ch_union_turn() {
+  local id
+  id=$(ch_window "$ch_host" 'Command Report$')
+  [ -n "$id" ] && xdotool windowactivate --sync "$id" key Return 2>/dev/null
+  ch_shows "$ch_host" '^Phase Box$'
+}
+check "computer side: the Union's turn comes on the host" poll 900 ch_union_turn
 grab computer-4-union-turn
 stop "$ch_host"

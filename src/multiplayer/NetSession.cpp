@@ -64,6 +64,10 @@ std::string KeyRefusalText(int code, const std::string& text)
     case KeyRefusal::OtherKeyStarted:
         return "The host's battle was started with another player's encryption key: the key you sent was not "
                "taken.";
+    case KeyRefusal::OtherSaveOpened:
+        return "The host is opening its network save " + text +
+               ", which opens only with the encryption key it was saved with.\n\nEnter that key in the next "
+               "box.";
     default:
         if (code < 0)
             return text;
@@ -572,6 +576,10 @@ void NetSession::KeyRefused(int code, const std::string& text)
 {
     if (m_state.mode != kModeCaller)
         return;
+    if (code == static_cast<int>(KeyRefusal::OtherSaveOpened)) {
+        HostOpensSave(text);
+        return;
+    }
     if (code != static_cast<int>(KeyRefusal::NotOpened)) {
         m_window.Box(KeyRefusalText(code, text), kTitle);
         if (!m_state.copy_from_host)
@@ -591,6 +599,25 @@ void NetSession::KeyRefused(int code, const std::string& text)
         m_window.StatusMessage(kNoKeySentText);
         return;
     }
+    SendKey(key.value_or(std::string()));
+    m_window.StatusMessage(kKeySentText);
+}
+
+// The host put the battle of the session away to open a network save that the
+// battle's key does not open, and waits for that save's key: the battle here is
+// no longer the host's, and the next copy to come is the save's. The player is
+// asked for its key as on joining a waiting host (Cancel sends an empty key).
+void NetSession::HostOpensSave(const std::string& file)
+{
+    m_state.copy_from_host = false;
+    m_key_offered = true;
+    m_window.Box(KeyRefusalText(static_cast<int>(KeyRefusal::OtherSaveOpened), file), kTitle);
+    if (m_state.copy_from_host)
+        return;
+    m_window.StatusMessage(kHostWaitsText);
+    const std::optional<std::string> key = m_window.AskKey(-1);
+    if (m_state.copy_from_host)
+        return;
     SendKey(key.value_or(std::string()));
     m_window.StatusMessage(kKeySentText);
 }

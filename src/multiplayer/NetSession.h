@@ -238,6 +238,8 @@ class NetSession : public MessageTransport
     // Caller: the host's answer that the key sent did not start its battle: the
     // reason's code (-1: given as text) and the file or text it came with.
     void KeyRefused(int code, const std::string& text);
+    // Caller: the host waits for the key of the network save `file` it opens.
+    void HostOpensSave(const std::string& file);
 
     ModeState& m_state;
     Control& m_engine;

@@ -60,6 +60,7 @@ enum class KeyRefusal : int {
     FileNotOpened = 3,   // ... could not be opened
     FileUnreadable = 4,  // ... could not be read
     OtherKeyStarted = 5, // another player's key started the battle
+    OtherSaveOpened = 6, // the host opens another network save (named), which waits for its own key
 };
 
 // The kinds that change or depend on the battle of the side to move.

@@ -452,8 +452,9 @@ bool FileMenu::EndSavedRead(bool ok, const std::string& name, bool log_box, bool
     if (fault_told)
         return false;
     const bool network_save = !email && !IsNormalMode() && NetworkSaveRefused();
-    if (network_save && m_reading_for_key) {
-        // The caller whose key it was is told; the log has the reason.
+    if (network_save && (m_reading_for_key || m_opening_as_host)) {
+        // The caller whose key it was is told, or the host waits for the save's
+        // key; the log has the reason.
         return false;
     }
     if (network_save) {
@@ -1225,12 +1226,42 @@ void FileMenu::OnFileOpen()
     const TextString old_base = _battle_base_name;
     m_read_done = false;
     const ChangedKeeper keeper(*this);
+    m_opening_as_host = Mode() == kModeHost;
     XCWindow::OnFileOpen();
+    m_opening_as_host = false;
+    const std::string chosen = FileName();
     // A refused file must not become current: Save would write the old battle over it.
     if (m_read_done && !m_last_read_ok) {
         SetFileName(old_name.c_str());
         _battle_base_name = old_base;
+        if (Mode() == kModeHost && NetworkSaveRefused())
+            WaitForKeyOfSave(chosen);
     }
+}
+
+// The save question was answered before the Open dialog: the battle on screen is
+// put away, as at a start on the save, and the host sends no battle until a key
+// has opened the save. Each caller is told which save the host opens and asked for
+// its key; one who joins meanwhile is asked on joining.
+void FileMenu::WaitForKeyOfSave(const std::string& path)
+{
+    StopAI();
+    m_saved_battle = true;
+    m_filename = path;
+    m_key_file.clear();
+    m_queued_keys.clear();
+    m_waiting_for_key = true;
+    ShowNoBattleWhileWaiting();
+    const std::string file = LastComponent(path);
+    for (int side = 0; side < 2; ++side)
+        for (const MultiPlayer& player : Players().Side(side))
+            if (player.id != m_state.local_player)
+                Net().SendKeyRefused(player.id, KeyRefusal::OtherSaveOpened, file);
+    if (!_unattended_test)
+        MessageBoxX((file + " opens only with the encryption key it was saved with.\n\nThe battle starts when a "
+                            "caller sends that key: each caller is asked for it, and the map stays empty until then.")
+                        .c_str(),
+                    "Modem Message", MB_OK);
 }
 
 void FileMenu::OnFileSave()

@@ -139,6 +139,10 @@ class FileMenu : public DisplayMenu
     void WaitForKeyAsNewHost() override;
     // A host that starts to wait for a key shows no battle meanwhile.
     void ShowNoBattleWhileWaiting();
+    // A network save that File > Open chose while hosting did not open with the
+    // battle's key: the host waits for the key it was saved with, as a host started
+    // on that save does, and every caller is asked for it.
+    void WaitForKeyOfSave(const std::string& path);
     enum class KeyRead { Started, Refused, NoFile, Unreadable, NotChosen };
     // The battle a waiting host reads with the key it is trying: started, the
     // save refused the key, its file is missing or cannot be read, or the host
@@ -180,6 +184,9 @@ class FileMenu : public DisplayMenu
     // A waiting host reads the battle a caller's key is to open: a network save
     // that key does not open is no error of the host's, and shows no box here.
     bool m_reading_for_key = false;
+    // File > Open while hosting: a network save its key does not open shows no box
+    // of the read's; the host waits for its key instead (WaitForKeyOfSave).
+    bool m_opening_as_host = false;
     // The battle file a key's try chose in the Open dialog: the keys queued behind
     // that key try the same file.
     std::string m_key_file;

@@ -661,7 +661,15 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
                            "found.") +
                    kSendAgain},
           Case{"an unknown code", "Vicksburg", false, false, std::nullopt, "77",
-               std::string("The host did not take the encryption key you sent.") + kSendAgain}}) {
+               std::string("The host did not take the encryption key you sent.") + kSendAgain},
+          // The host put the battle away for a save of its own: the key is asked
+          // for though a copy had come, and the next copy is a new battle.
+          Case{"the host opens another save", "Vicksburg", false, true, "kVicksburg", "6 t4.btx",
+               "The host is opening its network save t4.btx, which opens only with the encryption key it was "
+               "saved with.\n\nEnter that key in the next box."},
+          Case{"Cancel when the host opens another save", std::nullopt, false, true, "k", "6 t4.btx",
+               "The host is opening its network save t4.btx, which opens only with the encryption key it was "
+               "saved with.\n\nEnter that key in the next box."}}) {
         SCOPED_TRACE(c.name);
         ModeState state;
         state.mode = kModeCaller;
@@ -690,7 +698,11 @@ TEST_F(PlayersTest, ACallerWhoseKeyTheHostRefusedIsToldAndAskedAgainWithoutEndle
         if (!c.reason.empty()) {
             EXPECT_EQ(machine.boxes[0], c.shown.empty() ? c.reason : c.shown);
         }
-        EXPECT_EQ(machine.asked, c.reason.empty() && !c.copy_came ? 1 : 0);
+        const bool opens_save = c.reason.rfind("6 ", 0) == 0;
+        EXPECT_EQ(machine.asked, (c.reason.empty() && !c.copy_came) || opens_save ? 1 : 0);
+        if (opens_save) {
+            EXPECT_FALSE(state.copy_from_host);
+        }
         if (c.sent) {
             ASSERT_EQ(machine.sent.size(), 1u);
             EXPECT_EQ(machine.sent[0], std::make_pair(uint32_t{0}, *c.sent));

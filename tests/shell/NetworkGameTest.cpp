@@ -758,6 +758,81 @@ TEST_F(GameWindow, AWaitingHostRefusesAKeyWhoseBattleStopsHalfWayAndStartsOnOneT
     });
 }
 
+// File > Open of a network save while hosting, when the battle's key does not
+// open it: the host waits for the save's key as a host started on it does. The
+// battle on screen is put away, the caller who held it is told which save the
+// host opens (K6), a wrong key is refused, and the right one starts the save on
+// the host and the caller.
+TEST_F(GameWindow, AHostOpeningANetworkSaveItsKeyDoesNotOpenWaitsForTheSavesKey)
+{
+    Run({}, [&](MainWindow& window) {
+        window.SetPeerOptions(Loopback());
+        std::ostringstream plain;
+        ASSERT_TRUE(window.Engine().Write(plain));
+        std::string bytes = "0\n" + plain.str();
+        ModemEncrypt(bytes, "vicksburg");
+        const std::string path = m_home.Path() + "/Saves/t4.btx";
+        std::ofstream(path, std::ios::binary) << bytes;
+
+        AcceptPlayer("Alice");
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        ASSERT_EQ(window.Mode(), kModeHost);
+        BareCaller bob;
+        ASSERT_TRUE(bob.Join(window, "Bob", 1));
+        ASSERT_TRUE(PumpUntil([&] {
+            bob.Take();
+            return bob.Find("s") >= 0;
+        }, kPatientMs));
+        ASSERT_EQ(window.ModemKey(), "");
+        const auto saves_before = SavesState();
+
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        TestPrompts().QueueFileName(QString::fromStdString(path));
+        TestPrompts().ExpectBox(IDOK);
+        const size_t boxes = TestPrompts().Boxes().size();
+        window.OnCommand(ID_FILE_OPEN);
+        EXPECT_TRUE(window.WaitingForKey());
+        EXPECT_FALSE(window.HasBattle());
+        EXPECT_EQ(window.StatusLine().toStdString().rfind("Waiting for a caller's encryption key", 0), 0u)
+            << window.StatusLine().toStdString();
+        ASSERT_GT(TestPrompts().Boxes().size(), boxes);
+        EXPECT_EQ(TestPrompts().Boxes().back().text.rfind("t4.btx opens only with the encryption key", 0), 0u)
+            << TestPrompts().Boxes().back().text;
+        size_t before = bob.received.size();
+        ASSERT_TRUE(PumpUntil([&] {
+            bob.Take();
+            return bob.Find("K6 t4.btx", before) >= 0;
+        }, kPatientMs));
+
+        // A wrong key is refused; the host waits on and sends no battle.
+        before = bob.received.size();
+        bob.peer.SendText(0, "kwrong");
+        ASSERT_TRUE(PumpUntil([&] {
+            bob.Take();
+            return bob.Find("K", before) >= 0;
+        }, kPatientMs));
+        EXPECT_EQ(bob.received[static_cast<size_t>(bob.Find("K", before))], "K");
+        EXPECT_LT(bob.Find("s", before), 0);
+        EXPECT_TRUE(window.WaitingForKey());
+
+        bob.peer.SendText(0, "kvicksburg");
+        ASSERT_TRUE(PumpUntil([&] {
+            bob.Take();
+            return bob.Find("s", before) >= 0;
+        }, kPatientMs));
+        EXPECT_FALSE(window.WaitingForKey());
+        EXPECT_TRUE(window.HasBattle());
+        EXPECT_EQ(window.ModemKey(), "vicksburg");
+        EXPECT_TRUE(SavesState() == saves_before) << "a save was written";
+        bob.peer.Close();
+        if (window.IsChanged())
+            TestPrompts().ExpectBox(IDNO);
+        window.OnCommand(ModemMenu::ID_MODEM_SERVER);
+        EXPECT_EQ(window.Mode(), kModeOff);
+    });
+}
+
 // A caller's phase end of the phase the host stands in.
 std::string PhaseEndHere(const GameEngine& e, bool by_timer = false)
 {

@@ -11,38 +11,6 @@
 # phase closes when the Union turn begins, a new one opens with the next
 # Confederate turn, and the host is never asked for a file name for a phase the
 # timer ended (its automatic save is on, its battle unnamed).
-# tm_home NAME: a fresh game folder as the build ships it.
-tm_home() {
-  rm -rf "${out:?}/$1"
-  mkdir -p "$out/$1"
-  cp -r build/release/game/. "$out/$1"/
-  rm -rf "$out/$1/Logs" "$out/$1/Saves"
-  cp -r game/. "$out/$1"/
-  mkdir -p "$out/$1/Saves" "$out/$1/config/Vantrel"
-  printf "[Options]\nintro=0\nblink=0\n" >"$out/$1/config/Vantrel/kdx.ini"
-}
-# tm_window PID TITLE: a visible window of that process whose title matches.
-tm_window() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1; }
-tm_shows() { [ -n "$(tm_window "$1" "$2")" ]; }
-tm_shut() { ! tm_shows "$1" "$2"; }
-# tm_key PID TITLE KEYS...: the process's window of that title, once it shows, takes the keys.
-tm_key() {
-  local pid=$1 title=$2 id
-  shift 2
-  id=$(poll_for_window "$pid" "$title") || { echo "window-check: \"$title\" never showed"; failed=1; return 0; }
-  xdotool windowactivate --sync "$id" 2>/dev/null || true
-  poll 50 has_focus "$id" || true
-  xdotool key "$@"
-}
-poll_for_window() {
-  local id
-  for _ in $(seq 300); do
-    id=$(tm_window "$1" "^$2\$")
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 # tm_start NAME: kdx in its own game folder and settings, the start-up's file
 # selection, A/I selection and first phase box answered; its main window at the
 # screen's top left. Sets tm_pid.
@@ -50,11 +18,11 @@ tm_start() {
   (cd "$out/$1" && XDG_CONFIG_HOME=$out/$1/config KDX_TEST_MINUTE_MS=10000 exec ../../kdx -L1 >>"$out/kdx.log" 2>&1) &
   tm_pid=$!
   remember "$tm_pid"
-  tm_key "$tm_pid" "File Selection Dialog" Return
-  tm_key "$tm_pid" "A/I Selection Dialog" Return
-  tm_key "$tm_pid" "Phase Box" Return
-  poll 50 tm_shut "$tm_pid" '^Phase Box$' || true
-  tm_main=$(tm_window "$tm_pid" .)
+  pid_key "$tm_pid" "File Selection Dialog" Return
+  pid_key "$tm_pid" "A/I Selection Dialog" Return
+  pid_key "$tm_pid" "Phase Box" Return
+  poll 50 pid_shut "$tm_pid" 'Phase Box' || true
+  tm_main=$(of_pid "$tm_pid" .)
   [ -n "$tm_main" ] && xdotool windowmove --sync "$tm_main" 0 0 windowsize --sync "$tm_main" 1200 800
 }
 # tm_asked: some window asks for a file name.
@@ -63,9 +31,9 @@ tm_not_asked() { ! tm_asked; }
 tm_never_asked() { ! poll 30 tm_asked; }
 # tm_said WORDS: the Confederate Commander's run has told that line.
 tm_said() { grep -q "^script: $1" "$out/tmrebel/run.out"; }
-tm_home tmhost
-tm_home tmrebel
-tm_home tmsecond
+shipped_home tmhost
+shipped_home tmrebel
+shipped_home tmsecond
 cat >"$out/tmrebel/run.txt" <<'SCRIPT'
 dialog ChooseDialog OK
 timeout 300
@@ -81,8 +49,8 @@ tm_host=$tm_pid
 tm_host_main=$tm_main
 check "three machines: the host's window" [ -n "$tm_host_main" ]
 modes_item "$tm_host_main" 31 "Player Dialog" || true
-tm_key "$tm_host" "Player Dialog" Return
-poll 100 tm_shows "$tm_host" '^Comm Dialog$' || true
+pid_key "$tm_host" "Player Dialog" Return
+poll 100 pid_shows "$tm_host" 'Comm Dialog' || true
 (cd "$out/tmrebel" && XDG_CONFIG_HOME=$out/tmrebel/config KDX_TEST_SCRIPT=run.txt QT_QPA_PLATFORM=offscreen \
   exec ../../kdx -T kessick.scn >"$out/tmrebel/run.out" 2>>"$out/kdx.log") &
 tm_rebel=$!
@@ -90,41 +58,41 @@ remember "$tm_rebel"
 check "three machines: the Confederate Commander joins" poll 600 tm_said "took s "
 # Its key (the Key Dialog answered with nothing typed) changes no key: the host
 # shows no box for it.
-tm_no_key_box() { ! poll 30 tm_shows "$tm_host" '^Modem Message$'; }
+tm_no_key_box() { ! poll 30 pid_shows "$tm_host" 'Modem Message'; }
 check "three machines: an empty key brings the host no box" tm_no_key_box
 # Modes > Set Multi-Player Timer, 1 minute.
 modes_item "$tm_host_main" 279 "Timer Dialog" || true
-tm_key "$tm_host" "Timer Dialog" ctrl+a
+pid_key "$tm_host" "Timer Dialog" ctrl+a
 xdotool type 1
 xdotool key Return
-poll 50 tm_shut "$tm_host" '^Timer Dialog$' || true
+poll 50 pid_shut "$tm_host" 'Timer Dialog' || true
 check "three machines: the Commander's countdown runs" poll 300 tm_said "took A "
 tm_start tmsecond
 tm_second=$tm_pid
 tm_second_main=$tm_main
 # Modes > Direct-Play Caller: the name as offered, then the host's address.
 modes_item "$tm_second_main" 53 "Player Dialog" || true
-tm_key "$tm_second" "Player Dialog" Return
-tm_key "$tm_second" "IP Address Dialog" ctrl+a
+pid_key "$tm_second" "Player Dialog" Return
+pid_key "$tm_second" "IP Address Dialog" ctrl+a
 xdotool type 127.0.0.1
 xdotool key Return
 check "three machines: the untouched caller's phase box of the Confederate turn opens" \
-  poll 300 tm_shows "$tm_second" '^Phase Box$'
+  poll 300 pid_shows "$tm_second" 'Phase Box'
 grab timers-1-second-phase-box
 check "three machines: the Union turn begins" poll 600 tm_said "at 1 0 0"
 check "three machines: the untouched caller's phase box closes with the Confederate turn" \
-  poll 50 tm_shut "$tm_second" '^Phase Box$'
+  poll 50 pid_shut "$tm_second" 'Phase Box'
 check "three machines: no Save As after the Confederate phases the timer ended" tm_not_asked
 xdotool windowactivate --sync "$tm_second_main" 2>/dev/null || true
 xdotool mousemove 600 650
 grab timers-2-second-in-the-union-turn
 check "three machines: the next Confederate turn begins" poll 600 tm_said "at 2 1 0"
 check "three machines: the untouched caller's phase box of the next Confederate turn opens" \
-  poll 50 tm_shows "$tm_second" '^Phase Box$'
+  poll 50 pid_shows "$tm_second" 'Phase Box'
 check "three machines: no Save As after the Union phases the timer ended" tm_not_asked
 grab timers-3-second-next-turn
 check "three machines: the second Union turn begins" poll 600 tm_said "at 2 0 0"
-check "three machines: the untouched caller's box closes again" poll 50 tm_shut "$tm_second" '^Phase Box$'
+check "three machines: the untouched caller's box closes again" poll 50 pid_shut "$tm_second" 'Phase Box'
 grab timers-4-host-union-turn-two
 xdotool windowactivate --sync "$tm_second_main" 2>/dev/null || true
 grab timers-5-second-union-turn-two

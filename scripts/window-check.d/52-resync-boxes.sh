@@ -21,25 +21,6 @@ rb_home() {
   mkdir -p "$out/$1/config/Vantrel"
   printf "[Options]\nintro=0\nblink=0\nsave=0\n" >"$out/$1/config/Vantrel/kdx.ini"
 }
-# rb_window PID TITLE: the visible window of that process whose whole title is TITLE.
-rb_window() { xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -1; }
-rb_shows() { [ -n "$(rb_window "$1" "$2")" ]; }
-rb_shut() { ! rb_shows "$1" "$2"; }
-# rb_key PID TITLE KEYS...: the process's window of that title, once it shows,
-# takes the keys; false when it never showed.
-rb_key() {
-  local pid=$1 title=$2 id=""
-  shift 2
-  for _ in $(seq 300); do
-    id=$(rb_window "$pid" "$title")
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || { echo "window-check: \"$title\" never showed"; return 1; }
-  xdotool windowactivate --sync "$id" 2>/dev/null || true
-  poll 50 has_focus "$id" || true
-  xdotool key "$@"
-}
 # rb_start NAME X Y: kdx in its own game folder, the start-up's questions and its
 # first Phase Box answered; its main window at (X, Y), 900 by 600. Sets rb_pid and
 # rb_main.
@@ -47,11 +28,11 @@ rb_start() {
   (cd "$out/$1" && XDG_CONFIG_HOME=$out/$1/config exec ../../kdx -L1 >>"$out/kdx.log" 2>&1) &
   rb_pid=$!
   remember "$rb_pid"
-  rb_key "$rb_pid" "File Selection Dialog" Return || true
-  rb_key "$rb_pid" "A/I Selection Dialog" Return || true
-  rb_key "$rb_pid" "Phase Box" Return || true
-  poll 50 rb_shut "$rb_pid" "Phase Box" || true
-  rb_main=$(rb_window "$rb_pid" "$main_title")
+  pid_key_if "$rb_pid" "File Selection Dialog" Return || true
+  pid_key_if "$rb_pid" "A/I Selection Dialog" Return || true
+  pid_key_if "$rb_pid" "Phase Box" Return || true
+  poll 50 pid_shut "$rb_pid" "Phase Box" || true
+  rb_main=$(of_pid "$rb_pid" "^$main_title\$")
   if [ -n "$rb_main" ]; then
     xdotool windowmove --sync "$rb_main" "$2" "$3" windowsize --sync "$rb_main" 900 600
   fi
@@ -92,14 +73,14 @@ rb_coordinates_not() { rb_coordinates "$2" "$3" && ! same "$1" "$2"; }
 # rb_chat_not BASE NAME PID: it differs now from BASE.
 rb_chat() {
   local id
-  id=$(rb_window "$2" "Comm Dialog")
+  id=$(of_pid "$2" "^Comm Dialog\$")
   [ -n "$id" ] && xdotool windowraise "$id" && import -window "$id" "$out/$1.png"
 }
 rb_chat_not() { rb_chat "$2" "$3" && ! same "$1" "$2"; }
 # rb_chat_input PID: a click into the input of that process's chat window.
 rb_chat_input() {
   local id
-  id=$(rb_window "$1" "Comm Dialog")
+  id=$(of_pid "$1" "^Comm Dialog\$")
   if [ -n "$id" ]; then
     xdotool windowactivate --sync "$id" mousemove --window "$id" 180 157 click 1
   fi
@@ -113,35 +94,35 @@ rb_start rbhost 0 0
 host=$rb_pid host_main=$rb_main
 check "resync boxes: the host's window" [ -n "$host_main" ]
 xdotool windowactivate --sync "$host_main" key ctrl+n
-rb_key "$host" "Phase Box" Return || true
-poll 50 rb_shut "$host" "Phase Box" || true
+pid_key_if "$host" "Phase Box" Return || true
+poll 50 pid_shut "$host" "Phase Box" || true
 xdotool windowactivate --sync "$host_main" key ctrl+n
-rb_key "$host" "Union Command Report" Return || true
-rb_key "$host" "Phase Box" Return || true
-rb_key "$host" "Arrived Dialog" Escape || true
-poll 50 rb_shut "$host" "Arrived Dialog" || true
+pid_key_if "$host" "Union Command Report" Return || true
+pid_key_if "$host" "Phase Box" Return || true
+pid_key_if "$host" "Arrived Dialog" Escape || true
+poll 50 pid_shut "$host" "Arrived Dialog" || true
 # Modes > Direct-Play Host, then the caller's Modes > Direct-Play Caller as the
 # second Union player ("Play same side as Host player"), at 127.0.0.1.
 rb_menu "$host_main" 385 31 || true
-rb_key "$host" "Player Dialog" Return || true
-poll 100 rb_shows "$host" "Comm Dialog" || true
+pid_key_if "$host" "Player Dialog" Return || true
+poll 100 pid_shows "$host" "Comm Dialog" || true
 rb_start rbcaller 370 290
 caller=$rb_pid caller_main=$rb_main
 check "resync boxes: the caller's window" [ -n "$caller_main" ]
 rb_menu "$caller_main" 385 53 || true
-rb_key "$caller" "Player Dialog" ctrl+a || true
+pid_key_if "$caller" "Player Dialog" ctrl+a || true
 xdotool type Second
 xdotool key Tab space Return
-rb_key "$caller" "IP Address Dialog" ctrl+a || true
+pid_key_if "$caller" "IP Address Dialog" ctrl+a || true
 xdotool type 127.0.0.1
 xdotool key Return
-check "resync boxes: the caller joins in the Union's turn" rb_key "$caller" "Phase Box" Return
-poll 50 rb_shut "$caller" "Phase Box" || true
+check "resync boxes: the caller joins in the Union's turn" pid_key_if "$caller" "Phase Box" Return
+poll 50 pid_shut "$caller" "Phase Box" || true
 grab rb-1-joined
 
 # The caller's Guns Dialog; a click on the map makes another hex current.
 xdotool windowactivate --sync "$caller_main" key ctrl+a
-check "resync boxes: the caller's Guns Dialog opens" poll 100 rb_shows "$caller" "Guns Dialog"
+check "resync boxes: the caller's Guns Dialog opens" poll 100 pid_shows "$caller" "Guns Dialog"
 rb_coordinates rb-caller-centre "$caller_main"
 xdotool windowactivate --sync "$caller_main" mousemove --window "$caller_main" 365 390 click 1
 check "resync boxes: a click makes another hex current" \
@@ -152,39 +133,39 @@ grab rb-2-guns
 rb_menu "$host_main" 385 164 || true
 check "resync boxes: the host's resync leaves the caller's view where he had it" \
   never rb_coordinates_is rb-caller-centre rb-caller-now "$caller_main"
-check "resync boxes: the caller's Guns Dialog stays open" never rb_shut "$caller" "Guns Dialog"
-check "resync boxes: the caller gets no Phase Box" rb_shut "$caller" "Phase Box"
+check "resync boxes: the caller's Guns Dialog stays open" never pid_shut "$caller" "Guns Dialog"
+check "resync boxes: the caller gets no Phase Box" pid_shut "$caller" "Phase Box"
 grab rb-3-after-hosts-resync
 # (A Phase Box shown all the same is answered, so that the checks after it run.)
-if rb_shows "$caller" "Phase Box"; then rb_key "$caller" "Phase Box" Return || true; fi
+if pid_shows "$caller" "Phase Box"; then pid_key_if "$caller" "Phase Box" Return || true; fi
 
 # The host's Next asks for the arrived brigade first; the caller's resync comes
 # while the Arrived Dialog is up.
 xdotool windowactivate --sync "$host_main" key ctrl+n
-check "resync boxes: the host's Arrived Dialog opens" poll 100 rb_shows "$host" "Arrived Dialog"
+check "resync boxes: the host's Arrived Dialog opens" poll 100 pid_shows "$host" "Arrived Dialog"
 rb_status rb-host-before "$host_main"
 grab rb-4-arrived
 rb_menu "$caller_main" 385 164 || true
 check "resync boxes: the host reads the caller's resync" \
   poll 100 rb_status_not rb-host-before rb-host-now "$host_main"
-check "resync boxes: no Phase Box comes over the host's Arrived Dialog" never rb_shows "$host" "Phase Box"
-check "resync boxes: the host's Arrived Dialog stays" rb_shows "$host" "Arrived Dialog"
+check "resync boxes: no Phase Box comes over the host's Arrived Dialog" never pid_shows "$host" "Phase Box"
+check "resync boxes: the host's Arrived Dialog stays" pid_shows "$host" "Arrived Dialog"
 grab rb-5-after-callers-resync
-if rb_shows "$host" "Phase Box"; then rb_key "$host" "Phase Box" Return || true; fi
+if pid_shows "$host" "Phase Box"; then pid_key_if "$host" "Phase Box" Return || true; fi
 # The brigade placed (its row clicked, then OK).
-arrived=$(rb_window "$host" "Arrived Dialog")
+arrived=$(of_pid "$host" "^Arrived Dialog\$")
 if [ -n "$arrived" ]; then xdotool mousemove --window "$arrived" 150 16 click 1; fi
-rb_key "$host" "Arrived Dialog" Return || true
-check "resync boxes: the brigade is placed" poll 50 rb_shut "$host" "Arrived Dialog"
+pid_key_if "$host" "Arrived Dialog" Return || true
+check "resync boxes: the brigade is placed" poll 50 pid_shut "$host" "Arrived Dialog"
 
 # The host's File > New, the battle not saved, the demo scenario for the Union:
 # the caller's Guns Dialog closes (and its status line says "The phase of the
 # Guns dialog has ended: the dialog was closed", seen in rb-6-new-battle.png).
 rb_menu "$host_main" 15 30 || true
-rb_key "$host" "File Has Changed" n || true
-rb_key "$host" "New Battle: Choose a Scenario" Return || true
-rb_key "$host" "New Scenario Dialog" Return || true
-check "resync boxes: a new battle closes the caller's Guns Dialog" poll 100 rb_shut "$caller" "Guns Dialog"
+pid_key_if "$host" "File Has Changed" n || true
+pid_key_if "$host" "New Battle: Choose a Scenario" Return || true
+pid_key_if "$host" "New Scenario Dialog" Return || true
+check "resync boxes: a new battle closes the caller's Guns Dialog" poll 100 pid_shut "$caller" "Guns Dialog"
 xdotool windowactivate --sync "$caller_main"
 grab rb-6-new-battle
 

@@ -12,48 +12,16 @@
 # computer has moved for a few seconds, his program is killed: the host is told
 # that the Rebel side has no player left and that its computer plays it, and the
 # Union's next turn comes on the host (its Phase Box) without anyone pressing Next.
-ch_home() {
-  rm -rf "${out:?}/$1"
-  mkdir -p "$out/$1"
-  cp -r build/release/game/. "$out/$1"/
-  rm -rf "$out/$1/Logs" "$out/$1/Saves"
-  cp -r game/. "$out/$1"/
-  mkdir -p "$out/$1/Saves" "$out/$1/config/Vantrel"
-  printf "[Options]\nintro=0\nblink=0\nsave=0\n" >"$out/$1/config/Vantrel/kdx.ini"
-}
-# ch_window PID TITLE: a visible window of that process whose title matches.
-ch_window() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1; }
-ch_shows() { [ -n "$(ch_window "$1" "$2")" ]; }
-ch_shut() { ! ch_shows "$1" "$2"; }
-# ch_key PID TITLE KEYS...: the process's window of that title, once it shows, takes the keys.
-ch_key() {
-  local pid=$1 title=$2 id=""
-  shift 2
-  for _ in $(seq 300); do
-    id=$(ch_window "$pid" "^$title\$") || true
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  if [ -z "$id" ]; then
-    echo "window-check: \"$title\" never showed"
-    grab "missing-${title// /-}"
-    failed=1
-    return 0
-  fi
-  xdotool windowactivate --sync "$id" 2>/dev/null || true
-  poll 50 has_focus "$id" || true
-  xdotool key "$@"
-}
-ch_home chhost
-ch_home chcaller
+shipped_home chhost save=0
+shipped_home chcaller save=0
 (cd "$out/chhost" && XDG_CONFIG_HOME=$out/chhost/config KDX_TEST_MINUTE_MS=4000 exec ../../kdx -L1 >>"$out/kdx.log" 2>&1) &
 ch_host=$!
 remember "$ch_host"
-ch_key "$ch_host" "File Selection Dialog" Return
-ch_key "$ch_host" "A/I Selection Dialog" Return
-ch_key "$ch_host" "Phase Box" Return
-poll 50 ch_shut "$ch_host" '^Phase Box$' || true
-ch_main=$(ch_window "$ch_host" "^$main_title\$") || true
+pid_key "$ch_host" "File Selection Dialog" Return
+pid_key "$ch_host" "A/I Selection Dialog" Return
+pid_key "$ch_host" "Phase Box" Return
+poll 50 pid_shut "$ch_host" 'Phase Box' || true
+ch_main=$(of_pid "$ch_host" "^$main_title\$") || true
 check "computer side: the host's window" [ -n "$ch_main" ]
 [ -n "$ch_main" ] && xdotool windowmove --sync "$ch_main" 0 0 windowsize --sync "$ch_main" 1200 800
 # A/I > Rebel (Automatic): the menu opened with a click, its seventh item chosen with the keys.
@@ -64,43 +32,43 @@ sleep 0.5
 xdotool key Down Down Down Down Down Down Down Return
 # Modes > Direct-Play Host, the name as offered.
 modes_item "$ch_main" 31 "Player Dialog" || true
-ch_key "$ch_host" "Player Dialog" Return
-poll 100 ch_shows "$ch_host" '^Comm Dialog$' || true
+pid_key "$ch_host" "Player Dialog" Return
+poll 100 pid_shows "$ch_host" 'Comm Dialog' || true
 grab computer-1-host-hosting
 # The caller: Direct-Play Caller from the command line, the other side, no key.
 (cd "$out/chcaller" && XDG_CONFIG_HOME=$out/chcaller/config exec ../../kdx -L1 -c >>"$out/kdx-caller.log" 2>&1) &
 ch_caller=$!
 remember "$ch_caller"
-ch_key "$ch_caller" "Player Dialog" Return
-ch_key "$ch_caller" "IP Address Dialog" ctrl+a
+pid_key "$ch_caller" "Player Dialog" Return
+pid_key "$ch_caller" "IP Address Dialog" ctrl+a
 xdotool type 127.0.0.1
 xdotool key Return
-ch_key "$ch_caller" "Multi-Player Message" Return
-ch_key "$ch_caller" "Key Dialog" Return
+pid_key "$ch_caller" "Multi-Player Message" Return
+pid_key "$ch_caller" "Key Dialog" Return
 ch_caller_main=""
 ch_caller_holds() {
-  ch_caller_main=$(ch_window "$ch_caller" "^$main_title\$") || true
+  ch_caller_main=$(of_pid "$ch_caller" "^$main_title\$") || true
   [ -n "$ch_caller_main" ]
 }
 check "computer side: the caller holds the battle" poll 300 ch_caller_holds
 [ -n "$ch_caller_main" ] && xdotool windowmove --sync "$ch_caller_main" 60 40 windowsize --sync "$ch_caller_main" 1100 740
 # Modes > Set Multi-Player Timer, 1 minute: the Union's phases end by themselves.
 modes_item "$ch_main" 279 "Timer Dialog" || true
-ch_key "$ch_host" "Timer Dialog" ctrl+a
+pid_key "$ch_host" "Timer Dialog" ctrl+a
 xdotool type 1
 xdotool key Return
-poll 50 ch_shut "$ch_host" '^Timer Dialog$' || true
+poll 50 pid_shut "$ch_host" 'Timer Dialog' || true
 # A Rebel phase begins on the caller: his Phase Box (the first he gets: he joined
 # while the host's computer or the Union moved).
-check "computer side: a Rebel phase begins on the caller" poll 900 ch_shows "$ch_caller" '^Phase Box$'
-ch_key "$ch_caller" "Phase Box" Return
+check "computer side: a Rebel phase begins on the caller" poll 900 pid_shows "$ch_caller" 'Phase Box'
+pid_key "$ch_caller" "Phase Box" Return
 sleep 4
 grab computer-2-caller-plays-the-rebels
 # His program dies in the middle of the phase.
 kill -9 "$ch_caller" 2>/dev/null || true
 stop "$ch_caller"
 # The host is told, and its computer plays on: its status bar says so.
-ch_key "$ch_host" "Multi-Player Message" Return
+pid_key "$ch_host" "Multi-Player Message" Return
 xdotool windowactivate --sync "$ch_main" 2>/dev/null || true
 grab computer-3-host-computer-plays-on
 check "computer side: no refusal on the host" never shows '^Modem Error$'
@@ -108,9 +76,9 @@ check "computer side: no refusal on the host" never shows '^Modem Error$'
 # answers the reports of the Rebel turn that his computer now plays.
 ch_union_turn() {
   local id
-  id=$(ch_window "$ch_host" 'Command Report$')
+  id=$(of_pid "$ch_host" 'Command Report$')
   [ -n "$id" ] && xdotool windowactivate --sync "$id" key Return 2>/dev/null
-  ch_shows "$ch_host" '^Phase Box$'
+  pid_shows "$ch_host" 'Phase Box'
 }
 check "computer side: the Union's turn comes on the host" poll 900 ch_union_turn
 grab computer-4-union-turn

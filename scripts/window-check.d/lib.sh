@@ -194,6 +194,42 @@ shut() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 shows() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 # of_pid PID TITLE: the visible window of that process with that title.
 of_pid() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1; }
+# pid_shows PID TITLE / pid_shut PID TITLE: a visible window of that process whose
+# whole title is TITLE shows / does not.
+pid_shows() { [ -n "$(of_pid "$1" "^$2\$")" ]; }
+pid_shut() { ! pid_shows "$1" "$2"; }
+# pid_key_if PID TITLE KEYS...: the process's window whose whole title is TITLE,
+# once it shows (within 30 s), takes the keys; false, and said, when it never showed.
+pid_key_if() {
+  local pid=$1 title=$2 id=""
+  shift 2
+  for _ in $(seq 300); do
+    id=$(of_pid "$pid" "^$title\$")
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || { echo "window-check: \"$title\" never showed"; return 1; }
+  xdotool windowactivate --sync "$id" 2>/dev/null || true
+  poll 50 has_focus "$id" || true
+  xdotool key "$@"
+}
+# pid_key PID TITLE KEYS...: pid_key_if, where a window that never showed fails the
+# section (the screen kept).
+pid_key() { pid_key_if "$@" || { grab "missing-${2// /-}"; failed=1; }; }
+# shipped_home NAME [LINE]: a fresh game folder NAME in the output with the demo as
+# the game ships it (the build's game folder with the shipped files over it, its
+# scenario unchanged), and settings of its own: no introduction, no blinking, and
+# the settings line LINE when given.
+shipped_home() {
+  rm -rf "${out:?}/$1"
+  mkdir -p "$out/$1"
+  cp -r build/release/game/. "$out/$1"/
+  rm -rf "$out/$1/Logs" "$out/$1/Saves"
+  cp -r game/. "$out/$1"/
+  mkdir -p "$out/$1/Saves" "$out/$1/config/Vantrel"
+  printf "[Options]\nintro=0\nblink=0\n" >"$out/$1/config/Vantrel/kdx.ini"
+  if [ -n "${2:-}" ]; then printf '%s\n' "$2" >>"$out/$1/config/Vantrel/kdx.ini"; fi
+}
 # boxes: the names of the visible windows with a name other than the main window's.
 boxes() {
   local id name

@@ -541,6 +541,25 @@ TEST_F(PlayersTest, TheKeyIsTheBattlesEmptyOnesChangeNothingAndItEndsWithTheSess
     }
 }
 
+// A caller (id 2) whose copy of the host's battle came with the battle's key `key`.
+struct CopiedCaller {
+    CopiedCaller(Control& engine, const std::string& key)
+        : keys(state, engine, machine), caller(state, engine, machine, players)
+    {
+        state.mode = kModeCaller;
+        caller.SetKeyHolder(&keys);
+        caller.Attach(&machine);
+        caller.StartPlayer();
+        state.copy_from_host = true;
+        keys.SetModemKey(key);
+    }
+    ModeState state;
+    Machine machine{2};
+    PlayerLists players;
+    MessageReader keys;
+    NetSession caller;
+};
+
 // The host switches a caller into the side nobody plays: it becomes that side's
 // Commander, and is asked for the key of the network saves only when the battle
 // has none yet. The key of a keyed battle is on every machine already: asked
@@ -549,18 +568,8 @@ TEST_F(PlayersTest, ACallerSwitchedIntoTheEmptySideIsAskedNoKeyThatTheBattleHas)
 {
     for (const bool keyed : {true, false}) {
         SCOPED_TRACE(keyed ? "a keyed battle" : "a battle without a key");
-        ModeState state;
-        state.mode = kModeCaller;
-        Machine machine(2);
-        PlayerLists players;
-        MessageReader keys(state, *engine, machine);
-        NetSession caller(state, *engine, machine, players);
-        caller.SetKeyHolder(&keys);
-        caller.Attach(&machine);
-        caller.StartPlayer();
-        // The host's copy came, with the battle's key.
-        state.copy_from_host = true;
-        keys.SetModemKey(keyed ? "Gettysburg" : "");
+        CopiedCaller copied(*engine, keyed ? "Gettysburg" : "");
+        auto& [state, machine, players, keys, caller] = copied;
         std::string why;
         for (const std::string& text :
              {session_text::Player(0, 1, "Host"), session_text::Player(0, 2, "Caller")})
@@ -597,19 +606,10 @@ TEST_F(PlayersTest, ACommanderJoiningARunningBattleIsAskedOnlyForAKeyItHasNot)
                           Case{"no key, one given", "", std::string("Shiloh"), 1, 1, false},
                           Case{"no key, Cancel", "", std::nullopt, 1, 1, true}}) {
         SCOPED_TRACE(c.name);
-        ModeState state;
-        state.mode = kModeCaller;
-        Machine machine(2);
+        CopiedCaller copied(*engine, c.battle_key);
+        auto& [state, machine, players, keys, caller] = copied;
         machine.key_answer = c.answer;
-        PlayerLists players;
-        MessageReader keys(state, *engine, machine);
-        NetSession caller(state, *engine, machine, players);
-        caller.SetKeyHolder(&keys);
-        caller.Attach(&machine);
-        caller.StartPlayer();
         state.local_side = 1;
-        state.copy_from_host = true;
-        keys.SetModemKey(c.battle_key);
         machine.sent.clear();
         std::string why;
         for (const std::string& text :

@@ -164,6 +164,20 @@ inline std::string Opening()
            "minute " + std::to_string(kMinuteMs) + "\n";
 }
 
+// A host whose A/I Selection Dialog gives the Rebels to the computer (its Rebel
+// Automatic button) and who hosts the Union as Alice, its port written to
+// host.port, with the shortened minute and the waits' bound.
+inline std::string ComputerRebelsHost()
+{
+    return "dialog ChooseDialog OK 109=1\n"
+           "timeout " + std::to_string(kScriptWait) + "\n"
+           "minute " + std::to_string(kMinuteMs) + "\n"
+           "listen 127.0.0.1 0\n"
+           "dialog PlayerDialog OK 101=Alice\n"
+           "command 1001\n"
+           "portfile host.port\n";
+}
+
 // The phases a window went through, from its "script: at <turn> <side> <phase>" lines.
 inline std::vector<std::string> PhasesSeen(LineProcess& window)
 {

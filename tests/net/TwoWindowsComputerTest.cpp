@@ -23,17 +23,7 @@ using twowindows::Said;
 // and the host resends its battle before both write it.
 std::string ComputerHostScript()
 {
-    return "dialog ChooseDialog OK 109=1\n"
-           "timeout " +
-           std::to_string(kScriptWait) +
-           "\n"
-           "minute " +
-           std::to_string(kMinuteMs) +
-           "\n"
-           "listen 127.0.0.1 0\n"
-           "dialog PlayerDialog OK 101=Alice\n"
-           "command 1001\n"
-           "portfile host.port\n"
+    return twowindows::ComputerRebelsHost() +
            "wait e\n"
            "command 1622\n"
            "dialog TimerDialog OK 101=1\n"

@@ -23,17 +23,7 @@ using twowindows::Said;
 // says so.
 std::string HostScript(int callers, const std::string& speed, int turn = 2)
 {
-    std::string script = "dialog ChooseDialog OK 109=1\n"
-                         "timeout " +
-                         std::to_string(kScriptWait) +
-                         "\n"
-                         "minute " +
-                         std::to_string(kMinuteMs) +
-                         "\n"
-                         "listen 127.0.0.1 0\n"
-                         "dialog PlayerDialog OK 101=Alice\n"
-                         "command 1001\n"
-                         "portfile host.port\n";
+    std::string script = twowindows::ComputerRebelsHost();
     for (int i = 0; i < callers; ++i)
         script += "wait e\n";
     return script + speed +

@@ -11,20 +11,6 @@
 # phase closes when the Union turn begins, a new one opens with the next
 # Confederate turn, and the host is never asked for a file name for a phase the
 # timer ended (its automatic save is on, its battle unnamed).
-# tm_start NAME: kdx in its own game folder and settings, the start-up's file
-# selection, A/I selection and first phase box answered; its main window at the
-# screen's top left. Sets tm_pid.
-tm_start() {
-  (cd "$out/$1" && XDG_CONFIG_HOME=$out/$1/config KDX_TEST_MINUTE_MS=10000 exec ../../kdx -L1 >>"$out/kdx.log" 2>&1) &
-  tm_pid=$!
-  remember "$tm_pid"
-  pid_key "$tm_pid" "File Selection Dialog" Return
-  pid_key "$tm_pid" "A/I Selection Dialog" Return
-  pid_key "$tm_pid" "Phase Box" Return
-  poll 50 pid_shut "$tm_pid" 'Phase Box' || true
-  tm_main=$(of_pid "$tm_pid" .)
-  [ -n "$tm_main" ] && xdotool windowmove --sync "$tm_main" 0 0 windowsize --sync "$tm_main" 1200 800
-}
 # tm_asked: some window asks for a file name.
 tm_asked() { [ -n "$(xdotool search --onlyvisible --name '^Save As$' 2>/dev/null)" ]; }
 tm_not_asked() { ! tm_asked; }
@@ -44,9 +30,9 @@ dialog KeyDialog OK
 command 1002
 phase 2 0 3
 SCRIPT
-tm_start tmhost
-tm_host=$tm_pid
-tm_host_main=$tm_main
+start_in tmhost 0 0 1200 800 KDX_TEST_MINUTE_MS=10000
+tm_host=$started
+tm_host_main=$started_main
 check "three machines: the host's window" [ -n "$tm_host_main" ]
 modes_item "$tm_host_main" 31 "Player Dialog" || true
 pid_key "$tm_host" "Player Dialog" Return
@@ -67,9 +53,9 @@ xdotool type 1
 xdotool key Return
 poll 50 pid_shut "$tm_host" 'Timer Dialog' || true
 check "three machines: the Commander's countdown runs" poll 300 tm_said "took A "
-tm_start tmsecond
-tm_second=$tm_pid
-tm_second_main=$tm_main
+start_in tmsecond 0 0 1200 800 KDX_TEST_MINUTE_MS=10000
+tm_second=$started
+tm_second_main=$started_main
 # Modes > Direct-Play Caller: the name as offered, then the host's address.
 modes_item "$tm_second_main" 53 "Player Dialog" || true
 pid_key "$tm_second" "Player Dialog" Return

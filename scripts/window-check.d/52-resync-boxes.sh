@@ -21,22 +21,6 @@ rb_home() {
   mkdir -p "$out/$1/config/Vantrel"
   printf "[Options]\nintro=0\nblink=0\nsave=0\n" >"$out/$1/config/Vantrel/kdx.ini"
 }
-# rb_start NAME X Y: kdx in its own game folder, the start-up's questions and its
-# first Phase Box answered; its main window at (X, Y), 900 by 600. Sets rb_pid and
-# rb_main.
-rb_start() {
-  (cd "$out/$1" && XDG_CONFIG_HOME=$out/$1/config exec ../../kdx -L1 >>"$out/kdx.log" 2>&1) &
-  rb_pid=$!
-  remember "$rb_pid"
-  pid_key_if "$rb_pid" "File Selection Dialog" Return || true
-  pid_key_if "$rb_pid" "A/I Selection Dialog" Return || true
-  pid_key_if "$rb_pid" "Phase Box" Return || true
-  poll 50 pid_shut "$rb_pid" "Phase Box" || true
-  rb_main=$(of_pid "$rb_pid" "^$main_title\$")
-  if [ -n "$rb_main" ]; then
-    xdotool windowmove --sync "$rb_main" "$2" "$3" windowsize --sync "$rb_main" 900 600
-  fi
-}
 # rb_menu MAIN X Y: the menu at X on the menu bar of that main window opened with a
 # click, and once it shows, its item at height Y chosen (both within the window).
 # On a loaded machine a click may not open it: it is clicked again, five times at
@@ -90,8 +74,8 @@ rb_home rbcaller
 # The host plays the Confederates' turn alone first: its Next ends their
 # Movement, then their Melee Phase; the Union's first phase offers the arrived
 # brigade, which the host leaves for later.
-rb_start rbhost 0 0
-host=$rb_pid host_main=$rb_main
+start_in rbhost 0 0 900 600
+host=$started host_main=$started_main
 check "resync boxes: the host's window" [ -n "$host_main" ]
 xdotool windowactivate --sync "$host_main" key ctrl+n
 pid_key_if "$host" "Phase Box" Return || true
@@ -106,8 +90,8 @@ poll 50 pid_shut "$host" "Arrived Dialog" || true
 rb_menu "$host_main" 385 31 || true
 pid_key_if "$host" "Player Dialog" Return || true
 poll 100 pid_shows "$host" "Comm Dialog" || true
-rb_start rbcaller 370 290
-caller=$rb_pid caller_main=$rb_main
+start_in rbcaller 370 290 900 600
+caller=$started caller_main=$started_main
 check "resync boxes: the caller's window" [ -n "$caller_main" ]
 rb_menu "$caller_main" 385 53 || true
 pid_key_if "$caller" "Player Dialog" ctrl+a || true

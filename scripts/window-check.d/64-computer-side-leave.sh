@@ -14,16 +14,10 @@
 # Union's next turn comes on the host (its Phase Box) without anyone pressing Next.
 shipped_home chhost save=0
 shipped_home chcaller save=0
-(cd "$out/chhost" && XDG_CONFIG_HOME=$out/chhost/config KDX_TEST_MINUTE_MS=4000 exec ../../kdx -L1 >>"$out/kdx.log" 2>&1) &
-ch_host=$!
-remember "$ch_host"
-pid_key "$ch_host" "File Selection Dialog" Return
-pid_key "$ch_host" "A/I Selection Dialog" Return
-pid_key "$ch_host" "Phase Box" Return
-poll 50 pid_shut "$ch_host" 'Phase Box' || true
-ch_main=$(of_pid "$ch_host" "^$main_title\$") || true
+start_in chhost 0 0 1200 800 KDX_TEST_MINUTE_MS=4000
+ch_host=$started
+ch_main=$started_main
 check "computer side: the host's window" [ -n "$ch_main" ]
-[ -n "$ch_main" ] && xdotool windowmove --sync "$ch_main" 0 0 windowsize --sync "$ch_main" 1200 800
 # A/I > Rebel (Automatic): the menu opened with a click, its seventh item chosen with the keys.
 xdotool windowactivate --sync "$ch_main" 2>/dev/null || true
 poll 50 has_focus "$ch_main" || true

@@ -230,6 +230,25 @@ shipped_home() {
   printf "[Options]\nintro=0\nblink=0\n" >"$out/$1/config/Vantrel/kdx.ini"
   if [ -n "${2:-}" ]; then printf '%s\n' "$2" >>"$out/$1/config/Vantrel/kdx.ini"; fi
 }
+# start_in NAME X Y W H [VAR=VALUE...]: kdx in the game folder NAME with settings of
+# its own (and those variables in its environment), the start-up's file
+# selection, A/I selection and first Phase Box answered; its main window at (X, Y),
+# W by H. Sets started (the process) and started_main (its main window).
+start_in() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5
+  shift 5
+  (cd "$out/$name" && exec env XDG_CONFIG_HOME="$out/$name/config" "$@" ../../kdx -L1 >>"$out/kdx.log" 2>&1) &
+  started=$!
+  remember "$started"
+  pid_key "$started" "File Selection Dialog" Return
+  pid_key "$started" "A/I Selection Dialog" Return
+  pid_key "$started" "Phase Box" Return
+  poll 50 pid_shut "$started" "Phase Box" || true
+  started_main=$(of_pid "$started" "^$main_title\$")
+  if [ -n "$started_main" ]; then
+    xdotool windowmove --sync "$started_main" "$x" "$y" windowsize --sync "$started_main" "$w" "$h"
+  fi
+}
 # boxes: the names of the visible windows with a name other than the main window's.
 boxes() {
   local id name

@@ -199,6 +199,9 @@ void PeerWorker::OnHostFrame(Conn& conn, PeerFrameReader::Frame& frame)
     case PeerFrameType::kReceipt:
         OnReceipt(conn, frame);
         return;
+    case PeerFrameType::kNotDelivered:
+        OnNotDelivered(conn, frame);
+        return;
     case PeerFrameType::kSplit: {
         PeerSplit split;
         if (!ParseSplit(frame.body, split)) {

@@ -244,6 +244,14 @@ std::string EncodeSplit(const PeerSplit& split)
     return EncodeFrame(PeerFrameType::kSplit, body);
 }
 
+std::string EncodeNotDelivered(const PeerNotDelivered& note)
+{
+    std::string body;
+    PutU32(body, note.line);
+    PutPlayers(body, note.missed);
+    return EncodeFrame(PeerFrameType::kNotDelivered, body);
+}
+
 std::string EncodeRefused(const PeerRefused& refused)
 {
     std::string body;
@@ -388,6 +396,14 @@ bool ParseSplit(std::string_view body, PeerSplit& split)
     split.host_name = in.Name(kPeerMaxName);
     split.players = ReadPlayers(in);
     return in.Done() && split.host_id != 0;
+}
+
+bool ParseNotDelivered(std::string_view body, PeerNotDelivered& note)
+{
+    Cursor in(body);
+    note.line = in.U32();
+    note.missed = ReadPlayers(in);
+    return in.Done() && note.line != 0 && !note.missed.empty();
 }
 
 bool ParseRefused(std::string_view body, PeerRefused& refused)

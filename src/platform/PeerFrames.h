@@ -32,7 +32,10 @@
 // the computer's plan travels (P); and a chat line carries its sender's number, so
 // that a line sent again to the next host is shown once (a peer of version 5 would
 // show the number as part of the line).
-constexpr uint16_t kPeerVersion = 6;
+// Version 7: a host tells a caller which players one of its chat lines did not
+// reach (kNotDelivered), a frame a peer of version 6 would close the connection
+// on.
+constexpr uint16_t kPeerVersion = 7;
 // The form of the probes and their answers, which has not changed: a caller finds
 // a host of another session version and hears from it why it cannot join.
 constexpr uint16_t kPeerProbeVersion = 1;
@@ -76,6 +79,7 @@ enum class PeerFrameType : uint8_t {
     kChallenge = 8,
     kReceipt = 9,
     kSplit = 10,
+    kNotDelivered = 11,
 };
 
 // What every peer knows of another: enough to find it and to check its proofs
@@ -147,6 +151,14 @@ struct PeerSplit {
     bool operator==(const PeerSplit&) const = default;
 };
 
+// A host to a caller: one of the caller's chat lines, numbered on the connection
+// from 1 as its receipts count them, did not reach these players.
+struct PeerNotDelivered {
+    uint32_t line = 0;
+    std::vector<PeerPlayer> missed;
+    bool operator==(const PeerNotDelivered&) const = default;
+};
+
 struct PeerRefused {
     uint32_t code = kPeerFail;
     std::string reason;
@@ -171,6 +183,7 @@ std::string WelcomeClaim(const PeerWelcome& welcome);
 std::string EncodeChallenge(const PeerNonce& nonce);
 std::string EncodeReceipt(uint32_t count); // chat lines received on the connection
 std::string EncodeSplit(const PeerSplit& split);
+std::string EncodeNotDelivered(const PeerNotDelivered& note);
 std::string EncodeRefused(const PeerRefused& refused);
 std::string EncodePlayerJoined(const PeerRecord& record);
 std::string EncodeId(PeerFrameType type, uint32_t id); // player left, host moved
@@ -194,6 +207,7 @@ bool ParseWelcome(std::string_view body, PeerWelcome& welcome);
 bool ParseChallenge(std::string_view body, PeerNonce& nonce);
 bool ParseReceipt(std::string_view body, uint32_t& count);
 bool ParseSplit(std::string_view body, PeerSplit& split);
+bool ParseNotDelivered(std::string_view body, PeerNotDelivered& note);
 bool ParseRefused(std::string_view body, PeerRefused& refused);
 bool ParsePlayerJoined(std::string_view body, PeerRecord& record);
 bool ParseId(std::string_view body, uint32_t& id);

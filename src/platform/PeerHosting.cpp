@@ -92,8 +92,11 @@ void PeerWorker::OnFrame(Conn& conn, PeerFrameReader::Frame& frame)
     // A chat line is acknowledged once it went on or the game took it: its sender
     // sends it again to the next host when this one goes before that.
     uint64_t receipt = 0;
-    if (MayGoPrivately(data.bytes))
+    if (MayGoPrivately(data.bytes)) {
         receipt = (uint64_t{conn.serial} << 32) | ++conn.chat_received;
+        if (state_ == State::kMigrating)
+            conn.chat_in_takeover.insert(conn.chat_received);
+    }
     if (scanned ? TerminateText(data.bytes, zero) : TerminateText(data.bytes))
         Log(conn, "data without its zero byte; one added");
     Route(std::move(data), conn.id, receipt);
@@ -310,8 +313,10 @@ std::vector<PeerWorker::Conn*> PeerWorker::Targets(uint32_t sender, uint32_t add
 // A caller's message for every player goes to this host's game, which relays it
 // once it took it (XCPeerDP::RelayText): the others then play the messages in the
 // order the host's game did, and none that the host's game refused. A chat line
-// for one other player goes on at once; any other message for one other player
-// would be played there alone, never taken by this host's game, and is dropped.
+// for one other player goes on at once (or, for a player a new host still waits
+// for, once the wait is over), and its sender is told when that player is not
+// there; any other message for one other player would be played there alone,
+// never taken by this host's game, and is dropped.
 void PeerWorker::Route(PeerData data, uint32_t share, uint64_t receipt)
 {
     if (data.addressee == own_id_ || data.addressee == 0) {
@@ -327,8 +332,26 @@ void PeerWorker::Route(PeerData data, uint32_t share, uint64_t receipt)
         return;
     }
     const std::string head = EncodeDataHead(data.sender, data.addressee, data.bytes.size());
+    const std::vector<Conn*> targets = Targets(data.sender, data.addressee);
+    if (targets.empty() && state_ == State::kMigrating && awaiting_.count(data.addressee)) {
+        // A player this new host waits for: the line waits with what the host keeps
+        // until it hosts, and goes to him when he came back, else its sender is told.
+        PeerOutgoing line;
+        line.sender = data.sender;
+        line.addressee = data.addressee;
+        line.frame.reserve(static_cast<qsizetype>(head.size() + data.bytes.size()));
+        line.frame.append(head.data(), static_cast<qsizetype>(head.size()));
+        line.frame.append(data.bytes.data(), static_cast<qsizetype>(data.bytes.size()));
+        pending_.push_back(std::move(line));
+        PeerOutgoing taken;
+        taken.receipt = receipt;
+        pending_.push_back(std::move(taken));
+        return;
+    }
     QByteArray framed;
-    for (Conn* target : Targets(data.sender, data.addressee))
+    for (Conn* target : targets)
         Send(*target, head, data.bytes, framed);
+    if (targets.empty())
+        TellNotDelivered(receipt, {data.addressee});
     Acknowledge(receipt);
 }

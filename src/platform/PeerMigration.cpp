@@ -109,6 +109,7 @@ void PeerWorker::BecomeHost()
     }
     shared_->port = CallerPort();
     awaiting_.clear();
+    takeover_missed_.clear();
     for (const auto& [id, record] : table_) {
         awaiting_.insert(id);
         absent_[id] = record;
@@ -147,6 +148,7 @@ void PeerWorker::FinishMigration()
         Broadcast(EncodeId(PeerFrameType::kPlayerLeft, id), 0);
     }
     awaiting_.clear();
+    takeover_missed_ = missed;
     // The session's port may have come free while the others returned; else it is
     // watched for as long as this peer hosts.
     ListenAtSessionPort();

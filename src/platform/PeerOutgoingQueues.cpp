@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 using namespace peer_worker;
 
@@ -244,16 +245,19 @@ void PeerWorker::FlushPending(const std::vector<uint32_t>& missed)
                 continue;
             }
             if (data.receipt != 0) {
+                TellMissed(data.receipt);
                 Acknowledge(data.receipt);
                 continue;
             }
             const uint32_t sender = data.sender != 0 ? data.sender : own_id_;
             PutDataHead(data.frame.data(), sender, data.addressee, data.TextSize());
             const std::vector<Conn*> targets = Targets(sender, data.addressee);
-            if (data.sender == 0 && targets.empty())
+            if (data.sender != 0)
+                NoteRelay(data, targets);
+            else if (targets.empty())
                 Undelivered(data, data.addressee != 0 ? std::vector<uint32_t>{data.addressee}
                                                       : std::vector<uint32_t>{});
-            else if (data.sender == 0 && data.addressee == 0 && !missed.empty())
+            else if (data.addressee == 0 && !missed.empty())
                 Undelivered(data, missed);
             for (Conn* target : targets)
                 Send(*target, data);
@@ -287,13 +291,20 @@ void PeerWorker::FlushPending(const std::vector<uint32_t>& missed)
 
 void PeerWorker::Undelivered(const PeerOutgoing& data, const std::vector<uint32_t>& missed)
 {
+    std::vector<std::string> names;
+    for (uint32_t id : missed)
+        names.push_back(NameOf(id));
+    TellUndelivered(data, std::move(names));
+}
+
+void PeerWorker::TellUndelivered(const PeerOutgoing& data, std::vector<std::string> missed_names)
+{
     const std::string_view text(data.frame.constData() + kPeerDataHead, data.TextSize());
     if (!MayGoPrivately(text))
         return;
     PeerUndelivered note;
     note.text = std::string(text.substr(0, text.find('\0')));
-    for (uint32_t id : missed)
-        note.missed.push_back(NameOf(id));
+    note.missed = std::move(missed_names);
     {
         std::lock_guard<std::mutex> lock(shared_->notes_mutex);
         shared_->undelivered.push_back(std::move(note));
@@ -321,16 +332,78 @@ void PeerWorker::OnReceipt(Conn& conn, const PeerFrameReader::Frame& frame)
         unconfirmed_.pop_front();
 }
 
+// The line's number on its connection is its place among the caller's lines not
+// yet acknowledged: the caller finds it there, and it comes before the receipt.
+void PeerWorker::OnNotDelivered(Conn& conn, const PeerFrameReader::Frame& frame)
+{
+    PeerNotDelivered note;
+    if (!ParseNotDelivered(frame.body, note) || note.line <= chat_confirmed_ ||
+        note.line - chat_confirmed_ > unconfirmed_.size()) {
+        Drop(conn, "damaged notice of a chat line not delivered");
+        return;
+    }
+    std::vector<std::string> names;
+    for (const PeerPlayer& player : note.missed)
+        names.push_back(player.name);
+    TellUndelivered(unconfirmed_[note.line - chat_confirmed_ - 1], std::move(names));
+}
+
+PeerWorker::Conn* PeerWorker::ReceiptConn(uint64_t receipt)
+{
+    const auto serial = static_cast<uint32_t>(receipt >> 32);
+    for (auto& [socket, conn] : conns_)
+        if (receipt != 0 && conn->serial == serial && !conn->closing)
+            return conn.get();
+    return nullptr;
+}
+
+void PeerWorker::NoteRelay(const PeerOutgoing& data, const std::vector<Conn*>& targets)
+{
+    Conn* from = FindId(data.sender);
+    if (!from || !MayGoPrivately(std::string_view(data.frame.constData() + kPeerDataHead, data.TextSize())))
+        return;
+    Conn::Relayed relayed;
+    relayed.addressee = data.addressee;
+    for (const Conn* target : targets)
+        relayed.reached.push_back(target->id);
+    from->chat_relayed = std::move(relayed);
+}
+
+// The game passes a caller's chat line on before it is done with it, and is done
+// with it before it reads the next: the last line passed on for the caller is this
+// one, unless the game did not pass it on (a line it showed before, sent again).
+void PeerWorker::TellMissed(uint64_t receipt)
+{
+    Conn* conn = ReceiptConn(receipt);
+    if (!conn)
+        return;
+    const std::optional<Conn::Relayed> relayed = std::exchange(conn->chat_relayed, std::nullopt);
+    if (!conn->chat_in_takeover.erase(static_cast<uint32_t>(receipt)) || !relayed)
+        return;
+    const std::vector<uint32_t>& reached = relayed->reached;
+    std::vector<uint32_t> missed;
+    for (uint32_t id : relayed->addressee != 0 ? std::vector<uint32_t>{relayed->addressee} : takeover_missed_)
+        if (id != conn->id && std::find(reached.begin(), reached.end(), id) == reached.end())
+            missed.push_back(id);
+    TellNotDelivered(receipt, missed);
+}
+
+void PeerWorker::TellNotDelivered(uint64_t receipt, const std::vector<uint32_t>& missed)
+{
+    Conn* conn = ReceiptConn(receipt);
+    if (!conn || missed.empty())
+        return;
+    PeerNotDelivered note;
+    note.line = static_cast<uint32_t>(receipt);
+    for (uint32_t id : missed)
+        note.missed.push_back({id, NameOf(id)});
+    Send(*conn, EncodeNotDelivered(note));
+}
+
 void PeerWorker::Acknowledge(uint64_t receipt)
 {
-    if (receipt == 0)
-        return;
-    const auto serial = static_cast<uint32_t>(receipt >> 32);
     const auto number = static_cast<uint32_t>(receipt);
-    Conn* conn = nullptr;
-    for (auto& [socket, one] : conns_)
-        if (one->serial == serial && !one->closing)
-            conn = one.get();
+    Conn* conn = ReceiptConn(receipt);
     if (!conn || number <= conn->chat_acked)
         return;
     conn->chat_taken.insert(number);

@@ -180,6 +180,7 @@ void PeerWorker::Shutdown()
     keys_.reset();
     told_host_ = 0;
     awaiting_.clear();
+    takeover_missed_.clear();
     absent_.clear();
     announce_backoff_.clear();
     other_hosts_.clear();

@@ -133,6 +133,16 @@ class PeerWorker : public QObject
         uint32_t chat_received = 0;
         uint32_t chat_acked = 0;
         std::set<uint32_t> chat_taken;
+        // A new host: the player's chat lines (their numbers) that came while it took
+        // over, and where the last one it passed on for the player went. Such a line
+        // that missed a player the line was for is told to its sender (see
+        // `TellMissed`).
+        std::set<uint32_t> chat_in_takeover;
+        struct Relayed {
+            uint32_t addressee = 0;
+            std::vector<uint32_t> reached;
+        };
+        std::optional<Relayed> chat_relayed;
         bool announced_here = false; // this peer's announcement went out on it
         QByteArray out; // small texts gathered for one write
         // Frames waiting for the system to take them, written piece by piece from
@@ -323,10 +333,25 @@ class PeerWorker : public QObject
     // A chat line of this peer's own that did not reach the players `missed` (none:
     // no other player was there to take it), told to the game.
     void Undelivered(const PeerOutgoing& data, const std::vector<uint32_t>& missed = {});
+    // The same, with the names of the players it missed.
+    void TellUndelivered(const PeerOutgoing& data, std::vector<std::string> missed_names);
     void OnReceipt(Conn& conn, const PeerFrameReader::Frame& frame);
+    // The host's word that one of this caller's chat lines missed players.
+    void OnNotDelivered(Conn& conn, const PeerFrameReader::Frame& frame);
     // A received chat line went on or its game took it: the receipt to its sender
     // counts every line up to the first that has not.
     void Acknowledge(uint64_t receipt);
+    // The connection a received chat line came on, while it is open.
+    Conn* ReceiptConn(uint64_t receipt);
+    // Where a caller's chat line that this host's game took went (see
+    // `Conn::chat_relayed`).
+    void NoteRelay(const PeerOutgoing& data, const std::vector<Conn*>& targets);
+    // A caller's chat line taken while this peer took over, told to its sender when
+    // it missed the one player it was for, or players this host waited for in vain
+    // (`takeover_missed_`) when it was for every player; before its receipt.
+    void TellMissed(uint64_t receipt);
+    // Tells the sender of a received chat line which players it did not reach.
+    void TellNotDelivered(uint64_t receipt, const std::vector<uint32_t>& missed);
     // A player's name: one of the session, or one that left it.
     std::string NameOf(uint32_t id) const;
 
@@ -426,6 +451,9 @@ class PeerWorker : public QObject
     std::array<uint8_t, 16> instance_{};
     std::map<uint32_t, PeerRecord> table_; // every other player
     std::set<uint32_t> awaiting_;          // players a new host waits for
+    // The players this new host waited for in vain when it took over: the chat lines
+    // for every player that it took meanwhile did not reach them.
+    std::vector<uint32_t> takeover_missed_;
     // The players a new host announces itself to and takes back however late: those
     // it waited for that have not come back (told to the game as left once the wait
     // was over) and those it gave up on as host before it took over.

@@ -41,6 +41,9 @@ void Body(const PeerFrameReader::Frame& frame)
     case PeerFrameType::kSplit:
         RoundTrip<PeerSplit>(frame.body, ParseSplit, EncodeSplit);
         break;
+    case PeerFrameType::kNotDelivered:
+        RoundTrip<PeerNotDelivered>(frame.body, ParseNotDelivered, EncodeNotDelivered);
+        break;
     case PeerFrameType::kData: {
         PeerData data;
         if (ParseData(frame.body, data)) {

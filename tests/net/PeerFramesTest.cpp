@@ -61,6 +61,7 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
     PeerHello claim = back_hello;
     claim.proof.reset();
     const PeerSplit other_game{4, "Other host", {{5, "Echo"}, {6, "Foxtrot"}}};
+    const PeerNotDelivered missed{3, {{4, "Charlie"}, {6, "Foxtrot"}}};
     PeerNonce nonce{};
     nonce.fill(0x77);
     const std::string big(300000, 'x');
@@ -68,7 +69,8 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
                                EncodeData({5, 0, std::string("hi\0", 3)}) + EncodeData({0, 9, big}) +
                                EncodeId(PeerFrameType::kPlayerLeft, 4) + EncodeRefused({kPeerFail, "full"}) +
                                EncodeHello(announcement) + EncodeHello(join) + EncodeHello(claim) +
-                               EncodeSplit(other_game) + EncodeChallenge(nonce) + EncodeReceipt(12);
+                               EncodeSplit(other_game) + EncodeChallenge(nonce) + EncodeReceipt(12) +
+                               EncodeNotDelivered(missed);
     // A split reader gives data frames' texts apart from their senders; both
     // read every frame the same.
     for (const bool split : {false, true})
@@ -82,7 +84,7 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
             while (reader.Next(frame) == PeerFrameReader::Result::kFrame)
                 frames.push_back(frame);
         }
-        ASSERT_EQ(frames.size(), 12u) << "chunk " << chunk;
+        ASSERT_EQ(frames.size(), 13u) << "chunk " << chunk;
         EXPECT_EQ(reader.Buffered(), 0u);
         PeerHello hello;
         ASSERT_TRUE(ParseHello(frames[0].body, hello));
@@ -121,6 +123,9 @@ TEST(PeerFrames, EveryFrameReadsBackFromAnyChunking)
         uint32_t count = 0;
         ASSERT_TRUE(ParseReceipt(frames[11].body, count));
         EXPECT_EQ(count, 12u);
+        PeerNotDelivered missed_read;
+        ASSERT_TRUE(ParseNotDelivered(frames[12].body, missed_read));
+        EXPECT_EQ(missed_read, missed);
     }
 }
 
@@ -250,6 +255,10 @@ TEST(PeerFrames, BodiesRefuseShortLongAndOutOfRangeFields)
     EXPECT_FALSE(ParseId("abc", id));
     PeerRecord record = Record(0, "x");
     EXPECT_FALSE(ParsePlayerJoined(Body(EncodePlayerJoined(record)), record));
+    PeerNotDelivered note;
+    EXPECT_FALSE(ParseNotDelivered(Body(EncodeNotDelivered({0, {{4, "Charlie"}}})), note))
+        << "line 0 is none";
+    EXPECT_FALSE(ParseNotDelivered(Body(EncodeNotDelivered({3, {}})), note)) << "it missed somebody";
     PeerData data;
     EXPECT_FALSE(ParseData(std::string_view("1234567"), data));
     EXPECT_FALSE(ParseData(std::string("1234567"), data));

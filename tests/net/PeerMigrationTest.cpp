@@ -233,6 +233,22 @@ TEST(PeerMigration, ARecordedAnnouncementSentAgainToAPlayerCapturesNobody)
         << "Charlie said hello over the replay";
 }
 
+namespace
+{
+// The same, with Charlie (id 4), who calls the old host directly.
+struct HeldBravoAndCharlie : HeldBravo {
+    explicit HeldBravoAndCharlie(const PeerOptions& options) : HeldBravo(options)
+    {
+        EXPECT_TRUE(Join(charlie, "Charlie", Address(old_host), options));
+        EXPECT_EQ(charlie.LocalId(), 4u);
+        for (Recorder* heard : {&heard_alpha, &heard_bravo})
+            EXPECT_TRUE(heard->WaitCount(Heard::kJoined, 3));
+    }
+    XCPeerDP charlie{kBreviskAppId};
+    Recorder heard_charlie{charlie};
+};
+} // namespace
+
 // A chat line sent while its sender has not yet learned that its host went goes
 // into a connection nobody reads. Once the sender is in a session again the line
 // reaches its players; where it takes over and nobody comes back to it, or the one
@@ -294,13 +310,10 @@ TEST(PeerMigration, AChatLineSentBeforeItsSenderLearnsThatTheHostWentIsDelivered
 TEST(PeerMigration, ChatLinesOfTheNewHostThatMissAPlayerWhoComesBackLateAreToldUndelivered)
 {
     const PeerOptions options = FastOptions();
-    HeldBravo session(options);
-    XCPeerDP charlie(kBreviskAppId);
-    Recorder heard_charlie(charlie);
-    ASSERT_TRUE(Join(charlie, "Charlie", Address(session.old_host), options));
-    ASSERT_EQ(charlie.LocalId(), 4u);
-    for (Recorder* heard : {&session.heard_alpha, &session.heard_bravo})
-        ASSERT_TRUE(heard->WaitCount(Heard::kJoined, 3));
+    HeldBravoAndCharlie session(options);
+    ASSERT_EQ(session.charlie.LocalId(), 4u);
+    XCPeerDP& charlie = session.charlie;
+    Recorder& heard_charlie = session.heard_charlie;
 
     session.old_host.Close();
     const std::vector<std::string> lines = {"c00Alpha: who is here?", "c00Alpha: Charlie?"};
@@ -328,6 +341,53 @@ TEST(PeerMigration, ChatLinesOfTheNewHostThatMissAPlayerWhoComesBackLateAreToldU
         return !got.empty() && got.back().text == std::string("c00Alpha: welcome back") + '\0';
     }));
     EXPECT_EQ(session.heard_alpha.Count(Heard::kUndelivered), 2u);
+}
+
+// Charlie sends a line to every player and one to Bravo alone just as the host
+// goes; they reach Alpha, who takes over, while it still waits for Bravo, who
+// learns only after the wait that the host went. Neither reaches Bravo, and
+// Charlie is told so, once each, naming him; Bravo, who comes back later, never
+// gets them.
+TEST(PeerMigration, ACallersChatLinesThatANewHostTakesWhileItTakesOverAndThatMissALatePlayerAreToldToHim)
+{
+    const PeerOptions options = FastOptions();
+    HeldBravoAndCharlie session(options);
+
+    session.old_host.Close();
+    struct Line {
+        uint32_t addressee; // 0: every player
+        std::string text;
+    };
+    const std::vector<Line> lines = {{0, "c00Charlie: who is here?"},
+                                     {3, "c10(Charlie): Bravo, are you there?"}};
+    for (const Line& line : lines)
+        ASSERT_TRUE(session.charlie.SendText(line.addressee, line.text));
+    ASSERT_TRUE(session.heard_charlie.WaitCount(Heard::kHostChanged, 1, 3 * options.return_ms));
+    ASSERT_EQ(session.charlie.HostId(), 2u);
+    ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kReceived, 1));
+    EXPECT_EQ(session.heard_alpha.Of(Heard::kReceived)[0].text, lines[0].text + '\0');
+    EXPECT_FALSE(session.heard_alpha.Of(Heard::kReceived)[0].hosting) << "taken while Alpha took over";
+    ASSERT_TRUE(session.heard_charlie.WaitCount(Heard::kUndelivered, lines.size()));
+    std::vector<std::string> told;
+    for (const Heard& one : session.heard_charlie.Of(Heard::kUndelivered))
+        told.push_back(one.text);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told,
+              (std::vector<std::string>{lines[0].text + " missed Bravo", lines[1].text + " missed Bravo"}));
+
+    // Bravo comes back; what Charlie says now reaches him, and the two lines never do.
+    session.relay->Release();
+    ASSERT_TRUE(session.heard_alpha.WaitCount(Heard::kJoined, 4));
+    const std::string after = std::string("c00Charlie: welcome back") + '\0';
+    ASSERT_TRUE(session.charlie.SendText(0, after));
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::vector<Heard> got = session.heard_bravo.Of(Heard::kReceived);
+        return !got.empty() && got.back().text == after;
+    }));
+    for (const Heard& got : session.heard_bravo.Of(Heard::kReceived))
+        for (const Line& line : lines)
+            EXPECT_NE(got.text, line.text + '\0');
+    EXPECT_EQ(session.heard_charlie.Count(Heard::kUndelivered), lines.size());
 }
 
 // A host acknowledges a chat line only once its game took it. A host that goes

@@ -286,8 +286,8 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     PeerRefused refused;
     ASSERT_TRUE(ParseRefused(frame.body, refused));
     EXPECT_EQ(refused.reason,
-              "The host plays network battles of version 6 and this game those of version 4: both "
-              "must run the same version of the game.");
+              "The host plays network battles of version " + std::to_string(kPeerVersion) +
+                  " and this game those of version 4: both must run the same version of the game.");
     EXPECT_TRUE(raw.state() == QTcpSocket::UnconnectedState || raw.waitForDisconnected(4000));
     EXPECT_EQ(heard.Count(Heard::kJoined), 0u);
 
@@ -298,7 +298,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     EXPECT_EQ(older.WaitFor("call failed"), "call failed " + refused.reason);
 
     PeerProcess newer;
-    newer.Tell("version 7");
+    newer.Tell("version " + std::to_string(kPeerVersion + 1));
     newer.Tell("host 0 Newer");
     const std::string hosting = newer.WaitFor("hosting ");
     ASSERT_FALSE(hosting.empty());
@@ -310,7 +310,7 @@ TEST(PeerSession, APeerOfAnotherVersionIsRefusedInWordsItsCallerShows)
     ASSERT_TRUE(caller.EnumHosts("127.0.0.1:" + hosting.substr(8, hosting.find(' ', 8) - 8)));
     EXPECT_FALSE(caller.Connect());
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(caller.Refusal(), VersionRefusal(7, 6));
+    EXPECT_EQ(caller.Refusal(), VersionRefusal(kPeerVersion + 1, kPeerVersion));
     EXPECT_TRUE(heard.Count(Heard::kJoined) == 0u);
 }
 

@@ -379,6 +379,8 @@ class ModemMenu : public OptionsMenu
 
     ModeState m_state;
     PlayerLists m_players;
+    // The host's wait for a caller's key to start its battle, which the network
+    // session's events and the file layer's tries of the keys (TryKeys) share.
     bool m_waiting_for_key = false;
     void SetModemKey(const std::string& key) { m_reader.SetModemKey(key); }
     // The keys that came while the host waited or tried one, in the order they came.
@@ -400,7 +402,8 @@ class ModemMenu : public OptionsMenu
     // engine is as it was when the battle cannot be read.
     virtual bool ReadSavedBattle(const std::string& text);
 
-    // Declared first: the sender and the turns write its log.
+    // Declared first: the sender and the turns write its log (its replay only keeps
+    // the reader declared below).
     ModemRecording m_recording;
     std::unique_ptr<Readers> m_readers;
     MessageSender m_sender;

@@ -36,6 +36,14 @@ std::string SameFileKey(const std::string& name)
         std::filesystem::weakly_canonical(std::filesystem::path(ResolveGamePath(name.c_str())), error);
     return error ? ResolveGamePath(name.c_str()) : path.string();
 }
+
+// The battle as the engine writes it.
+std::string BattleText(const GameEngine& engine)
+{
+    std::ostringstream battle;
+    engine.Write(battle);
+    return std::move(battle).str();
+}
 } // namespace
 
 // What a play-by-e-mail turn asks of the window.
@@ -352,13 +360,6 @@ void ModemTurns::ShowStartedTurn(bool reset_view)
     // here instead, as a Startup announces it.
     if (first_battle)
         m_window.AnnounceStartup();
-}
-
-std::string ModemTurns::BattleText(const GameEngine& engine)
-{
-    std::ostringstream battle;
-    engine.Write(battle);
-    return std::move(battle).str();
 }
 
 void ModemTurns::KeepFileBattle()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "multiplayer/EmailPlay.h"
-#include "shell/GameEngine.h"
 
 #include <array>
 #include <iosfwd>
@@ -75,8 +74,6 @@ class ModemTurns
     // See TakeBattleIntoFileMode and GiveBackFogIfUnplayed.
     void GiveBackFogIfUnplayed();
     void TellHotSeatOff();
-    // The battle as the engine writes it.
-    static std::string BattleText(const GameEngine& engine);
     // A new turn from the battle file on screen, before its phase starts.
     void ShowStartedTurn(bool reset_view);
 

@@ -202,8 +202,8 @@ set(kdx_shell_sources
   src/shell/MeleeMenu.cpp
   src/shell/ModemDialogs.cpp
   src/shell/ModemMenu.cpp
-  src/shell/ModemReplay.cpp
-  src/shell/ModemSession.cpp
+  src/shell/ModemNetwork.cpp
+  src/shell/ModemRecording.cpp
   src/shell/ModemTurns.cpp
   src/shell/MultiDialog.cpp
   src/shell/NewBattleDialogs.cpp

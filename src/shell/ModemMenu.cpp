@@ -2,10 +2,12 @@
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
+#include "foundation/ReadError.h"
 #include "foundation/Startup.h"
 #include "model/Misc.h"
 #include "model/Phase.h"
 #include "multiplayer/ChatLine.h"
+#include "multiplayer/NetworkSave.h"
 #include "multiplayer/SessionMessage.h"
 #include "multiplayer/TurnTimer.h"
 #include "platform/Prompt.h"
@@ -13,6 +15,7 @@
 #include "shell/Application.h"
 #include "shell/CommDialog.h"
 #include "shell/MapStatus.h"
+#include "shell/ModemDialogs.h"
 #include "shell/MultiDialog.h"
 #include "shell/ReportDialog.h"
 #include "shell/Settings.h"
@@ -20,6 +23,7 @@
 #include "shell/XCPeerLink.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QThread>
 #include <QTimer>
 
@@ -113,15 +117,7 @@ class ModemMenu::Readers : public ModemWindow
             m_w.CommandReport(text.c_str(), m_w.m_state.local_side);
             return;
         }
-        if (m_w.m_show_replay_reports) {
-            ReportDialog box("ReportOKCancelDialog", &m_w, true);
-            box.SetReport(text.c_str(), "Report");
-            if (RunModalDialog(box, "ReportOKCancelDialog") != QDialog::Accepted) {
-                m_w.m_show_replay_reports = false;
-                m_w.m_report_delay_cleared = true;
-                m_w.SetReportDelay(0);
-            }
-        }
+        m_w.m_recording.Report(text);
         m_w.update();
     }
     void CommandReport(const std::string& text, int side) override { m_w.CommandReport(text.c_str(), side); }
@@ -187,12 +183,12 @@ class ModemMenu::Readers : public ModemWindow
     void KeepAssignments(const OrgPaths& paths) override
     {
         ResolveOrgPaths(m_w.m_players, m_w.Engine().Ob(), paths);
-        m_w.m_keep_assignments = true;
+        m_w.m_network.CopyKeptAssignments();
     }
     void BattleCopied(bool same, uint64_t number) override
     {
         m_w.m_read_number = number;
-        m_w.m_keep_view = same;
+        m_w.m_network.CopyRead(same);
         // The host's battle is no battle of the caller's own file: once the caller
         // has left the game, or become host, its saves ask for a name.
         if (m_w.m_state.mode == kModeCaller)
@@ -204,13 +200,9 @@ class ModemMenu::Readers : public ModemWindow
     void AnswerPlayersBattle(uint32_t id) override { m_w.m_net.AnswerPlayersBattle(id); }
     void CopyRead(uint32_t resync_of) override { m_w.m_net.TellCopyRead(resync_of); }
     bool CopyUnread(uint32_t id) const override { return m_w.m_net.CopyUnread(id); }
-    void AskForCopy(int wait_ms) override
-    {
-        m_w.m_net.PutData(session_text::CopyRequest(), m_w.m_state.host_player);
-        m_w.m_copy_wait->start(wait_ms);
-    }
-    void WaitForCopy(int wait_ms) override { m_w.m_copy_wait->start(wait_ms); }
-    void EndCopyWait() override { m_w.m_copy_wait->stop(); }
+    void AskForCopy(int wait_ms) override { m_w.m_network.AskForCopy(wait_ms); }
+    void WaitForCopy(int wait_ms) override { m_w.m_network.WaitForCopy(wait_ms); }
+    void EndCopyWait() override { m_w.m_network.EndCopyWait(); }
     // While keys are tried the engine may hold a battle half-read, or the one
     // played alone before.
     bool HoldsSessionBattle() const override
@@ -224,43 +216,26 @@ class ModemMenu::Readers : public ModemWindow
 };
 
 ModemMenu::ModemMenu(bool campaign, int campaign_number)
-    : OptionsMenu(campaign, campaign_number), m_readers(std::make_unique<Readers>(*this)),
-      m_host(MakeEmailHost()), m_sender(m_state, Engine(), m_log_file),
-      m_reader(m_state, Engine(), *m_readers), m_replay(m_state, m_reader),
-      m_email(m_state, Engine(), m_sender, m_log_file, *m_host, ResolveGamePath(_saves_folder.Text())),
-      m_net(m_state, Engine(), *m_readers, m_players)
+    : OptionsMenu(campaign, campaign_number), m_recording(*this, m_state, m_reader),
+      m_readers(std::make_unique<Readers>(*this)), m_sender(m_state, Engine(), m_recording.LogFile()),
+      m_reader(m_state, Engine(), *m_readers),
+      m_turns(*this, m_state, m_sender, m_recording.LogFile(), ResolveGamePath(_saves_folder.Text())),
+      m_net(m_state, Engine(), *m_readers, m_players), m_network(*this, m_state, m_net, m_reader)
 {
     m_reader.SetPlayers(&m_players);
     m_net.SetKeyHolder(&m_reader);
-    m_log_file.SetNetwork(&m_net);
-    m_replay_timer = new QTimer(this);
-    m_replay_timer->setSingleShot(true);
-    connect(m_replay_timer, &QTimer::timeout, this, [this] { OnTimer(kReplayTimer); });
-    m_box_reader = new QTimer(this);
-    m_box_reader->setInterval(20);
-    // A timer does not fire again while its own slot runs: an event told from the
-    // slot whose box waits would hold every later one until it is answered. The
-    // events are told from a call of their own, and the timer goes on firing under
-    // their boxes, however many stand one over the other.
-    connect(m_box_reader, &QTimer::timeout, this, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { ReadUnderBoxes(); }, Qt::QueuedConnection);
-    });
+    m_recording.LogFile().SetNetwork(&m_net);
     m_turn_timer = new QTimer(this);
     m_turn_timer->setSingleShot(true);
     connect(m_turn_timer, &QTimer::timeout, this, [this] { OnTimer(kTurnTimer); });
-    m_copy_wait = new QTimer(this);
-    m_copy_wait->setSingleShot(true);
-    connect(m_copy_wait, &QTimer::timeout, this, [this] { m_reader.CopyWaitOver(); });
     m_shared = std::make_unique<SharedCommand>(*this);
 }
 
 ModemMenu::~ModemMenu()
 {
-    if (m_session)
-        m_session->Close();
+    m_network.CloseOnExit();
     m_net.Attach(nullptr);
-    m_replay.Close();
+    m_recording.Close();
 }
 
 ModemWindow& ModemMenu::Window()
@@ -300,7 +275,7 @@ bool ModemMenu::IsEmailAutoFire()
 
 bool ModemMenu::IsEncryptedEmail() const
 {
-    return m_email.IsEncrypted();
+    return m_turns.Email().IsEncrypted();
 }
 
 void ModemMenu::ModemStatus()
@@ -325,20 +300,24 @@ void ModemMenu::OnTimer(int id)
         m_turn_timer->stop();
         m_shared->TurnTimerTick();
     }
-    if (id == kReplayTimer) {
-        m_replay_timer->stop();
-        // A box or dialog of a command is up (the Action Speed box of a replay
-        // speed key): the replay waits until it is closed, as the computer's
-        // steps do, so that no report or phase box comes over it. Under the jump
-        // dialog it goes on; its boxes wait for that to close.
-        if (XcNestedRun::HoldsPlay()) {
-            while (QApplication::overrideCursor())
-                QApplication::restoreOverrideCursor();
-            m_replay_timer->start(XcNestedRun::kRecheckMs);
-            return;
-        }
-        ReplayTimeout();
-    }
+    if (id == kReplayTimer)
+        m_recording.TimerFired();
+}
+
+void ModemMenu::keyPressEvent(QKeyEvent* event)
+{
+    OptionsMenu::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && m_recording.IsOpen())
+        m_recording.StopReplayByKey();
+}
+
+MessageOutcome ModemMenu::ProcessMessage(MessageSource source, std::string_view text)
+{
+    // A bad network message is dropped (the reader logged it); a replay's records
+    // come through the replay's own steps.
+    const MessageOutcome outcome = m_reader.ProcessMessage(source, text);
+    m_sender.RememberSpotting();
+    return outcome;
 }
 
 // ---- the Modes menu ----
@@ -414,28 +393,28 @@ bool ModemMenu::OnCommand(int id)
         OnModemClient();
         return true;
     case ID_MODEM_EMAIL:
-        FileModeChosen(kModeEmail);
+        m_turns.FileModeChosen(kModeEmail);
         return true;
     case ID_MODEM_HOTSEAT:
-        FileModeChosen(kModeHotSeat);
+        m_turns.FileModeChosen(kModeHotSeat);
         return true;
     case ID_MODEM_RECORD:
-        OnModemRecord();
+        m_recording.OnModemRecord();
         return true;
     case ID_MODEM_KEY:
-        OnModemKey();
+        m_network.OnModemKey();
         return true;
     case ID_MODEM_RESYNC:
-        OnModemResync();
+        m_network.OnModemResync();
         return true;
     case ID_MODEM_RESTART:
-        OnModemRestart();
+        m_recording.OnModemRestart();
         return true;
     case ID_MODEM_BID:
-        OnModemBid();
+        m_turns.OnModemBid();
         return true;
     case ID_MODEM_RESPOND:
-        OnModemRespond();
+        m_turns.OnModemRespond();
         return true;
     case ID_MODEM_COMM:
         m_shared->OnModemComm();
@@ -491,21 +470,25 @@ bool ModemMenu::LeaveMode(bool ask)
     }
 }
 
-std::string ModemMenu::BattleText(const GameEngine& engine)
+void ModemMenu::ModemEmailStart()
 {
-    std::ostringstream battle;
-    engine.Write(battle);
-    return std::move(battle).str();
+    if (m_turns.StartFileMode(kModeEmail))
+        ModemStatus();
 }
 
-void ModemMenu::KeepFileBattle()
+void ModemMenu::FileWritten(bool saved)
 {
-    m_file_battle = BattleText(Engine());
+    if (saved)
+        ++m_files_written;
+    m_turns.FileWritten(saved);
 }
 
-bool ModemMenu::UnchangedSinceFile()
+std::optional<std::string> ModemMenu::AskKey(int kind)
 {
-    return !m_file_battle.empty() && HasBattle() && BattleText(Engine()) == m_file_battle;
+    KeyDialog dialog(kind, this);
+    if (RunModalDialog(dialog, "KeyDialog") != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Key().toStdString();
 }
 
 void ModemMenu::StopMode()
@@ -513,35 +496,24 @@ void ModemMenu::StopMode()
     const bool file_mode = m_state.mode != kModeOff && !IsNetworkPlay();
     m_state.mode = kModeOff;
     // No caller is left to send the key a waiting host read its battle on.
-    m_waiting_for_key = false;
-    m_queued_keys.clear();
+    StopWaitingForKey();
     if (!file_mode) {
-        CloseSession();
+        m_network.CloseSession();
         Reset();
         return;
     }
-    if (!m_log_file.Close())
+    if (!m_recording.CloseMessageLog())
         MessageBoxX("Error closing replay file", "Modem Error", MB_OK);
 }
 
 void ModemMenu::ModemNew()
 {
-    m_email.ClearPasswords();
-    m_email.SetBids(-1, -1);
-    m_email.SetAgreedLevel(-1);
+    m_turns.Email().ClearPasswords();
+    m_turns.Email().SetBids(-1, -1);
+    m_turns.Email().SetAgreedLevel(-1);
     m_state.turn_completed = false;
     if (IsEmailGame())
-        m_email.RestartLog();
-}
-
-bool ModemMenu::OpenMessageLog(const std::string& path, bool append)
-{
-    return m_log_file.Open(path, append);
-}
-
-void ModemMenu::CloseMessageLog()
-{
-    m_log_file.Close();
+        m_turns.Email().RestartLog();
 }
 
 // ---- the chain's operations ----
@@ -571,7 +543,7 @@ void ModemMenu::GetStatusLine(TextString& text)
                 (m_state.mode == kModeHost ? "Next ends the phase)" : "the host ends the phase)");
     else if (!IsNormalMode())
         line += " (Remote Control)";
-    text = (line + CallersPortNote()).c_str();
+    text = (line + m_network.CallersPortNote()).c_str();
 }
 
 bool ModemMenu::Startup()
@@ -589,10 +561,10 @@ bool ModemMenu::Startup()
     const std::optional<int> read_end = std::exchange(m_read_end, std::nullopt);
     m_battle_read_ended = HoldsPlainBattle() && read_end.has_value();
     if (!IsEmailGame())
-        m_email.SetAgreedLevel(read_end.value_or(-1));
+        m_turns.Email().SetAgreedLevel(read_end.value_or(-1));
     // After a copy from a peer every player keeps what it held; any other read
     // hands each side to its Commander, on the host and, told by it, everywhere.
-    if (!std::exchange(m_keep_assignments, false)) {
+    if (!m_network.TakeKeepAssignments()) {
         m_net.ResetPlayerOrgs(0);
         m_net.ResetPlayerOrgs(1);
         // The copy just sent keeps the players' old assignments: they learn the new.
@@ -602,7 +574,7 @@ bool ModemMenu::Startup()
     ModemStatus();
     CoverBattle(false);
     // Another machine's resync changes the battle, not where this player looks.
-    const bool keep_view = std::exchange(m_keep_view, false);
+    const bool keep_view = m_network.TakeKeepView();
     const HexCoor current = View().CurrentHex();
     const int x = View().XPos();
     const int y = View().YPos();
@@ -618,7 +590,7 @@ void ModemMenu::TellReadEndInCopies()
 {
     _game_over = m_read_end.has_value();
     if (m_read_end && !IsEmailGame())
-        m_email.SetAgreedLevel(*m_read_end);
+        m_turns.Email().SetAgreedLevel(*m_read_end);
 }
 
 // A caller's battle is the host's to save; a half-replayed battle is no one's.
@@ -633,6 +605,126 @@ bool ModemMenu::AdvanceNext(bool tell)
 {
     m_net.ClearDone();
     return OptionsMenu::AdvanceNext(tell);
+}
+
+void ModemMenu::StopWaitingForKey()
+{
+    m_waiting_for_key = false;
+    m_queued_keys.clear();
+}
+
+// ---- the questions whose answers wait on the battle's place ----
+
+bool ModemMenu::HostEndsPhase()
+{
+    return HostEndsPhasesByHand(m_state, Engine().SideToMove());
+}
+
+void ModemMenu::EndPhaseOfAbsentPlayer()
+{
+    const bool before = std::exchange(m_state.timer_ends_phase, true);
+    AdvanceNext(true);
+    m_state.timer_ends_phase = before;
+}
+
+PhasePlace ModemMenu::PlaceNow()
+{
+    return PlaceOf(m_state, Engine());
+}
+
+AskedPhase ModemMenu::PhaseAsked(AskedRight right)
+{
+    return {PlaceNow(), right};
+}
+
+bool ModemMenu::StillInPhase(const AskedPhase& asked)
+{
+    if (!(PlaceNow() == asked.place)) {
+        StatusText("The phase you were asked about has ended: nothing was done");
+        return false;
+    }
+    if (!HoldsRight(asked.right)) {
+        StatusText("You may no longer give the order you were asked about: nothing was done");
+        return false;
+    }
+    return true;
+}
+
+bool ModemMenu::HoldsRight(AskedRight right)
+{
+    switch (right) {
+    case AskedRight::LocalControl:
+        return IsLocalControl();
+    case AskedRight::Commander:
+        return IsCommander();
+    case AskedRight::HostForAbsentSide:
+        return HostEndsPhase();
+    }
+    return false;
+}
+
+// ---- the network save and the caller's key ----
+
+bool ModemMenu::ModemRead(std::istream& in)
+{
+    m_save_refused = false;
+    int side = 0;
+    std::string battle;
+    std::string why;
+    bool read = ::ModemOpen(in, m_reader.ModemKey(), side, battle, why);
+    if (read && !ReadSavedBattle(battle)) {
+        read = false;
+        why = "the battle cannot be read";
+    }
+    if (!read) {
+        m_save_refused = true;
+        // Never the key: only why the file was refused.
+        logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::ModemRead",
+              "network save refused: %s", why.c_str());
+        return false;
+    }
+    if (side != m_state.local_side) {
+        // The players go with the side they played beside: on the host every
+        // machine is told (q), so that all hold the same lists, side by side.
+        if (m_state.mode == kModeHost) {
+            m_net.SetLocalSide(side);
+        } else {
+            m_net.SwapPlayerLists();
+            m_state.local_side = side;
+        }
+    }
+    // The battle's organisations are new: the Commanders get their whole sides.
+    m_net.ResetPlayerOrgs(0);
+    m_net.ResetPlayerOrgs(1);
+    return true;
+}
+
+bool ModemMenu::ReadSavedBattle(const std::string& text)
+{
+    {
+        Control scratch;
+        std::istringstream in(text);
+        const bool ok = scratch.Read(in, true);
+        ClearReadError();
+        if (!ok)
+            return false;
+    }
+    std::istringstream in(text);
+    return Engine().Read(in, true);
+}
+
+bool ModemMenu::KeyArrived(const std::string& key, uint32_t sender)
+{
+    if (m_state.mode != kModeHost || (!m_waiting_for_key && !m_trying_keys))
+        return true;
+    m_queued_keys.push_back({sender, key});
+    TryKeys();
+    return false;
+}
+
+bool ModemMenu::ModemWrite(std::ostream& out)
+{
+    return ::ModemWrite(out, Engine(), m_state.local_side, m_reader.ModemKey(), BattleEnd(m_state));
 }
 
 void ModemMenu::DisplayCommanded()

@@ -3,31 +3,26 @@
 #include "foundation/List.h"
 #include "model/Direction.h"
 #include "multiplayer/CommandRights.h"
-#include "multiplayer/EmailFile.h"
-#include "multiplayer/EmailPlay.h"
 #include "multiplayer/MessageReader.h"
 #include "multiplayer/MessageSender.h"
 #include "multiplayer/ModeState.h"
 #include "multiplayer/ModemHooks.h"
 #include "multiplayer/NetSession.h"
 #include "multiplayer/Players.h"
-#include "multiplayer/ReplayStepper.h"
-#include "platform/XCPeerDP.h"
+#include "shell/ModemNetwork.h"
+#include "shell/ModemRecording.h"
+#include "shell/ModemTurns.h"
 #include "shell/OptionsMenu.h"
 
-#include <array>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
-class AutoScrollPause;
 class SharedCommand;
-class XCPeerLink;
 class QTimer;
 
 // The right a question was put to the player under: its answer is the player's
@@ -56,12 +51,17 @@ struct AskedPhase {
 // log, the replay, the play-by-e-mail file and the termination bids. The state and
 // its questions live in ModeState, which the message readers share; every
 // battle-changing action of the layers above is handed to one of the broadcast
-// hooks.
+// hooks. The network session (ModemNetwork), the recording and replay
+// (ModemRecording) and the e-mail and hot-seat turns (ModemTurns) each keep their
+// own state; this layer owns them and holds what they share.
 class ModemMenu : public OptionsMenu
 {
   public:
     ModemMenu(bool campaign, int campaign_number);
     ~ModemMenu() override;
+
+    // The refusal of every special mode in a campaign battle.
+    static constexpr const char* kCampaignRefusal = "Special mode cannot be invoked during campaign battle";
 
     // The window's timers of this layer: the replay's next record and the turn timer.
     static constexpr int kReplayTimer = 5;
@@ -92,10 +92,9 @@ class ModemMenu : public OptionsMenu
     bool IsSideCommander(int side) const { return m_players.IsSideCommander(side, m_state.local_player); }
     // The network game on the session: players, Commanders, the session's messages.
     NetSession& Net() { return m_net; }
-    // The open network session, or null.
-    XCPeerDP* Session() const { return m_session.get(); }
-    // Where sessions listen and how long they wait (tests bind 127.0.0.1 and shorten them).
-    void SetPeerOptions(const PeerOptions& options) { m_peer_options = options; }
+    // See ModemNetwork::Session and SetPeerOptions.
+    XCPeerDP* Session() const { return m_network.Session(); }
+    void SetPeerOptions(const PeerOptions& options) { m_network.SetPeerOptions(options); }
     // The modem key of the network save (the last one a caller sent).
     const std::string& ModemKey() const { return m_reader.ModemKey(); }
 
@@ -158,26 +157,31 @@ class ModemMenu : public OptionsMenu
     void SetScrollToEnemy(bool on) { m_state.scroll_to_enemy = on; }
     bool WaitingForKey() const { return m_waiting_for_key; }
     void SetWaitingForKey(bool waiting) { m_waiting_for_key = waiting; }
-    bool EncipheredHeader() const { return m_email.Enciphered(); }
-    void SetEncipheredHeader(bool enciphered) { m_email.SetEnciphered(enciphered); }
+    bool EncipheredHeader() const { return m_turns.Email().Enciphered(); }
+    void SetEncipheredHeader(bool enciphered) { m_turns.Email().SetEnciphered(enciphered); }
     // Termination bids, -1 for none.
-    int OwnBid() const { return m_email.OwnBid(); }
-    int OpponentBid() const { return m_email.OpponentBid(); }
-    void SetBids(int own, int opponent) { m_email.SetBids(own, opponent); }
+    int OwnBid() const { return m_turns.Email().OwnBid(); }
+    int OpponentBid() const { return m_turns.Email().OpponentBid(); }
+    void SetBids(int own, int opponent) { m_turns.Email().SetBids(own, opponent); }
     // The result level (0-4, seen from side 0) the players agreed on by an accepted
     // bid in play by e-mail or a campaign battle, -1 for none: the battle ends at it.
     // A plain battle file read carries it in its end line (a campaign's battle, saved
     // after the accept), wherever it is opened.
     // A network save and a peer's copy carry it too.
-    int AgreedLevel() const { return m_email.AgreedLevel(); }
+    int AgreedLevel() const { return m_turns.Email().AgreedLevel(); }
     // The battle read last (a plain battle file, a network save, a peer's copy) had
     // ended when it was written (its end line): it shows its ending, with no phase
     // to play.
     bool BattleReadEnded() const { return HoldsPlainBattle() && m_battle_read_ended; }
     // The play-by-e-mail passwords of side 0 and side 1 ("" none).
-    const std::string& Password(int side) const { return m_email.Password(side); }
-    void SetPassword(int side, const std::string& password) { m_email.SetPassword(side, password); }
-    bool ShowReplayReports() const { return m_show_replay_reports; }
+    const std::string& Password(int side) const { return m_turns.Email().Password(side); }
+    void SetPassword(int side, const std::string& password) { m_turns.Email().SetPassword(side, password); }
+    // A replay of a recording or turn log is open (running or paused).
+    bool ReplayOpen() const { return m_recording.IsOpen(); }
+    // The battles written whole under their names so far (see m_files_written).
+    int FilesWritten() const { return m_files_written; }
+    // A text from the local player for the side's password; nothing on Cancel.
+    std::optional<std::string> AskKey(int kind);
 
     // The changed flag, which a network caller never sets.
     void SetChanged(bool changed)
@@ -224,52 +228,28 @@ class ModemMenu : public OptionsMenu
     // One message from a file or a network peer. A rejected network message is
     // dropped (the reader logged it); a rejected record ends the replay.
     MessageOutcome ProcessMessage(MessageSource source, std::string_view text);
-    // Sees every message from a peer once it has been taken or dropped (test runs).
-    using MessageObserver = std::function<void(uint32_t sender, std::string_view text, const MessageOutcome& outcome)>;
-    void SetMessageObserver(MessageObserver observer) { m_message_observer = std::move(observer); }
-    // Continues a replay after a message: nothing in network play or without a
-    // replay; otherwise timer 5 is set to ms.
-    void ArmReplayTimer(uint32_t ms);
+    // See ModemNetwork::SetMessageObserver.
+    using MessageObserver = ModemNetwork::MessageObserver;
+    void SetMessageObserver(MessageObserver observer) { m_network.SetMessageObserver(std::move(observer)); }
 
     // Starting and leaving the special modes.
-    virtual void OnModemServer();
-    virtual void OnModemClient();
+    virtual void OnModemServer() { m_network.OnModemServer(); }
+    virtual void OnModemClient() { m_network.OnModemClient(); }
     virtual void ModemEmailStart();
-    virtual void OnModemHotSeat();
+    virtual void OnModemHotSeat() { m_turns.ToggleFileMode(kModeHotSeat, true); }
     virtual void StartModeSix() {}
-    void OnModemEmail();
-    void OnModemRecord();
-    void OnModemRestart();
-    void OnModemBid();
-    void OnModemRespond();
     void OnModemScroll() { m_state.scroll_to_enemy = !m_state.scroll_to_enemy; }
-    void OnModemKey();
-    void OnModemResync();
-    // The session's four notifications: one queue entry each.
-    void OnModemData();
-    void NewPlayer();
-    void NewHost();
-    // The port a new host takes callers at, when it is not the battle's: " (callers
-    // join at port N)"; else empty.
-    std::string CallersPortNote() const;
-    void LostPlayer();
-    // The session split: another host kept players of its own.
-    void SessionSplit();
-    // One of this player's chat lines reached nobody.
-    void ChatUndelivered();
     // Whether the current mode may be left; leaves it.
     virtual bool ModemOff();
     // Leaves the current mode, asking the save question first when `ask`; false
     // when it was cancelled.
     bool LeaveMode(bool ask);
-    // The battle as its file was just read: a mode chosen from the Modes menu
-    // before anything is done to it asks nothing (see UnchangedSinceFile).
-    void KeepFileBattle();
-    // The battle on screen is the one its file was read as: the changed flag may be
-    // set all the same (a turn the read started, a hex looked at).
-    bool UnchangedSinceFile();
+    // See ModemTurns::KeepFileBattle.
+    void KeepFileBattle() { m_turns.KeepFileBattle(); }
     // Leaves the mode: the session or the message log closed, mode 0.
     void StopMode();
+    // The host waits for no caller's key any more: the keys queued are dropped.
+    void StopWaitingForKey();
     // A caller's key has become the key of the network saves.
     virtual void SignalKey() {}
     // A caller's key has come (k). A host that waits for a key to start its battle,
@@ -281,38 +261,32 @@ class ModemMenu : public OptionsMenu
     // A caller that took over as host before any battle came starts one of its own
     // on a caller's key.
     virtual void WaitForKeyAsNewHost() {}
-    // The waiting host's battle did not open with the key `sender` sent: that
-    // caller is told (K) and asked again; the host's status line says so.
-    void RefuseKey(uint32_t sender, const std::string& file_name);
-    // The key `sender` sent did not start the waiting host's battle: the caller is
-    // told why (K: NotOpened, or why no key of its could start the battle now, with
-    // the battle `file` where one is meant), and the host's status line says "The
-    // encryption key of <the caller> " and `status`.
-    void TellKeySender(uint32_t sender, KeyRefusal why, const std::string& file, const std::string& status);
+    // The caller whose key did not start the waiting host's battle is told why (see
+    // ModemNetwork).
+    void RefuseKey(uint32_t sender, const std::string& file_name) { m_network.RefuseKey(sender, file_name); }
+    void TellKeySender(uint32_t sender, KeyRefusal why, const std::string& file, const std::string& status)
+    {
+        m_network.TellKeySender(sender, why, file, status);
+    }
 
     // A new scenario starts.
     virtual void ModemNew();
-    // The next start of play by e-mail or hot-seat keeps the turn log on the disk
-    // instead of beginning it anew: a battle file read right after the start takes
-    // its own log, and one refused leaves the log of the turn on screen as it was.
-    void KeepTurnLogAtStart(bool keep) { m_keep_turn_log = keep; }
-    // Starts the replay of a recording or a turn log.
-    virtual void ModemReplay(const char* path);
-    // One replay step (timer 5).
-    void ReplayTimeout();
-    // Escape during a replay: pauses it, or in the e-mail modes starts the turn.
-    void StopReplayByKey();
+    // See ModemTurns::KeepTurnLogAtStart.
+    void KeepTurnLogAtStart(bool keep) { m_turns.KeepTurnLogAtStart(keep); }
+    // See ModemRecording::Start and ModemRecording::AskLogFile.
+    virtual void ModemReplay(const char* path) { m_recording.Start(path); }
+    virtual bool OpenLogFile() { return m_recording.AskLogFile(); }
     // A replay has ended (or was stopped, or in play by e-mail declined at its
     // question) and, in the e-mail modes, the turn after it has started.
     virtual void AfterReplay() {}
     // The opponent's turn in the last play-by-e-mail file read ended the battle.
-    bool ReceivedTurnEndsBattle() const { return IsEmailGame() && m_email.ReceivedTurnEndsBattle(); }
+    bool ReceivedTurnEndsBattle() const { return IsEmailGame() && m_turns.Email().ReceivedTurnEndsBattle(); }
 
     // The Commanded Units highlight (mode 15) on.
     virtual void DisplayCommanded();
     // The readers and writers of the special modes' battle files.
-    virtual bool EmailRead(std::istream& in);
-    virtual bool EmailWrite(std::ostream& out);
+    virtual bool EmailRead(std::istream& in) { return m_turns.EmailRead(in); }
+    virtual bool EmailWrite(std::ostream& out) { return m_turns.EmailWrite(out); }
     virtual bool ModemRead(std::istream& in);
     virtual bool ModemWrite(std::ostream& out);
     // The last network save read was refused for what it holds: the key did not
@@ -320,20 +294,20 @@ class ModemMenu : public OptionsMenu
     // give printable bytes shows only as a battle that cannot be read.)
     bool NetworkSaveRefused() const { return m_save_refused; }
     // Loads "Saves/pbemail.xxx" and starts play (a new turn when `start_turn`).
-    bool EmailBattleStart(bool start_turn, bool reset_view);
-    // The last battle file read started a new turn (which marked the battle changed).
-    bool TurnStartedByRead() const { return m_turn_started; }
+    bool EmailBattleStart(bool start_turn, bool reset_view)
+    {
+        return m_turns.Email().BattleStart(start_turn, reset_view);
+    }
+    // See ModemTurns::TurnStartedByRead.
+    bool TurnStartedByRead() const { return m_turns.TurnStartedByRead(); }
     // Where the last refused play-by-e-mail or hot-seat file stopped being read
     // (0 when not its content), and how its read ended.
-    int EmailFailureLine() const { return m_email.FailureLine(); }
-    EmailPlay::ReadEnd EmailLastRead() const { return m_email.LastRead(); }
+    int EmailFailureLine() const { return m_turns.Email().FailureLine(); }
+    EmailPlay::ReadEnd EmailLastRead() const { return m_turns.Email().LastRead(); }
     // The last file read was the opponent's finished e-mail turn.
-    bool EmailReadReceivedTurn() const { return m_email.ReadReceivedTurn(); }
+    bool EmailReadReceivedTurn() const { return m_turns.Email().ReadReceivedTurn(); }
     // Ends the battle at the opponent's bid, seen from the point side.
-    void EndByBid(int side);
-    // Why no bid may be placed (or, with `respond`, answered) any more: the battle
-    // has ended, or an accepted bid has fixed its end; nullptr while bids are open.
-    const char* BidsClosed(bool respond) const;
+    void EndByBid(int side) { m_turns.EndByBid(side); }
 
     bool OnCommand(int id) override;
     void MenuEntries(std::vector<MenuEntry>& entries) const override;
@@ -345,9 +319,8 @@ class ModemMenu : public OptionsMenu
     bool AdvanceNext(bool tell) override;
     void OnTimer(int id) override;
 
-    // A message of another player, or another event of the session (a player
-    // joined or left, the host moved), is being handled now.
-    bool InReceivedMessage() const { return m_in_message; }
+    // See ModemNetwork::InReceivedMessage.
+    bool InReceivedMessage() const { return m_network.InReceivedMessage(); }
     // This machine hosts and the side to move has no player left (nor the
     // computer to play it): its Next and its turn timer end that side's phases.
     bool HostEndsPhase();
@@ -391,18 +364,11 @@ class ModemMenu : public OptionsMenu
     void NumberOwnBattle();
     // The turn file's closing box, once the file it speaks of is on the disk.
     void FileWritten(bool saved) override;
-    // The battle on screen goes on in the file mode just entered (or at a hot-seat
-    // hand-over, with the next player): the player of the side to move plays it.
-    void TakeBattleIntoFileMode();
+    // See ModemTurns::TakeBattleIntoFileMode.
+    void TakeBattleIntoFileMode() { m_turns.TakeBattleIntoFileMode(); }
     // The battles written whole under their names so far: a step that asked the
     // save question tells by it whether the battle was saved there.
     int m_files_written = 0;
-    // Opens the turn log or recording (a new file unless `append`); false when it
-    // could not be opened.
-    bool OpenMessageLog(const std::string& path, bool append);
-    void CloseMessageLog();
-    // Asks for the recording file and opens it as the message log.
-    virtual bool OpenLogFile();
     // The turn timer has run out on a player who is not there to answer: the boxes
     // and dialogs of the phase close.
     virtual void CloseBoxesOfPhase();
@@ -413,6 +379,8 @@ class ModemMenu : public OptionsMenu
 
     ModeState m_state;
     PlayerLists m_players;
+    // The host's wait for a caller's key to start its battle, which the network
+    // session's events and the file layer's tries of the keys (TryKeys) share.
     bool m_waiting_for_key = false;
     void SetModemKey(const std::string& key) { m_reader.SetModemKey(key); }
     // The keys that came while the host waited or tried one, in the order they came.
@@ -429,110 +397,30 @@ class ModemMenu : public OptionsMenu
   private:
     friend class SharedCommand;
     class Readers;
-    class Host;
-    // The refusal of every special mode in a campaign battle.
-    static constexpr const char* kCampaignRefusal = "Special mode cannot be invoked during campaign battle";
-    // What a play-by-e-mail turn asks of the window.
-    std::unique_ptr<EmailHost> MakeEmailHost();
-    void EndReplay();
-    // The own turn after the opponent's replay, in play by e-mail and hot-seat.
-    void StartTurnAfterReplay();
-    bool ToggleFileMode(int mode, bool ask);
-    // See TakeBattleIntoFileMode and GiveBackFogIfUnplayed.
-    void GiveBackFogIfUnplayed();
-    void TellHotSeatOff();
-    // The battle as the engine writes it.
-    static std::string BattleText(const GameEngine& engine);
-    bool StartFileMode(int mode);
-    void FileModeChosen(int mode);
-    // A new turn from the battle file on screen, before its phase starts.
-    void ShowStartedTurn(bool reset_view);
-    // A text from the local player for the side's password; nothing on Cancel.
-    std::optional<std::string> AskKey(int kind);
-    // A new session object with its notifications connected; false (reported)
-    // when it cannot start.
-    bool OpenSession();
-    // Tells the player in plain words why hosting failed; the log keeps the code.
-    void ShowHostFailure(uint32_t failure);
-    // The host refused this caller and said why (another version of the game): the
-    // player is shown its words.
-    void ShowCallerRefusal(const std::string& reason);
-    // The call found no host at the address, or the host found did not take it:
-    // the player is told so in plain words.
-    void ShowCallFailure(const std::string& address, bool host_found);
-    void CloseSession();
-    bool NetworkModeWanted(int mode);
-    std::optional<std::string> AskPlayerName(const char* default_name, bool& same_side);
-    void EnterNetworkMode(int mode, int local_side);
-    // The message being read only waits for the player's answer to a box.
-    bool WaitsForAnswerOnly() const;
-    // The box reader's look: the events queued meanwhile are told while every run
-    // begun inside the event being handled waits for an answer.
-    void ReadUnderBoxes();
-    void ReadNextMessage();
-    void HandleSessionEvent(const std::function<void()>& handle);
 
     // The battle of a network save, already deciphered, into the engine; the
     // engine is as it was when the battle cannot be read.
     virtual bool ReadSavedBattle(const std::string& text);
 
-    MessageLogFile m_log_file;
+    // Declared first: the sender and the turns write its log (its replay only keeps
+    // the reader declared below).
+    ModemRecording m_recording;
     std::unique_ptr<Readers> m_readers;
-    std::unique_ptr<EmailHost> m_host;
     MessageSender m_sender;
     MessageReader m_reader;
-    ReplayStepper m_replay;
-    EmailPlay m_email;
+    ModemTurns m_turns;
     NetSession m_net;
-    PeerOptions m_peer_options;
-    std::unique_ptr<XCPeerDP> m_session;
-    std::unique_ptr<XCPeerLink> m_link;
-    bool m_in_message = false;
-    // The runs of events (all, and those waiting for an answer) when the message
-    // being read began.
-    std::pair<int, int> m_runs_at_read{0, 0};
+    // Declared after the network game, which holds its link: it is destroyed first.
+    ModemNetwork m_network;
     ModemHooks* m_hooks = &m_sender;
-    bool m_show_replay_reports = true;
-    bool m_report_delay_cleared = false;
-    QTimer* m_replay_timer = nullptr;
     QTimer* m_turn_timer = nullptr;
-    // A caller's wait for the host's copy it asked for (MessageReader::CopyWaitOver).
-    QTimer* m_copy_wait = nullptr;
-    // Tells the session's later events while an event's box waits for its answer.
-    QTimer* m_box_reader = nullptr;
     std::unique_ptr<SharedCommand> m_shared;
-    MessageObserver m_message_observer;
-    // A copy of the battle from a peer kept the players' assignments: the next
-    // start does not hand the sides back to their Commanders.
-    bool m_keep_assignments = false;
     // The number the battle read last takes at its start: the one a peer's copy came
     // with (a copy of the battle that stood here carries its number), or the one
     // NumberOwnBattle drew for a read of this machine's own. None: a read of this
     // machine's own, which draws one at its start.
     std::optional<uint64_t> m_read_number;
-    // A peer's copy of the battle on screen (a resync) was read: its start leaves
-    // the map where this machine's player has it.
-    bool m_keep_view = false;
-    bool m_turn_started = false;
-    // See KeepTurnLogAtStart.
-    bool m_keep_turn_log = false;
-    // See KeepFileBattle ("" none).
-    std::string m_file_battle;
-    // The fog of war of the battle before a file mode took it over, and the battle
-    // as the mode took it ("" none).
-    struct FogBeforeMode {
-        std::array<bool, 2> fog{false, false};
-        std::string taken;
-    };
-    FogBeforeMode m_fog_before_mode;
     // See SetReadEnd and BattleReadEnded.
     std::optional<int> m_read_end;
     bool m_battle_read_ended = false;
-    // What the player is told of the play-by-e-mail file being written, once it
-    // has replaced the old file: a player mails the file when told it is ready.
-    enum class WrittenNotice { None, GameEnded, ReadyToMail, CampaignReady };
-    WrittenNotice m_written_notice = WrittenNotice::None;
-    // The disk path of the file the last turn of an ended e-mail battle is being
-    // written to (see EmailWrite), taken once it has replaced the old file.
-    std::string m_writing_last_turn;
 };

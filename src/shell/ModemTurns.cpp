@@ -1,7 +1,7 @@
 // Play by e-mail and two-player hot-seat: entering and leaving the modes, the
 // battle file of a turn read and written, the turn started after the opponent's
 // replay, and the termination bids.
-#include "shell/ModemMenu.h"
+#include "shell/ModemTurns.h"
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
@@ -14,6 +14,7 @@
 #include "shell/Application.h"
 #include "shell/BattleCaption.h"
 #include "shell/ModemDialogs.h"
+#include "shell/ModemMenu.h"
 #include "shell/Settings.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 
 #include <array>
 #include <filesystem>
+#include <sstream>
 #include <utility>
 
 namespace
@@ -34,13 +36,21 @@ std::string SameFileKey(const std::string& name)
         std::filesystem::weakly_canonical(std::filesystem::path(ResolveGamePath(name.c_str())), error);
     return error ? ResolveGamePath(name.c_str()) : path.string();
 }
+
+// The battle as the engine writes it.
+std::string BattleText(const GameEngine& engine)
+{
+    std::ostringstream battle;
+    engine.Write(battle);
+    return std::move(battle).str();
+}
 } // namespace
 
 // What a play-by-e-mail turn asks of the window.
-class ModemMenu::Host : public EmailHost
+class ModemTurns::Host : public EmailHost
 {
   public:
-    explicit Host(ModemMenu& window) : m_w(window) {}
+    Host(ModemMenu& window, ModemTurns& turns) : m_w(window), m_turns(turns) {}
 
     std::optional<std::string> AskPassword(int side) override { return m_w.AskKey(side); }
     void Box(const std::string& text, const std::string& title) override
@@ -58,7 +68,7 @@ class ModemMenu::Host : public EmailHost
     // at his own machine sees his own, only the status line would be stale.
     void HideBattle() override
     {
-        if (m_w.m_state.mode == kModeHotSeat)
+        if (m_w.Mode() == kModeHotSeat)
             m_w.CoverBattle(true);
         else
             m_w.SetStatusLine(QString());
@@ -71,7 +81,7 @@ class ModemMenu::Host : public EmailHost
     void StartReplay(const std::string& path) override { m_w.ModemReplay(path.c_str()); }
     void Reset() override { m_w.Reset(); }
     bool Startup() override { return m_w.Startup(); }
-    void ShowTurn(bool reset_view) override { m_w.ShowStartedTurn(reset_view); }
+    void ShowTurn(bool reset_view) override { m_turns.ShowStartedTurn(reset_view); }
     void NewPhase() override { m_w.NewPhase(); }
     void StartMusic() override { m_w.StartMusic(); }
     bool IsCampaign() override { return m_w.IsCampaign(); }
@@ -88,56 +98,46 @@ class ModemMenu::Host : public EmailHost
 
   private:
     ModemMenu& m_w;
+    ModemTurns& m_turns;
 };
 
-std::unique_ptr<EmailHost> ModemMenu::MakeEmailHost()
+ModemTurns::ModemTurns(ModemMenu& window, ModeState& state, ModemHooks& hooks, MessageLogFile& log,
+                       std::string saves_folder)
+    : m_window(window), m_state(state), m_host(std::make_unique<Host>(window, *this)),
+      m_email(state, window.Engine(), hooks, log, *m_host, std::move(saves_folder))
 {
-    return std::make_unique<Host>(*this);
 }
 
-void ModemMenu::OnModemEmail()
-{
-    ToggleFileMode(kModeEmail, true);
-}
-
-void ModemMenu::ModemEmailStart()
-{
-    if (StartFileMode(kModeEmail))
-        ModemStatus();
-}
-
-void ModemMenu::OnModemHotSeat()
-{
-    ToggleFileMode(kModeHotSeat, true);
-}
+ModemTurns::~ModemTurns() = default;
 
 // Play by e-mail or hot-seat, from its menu item: off after the save question when
 // it is on, else on once any other mode is off (`ask`: the save question is asked).
 // True when the mode was started.
-bool ModemMenu::ToggleFileMode(int mode, bool ask)
+bool ModemTurns::ToggleFileMode(int mode, bool ask)
 {
-    if (IsCampaign()) {
-        ErrorMessage(kCampaignRefusal);
+    if (m_window.IsCampaign()) {
+        m_window.ErrorMessage(ModemMenu::kCampaignRefusal);
         return false;
     }
     if (m_state.mode == mode) {
-        if (!ask || CanClose()) {
-            StopMode();
+        if (!ask || m_window.CanClose()) {
+            m_window.StopMode();
             GiveBackFogIfUnplayed();
-            Reset();
-            if (mode == kModeHotSeat && HasBattle())
+            m_window.Reset();
+            if (mode == kModeHotSeat && m_window.HasBattle())
                 TellHotSeatOff();
         }
-        ModemStatus();
+        m_window.ModemStatus();
         return false;
     }
-    if (!LeaveMode(ask)) {
-        ErrorMessage(mode == kModeEmail ? "Play by E-Mail was not started: the battle on screen was not saved"
-                                        : "Two-Player Hot-Seat was not started: the battle on screen was not saved");
+    if (!m_window.LeaveMode(ask)) {
+        m_window.ErrorMessage(
+            mode == kModeEmail ? "Play by E-Mail was not started: the battle on screen was not saved"
+                               : "Two-Player Hot-Seat was not started: the battle on screen was not saved");
         return false;
     }
     if (mode == kModeEmail) {
-        ModemEmailStart();
+        m_window.ModemEmailStart();
         return m_state.mode == mode;
     }
     return StartFileMode(mode);
@@ -150,15 +150,15 @@ bool ModemMenu::ToggleFileMode(int mode, bool ask)
 // changed as it was unless it was saved there: No at the question lets nothing
 // go, as the battle is still on screen (and a turn the read started is still
 // asked about on closing).
-void ModemMenu::FileModeChosen(int mode)
+void ModemTurns::FileModeChosen(int mode)
 {
     const bool unasked = UnchangedSinceFile();
-    const bool changed = IsChanged();
-    const int written = m_files_written;
-    if (ToggleFileMode(mode, !unasked) && HasBattle())
+    const bool changed = m_window.IsChanged();
+    const int written = m_window.FilesWritten();
+    if (ToggleFileMode(mode, !unasked) && m_window.HasBattle())
         TakeBattleIntoFileMode();
-    if (m_files_written == written)
-        SetChanged(changed);
+    if (m_window.FilesWritten() == written)
+        m_window.SetChanged(changed);
 }
 
 // The battle on screen goes on in the mode chosen from the Modes menu as a new
@@ -167,15 +167,15 @@ void ModemMenu::FileModeChosen(int mode)
 // side's units, as its start does; play by e-mail keeps the other side's fog as
 // the battle had it. The turn log begins with the battle as the mode took it, so
 // that the next player's replay starts from it.
-void ModemMenu::TakeBattleIntoFileMode()
+void ModemTurns::TakeBattleIntoFileMode()
 {
-    GameEngine& engine = Engine();
+    GameEngine& engine = m_window.Engine();
     const int side = engine.SideToMove();
     const std::array<bool, 2> fog = {engine.IsFOW(0), engine.IsFOW(1)};
     if (m_state.mode == kModeHotSeat) {
         if (OptionRegistry::GetBool("beep"))
             QApplication::beep();
-        CoverBattle(true);
+        m_window.CoverBattle(true);
         MessageBoxX(side == 0 ? "Ready for Union player" : "Ready for Confederate player", "Hot-Seat Play",
                     MB_OK | MB_ICONINFORMATION);
         engine.SetFOW(OtherSide(side), true);
@@ -183,30 +183,30 @@ void ModemMenu::TakeBattleIntoFileMode()
     m_state.local_side = side;
     engine.SetFOW(side, false);
     m_fog_before_mode = {fog, BattleText(engine)};
-    SendAll();
-    View().Redraw();
-    CoverBattle(false);
-    ModemStatus();
-    ShowStatus();
+    m_window.SendAll();
+    m_window.View().Redraw();
+    m_window.CoverBattle(false);
+    m_window.ModemStatus();
+    m_window.ShowStatus();
 }
 
 // The fog of war a file mode set when it took the battle over is the mode's own:
 // left with nothing played, the battle is again as it was before (and is written
 // so). Once anything was played, the fog stays as the play left it.
-void ModemMenu::GiveBackFogIfUnplayed()
+void ModemTurns::GiveBackFogIfUnplayed()
 {
     FogBeforeMode before = std::exchange(m_fog_before_mode, {});
-    if (before.taken.empty() || !HasBattle() || BattleText(Engine()) != before.taken)
+    if (before.taken.empty() || !m_window.HasBattle() || BattleText(m_window.Engine()) != before.taken)
         return;
-    Engine().SetFOW(0, before.fog[0]);
-    Engine().SetFOW(1, before.fog[1]);
+    m_window.Engine().SetFOW(0, before.fog[0]);
+    m_window.Engine().SetFOW(1, before.fog[1]);
 }
 
 // Hot-seat is off: the players learn that the map is not covered between turns
 // any more, and who plays each side now, in normal play at this computer.
-void ModemMenu::TellHotSeatOff()
+void ModemTurns::TellHotSeatOff()
 {
-    const GameEngine& engine = Engine();
+    const GameEngine& engine = m_window.Engine();
     auto who = [&](int side) {
         std::string text = std::string("the ") + SideName(side) + " side ";
         switch (engine.AIMode(side)) {
@@ -231,7 +231,7 @@ void ModemMenu::TellHotSeatOff()
 }
 
 // A file mode on, with a new empty turn log, the local side the first.
-bool ModemMenu::StartFileMode(int mode)
+bool ModemTurns::StartFileMode(int mode)
 {
     if (!(std::exchange(m_keep_turn_log, false) ? m_email.ReopenLog() : m_email.RestartLog()))
         return false;
@@ -240,23 +240,15 @@ bool ModemMenu::StartFileMode(int mode)
     m_state.mode = mode;
     m_state.local_side = 0;
     m_state.same_side_as_host = false;
-    Reset();
+    m_window.Reset();
     return true;
-}
-
-std::optional<std::string> ModemMenu::AskKey(int kind)
-{
-    KeyDialog dialog(kind, this);
-    if (RunModalDialog(dialog, "KeyDialog") != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.Key().toStdString();
 }
 
 // The closing box is decided here but shown by FileWritten: the stream is a
 // temporary file, and until it replaces the old file under the battle's name a
 // copy taken from there would be the old file (a turn saved in its middle, which
 // asks the opponent for the writer's key).
-bool ModemMenu::EmailWrite(std::ostream& out)
+bool ModemTurns::EmailWrite(std::ostream& out)
 {
     m_written_notice = WrittenNotice::None;
     m_writing_last_turn.clear();
@@ -269,7 +261,7 @@ bool ModemMenu::EmailWrite(std::ostream& out)
     const bool ended = m_state.mode == kModeEmail && _game_over;
     bool with_turn = true;
     if (ended) {
-        const std::string key = SameFileKey(FileName());
+        const std::string key = SameFileKey(m_window.FileName());
         const std::string& sent = m_email.SentLastTurn();
         with_turn =
             !m_email.ReceivedTurnEndsBattle() && !m_email.LogBegunAfterEnd() && (sent.empty() || sent == key);
@@ -281,21 +273,21 @@ bool ModemMenu::EmailWrite(std::ostream& out)
     if (ended && !with_turn)
         m_written_notice = WrittenNotice::GameEnded;
     else if (m_state.turn_completed && m_state.mode == kModeEmail &&
-             m_state.local_side != Engine().SideToMove())
+             m_state.local_side != m_window.Engine().SideToMove())
         m_written_notice = WrittenNotice::GameEnded;
-    else if (out.good() && m_state.mode == kModeEmail && !IsLocalControl() && !IsEmailAutoFire())
-        m_written_notice = IsCampaign() ? WrittenNotice::CampaignReady : WrittenNotice::ReadyToMail;
-    update();
+    else if (out.good() && m_state.mode == kModeEmail && !m_window.IsLocalControl() &&
+             !m_window.IsEmailAutoFire())
+        m_written_notice = m_window.IsCampaign() ? WrittenNotice::CampaignReady : WrittenNotice::ReadyToMail;
+    m_window.update();
     return out.good();
 }
 
-void ModemMenu::FileWritten(bool saved)
+void ModemTurns::FileWritten(bool saved)
 {
     const WrittenNotice notice = std::exchange(m_written_notice, WrittenNotice::None);
     const std::string last_turn = std::exchange(m_writing_last_turn, std::string());
     if (!saved)
         return;
-    ++m_files_written;
     if (!last_turn.empty())
         m_email.SetSentLastTurn(last_turn);
     switch (notice) {
@@ -311,10 +303,10 @@ void ModemMenu::FileWritten(bool saved)
     case WrittenNotice::None:
         break;
     }
-    update();
+    m_window.update();
 }
 
-bool ModemMenu::EmailRead(std::istream& in)
+bool ModemTurns::EmailRead(std::istream& in)
 {
     AutoScrollPause pause("ModemMenu::EmailRead");
     m_turn_started = false;
@@ -323,135 +315,141 @@ bool ModemMenu::EmailRead(std::istream& in)
         // not be loaded, or the replay not opened): the cover comes down with the
         // error, over what the failed load left. A running replay uncovers the
         // battle when it shows it.
-        if (!m_replay.IsOpen())
-            CoverBattle(false);
+        if (!m_window.ReplayOpen())
+            m_window.CoverBattle(false);
         // A turn started without its replay (No at the question) that ended the
         // battle ends it here too, once the read is over.
-        if (!m_replay.IsOpen() && m_email.LastRead() == EmailPlay::ReadEnd::Taken &&
+        if (!m_window.ReplayOpen() && m_email.LastRead() == EmailPlay::ReadEnd::Taken &&
             m_email.ReceivedTurnEndsBattle())
-            QTimer::singleShot(0, this, [this] { AfterReplay(); });
+            QTimer::singleShot(0, &m_window, [w = &m_window] { w->AfterReplay(); });
         return true;
     }
-    CoverBattle(false);
+    m_window.CoverBattle(false);
     logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::EmailRead",
           "play-by-e-mail file refused: %s", m_email.Failure().c_str());
     return false;
 }
 
-bool ModemMenu::EmailBattleStart(bool start_turn, bool reset_view)
-{
-    return m_email.BattleStart(start_turn, reset_view);
-}
-
 // The battle was read anew: nothing shown may point into the old one. The phase
 // start that follows shows the phase box, once.
-void ModemMenu::ShowStartedTurn(bool reset_view)
+void ModemTurns::ShowStartedTurn(bool reset_view)
 {
     m_turn_started = true;
     // A window that showed no battle shows this one from scratch.
-    const bool first_battle = !HasBattle();
+    const bool first_battle = !m_window.HasBattle();
     if (first_battle)
         reset_view = true;
-    EndNoBattle();
-    MapView& view = View();
+    m_window.EndNoBattle();
+    MapView& view = m_window.View();
     view.ForgetBattle();
-    HideDialogs();
+    m_window.HideDialogs();
     if (reset_view) {
         view.ClearOverlay();
         view.ClearHighlight();
         view.Startup();
-        const HexCoor centre = ForcesCentre(Engine());
-        if (Engine().OnMap(centre.column, centre.row))
-            MoveToHex(centre, true);
+        const HexCoor centre = ForcesCentre(m_window.Engine());
+        if (m_window.Engine().OnMap(centre.column, centre.row))
+            m_window.MoveToHex(centre, true);
     } else {
         view.Redraw();
     }
-    ShowCaption();
-    CoverBattle(false);
+    m_window.ShowCaption();
+    m_window.CoverBattle(false);
     // A turn file read at start-up and answered No at the replay question shows
     // the first battle here, without a read's Startup: its start is announced
     // here instead, as a Startup announces it.
     if (first_battle)
-        AnnounceStartup();
+        m_window.AnnounceStartup();
+}
+
+void ModemTurns::KeepFileBattle()
+{
+    m_file_battle = BattleText(m_window.Engine());
+}
+
+bool ModemTurns::UnchangedSinceFile()
+{
+    return !m_file_battle.empty() && m_window.HasBattle() && BattleText(m_window.Engine()) == m_file_battle;
 }
 
 // ---- termination bids ----
 
-void ModemMenu::OnModemBid()
+void ModemTurns::OnModemBid()
 {
     AutoScrollPause pause("ModemMenu::OnModemBid");
-    if (m_state.mode != kModeEmail && !IsCampaign()) {
-        ErrorMessage("Termination bid may only be placed during PBEM or Campaign Game");
+    if (m_state.mode != kModeEmail && !m_window.IsCampaign()) {
+        m_window.ErrorMessage("Termination bid may only be placed during PBEM or Campaign Game");
         return;
     }
     if (const char* closed = BidsClosed(false)) {
-        ErrorMessage(closed);
+        m_window.ErrorMessage(closed);
         return;
     }
-    const VictoryStanding standing = CurrentVictoryLevel(Engine());
+    const VictoryStanding standing = CurrentVictoryLevel(m_window.Engine());
     QString names[5];
     for (int level = 0; level < 5; ++level)
         names[level] = QString::fromUtf8(LevelName(standing.side, level).Text());
-    BidDialog dialog(QString::fromUtf8(LevelName(standing.side, standing.level).Text()), names, OwnBid(),
-                     this);
+    BidDialog dialog(QString::fromUtf8(LevelName(standing.side, standing.level).Text()), names,
+                     m_email.OwnBid(), &m_window);
     const int result = RunModalDialog(dialog, "BidDialog");
     const int bid = dialog.Bid();
-    m_email.SetBids(bid, OpponentBid());
+    m_email.SetBids(bid, m_email.OpponentBid());
     if (result == QDialog::Accepted && bid != -1 && m_state.mode != kModeEmail) {
         m_email.SetBids(bid, bid);
         EndByBid(standing.side);
     }
 }
 
-void ModemMenu::OnModemRespond()
+void ModemTurns::OnModemRespond()
 {
     AutoScrollPause pause("ModemMenu::OnModemRespond");
     if (m_state.mode != kModeEmail) {
-        ErrorMessage("Bids may only be responded to during PBEM");
+        m_window.ErrorMessage("Bids may only be responded to during PBEM");
         return;
     }
     if (const char* closed = BidsClosed(true)) {
-        ErrorMessage(closed);
+        m_window.ErrorMessage(closed);
         return;
     }
-    if (OpponentBid() == -1) {
-        ErrorMessage("There is no bid from your opponent to respond to");
+    if (m_email.OpponentBid() == -1) {
+        m_window.ErrorMessage("There is no bid from your opponent to respond to");
         return;
     }
-    const VictoryStanding standing = CurrentVictoryLevel(Engine());
+    const VictoryStanding standing = CurrentVictoryLevel(m_window.Engine());
     RespondDialog dialog(QString::fromUtf8(LevelName(standing.side, standing.level).Text()),
-                         QString::fromUtf8(LevelName(standing.side, OpponentBid()).Text()), this);
+                         QString::fromUtf8(LevelName(standing.side, m_email.OpponentBid()).Text()),
+                         &m_window);
     if (RunModalDialog(dialog, "RespondDialog") == QDialog::Accepted)
         EndByBid(standing.side);
 }
 
-const char* ModemMenu::BidsClosed(bool respond) const
+const char* ModemTurns::BidsClosed(bool respond) const
 {
     if (_game_over)
         return respond ? "Battle has ended: there is no bid to respond to"
                        : "Battle has ended: no further bid may be placed";
-    if (AgreedLevel() != -1)
+    if (m_email.AgreedLevel() != -1)
         return respond ? "A termination bid has been accepted: there is no bid to respond to"
                        : "A termination bid has been accepted: no further bid may be placed";
     return nullptr;
 }
 
-void ModemMenu::EndByBid(int side)
+void ModemTurns::EndByBid(int side)
 {
-    _campaign_result_level = ::EndByBid(Engine(), side, OpponentBid());
+    _campaign_result_level = ::EndByBid(m_window.Engine(), side, m_email.OpponentBid());
     // The agreement replaces the bids: it goes out with every later file, and no
     // bid is offered for an answer again.
     m_email.SetAgreedLevel(_campaign_result_level);
     m_email.SetBids(-1, -1);
     // The turn log takes the battle as the accept left it, so that the opponent's
     // replay of this turn goes on from the phase that ends the battle.
-    if (IsEmailGame())
-        SendAll();
-    ModemStatus();
+    if (m_window.IsEmailGame())
+        m_window.SendAll();
+    m_window.ModemStatus();
     // The status line says the phase the battle now ends with, and its new last turn.
-    ShowStatus();
-    SetFolder(_saves_folder.Text());
-    OnFileSave();
-    if (IsCampaign())
-        QTimer::singleShot(0, this, [this] { close(); });
+    m_window.ShowStatus();
+    m_window.SetFolder(_saves_folder.Text());
+    m_window.OnFileSave();
+    if (m_window.IsCampaign())
+        QTimer::singleShot(0, &m_window, [w = &m_window] { w->close(); });
 }

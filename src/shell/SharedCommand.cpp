@@ -63,18 +63,18 @@ SharedCommand::~SharedCommand() = default;
 
 void SharedCommand::OnModemComm()
 {
-    if (!m_w.m_session) {
+    if (!m_w.Session()) {
         m_w.ErrorMessage("Comm dialog only available when modem is being used");
         return;
     }
-    m_chat->SetPlayerName(m_w.m_session->LocalName());
+    m_chat->SetPlayerName(m_w.Session()->LocalName());
     m_chat->StartSession();
     m_chat->Reveal();
 }
 
 void SharedCommand::OnModemMulti()
 {
-    if (!m_w.m_session) {
+    if (!m_w.Session()) {
         m_w.ErrorMessage("Multi-Player dialog only available under network play");
         return;
     }
@@ -84,7 +84,7 @@ void SharedCommand::OnModemMulti()
 
 void SharedCommand::OnModemTimer()
 {
-    if (!m_w.m_session) {
+    if (!m_w.Session()) {
         m_w.ErrorMessage("Timer can only be established under network play");
         return;
     }
@@ -255,7 +255,7 @@ void SharedCommand::SendChat()
 void SharedCommand::ChatUndelivered(const std::string& message, const std::vector<std::string>& missed)
 {
     m_chat->AddText(
-        UndeliveredChatLine(m_w.m_session ? m_w.m_session->LocalName() : std::string(), message, missed));
+        UndeliveredChatLine(m_w.Session() ? m_w.Session()->LocalName() : std::string(), message, missed));
 }
 
 void SharedCommand::ShowChat(const std::string& line)
@@ -349,7 +349,7 @@ void SharedCommand::EndPhaseWhenIdle()
 
 void SharedCommand::SessionClosed()
 {
-    if (m_w.m_session)
+    if (m_w.Session())
         m_chat->EndSession();
     m_w.m_state.timer_minutes = 0;
     StopCountdown();

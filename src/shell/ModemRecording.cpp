@@ -1,6 +1,6 @@
 // Recording a battle and replaying a recording or an opponent's turn log, record
 // by record on the replay timer.
-#include "shell/ModemMenu.h"
+#include "shell/ModemRecording.h"
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
@@ -9,28 +9,39 @@
 #include "platform/Prompt.h"
 #include "platform/Xc.h"
 #include "shell/Application.h"
+#include "shell/ModemMenu.h"
+#include "shell/ReportDialog.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <fstream>
 
-bool ModemMenu::OpenLogFile()
+ModemRecording::ModemRecording(ModemMenu& window, ModeState& state, MessageReader& reader)
+    : m_window(window), m_state(state), m_replay(state, reader), m_replay_timer(std::make_unique<QTimer>())
+{
+    m_replay_timer->setSingleShot(true);
+    QObject::connect(m_replay_timer.get(), &QTimer::timeout, &window,
+                     [w = &window] { w->OnTimer(ModemMenu::kReplayTimer); });
+}
+
+ModemRecording::~ModemRecording() = default;
+
+bool ModemRecording::AskLogFile()
 {
     AutoScrollPause pause("ModemMenu::OpenLogFile");
-    SetFolder(_saves_folder.Text());
+    m_window.SetFolder(_saves_folder.Text());
     FileDialogRequest request;
     request.save = true;
     request.directory = QString::fromStdString(ResolveGamePath(_saves_folder.Text()));
     request.file_name = QString::fromStdString(ResolveGamePath("Saves\\battle.btr"));
     request.filter = "Replay Files (*.btr)";
     request.default_suffix = "btr";
-    request.parent = this;
+    request.parent = &m_window;
     const std::optional<QString> name = AskFileName(request);
     if (!name)
         return false;
-    update();
+    m_window.update();
     CloseMessageLog();
     if (!OpenMessageLog(name->toStdString(), false)) {
         MessageBoxX("Error opening replay file", "Replay Error", MB_OK);
@@ -39,30 +50,30 @@ bool ModemMenu::OpenLogFile()
     return true;
 }
 
-void ModemMenu::OnModemRecord()
+void ModemRecording::OnModemRecord()
 {
-    if (IsCampaign()) {
-        ErrorMessage(kCampaignRefusal);
+    if (m_window.IsCampaign()) {
+        m_window.ErrorMessage(ModemMenu::kCampaignRefusal);
         return;
     }
     if (m_state.mode == kModeRecord) {
-        StopMode();
+        m_window.StopMode();
         return;
     }
     if (m_state.mode != kModeOff) {
         MessageBoxX("Must toggle special modes off before starting Record", "Modem State Error", MB_OK);
         return;
     }
-    if (!OpenLogFile())
+    if (!m_window.OpenLogFile())
         return;
     m_state.mode = kModeRecord;
-    m_state.local_side = Engine().IsFOW(0) ? 1 : 0;
+    m_state.local_side = m_window.Engine().IsFOW(0) ? 1 : 0;
     m_state.same_side_as_host = false;
-    if (Engine().Title().Length() != 0)
-        SendAll();
+    if (m_window.Engine().Title().Length() != 0)
+        m_window.SendAll();
 }
 
-void ModemMenu::ModemReplay(const char* path)
+void ModemRecording::Start(const char* path)
 {
     m_show_replay_reports = true;
     m_report_delay_cleared = false;
@@ -70,26 +81,42 @@ void ModemMenu::ModemReplay(const char* path)
     auto in = std::make_unique<std::ifstream>(path ? path : "", std::ios::binary);
     if (!path || !IsRegularFile(path) || !*in) {
         // A hot-seat turn waiting for this replay shows its battle with the error.
-        CoverBattle(false);
+        m_window.CoverBattle(false);
         MessageBoxX("Error opening replay file", "Replay Error", MB_OK);
         return;
     }
-    SetReportDelay(static_cast<int>(Delay(-1)));
-    View().ShowObjectives(false);
+    m_window.SetReportDelay(static_cast<int>(Delay(-1)));
+    m_window.View().ShowObjectives(false);
     m_replay.Start(std::move(in), path);
     m_replay_timer->start(0);
 }
 
-void ModemMenu::ArmReplayTimer(uint32_t ms)
+void ModemRecording::ArmReplayTimer(uint32_t ms)
 {
-    if (IsNetworkPlay() || !m_replay.IsOpen())
+    if (m_window.IsNetworkPlay() || !m_replay.IsOpen())
         return;
     if (ms != 0)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     m_replay_timer->start(static_cast<int>(ms));
 }
 
-void ModemMenu::ReplayTimeout()
+void ModemRecording::TimerFired()
+{
+    m_replay_timer->stop();
+    // A box or dialog of a command is up (the Action Speed box of a replay
+    // speed key): the replay waits until it is closed, as the computer's
+    // steps do, so that no report or phase box comes over it. Under the jump
+    // dialog it goes on; its boxes wait for that to close.
+    if (XcNestedRun::HoldsPlay()) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        m_replay_timer->start(XcNestedRun::kRecheckMs);
+        return;
+    }
+    ReplayTimeout();
+}
+
+void ModemRecording::ReplayTimeout()
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
@@ -106,29 +133,29 @@ void ModemMenu::ReplayTimeout()
     ArmReplayTimer(step.delay_ms);
 }
 
-void ModemMenu::EndReplay()
+void ModemRecording::EndReplay()
 {
     MessageBoxX("End of Battle Replay", "Replay Message", MB_OK);
-    update();
+    m_window.update();
     if (m_report_delay_cleared)
-        RestoreReportDelay();
+        m_window.RestoreReportDelay();
     m_report_delay_cleared = false;
     m_replay.Close();
-    if (IsEmailGame())
+    if (m_window.IsEmailGame())
         StartTurnAfterReplay();
-    AfterReplay();
+    m_window.AfterReplay();
 }
 
 // A replay whose battle never showed leaves the cover up; a turn that cannot
 // start shows what is there with its error.
-void ModemMenu::StartTurnAfterReplay()
+void ModemRecording::StartTurnAfterReplay()
 {
-    View().ShowObjectives(true);
-    EmailBattleStart(true, false);
-    CoverBattle(false);
+    m_window.View().ShowObjectives(true);
+    m_window.EmailBattleStart(true, false);
+    m_window.CoverBattle(false);
 }
 
-void ModemMenu::StopReplayByKey()
+void ModemRecording::StopReplayByKey()
 {
     if (!m_replay.IsOpen())
         return;
@@ -136,40 +163,37 @@ void ModemMenu::StopReplayByKey()
         QApplication::restoreOverrideCursor();
     m_replay_timer->stop();
     if (m_report_delay_cleared)
-        RestoreReportDelay();
+        m_window.RestoreReportDelay();
     m_report_delay_cleared = false;
-    if (IsEmailGame()) {
+    if (m_window.IsEmailGame()) {
         m_replay.Close();
         StartTurnAfterReplay();
-        AfterReplay();
+        m_window.AfterReplay();
     }
 }
 
-void ModemMenu::keyPressEvent(QKeyEvent* event)
-{
-    OptionsMenu::keyPressEvent(event);
-    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && m_replay.IsOpen())
-        StopReplayByKey();
-}
-
-void ModemMenu::OnModemRestart()
+void ModemRecording::OnModemRestart()
 {
     if (m_state.mode != kModeOff) {
-        ErrorMessage("Restart cannot be used when special mode is on");
+        m_window.ErrorMessage("Restart cannot be used when special mode is on");
         return;
     }
     if (!m_replay.IsOpen()) {
-        ErrorMessage("No replay file is currently open");
+        m_window.ErrorMessage("No replay file is currently open");
         return;
     }
     ArmReplayTimer(0);
 }
 
-MessageOutcome ModemMenu::ProcessMessage(MessageSource source, std::string_view text)
+void ModemRecording::Report(const std::string& text)
 {
-    // A bad network message is dropped (the reader logged it); a replay's records
-    // come through the replay's own steps.
-    const MessageOutcome outcome = m_reader.ProcessMessage(source, text);
-    m_sender.RememberSpotting();
-    return outcome;
+    if (!m_show_replay_reports)
+        return;
+    ReportDialog box("ReportOKCancelDialog", &m_window, true);
+    box.SetReport(text.c_str(), "Report");
+    if (RunModalDialog(box, "ReportOKCancelDialog") != QDialog::Accepted) {
+        m_show_replay_reports = false;
+        m_report_delay_cleared = true;
+        m_window.SetReportDelay(0);
+    }
 }

@@ -1,40 +1,81 @@
 // The network game of the Modes menu: hosting and calling, the session's events
-// (messages, players joining and leaving, the host moving), the questions whose
-// answers wait on the battle's place, the modem key and the network save.
-#include "shell/ModemMenu.h"
+// (messages, players joining and leaving, the host moving), and the modem key.
+#include "shell/ModemNetwork.h"
 
 #include "foundation/Auxiliary.h"
 #include "foundation/Logging.h"
-#include "foundation/ReadError.h"
 #include "foundation/Startup.h"
 #include "multiplayer/ChatLine.h"
-#include "multiplayer/NetworkSave.h"
+#include "multiplayer/MessageReader.h"
+#include "multiplayer/NetSession.h"
+#include "multiplayer/SessionMessage.h"
 #include "platform/Prompt.h"
 #include "platform/Xc.h"
 #include "shell/Application.h"
 #include "shell/ModemDialogs.h"
+#include "shell/ModemMenu.h"
 #include "shell/SharedCommand.h"
 #include "shell/XCPeerLink.h"
 
 #include <QTimer>
 
-#include <sstream>
 #include <utility>
 
-bool ModemMenu::OpenSession()
+ModemNetwork::ModemNetwork(ModemMenu& window, ModeState& state, NetSession& net, MessageReader& reader)
+    : m_window(window), m_state(state), m_net(net), m_copy_wait(std::make_unique<QTimer>()),
+      m_box_reader(std::make_unique<QTimer>())
+{
+    m_box_reader->setInterval(20);
+    // A timer does not fire again while its own slot runs: an event told from the
+    // slot whose box waits would hold every later one until it is answered. The
+    // events are told from a call of their own, and the timer goes on firing under
+    // their boxes, however many stand one over the other.
+    QObject::connect(m_box_reader.get(), &QTimer::timeout, &window, [this] {
+        QMetaObject::invokeMethod(
+            &m_window, [this] { ReadUnderBoxes(); }, Qt::QueuedConnection);
+    });
+    m_copy_wait->setSingleShot(true);
+    QObject::connect(m_copy_wait.get(), &QTimer::timeout, &window, [&reader] { reader.CopyWaitOver(); });
+}
+
+ModemNetwork::~ModemNetwork() = default;
+
+void ModemNetwork::CloseOnExit()
+{
+    if (m_session)
+        m_session->Close();
+}
+
+void ModemNetwork::AskForCopy(int wait_ms)
+{
+    m_net.PutData(session_text::CopyRequest(), m_state.host_player);
+    m_copy_wait->start(wait_ms);
+}
+
+void ModemNetwork::WaitForCopy(int wait_ms)
+{
+    m_copy_wait->start(wait_ms);
+}
+
+void ModemNetwork::EndCopyWait()
+{
+    m_copy_wait->stop();
+}
+
+bool ModemNetwork::OpenSession()
 {
     CloseSession();
     m_session = std::make_unique<XCPeerDP>(kBreviskAppId);
     m_session->SetOptions(m_peer_options);
-    connect(m_session.get(), &XCPeerDP::MessageReceived, this, [this] { OnModemData(); });
-    connect(m_session.get(), &XCPeerDP::PlayerJoined, this, [this] { NewPlayer(); });
-    connect(m_session.get(), &XCPeerDP::HostChanged, this, [this] { NewHost(); });
-    connect(m_session.get(), &XCPeerDP::PlayerLeft, this, [this] { LostPlayer(); });
-    connect(m_session.get(), &XCPeerDP::SessionSplit, this, [this] { SessionSplit(); });
-    connect(m_session.get(), &XCPeerDP::ChatUndelivered, this, [this] { ChatUndelivered(); });
+    QObject::connect(m_session.get(), &XCPeerDP::MessageReceived, &m_window, [this] { OnModemData(); });
+    QObject::connect(m_session.get(), &XCPeerDP::PlayerJoined, &m_window, [this] { NewPlayer(); });
+    QObject::connect(m_session.get(), &XCPeerDP::HostChanged, &m_window, [this] { NewHost(); });
+    QObject::connect(m_session.get(), &XCPeerDP::PlayerLeft, &m_window, [this] { LostPlayer(); });
+    QObject::connect(m_session.get(), &XCPeerDP::SessionSplit, &m_window, [this] { SessionSplit(); });
+    QObject::connect(m_session.get(), &XCPeerDP::ChatUndelivered, &m_window, [this] { ChatUndelivered(); });
     // The status line names the port a new host takes callers at while it is not
     // the battle's.
-    connect(m_session.get(), &XCPeerDP::PortChanged, this, [this] { ShowStatus(); });
+    QObject::connect(m_session.get(), &XCPeerDP::PortChanged, &m_window, [this] { m_window.ShowStatus(); });
     if (!m_session->Init() || !m_session->CreateDeviceAddress()) {
         m_session.reset();
         logit(LOG_ERRORS, true, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OpenSession",
@@ -45,9 +86,9 @@ bool ModemMenu::OpenSession()
     return true;
 }
 
-void ModemMenu::CloseSession()
+void ModemNetwork::CloseSession()
 {
-    m_shared->SessionClosed();
+    m_window.Shared().SessionClosed();
     m_net.Attach(nullptr);
     if (m_session)
         m_session->Close();
@@ -58,22 +99,22 @@ void ModemMenu::CloseSession()
 // The start of 1001 and 1002: the campaign refusal; in the command's own mode it
 // leaves the mode; another special mode on is left first, as the other modes do.
 // True when the command goes on to start its mode.
-bool ModemMenu::NetworkModeWanted(int mode)
+bool ModemNetwork::NetworkModeWanted(int mode)
 {
-    if (IsCampaign()) {
-        ErrorMessage(kCampaignRefusal);
+    if (m_window.IsCampaign()) {
+        m_window.ErrorMessage(ModemMenu::kCampaignRefusal);
         return false;
     }
     if (m_state.mode == mode) {
-        if (CanClose())
-            StopMode();
-        ModemStatus();
+        if (m_window.CanClose())
+            m_window.StopMode();
+        m_window.ModemStatus();
         return false;
     }
-    return m_state.mode == kModeOff || ModemOff();
+    return m_state.mode == kModeOff || m_window.ModemOff();
 }
 
-void ModemMenu::OnModemServer()
+void ModemNetwork::OnModemServer()
 {
     if (!NetworkModeWanted(kModeHost))
         return;
@@ -81,7 +122,7 @@ void ModemMenu::OnModemServer()
     const std::optional<std::string> name = AskPlayerName("Host", same_side);
     if (!name)
         return;
-    update();
+    m_window.update();
     m_state.same_side_as_host = true;
     if (!OpenSession())
         return;
@@ -98,9 +139,9 @@ void ModemMenu::OnModemServer()
 // The Player Dialog of hosting and calling: the player's name, and whether a caller
 // plays on the host's side (a host always does: its box is checked and fixed).
 // Nothing on Cancel.
-std::optional<std::string> ModemMenu::AskPlayerName(const char* default_name, bool& same_side)
+std::optional<std::string> ModemNetwork::AskPlayerName(const char* default_name, bool& same_side)
 {
-    PlayerDialog dialog(default_name, same_side, this);
+    PlayerDialog dialog(default_name, same_side, &m_window);
     if (RunModalDialog(dialog, "PlayerDialog") != QDialog::Accepted)
         return std::nullopt;
     same_side = dialog.SameSide();
@@ -109,7 +150,7 @@ std::optional<std::string> ModemMenu::AskPlayerName(const char* default_name, bo
 
 // The session stands: this machine's player lists begin, a caller announces itself
 // to the host, the chat window opens, and the battle on screen goes on in the mode.
-void ModemMenu::EnterNetworkMode(int mode, int local_side)
+void ModemNetwork::EnterNetworkMode(int mode, int local_side)
 {
     m_state.mode = mode;
     m_state.local_side = local_side;
@@ -117,11 +158,11 @@ void ModemMenu::EnterNetworkMode(int mode, int local_side)
     m_net.StartPlayer();
     if (mode == kModeCaller)
         m_net.SendJoin();
-    m_shared->OnModemComm();
-    Reset();
+    m_window.Shared().OnModemComm();
+    m_window.Reset();
 }
 
-void ModemMenu::ShowHostFailure(uint32_t failure)
+void ModemNetwork::ShowHostFailure(uint32_t failure)
 {
     const unsigned port = m_peer_options.port;
     logit(LOG_ERRORS, false, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemServer",
@@ -140,7 +181,7 @@ void ModemMenu::ShowHostFailure(uint32_t failure)
         MessageBoxX(text.c_str(), "Direct-Play Host", MB_OK | MB_ICONWARNING);
 }
 
-void ModemMenu::ShowCallerRefusal(const std::string& reason)
+void ModemNetwork::ShowCallerRefusal(const std::string& reason)
 {
     logit(LOG_ERRORS, false, LOG_ERROR, 900, __FILE__, __LINE__, "ModemMenu::OnModemClient",
           "Error establishing system as caller: %s", EscapeControlBytes(reason, false).c_str());
@@ -151,7 +192,7 @@ void ModemMenu::ShowCallerRefusal(const std::string& reason)
         MessageBoxX(text.c_str(), "Direct-Play Caller", MB_OK | MB_ICONWARNING);
 }
 
-void ModemMenu::ShowCallFailure(const std::string& address, bool host_found)
+void ModemNetwork::ShowCallFailure(const std::string& address, bool host_found)
 {
     const bool readable = ParsePeerAddress(address).has_value();
     const char* why = !readable    ? "the address cannot be read"
@@ -180,7 +221,7 @@ void ModemMenu::ShowCallFailure(const std::string& address, bool host_found)
         MessageBoxX(text.c_str(), "Direct-Play Caller", MB_OK | MB_ICONWARNING);
 }
 
-void ModemMenu::OnModemClient()
+void ModemNetwork::OnModemClient()
 {
     if (!NetworkModeWanted(kModeCaller))
         return;
@@ -188,11 +229,11 @@ void ModemMenu::OnModemClient()
     const std::optional<std::string> name = AskPlayerName("Caller", same_side);
     if (!name)
         return;
-    IPAddressDialog address(this);
+    IPAddressDialog address(&m_window);
     if (RunModalDialog(address, "IPAddressDialog") != QDialog::Accepted)
         return;
     const std::string host = address.Address().toStdString();
-    update();
+    m_window.update();
     m_state.same_side_as_host = same_side;
     if (!OpenSession())
         return;
@@ -211,21 +252,21 @@ void ModemMenu::OnModemClient()
     EnterNetworkMode(kModeCaller, same_side ? 0 : 1);
 }
 
-void ModemMenu::OnModemData()
+void ModemNetwork::OnModemData()
 {
     if (!m_session)
         return;
     // The message before is still being read: this one waits its turn, unless that
     // read only waits for the player's answer to a box (the reader below goes on).
     if (m_in_message && !WaitsForAnswerOnly()) {
-        QTimer::singleShot(20, this, [this] { OnModemData(); });
+        QTimer::singleShot(20, &m_window, [this] { OnModemData(); });
         return;
     }
     ReadNextMessage();
 }
 
 // One message from the session's queue.
-void ModemMenu::ReadNextMessage()
+void ModemNetwork::ReadNextMessage()
 {
     const std::optional<PeerMessage> message = m_session ? m_session->GetReceived() : std::nullopt;
     if (!message)
@@ -236,7 +277,7 @@ void ModemMenu::ReadNextMessage()
         NetSession::Reading read(m_net, message->sender, message->relay ? &message->text : nullptr);
         // On the host a caller's message for every player is relayed once taken; one
         // that is not was addressed to the host alone.
-        outcome = ProcessMessage(MessageSource::Peer(message->sender, !message->relay), text);
+        outcome = m_window.ProcessMessage(MessageSource::Peer(message->sender, !message->relay), text);
         read.Taken(outcome.Taken());
     });
     // Read, and relayed when taken: a caller's chat line is acknowledged only now.
@@ -251,7 +292,7 @@ void ModemMenu::ReadNextMessage()
 // the events after it are told and handled meanwhile (the session tells of them
 // only once this one has returned): the player may be away, and the battle goes
 // on without him. Inside anything else (a pump of its effects) they wait.
-void ModemMenu::HandleSessionEvent(const std::function<void()>& handle)
+void ModemNetwork::HandleSessionEvent(const std::function<void()>& handle)
 {
     const bool outer = std::exchange(m_in_message, true);
     if (!outer)
@@ -267,7 +308,7 @@ void ModemMenu::HandleSessionEvent(const std::function<void()>& handle)
         m_box_reader->stop();
 }
 
-void ModemMenu::ReadUnderBoxes()
+void ModemNetwork::ReadUnderBoxes()
 {
     if (m_in_message && WaitsForAnswerOnly() && m_session) {
         m_net.SettleRead();
@@ -276,14 +317,14 @@ void ModemMenu::ReadUnderBoxes()
 }
 
 // Every run of events begun since the message's read began waits for an answer.
-bool ModemMenu::WaitsForAnswerOnly() const
+bool ModemNetwork::WaitsForAnswerOnly() const
 {
     const int runs = XcNestedRun::Depth() - m_runs_at_read.first;
     const int answers = XcNestedRun::Answers() - m_runs_at_read.second;
     return runs > 0 && runs == answers;
 }
 
-void ModemMenu::NewPlayer()
+void ModemNetwork::NewPlayer()
 {
     if (!m_session)
         return;
@@ -293,13 +334,13 @@ void ModemMenu::NewPlayer()
         return;
     HandleSessionEvent([&] {
         m_net.NewPlayer(*name, id);
-        if (m_waiting_for_key && m_state.mode == kModeHost)
-            StatusText(
+        if (m_window.WaitingForKey() && m_state.mode == kModeHost)
+            m_window.StatusText(
                 ("Player '" + *name + "' has joined the game: waiting for its encryption key").c_str());
     });
 }
 
-void ModemMenu::LostPlayer()
+void ModemNetwork::LostPlayer()
 {
     if (!m_session)
         return;
@@ -310,7 +351,7 @@ void ModemMenu::LostPlayer()
     HandleSessionEvent([&] { m_net.LostPlayer(*name, id); });
 }
 
-void ModemMenu::SessionSplit()
+void ModemNetwork::SessionSplit()
 {
     const std::optional<PeerSplit> split = m_session ? m_session->GetSplit() : std::nullopt;
     if (!split)
@@ -319,168 +360,61 @@ void ModemMenu::SessionSplit()
     for (const PeerPlayer& player : split->players)
         players.push_back(player.name);
     HandleSessionEvent(
-        [&] { Window().Box(SessionSplitText(split->host_name, players), "Multi-Player Message"); });
+        [&] { m_window.Window().Box(SessionSplitText(split->host_name, players), "Multi-Player Message"); });
 }
 
-void ModemMenu::ChatUndelivered()
+void ModemNetwork::ChatUndelivered()
 {
     if (const std::optional<PeerUndelivered> note = m_session ? m_session->GetUndelivered() : std::nullopt)
-        m_shared->ChatUndelivered(note->text, note->missed);
+        m_window.Shared().ChatUndelivered(note->text, note->missed);
 }
 
-void ModemMenu::NewHost()
+void ModemNetwork::NewHost()
 {
     if (m_session)
         HandleSessionEvent([this] {
             m_net.NewHost();
             // A host that another host took in waits for no key of its own: that
             // host's battle comes, or its wait for a key is the callers' to answer.
-            if (m_state.mode == kModeCaller) {
-                m_waiting_for_key = false;
-                m_queued_keys.clear();
-            }
-            WaitForKeyAsNewHost();
+            if (m_state.mode == kModeCaller)
+                m_window.StopWaitingForKey();
+            m_window.WaitForKeyAsNewHost();
         });
 }
 
-bool ModemMenu::HostEndsPhase()
-{
-    return HostEndsPhasesByHand(m_state, Engine().SideToMove());
-}
-
-void ModemMenu::EndPhaseOfAbsentPlayer()
-{
-    const bool before = std::exchange(m_state.timer_ends_phase, true);
-    AdvanceNext(true);
-    m_state.timer_ends_phase = before;
-}
-
-PhasePlace ModemMenu::PlaceNow()
-{
-    return PlaceOf(m_state, Engine());
-}
-
-AskedPhase ModemMenu::PhaseAsked(AskedRight right)
-{
-    return {PlaceNow(), right};
-}
-
-bool ModemMenu::StillInPhase(const AskedPhase& asked)
-{
-    if (!(PlaceNow() == asked.place)) {
-        StatusText("The phase you were asked about has ended: nothing was done");
-        return false;
-    }
-    if (!HoldsRight(asked.right)) {
-        StatusText("You may no longer give the order you were asked about: nothing was done");
-        return false;
-    }
-    return true;
-}
-
-bool ModemMenu::HoldsRight(AskedRight right)
-{
-    switch (right) {
-    case AskedRight::LocalControl:
-        return IsLocalControl();
-    case AskedRight::Commander:
-        return IsCommander();
-    case AskedRight::HostForAbsentSide:
-        return HostEndsPhase();
-    }
-    return false;
-}
-
-void ModemMenu::OnModemKey()
+void ModemNetwork::OnModemKey()
 {
     if (m_state.mode != kModeCaller) {
-        ErrorMessage("Encryption keys are only used with modem callers");
+        m_window.ErrorMessage("Encryption keys are only used with modem callers");
         return;
     }
-    if (const std::optional<std::string> key = AskKey(-1))
+    if (const std::optional<std::string> key = m_window.AskKey(-1))
         m_net.SendKey(*key);
 }
 
-void ModemMenu::OnModemResync()
+void ModemNetwork::OnModemResync()
 {
     if (m_state.mode == kModeOff)
-        ErrorMessage("Resync only applies when using modem");
-    else if (m_waiting_for_key && m_state.mode == kModeHost)
+        m_window.ErrorMessage("Resync only applies when using modem");
+    else if (m_window.WaitingForKey() && m_state.mode == kModeHost)
         // No battle yet: a copy would hand the callers an empty one.
-        ErrorMessage("Waiting for connection from Modem Caller");
-    else if (m_state.local_side == Engine().SideToMove())
-        SendAll();
+        m_window.ErrorMessage("Waiting for connection from Modem Caller");
+    else if (m_state.local_side == m_window.Engine().SideToMove())
+        m_window.SendAll();
     else
-        ErrorMessage("Resync can only be performed under local control");
+        m_window.ErrorMessage("Resync can only be performed under local control");
 }
 
-bool ModemMenu::ModemRead(std::istream& in)
-{
-    m_save_refused = false;
-    int side = 0;
-    std::string battle;
-    std::string why;
-    bool read = ::ModemOpen(in, m_reader.ModemKey(), side, battle, why);
-    if (read && !ReadSavedBattle(battle)) {
-        read = false;
-        why = "the battle cannot be read";
-    }
-    if (!read) {
-        m_save_refused = true;
-        // Never the key: only why the file was refused.
-        logit(LOG_ERRORS, false, LOG_ERROR, 1000, __FILE__, __LINE__, "ModemMenu::ModemRead",
-              "network save refused: %s", why.c_str());
-        return false;
-    }
-    if (side != m_state.local_side) {
-        // The players go with the side they played beside: on the host every
-        // machine is told (q), so that all hold the same lists, side by side.
-        if (m_state.mode == kModeHost) {
-            m_net.SetLocalSide(side);
-        } else {
-            m_net.SwapPlayerLists();
-            m_state.local_side = side;
-        }
-    }
-    // The battle's organisations are new: the Commanders get their whole sides.
-    m_net.ResetPlayerOrgs(0);
-    m_net.ResetPlayerOrgs(1);
-    return true;
-}
-
-bool ModemMenu::ReadSavedBattle(const std::string& text)
-{
-    {
-        Control scratch;
-        std::istringstream in(text);
-        const bool ok = scratch.Read(in, true);
-        ClearReadError();
-        if (!ok)
-            return false;
-    }
-    std::istringstream in(text);
-    return Engine().Read(in, true);
-}
-
-bool ModemMenu::KeyArrived(const std::string& key, uint32_t sender)
-{
-    if (m_state.mode != kModeHost || (!m_waiting_for_key && !m_trying_keys))
-        return true;
-    m_queued_keys.push_back({sender, key});
-    TryKeys();
-    return false;
-}
-
-void ModemMenu::TellKeySender(uint32_t sender, KeyRefusal why, const std::string& file,
-                              const std::string& status)
+void ModemNetwork::TellKeySender(uint32_t sender, KeyRefusal why, const std::string& file,
+                                 const std::string& status)
 {
     m_net.SendKeyRefused(sender, why, file);
-    const MultiPlayer* player = m_players.Player(sender);
+    const MultiPlayer* player = m_window.Players().Player(sender);
     const std::string who = player ? "'" + player->name + "'" : "a caller";
-    StatusText(("The encryption key of " + who + " " + status).c_str());
+    m_window.StatusText(("The encryption key of " + who + " " + status).c_str());
 }
 
-void ModemMenu::RefuseKey(uint32_t sender, const std::string& file_name)
+void ModemNetwork::RefuseKey(uint32_t sender, const std::string& file_name)
 {
     std::string base = LastComponent(file_name);
     if (base.empty())
@@ -490,15 +424,10 @@ void ModemMenu::RefuseKey(uint32_t sender, const std::string& file_name)
                       ": still waiting for the key it was saved with (the caller is asked again)");
 }
 
-bool ModemMenu::ModemWrite(std::ostream& out)
-{
-    return ::ModemWrite(out, Engine(), m_state.local_side, m_reader.ModemKey(), BattleEnd(m_state));
-}
-
 // A caller who took over as host takes new callers at the port the battle was
 // hosted at; where another program holds that port on this machine it takes them
 // at its own, which its status line then names.
-std::string ModemMenu::CallersPortNote() const
+std::string ModemNetwork::CallersPortNote() const
 {
     if (m_state.mode != kModeHost || !m_session || m_session->SessionPort() == 0 ||
         m_session->Port() == m_session->SessionPort())

@@ -404,6 +404,9 @@ TEST(PeerMigration, AChatLineTheHostWentBeforeTakingIsSentToTheNextHostAndOneItT
         ASSERT_TRUE(Join(alpha, "Alpha", Address(old_host), options));
         ASSERT_TRUE(Join(bravo, "Bravo", Address(old_host), options));
         ASSERT_EQ(bravo.LocalId(), 3u);
+        // Alpha knows Bravo before the host goes: a return of a player it has not yet
+        // been told of is refused, and Bravo would take over and Alpha give way to it.
+        ASSERT_TRUE(heard_alpha.WaitCount(Heard::kJoined, 2));
         // The old host's game: it takes the line (relaying it) only when asked to.
         size_t arrived = 0;
         QObject::connect(&old_host, &XCPeerDP::MessageReceived, [&] {

@@ -1226,7 +1226,10 @@ void FileMenu::OnFileOpen()
     const TextString old_base = _battle_base_name;
     m_read_done = false;
     const ChangedKeeper keeper(*this);
-    m_opening_as_host = Mode() == kModeHost;
+    // The host's own Open, not the one a waiting host's key try brings up (that
+    // try tells the key's sender itself).
+    const bool own_open_as_host = Mode() == kModeHost && !m_reading_for_key;
+    m_opening_as_host = own_open_as_host;
     XCWindow::OnFileOpen();
     m_opening_as_host = false;
     const std::string chosen = FileName();
@@ -1234,7 +1237,7 @@ void FileMenu::OnFileOpen()
     if (m_read_done && !m_last_read_ok) {
         SetFileName(old_name.c_str());
         _battle_base_name = old_base;
-        if (Mode() == kModeHost && NetworkSaveRefused())
+        if (own_open_as_host && Mode() == kModeHost && NetworkSaveRefused())
             WaitForKeyOfSave(chosen);
     }
 }

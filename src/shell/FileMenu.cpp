@@ -16,6 +16,7 @@
 #include "shell/NewBattleDialogs.h"
 #include "shell/RuleDialog.h"
 #include "shell/Settings.h"
+#include "shell/SharedCommand.h"
 
 #include <QApplication>
 #include <QDir>
@@ -1249,6 +1250,9 @@ void FileMenu::OnFileOpen()
 void FileMenu::WaitForKeyOfSave(const std::string& path)
 {
     StopAI();
+    // No phase of the battle put away is ended by the turn timer: the countdown
+    // starts again with the save's first phase.
+    Shared().StopCountdown();
     m_saved_battle = true;
     m_filename = path;
     m_key_file.clear();

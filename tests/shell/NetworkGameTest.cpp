@@ -758,6 +758,21 @@ TEST_F(GameWindow, AWaitingHostRefusesAKeyWhoseBattleStopsHalfWayAndStartsOnOneT
     });
 }
 
+// A caller's phase end of the phase the host stands in.
+std::string PhaseEndHere(const GameEngine& e, bool by_timer = false)
+{
+    return session_text::PhaseEnd(by_timer, e.Turn(), e.SideToMove(), e.CurrentPhase());
+}
+
+// The side that moves after the phase of the battle.
+int SideAfter(const GameEngine& e)
+{
+    Phase next = e;
+    next.Next(e.GetPdata().FirstSide(), 60, e.HasRule(kRuleManualDefensiveFire),
+              e.HasRule(kRuleOptionalMeleeResolution));
+    return next.SideToMove();
+}
+
 // File > Open of a network save while hosting, when the battle's key does not
 // open it: the host waits for the save's key as a host started on it does. The
 // battle on screen is put away, the caller who held it is told which save the
@@ -774,16 +789,40 @@ TEST_F(GameWindow, AHostOpeningANetworkSaveItsKeyDoesNotOpenWaitsForTheSavesKey)
         const std::string path = m_home.Path() + "/Saves/t4.btx";
         std::ofstream(path, std::ios::binary) << bytes;
 
+        // The host plays the side to move, with a turn timer of one (short) minute.
+        window.SetLocalSide(window.Engine().SideToMove());
         AcceptPlayer("Alice");
         window.OnCommand(ModemMenu::ID_MODEM_SERVER);
         ASSERT_EQ(window.Mode(), kModeHost);
         BareCaller bob;
-        ASSERT_TRUE(bob.Join(window, "Bob", 1));
+        ASSERT_TRUE(bob.Join(window, "Bob", OtherSide(window.LocalSide())));
         ASSERT_TRUE(PumpUntil([&] {
             bob.Take();
             return bob.Find("s") >= 0;
         }, kPatientMs));
         ASSERT_EQ(window.ModemKey(), "");
+        window.Shared().Timer().SetMinuteMs(300);
+        TestPrompts().ScriptDialog("TimerDialog", [](QDialog& dialog) {
+            static_cast<TimerDialog&>(dialog).Edit()->setText("1");
+            dialog.accept();
+            return dialog.result();
+        });
+        window.OnCommand(ModemMenu::ID_MODEM_TIMER);
+        // A new phase of the host's side: its countdown starts with it.
+        OptionRegistry::SetValue("save", 0);
+        GameEngine& engine = window.Engine();
+        const int host_side = window.LocalSide();
+        do {
+            const int turn = engine.Turn(), phase = engine.CurrentPhase();
+            if (engine.SideToMove() == host_side)
+                window.OnCommand(PhaseMenu::kNextPhase);
+            else
+                bob.peer.SendText(0, PhaseEndHere(engine));
+            ASSERT_TRUE(PumpUntil([&] {
+                bob.Take();
+                return engine.Turn() != turn || engine.CurrentPhase() != phase;
+            }, kPatientMs));
+        } while (engine.SideToMove() != host_side);
         const auto saves_before = SavesState();
 
         if (window.IsChanged())
@@ -804,6 +843,12 @@ TEST_F(GameWindow, AHostOpeningANetworkSaveItsKeyDoesNotOpenWaitsForTheSavesKey)
             bob.Take();
             return bob.Find("K6 t4.btx", before) >= 0;
         }, kPatientMs));
+
+        // The turn timer ends no phase of the battle put away.
+        EXPECT_FALSE(PumpUntil([&] {
+            bob.Take();
+            return bob.Find("p", before) >= 0;
+        }, 2000)) << "a phase ended while the host waited";
 
         // A wrong key is refused; the host waits on and sends no battle.
         before = bob.received.size();
@@ -831,21 +876,6 @@ TEST_F(GameWindow, AHostOpeningANetworkSaveItsKeyDoesNotOpenWaitsForTheSavesKey)
         window.OnCommand(ModemMenu::ID_MODEM_SERVER);
         EXPECT_EQ(window.Mode(), kModeOff);
     });
-}
-
-// A caller's phase end of the phase the host stands in.
-std::string PhaseEndHere(const GameEngine& e, bool by_timer = false)
-{
-    return session_text::PhaseEnd(by_timer, e.Turn(), e.SideToMove(), e.CurrentPhase());
-}
-
-// The side that moves after the phase of the battle.
-int SideAfter(const GameEngine& e)
-{
-    Phase next = e;
-    next.Next(e.GetPdata().FirstSide(), 60, e.HasRule(kRuleManualDefensiveFire),
-              e.HasRule(kRuleOptionalMeleeResolution));
-    return next.SideToMove();
 }
 
 // The caller pressed Next: its p reaches the host, whose automatic save has no
